@@ -1,0 +1,371 @@
+// Section cuts: where each is drawn, clear of the other marks, with the
+// internal forces of the segment it keeps, and their labels.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <functional>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+namespace {
+
+// The zigzag across a member of direction `dir` at `c`.
+std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s) {
+    const double tx = dir.x, ty = dir.y;
+    const double nx = -ty, ny = -tx;
+    std::vector<Pt> pts;
+    for (int kk = 0; kk <= 6; ++kk) {
+        const double off = (kk - 3) * 6.0 * s;
+        const double jog = kk % 2 == 0 ? -4.0 * s : 4.0 * s;
+        pts.push_back({c.x + nx * off + tx * jog, c.y + ny * off - ty * jog});
+    }
+    return pts;
+}
+
+// The internal forces of a cut at sh.point that keeps a segment, in their
+// first places: V just behind the face, M 24 px behind it (nearer where a
+// joint on the kept segment, its support's symbol, stands close behind).
+// False where the cut keeps none.
+bool cut_geometry(const View& view, const SceneCut& cut, double s, CutShape& sh) {
+    if (!cut.keep || *cut.keep != "left" || !cut.from || view.node.count(*cut.from) == 0 || !cut.a) return false;
+    const Pt c = sh.point;
+    const Pt O = view.p(view.at_node(*cut.from));
+    const double L = std::hypot(c.x - O.x, c.y - O.y);
+    if (L <= 0.0) return false;
+    sh.keeps = true;
+    sh.along = {(c.x - O.x) / L, (c.y - O.y) / L};
+    const Pt n1{sh.along.y, -sh.along.x}, n2{-sh.along.y, sh.along.x};
+    sh.up = n2.y < n1.y ? n2 : n1;
+    const Pt face = c - 7.0 * s * sh.along;
+    // Downward from the face, below the segment (the loads take the room
+    // above it).
+    sh.v_tail = face - 4.0 * s * sh.up;
+    sh.v_tip = face - 30.0 * s * sh.up;
+    double behind = L;
+    for (const auto& [key, at] : view.node) {
+        const Pt J = view.p(at);
+        const double t = (c.x - J.x) * sh.along.x + (c.y - J.y) * sh.along.y;
+        const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
+        if (t > 1.0 && off < 2.0) behind = std::min(behind, t);
+    }
+    const double arm = std::clamp(behind - 26.0 * s, 16.0 * s, 24.0 * s);
+    sh.m_centre = c - arm * sh.along;
+    // Sagging on the face that looks along `along`: the turn from `along`
+    // toward `up`, counter-clockwise on the page where `along` points right.
+    sh.ccw = sh.along.x * sh.up.y - sh.along.y * sh.up.x < 0.0;
+    // As far below as a row of dimensions stands under reaction arrows
+    // (below the rows of a beam's reaction values), where the figure has
+    // that room (none where those values take a second row).
+    const double drop = (view.beam_reactions ? 114.0 : 92.0) * s;
+    const double lowest = std::max(O.y, c.y) - drop * sh.up.y;
+    sh.x_dimension = !view.crowded_reactions && lowest + 16.0 * s <= view.height;
+    sh.x_from = O - drop * sh.up;
+    sh.x_to = c - drop * sh.up;
+    return true;
+}
+
+// How far apart segments p–q and u–v are (0 where they cross).
+double seg_gap(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 < 0.0 && d2 > 0.0) || (d1 > 0.0 && d2 < 0.0)) && ((d3 < 0.0 && d4 > 0.0) || (d3 > 0.0 && d4 < 0.0)))
+        return 0.0;
+    return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
+}
+
+// Whether `segs` keep `gap` px clear of the figure's marks other than the
+// lines along its members (a cut's forces act on its member), of `also`,
+// and inside the figure.
+bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
+                    const std::vector<std::pair<Pt, Pt>>& also, double gap) {
+    const double s = ps.s;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : ps.scene.members)
+        members.emplace_back(ps.view.p(ps.view.at_node(m.i)), ps.view.p(ps.view.at_node(m.j)));
+    const auto along_member = [&](const std::pair<Pt, Pt>& g) {
+        for (const auto& [a, b] : members)
+            if (seg_distance(g.first, a, b) < 3.5 * s && seg_distance(g.second, a, b) < 3.5 * s) return true;
+        return false;
+    };
+    std::vector<std::uint32_t> near;
+    for (const auto& [p, q] : segs) {
+        for (const Pt& e : {p, q})
+            if (e.x < 0.0 || e.y < 0.0 || e.x > ps.W || e.y > ps.H) return false;
+        const Box reach{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                        std::max(p.y, q.y) + gap};
+        near.clear();
+        ps.ctx.marks.near(reach, near);
+        for (const std::uint32_t kk : near) {
+            const auto& m = ps.ctx.marks[kk];
+            if (seg_gap(p, q, m.first, m.second) < gap && !along_member(m)) return false;
+        }
+        near.clear();
+        ps.ctx.discs.near(reach, near);
+        for (const std::uint32_t kk : near) {
+            const Box& b = ps.ctx.discs[kk];
+            if (seg_hits_box(p, q, {b.x0 - gap, b.y0 - gap, b.x1 + gap, b.y1 + gap})) return false;
+        }
+        for (const auto& [u, v] : also)
+            if (seg_gap(p, q, u, v) < gap) return false;
+    }
+    return true;
+}
+
+// Where the cut is drawn: at its point, else the nearest place along its
+// member, within the stretch between the joints and the load points round
+// it (the region its x runs over), where its zigzag crosses no other mark
+// (a couple's arc, a load's arrow); and its forces V and M where each keeps
+// clear of every other mark of the figure and of each other: V at the face,
+// below the member, else a little further behind the face, else above the
+// member pointing at it; M round a point of the member behind the face,
+// else a little above or below it.  A mark with no free place keeps its
+// first one.
+CutShape place_cut(const Pass& ps, const SceneCut& cut) {
+    const double s = ps.s;
+    const double a = need(cut.a, "a");
+    const AtResult r = at(ps.view, ps.scene, cut.member, a);
+    const double gap = 2.0 * s;
+    const Rgb color = ps.ctx.palette.unknown;
+    const auto zigzag = [&](Pt c) {
+        std::vector<std::pair<Pt, Pt>> z;
+        const std::vector<Pt> pts = cut_zigzag(c, r.dir, s);
+        for (std::size_t kk = 0; kk + 1 < pts.size(); ++kk) z.emplace_back(pts[kk], pts[kk + 1]);
+        return z;
+    };
+    const auto trace = [&](const std::function<void(Canvas&)>& draw) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        draw(t);
+        return t.segs;
+    };
+    // The cut at `c` with its forces at their first free places; how many
+    // of the zigzag, V and M have one.
+    const auto shape_at = [&](Pt c, int& free) {
+        CutShape sh;
+        sh.dir = r.dir;
+        sh.point = c;
+        std::vector<std::pair<Pt, Pt>> own = zigzag(c);
+        free = clear_of_marks(ps, own, {}, gap) ? 1 : 0;
+        if (!cut_geometry(ps.view, cut, s, sh)) return sh;
+        // V: its first place, then further behind the face, then above the
+        // member, pointing down at it.
+        std::vector<std::pair<Pt, Pt>> places{{sh.v_tail, sh.v_tip}};
+        for (const double t : {10.0, 13.0, 16.0, 20.0})
+            places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
+            places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+        for (const auto& [tail, tip] : places) {
+            const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
+            if (clear_of_marks(ps, segs, own, gap)) {
+                sh.v_tail = tail;
+                sh.v_tip = tip;
+                ++free;
+                break;
+            }
+        }
+        const Pt tail = sh.v_tail, tip = sh.v_tip;
+        for (const auto& g : trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); }))
+            own.push_back(g);
+        // M: its first place, then round other points of the member behind
+        // the face, then a little off it.
+        // (Over the kept segment: its centre between the segment's first
+        // joint and the face.)
+        const double first = std::hypot(c.x - sh.m_centre.x, c.y - sh.m_centre.y);
+        const Pt O = ps.view.p(ps.view.at_node(*cut.from));
+        const double kept = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        std::vector<Pt> centres{sh.m_centre};
+        for (double t = 16.0; t <= 44.0; t += 3.0)
+            if (std::fabs(t * s - first) > 0.5 && t * s <= kept) centres.push_back(c - t * s * sh.along);
+        for (const double off : {18.0, -18.0, 26.0})
+            for (double t = 7.0; t <= 30.0; t += 3.0)
+                if (t * s <= kept) centres.push_back(c - t * s * sh.along + off * s * sh.up);
+        for (double t = 47.0; t <= 80.0; t += 3.0)
+            if (t * s <= kept) centres.push_back(c - t * s * sh.along);
+        // Where the kept segment is too short for it, a smaller arc.
+        for (const double radius : {10.0, 7.0}) {
+            bool placed = false;
+            for (const Pt& m : centres) {
+                const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
+                if (clear_of_marks(ps, segs, own, gap)) {
+                    sh.m_centre = m;
+                    sh.m_radius = radius * s;
+                    ++free;
+                    placed = true;
+                    break;
+                }
+            }
+            if (placed) break;
+        }
+        return sh;
+    };
+    int best_free = 0;
+    CutShape best = shape_at(ps.view.p(r.point), best_free);
+    const int all = best.keeps ? 3 : 1;
+    if (best_free == all) return best;
+    // The stretch of the member the cut may move over.
+    double lo = 0.0, hi = r.length;
+    for (const SceneLoad& ld : ps.scene.loads) {
+        if (!ld.member || *ld.member != cut.member) continue;
+        for (const std::optional<double>& e : {ld.a, ld.b})
+            if (e) {
+                if (*e < a - 1e-9) lo = std::max(lo, *e);
+                if (*e > a + 1e-9) hi = std::min(hi, *e);
+            }
+    }
+    const double px = ps.view.scale;  // pixels per unit of length
+    if (px <= 0.0 || r.length <= 0.0) return best;
+    const double margin = 10.0 * s / px;
+    for (int step = 1; step <= 20 && best_free < all; ++step)
+        for (const double sign : {1.0, -1.0}) {
+            const double t = a + sign * step * 3.0 * s / px;
+            if (t < lo + margin || t > hi - margin) continue;
+            int free = 0;
+            CutShape sh = shape_at(ps.view.p(at(ps.view, ps.scene, cut.member, t).point), free);
+            if (free > best_free) {
+                best = sh;
+                best_free = free;
+                if (free == all) break;
+            }
+        }
+    return best;
+}
+
+}  // namespace
+
+// The labels "V", "M" and "x" of the section cuts that keep a segment.
+void cut_labels(Pass& ps) {
+    const double s = ps.s;
+    for (const CutShape& cs : ps.cut_shapes) {
+        if (!cs.keeps) continue;
+        const CutShape* sh = &cs;
+        const Rgb color = ps.ctx.palette.unknown;
+        // Beside its arrow or arc, else all round it (relative to `from`,
+        // `centre` the middle of the mark), smaller down to 8 px.
+        const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach) {
+            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s})
+                for (int k = 0; k < 12; ++k) {
+                    const double ang = k * PI / 6.0;
+                    first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
+                }
+            for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
+            return first;
+        };
+        const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
+        const Pt v_at{t.x - 10.0 * s, t.y};
+        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, v_at, t, 6.0 * s), false, 8.0 * s,
+             4);
+        const Pt m = sh->m_centre;
+        const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
+        // Below the beam first: its loads take the room above it.
+        const Pt m_at{m.x - 16.0 * s, m.y + 16.0 * s};
+        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif",
+             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_at, m,
+                       mr),
+             false, 8.0 * s, 5);
+        if (!sh->x_dimension) continue;
+        const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
+        text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
+             {9.0 * s * sh->up + 9.0 * s * sh->up, 14.0 * s * sh->along, -14.0 * s * sh->along});
+    }
+}
+
+void cut_layer(Pass& ps) {
+    const double s = ps.s;
+    // The pass that finds the marks leaves the beam cuts out: each is
+    // placed against the others' marks and adds its own once drawn.
+    ps.cut_shapes.clear();
+    for (const SceneCut& cut : ps.scene.cuts) {
+        if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
+        const CutShape shape = place_cut(ps, cut);
+        ps.cut_shapes.push_back(shape);
+        const CutShape* sh = &ps.cut_shapes.back();
+        Traced marks(ps.W, ps.H, ps.d.measurer());
+        for (Canvas* d : {static_cast<Canvas*>(&ps.d), static_cast<Canvas*>(&marks)}) {
+            d->polyline(cut_zigzag(sh->point, sh->dir, s), ps.ctx.palette.hil, width_of(2.0, s));
+            if (!sh->keeps) continue;
+            // The shear and moment on the kept segment's face, in their
+            // positive senses, and the distance x from the beam's first
+            // joint, dimensioned below the reaction arrows.
+            const Rgb color = ps.ctx.palette.unknown;
+            arrow(*d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s);
+            moment_arc(*d, sh->m_centre, sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s, sh->ccw, color, s);
+            const Rgb dim = ps.ctx.palette.dim;
+            const double w = std::max(1.0, std::trunc(s));
+            if (sh->x_dimension) d->line(sh->x_from, sh->x_to, dim, w);
+            for (const Pt& e : {sh->x_from, sh->x_to}) {
+                if (!sh->x_dimension) break;
+                d->line(e - 7.0 * s * sh->up, e + 7.0 * s * sh->up, dim, w);
+                d->line(e - 4.0 * s * sh->along + 4.0 * s * sh->up, e + 4.0 * s * sh->along - 4.0 * s * sh->up, dim,
+                        w);
+            }
+        }
+        for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
+    }
+    if (ps.scene.truss_cut) {
+        std::vector<Pt> pts;
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto [a, b] = member_points(ps.view, ps.scene, key);
+            pts.push_back(ps.view.p((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+        }
+        if (pts.empty()) return;
+        std::stable_sort(pts.begin(), pts.end(), [](Pt p, Pt q) { return p.y < q.y; });
+        const Pt top{pts.front().x, pts.front().y - 30.0 * s};
+        const Pt bot{pts.back().x, pts.back().y + 30.0 * s};
+        dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
+        // Each cut member's force on the kept portion, drawn as tension: an
+        // arrow on the member's kept half pointing at the cut, away from
+        // its kept joint, named beside its tail.
+        const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto found = ps.members.find(key);
+            if (found == ps.members.end()) continue;
+            const SceneMember& m = *found->second;
+            const bool i_kept = kept.count(m.i) != 0, j_kept = kept.count(m.j) != 0;
+            if (i_kept == j_kept) continue;
+            const Pt a = ps.view.p(ps.view.at_node(i_kept ? m.i : m.j));
+            const Pt b = ps.view.p(ps.view.at_node(i_kept ? m.j : m.i));
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len < 1e-9) continue;
+            const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+            const Pt mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+            const double gap = 6.0 * s, shaft = std::min(30.0 * s, 0.3 * len);
+            const Pt tip{mid.x - u.x * gap, mid.y - u.y * gap};
+            const Pt tail{tip.x - u.x * shaft, tip.y - u.y * shaft};
+            const Rgb color = ps.ctx.palette.unknown;
+            arrow(ps.d, tail, tip, color, width_of(2.0, s), 8.0 * s);
+            const Pt n{-u.y, u.x};
+            const Pt c{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            // Beside the shaft on either side, further off, then behind
+            // the tail; where the section line, the other cut members and
+            // their names take all of those, further out still.
+            std::vector<Pt> around;
+            for (const double side : {-1.0, 1.0})
+                for (const double off : {14.0, 22.0, 30.0})
+                    for (const double back : {0.0, 12.0, -8.0})
+                        around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
+                                          side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
+            for (const double back : {24.0, 34.0})
+                around.push_back({-u.x * back * s - n.x * 14.0 * s, -u.y * back * s - n.y * 14.0 * s});
+            for (const double side : {-1.0, 1.0})
+                for (const double off : {40.0, 50.0})
+                    for (const double back : {0.0, 16.0, 32.0})
+                        around.push_back({side * n.x * off * s - u.x * back * s - n.x * 14.0 * s,
+                                          side * n.y * off * s - u.y * back * s - n.y * 14.0 * s});
+            // Last, ahead of the head toward the cut, on either side: in the
+            // corner a diagonal makes with the chord or post it meets.
+            for (const double side : {1.0, -1.0})
+                for (const double ahead : {16.0, 24.0, 32.0})
+                    for (const double off : {18.0, 26.0, 34.0})
+                        around.push_back({side * n.x * off * s + u.x * ahead * s - n.x * 14.0 * s,
+                                          side * n.y * off * s + u.y * ahead * s - n.y * 14.0 * s});
+            text(ps.ctx, ps.d, {c.x + n.x * 14.0 * s, c.y + n.y * 14.0 * s}, "F" + key, 11.0 * s, color, "mm",
+                 "regular", "serif", around, true);
+        }
+    }
+}
+
+}  // namespace ui_tk::figure_render::pass

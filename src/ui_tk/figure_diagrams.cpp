@@ -1,0 +1,1243 @@
+// Force diagrams: their colours and bands, kept within their sectors at
+// the knees, and their value labels (diagram_label_layout).
+#include "ui_tk/figure_pass.hpp"
+
+#include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
+#include "ui_tk/box_grid.hpp"
+#include "utils/preferences.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+namespace ui_tk::figure_render {
+
+using namespace pass;
+
+namespace {
+
+// The text size a diagram value label is measured at for its place: the
+// viewer draws it at 10 points (about 13.3 pixels), the figure at 10.5.
+constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
+constexpr double FIGURE_LABEL_SIZE = 10.5;
+
+// A diagram's bands are washed over the supports under them at the
+// opacity that gives their tint over white (tint()): the band reads whole
+// over a support's white triangle, and the support shows through.
+constexpr double BAND_OPACITY = 0.28;
+
+// The sizes of a diagram value label, as fractions of its usual size: a
+// label with no free place by its ordinate takes a smaller one, down to
+// 8 px in a figure (10 px in the viewer), before a place on a leader.
+constexpr double LABEL_SIZES[] = {1.0, 12.5 / 13.5, 11.5 / 13.5, 10.5 / 13.5};
+
+}  // namespace
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// Force diagrams
+
+std::pair<Rgb, Rgb> diagram_colors(const Palette& palette, std::string_view quantity) {
+    try {
+        const auto [p, n] = utils::preferences::diagram_colors(quantity);
+        auto rgb = [](const utils::preferences::Rgb& c) {
+            return Rgb{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                       static_cast<std::uint8_t>(c[2])};
+        };
+        return {rgb(p), rgb(n)};
+    } catch (const std::exception&) {
+        return {palette.pos, palette.neg};
+    }
+}
+
+Rgb darker(Rgb c, double factor) {
+    auto f = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::trunc(v * factor)); };
+    return {f(c.r), f(c.g), f(c.b)};
+}
+
+Rgb tint(Rgb c) {
+    auto f = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::floor(255.0 - (255.0 - v) * 0.28)); };
+    return {f(c.r), f(c.g), f(c.b)};
+}
+
+std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag) {
+    std::vector<const DiagramMember*> out;
+    for (const DiagramMember& m : diag.members) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const DiagramMember* p) { return p->member == m.member; });
+        if (it == out.end())
+            out.push_back(&m);
+        else
+            *it = &m;
+    }
+    return out;
+}
+
+namespace {
+
+double diagram_peak(const SceneDiagram& diag) {
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// The side of a member's band at a knee: points p with keep·(b × (p − J))
+// not negative, J the joint and b the bisector of the corner (pixels).
+struct KneeSide {
+    Pt J, b;
+    double keep = 1.0;
+    double of(Pt p) const { return keep * (b.x * (p.y - J.y) - b.y * (p.x - J.x)); }
+};
+
+// Where members of the diagram meet at a joint at an angle (a frame's knee
+// or T), each one's band, which would reach along its neighbours and fill
+// the corners between them, is kept within its own sector: on its own
+// side of the bisector of the corner it makes with each neighbour round
+// the joint (across from a member straight on, of the line through the
+// joint square to it).  Each member's band and values then read as its
+// own.
+std::unordered_map<std::string, std::vector<KneeSide>> knee_sides(const View& view, const SceneDiagram& diag) {
+    std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
+    const std::vector<const DiagramMember*> members = unique_members(diag);
+    for (const DiagramMember* m : members) {
+        if (m->i == m->j) continue;
+        at[m->i].push_back(m);
+        at[m->j].push_back(m);
+    }
+    std::unordered_map<std::string, std::vector<KneeSide>> out;
+    for (const auto& [joint, ms] : at) {
+        if (ms.size() < 2) continue;
+        const Pt J = view.p(view.at_node(joint));
+        struct Arm {
+            const DiagramMember* m;
+            Pt u;
+            double angle;
+        };
+        std::vector<Arm> arms;
+        for (const DiagramMember* m : ms) {
+            const Pt o = view.p(view.at_node(m->i == joint ? m->j : m->i));
+            const double L = std::hypot(o.x - J.x, o.y - J.y);
+            if (L <= 0.0) continue;
+            const Pt u{(o.x - J.x) / L, (o.y - J.y) / L};
+            arms.push_back({m, u, std::atan2(u.y, u.x)});
+        }
+        if (arms.size() < 2) continue;
+        std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
+        const std::size_t n = arms.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Arm& own = arms[k];
+            bool straight_only = true;
+            std::vector<KneeSide> sides;
+            for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
+                if (nb == k) continue;
+                const Pt v = arms[nb].u;
+                const double bl = std::hypot(own.u.x + v.x, own.u.y + v.y);
+                KneeSide side{J, {}, 1.0};
+                if (bl < 0.25) {
+                    // Straight on: the line through the joint square to it.
+                    side.b = {-own.u.y, own.u.x};
+                } else {
+                    side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    straight_only = false;
+                }
+                side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
+                if (std::none_of(sides.begin(), sides.end(), [&](const KneeSide& o) {
+                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep;
+                    }))
+                    sides.push_back(side);
+            }
+            // A continuous beam's members meet straight on: nothing to cut.
+            if (straight_only) continue;
+            auto& list = out[own.m->member];
+            list.insert(list.end(), sides.begin(), sides.end());
+        }
+    }
+    return out;
+}
+
+// `poly` cut to the sides (Sutherland-Hodgman).
+std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides) {
+    for (const KneeSide& h : sides) {
+        std::vector<Pt> kept;
+        for (std::size_t a = 0; a < poly.size(); ++a) {
+            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+            const double sp = h.of(p), sq = h.of(q);
+            if (sp >= 0.0) kept.push_back(p);
+            if ((sp >= 0.0) != (sq >= 0.0)) {
+                const double t = sp / (sp - sq);
+                kept.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+            }
+        }
+        poly = std::move(kept);
+        if (poly.empty()) break;
+    }
+    return poly;
+}
+
+}  // namespace
+
+void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    // The bands and the outline are no marks for the labels to keep off:
+    // a value label sits on its own band.
+    if (ctx.collecting) return;
+    const SceneDiagram& diag = *scene.diagram;
+    const double peak = diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
+    const Rgb line_color = darker(pos);
+    // Where members meet at an angle (a frame's knee), each member's band
+    // runs to its own end, whose ordinate is the end value: where two
+    // bands overlap inside the corner the overlap shows in both washes,
+    // and each end ordinate is outlined from the joint.
+    const auto knees = knee_sides(view, diag);
+    const double width = std::max(1.0, std::floor(1.6 * s));
+    for (const DiagramMember* m : unique_members(diag)) {
+        const bool at_knee = knees.count(m->member) > 0;
+        const auto wash = [&](const std::vector<Pt>& piece, Rgb c) { d.wash(piece, c, BAND_OPACITY); };
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        const double nx = -ty, ny = tx;
+        std::vector<Pt> base, ord;
+        std::vector<double> vals;
+        for (const auto& [x, v] : m->points) {
+            const Pt b = view.p(A.x + tx * x, A.y + ty * x);
+            base.push_back(b);
+            ord.push_back({b.x + nx * v * amp, b.y - ny * v * amp});
+            vals.push_back(v);
+        }
+        for (std::size_t kk = 0; kk + 1 < base.size(); ++kk) {
+            const double v0 = vals[kk], v1 = vals[kk + 1];
+            const bool jump = base[kk].x == base[kk + 1].x && base[kk].y == base[kk + 1].y;
+            if (!jump && ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0))) {
+                // The ordinate changes sign inside the piece: each side of
+                // the zero takes the colour of its own sign.
+                const double t = v0 / (v0 - v1);
+                const Pt z{base[kk].x + t * (base[kk + 1].x - base[kk].x), base[kk].y + t * (base[kk + 1].y - base[kk].y)};
+                wash({base[kk], ord[kk], z}, v0 > 0.0 ? pos : neg);
+                wash({z, ord[kk + 1], base[kk + 1]}, v1 > 0.0 ? pos : neg);
+                continue;
+            }
+            const Rgb c = v0 + v1 >= 0.0 ? pos : neg;
+            wash({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, c);
+        }
+        if (!ord.empty()) d.polyline(ord, line_color, width);
+        if (at_knee && !ord.empty()) {
+            const std::size_t last = ord.size() - 1;
+            const Pt pi = view.p(A), pj = view.p(B);
+            for (const auto& [k, end] : {std::pair{std::size_t{0}, pi}, std::pair{last, pj}}) {
+                const bool at_end = std::hypot(base[k].x - end.x, base[k].y - end.y) <= 0.5;
+                if (at_end && std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y) > 0.5)
+                    d.polyline({base[k], ord[k]}, line_color, width);
+            }
+        }
+    }
+}
+
+void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (ctx.collecting) return;
+    std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    // Values left out for room are counted in a note at the figure's top
+    // right, whose place the values keep off.
+    const auto left_out = [&] {
+        return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    };
+    const auto note_of = [](std::int64_t n) {
+        return core::num::integer(n) + (n == 1 ? " value" : " values") + " left out for room: see the tables.";
+    };
+    const FontSpec note_font{11.0 * s, "serif", "regular"};
+    const Pt note_at{d.width() - 10.0 * s, 12.0 * s};
+    std::optional<Box> note_box;
+    if (const std::int64_t n = left_out(); n > 0) {
+        // Room for a count of more digits than it may come to.
+        note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
+        ctx.placed.push_back(*note_box);
+        layout = diagram_label_layout(scene, view, s, &ctx);
+    }
+    // Each label's leader as it will be drawn, from its ordinate's end to
+    // the nearest point of its background, where that is more than 14 px.
+    auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
+        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
+        const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+        const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
+        if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
+        return std::pair{Pt{r.source_x, r.source_y}, near};
+    };
+    // The leaders of the labels placed on one stay; of the short ones of
+    // labels by their ordinates, those that would cross another are left
+    // out, the shorter of two first: its label is the nearer its mark.
+    std::vector<std::pair<Pt, Pt>> kept, drawn;
+    std::vector<std::pair<double, std::size_t>> short_ones;
+    for (std::size_t k = 0; k < layout.size(); ++k)
+        if (const auto l = leader_to(layout[k])) {
+            if (layout[k].leader)
+                kept.push_back(*l);
+            else
+                short_ones.push_back({-std::hypot(l->second.x - l->first.x, l->second.y - l->first.y), k});
+        }
+    std::stable_sort(short_ones.begin(), short_ones.end());
+    std::vector<bool> may_lead(layout.size(), true);
+    for (const auto& [minus_length, k] : short_ones) {
+        const auto [a, b] = *leader_to(layout[k]);
+        may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
+            return draw::placement::segments_cross(a, b, o.first, o.second);
+        });
+        if (may_lead[k]) kept.push_back({a, b});
+    }
+    for (std::size_t n = 0; n < layout.size(); ++n) {
+        const DiagramLabelRecord& r = layout[n];
+        // A value with no place by its ordinate or on a leader is left out:
+        // far off, it would read as another's.
+        if (r.left_out) {
+            ++ctx.values_left_out;
+            continue;
+        }
+        const std::size_t before = ctx.placed.size();
+        label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
+        if (ctx.placed.size() == before) continue;
+        // A label that had to move away from its ordinate is joined to it
+        // by a thin leader, from the ordinate's end to the nearest point of
+        // the label's box.
+        const Box& b = ctx.placed.back();
+        const Pt source{r.source_x, r.source_y};
+        const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
+        if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
+        // A label the layout placed on a leader has its leader clear of the
+        // other labels and leaders; a short one is checked here.
+        bool clear = true;
+        for (std::size_t k = 0; k + 1 < ctx.placed.size() && !r.leader; ++k)
+            if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
+        // A short leader (of a value by its ordinate) passes through no
+        // value placed after it either.
+        for (std::size_t k = n + 1; k < layout.size() && clear && !r.leader; ++k) {
+            const DiagramLabelRecord& o = layout[k];
+            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * o.size), "sans", "bold"};
+            const Box ob = grow(place_text(d.measurer().metrics(f, o.text), {o.x, o.y}, "mm").box, 3.0, 2.0);
+            if (seg_hits_box(source, near, grow(ob, 1.0, 1.0))) clear = false;
+        }
+        // A label by its ordinate does without its short leader where that
+        // would cross another.
+        if (!r.leader) {
+            clear = clear && may_lead[n];
+            for (const auto& [a, e] : drawn)
+                if (draw::placement::segments_cross(source, near, a, e)) clear = false;
+        }
+        if (!clear) continue;
+        d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
+        ctx.marks.emplace_back(source, near);
+        drawn.push_back({source, near});
+    }
+    if (note_box && ctx.values_left_out > 0) d.text(note_at, "rm", note_of(ctx.values_left_out), note_font, ctx.palette.dim);
+    ctx.diagram_layout = std::move(layout);
+}
+
+}  // namespace detail
+
+namespace {
+// The places a diagram's label layout tries at most: this many, and this
+// many more per value.
+constexpr std::size_t PROBE_BUDGET_BASE = 250000;
+constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
+}  // namespace
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
+    std::vector<DiagramLabelRecord> out;
+    if (!scene.diagram || scene.diagram->members.empty()) return out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double peak = detail::diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const Palette palette;
+    const auto [pos, neg] = detail::diagram_colors(palette, diag.quantity);
+    const Rgb positive = detail::darker(pos);
+    // Every label is measured in the larger of the two fonts it is drawn
+    // in (the figure's, and the viewer's canvas text), with its white
+    // background and a gap.  It starts just beyond the end of its ordinate
+    // and takes the nearest free place among steps outward along the
+    // member's normal and to either side along the member: on no other
+    // label, no joint letter's place and no member line, inside the figure.
+    // The measure is a whole number of pixels at scale 1 and that many
+    // times s at scale s, as the viewer's text grows with its zoom: a
+    // layout reads the same at every scale.
+    const FontMeasurer measurer;
+    const FontSpec font{std::trunc(DIAGRAM_LABEL_MEASURE) * s, "sans", "bold"};
+    std::vector<std::pair<Pt, Pt>> lines;
+    for (const SceneMember& m : scene.members) {
+        const auto a = view.node.find(m.i), b = view.node.find(m.j);
+        if (a != view.node.end() && b != view.node.end()) lines.emplace_back(view.p(a->second), view.p(b->second));
+    }
+    // The joint letters go right beside their joints, after the labels in
+    // a figure and under them in the viewer: the labels keep off them.
+    std::vector<Box> taken;
+    if (marks != nullptr) taken = marks->placed;
+    const std::size_t letters_from = taken.size();
+    for (const auto& [key, q] : view.node) {
+        const Pt J = view.p(q);
+        taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
+    }
+    const std::size_t letters_to = taken.size();
+    // The member lines and the boxes kept off are found through grids, so
+    // that a label's test costs what is near it, not the whole figure.
+    const double grid_cell = 40.0 * std::max(s, 0.25);
+    box_grid::BoxGrid line_grid(grid_cell), taken_grid(grid_cell);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        line_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(lines[k].first, lines[k].second));
+    for (std::size_t k = 0; k < taken.size(); ++k) taken_grid.insert(static_cast<std::uint32_t>(k), taken[k]);
+    // In a crowded figure most places are on a member line or a joint's
+    // letter: the pixels those certainly cover answer that at once.
+    box_grid::CoverMask covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                                static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
+    for (const Box& o : taken) covered.box(o);
+    for (const auto& [a, b] : lines)
+        for (int kk = 0; kk <= 16; ++kk) {
+            // The points seg_hits_box tries along the line.
+            const double t = kk / 16.0;
+            covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    covered.finish();
+    // Measured at scale 1 and times s, so that a layout reads the same at
+    // every scale.
+    const auto scaled = [&](double px, std::string_view text) {
+        const TextMetrics one = measurer.metrics({px, font.family, font.weight}, text);
+        return TextMetrics{one.ascent * s, one.descent * s, one.advance * s};
+    };
+    auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
+        const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
+        return grow(b, 5.0 * s, 4.0 * s);
+    };
+    auto inside = [&](const Box& b) {
+        return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
+    };
+    std::optional<RenderContext> own_marks;
+    if (marks == nullptr) {
+        own_marks.emplace();
+        detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
+        marks = &*own_marks;
+    }
+    auto meets = [](const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
+    // Free of everything but the other value labels.
+    // The places tried so far (see the budget below).
+    std::size_t probes = 0;
+    auto is_free = [&](const Box& b) {
+        ++probes;
+        if (covered.covers(b)) return false;
+        if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
+        if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
+            return false;
+        return !detail::on_mark(*marks, b);
+    };
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
+    for (const DiagramMember* m : detail::unique_members(diag))
+        diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
+    for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
+    auto distance_to = [](const Box& b, Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    // A label stays on its own member's side: its centre lies over the
+    // member's length (give or take half the label) and on the side its
+    // ordinate is drawn to, inside the band or beyond it.
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
+        if (const auto line = diagram_line_of.find(member); line != diagram_line_of.end()) {
+            const auto& seg = diagram_lines[line->second].second;
+            const Pt a = seg.first, b = seg.second;
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (L <= 0.0) return true;
+            const double t = ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L;
+            const double slack = half_along + 6.0 * s;
+            if (t < -slack || t > L + slack) return false;
+            const Pt foot{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
+        }
+        return true;
+    };
+    // A leader runs along no member line and crosses none: it would read
+    // as part of the member, or lead the eye to another member's value.
+    auto leader_on_member = [&](Pt a, Pt b) {
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L <= 0.0) return false;
+        std::vector<std::pair<Pt, Pt>> near_lines;
+        for (const std::uint32_t k : line_grid.near(grow(box_grid::span(a, b), 2.0 * s, 2.0 * s)))
+            near_lines.push_back(lines[k]);
+        for (double t = 3.0 * s; t <= L; t += 1.5 * s) {
+            const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            for (const auto& [u, w] : near_lines) {
+                const double l2 = (w.x - u.x) * (w.x - u.x) + (w.y - u.y) * (w.y - u.y);
+                const double k = l2 == 0.0 ? 0.0
+                                           : std::clamp(((p.x - u.x) * (w.x - u.x) + (p.y - u.y) * (w.y - u.y)) / l2,
+                                                        0.0, 1.0);
+                if (std::hypot(p.x - u.x - k * (w.x - u.x), p.y - u.y - k * (w.y - u.y)) < 2.0 * s) return true;
+            }
+        }
+        return false;
+    };
+    // One value label to place, in the diagram's order.
+    struct Pending {
+        const DiagramMember* member;
+        std::size_t idx;
+        const DiagramLabel* label;
+        Pt source, out_dir;
+        Box probe;
+        std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
+        double step_along = 0.0, first = 0.0;
+        std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    };
+    std::vector<Pending> pending;
+    box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
+    const auto knee_sides_of = detail::knee_sides(view, diag);
+    // A value the same all along a member (an axial force, the shear
+    // between two loads) is given once, at its member's middle; and where
+    // the run goes on in a line through joints no other member meets, with
+    // the same value, once for the whole run, on its middle member.
+    const auto is_constant = [&](const DiagramMember* m) {
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        return constant;
+    };
+    std::set<const DiagramMember*> in_longer_run;  // constant members whose run is labelled on another
+    {
+        const std::vector<const DiagramMember*> ms = detail::unique_members(diag);
+        std::map<std::string, std::vector<std::size_t>> at;  // joint -> members there
+        for (std::size_t k = 0; k < ms.size(); ++k) {
+            at[ms[k]->i].push_back(k);
+            if (ms[k]->j != ms[k]->i) at[ms[k]->j].push_back(k);
+        }
+        std::vector<std::size_t> group(ms.size());
+        for (std::size_t k = 0; k < ms.size(); ++k) group[k] = k;
+        const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+            return group[k] == k ? k : group[k] = root(group[k]);
+        };
+        const auto dir = [&](const DiagramMember* m) {
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            return L > 0.0 ? Pt{(B.x - A.x) / L, (B.y - A.y) / L} : Pt{0.0, 0.0};
+        };
+        for (const auto& [joint, there] : at) {
+            if (there.size() != 2) continue;
+            const DiagramMember* a = ms[there[0]];
+            const DiagramMember* b = ms[there[1]];
+            if (!is_constant(a) || !is_constant(b) || a->labels.front().text != b->labels.front().text) continue;
+            const Pt u = dir(a), v = dir(b);
+            if (std::fabs(u.x * v.y - u.y * v.x) > 1e-6 || (u.x == 0.0 && u.y == 0.0) || (v.x == 0.0 && v.y == 0.0))
+                continue;
+            group[root(there[0])] = root(there[1]);
+        }
+        std::map<std::size_t, std::vector<std::size_t>> runs;
+        for (std::size_t k = 0; k < ms.size(); ++k)
+            if (is_constant(ms[k])) runs[root(k)].push_back(k);
+        for (const auto& [r, run] : runs) {
+            if (run.size() < 2) continue;
+            // The member whose middle lies nearest the middle of the run.
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (const std::size_t k : run)
+                for (const std::string& e : {ms[k]->i, ms[k]->j}) {
+                    const Pt p = view.at_node(e);
+                    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+                }
+            const Pt mid{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+            std::size_t keep = run.front();
+            double best = 1e300;
+            for (const std::size_t k : run) {
+                const Pt A = view.at_node(ms[k]->i), B = view.at_node(ms[k]->j);
+                const double d = std::hypot((A.x + B.x) / 2.0 - mid.x, (A.y + B.y) / 2.0 - mid.y);
+                if (d < best - 1e-12) best = d, keep = k;
+            }
+            for (const std::size_t k : run)
+                if (k != keep) in_longer_run.insert(ms[k]);
+        }
+    }
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
+        if (in_longer_run.count(m) != 0) continue;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        const double nx = -ty, ny = tx;
+        // A value the same all along the member (an axial force) is given
+        // once, at the member's middle.
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
+            if (constant && idx > 0) break;
+            const DiagramLabel& l = m->labels[idx];
+            const double v = l.value;
+            if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
+            const double lx = constant ? 0.5 * length : l.x;
+            const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
+            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // At a knee too the value stands at its own end ordinate,
+            // across its member from the joint.
+            // The same value at the ends of two members meeting at a joint
+            // (a continuous beam's support moment, a knee's moment) is
+            // labelled once.
+            const double tol = 1e-6 * length;
+            const std::string at_joint = constant               ? std::string()
+                                         : std::fabs(lx) <= tol ? m->i
+                                         : std::fabs(lx - length) <= tol ? m->j
+                                                                          : std::string();
+            if (!at_joint.empty()) {
+                const std::pair<std::string, std::string> end{at_joint, l.text};
+                if (!joint_values.insert(end).second) continue;
+            }
+            if (source_grid.visit({source.x - 3.0 * s, source.y - 3.0 * s, source.x + 3.0 * s, source.y + 3.0 * s},
+                                  [&](std::uint32_t k) {
+                                      const Pending& r = pending[k];
+                                      return r.member->member != m->member && r.label->text == l.text &&
+                                             std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
+                                  }))
+                continue;
+            const double dd = v >= 0.0 ? 1.0 : -1.0;
+            // Outward on screen, and along the member on screen.
+            const Pt out_dir{dd * nx, -dd * ny};
+            const Pt along{tx, -ty};
+            const Box probe = box_at(source, l.text);
+            const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
+            // Half the label's extent across the member, and one label step
+            // along each direction.
+            const double half = 0.5 * (std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h);
+            const double step_out = std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h;
+            const double step_along = std::fabs(along.x) * w + std::fabs(along.y) * h;
+            const double first = std::max(12.0 * s, half);
+            // The places nearest the first come first.
+            std::vector<std::pair<double, Pt>> places;
+            // Outward from the ordinate's end, or just inside the band at
+            // it, and along the member either way: in quarter-label steps
+            // up to two labels off, then in half-label steps up to four.
+            std::vector<double> steps{0.0};
+            for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
+            for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
+            for (double a : steps)
+                for (double sign : {-1.0, 1.0}) {
+                    if (a == 0.0 && sign > 0.0) continue;
+                    const double shift = sign * a * step_along;
+                    // Inside the band (k = -2), level with the ordinate's end
+                    // to either side of it (k = -1: a beam's end value whose
+                    // ordinate runs down a column), then outward.
+                    for (int k = -2; k < static_cast<int>(steps.size()); ++k) {
+                        if (k == -1 && a == 0.0) continue;
+                        const double o = k == -2 ? -first : k == -1 ? 0.0 : first + steps[static_cast<std::size_t>(k)] * step_out;
+                        const double cost = k == -2 ? 2.0 * first : k == -1 ? first : steps[static_cast<std::size_t>(k)] * step_out;
+                        places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
+                                                                    source.y + o * out_dir.y + shift * along.y}});
+                    }
+                    // Deeper inside a long ordinate, toward its member (at a
+                    // knee the two members' bands fill the corner, and each
+                    // value goes nearer its own member).
+                    const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
+                    for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out)
+                        places.push_back({std::hypot(first + in, shift), {source.x - in * out_dir.x + shift * along.x,
+                                                                          source.y - in * out_dir.y + shift * along.y}});
+                }
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<Box> smaller;
+            for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
+            source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
+            pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+        }
+    }
+    // The search is bounded: a figure with more values than room (a large
+    // frame's diagram, nearly all of whose values end far off and are left
+    // out) would otherwise try the places of every pair of neighbours again
+    // and again.  Once the places tried reach the budget, the labels not
+    // yet placed go far off without a search and the later rounds stop; a
+    // figure with room for its values stays well inside it.
+    const std::size_t budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
+    const auto spent = [&] { return probes >= budget; };
+    // A label's place is by its ordinate (no leader), a short way off
+    // with a leader, or far off: the worse, the higher.
+    enum Reach { BY_ORDINATE = 0, ON_LEADER = 1, FAR_OFF = 2 };
+    struct Choice {
+        Pt centre;
+        Reach reach = FAR_OFF;
+        std::size_t size = 0;  // index into LABEL_SIZES
+    };
+    // Each member's band as drawn, between the member and its ordinates: a
+    // value reads as its own member's where its own band is nearer it than
+    // any other member's (but one with the same value at the same point, a
+    // continuous beam's support moment given once for both); and where
+    // other members meet at the end its ordinate stands at (a frame's
+    // corner), over its own member's length, not beyond the joint.
+    struct BandShape {
+        std::string member;
+        std::vector<Pt> poly;
+        Pt a, b;  // the member's ends, pixels
+    };
+    std::vector<BandShape> bands;
+    draw::placement::Indexed<Box> band_boxes;
+    std::unordered_map<std::string, std::size_t> band_of;
+    std::unordered_map<std::string, int> meeting;
+    // Every value of the diagram at its ordinate's end, by member: (text,
+    // end, the ordinate's foot on the member).
+    std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        BandShape band{m->member, {}, view.p(A), view.p(B)};
+        std::vector<Pt> ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+            band.poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
+            band.poly = detail::clip_to(band.poly, kn->second);
+        for (const DiagramLabel& l : m->labels) {
+            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp}, base);
+        }
+        ++meeting[m->i];
+        ++meeting[m->j];
+        if (band.poly.size() < 3) continue;
+        Box bb{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : band.poly) bb = {std::min(bb.x0, q.x), std::min(bb.y0, q.y), std::max(bb.x1, q.x), std::max(bb.y1, q.y)};
+        band_of.try_emplace(m->member, bands.size());
+        band_boxes.push_back(bb);
+        bands.push_back(std::move(band));
+    }
+    auto to_band = [](Pt c, const std::vector<Pt>& poly) {
+        bool in = false;
+        double best = 1e300;
+        for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+            const Pt p = poly[a], q = poly[b];
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+            const double t = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+            best = std::min(best, std::hypot(c.x - p.x - t * (q.x - p.x), c.y - p.y - t * (q.y - p.y)));
+        }
+        return in ? 0.0 : best;
+    };
+    // At a knee the bands of the members meeting there overlap inside the
+    // corner, and each member's end ordinate runs along or over the other's
+    // band: there an end value reads as its own member's where it stands by
+    // its own end ordinate (within 36 px of it) and nearer it than the end
+    // ordinate at that joint of the other member, which meets it at an
+    // angle.  (u: its own member's direction; to_own_end: the distance from
+    // c to its own end ordinate.)
+    auto knee_end_owned = [&](Pt c, Pt J, double to_own_end, Pt u, const BandShape& other) {
+        Pt far_end;
+        if (std::hypot(other.a.x - J.x, other.a.y - J.y) < 0.5) far_end = other.b;
+        else if (std::hypot(other.b.x - J.x, other.b.y - J.y) < 0.5) far_end = other.a;
+        else return false;
+        const double lo = std::hypot(far_end.x - J.x, far_end.y - J.y);
+        if (lo <= 0.0 || std::fabs(u.x * (far_end.y - J.y) - u.y * (far_end.x - J.x)) / lo < 0.25) return false;
+        if (to_own_end > 36.0 * s) return false;
+        double theirs = std::hypot(c.x - J.x, c.y - J.y);
+        if (const auto values = values_of.find(other.member); values != values_of.end())
+            for (const auto& [text, end, at] : values->second)
+                if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
+        return to_own_end + 0.5 * std::max(1.0, s) < theirs;
+    };
+    auto owned = [&](const Pending& q, Pt c) {
+        const auto own_band = band_of.find(q.member->member);
+        if (own_band == band_of.end()) return true;
+        const BandShape& own = bands[own_band->second];
+        const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
+        const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
+        const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
+        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && meeting[q.member->i] >= 2) ||
+            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && meeting[q.member->j] >= 2))
+            return false;
+        const double mine = to_band(c, own.poly);
+        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        // An end value at a knee: the joint, and its own end ordinate.
+        std::optional<Pt> knee;
+        if (std::fabs(ts) <= 2.0 * s && meeting[q.member->i] >= 2) knee = own.a;
+        else if (std::fabs(ts - L) <= 2.0 * s && meeting[q.member->j] >= 2) knee = own.b;
+        const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
+        return !band_boxes.visit(near, [&](std::uint32_t k) {
+            if (k == own_band->second) return false;
+            const BandShape& other = bands[k];
+            if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
+            // The same value at the same point, or at the same joint (a
+            // knee's moment, given once for the members meeting there).
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+            bool same = false;
+            if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
+                for (const auto& [text, end, at] : theirs->second)
+                    same = same || (text == q.label->text &&
+                                    (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                     std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
+            if (same) return false;
+            return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
+        });
+    };
+    std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
+    // The labels placed, their leaders and their drawn leaders, in grids
+    // kept true by settle and unsettle below.
+    box_grid::BoxGrid placed_grid(grid_cell), leader_grid(grid_cell), drawn_grid(grid_cell);
+    // Whether a label centred at c sits on its own member's side, or so
+    // close to its ordinate's end that it plainly is its own even where
+    // another member passes close by: measured on the text as the figure
+    // draws it.  Below scale 1 the font's whole pixels fall short of the
+    // text at scale 1 times s, and that is measured instead: a label keeps
+    // the places it has at scale 1.
+    auto sided = [&](const Pending& q, Pt c, std::size_t size) {
+        const double k = FIGURE_LABEL_SIZE * LABEL_SIZES[size];
+        const TextMetrics m = scaled(std::trunc(k), q.label->text);
+        const Box b = place_text(m, c, "mm").box;
+        const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
+        return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
+    };
+    auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
+        const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
+        return Box{p.x0 + c.x - q.source.x, p.y0 + c.y - q.source.y, p.x1 + c.x - q.source.x, p.y1 + c.y - q.source.y};
+    };
+    std::vector<std::optional<std::pair<Pt, Pt>>> leaders(pending.size());  // of the labels placed so far
+    // On another label or its leader.
+    auto on_label = [&](const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt) {
+        if (placed_grid.visit(b, [&](std::uint32_t n) {
+                return n != self && n != also && placed[n] && meets(b, *placed[n]);
+            }))
+            return true;
+        return leader_grid.visit(b, [&](std::uint32_t n) {
+            return n != self && n != also && leaders[n] &&
+                   detail::seg_hits_box(leaders[n]->first, leaders[n]->second, b);
+        });
+    };
+    // The leader the figure draws to each label placed on one, from its
+    // ordinate's end to the nearest point of the text's background
+    // (diagram_labels).  No two cross: the eye would follow one to the
+    // other's value.  (A label by its ordinate may get a short leader as
+    // well, which the figure leaves out where it would cross another.)
+    std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
+    auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
+        const Box bg = grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+                            3.0 * s, 2.0 * s);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
+    };
+    // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
+    // leader cross no other (but that of `also`).
+    auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
+        const auto [from, to] = drawn_at(pending[n], c, size);
+        // One starting on the other (an ordinate's end on another value's
+        // leader, as at a frame's knee) reads as a crossing too.
+        const auto starts_on = [&](Pt p, Pt a, Pt b) {
+            const double l2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double k = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / l2, 0.0, 1.0);
+            return std::hypot(p.x - a.x - k * (b.x - a.x), p.y - a.y - k * (b.y - a.y)) < 1.5 * std::max(1.0, s);
+        };
+        const double reach = 2.0 * std::max(1.0, s);
+        return drawn_grid.visit(grow(box_grid::span(from, to), reach, reach), [&](std::uint32_t m) {
+            return m != n && m != also && drawn_leader[m] &&
+                   (draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(from, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(drawn_leader[m]->first, from, to));
+        });
+    };
+    auto leader_of = [&](const Pending& q, const Box& b) {
+        const Box ink = grow(b, -5.0 * s, -4.0 * s);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
+    };
+    // Whether the place needs a leader, and whether one can reach it: no
+    // longer than 74 px, along or across no member line and over no other
+    // label (a joint letter keeps off the leader instead).
+    // (Measured from the text as the figure draws it, in the smaller of
+    // its two fonts: the farther from the ordinate.)
+    auto leader_at = [&](const Pending& q, Pt c, std::size_t size, std::size_t self, bool& reaches) {
+        const Box ink = place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box;
+        reaches = true;
+        const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+        if (distance_to(ink, q.source) <= 28.0 * s) {
+            // By its ordinate, but the short leader the figure draws where
+            // the text's background is more than 14 px off would run along
+            // a member (a beam's end ordinate at a knee runs down the
+            // column): no place for it.
+            const Box bg = grow(ink, 3.0 * s, 2.0 * s);
+            const Pt near_bg{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)};
+            if (std::hypot(near_bg.x - q.source.x, near_bg.y - q.source.y) > 14.0 * s &&
+                leader_on_member(q.source, near_bg))
+                reaches = false;
+            return false;
+        }
+        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt);
+        const Box reach_box = box_grid::span(q.source, near_pt);
+        if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
+                return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
+            }))
+            reaches = false;
+        if (reaches && placed_grid.visit(reach_box, [&](std::uint32_t n) {
+                return n != self && placed[n] && detail::seg_hits_box(q.source, near_pt, *placed[n]);
+            }))
+            reaches = false;
+        return true;
+    };
+    // The nearest free place of label n that a leader can reach, else the
+    // nearest free place, else the nearest on its own side.
+    auto choose = [&](std::size_t n) {
+        const Pending& q = pending[n];
+        std::optional<Pt> fallback, far_off;
+        bool far_off_along = false;  // whose leader runs along a member line
+        for (const auto& [distance, c] : q.places) {
+            const Box b = box_of(q, c);
+            if (!inside(b)) continue;
+            // Once the fallback is known, the cheaper test first.
+            if (fallback && !is_free(b)) continue;
+            if (!sided(q, c, 0)) continue;
+            if (!fallback) fallback = c;
+            if (!is_free(b) || on_label(b, n)) continue;
+            bool reaches = true;
+            const bool led = leader_at(q, c, 0, n, reaches);
+            if (!reaches) {
+                // Far off, the first place whose leader keeps off the
+                // member lines: one along a member reads as part of it.
+                if (!far_off || far_off_along) {
+                    const auto [from, to] = leader_of(q, b);
+                    const bool along = leader_on_member(from, to);
+                    if (!far_off || !along) far_off = c, far_off_along = along;
+                }
+                continue;
+            }
+            if (led && leader_crosses(n, c, 0)) continue;
+            if (!led) return Choice{c, BY_ORDINATE};
+            // A smaller size by the ordinate comes before a leader.
+            for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
+                for (const auto& [d2, c2] : q.places) {
+                    if (d2 > distance) break;
+                    const Box b2 = box_of(q, c2, size);
+                    if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                    if (!sided(q, c2, size)) continue;
+                    bool r2 = true;
+                    if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
+                }
+            return Choice{c, ON_LEADER};
+        }
+        // Where no place with a leader is free either, a smaller size by
+        // the ordinate.
+        for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
+            for (const auto& [d2, c2] : q.places) {
+                if (d2 > 110.0 * s) break;  // beyond a leader's reach
+                const Box b2 = box_of(q, c2, size);
+                if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                if (!sided(q, c2, size)) continue;
+                bool r2 = true;
+                if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
+                if (r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
+            }
+        return Choice{far_off    ? *far_off
+                      : fallback ? *fallback
+                                 : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
+                      FAR_OFF};
+    };
+    // In the diagram's order, each label takes its nearest free place.
+    std::vector<Choice> chosen(pending.size());
+    // Takes label n off the figure for a while.
+    auto unsettle = [&](std::size_t n) {
+        const auto id = static_cast<std::uint32_t>(n);
+        if (placed[n]) placed_grid.erase(id, *placed[n]);
+        if (leaders[n]) leader_grid.erase(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+        if (drawn_leader[n]) drawn_grid.erase(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
+        placed[n].reset();
+        leaders[n].reset();
+        drawn_leader[n].reset();
+    };
+    auto settle = [&](std::size_t n, const Choice& c) {
+        unsettle(n);
+        const auto id = static_cast<std::uint32_t>(n);
+        chosen[n] = c;
+        placed[n] = box_of(pending[n], c.centre, c.size);
+        placed_grid.insert(id, *placed[n]);
+        if (c.reach == ON_LEADER) {
+            leaders[n] = leader_of(pending[n], *placed[n]);
+            leader_grid.insert(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+            drawn_leader[n] = drawn_at(pending[n], c.centre, c.size);
+            drawn_grid.insert(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
+        }
+    };
+    // The one label placed at a box, if only one is.
+    auto single_holder = [&](const Box& b, std::size_t self) {
+        std::optional<std::size_t> holder;
+        bool several = false;
+        placed_grid.visit(b, [&](std::uint32_t o) {
+            if (o == self || !placed[o] || !meets(b, *placed[o])) return false;
+            several = holder.has_value();
+            holder = o;
+            return several;
+        });
+        return several ? std::optional<std::size_t>() : holder;
+    };
+    // Where label o, moved out of a far-off label n's way, finds no place
+    // of its own, it may take a place (by its ordinate or on a leader)
+    // that a third label holds, when that one then finds a place: the
+    // three end with none far off.  Its leader may pass another leader.
+    auto pass_on = [&](std::size_t n, std::size_t o) {
+        const Pending& q = pending[o];
+        int tried = 0;
+        for (const auto& [distance, c] : q.places) {
+            if (tried >= 24 || distance > 64.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            const std::optional<std::size_t> p = single_holder(b, o);
+            if (!p || *p == n || on_label(b, o, p)) continue;
+            const Choice was_p = chosen[*p];
+            unsettle(*p);
+            bool reaches = true;
+            const bool led = leader_at(q, c, 0, o, reaches);
+            if (reaches && !(led && leader_crosses(o, c, 0))) {
+                ++tried;
+                settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
+                const Choice now_p = choose(*p);
+                if (now_p.reach != FAR_OFF) {
+                    settle(*p, now_p);
+                    return true;
+                }
+                unsettle(o);
+            }
+            settle(*p, was_p);
+        }
+        return false;
+    };
+    // The labels placed in `order`, each at its nearest free place, then
+    // moved where that brings them nearer their ordinates.
+    auto run = [&](const std::vector<std::size_t>& order) {
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            unsettle(n);
+            chosen[n] = Choice{};
+        }
+        for (std::size_t n : order)
+            settle(n, (detail::stop_point(), spent()) ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
+                                        pending[n].source.y + pending[n].first * pending[n].out_dir.y},
+                                       FAR_OFF}
+                              : choose(n));
+    // Then a label that found no place by its ordinate takes one that a
+    // single label placed before it holds, where that label finds another
+    // place and the two together end nearer their ordinates.
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t n : order) {
+            detail::stop_point();
+            if (spent()) break;
+            if (chosen[n].reach == BY_ORDINATE) continue;
+            const Pending& q = pending[n];
+            int tried = 0;
+            for (const auto& [distance, c] : q.places) {
+                if (tried >= 24 || distance > 64.0 * s) break;  // no longer by the ordinate
+                const Box b = box_of(q, c);
+                if (!inside(b) || !is_free(b)) continue;
+                if (!sided(q, c, 0)) continue;
+                bool reaches = true;
+                if (leader_at(q, c, 0, n, reaches) || !reaches) continue;
+                std::optional<std::size_t> holder;
+                bool several = false;
+                placed_grid.visit(b, [&](std::uint32_t o) {
+                    if (o == n || !placed[o] || !meets(b, *placed[o])) return false;
+                    several = holder.has_value();
+                    holder = o;
+                    return several;
+                });
+                if (several || !holder || on_label(b, n, holder)) continue;
+                ++tried;
+                const std::size_t o = *holder;
+                const Choice was_n = chosen[n], was_o = chosen[o];
+                unsettle(o);
+                settle(n, {c, BY_ORDINATE});
+                const Choice now_o = choose(o);
+                if (now_o.reach < was_n.reach + was_o.reach) {
+                    settle(o, now_o);
+                    break;
+                }
+                if (was_n.reach == FAR_OFF && pass_on(n, o)) break;
+                settle(o, was_o);
+                settle(n, was_n);
+            }
+        }
+    // Last, a label still far off takes the nearest place a leader reaches
+    // where the labels in its way (two at most: on the place, on its
+    // leader, or whose leader it would cross) find other places as near
+    // their ordinates as before: by the ordinate (perhaps smaller), or on
+    // a leader where they were on one.
+    for (std::size_t n : order) {
+        if (spent()) break;
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pending& q = pending[n];
+        for (const auto& [distance, c] : q.places) {
+            if (distance > 74.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            const auto [from, to] = leader_of(q, b);
+            const auto [lfrom, lto] = drawn_at(q, c, 0);
+            std::vector<std::size_t> in_way;
+            // In the labels' order: only those near the place or its
+            // leaders can be in the way.
+            std::vector<std::uint32_t> near_ones = placed_grid.near(b);
+            for (const std::uint32_t o : placed_grid.near(box_grid::span(from, to))) near_ones.push_back(o);
+            for (const std::uint32_t o : leader_grid.near(b)) near_ones.push_back(o);
+            for (const std::uint32_t o : drawn_grid.near(box_grid::span(lfrom, lto))) near_ones.push_back(o);
+            std::sort(near_ones.begin(), near_ones.end());
+            near_ones.erase(std::unique(near_ones.begin(), near_ones.end()), near_ones.end());
+            for (const std::size_t o : near_ones) {
+                if (o == n || !placed[o]) continue;
+                const auto& lo = leaders[o];
+                const auto& dl = drawn_leader[o];
+                const bool on_place = meets(b, *placed[o]) || (lo && detail::seg_hits_box(lo->first, lo->second, b));
+                const bool on_leader = detail::seg_hits_box(from, to, *placed[o]) ||
+                                       (dl && draw::placement::segments_cross(lfrom, lto, dl->first, dl->second));
+                if (on_place || on_leader) in_way.push_back(o);
+            }
+            if (in_way.empty() || in_way.size() > 2) continue;
+            std::vector<Choice> was;
+            for (std::size_t o : in_way) {
+                was.push_back(chosen[o]);
+                unsettle(o);
+            }
+            bool reaches = true;
+            const bool led = leader_at(q, c, 0, n, reaches);
+            bool done = false;
+            if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
+                const Choice was_n = chosen[n];
+                settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
+                done = true;
+                // None ends far off, and together they end nearer their
+                // ordinates (one by its ordinate may go on a leader where
+                // that takes the far one in).
+                int before = was_n.reach, after = led ? ON_LEADER : BY_ORDINATE;
+                for (std::size_t k = 0; k < in_way.size(); ++k) {
+                    const Choice now_o = choose(in_way[k]);
+                    settle(in_way[k], now_o);
+                    done = done && now_o.reach != FAR_OFF;
+                    before += was[k].reach;
+                    after += now_o.reach;
+                }
+                done = done && after < before;
+                if (!done) {
+                    for (std::size_t o : in_way) unsettle(o);
+                    settle(n, was_n);
+                }
+            }
+            if (done) break;
+            for (std::size_t k = 0; k < in_way.size(); ++k) settle(in_way[k], was[k]);
+        }
+    }
+    };
+    // How well a run placed them: the fewest far off, then on leaders,
+    // then the nearest their ordinates.
+    auto score = [&] {
+        std::tuple<int, int, double> sc{0, 0, 0.0};
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            std::get<0>(sc) += chosen[n].reach == FAR_OFF;
+            std::get<1>(sc) += chosen[n].reach == ON_LEADER;
+            std::get<2>(sc) += std::hypot(chosen[n].centre.x - pending[n].source.x, chosen[n].centre.y - pending[n].source.y);
+        }
+        return sc;
+    };
+    // In the diagram's order; where that leaves some far off (a frame's
+    // corner, where the members' bands meet and a value has few places
+    // of its own), again with the labels of fewest free places first, and
+    // the better of the two is kept.
+    std::vector<std::size_t> order(pending.size());
+    for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+    run(order);
+    if (std::get<0>(score()) > 0 && !spent()) {
+        const std::vector<Choice> first = chosen;
+        const auto first_score = score();
+        std::vector<int> room(pending.size(), 0);
+        for (std::size_t n = 0; n < pending.size(); ++n)
+            for (const auto& [distance, c] : pending[n].places) {
+                const Box b = box_of(pending[n], c);
+                if (inside(b) && is_free(b) && sided(pending[n], c, 0)) ++room[n];
+            }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
+        run(order);
+        // Kept only where it leaves fewer far off: between two runs alike
+        // in that, a single label's place turning on a pixel (at a
+        // corner, by a mark) would move every other label between scales.
+        if (!(std::get<0>(score()) < std::get<0>(first_score))) {
+            for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
+            for (std::size_t n = 0; n < pending.size(); ++n) settle(n, first[n]);
+        }
+    }
+    // A label still far off and a neighbour of it (their ordinates' ends
+    // within a leader's reach: the two values at a frame's knee, whose
+    // bands fill the corner) are placed again together: the best two
+    // places, by the ordinates or on leaders, that keep off each other and
+    // everything else.
+    auto options = [&](std::size_t n) {
+        std::vector<Choice> out;
+        const Pending& q = pending[n];
+        for (std::size_t size = 0; size < std::size(LABEL_SIZES) && out.size() < 64; ++size)
+            for (const auto& [distance, c] : q.places) {
+                if (distance > 110.0 * s || out.size() >= 64) break;
+                const Box b = box_of(q, c, size);
+                if (!inside(b) || !is_free(b) || on_label(b, n) || !sided(q, c, size)) continue;
+                bool reaches = true;
+                const bool led = leader_at(q, c, size, n, reaches);
+                if (!reaches || (led && leader_crosses(n, c, size))) continue;
+                out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
+            }
+        return out;
+    };
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pt at = pending[n].source;
+        const double reach = 120.0 * s;
+        const std::vector<std::uint32_t> neighbours =
+            source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
+        for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
+            const std::size_t o = neighbours[k];
+            if (o == n || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
+                              120.0 * s)
+                continue;
+            const Choice was_n = chosen[n], was_o = chosen[o];
+            unsettle(n);
+            unsettle(o);
+            const std::vector<Choice> mine = options(n);
+            std::optional<std::pair<std::pair<int, double>, std::pair<Choice, Choice>>> best;
+            for (const Choice& a : mine) {
+                if (spent()) break;
+                settle(n, a);
+                for (const Choice& b : options(o)) {
+                    const std::pair<int, double> cost{
+                        a.reach + b.reach,
+                        std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                            std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y)};
+                    if (!best || cost < best->first) best = {cost, {a, b}};
+                }
+                unsettle(n);
+            }
+            if (best && best->first.first < was_n.reach + was_o.reach) {
+                settle(n, best->second.first);
+                settle(o, best->second.second);
+            } else {
+                settle(n, was_n);
+                settle(o, was_o);
+            }
+        }
+    }
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const double v = q.label->value;
+        out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
+                       chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
+                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
+                       chosen[n].reach == FAR_OFF});
+    }
+    return out;
+}
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,
+                                                     const View* view) {
+    const Scene scene = read_scene(scene_value);
+    if (!scene.diagram || scene.diagram->members.empty()) return {};
+    if (view != nullptr) return diagram_label_layout(scene, *view, s);
+    const View own(scene, static_cast<int>(std::trunc(width * s)), static_cast<int>(std::trunc(height * s)), s);
+    return diagram_label_layout(scene, own, s);
+}
+
+}  // namespace ui_tk::figure_render

@@ -1,0 +1,277 @@
+// Dimension lines: chains of spans and storeys, and a cable's sag.
+#include "ui_tk/figure_render.hpp"
+
+#include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ui_tk::figure_render {
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// Dimension lines
+
+std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
+                                             const TextMeasurer& measurer) {
+    // Equal dimensions in a row or column whose labels do not fit their
+    // lengths (the panels of a long truss, the storeys of a tall frame) are
+    // given in groups: one line over k of them labelled "k × 2.00 m", k the
+    // fewest that makes room for the label.
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    auto pixels = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x)
+                               : std::fabs(view.p(0.0, dim.to).y - view.p(0.0, dim.from).y);
+    };
+    auto room = [&](const SceneDimension& dim) {
+        return dim.axis == "x" ? measurer.metrics(font, dim.label).advance + 10.0 * s : 16.0 * s;
+    };
+    // A chain keeps a tick at every support: no group or sum of lengths
+    // passes over one (a span and the overhang beyond its support are
+    // never given as one length).
+    std::vector<double> support_x, support_y;
+    for (const SceneSupport& sup : scene.supports) {
+        if (view.node.find(sup.node) == view.node.end()) continue;
+        const Pt at = view.at_node(sup.node);
+        support_x.push_back(at.x);
+        support_y.push_back(at.y);
+    }
+    const auto at_support = [&](const std::string& axis, double level) {
+        for (double v : axis == "x" ? support_x : support_y)
+            if (std::fabs(v - level) <= 1e-6 * std::max(1.0, std::fabs(level))) return true;
+        return false;
+    };
+    std::vector<SceneDimension> shown;
+    for (std::size_t i = 0; i < scene.dimensions.size();) {
+        const SceneDimension& first = scene.dimensions[i];
+        std::size_t run = 1;
+        while (i + run < scene.dimensions.size() && scene.dimensions[i + run].axis == first.axis &&
+               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to &&
+               !at_support(first.axis, scene.dimensions[i + run].from))
+            ++run;
+        if (run == 1 || pixels(first) >= room(first)) {
+            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
+            i += run;
+            continue;
+        }
+        std::size_t k = 2;
+        while (k < run) {
+            SceneDimension probe = first;
+            probe.label = core::num::integer(static_cast<std::int64_t>(k)) + " \u00d7 " + first.label;
+            if (pixels(first) * static_cast<double>(k) >= room(probe)) break;
+            ++k;
+        }
+        auto label_of = [&](std::size_t n) {
+            return n == 1 ? first.label
+                          : core::num::integer(static_cast<std::int64_t>(n)) + " \u00d7 " + first.label;
+        };
+        std::vector<std::size_t> sizes(run / k, k);
+        if (const std::size_t rest = run % k; rest != 0) {
+            SceneDimension probe = first;
+            probe.label = label_of(rest);
+            // A last group too short for its label joins the one before it.
+            if (!sizes.empty() && pixels(first) * static_cast<double>(rest) < room(probe))
+                sizes.back() += rest;
+            else
+                sizes.push_back(rest);
+        }
+        std::size_t g = 0;
+        for (const std::size_t n : sizes) {
+            SceneDimension group = first;
+            group.from = scene.dimensions[i + g].from;
+            group.to = scene.dimensions[i + g + n - 1].to;
+            group.label = label_of(n);
+            shown.push_back(group);
+            g += n;
+        }
+        i += run;
+    }
+    // A dimension still too short for its label (the unequal levels of an
+    // arch's joints) is given together with the next one in its chain, the
+    // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
+    // written in one unit.
+    const auto split = [](const std::string& label) -> std::optional<std::pair<double, std::string>> {
+        const auto sp = label.find(' ');
+        if (sp == std::string::npos) return std::nullopt;
+        const auto v = core::num::parse_real(label.substr(0, sp));
+        if (!v) return std::nullopt;
+        return std::pair{*v, label.substr(sp)};
+    };
+    // Where the two meet at a support, the short one stays on its own when
+    // it ends the chain and the other has room (an overhang's label goes
+    // beyond the chain's end); else the sum keeps a tick at the support.
+    const auto chain_end = [&](const std::string& axis, double level, bool low) {
+        for (const SceneDimension& o : shown)
+            if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
+        return true;
+    };
+    std::vector<SceneDimension> merged;
+    for (const SceneDimension& dim : shown) {
+        if (!merged.empty()) {
+            SceneDimension& last = merged.back();
+            const auto a = split(last.label), b = split(dim.label);
+            const bool last_short = pixels(last) < room(last), dim_short = pixels(dim) < room(dim);
+            const bool support = at_support(dim.axis, dim.from);
+            const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
+                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)));
+            if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
+                (last_short || dim_short)) {
+                if (support) last.ticks.push_back(dim.from);
+                last.to = dim.to;
+                last.label = core::num::fixed_display(a->first + b->first, 2) + a->second;
+                continue;
+            }
+        }
+        merged.push_back(dim);
+    }
+    return merged;
+}
+
+namespace {
+
+// A cable's sag: the chord between its supports dashed, and a dimension
+// line at the sag point from the chord down to the cable, its length
+// beside it (right of the line, else left, else by its lower end under the
+// cable, where the loads over the cable leave no room).
+void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneDimension& dim, double s) {
+    if (!dim.at || view.node.find(dim.i) == view.node.end() || view.node.find(dim.j) == view.node.end()) return;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    dashed(d, view.p(view.at_node(dim.i)), view.p(view.at_node(dim.j)), c, w, 6.0 * s);
+    // The line stands a little to the right of the sag point, between
+    // extension lines from the chord and from the cable there, so that it
+    // runs clear of a load's arrow at that point.
+    const double at = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
+    const double x = at + 14.0 * s;
+    d.line({at, top}, {x + 5.0 * s, top}, c, w);
+    d.line({at + 5.0 * s, low}, {x + 5.0 * s, low}, c, w);
+    d.line({x, top}, {x, low}, c, w);
+    for (double yy : {top, low}) d.line({x - 4.0 * s, yy + 4.0 * s}, {x + 4.0 * s, yy - 4.0 * s}, c, w);
+    // Beside the line: its full text ("f = 5.00 m"), else its symbol
+    // alone with the full text in the legend (the arrows of a uniform load
+    // over the cable leave room for a letter between them).
+    const auto beside = [&](const std::string& label, bool* dropped) {
+        const double width = d.advance(label, {11.0 * s, "serif", "regular"});
+        const double mid = (top + low) / 2.0, shift = 16.0 * s + width;
+        text(ctx, d, {x + 8.0 * s, mid}, label, 11.0 * s, c, "lm", "regular", "serif",
+             {{-shift, 0.0},
+              {0.0, -12.0 * s},
+              {0.0, 12.0 * s},
+              {-shift, -12.0 * s},
+              {-shift, 12.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
+              {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 32.0 * s},
+              {-width / 2.0 - 8.0 * s, low - mid + 46.0 * s}},
+             false, 0.0, 0, dropped);
+    };
+    bool dropped = false;
+    beside(dim.label, &dropped);
+    if (!dropped || ctx.collecting) return;
+    // Where not even its symbol finds a free place, the legend alone
+    // gives the sag: a letter on the loads' arrows would read as theirs.
+    const auto eq = dim.label.find(" = ");
+    if (eq != std::string::npos) {
+        dropped = false;
+        beside(dim.label.substr(0, eq), &dropped);
+    }
+    ctx.legend.push_back({dim.label, c});
+}
+
+}  // namespace
+
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (scene.dimensions.empty()) return;
+    bool vertical = false;
+    for (const SceneReaction& r : scene.reactions)
+        if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
+            vertical = true;
+    const double ybot = view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
+    double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
+    bool shifted = false;  // the marks found before stand where the line was
+    // A sideways load's arrow that would start on the ticks of the storeys'
+    // dimension line (its tail within reach of them) moves the line further
+    // out, where the figure has the room for it and its labels.
+    {
+        double ya = 1e300, yb = -1e300, widest = 0.0;
+        for (const SceneDimension& dim : shown)
+            if (dim.axis != "x") {
+                for (const double t : {dim.from, dim.to}) ya = std::min(ya, view.p(0.0, t).y), yb = std::max(yb, view.p(0.0, t).y);
+                widest = std::max(widest, d.advance(dim.label, {11.0 * s, "serif", "regular"}));
+            }
+        double tail = 1e300;
+        for (const auto& [p, q] : ctx.marks.items()) {
+            if (std::fabs(p.y - q.y) > 0.5 || std::fabs(p.x - q.x) < 12.0 * s) continue;
+            const double left = std::min(p.x, q.x);
+            // (The dimension line's own ticks are no load.)
+            if (left > xleft - 9.0 * s && std::max(p.x, q.x) < xleft + 9.0 * s) continue;
+            if (p.y < ya - 1.0 || p.y > yb + 1.0 || left < xleft - 9.0 * s || left > xleft + 16.0 * s) continue;
+            tail = std::min(tail, left);
+        }
+        // As far out as 16 px beyond the tail, or as the labels' room on
+        // the figure allows, so long as the ticks end clear of the tail.
+        const double moved = std::max(tail - 16.0 * s, 10.0 * s + widest);
+        if (tail < 1e300 && moved < xleft && moved + 7.0 * s <= tail - 3.0 * s) {
+            xleft = moved;
+            shifted = true;
+        }
+    }
+    for (const SceneDimension& dim : shown) {
+        if (dim.axis == solution::scene_keys::SAG) {
+            sag_dimension(ctx, d, view, dim, s);
+        } else if (dim.axis == "x") {
+            const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
+            d.line({a, ybot}, {b, ybot}, c, w);
+            for (double xx : {a, b}) {
+                d.line({xx - 4.0 * s, ybot + 4.0 * s}, {xx + 4.0 * s, ybot - 4.0 * s}, c, w);
+                d.line({xx, ybot - 7.0 * s}, {xx, ybot + 7.0 * s}, c, w);
+            }
+            // A support the length passes: a tick below the line, clear of
+            // the label above it.
+            for (double t : dim.ticks) {
+                const double xx = view.p(t, 0.0).x;
+                d.line({xx, ybot - 1.0 * s}, {xx, ybot + 7.0 * s}, c, w);
+            }
+            // Above its line, else below it, else a little along it; a
+            // label longer than its line goes clear of the end ticks, higher
+            // or lower, else just beyond an end.
+            const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
+            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
+                 {{0.0, 18.0 * s},
+                  {-(b - a) / 4.0, 0.0},
+                  {(b - a) / 4.0, 0.0},
+                  {0.0, -7.0 * s},
+                  {0.0, 25.0 * s},
+                  {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
+                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
+        } else {
+            const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
+            // (A line moved out is a mark for the labels placed after it.)
+            const auto line = [&](Pt p, Pt q) {
+                d.line(p, q, c, w);
+                if (shifted && !ctx.collecting) ctx.marks.push_back({p, q});
+            };
+            line({xleft, a}, {xleft, b});
+            for (double t : dim.ticks) {
+                const double yy = view.p(0.0, t).y;
+                line({xleft + 1.0 * s, yy}, {xleft - 7.0 * s, yy});
+            }
+            for (double yy : {a, b}) {
+                line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s});
+                line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy});
+            }
+            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
+                 {{0.0, -14.0 * s}, {0.0, 14.0 * s}});
+        }
+    }
+}
+
+}  // namespace detail
+
+}  // namespace ui_tk::figure_render

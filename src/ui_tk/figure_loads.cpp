@@ -1,0 +1,499 @@
+// Loads: point loads, couples and distributed loads with their arrows,
+// and their labels in full or short forms.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <functional>
+#include <tuple>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+namespace {
+
+// A couple's arc as moment_arc draws it, 230 degrees round `c`, but with
+// its opening centred at `gap_deg` (clockwise on the page from the right;
+// moment_arc's is at 135 counter-clockwise, 45 clockwise), the head at the
+// end the turn comes to.
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg) {
+    const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
+    const double start = gap_deg + 65.0, end = gap_deg + 295.0;
+    d.arc(box, start, end, color, width_of(2.0, s));
+    const double a = (ccw ? start : end) * PI / 180.0;
+    const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    const double ang = ccw ? a - PI / 2.0 : a + PI / 2.0;
+    const double head = 7.0 * s;
+    arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
+}
+
+// Where a couple's arc opens: as moment_arc draws it, but where a force
+// diagram's band lies under that arc (a unit couple at a member's end over
+// its moment diagram), toward the band, where the arc then keeps off every
+// band.  Its centre stays at its point.
+double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
+    const double usual = ccw ? 135.0 : 45.0;
+    if (!ps.scene.diagram || !ld.node) return usual;
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const double s = ps.s, r = 16.0 * s;
+    const auto clear = [&](double gap) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        turned_arc(t, c, r, ccw, {}, s, gap);
+        for (const auto& [p, q] : t.segs)
+            for (const Pt& e : {p, q}) {
+                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                for (const std::vector<Pt>& poly : fills)
+                    if (box_meets_polygon(b, poly)) return false;
+            }
+        return true;
+    };
+    if (clear(usual)) return usual;
+    for (int k = 1; k < 24; ++k) {
+        const double gap = usual + 15.0 * k;
+        if (clear(gap)) return gap;
+    }
+    return usual;
+}
+
+}  // namespace
+
+void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
+    detail::stop_point();
+    const double s = ps.s;
+    const Rgb color = ld.key && ps.hl.count(*ld.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.load;
+    const double lw = width_of(2.0, s);
+    const double head = 8.0 * s;
+    const double stack_k = ps.view.stack_k;
+    auto point_of = [&]() {
+        if (ld.node) return ps.view.p(ps.view.at_node(*ld.node));
+        return ps.view.p(at(ps.view, ps.scene, need(ld.member, "member"), need(ld.a, "a")).point);
+    };
+    auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
+    // How far a point lies from the nearest symbol of another load than
+    // the one with shaft (tail, tip) or arc centre `centre`, where that is
+    // within `reach`; beyond it, some distance beyond `reach` (1e300 when
+    // nothing is near).  The shafts are looked up in the grid of those
+    // within `reach`, so a figure of many loads does not measure each name
+    // against every other load.
+    // The search stops once `settled` holds for the nearest so far: the
+    // caller's test gives the same answer for any nearer one.
+    const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
+                                   double reach, const auto& settled) {
+        double best = 1e300;
+        const draw::placement::Box around{q.x - reach, q.y - reach, q.x + reach, q.y + reach};
+        ps.forces.visit(around, [&](std::uint32_t k) {
+            const auto& [p, r] = ps.forces[k];
+            // A shaft whose box lies as far as the nearest so far, along
+            // either axis, is no nearer: its distance is not worked out.
+            const double gap_x = std::max({std::min(p.x, r.x) - q.x, q.x - std::max(p.x, r.x), 0.0});
+            const double gap_y = std::max({std::min(p.y, r.y) - q.y, q.y - std::max(p.y, r.y), 0.0});
+            if (gap_x >= best || gap_y >= best) return false;
+            if (!(shaft && p == shaft->first && r == shaft->second)) best = std::min(best, seg_distance(q, p, r));
+            return settled(best);
+        });
+        for (const Pt& o : ps.couples)
+            if (!(centre && o == *centre)) best = std::min(best, std::fabs(std::hypot(q.x - o.x, q.y - o.y) - 16.0 * s));
+        return best;
+    };
+    // The load's name at the first of `places` that `owns` (nearer its own
+    // symbol than any other load's), the rest of those its fallbacks.  With
+    // none, a crowded figure, or one of many equal forces, leaves the name
+    // out (the legend says how many); another writes it at its least
+    // covered place.
+    const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns) {
+        std::vector<Pt> owned;
+        for (const Pt& q : places)
+            if (owns(q)) owned.push_back(q);
+        if (owned.empty()) {
+            if (ps.ctx.leave_out || ps.ctx.uniform_point_loads) {
+                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+                return;
+            }
+            owned = places;
+        }
+        std::vector<Pt> around;
+        for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
+        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+    };
+    if (ld.type == k::TYPE_MOMENT) {
+        const Pt c = couple_centre(ps.view, ps.scene, ld, s);
+        if (arrows) {
+            const bool ccw = need(ld.p, "p") >= 0.0;
+            const double gap = couple_gap(ps, ld, c, ccw);
+            if (gap == (ccw ? 135.0 : 45.0))
+                moment_arc(ps.d, c, 16.0 * s, ccw, color, s);
+            else
+                turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
+            block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
+            ps.couples.push_back(c);
+        }
+        if (labels) {
+            // Up and to the right of its arc, else all round it, where it
+            // is nearer its own arc than any other load's symbol.
+            const double w = ps.d.advance(label(), {12.0 * s, "serif", "regular"}), h = 14.0 * s;
+            std::vector<Pt> places{{c.x + 22.0 * s + w / 2.0, c.y - 22.0 * s}};
+            for (const Pt& o : ring(12.0 * s, 1)) places.push_back({places[0].x + o.x, places[0].y + o.y});
+            const double r = std::sqrt(0.5);
+            for (double gap : {4.0, 12.0, 22.0})
+                for (const Pt& u : std::vector<Pt>{{r, -r}, {-r, -r}, {0.0, -1.0}, {1.0, 0.0}, {-1.0, 0.0}, {r, r}, {-r, r}, {0.0, 1.0}}) {
+                    const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
+                    places.push_back({c.x + u.x * (16.0 + gap) * s + sx * w / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
+                }
+            // Beside a force diagram's bands before over them.
+            if (ps.scene.diagram) {
+                const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+                    const Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
+                    return std::none_of(fills.begin(), fills.end(),
+                                        [&](const std::vector<Pt>& poly) { return box_meets_polygon(b, poly); });
+                });
+            }
+            name_at_own_place(places, [&](Pt q) {
+                // A load further than its own arc by more than a pixel
+                // cannot take the place, so only those nearer are looked at.
+                const double own = std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s);
+                return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
+            });
+        }
+        return;
+    }
+    const double dx = need(ld.dx, "dx"), dy = -need(ld.dy, "dy");
+    const Pt dir{dx, dy};
+    if (ld.type == k::TYPE_POINT) {
+        Pt c = point_of();
+        double L = 44.0 * s * stack_k;
+        const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (L + 22.0 * s * stack_k);
+        // On its member, a load no longer than most of the room above it.
+        if (ps.view.loads_on_members && ld.member) {
+            const auto rm = ps.view.room.find(*ld.member);
+            if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
+        }
+        c = c - lift * dir;
+        // Drawn on its member, a load at the place of another one the same
+        // way (a point load where a distributed load's resultant acts) is
+        // not lifted over it but stands beside it, along the member, so
+        // that each arrow and its name read apart: the second to the right,
+        // the third to the left, and so on, within the member.
+        if (ps.view.loads_on_members && ld.member && ld.stack > 0) {
+            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            const Pt u{r.dir.x, -r.dir.y};
+            const double px = r.length * ps.view.scale;
+            const double a_px = need(ld.a, "a") * ps.view.scale;
+            double shift = 12.0 * s * ((ld.stack + 1) / 2) * (ld.stack % 2 == 1 ? 1.0 : -1.0);
+            if (a_px + shift > px || a_px + shift < 0.0) shift = -shift;
+            if (a_px + shift <= px && a_px + shift >= 0.0) c = c + shift * u;
+        }
+        // A force at a joint is drawn pushing on it, its tip at the joint;
+        // where a member runs from the joint the way its tail would go (a
+        // load at the bottom chord of a truss, under a vertical), it hangs
+        // on the other side, its tail at the joint, pulling it; only where
+        // members (or its support) take both sides does it stand a little
+        // aside, beside the member.
+        const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
+        const bool pull = drawn == JointArrow::pull;
+        // So does a load on a member acting along it (a leaning load on a
+        // rafter of the same slope): the member runs from its point both
+        // ways along the arrow's line.
+        const auto along_its_member = [&] {
+            if (!ld.member || ld.node || ld.stack != 0) return false;
+            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > 0.97 * std::hypot(dx, dy);
+        };
+        const bool along = drawn == JointArrow::aside || along_its_member();
+        // The way from the joint to the arrow's far end.
+        const Pt out = pull ? dir : -1.0 * dir;
+        // An arrow that would reach past the members over its joint (the
+        // top chord of a low truss, beside a vertical or through a panel)
+        // stops short of them, so the joint letters beyond them keep their
+        // room.
+        if (ld.node && ld.stack == 0) {
+            const Pt J = ps.view.p(ps.view.at_node(*ld.node));
+            const Pt far = J + L * out;
+            // Only a member whose box meets the arrow's can reach it: one
+            // along it ends at the joint, one across it meets its line.
+            const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
+                                std::max(J.y, far.y) + 1.0};
+            for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
+                const SceneMember& m = ps.scene.members[mk];
+                const auto [p, q] = ps.ends[mk];
+                if (std::max(p.x, q.x) < arrow_box.x0 || std::min(p.x, q.x) > arrow_box.x1 ||
+                    std::max(p.y, q.y) < arrow_box.y0 || std::min(p.y, q.y) > arrow_box.y1)
+                    continue;
+                double reach = -1.0;
+                if (m.i == *ld.node || m.j == *ld.node) {
+                    // A member along the arrow: up to its far end.
+                    const Pt o = m.i == *ld.node ? q : p;
+                    const double len = std::hypot(o.x - J.x, o.y - J.y);
+                    if (len > 0.0 && ((o.x - J.x) * out.x + (o.y - J.y) * out.y) / len > 0.97) reach = len;
+                } else {
+                    // A member across the arrow's line.
+                    const Pt r = far - J, e = q - p;
+                    const double den = r.x * e.y - r.y * e.x;
+                    if (std::fabs(den) > 1e-9) {
+                        const double t = ((p.x - J.x) * e.y - (p.y - J.y) * e.x) / den;
+                        const double u = ((p.x - J.x) * r.y - (p.y - J.y) * r.x) / den;
+                        if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) reach = t * L;
+                    }
+                }
+                if (reach > 0.0) L = std::min(L, std::max(reach - 4.0 * s, 20.0 * s));
+            }
+        }
+        if (along) {
+            const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
+            c = c + 7.0 * s * side;
+        }
+        const Pt tail = pull ? c + 2.0 * s * dir : c - L * dir;
+        const Pt tip = pull ? c + L * dir : c - 2.0 * s * dir;
+        // The end away from the joint, where the label goes.
+        const Pt outer = pull ? tip : tail;
+        if (arrows) {
+            if (ld.dashed) {
+                dashed(ps.d, tail, tip, color, lw, 6.0 * s);
+                arrow(ps.d, tip - 9.0 * s * dir, tip, color, lw, head);
+            } else {
+                arrow(ps.d, tail, tip, color, lw, head);
+            }
+            // A hanging arrow keeps the room beside its joint for the
+            // joint's letter: the labels keep off it as a mark only.
+            if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
+            if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
+            ps.forces.emplace_back(tail, tip);
+        }
+        if (labels) {
+            // Its places, nearest first: a sideways force's above or below
+            // its shaft, another's beyond its outer end, round it, beside
+            // its shaft, then further round.
+            std::vector<Pt> places;
+            if (std::fabs(dy) < 0.5) {
+                const double mid_x = (tail.x + tip.x) / 2.0;
+                const Pt at{mid_x, tail.y - 11.0 * s};
+                places = {at};
+                for (const Pt& o : std::vector<Pt>{{0.0, 22.0 * s},
+                                                   {-30.0 * s * dx, -11.0 * s},
+                                                   {0.0, -22.0 * s},
+                                                   {0.0, 26.0 * s},
+                                                   {-10.0 * s * dx, -22.0 * s},
+                                                   {-10.0 * s * dx, 26.0 * s}})
+                    places.push_back({at.x + o.x, at.y + o.y});
+            } else {
+                const Pt at{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y + (pull ? 4.0 : -4.0) * s};
+                places = {at};
+                for (const Pt& o : ring(12.0 * s, 1)) places.push_back({at.x + o.x, at.y + o.y});
+                const double half = ps.d.advance(label(), {12.0 * s, "serif", "regular"}) / 2.0 + 8.0 * s;
+                const Pt mid{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+                const Pt across{-out.y, out.x};
+                for (double side : {1.0, -1.0}) places.push_back(mid + side * half * across);
+                const std::vector<Pt> wide = ring(12.0 * s, 2);
+                for (std::size_t q = 8; q < wide.size(); ++q) places.push_back({at.x + wide[q].x, at.y + wide[q].y});
+            }
+            // Only where its own arrow is the nearest force's to it: a name
+            // nearer another arrow would be read as that one's.
+            name_at_own_place(places, [&](Pt c) {
+                const double own = seg_distance(c, tail, tip);
+                return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
+                                          [&](double best) { return !(own <= best + 0.5); }) + 0.5;
+            });
+        }
+        return;
+    }
+    // Distributed load.
+    const std::string& mkey = need(ld.member, "member");
+    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
+    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
+    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
+    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * stack_k;
+    // On its member, the arrows take part of the room above it, however
+    // little; the label is then given once for all loads of its value.
+    double tall = 36.0 * s;
+    if (ps.view.loads_on_members) {
+        const auto rm = ps.view.room.find(mkey);
+        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
+    }
+    as = as - lift * dir;
+    bs = bs - lift * dir;
+    const bool parabolic = ld.type == "parabolic";
+    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
+    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
+    std::vector<Pt> tops;
+    for (int kk = 0; kk < n; ++kk) {
+        const double t = static_cast<double>(kk) / (n - 1);
+        const double w = parabolic ? 4.0 * t * (1.0 - t)
+                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
+        const double Lk = tall * std::fabs(w);
+        const Pt base = as + t * (bs - as);
+        const Pt top = base - Lk * dir;
+        tops.push_back(top);
+        if (arrows && Lk > 6.0 * s)
+            arrow(ps.d, top, base, color, width_of(1.4, s),
+                  ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
+    }
+    if (arrows) {
+        ps.d.polyline(tops, color, lw);
+        for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
+    }
+    if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
+    if (labels) {
+        const Pt mid = tops[static_cast<std::size_t>(n / 2)];
+        std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
+        for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
+        load_label(ps.ctx, ps.d, {mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s}, label(), 12.0 * s,
+                   color, "mm", around);
+    }
+}
+
+// The bands of the scene's force diagram as drawn (each member's, from its
+// line to its ordinates), in pixels; none without a diagram.
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
+    std::vector<std::vector<Pt>> out;
+    if (!ps.scene.diagram) return out;
+    double peak = 0.0;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram))
+        for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0.0) return out;
+    const double amp = 46.0 * ps.s / peak;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
+        if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
+        const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        std::vector<Pt> poly, ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = ps.view.p(A.x + tx * x, A.y + ty * x);
+            poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        poly.insert(poly.end(), ords.rbegin(), ords.rend());
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+// Whether box `b` and polygon `poly` overlap (more than touch).
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
+    const auto inside = [&](Pt p) {
+        bool in = false;
+        for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+            if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+                p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+                in = !in;
+        return in;
+    };
+    if (poly.size() < 3) return false;
+    const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+    for (const Pt& p : {Pt{inner.x0, inner.y0}, Pt{inner.x1, inner.y0}, Pt{inner.x0, inner.y1},
+                        Pt{inner.x1, inner.y1}, Pt{(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}})
+        if (inside(p)) return true;
+    for (std::size_t a = 0; a < poly.size(); ++a) {
+        const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 && seg_hits_box(p, q, inner)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A canvas that keeps what is drawn on it, to be drawn on `under` later
+// (`replay`) or forgotten.
+class DrawnAside : public Canvas {
+public:
+    explicit DrawnAside(Canvas& under) : under_(under) {}
+    int width() const override { return under_.width(); }
+    int height() const override { return under_.height(); }
+    const TextMeasurer& measurer() const override { return under_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.line(a, b, color, width); });
+    }
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.polyline(points, color, width); });
+    }
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        ops_.push_back([=](Canvas& c) { c.polygon(points, fill, outline); });
+    }
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override {
+        ops_.push_back([=](Canvas& c) { c.wash(points, fill, opacity); });
+    }
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        ops_.push_back([=](Canvas& c) { c.ellipse(box, fill, outline, width); });
+    }
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.arc(box, start_deg, end_deg, color, width); });
+    }
+    void rectangle(Box box, Rgb fill) override {
+        ops_.push_back([=](Canvas& c) { c.rectangle(box, fill); });
+    }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops_.push_back([at, a = std::string(anchor), t = std::string(text), font, color](Canvas& c) {
+            c.text(at, a, t, font, color);
+        });
+    }
+    void grow_height(int new_height) override {
+        ops_.push_back([=](Canvas& c) { c.grow_height(new_height); });
+    }
+    // Draws everything kept on `under`, in the order it came.
+    void replay() {
+        for (const auto& op : ops_) op(under_);
+        ops_.clear();
+    }
+
+private:
+    Canvas& under_;
+    std::vector<std::function<void(Canvas&)>> ops_;
+};
+
+}  // namespace
+
+// The load labels.  A pass that may need the short labels (stop_when_short)
+// draws them aside at their full texts first; where one finds no free
+// place, those drawn are forgotten with the places they took, and every
+// label is placed again in its short form, on what the pass has drawn
+// before them (the marks, arrows and letters are the same either way).
+void load_labels(Pass& ps) {
+    if (!ps.ctx.stop_when_short) {
+        for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+        return;
+    }
+    // The context as it stands before the first label, to start from
+    // again; the marks, members and discs, which no label changes, are
+    // kept aside meanwhile rather than copied.
+    RenderContext& ctx = ps.ctx;
+    const auto marks_aside = [&ctx] {
+        return std::make_tuple(std::move(ctx.marks), std::move(ctx.segments), std::move(ctx.discs));
+    };
+    const auto marks_back = [&ctx](auto&& kept) {
+        std::tie(ctx.marks, ctx.segments, ctx.discs) = std::move(kept);
+    };
+    auto kept = marks_aside();
+    const RenderContext before = ctx;
+    marks_back(std::move(kept));
+    DrawnAside aside(ps.d);
+    Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
+              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples)};
+    bool shorten = false;
+    try {
+        for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
+    } catch (const ShortLabelsNeeded&) {
+        shorten = true;
+    }
+    ps.members = std::move(full.members);
+    ps.ends = std::move(full.ends);
+    ps.sideways = std::move(full.sideways);
+    ps.forces = std::move(full.forces);
+    ps.couples = std::move(full.couples);
+    ps.ctx.stop_when_short = false;
+    if (!shorten) {
+        aside.replay();
+        return;
+    }
+    kept = marks_aside();
+    ctx = before;
+    marks_back(std::move(kept));
+    ctx.short_all = true;
+    ctx.stop_when_short = false;
+    for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+}
+
+}  // namespace ui_tk::figure_render::pass

@@ -1,0 +1,359 @@
+// The supports, the members (with their releases, styles and highlights)
+// and the joint letters of a figure.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <limits>
+#include <tuple>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+void supports_layer(Pass& ps) {
+    for (const SceneSupport& sup : ps.scene.supports)
+        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, ps.ctx.palette.ink);
+}
+
+std::vector<AxialLabel> member_layer(Pass& ps) {
+    const Palette& pal = ps.ctx.palette;
+    const double s = ps.s;
+    std::vector<AxialLabel> labels;
+    for (const SceneMember& m : ps.scene.members) {
+        const Pt a = ps.view.p(ps.view.at_node(m.i));
+        const Pt b = ps.view.p(ps.view.at_node(m.j));
+        ps.ends.emplace_back(a, b);
+        Rgb color = pal.ink;
+        double width = ps.lw;
+        if (ps.scene.deformed) {
+            color = MUTED_GREY;
+            width = width_of(1.2, s);
+        }
+        double N = 0.0;
+        if (ps.scene.axial) {
+            auto it = ps.scene.axial->find(m.key);
+            N = it == ps.scene.axial->end() ? 0.0 : it->second;
+            color = N > 1e-09 ? pal.tension : N < -1e-09 ? pal.compression : MUTED_GREY;
+            width = width_of(3.0, s);
+        }
+        if (m.style == k::STYLE_FADED) {
+            color = pal.fade;
+        } else if (m.style == k::STYLE_HIGHLIGHT || m.style == k::STYLE_CUT || ps.hl.count(m.key) != 0) {
+            color = pal.hil;
+            width = width_of(4.0, s);
+        }
+        if (ps.scene.axial && std::fabs(N) <= 1e-09)
+            dashed(ps.d, a, b, color, width, 8.0 * s);
+        else
+            solid(ps.d, a, b, color, width);
+        auto release = [&](Pt end, Pt other) {
+            const double ang = std::atan2(other.y - end.y, other.x - end.x);
+            const Pt c{end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)};
+            const double r = 4.5 * s;
+            ps.d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, WHITE, pal.ink, width_of(1.5, s));
+        };
+        if (m.release_i) release(a, b);
+        if (m.release_j) release(b, a);
+        if (ps.scene.axial && ps.scene.axial_labels) {
+            const auto printed = ps.scene.axial_texts.find(m.key);
+            labels.push_back(
+                {a, b, printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N), color, N});
+        }
+    }
+    if (ps.scene.deformed)
+        for (const auto& curve : ps.scene.deformed->curves) {
+            std::vector<Pt> px;
+            for (const Pt& q : curve) px.push_back(ps.view.p(q));
+            ps.d.polyline(px, pal.deform, width_of(2.5, s));
+        }
+    // A force diagram is washed over its supports (drawn before it).
+    if (!ps.scene.diagram) supports_layer(ps);
+    return labels;
+}
+
+void joint_letters(Pass& ps) {
+    const double s = ps.s;
+    // Joints closer than two letters' room get smaller letters, down to
+    // 8 px.
+    // The joints in pixels, and their order from left to right: a pair
+    // further apart across than the closest pair so far is no closer, so
+    // each joint is measured only against those right of it within that.
+    const std::size_t count = ps.scene.nodes.size();
+    std::vector<Pt> px(count);
+    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    std::vector<std::size_t> by_x(count);
+    for (std::size_t a = 0; a < count; ++a) by_x[a] = a;
+    // (A joint off the numbers, which has no order, has every pair measured.)
+    const bool ordered = std::all_of(px.begin(), px.end(), [](Pt p) { return std::isfinite(p.x); });
+    if (ordered)
+        std::stable_sort(by_x.begin(), by_x.end(), [&px](std::size_t a, std::size_t b) { return px[a].x < px[b].x; });
+    const auto within = [&](std::size_t i, std::size_t j, double across) {
+        return !ordered || px[by_x[j]].x - px[by_x[i]].x < across;
+    };
+    double spacing = 1e300;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, spacing); ++j) {
+            const Pt p = px[by_x[i]], q = px[by_x[j]];
+            spacing = std::min(spacing, std::hypot(p.x - q.x, p.y - q.y));
+        }
+    // Below scale 1 the size is the whole pixels the letters would have at
+    // scale 1, times s: the whole pixels of 0.6 × spacing at a small scale
+    // make the letters larger beside their joints than at scale 1.
+    const double whole = s < 1.0 ? std::trunc(0.6 * spacing / s) * s : std::trunc(0.6 * spacing);
+    double size = std::clamp(whole, 8.0 * s, 14.0 * s);
+    // Smaller still, down to 8 px, until the longest name fits between two
+    // neighbours, so that a row of letters along a chord never stacks.
+    std::size_t longest = 0;
+    const SceneNode* widest = nullptr;
+    for (const SceneNode& n : ps.scene.nodes)
+        if (n.key.size() > longest) longest = n.key.size(), widest = &n;
+    while (widest != nullptr && size > 8.0 * s &&
+           ps.d.advance(widest->key, {std::trunc(size), "serif", "bold"}) + 5.0 * s > spacing)
+        size -= 1.0 * s;
+    size = std::max(size, 8.0 * s);
+    // The first angles are the usual corners and sides; the rest fill in
+    // every 15 degrees, for joints crowded by loads, members and the
+    // deformed shape.
+    static const std::vector<double> ANGLES = [] {
+        std::vector<double> out{135, 45, 225, 315, 180, 0, 90, 270, 160, 20, 200, 340};
+        for (int deg = 0; deg < 360; deg += 15)
+            if (std::find(out.begin(), out.end(), static_cast<double>(deg)) == out.end()) out.push_back(deg);
+        return out;
+    }();
+    for (const SceneNode& n : ps.scene.nodes) {
+        const Pt J = ps.view.p(n.x, n.y);
+        const double r = 3.0 * s;
+        ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
+    }
+    // The pass that finds the marks places no letters: a letter is no mark.
+    if (ps.ctx.collecting) return;
+    // Along a chord whose joints are closer than a letter's width, every
+    // second letter takes a second row further out, so the row never
+    // overprints.
+    std::map<std::string, bool> second_row;
+    if (widest != nullptr) {
+        const Box wb = ps.d.text_box({0.0, 0.0}, "mm", widest->key, {std::trunc(size), "serif", "bold"});
+        std::map<long, std::vector<std::pair<double, std::string>>> rows;
+        for (const SceneNode& n : ps.scene.nodes) {
+            const Pt J = ps.view.p(n.x, n.y);
+            rows[std::lround(J.y)].push_back({J.x, n.key});
+        }
+        for (auto& [y, row] : rows) {
+            std::sort(row.begin(), row.end());
+            bool tight = false;
+            for (std::size_t k = 0; k + 1 < row.size(); ++k)
+                if (row[k + 1].first - row[k].first < wb.x1 - wb.x0 + 5.0 * s) tight = true;
+            if (tight)
+                for (std::size_t k = 0; k < row.size(); ++k) second_row[row[k].second] = k % 2 == 1;
+        }
+    }
+    const double row_step = [&] {
+        const Box hb = ps.d.text_box({0.0, 0.0}, "mm", "A", {std::trunc(size), "serif", "bold"});
+        return hb.y1 - hb.y0 + 6.0 * s;
+    }();
+    // The members at each joint, in the scene's order.
+    std::map<std::string_view, std::vector<const SceneMember*>> at_joint;
+    for (const SceneMember& m : ps.scene.members) {
+        at_joint[m.i].push_back(&m);
+        if (m.j != m.i) at_joint[m.j].push_back(&m);
+    }
+    // A pass drawn again for the short load labels puts the letters where
+    // the first pass put them: nothing drawn before them differs.
+    if (ps.ctx.letters && !ps.ctx.letters->empty() && ps.ctx.letters->size() == ps.scene.nodes.size()) {
+        for (std::size_t k = 0; k < ps.scene.nodes.size(); ++k) {
+            const SceneNode& n = ps.scene.nodes[k];
+            const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+            const auto& [P, b, font] = (*ps.ctx.letters)[k];
+            if (font.size == 0.0) {
+                ++ps.ctx.letters_left_out;
+                continue;
+            }
+            ps.ctx.placed.push_back(b);
+            ps.d.rectangle(b, WHITE);
+            ps.d.text(P, "mm", n.key, font, color);
+        }
+        return;
+    }
+    // The joints near each joint: those a letter placed beside it could sit
+    // nearer to than to its own.
+    // (From left to right, as far across as the reach; each joint's list
+    // in the joints' order.)
+    std::vector<std::vector<std::size_t>> around(count);
+    const double reach = 100.0 * s;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && within(i, j, reach); ++j) {
+            const std::size_t a = by_x[i], b = by_x[j];
+            if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
+                around[a].push_back(b);
+                around[b].push_back(a);
+            }
+        }
+    for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
+    // The bands of a force diagram, which a letter keeps beside rather
+    // than over (a white box on a band hides the value it shows).
+    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    const auto on_fill = [&](const Box& b) {
+        int met = 0;
+        for (const std::vector<Pt>& poly : fills)
+            if (box_meets_polygon(b, poly)) ++met;
+        return 0.5 * met;
+    };
+    // The joints that forces hang from.
+    std::set<std::string> hanging;
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members) == JointArrow::pull)
+            hanging.insert(*ld.node);
+    for (const SceneNode& n : ps.scene.nodes) {
+        detail::stop_point();
+        const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
+        const Pt J = px[ni];
+        const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
+        // A letter over another label is the worst, then one over a mark;
+        // where no place is free at the letter's size, a smaller size down
+        // to 8 px is tried before a place on a mark is taken.
+        // Where three or more members leave the joint on one side (a chord
+        // joint of a truss), its letter goes to the open side first, a
+        // little further out rather than round to a neighbour's side.
+        Pt inward{0.0, 0.0};
+        int meeting = 0;
+        static const std::vector<const SceneMember*> NONE;
+        const auto meets = at_joint.find(n.key);
+        for (const SceneMember* mp : meets == at_joint.end() ? NONE : meets->second) {
+            const SceneMember& m = *mp;
+            ++meeting;
+            const Pt o = ps.view.p(ps.view.at_node(m.i == n.key ? m.j : m.i));
+            const double L = std::hypot(o.x - J.x, o.y - J.y);
+            if (L > 0.0) inward = inward + (1.0 / L) * (o - J);
+        }
+        const double pull = meeting >= 3 ? std::hypot(inward.x, inward.y) : 0.0;
+        std::vector<std::pair<double, double>> places;  // (distance, angle)
+        const bool outer = second_row.count(n.key) != 0 && second_row.at(n.key);
+        // The usual places first (the corners and sides at four distances),
+        // then every 15 degrees at the distances between.
+        for (double dist : {13.0, 20.0, 28.0, 34.0})
+            for (std::size_t k = 0; k < 12; ++k) places.push_back({dist, ANGLES[k]});
+        // A crowded figure, which leaves out a letter with no free place,
+        // tries only the usual places: a joint with none of them free has
+        // no room for its letter.
+        if (!ps.ctx.leave_out)
+            for (double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
+                for (std::size_t k = 0; k < ANGLES.size(); ++k)
+                    if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
+                        places.push_back({dist, ANGLES[k]});
+        if (outer) places.push_back({13.0 + row_step / s, 0.0});
+        if (pull > 0.5) {
+            const double open = std::atan2(inward.y, -inward.x) * 180.0 / PI;
+            if (outer) places.back().second = open;
+            const double wanted = outer ? 13.0 + row_step / s : 13.0;
+            auto cost = [&](const std::pair<double, double>& q) {
+                const double off = std::fabs(std::remainder(q.second - open, 360.0));
+                return std::fabs(q.first - wanted) + 0.5 * off;
+            };
+            std::stable_sort(places.begin(), places.end(),
+                             [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
+        }
+        std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
+        double best_fill = 0.0;  // the part of best's cost for lying on a band
+        for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
+            const FontSpec font{std::trunc(sz), "serif", "bold"};
+            const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
+            // Further out only where the near places are taken (a fixed
+            // support's moment arc circles its joint).
+            {
+                for (const auto& [dist, deg] : places) {
+                    const double th = deg * PI / 180.0;
+                    const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                    Box b = place_text(metrics, P, "mm").box;
+                    // A crowded figure, which leaves out a letter rather
+                    // than overprint, keeps each letter by its joint.
+                    if (ps.ctx.leave_out && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
+                                                       std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                        continue;
+                    b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                    // The overlap first, then the crossings, each only as
+                    // far as the best so far: a place that reaches it
+                    // cannot be better.
+                    const double over =
+                        1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
+                    if (best && over >= best->first) continue;
+                    // A letter reads as its own joint's where no other joint
+                    // is as near it: a place nearer another joint costs less
+                    // than one on a line, and in a deformed shape, whose
+                    // letters may be left out, it is never taken.
+                    bool ambiguous = false;
+                    {
+                        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = std::hypot(c.x - J.x, c.y - J.y);
+                        // (A joint as far along either axis is no nearer.)
+                        for (const std::size_t o : around[ni])
+                            if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
+                                std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
+                                ambiguous = true;
+                                break;
+                            }
+                    }
+                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + over;
+                    if (best && fixed_part >= best->first) continue;
+                    // Crossings that make up what is left of the bound (a
+                    // hair more, for its rounding).
+                    const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
+                    const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
+                                                          : std::numeric_limits<int>::max();
+                    int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
+                    if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
+                    if (crossing >= enough) continue;
+                    // (A place far from the joint is no better than one on
+                    // a band: the letter keeps by its joint.)
+                    const double fill =
+                        fills.empty() ? 0.0
+                        : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
+                            ? 0.5
+                            : on_fill(b);
+                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
+                    if (!best || hits < best->first) {
+                        best = {hits, {P, b, font}};
+                        best_fill = fill;
+                    }
+                    if (hits == 0.0) break;
+                }
+            }
+        }
+        // A crowded figure leaves out a letter with no free place, even at
+        // its smallest size, rather than write it over another mark; so
+        // does a deformed shape, whose letters are only a guide (the
+        // structure's figure gives them all).  The figure says how many.
+        // Nor is a letter put where another joint is plainly nearer it than
+        // its own: it would read as that joint's.
+        const bool misread = best && [&] {
+            const Box& b = std::get<1>(best->second);
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            for (const std::size_t o : around[ni])
+                if (std::fabs(c.x - px[o].x) + 1.0 < own && std::fabs(c.y - px[o].y) + 1.0 < own &&
+                    std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own)
+                    return true;
+            return false;
+        }();
+        // So does a joint with a force hanging from it in a row too close for
+        // the letters beside the arrows (the bottom chord of a long truss);
+        // and any figure leaves out a letter that would lie over another
+        // label or have a line run through it (the joint at the middle of a
+        // small K panel), rather than print it where it cannot be read.
+        if (!best ||
+            ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first - best_fill > 0.0) ||
+            best->first - best_fill >= 10.0 || misread) {
+            ++ps.ctx.letters_left_out;
+            if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
+            continue;
+        }
+        const auto& [P, b, font] = best->second;
+        if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
+        ps.ctx.placed.push_back(b);
+        ps.d.rectangle(b, WHITE);
+        ps.d.text(P, "mm", n.key, font, color);
+    }
+}
+
+}  // namespace ui_tk::figure_render::pass

@@ -1,0 +1,160 @@
+// Internal to the figure renderer (src/ui_tk/figure_*.cpp alone): the
+// state of one drawing pass and the shape of a section cut as drawn, the
+// small helpers the layers share, and the layers draw_pass runs, each in
+// the file of its family (figure_members, figure_cuts, figure_loads,
+// figure_reactions).
+#pragma once
+
+#include "core/errors.hpp"
+#include "ui_tk/figure_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render::pass {
+
+inline constexpr double PI = std::numbers::pi;
+
+template <class T>
+const T& need(const std::optional<T>& v, const char* key) {
+    if (!v) throw core::KeyError(std::string("'") + key + "'");
+    return *v;
+}
+
+inline std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\n\r\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\n\r\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+inline int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+inline double width_of(double k, double s) { return std::max(1, trunc_int(k * s)); }
+
+inline Pt operator+(Pt a, Pt b) { return Pt{a.x + b.x, a.y + b.y}; }
+inline Pt operator-(Pt a, Pt b) { return Pt{a.x - b.x, a.y - b.y}; }
+inline Pt operator*(double k, Pt a) { return Pt{k * a.x, k * a.y}; }
+
+inline Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
+
+// A canvas that keeps the segments of what is drawn on it (an arc as
+// chords, an ellipse as its box's edges) and draws nothing.
+class Traced : public Canvas {
+public:
+    Traced(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb, double) override { segs.emplace_back(a, b); }
+    void polyline(const std::vector<Pt>& p, Rgb, double) override {
+        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) segs.emplace_back(p[kk], p[kk + 1]);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
+        for (std::size_t kk = 0; kk < p.size(); ++kk) segs.emplace_back(p[kk], p[(kk + 1) % p.size()]);
+    }
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double) override {
+        polygon({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, std::nullopt, std::nullopt);
+    }
+    void arc(Box b, double start, double end, Rgb, double) override {
+        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
+        Pt last{};
+        for (int kk = 0; kk <= 24; ++kk) {
+            const double a = (start + (end - start) * kk / 24.0) * PI / 180.0;
+            const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (kk > 0) segs.emplace_back(last, q);
+            last = q;
+        }
+    }
+    void rectangle(Box, Rgb) override {}
+    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void grow_height(int h) override { h_ = h; }
+
+    std::vector<std::pair<Pt, Pt>> segs;
+
+private:
+    int w_, h_;
+    const TextMeasurer& m_;
+};
+
+// ---------------------------------------------------------------------------
+// The layers of one pass
+
+struct CutShape;
+
+struct Pass {
+    RenderContext& ctx;
+    Canvas& d;
+    const Scene& scene;
+    const View& view;
+    double s;
+    int W, H;
+    const std::set<std::string>& hl;
+    double lw;
+    std::map<std::string, const SceneMember*> members;
+    // Each member's ends in pixels, in the scene's order (member_layer).
+    std::vector<std::pair<Pt, Pt>> ends{};
+    // The shafts of the sideways point loads (tail, tip), as drawn.
+    std::vector<std::pair<Pt, Pt>> sideways{};
+    // The shafts of every point load, and the centres of the couples'
+    // arcs, as drawn.
+    draw::placement::Indexed<std::pair<Pt, Pt>> forces{};
+    std::vector<Pt> couples{};
+    // Where each section cut of the scene is drawn, in its order (cut_layer).
+    std::vector<CutShape> cut_shapes{};
+};
+
+// Where a section cut is drawn, in pixels: its point on the member and the
+// member's direction; and where the cut keeps a segment, where its internal
+// forces are drawn: `along` runs from the segment's first joint to the
+// cut, `up` across it (upward on the page where it can), the shear V
+// downward at the segment's face at the cut, the sagging moment M round a
+// point of the segment just before it (counter-clockwise where the
+// segment lies to the left of the cut), and the distance x from the
+// segment's first joint to the cut.
+struct CutShape {
+    Pt point;
+    Pt dir;  // the member's direction, engineering (y up)
+    bool keeps = false;
+    Pt along, up;
+    Pt v_tail, v_tip;
+    Pt m_centre;
+    double m_radius = 0.0;  // 0: the usual 10 px
+    bool ccw = true;
+    Pt x_from, x_to;
+    bool x_dimension = false;  // there is room for it
+};
+
+// The layers draw_pass runs, each drawing onto the pass's canvas and
+// keeping in the pass what the later layers need.
+
+// Supports, members and joint letters (figure_members.cpp).
+void supports_layer(Pass& ps);
+std::vector<detail::AxialLabel> member_layer(Pass& ps);
+void joint_letters(Pass& ps);
+
+// Section cuts and their labels (figure_cuts.cpp).
+void cut_layer(Pass& ps);
+void cut_labels(Pass& ps);
+
+// Loads: their arrows or their labels, and every load's labels in their
+// full or short forms (figure_loads.cpp).
+void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels);
+void load_labels(Pass& ps);
+
+// The bands of the force diagram as drawn, and whether a box meets one
+// (figure_loads.cpp).
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
+
+// Reaction arrows and their labels (figure_reactions.cpp).
+void reaction_layer(Pass& ps);
+
+}  // namespace ui_tk::figure_render::pass

@@ -1,0 +1,543 @@
+// Reactions: each one's arrow or arc at its joint, clear of the members,
+// and its label beside it.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <functional>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+namespace {
+
+// Where a reaction's symbol is drawn, in pixels.  A force along an image
+// axis stands beside its joint as it always has: a vertical one below the
+// joint, 28 to 70 px down, a horizontal one 18 px below the joint's level
+// on the side it comes from, pushing on the joint; where on that side it
+// would meet a member or reach under the joint a member runs to (the end
+// of a truss's chord, a cable falling from its support, a short
+// overhang) and the other side has more room, it pulls from the other
+// side instead, so that its shaft runs clear of the members.  A force along an inclined support is drawn
+// along its own direction, on the support's side of the joint, 28 to
+// 70 px out.  A moment is an arc of 18 px round the joint.
+struct ReactionShape {
+    bool moment = false;
+    bool ccw = true;  // a moment's sense
+    bool inclined = false;
+    bool vertical = false;
+    Pt J{}, tail{}, tip{};
+};
+
+// `members`: the members leaving the joint, each as the vector (pixels)
+// from the joint to its other end.
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members) {
+    ReactionShape sh;
+    sh.J = J;
+    if (need(r.type, "type") == k::TYPE_MOMENT) {
+        sh.moment = true;
+        sh.ccw = !r.value || *r.value >= 0.0;
+        return sh;
+    }
+    const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
+    const double L = 42.0 * s;
+    // Within a degree of an image axis, it is drawn along the axis.
+    const double axis = std::sin(PI / 180.0);
+    const double len = std::hypot(dx, dy);
+    if (len > 0.0 && std::fabs(dx) > axis * len && std::fabs(dy) > axis * len) {
+        sh.inclined = true;
+        const Pt u{dx / len, dy / len};
+        // The support stands where the reaction comes from when it pushes
+        // (a value not negative) and where it points when it pulls.
+        const bool pulls = r.value && *r.value < 0.0;
+        const Pt n = pulls ? u : Pt{-u.x, -u.y};
+        const Pt near = J + 28.0 * s * n, far = J + (28.0 * s + L) * n;
+        sh.tail = pulls ? near : far;
+        sh.tip = pulls ? far : near;
+        return sh;
+    }
+    if (std::fabs(dy) > 0.5) {
+        sh.vertical = true;
+        sh.tail = {J.x, J.y + 28.0 * s + L};
+        sh.tip = {J.x, J.y + 28.0 * s};
+        if (dy > 0.0) std::swap(sh.tail, sh.tip);
+        return sh;
+    }
+    // The room on one side: how far the arrow may reach along the members
+    // leaving the joint that way before it comes under the joint they run
+    // to (none: all the room there is).
+    const auto room = [&](double side) {
+        double out = 1e300;
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len > 0.0 && v.x * side > 0.3 * len) out = std::min(out, std::fabs(v.x));
+        }
+        return out;
+    };
+    // Whether a level shaft 18 px below the joint, 16 to 58 px out on one
+    // side, would meet a member leaving the joint that way (a cable
+    // falling from its support).
+    const auto crossed = [&](double side) {
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
+            for (double t = 16.0 * s; t <= 58.0 * s && t <= std::fabs(v.x); t += 1.0)
+                if (std::fabs(v.y * t / std::fabs(v.x) - 18.0 * s) < 3.0 * s) return true;
+        }
+        return false;
+    };
+    const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
+    const double need = (16.0 + 42.0 + 4.0) * s;
+    if ((room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
+        sh.tail = {J.x + 16.0 * s * dx, J.y + 18.0 * s};
+        sh.tip = {sh.tail.x + dx * L, J.y + 18.0 * s};
+        return sh;
+    }
+    sh.tip = {J.x - 16.0 * s * dx, J.y + 18.0 * s};
+    sh.tail = {sh.tip.x - dx * L, J.y + 18.0 * s};
+    return sh;
+}
+
+// How far `c` lies from the symbol of a reaction as drawn: its shaft, its
+// arc, or for a reaction of zero (drawn as its label alone) its joint.
+double to_reaction(Pt c, const ReactionShape& sh, bool zero, double s) {
+    if (zero) return std::hypot(c.x - sh.J.x, c.y - sh.J.y);
+    if (sh.moment) {
+        // The arc as moment_arc draws it: 230 degrees over the top, open
+        // below on the right (clockwise) or on the left.
+        const double r = 18.0 * s;
+        const double start = (sh.ccw ? 200.0 : 110.0) * PI / 180.0, span = 230.0 * PI / 180.0;
+        double a = std::atan2(c.y - sh.J.y, c.x - sh.J.x) - start;
+        a -= 2.0 * PI * std::floor(a / (2.0 * PI));
+        if (a <= span) return std::fabs(std::hypot(c.x - sh.J.x, c.y - sh.J.y) - r);
+        const Pt e0{sh.J.x + r * std::cos(start), sh.J.y + r * std::sin(start)};
+        const Pt e1{sh.J.x + r * std::cos(start + span), sh.J.y + r * std::sin(start + span)};
+        return std::min(std::hypot(c.x - e0.x, c.y - e0.y), std::hypot(c.x - e1.x, c.y - e1.y));
+    }
+    return seg_distance(c, sh.tail, sh.tip);
+}
+
+// How far a box lies from a force reaction's shaft (0 where it meets it).
+double box_to_shaft(const Box& b, const ReactionShape& sh) {
+    if (draw::placement::seg_hits_box(sh.tail, sh.tip, b)) return 0.0;
+    const auto to_box = [&](Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    double best = std::min(to_box(sh.tail), to_box(sh.tip));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, seg_distance(c, sh.tail, sh.tip));
+    return best;
+}
+
+// A place for a label: its anchor point and anchor.
+struct Cand {
+    Pt at;
+    std::string_view anchor;
+};
+
+// The places all round a reaction's symbol for a label w x h px, nearest
+// first: beside its shaft and beyond its outer end (the end away from the
+// joint), or round its arc; each a gap of 6, 14 or 24 px (times s) off it.
+std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, double s) {
+    std::vector<Cand> out;
+    const auto sgn = [](double v) { return v > 1e-9 ? 1.0 : v < -1e-9 ? -1.0 : 0.0; };
+    // The label's centre with its nearest side or corner `gap` from `at`
+    // toward `u`.
+    const auto off = [&](Pt at, Pt u, double gap) {
+        return Cand{{at.x + u.x * gap + sgn(u.x) * w / 2.0, at.y + u.y * gap + sgn(u.y) * h / 2.0}, "mm"};
+    };
+    const double r = std::sqrt(0.5);
+    if (sh.moment) {
+        // Above or below the arc, close beside the joint's vertical (a
+        // column stands over a fixed foot, a reaction arrow under it), so
+        // that it stays nearer its own joint than a neighbour's.
+        for (double side : {4.0, 10.0})
+            for (double up : {-1.0, 1.0})
+                for (double left : {-1.0, 1.0})
+                    out.push_back({{sh.J.x + left * (side * s + w / 2.0), sh.J.y + up * (22.0 * s + h / 2.0)}, "mm"});
+        const Pt dirs[] = {{-r, -r}, {-1.0, 0.0}, {0.0, -1.0}, {r, -r}, {1.0, 0.0}, {-r, r}, {r, r}, {0.0, 1.0}};
+        for (double gap : {4.0, 12.0, 22.0})
+            for (const Pt& u : dirs) out.push_back(off({sh.J.x + u.x * 18.0 * s, sh.J.y + u.y * 18.0 * s}, u, gap * s));
+        return out;
+    }
+    const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
+    const Pt outer = tail_out ? sh.tail : sh.tip, inner = tail_out ? sh.tip : sh.tail;
+    const double len = std::hypot(outer.x - inner.x, outer.y - inner.y);
+    if (len <= 0.0) return out;
+    const Pt u{(outer.x - inner.x) / len, (outer.y - inner.y) / len};
+    const Pt n{-u.y, u.x}, m{u.y, -u.x};
+    const Pt mid{(outer.x + inner.x) / 2.0, (outer.y + inner.y) / 2.0};
+    const Pt quarter{inner.x + 0.75 * (outer.x - inner.x), inner.y + 0.75 * (outer.y - inner.y)};
+    for (double gap : {6.0, 14.0, 24.0}) {
+        for (const Pt& side : {n, m}) out.push_back(off(mid, side, gap * s));
+        out.push_back(off(outer, u, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(quarter, side, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(outer, {(u.x + side.x) * r, (u.y + side.y) * r}, gap * s));
+    }
+    return out;
+}
+
+}  // namespace
+
+void reaction_layer(Pass& ps) {
+    const double s = ps.s;
+    // In a crowded figure a reaction's label neither spans another
+    // support's joint nor lies beyond one, so that it reads as its own
+    // support's: the places that would are not tried, and a label left
+    // with none is left out.
+    std::vector<double> support_x;
+    if (ps.ctx.leave_out)
+        for (const SceneReaction& r : ps.scene.reactions) {
+            const auto it = ps.view.node.find(r.node);
+            if (it != ps.view.node.end()) support_x.push_back(ps.view.p(it->second).x);
+        }
+    // Every reaction's symbol, for the labels to read as their own: a
+    // label goes only where no symbol of another support is nearer it
+    // than its own.
+    struct Drawn {
+        const SceneReaction* r;
+        ReactionShape shape;
+        bool zero;
+    };
+    std::vector<Drawn> drawn;
+    for (const SceneReaction& r : ps.scene.reactions) {
+        const auto it = ps.view.node.find(r.node);
+        if (it == ps.view.node.end()) continue;
+        const Pt J = ps.view.p(it->second);
+        std::vector<Pt> leaving;
+        for (const SceneMember& m : ps.scene.members) {
+            if (m.i != r.node && m.j != r.node) continue;
+            const auto o = ps.view.node.find(m.i == r.node ? m.j : m.i);
+            if (o == ps.view.node.end()) continue;
+            const Pt q = ps.view.p(o->second);
+            leaving.push_back({q.x - J.x, q.y - J.y});
+        }
+        drawn.push_back({&r, reaction_shape(r, J, s, leaving), r.value && *r.value == 0.0});
+    }
+    std::vector<Box> reaction_values;  // the values written so far
+    std::vector<double> all_support_x;
+    for (const SceneReaction& r : ps.scene.reactions)
+        if (const auto it = ps.view.node.find(r.node); it != ps.view.node.end())
+            all_support_x.push_back(ps.view.p(it->second).x);
+    // The box round a reaction's symbol, as far as to_reaction measures it.
+    const auto symbol_box = [&](const Drawn& o) {
+        const Pt J = o.shape.J;
+        if (o.zero) return Box{J.x, J.y, J.x, J.y};
+        if (o.shape.moment) return Box{J.x - 18.0 * s, J.y - 18.0 * s, J.x + 18.0 * s, J.y + 18.0 * s};
+        return Box{std::min(o.shape.tail.x, o.shape.tip.x), std::min(o.shape.tail.y, o.shape.tip.y),
+                   std::max(o.shape.tail.x, o.shape.tip.x), std::max(o.shape.tail.y, o.shape.tip.y)};
+    };
+    const auto misread = [&](const Drawn& own, const Box& b) {
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const double mine = to_reaction(c, own.shape, own.zero, s);
+        for (const Drawn& o : drawn) {
+            if (o.r->node == own.r->node) continue;
+            // A symbol whose box lies as far as `mine` along either axis
+            // (a pixel's margin over the rounding) is not nearer.
+            const Box sym = symbol_box(o);
+            if (std::max({sym.x0 - c.x, c.x - sym.x1, sym.y0 - c.y, c.y - sym.y1}) >= mine) continue;
+            if (to_reaction(c, o.shape, o.zero, s) + 1.0 < mine) return true;
+        }
+        return false;
+    };
+    // The value of a vertical reaction of a beam: beside its arrow or by
+    // its tail as elsewhere (the places tried in the same order), but only
+    // where no other support's arrow is nearer it; else centred in a row
+    // below the values by the tails, on a leader down from its arrow that
+    // meets no other label; else, with no such place either, it is left
+    // out (and counted).
+    const auto beam_value = [&](const Drawn& own, Pt J, std::pair<Pt, Pt> shaft, Pt xy,
+                                const std::vector<Pt>& around, const std::string& label, Rgb color) {
+        if (ps.ctx.collecting) return;
+        const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
+            ps.ctx.placed.push_back(f.box);
+            reaction_values.push_back(f.box);
+            ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
+        };
+        std::vector<Pt> cands{xy};
+        for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+        // The first free place that reads as its own among `among` at one
+        // size.
+        const auto first_free = [&](std::size_t among, double size) -> std::optional<Fit> {
+            const FontSpec font{size, "serif", "bold"};
+            for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
+                const Fit f = fit(ps.ctx, ps.d, {cands[q]}, label, font, "lm", 2.0, true);
+                if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s)) return f;
+            }
+            return std::nullopt;
+        };
+        // Beside its shaft or by its tail, smaller down to 9 px.
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), least = std::trunc(9.0 * s);
+        for (double size = usual; size >= least; size -= 1.0)
+            if (const auto f = first_free(9, size)) return write(*f, {size, "serif", "bold"}, "lm");
+        // A row below those by the tails (the next, else the one after it),
+        // on a leader that starts a little below the arrow's lower end and
+        // stops just above the value.
+        const double low = std::max(shaft.first.y, shaft.second.y);
+        for (double row : {28.0, 44.0})
+            for (double size = usual; size >= least; size -= 1.0) {
+                const FontSpec font{size, "serif", "bold"};
+                const Pt at{J.x, low + row * s};
+                const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true);
+                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on(reaction_values, f.box, s)) continue;
+                const Pt a{J.x, low + 3.0 * s}, b{J.x, f.box.y0 - 1.0 * s};
+                const Box along{a.x - 1.0 * s, a.y, a.x + 1.0 * s, b.y};
+                if (draw::placement::overlap(ps.ctx, along, 0.0) > 0.0 || on_mark(ps.ctx, along)) continue;
+                ps.d.line(a, b, color, std::max(1.0, std::trunc(s)));
+                ps.ctx.marks.push_back({a, b});
+                return write(f, font, "mm");
+            }
+        // No free place reads as its own: the value is left out, and the
+        // legend says how many.
+        ++ps.ctx.reactions_left_out;
+    };
+    // The first free place among `cands` that reads as its own (and,
+    // crowded, spans no other support), at 12 px, else smaller down to
+    // 9 px; never on the line of another reaction's value, where the two
+    // would read as one text.
+    // `places(size, first)` gives the label's places for its text at `size`
+    // px, nearest first, and how many of them make the first group.
+    using Places = std::function<std::vector<Cand>(double size, std::size_t& first)>;
+    const auto choose_and_write = [&](const Drawn& own, Pt J, const Places& places, const std::string& label,
+                                      Rgb color, bool& gone) {
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
+                     least = std::max(std::trunc(9.0 * s), 6.0);
+        // The places that read as its own at one size, in order, in two
+        // groups: the first ones and the rest.
+        struct Groups {
+            std::vector<Cand> lead, rest, all;
+        };
+        const auto groups_at = [&](double size) {
+            Groups g;
+            std::size_t first = 0;
+            g.all = places(size, first);
+            const TextMetrics m = ps.d.measurer().metrics({size, "serif", "bold"}, label);
+            for (std::size_t q = 0; q < g.all.size(); ++q) {
+                const Cand& c = g.all[q];
+                const Box b = place_text(m, c.at, c.anchor).box;
+                bool spans = false;
+                for (double x : support_x)
+                    if (std::fabs(x - J.x) > 1.0 && x > std::min(b.x0, J.x) - 2.0 * s && x < std::max(b.x1, J.x) + 2.0 * s)
+                        spans = true;
+                // Within reach of its joint, where it is read with it.
+                const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
+                // Beside its own arrow, where it is read as that arrow's.
+                const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
+                if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
+                if (runs_on(reaction_values, b, s)) continue;
+                (q < first ? g.lead : g.rest).push_back(c);
+            }
+            return g;
+        };
+        std::vector<std::pair<double, Groups>> by_size;
+        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
+        const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
+            ps.ctx.placed.push_back(f.box);
+            reaction_values.push_back(f.box);
+            ps.d.text(f.point, anchor, label, font, color);
+            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                                ? font.size
+                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
+        };
+        // Each group at 12 px, else smaller down to 9 px, before the next.
+        // A label whose only places would run on from another's is left
+        // out: the two would read as one text.
+        for (int group = 0; group < 2; ++group)
+            for (const auto& [size, g] : by_size) {
+                const FontSpec font{size, "serif", "bold"};
+                for (const Cand& c : group == 0 ? g.lead : g.rest) {
+                    const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true);
+                    if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s))
+                        return write(f, font, c.anchor);
+                }
+            }
+        // No place reads as its own and is free, at any size: the value is
+        // left out, and the legend says how many (the reactions step gives
+        // them all).
+        gone = true;
+    };
+    // The symbols first, in the scene's order; then the labels, the
+    // vertical (and inclined) forces' values first, as a support is read
+    // by them, then the horizontal ones, the moments and the zeros.
+    std::vector<std::size_t> label_order(drawn.size());
+    for (std::size_t q = 0; q < drawn.size(); ++q) label_order[q] = q;
+    const auto rank = [&](const Drawn& dr) {
+        return dr.zero ? 3 : dr.shape.moment ? 2 : (dr.shape.vertical || dr.shape.inclined) ? 0 : 1;
+    };
+    std::stable_sort(label_order.begin(), label_order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(drawn[a]) < rank(drawn[b]); });
+    for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t q = 0; q < drawn.size(); ++q) {
+        const bool symbols = pass == 0;
+        const Drawn& dr = drawn[symbols ? q : label_order[q]];
+        const SceneReaction& r = *dr.r;
+        const ReactionShape& sh = dr.shape;
+        const Pt J = sh.J;
+        const Rgb color = ps.hl.count(need(r.key, "key")) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.react;
+        const std::string& label = need(r.label, "label");
+        // A solved reaction of zero has no sense: its label stands alone.
+        const bool zero = dr.zero;
+        bool gone = false;
+        struct Count {
+            const bool& gone;
+            std::int64_t& count;
+            ~Count() {
+                if (gone) ++count;
+            }
+        } count{gone, ps.ctx.reactions_left_out};
+        // Its label at the first free place that reads as its own, at its
+        // size, else smaller down to 9 px: the places given first (beside
+        // its arrow or arc, or by its tail), then all round its symbol.  A
+        // crowded figure leaves out a label with no such place; another
+        // takes the least covered of them.
+        const auto place = [&](Pt xy, const std::vector<Pt>& around, std::string_view anchor) {
+            if (ps.ctx.collecting) return;
+            const Places places = [&](double size, std::size_t& first) {
+                std::vector<Cand> cands;
+                const double w = ps.d.advance(label, {size, "serif", "bold"});
+                const double h = 14.0 * size / 12.0;
+                std::vector<Cand> ring = symbol_places(sh, w, h, s);
+                first = 0;
+                if (sh.moment) {
+                    // A moment's value goes first close above or below its
+                    // arc on the side with the more room, at any size before
+                    // the other places: up to the figure's edge, or half way
+                    // to the next support, whose labels share that room.
+                    double room_left = J.x, room_right = ps.W - J.x;
+                    for (double x : all_support_x) {
+                        if (x < J.x - 1.0) room_left = std::min(room_left, (J.x - x) / 2.0);
+                        if (x > J.x + 1.0) room_right = std::min(room_right, (x - J.x) / 2.0);
+                    }
+                    const bool left = room_left >= room_right;
+                    std::vector<Cand> others;
+                    for (std::size_t q = 0; q < ring.size(); ++q)
+                        (q < 8 && ((ring[q].at.x < J.x) == left) ? cands : others).push_back(ring[q]);
+                    first = cands.size();
+                    ring = std::move(others);
+                }
+                cands.push_back({xy, anchor});
+                for (const Pt& o : around) cands.push_back({{xy.x + o.x, xy.y + o.y}, anchor});
+                cands.insert(cands.end(), ring.begin(), ring.end());
+                return cands;
+            };
+            choose_and_write(dr, J, places, label, color, gone);
+        };
+        const double wide = ps.d.advance(label, {12.0 * s, "serif", "bold"});
+        if (sh.moment) {
+            const bool ccw = !r.value || *r.value >= 0.0;
+            if (symbols) {
+                if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+                continue;
+            }
+            // Up and to the left of its arc, else above, below or to the
+            // right of it.
+            Pt xy{J.x - 26.0 * s, J.y - 24.0 * s};
+            place(xy, {{0.0, -14.0 * s}, {0.0, 14.0 * s}, {-14.0 * s, 0.0}}, "rm");
+            continue;
+        }
+        const double width = std::max(trunc_int(2.0 * s), 1);
+        const Pt tail = sh.tail, tip = sh.tip;
+        if (symbols) {
+            if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
+            continue;
+        }
+        if (sh.inclined) {
+            // Beside the middle of its shaft, on either side, else beyond
+            // its outer end, else a row further out.
+            const Pt mid{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            const double len = std::hypot(tip.x - tail.x, tip.y - tail.y);
+            const Pt u{(tip.x - tail.x) / len, (tip.y - tail.y) / len};
+            const Pt across{-u.y, u.x};
+            const Pt outer = std::hypot(tail.x - J.x, tail.y - J.y) > std::hypot(tip.x - J.x, tip.y - J.y) ? tail : tip;
+            const Pt out{(outer.x - J.x) / std::hypot(outer.x - J.x, outer.y - J.y),
+                         (outer.y - J.y) / std::hypot(outer.x - J.x, outer.y - J.y)};
+            const double tall = 14.0 * s;
+            // The offset that keeps a label of this size off the shaft.
+            const auto off = [&](Pt side, double gap) {
+                return Pt{side.x * (wide / 2.0 + gap) , side.y * (tall / 2.0 + gap)};
+            };
+            std::vector<Pt> places;
+            for (double gap : {6.0 * s, 14.0 * s})
+                for (const Pt side : {across, Pt{-across.x, -across.y}}) {
+                    const Pt o = off(side, gap);
+                    places.push_back({mid.x + o.x, mid.y + o.y});
+                }
+            for (double gap : {6.0 * s, 14.0 * s, 24.0 * s}) {
+                const Pt o = off(out, gap);
+                places.push_back({outer.x + o.x, outer.y + o.y});
+            }
+            for (double t : {0.25, 0.75})
+                for (const Pt side : {across, Pt{-across.x, -across.y}}) {
+                    const Pt o = off(side, 8.0 * s);
+                    places.push_back({tail.x + (tip.x - tail.x) * t + o.x, tail.y + (tip.y - tail.y) * t + o.y});
+                }
+            std::vector<Pt> around;
+            for (std::size_t q = 1; q < places.size(); ++q)
+                around.push_back({places[q].x - places[0].x, places[q].y - places[0].y});
+            place(places[0], around, "mm");
+            continue;
+        }
+        if (sh.vertical) {
+            // Beside the shaft, on the right, else on the left, else by the
+            // tail.
+            const double mid = (tail.y + tip.y) / 2.0;
+            const double tail_out = tail.y > tip.y ? 1.0 : -1.0;
+            std::vector<Pt> around{{-wide - 16.0 * s, 0.0},
+                                   {0.0, tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, tail_out * 14.0 * s},
+                                   {-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
+                                   {0.0, -tail_out * 14.0 * s},
+                                   {-wide - 16.0 * s, -tail_out * 14.0 * s}};
+            // Further rows by the tail, where the neighbours' values took
+            // the first ones.
+            for (double row : {28.0, 42.0}) {
+                around.push_back({0.0, tail_out * row * s});
+                around.push_back({-wide - 16.0 * s, tail_out * row * s});
+                around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
+            }
+            // Beside its own shaft, or either side of its tail, in a smaller
+            // size, down to 9 px, rather than the rows further down where
+            // it reads as a neighbour's (and lies beyond 80 px of its
+            // joint).
+            // A crowded figure keeps to the places beside the shaft.
+            Pt xy{J.x + 8.0 * s, mid};
+            if (ps.ctx.leave_out) around.resize(6);
+            if (ps.view.beam_reactions && !ps.ctx.leave_out) {
+                beam_value(dr, J, {tail, tip}, xy, around, label, color);
+                continue;
+            }
+            place(xy, around, "lm");
+            continue;
+        }
+        const double L = 42.0 * s;
+        // Its outer end: the tail of an arrow that pushes, the head of one
+        // that pulls.
+        const bool pulls = std::fabs(tip.x - J.x) > std::fabs(tail.x - J.x);
+        const Pt outer = pulls ? tip : tail;
+        const double outward = outer.x > J.x ? 1.0 : -1.0;
+        // Beyond its outer end, else just above or below the shaft; a crowded
+        // figure keeps to the rows that stay within reach of the joint.
+        std::vector<Pt> around{{0.0, 14.0 * s}, {0.0, -14.0 * s}, {0.0, 20.0 * s}, {0.0, -20.0 * s},
+                               {-outward * 0.5 * L, 16.0 * s}, {-outward * 0.5 * L, -16.0 * s},
+                               {-outward * L, 16.0 * s}, {-outward * L, -16.0 * s}, {0.0, 28.0 * s},
+                               {0.0, -28.0 * s}, {0.0, 36.0 * s}, {0.0, -36.0 * s}, {0.0, 44.0 * s},
+                               {0.0, -44.0 * s}};
+        if (ps.ctx.leave_out) {
+            around.resize(10);
+        } else {
+            // Last, centred under or over its shaft a row or two out, where
+            // a neighbour's arrow or value takes the places by the tail.
+            const double centre = -outward * (6.0 * s + 0.5 * L + 0.5 * wide);
+            for (double row : {16.0, 23.0, 30.0, 37.0, -16.0, -30.0}) around.push_back({centre, row * s});
+        }
+        Pt xy{outer.x + outward * 6.0 * s, outer.y};
+        place(xy, around, outward > 0 ? "lm" : "rm");
+    }
+}
+
+}  // namespace ui_tk::figure_render::pass
