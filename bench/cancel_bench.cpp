@@ -25,11 +25,20 @@
 // of the whole run: not under the token, as the window keeps them), cut (1
 // when the budget ended the run); the label names the stage during which
 // the longest stretch ended (core::cancel::stage).
+//
+// QV_CANCEL_TRACE=1 also writes, for the run to its end, the six longest
+// stretches with the call stacks of the checks that open and close them
+// (offsets into this program: `addr2line -f -C -e cancel_bench OFFSET…`),
+// and makes no cancelled runs.
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -65,6 +74,46 @@ const StructuralModel& frame(int bays, int storeys) {
         .first->second;
 }
 
+// Where a long stretch between two checks begins and ends.
+struct Gap {
+    double seconds = 0.0;
+    std::string stage;
+    std::vector<void*> from, to;
+};
+constexpr std::size_t TRACED_GAPS = 6;
+
+bool tracing() {
+    static const bool on = std::getenv("QV_CANCEL_TRACE") != nullptr;
+    return on;
+}
+
+std::uintptr_t program_base() {
+    std::uintptr_t base = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            *static_cast<std::uintptr_t*>(out) = info->dlpi_addr;
+            return 1;  // the first object is the program itself
+        },
+        &base);
+    return base;
+}
+
+void print_gaps(const std::vector<Gap>& gaps) {
+    const std::uintptr_t base = program_base();
+    const auto frames = [base](const std::vector<void*>& stack) {
+        std::string out;
+        for (void* f : stack) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, " 0x%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(f) - base));
+            out += buf;
+        }
+        return out;
+    };
+    for (const Gap& g : gaps)
+        std::fprintf(stderr, "gap %.1f ms [%s]\n  from:%s\n  to:%s\n", g.seconds * 1e3, g.stage.c_str(),
+                     frames(g.from).c_str(), frames(g.to).c_str());
+}
+
 struct Timing {
     double max_gap = 0.0;       // s
     std::string gap_stage;      // the stage the work named last before the longest gap
@@ -88,9 +137,25 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
     Clock::time_point last = start;
     Clock::time_point cancelled_at{};
     bool stopping = false;
+    const bool trace = tracing() && !cancel_at;
+    std::vector<void*> previous;
+    std::vector<Gap> gaps;
     token.also_when([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         const Clock::time_point now = Clock::now();
+        if (trace) {
+            void* stack[40];
+            const int n = backtrace(stack, 40);
+            std::vector<void*> here(stack, stack + n);
+            const double gap = seconds(last, now);
+            if (gaps.size() < TRACED_GAPS || gap > gaps.back().seconds) {
+                const char* stage = token.stage_text();
+                gaps.push_back({gap, stage ? stage : "", previous, here});
+                std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.seconds > b.seconds; });
+                if (gaps.size() > TRACED_GAPS) gaps.pop_back();
+            }
+            previous = std::move(here);
+        }
         if (seconds(last, now) > t.max_gap) {
             t.max_gap = seconds(last, now);
             const char* stage = token.stage_text();
@@ -137,6 +202,7 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
         t.max_gap = seconds(last, worked);
         t.gap_stage = "after the last check";
     }
+    if (trace) print_gaps(gaps);
     // The next run starts once the dropped result is freed.
     core::parallel::release_pending();
     t.seconds = seconds(start, worked);
@@ -158,7 +224,8 @@ void run_case(benchmark::State& state, int bays, int storeys, const char* primar
             return;
         }
         double stop = 0.0;
-        if (!whole.cut) {
+        // A traced run is only the one to its end.
+        if (!whole.cut && !tracing()) {
             for (std::uint64_t k = 1; k <= CANCEL_POINTS; ++k) {
                 const std::uint64_t at = std::max<std::uint64_t>(1, whole.checks * k / CANCEL_POINTS);
                 const Timing cancelled = timed(m, cls, primary, deflection, at);

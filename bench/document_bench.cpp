@@ -265,6 +265,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWholeDocument)
     ->ArgsProduct({{10}, {1, 4, 8, 12}})
+    ->Args({20, 12})
     ->Args({0, 12})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
@@ -489,6 +490,7 @@ BENCHMARK_CAPTURE(BM_LargeFrameLayout, slope_deflection, "slope_deflection")->It
 BENCHMARK_CAPTURE(BM_LargeFrameLayout, moment_distribution, "moment_distribution")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeFrameLayout, kani, "kani")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

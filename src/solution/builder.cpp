@@ -179,9 +179,13 @@ schema::SolutionDocument build(const StructuralModel& model,
         return cable_sections::build(model, cls, result, mode);
     }
 
+    core::cancel::check();
     labels::Labels labels = labels::make_labels(model);
+    core::cancel::check();
     equations::LoadLabels lbl = equations::load_labels(model, &labels);
+    core::cancel::check();
     Ctx ctx(model, cls, result, std::string(mode), std::move(labels), std::move(lbl));
+    core::cancel::check();
 
     const std::string method_title =
         engine::method_catalog::title_for(result.primary_method, cls.structure_type());
@@ -334,6 +338,7 @@ schema::Problem problem(Ctx& ctx) {
 
     schema::Problem p;
     for (const Member& m : model.members()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         const double L = model.geometry(m).L;
         std::string line = "Member " + labels.m(m.id()) + ": length " + qt(L, "length");
         if (!ctx.truss() && m.has_EI()) {
@@ -352,6 +357,7 @@ schema::Problem problem(Ctx& ctx) {
         p.given.push_back(std::move(line));
     }
     for (const auto& s : model.supports()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         const auto& words = SUPPORT_WORDS();
         const std::string word = words.contains(s.kind()) ? words.at(s.kind()) : s.kind();
         std::string line = "Support " + labels.n(s.node()) + ": " + word;
@@ -364,6 +370,7 @@ schema::Problem problem(Ctx& ctx) {
         p.given.push_back(std::move(line));
     }
     for (const NodalLoad& ld : model.nodal_loads()) {
+        if (p.given.size() % 64 == 0) core::cancel::check();
         p.given.push_back("Load " + describe_load(ctx, ld));
     }
     const auto& member_loads = model.member_loads();
@@ -499,6 +506,22 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     opts.resultants = has_dist;
     s1.figure = ctx.fig("fbd", ctx.scene(opts),
                         "Free-body diagram with the assumed reaction directions.");
+    // The resultants the free body draws, named with their values beside it.
+    if (const core::Value* loads = s1.figure->scene.find(scene_keys::LOADS); loads != nullptr && loads->is_list()) {
+        std::vector<std::string> drawn;
+        for (const core::Value& ld : loads->as_list()) {
+            const core::Value* dashed = ld.is_map() ? ld.find(scene_keys::DASHED) : nullptr;
+            const core::Value* label = ld.is_map() ? ld.find(scene_keys::LABEL) : nullptr;
+            if (dashed != nullptr && dashed->is_bool() && dashed->as_bool() && label != nullptr && label->is_text())
+                drawn.push_back(label->as_text());
+        }
+        if (!drawn.empty()) {
+            s1.explanation += std::string(drawn.size() == 1 ? " The resultant drawn: " : " The resultants drawn: ");
+            for (std::size_t k = 0; k < drawn.size(); ++k)
+                s1.explanation += (k == 0 ? "" : (k + 1 == drawn.size() ? " and " : ", ")) + drawn[k];
+            s1.explanation += ".";
+        }
+    }
 
     const std::string force_unit = numbers::unit("force");
     const std::string length_unit = numbers::unit("length");

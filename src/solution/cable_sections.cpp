@@ -278,7 +278,8 @@ Section forces_section(Work& w) {
     // The largest tension, at the support where it acts (the steepest end
     // of a cable under downward loads), as STEP 4 states it.
     const double end_tol = 1e-9 * std::max(1.0, r.span);
-    if (std::fabs(r.T_max_x) <= end_tol || std::fabs(r.T_max_x - r.span) <= end_tol)
+    const bool max_at_support = std::fabs(r.T_max_x) <= end_tol || std::fabs(r.T_max_x - r.span) <= end_tol;
+    if (max_at_support)
         opt.extra.insert_or_assign(
             scene_keys::JOINT_NOTES,
             Value(Value::List{Value(Value::Map{{scene_keys::NODE, Value(std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb)},
@@ -322,6 +323,9 @@ Section forces_section(Work& w) {
     Step segments;
     segments.title = "Tension in each segment";
     segments.explanation = "Each segment carries the tension at its middle.";
+    if (max_at_support)
+        segments.explanation += " The figure marks the largest tension, Tmax = " + qt(r.T_max, "force") + ", at " +
+                                (std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb) + ".";
     Value::List segment_rows;
     for (const mc::CableSegmentRow& seg : r.segments)
         segment_rows.push_back(Value(Value::List{w.ctx.labels.m(seg.member), numbers::cell(seg.T, "force")}));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -783,8 +784,13 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     const numbers::ReadBack total = numbers::read_back(num(shown(value, kind), sym ? 2 : 3));
     // Each column is written alike: one count of decimals, that of its
     // largest value with `digits` figures.
+    // (The count of decimals of each number of figures is found once.)
+    std::map<int, std::optional<int>> decimals_of;
     const auto written = [&](double c, int digits, bool text) {
-        const std::optional<int> decimals = numbers::column_decimals(contributions, 4, digits);
+        auto known = decimals_of.find(digits);
+        if (known == decimals_of.end())
+            known = decimals_of.emplace(digits, numbers::column_decimals(contributions, 4, digits)).first;
+        const std::optional<int>& decimals = known->second;
         return decimals ? numbers::fixed_text(c, *decimals)
                         : text ? numbers::coef_text(c, 4, digits) : numbers::coef(c, 4, digits);
     };
@@ -847,6 +853,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
     core::Value::List rows;
     for (const core::Value& r : ul.rows.as_list()) {
+        core::cancel::check();
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
         const std::string last = written(shown(v, kind), figures, true);
@@ -916,6 +923,7 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     };
     core::Value::List rows;
     for (sd::JointRow r : fd.rows) {
+        core::cancel::check();
         const double t = size(r.node, false);
         r.ux = numbers::clean_beside(r.ux, t);
         r.uy = numbers::clean_beside(r.uy, t);
@@ -1060,8 +1068,10 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         return {schema::Section{"deflection", step_no, {std::move(step)}}};
     }
 
+    core::cancel::check();
     const Builder make = builder_of(d.method);
     std::vector<Step> steps = make(ctx, d);
+    core::cancel::check();
     if (d.symbolic) {
         Step st;
         st.title = "Stiffness";

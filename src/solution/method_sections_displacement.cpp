@@ -239,14 +239,17 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     // the member-end lines' numbers and the equations' own, written with
     // `digits` figures, in the display unknowns.
     const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    // A form's printed coefficients by unknown (each unknown once), and its
+    // printed constant.
     const auto printed_form = [&](const dp::LinearForm& f, int digits) {
-        std::pair<std::vector<double>, double> out{std::vector<double>(n_unknowns, 0.0), 0.0};
+        std::pair<std::vector<std::pair<std::size_t, double>>, double> out{{}, 0.0};
         for (const auto& [index, c] : f.coef) {
             if (index < 0 || static_cast<std::size_t>(index) >= n_unknowns) continue;
             const double shown = form_coef(index, c);
             // A coefficient of one is printed as the bare symbol.
-            out.first[static_cast<std::size_t>(index)] +=
-                std::abs(std::abs(shown) - 1.0) < 1e-12 ? shown : read(coef(shown, 3, digits));
+            out.first.emplace_back(static_cast<std::size_t>(index),
+                                   0.0 + (std::abs(std::abs(shown) - 1.0) < 1e-12 ? shown
+                                                                                  : read(coef(shown, 3, digits))));
         }
         if (std::abs(f.constant) > 1e-12) out.second = read(coef(form_constant(f), 2, digits));
         return out;
@@ -264,7 +267,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             double rhs = 0.0;
             const auto add = [&](const dp::LinearForm& f, double factor) {
                 const auto [coefs, constant] = printed_form(f, digits);
-                for (std::size_t k = 0; k < n_unknowns; ++k) row[k] += factor * coefs[k];
+                for (const auto& [k, c] : coefs) row[k] += factor * c;
                 rhs -= factor * constant;
             };
             if (const auto* je = std::get_if<solver::methods::slope_deflection::JointEquation>(&e)) {
@@ -282,7 +285,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             a.push_back(std::move(row));
             b.push_back(rhs);
         }
-        return std::pair{a, b};
+        return std::pair{std::move(a), std::move(b)};
     };
     int x_digits = 4;
     int c_digits = numbers::COEF_DIGITS;

@@ -588,6 +588,7 @@ int digits_of_forms(std::size_t n, const Form& form, const std::vector<double>& 
     // The forms with the values written in full: a result that lies on a
     // rounding tie can only be held to that.
     const std::vector<double> full = written(15);
+    core::cancel::check();
     std::vector<double> exact(n);
     for (std::size_t r = 0; r < n; ++r) {
         const std::optional<double> v = value(r, full);
@@ -595,6 +596,7 @@ int digits_of_forms(std::size_t n, const Form& form, const std::vector<double>& 
         exact[r] = *v;
     }
     for (int digits = min_digits; digits < 15; ++digits) {
+        core::cancel::check();
         const std::vector<double> x = written(digits);
         bool close = x.size() == full.size();
         for (std::size_t r = 0; r < n && close; ++r) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -569,8 +570,25 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (vsub.empty()) vsub = "0";
         if (msub.empty()) msub = "0";
         const std::vector<std::string> names = detail::source_names(ctx, active);
+        // The reactions on the kept segment are named with the values its
+        // figure draws beside them; the figure names the others only.
+        std::map<std::string, std::string> reaction_values;
+        std::set<std::string> kept_reactions;
+        for (const Term& t : active) {
+            if (t.source.kind != "reaction") continue;
+            for (const auto& r : ctx.result.reactions) {
+                if (r.node != t.source.id || r.component != t.source.component) continue;
+                reaction_values[ctx.labels.reaction(t.source.id, t.source.component)] =
+                    qt(std::fabs(r.value), r.component == "Mz" ? "moment" : "force");
+                kept_reactions.insert(scenes::reaction_entry_key(ctx.labels, r.node, r.component));
+            }
+        }
         std::vector<std::string> plain_names;
-        for (const std::string& name : names) plain_names.push_back(scenes::plain_sym(name));
+        for (const std::string& name : names) {
+            const auto value = reaction_values.find(name);
+            plain_names.push_back(scenes::plain_sym(name) +
+                                  (value == reaction_values.end() ? "" : " = " + value->second));
+        }
         const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
 
         schema::Step step;
@@ -590,6 +608,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
+            options.reaction_values = kept_reactions;
             options.dims = false;
             options.extra.insert_or_assign(std::string(scene_keys::CUTS),
                                            Value(Value::List{detail::cut_at(line, ctx, xm)}));
@@ -1202,6 +1221,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             out.push_back(rot(r));
             return out;
         });
+    core::cancel::check();
     schema::Step joints;
     joints.title = "Joint displacements";
     joints.explanation =
@@ -1225,6 +1245,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     for (std::string c : {column("u\u2093", len_kind), column("uy", len_kind), std::string("\u03B8 (rad)")})
         columns.push_back(std::move(c));
     joints.table = make_table(columns, rows, "Joint displacements.");
+    core::cancel::check();
     schema::Section section{
         "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
 
@@ -1238,6 +1259,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         // floor, so they make no level of their own.
         std::set<double> levels;
         for (const int id : used) {
+            core::cancel::check();
             bool floor = ctx.model.support_at(id).has_value();
             bool columns_only = true;
             for (const auto& m : ctx.model.members_at(id)) {
@@ -1252,6 +1274,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
         std::vector<std::vector<std::string>> drift;
         std::optional<double> below;
         for (const double level : levels) {
+            core::cancel::check();
             double sum = 0.0;
             int count = 0;
             for (const int id : used) {
@@ -1352,8 +1375,11 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         // one drawn as it is: the scene without that one member's style,
         // copied, with the style of its member added (the records of the
         // structure are the ones every figure shares).
+        // The step is about the member's internal forces: the reactions,
+        // worked out before, are drawn by name.
         scenes::SceneOptions options;
         options.reactions = ctx.result.reactions;
+        options.reaction_values = std::set<std::string>{};
         options.dims = false;
         options.other_style = scene_keys::STYLE_FADED;
         const schema::FigureScene faded = ctx.scene(std::move(options));
@@ -1531,6 +1557,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     const auto axial_text = [](double N) {
         return N > 1e-9 ? cell(N, "force") + " (T)" : N < -1e-9 ? cell(-N, "force") + " (C)" : std::string("0");
     };
+    std::vector<std::string> force_marks;  // as the figure prints them
     for (const auto& m : ctx.model.members()) {
         const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
         const std::optional<double>& A = m.A();
@@ -1542,6 +1569,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         rows.push_back(std::move(row));
         axial.insert_or_assign(ctx.labels.m(m.id()), Value(N));
         axial_texts.insert_or_assign(ctx.labels.m(m.id()), Value(axial_text(N)));
+        force_marks.push_back(ctx.labels.m(m.id()) + ": " + axial_text(N));
     }
     std::vector<std::string> columns = {"Member", column("Force", "force"), "State",
                                         column("Stress", "stress")};
@@ -1572,6 +1600,19 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     diagram.figure =
         ctx.fig("member_force", ctx.scene(std::move(options)),
                 "Member-force diagram: tension blue, compression red, zero-force dashed.");
+    // The step states what its figure prints: each member's force (past a
+    // few dozen members the list would run for pages: the summary's table
+    // gives them) and the reactions.
+    if (force_marks.size() > scenes::DIAGRAM_VALUES_MAX_MEMBERS) {
+        diagram.explanation = "The figure marks each member's force as the table of Step " +
+                              core::num::integer(start) + " gives it, where room allows.";
+    } else {
+        diagram.explanation = "The figure marks these forces (" + numbers::unit_text("force") + "): " +
+                              join(force_marks, "; ") + ".";
+    }
+    if (const core::Value* drawn = diagram.figure->scene.find(scene_keys::REACTIONS))
+        if (const std::string text = scenes::reactions_drawn_text(*drawn); !text.empty())
+            diagram.explanation += " " + text;
     ctx.gates.insert_or_assign("member_force_diagram", true);
 
     std::vector<schema::Section> out;

@@ -310,7 +310,45 @@ std::string plain_sym(std::string_view sym) {
     return text;
 }
 
+std::string reaction_entry_key(const labels::Labels& labels, int node, std::string_view component) {
+    const char* axis = component == "Mz" ? "m" : component == "Rx" ? "x" : component == "Ry" ? "y" : "n";
+    return K::reaction_key(labels.n(node), axis);
+}
+
+std::string reactions_drawn_text(const core::Value& reactions) {
+    std::vector<std::string> drawn;
+    if (reactions.is_list())
+        for (const Value& r : reactions.as_list()) {
+            const Value label = field_or_null(r, K::LABEL), value = field_or_null(r, K::VALUE);
+            if (!label.is_text() || label.as_text().find(" = ") == std::string::npos) continue;
+            // A zero draws no arrow; one that rounds to zero is stated as zero by the text's sums.
+            if (!value.is_number() || value.as_number() == 0.0 || label.as_text().find(" = 0 ") != std::string::npos)
+                continue;
+            drawn.push_back(label.as_text());
+        }
+    if (drawn.empty()) return {};
+    std::string out = drawn.size() == 1 ? "The reaction drawn: " : "The reactions drawn: ";
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        out += (k == 0 ? "" : (k + 1 == drawn.size() ? " and " : ", ")) + drawn[k];
+    return out + ".";
+}
+
 namespace {
+
+// The reaction entries with the labels of those not in `keep` cut to their
+// names ("Ay = 7.50 kN" -> "Ay"); values and directions stay.
+Value values_kept(const Value& reactions, const std::set<std::string>& keep) {
+    List out = reactions.is_list() ? reactions.as_list() : List{};
+    for (Value& r : out) {
+        const Value key = field_or_null(r, K::KEY);
+        if (key.is_text() && keep.contains(key.as_text())) continue;
+        const Value label = field_or_null(r, K::LABEL);
+        if (!label.is_text()) continue;
+        const std::string text = label.as_text();
+        if (const auto eq = text.find(" = "); eq != std::string::npos) r[K::LABEL] = Value(text.substr(0, eq));
+    }
+    return Value(std::move(out));
+}
 
 enum class ReactionsShown { None, Assumed, Solved };
 
@@ -339,6 +377,7 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
             break;
         case ReactionsShown::Solved:
             reactions = reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
+            if (options.reaction_values) reactions = values_kept(reactions, *options.reaction_values);
             break;
     }
 
@@ -389,6 +428,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
             reactions = shared(reactions_scene(model, labels, solved));
             solved_.emplace_back(solved, reactions);
         }
+        if (options.reaction_values) reactions = shared(values_kept(*reactions, *options.reaction_values));
     }
 
     Entry loads = empty_;
@@ -779,9 +819,14 @@ std::string diagram_values_text(const core::Value& diagram) {
             } else {
                 place = "at " + qt(x, "length") + " from " + ni;
             }
+            // The prose writes a negative value with the minus sign (U+2212),
+            // as the equations beside it print it; the label keeps its own.
             std::string values;
-            for (std::size_t k = 0; k < texts.size(); ++k)
-                values += (k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ")) + texts[k];
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                const std::string& t = texts[k];
+                values += (k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ")) +
+                          (t.starts_with('-') ? "\u2212" + t.substr(1) : t);
+            }
             marks.push_back(values + " " + place);
         }
         std::string part = field_or_null(entry, K::MEMBER).is_text() ? field_or_null(entry, K::MEMBER).as_text()

@@ -35,6 +35,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,17 @@ namespace solution::scenes {
 // acts, labelled with its magnitude).  Any other text is a core::ValueError.
 using ReactionsOption = std::variant<std::string, solver::result::Reactions>;
 
+// The key of the reaction entry of `component` ("Rx", "Ry", "Rn", "Mz") at
+// joint `node`: scene_keys::reaction_key with axis "x", "y", "n" or "m".
+std::string reaction_entry_key(const labels::Labels& labels, int node, std::string_view component);
+
+// The sentence that states the solved reactions a figure draws with their
+// values, in the figure's own texts: "The reactions drawn: Ay = 7.50 kN and
+// By = 7.50 kN." ("The reaction drawn: …" for one).  `reactions` is a
+// scene's reaction list; a zero reaction (drawn without an arrow) and one
+// drawn by name alone are left out; empty when none is left.
+std::string reactions_drawn_text(const core::Value& reactions);
+
 // The options of a structure scene; each field not set keeps its default.
 struct SceneOptions {
     bool loads = true;  // the applied loads
@@ -66,6 +78,10 @@ struct SceneOptions {
     std::map<int, std::string> styles{};    // member id -> style; others `other_style`
     std::string other_style = scene_keys::STYLE_NORMAL;  // members not in `styles`
     std::vector<std::string> highlights{};  // element keys drawn emphasised
+    // The solved reactions drawn with their values ("Ay = 7.50 kN"), by their
+    // entry keys (reaction_entry_key); the others are drawn by name alone
+    // ("Ay"), each still the way it acts.  Unset: every one with its value.
+    std::optional<std::set<std::string>> reaction_values{};
     // Further top-level entries, set last in their order: a key already in
     // the scene keeps its place and takes the new value ({"loads": []}
     // empties the loads), a new key is appended.

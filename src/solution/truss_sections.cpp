@@ -31,6 +31,23 @@ using schema::Equation;
 using solver::methods::truss::JointEntry;
 using solver::methods::truss::JointMember;
 
+namespace {
+
+// A known force as an equation substitutes it: with the figures of a
+// coefficient, and more where fewer would read as other two decimals than
+// the force's printed value (23.57496 is "23.575" at five figures, which
+// reads as 23.58 beside the 23.57 the step before printed).
+std::string known_force(double v, int digits) {
+    const std::string printed = numbers::plain(v, 2);
+    for (int d = digits; d < 15; ++d) {
+        std::string t = numbers::coef(v, 2, d);
+        if (numbers::plain(numbers::read_back(t).value, 2) == printed) return t;
+    }
+    return numbers::coef(v, 2, 15);
+}
+
+}  // namespace
+
 std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, int digits) {
     std::string out;
     for (std::size_t k = 0; k < terms.size(); ++k) {
@@ -38,7 +55,7 @@ std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, i
         const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
         const std::string coef = unit ? std::string() : numbers::coef(std::abs(t.coef), 3, digits);
         const std::string body =
-            t.value && !symbolic ? coef + "(" + numbers::coef(*t.value, 2, digits) + ")" : coef + t.symbol;
+            t.value && !symbolic ? coef + "(" + known_force(*t.value, digits) + ")" : coef + t.symbol;
         const bool negative = t.coef < 0.0;
         if (k == 0) {
             out += (negative ? "-" : "") + body;
@@ -964,6 +981,15 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         if (figures) {
             st.figure = ctx.fig("joint_fbd", ts::joint_scene(ctx, e, &before),
                                 "Free-body diagram of joint " + letter + ".");
+            // The joint's own reactions, drawn with their values, stated
+            // beside it (the equations may carry them summed with a load).
+            core::Value::List own;
+            if (const core::Value* drawn = st.figure->scene.find(scene_keys::REACTIONS); drawn && drawn->is_list())
+                for (const core::Value& r : drawn->as_list())
+                    if (const core::Value* node = r.find(scene_keys::NODE); node && node->is_text() && node->as_text() == letter)
+                        own.push_back(r);
+            if (const std::string text = scenes::reactions_drawn_text(core::Value(std::move(own))); !text.empty())
+                st.explanation += " " + text;
         }
         joints.steps.push_back(std::move(st));
     }
@@ -1076,6 +1102,9 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     pass.figure =
         ctx.fig("truss_cut", ctx.scene(opts),
                 "Section through members " + cut_names + "; the kept portion is drawn in full.");
+    if (const core::Value* drawn = pass.figure->scene.find(scene_keys::REACTIONS))
+        if (const std::string text = scenes::reactions_drawn_text(*drawn); !text.empty())
+            pass.explanation += " " + text;
     section.steps.push_back(std::move(pass));
 
     if (rec.joint) {

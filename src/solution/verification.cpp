@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/angle.hpp"
+#include "core/cancel.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
@@ -63,6 +64,7 @@ bool symbolic(const builder::Ctx& ctx) {
 // Deformed shape
 
 schema::Section deformed_section(builder::Ctx& ctx, int number) {
+    core::cancel::check();
     core::Value deformed = scenes::deformed_scene(ctx.model, ctx.labels, ctx.result);
     double scale = 0.0;
     if (const core::Value* s = deformed.find("scale"); s != nullptr && s->is_number()) {

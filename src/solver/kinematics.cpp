@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -152,6 +153,7 @@ std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vect
     std::vector<std::optional<std::size_t>> pivot_row(static_cast<std::size_t>(n));
     std::vector<bool> active(rows.size(), true);
     for (Index col = n - 1; col >= 0; --col) {
+        if (col % 256 == 0) core::cancel::check();
         std::set<std::size_t>& holders = in_col[static_cast<std::size_t>(col)];
         std::optional<std::size_t> best;
         double best_mag = 0.0;
@@ -212,6 +214,7 @@ std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vect
     const FlatRows reduced(by_pivot);
     RowMatrix B = RowMatrix::Zero(d, n);
     for (Index k = 0; k < d; ++k) {
+        core::cancel::check();
         const Index f = free[static_cast<std::size_t>(k)];
         double* b = B.row(k).data();
         b[f] = 1.0;
@@ -316,6 +319,7 @@ std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool referen
     // have no translation to name them by and are left out.
     std::vector<SwayMode> modes;
     for (Index k = 0; k < static_cast<Index>(pivots.size()); ++k) {
+        core::cancel::check();
         std::vector<double> vec(static_cast<std::size_t>(n));
         for (Index c = 0; c < n; ++c) {
             const double v = B(k, c);

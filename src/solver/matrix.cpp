@@ -611,7 +611,9 @@ SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
 MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
                           const SolveOptions& options, Assembled& s, SparseBasis& basis) {
     const SparseMatrix& Z = basis.Z;
+    core::cancel::check();
     const SparseMatrix Kr = reduced_stiffness(s.K, Z);
+    core::cancel::check();
 
     MatrixResult result;
     result.ok = true;
@@ -680,6 +682,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
         return solve_dense(model, kind, options, s);
     const Vector Pr = Z.transpose() * s.P;
     const std::optional<Vector> q = core::sparse::solve_spd(Kr, Pr);
+    core::cancel::check();
     Vector d;
     Vector R;
     double residual = 0.0;
@@ -733,10 +736,13 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     for (std::size_t r = 0; r < s.reaction_defs.size(); ++r)
         push_reaction(model, s.reaction_defs[r], lambda[r], result);
 
+    core::cancel::check();
     member_results(s, d, result);
+    core::cancel::check();
     if (!all_finite(result)) return refusal(std::string(result::TOO_LARGE), kind);
     result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
                                  std::move(basis.Z), sparse_constraints(s)};
+    core::cancel::check();
     return result;
 }
 
@@ -832,9 +838,11 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
             for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
         s.member_dofs[e] = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
     }
+    core::cancel::check();
     s.K = assemble_stiffness(n_dof, s.member_dofs, blocks, m);
     blocks.clear();
     blocks.shrink_to_fit();
+    core::cancel::check();
 
     // The load vector: the work-equivalent joint loads of the member loads
     // (frames), member by member, then the joint loads, then the further
@@ -877,6 +885,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     };
     bool loads_assembled = !options.check_only;
     if (loads_assembled) assemble_loads();
+    core::cancel::check();
 
     // --- support constraints -------------------------------------------------
     for (const Support& sup : model.supports()) {

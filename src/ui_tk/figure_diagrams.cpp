@@ -674,9 +674,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::string member;
         std::vector<Pt> poly;
         Pt a, b;  // the member's ends, pixels
+        std::vector<Pt> fill;  // the band as the figure fills it (not kept to its sector at a knee)
     };
     std::vector<BandShape> bands;
-    draw::placement::Indexed<Box> band_boxes;
+    draw::placement::Indexed<Box> band_boxes, fill_boxes;
     std::unordered_map<std::string, std::size_t> band_of;
     std::unordered_map<std::string, int> meeting;
     // Every value of the diagram at its ordinate's end, by member: (text,
@@ -696,6 +697,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
         }
         band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        band.fill = band.poly;
         if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
             band.poly = detail::clip_to(band.poly, kn->second);
         for (const DiagramLabel& l : m->labels) {
@@ -709,8 +711,29 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (const Pt& q : band.poly) bb = {std::min(bb.x0, q.x), std::min(bb.y0, q.y), std::max(bb.x1, q.x), std::max(bb.y1, q.y)};
         band_of.try_emplace(m->member, bands.size());
         band_boxes.push_back(bb);
+        Box fb{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : band.fill) fb = {std::min(fb.x0, q.x), std::min(fb.y0, q.y), std::max(fb.x1, q.x), std::max(fb.y1, q.y)};
+        fill_boxes.push_back(fb);
         bands.push_back(std::move(band));
     }
+    // Whether a label's box (its white background) lies over a band's fill,
+    // its own member's or another's: it would hide the band under it.
+    // (Touching a band's edge is not over it.)
+    auto over_fill = [&](const Box& box) {
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            const std::vector<Pt>& poly = bands[k].fill;
+            bool in = false;
+            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                const Pt p = poly[a], q = poly[e];
+                if (detail::seg_hits_box(q, p, b)) return true;
+                if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            }
+            return in;
+        });
+    };
     auto to_band = [](Pt c, const std::vector<Pt>& poly) {
         bool in = false;
         double best = 1e300;
@@ -824,6 +847,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                             3.0 * s, 2.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
     };
+    // Whether label q's white background, at c and LABEL_SIZES[size], lies
+    // over a band's fill.
+    auto on_fill = [&](const Pending& q, Pt c, std::size_t size) {
+        return over_fill(grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+                              3.0 * s, 2.0 * s));
+    };
     // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
     // leader cross no other (but that of `also`).
     auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
@@ -881,14 +910,17 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         return true;
     };
     // The nearest free place of label n that a leader can reach, else the
-    // nearest free place, else the nearest on its own side.
-    auto choose = [&](std::size_t n) {
+    // nearest free place, else the nearest on its own side.  With `clear`,
+    // only a place over no band's fill, by the ordinate or on a leader
+    // (else FAR_OFF: none).
+    auto choose_in = [&](std::size_t n, bool clear) {
         const Pending& q = pending[n];
         std::optional<Pt> fallback, far_off;
         bool far_off_along = false;  // whose leader runs along a member line
         for (const auto& [distance, c] : q.places) {
             const Box b = box_of(q, c);
             if (!inside(b)) continue;
+            if (clear && on_fill(q, c, 0)) continue;
             // Once the fallback is known, the cheaper test first.
             if (fallback && !is_free(b)) continue;
             if (!sided(q, c, 0)) continue;
@@ -913,7 +945,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 for (const auto& [d2, c2] : q.places) {
                     if (d2 > distance) break;
                     const Box b2 = box_of(q, c2, size);
-                    if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                    if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
                     if (!sided(q, c2, size)) continue;
                     bool r2 = true;
                     if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
@@ -926,7 +958,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (const auto& [d2, c2] : q.places) {
                 if (d2 > 110.0 * s) break;  // beyond a leader's reach
                 const Box b2 = box_of(q, c2, size);
-                if (!inside(b2) || !is_free(b2) || on_label(b2, n)) continue;
+                if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
                 if (!sided(q, c2, size)) continue;
                 bool r2 = true;
                 if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
@@ -936,6 +968,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                       : fallback ? *fallback
                                  : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
                       FAR_OFF};
+    };
+    // A value goes beside its ordinate over no band where there is room,
+    // on a short leader if need be; over a band (on its white box) only
+    // where no such place is free.
+    auto choose = [&](std::size_t n) {
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) return c;
+        return choose_in(n, false);
     };
     // In the diagram's order, each label takes its nearest free place.
     std::vector<Choice> chosen(pending.size());
@@ -1227,6 +1266,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
+        out.back().over_fill = chosen[n].reach != FAR_OFF && on_fill(q, chosen[n].centre, chosen[n].size);
     }
     return out;
 }

@@ -229,6 +229,9 @@ struct DiagramLabelRecord {
     // No place by its ordinate or on a leader is free of the others: the
     // figure leaves it out and says how many it leaves out.
     bool left_out = false;
+    // Drawn on its white box over a band's fill, where no place beside the
+    // bands was free: the last resort.
+    bool over_fill = false;
 };
 
 // Everything one render shares between its layers: the label placement's

@@ -393,32 +393,44 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         std::optional<std::vector<std::shared_ptr<Block>>> next_one = next_joined();
         if (!next_one) break;
         std::vector<std::shared_ptr<Block>>& unit = *next_one;
-        // Each block measured once (a measure wraps its text or typesets).
-        std::vector<double> heights;
-        heights.reserve(unit.size());
+        // Each block measured once (a measure wraps its text or typesets),
+        // when the layout first needs its height: of a unit taller than a
+        // page (a long list) only the blocks that show it is, the rest as
+        // the pages reach them.  A unit ending in a figure is measured
+        // whole, for the figure's fit below.
+        std::vector<double> heights(unit.size(), -1.0);
+        const auto measured = [&](std::size_t k) {
+            if (heights[k] < 0.0) {
+                check();
+                heights[k] = unit[k]->height(s);
+            }
+            return heights[k];
+        };
+        const bool ends_in_figure = dynamic_cast<const FigureBlock*>(unit.back().get()) != nullptr;
         double unit_h = 0.0;
-        for (const auto& b : unit) {
-            check();
-            heights.push_back(b->height(s));
-            unit_h += heights.back();
-        }
+        std::size_t counted = 0;
+        for (; counted < unit.size() && (ends_in_figure || unit_h <= limit); ++counted) unit_h += measured(counted);
+        const bool whole_unit = counted == unit.size();
         // A unit ending in a figure has the figure drawn smaller, within
         // limits, where that lets the unit finish the page instead of
         // leaving the rest of it blank.
-        if (y > 0 && y + unit_h > limit && fit_figure(unit.back().get(), y + unit_h - limit)) {
+        if (ends_in_figure && y > 0 && y + unit_h > limit && fit_figure(unit.back().get(), y + unit_h - limit)) {
             unit_h -= heights.back();
             heights.back() = unit.back()->height(s);
             unit_h += heights.back();
         }
         // A unit that would fit a page of its own moves to the next page,
         // unless it holds a table that can begin here and fill the foot.
-        if (y > 0 && y + unit_h > limit && unit_h <= limit && !table_can_begin(unit, heights, limit - y, s))
+        // (A unit measured in part is taller than a page.)
+        if (whole_unit && y > 0 && y + unit_h > limit && unit_h <= limit &&
+            !table_can_begin(unit, heights, limit - y, s))
             new_page();
 
         for (std::size_t i = 0; i < unit.size(); ++i) {
             check();
             std::shared_ptr<Block> b = unit[i];
-            double bh = heights[i];
+            double bh = measured(i);
+            for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) measured(k + 1);
             const double after = room_after(unit, heights, i, s);
             auto go_on_with = [&](std::unique_ptr<Block> rest) {
                 b = std::move(rest);

@@ -169,7 +169,7 @@ TEST(AnalysisSlice, SimplySupportedBeamByClassicalEquilibrium) {
               "The supports are replaced by their reaction components, drawn in their assumed "
               "positive directions. Each distributed load is replaced temporarily by its "
               "statically equivalent resultant acting through the centroid of the loaded "
-              "length.");
+              "length. The resultant drawn: W1 = 24.00 kN.");
     ASSERT_TRUE(fbd.steps[1].figure.has_value());
     EXPECT_EQ(fbd.steps[1].figure->kind, "fbd");
     EXPECT_EQ(fbd.steps[1].figure->caption,

@@ -113,7 +113,7 @@ TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
     // The shear the diagram draws: +10 on AB's left half, -10 on its right.
     EXPECT_EQ(sfd.steps.back().explanation,
               "The maximum shear magnitude is 10.00 kN at x = 0 m. The diagram marks these values (kN): "
-              "AB: 10.00 at A, 10.00 and -10.00 at 3.00 m from A, -10.00 at B.");
+              "AB: 10.00 at A, 10.00 and \u221210.00 at 3.00 m from A, \u221210.00 at B.");
     const auto& bmd = section(*s.doc, "bmd");
     EXPECT_EQ(bmd.steps[1].equations.at(0).latex,
               "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");

@@ -226,7 +226,8 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_EQ(fbd.steps[1].explanation,
               "The supports are replaced by their reaction components, drawn in their assumed "
               "positive directions. Each distributed load is replaced temporarily by its "
-              "statically equivalent resultant acting through the centroid of the loaded length.");
+              "statically equivalent resultant acting through the centroid of the loaded length. "
+              "The resultant drawn: W1 = 30.00 kN.");
     ASSERT_TRUE(fbd.steps[1].figure.has_value());
     EXPECT_EQ(fbd.steps[1].figure->caption,
               "Figure 2. Free-body diagram with the assumed reaction directions.");

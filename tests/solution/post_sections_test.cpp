@@ -290,11 +290,12 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
     EXPECT_EQ(list[0].steps[2].equations[0].latex, "M = 0\\ \\mathrm{at\\ the\\ hinge}");
     EXPECT_NE(list[0].steps[3].explanation.find("inclined at -90.0\u00B0"), std::string::npos);
     // Largest |M|: −3·6 = −18 in CD and −4.5·4 = −18 in DB; the earlier
-    // member wins.
+    // member wins.  The marks are written with the minus sign the equations
+    // print (U+2212), not the hyphen.
     EXPECT_EQ(list[3].steps[0].explanation,
               "The largest value is 18.00 kN\u00B7m in member CD. Each diagram is drawn "
               "perpendicular to its own member. The diagram marks these values (kN\u00B7m): AC: 0 at A, "
-              "8.00 at C; CD: 0 at C, -18.00 at D; BD: 0 at D, -18.00 at B.");
+              "8.00 at C; CD: 0 at C, \u221218.00 at D; BD: 0 at D, \u221218.00 at B.");
     // Drift: level 0 mean 0 (no entries: skipped), level 4 mean 11 mm.
     const auto& disp = list[4];
     EXPECT_EQ(disp.key, "displacements");

@@ -127,6 +127,31 @@ TEST(StructureScene, OptionsStylesHighlightsAndExtra) {
     EXPECT_THROW(solution::scenes::structure_scene(model, labels, {}, bad), core::ValueError);
 }
 
+// A figure whose step is about something else draws the reactions worked
+// out before by name, each still the way it acts; the step states those it
+// draws with their values, as the figure prints them.
+TEST(StructureScene, ReactionsOutsideTheirStepAreDrawnByName) {
+    const ms::StructuralModel model = abc_beam({{1, 2, 0.0, -12.0}});
+    const Labels labels = abc_labels();
+    SceneOptions o;
+    o.reactions = Reactions{{1, "Rx", 0.0, std::nullopt}, {1, "Ry", 5.0, std::nullopt}, {3, "Rn", -7.0, 90.0}};
+    o.reaction_values = std::set<std::string>{solution::scenes::reaction_entry_key(labels, 1, "Ry")};
+    const Value scene = solution::scenes::structure_scene(model, labels, {}, o);
+    const Value& r = scene.get(K::REACTIONS);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r.at(1).get(K::LABEL).as_text(), "Ay = 5.00 kN");
+    EXPECT_EQ(r.at(2).get(K::LABEL).as_text(), "Cy");
+    EXPECT_EQ(r.at(2).get(K::VALUE).as_number(), -7.0);  // still drawn downward
+    EXPECT_EQ(solution::scenes::reactions_drawn_text(r), "The reaction drawn: Ay = 5.00 kN.");
+    // The shared parts give the same scene.
+    solution::scenes::StructureParts parts;
+    const Value shared = parts.scene(model, labels, {}, o).value();
+    EXPECT_EQ(shared.get(K::REACTIONS), r);
+    o.reaction_values.reset();
+    EXPECT_EQ(solution::scenes::reactions_drawn_text(solution::scenes::structure_scene(model, labels, {}, o).get(K::REACTIONS)),
+              "The reactions drawn: Ay = 5.00 kN and Cy = 7.00 kN.");  // Ax = 0 draws no arrow
+}
+
 TEST(StructureScene, ReleasedSupportsAreDrawnAsWhatTheyStillHold) {
     struct Case {
         const char* what;

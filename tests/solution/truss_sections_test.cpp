@@ -146,6 +146,11 @@ TEST(JointEquations, TextsOfNamedAndSubstitutedLines) {
         }
     }
     EXPECT_EQ(ts::eq_text({}, 0.0), "0 = 0");
+    // A known force found as 23.57496 is printed 23.57 where it is found and
+    // in the figures; at six figures it would go in as 23.5750, which reads
+    // as 23.58, so it takes the figures that read as its printed value.
+    EXPECT_EQ(ts::eq_text({{-1.0, "F_{FH}", 23.57496}, {0.654931, "F_{HK}", std::nullopt}}, 0.0, false, 6),
+              "-(23.57496) + 0.654931F_{HK} = 0");
 }
 
 TEST(JointEquations, NameListsAndAngles) {
@@ -341,7 +346,7 @@ TEST(JointsSections, TheWorkedExampleLineByLine) {
     EXPECT_EQ(steps[0].explanation,
               "Joint A has 2 unknown forces (AB, AD). Each unknown is drawn as tension, pulling "
               "away from the joint; a negative answer means compression. Member angles from +x: "
-              "AB at 0\u00B0, AD at 53.1\u00B0.");
+              "AB at 0\u00B0, AD at 53.1\u00B0. The reaction drawn: Ay = 5.00 kN.");
     EXPECT_EQ(
         latex(steps[0].equations),
         (std::vector<std::string>{
@@ -498,7 +503,8 @@ TEST(TrussCutSections, PrattDefaultCut) {
               "An imaginary cut passes through members EG, FH, FG, dividing the truss into two "
               "parts: one with joints A, C, E, D, F, the other with joints G, I, K, B, H, J, L. "
               "The portion containing joints A, C, E, D, F is kept because it carries fewer "
-              "forces. The cut member forces are assumed to be tension.");
+              "forces. The cut member forces are assumed to be tension. The reaction drawn: "
+              "Ay = 50.00 kN.");  // half the five 20 kN loads; Ax = 0 draws no arrow
     ASSERT_TRUE(steps[0].figure.has_value());  // also in the compact mode
     const auto& fig = *steps[0].figure;
     EXPECT_EQ(fig.kind, "truss_cut");
@@ -594,7 +600,7 @@ TEST(TrussCutSections, KPanelCutOfFourBarsWithItsMiddleJoint) {
               "fewer forces. The cut member forces are assumed to be tension. The cut crosses "
               "four members while the kept portion gives three equations; joint F gives the "
               "fourth: its other members EF and FG lie on one line, so its forces across that "
-              "line hold cut members only.");
+              "line hold cut members only. The reaction drawn: Ay = 45.00 kN.");  // half of 3 × 30 kN
     EXPECT_EQ(steps[1].title, "Forces in members FI and FH");
     EXPECT_EQ(latex(steps[1].equations),
               (std::vector<std::string>{"\\sum F_x = 0\\quad \\mathrm{(joint\\ F)}",

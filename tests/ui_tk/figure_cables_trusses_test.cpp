@@ -586,4 +586,79 @@ TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
     }
 }
 
+// A Pratt truss in US units on a roller whose reaction leans at 60°, with a
+// sideways load at its top left joint (so Ax is not zero), solved by joints:
+// every figure that draws the reactions writes each one's value (none is
+// left out where the figure has room for it), and in the member-force
+// figure each bar's force stands nearer its own bar than any other bar
+// or a reaction's arrow (where it would read as that reaction's value).
+TEST(UsUnitFigures, DISABLED_APrattOnALeaningRollerWritesEveryReactionAndBarAsItsOwn) {
+    // Six 12 ft panels, 12 ft deep: L0..L6 along the bottom, U1..U5 along
+    // the top; 10 kip down at L1..L5 and 5 kip sideways at U1.
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
+    const auto L = [](int k) { return k + 1; };
+    const auto U = [](int k) { return 7 + k; };
+    std::vector<ms::Member> members;
+    const auto add = [&](int i, int j) { members.push_back(bar(static_cast<int>(members.size()) + 1, i, j)); };
+    for (int k = 0; k < 6; ++k) add(L(k), L(k + 1));
+    for (int k = 1; k < 5; ++k) add(U(k), U(k + 1));
+    add(L(0), U(1));
+    add(U(5), L(6));
+    for (int k = 1; k <= 5; ++k) add(L(k), U(k));
+    add(U(1), L(2));
+    add(U(2), L(3));
+    add(U(4), L(3));
+    add(U(5), L(4));
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
+    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
+    const ms::StructuralModel model(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)},
+                                    loads);
+    const auto [doc, why] = solved(model, "method_of_joints", true);
+    ASSERT_TRUE(doc) << why;
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        for (const Drawing& d : drawings(*f)) {
+            const std::vector<const Op*> texts = texts_of(d.ops);
+            for (const Op* t : texts)
+                if (t->text.find("reaction label") != std::string::npos &&
+                    t->text.find("left out") != std::string::npos)
+                    out << "  " << d.where << ": \"" << t->text << "\"\n";
+            if (!scene.axial || !scene.axial_labels) continue;
+            const auto segments = members_of(d);
+            for (const Op* t : texts) {
+                std::set<std::size_t> own;
+                for (std::size_t k = 0; k < scene.members.size(); ++k)
+                    if (const auto it = scene.axial_texts.find(scene.members[k].key);
+                        it != scene.axial_texts.end() && it->second == t->text)
+                        own.insert(k);
+                if (own.empty()) continue;
+                double mine = 1e300, other = 1e300;
+                std::size_t nearest = 0;
+                for (std::size_t k = 0; k < segments.size(); ++k) {
+                    const double g = box_to_segment(t->box, segments[k].first, segments[k].second);
+                    if (own.count(k) != 0) mine = std::min(mine, g);
+                    else if (g < other) other = g, nearest = k;
+                }
+                if (other + 2.0 * d.s < mine)
+                    out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its bar and "
+                        << other << " px from bar " << scene.members[nearest].key << "\n";
+                // Nor nearer a reaction's arrow, where it reads as that
+                // reaction's value.
+                const auto arrows = arrows_of(d.ops);
+                if (std::any_of(arrows.begin(), arrows.end(), [&](const Arrow& a) {
+                        return a.color == Palette{}.react && box_to_segment(t->box, a.tail, a.tip) + 2.0 * d.s < mine;
+                    }))
+                    out << "  " << d.where << ": \"" << t->text << "\" stands " << mine
+                        << " px from its bar, nearer a reaction arrow\n";
+            }
+        }
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace

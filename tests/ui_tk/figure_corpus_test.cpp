@@ -35,8 +35,9 @@
 //   - the reactions' values are written in one size;
 //   - every value a figure draws (of every kind: free bodies, joints,
 //     member forces, sections, diagrams, primary and virtual systems) is
-//     one the text states, in the figure's step or before it, to the
-//     figure's printed digits, and no unit of another system is drawn;
+//     one the text of the figure's own step states, to the figure's
+//     printed digits, and no unit of another system is drawn (a load's
+//     value may be one of the problem's data);
 //   - a member-force figure laid out on a page prints every value unless
 //     it is already as wide as a figure is drawn, and grows only when it
 //     must.
@@ -2031,58 +2032,80 @@ std::vector<std::string> step_text(const sch::SolutionDocument& doc, const sch::
     return one.iter_text();
 }
 
-// What a student reads in a figure is what the text states: every value
-// drawn is printed in the figure's step or in the text before it (the
-// data the problem gives, a reaction worked out in an earlier step), to the
-// figure's digits, and every unit drawn is of the document's system.  A
+// What a student reads in a figure is what the text beside it states:
+// every value drawn is printed in the figure's own step (the heading, text,
+// equations, table and caption the figure stands in), to the figure's
+// digits, and every unit drawn is of the document's system, so the digits
+// match the text only in that system.  A value worked out in another step
+// (a reaction repeated by a later section cut) is drawn by name, or the
+// step says again what its figure draws.  One exception, narrow: a load's
+// label (drawn in the load colour) may give a value of the problem's data,
+// which every figure of the structure repeats as a textbook does.  A
 // figure that draws its values in another system (or without converting
-// them), or a value the text never works out, prints numbers the reader
-// cannot find; one the text works out only later is read before its
-// working.
+// them), or a value its step never states, prints numbers the reader cannot
+// find beside it.
 std::string unstated_values(const std::string& structure, const sch::SolutionDocument& doc, bool us,
                             std::size_t figures) {
-    // The numbers stated up to each figure's step, and in the whole text.
-    std::vector<Printed> stated;
+    std::vector<Printed> given;
     for (const std::string& t : doc.problem.given)
-        for (const Printed& v : numbers_in(t)) stated.push_back(v);
+        for (const Printed& v : numbers_in(t)) given.push_back(v);
     for (const std::string& t : doc.problem.required)
-        for (const Printed& v : numbers_in(t)) stated.push_back(v);
-    std::vector<std::pair<const sch::Figure*, std::size_t>> figs;
-    if (doc.problem.figure) figs.push_back({&*doc.problem.figure, stated.size()});
+        for (const Printed& v : numbers_in(t)) given.push_back(v);
+    // The numbers of each numbered step ("STEP 6 — …"), for a step that
+    // sends the reader to its table.
+    std::map<std::string, std::vector<Printed>> numbered;
+    static const std::regex step_number(R"(^STEP (\d+))"), table_of(R"(the table of Step (\d+) gives)");
+    for (const sch::Section& section : doc.sections) {
+        std::smatch m;
+        if (!std::regex_search(section.heading, m, step_number)) continue;
+        for (const sch::Step& step : section.steps)
+            for (const std::string& t : step_text(doc, step))
+                for (const Printed& v : numbers_in(t)) numbered[m[1].str()].push_back(v);
+    }
+    // Each figure with the numbers its step states.  One exception, narrow:
+    // a member-force figure of more members than a sentence can list says
+    // that it marks the forces "as the table of Step N gives" them, and that
+    // table then states them.
+    std::vector<std::pair<const sch::Figure*, std::vector<Printed>>> figs;
+    if (doc.problem.figure) figs.push_back({&*doc.problem.figure, given});
     for (const sch::Section& section : doc.sections)
         for (const sch::Step& step : section.steps) {
-            for (const std::string& t : step_text(doc, step))
+            if (!step.figure) continue;
+            std::vector<Printed> stated;
+            for (const std::string& t : step_text(doc, step)) {
                 for (const Printed& v : numbers_in(t)) stated.push_back(v);
-            if (step.figure) figs.push_back({&*step.figure, stated.size()});
+                std::smatch m;
+                if (step.figure->kind == "member_force" && std::regex_search(t, m, table_of) && numbered.contains(m[1].str()))
+                    for (const Printed& v : numbered.at(m[1].str())) stated.push_back(v);
+            }
+            figs.push_back({&*step.figure, std::move(stated)});
         }
-    for (const std::string& t : doc.final_answers)
-        for (const Printed& v : numbers_in(t)) stated.push_back(v);
     const Palette pal;
     std::ostringstream out;
     int index = 0;
-    for (const auto& [f, before] : figs) {
+    for (const auto& [f, stated] : figs) {
         if (figures != 0 && static_cast<std::size_t>(index) >= figures) break;
         ++index;
         auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
         std::set<std::string> said;
+        const auto in = [](const std::vector<Printed>& list, const Printed& v) {
+            return std::any_of(list.begin(), list.end(), [&](const Printed& t) { return states(t, v); });
+        };
         for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
             if (op.kind != "text" || op.color == pal.dim) continue;  // the dimension lines state lengths
             static const std::regex si(R"(\bkN\b)"), customary(R"(\b(kip|kips|ft|lb)\b)");
             const bool foreign = std::regex_search(op.text, us ? si : customary);
+            const std::string line = "  figure " + std::to_string(index) + " (" + f->kind + ") \"" + f->caption +
+                                     "\" draws \"" + op.text;
             if (foreign && said.insert(op.text).second)
-                out << unknown_faults(structure, *f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" + f->caption +
-                                              "\" draws \"" + op.text + "\" in another unit system");
+                out << unknown_faults(structure, *f, line + "\" in another unit system");
             for (const Printed& v : numbers_in(op.text)) {
                 if (v.decimals == 0) continue;  // names (P1), counts, the unit load's 1
-                const auto first = std::find_if(stated.begin(), stated.end(), [&](const Printed& t) { return states(t, v); });
-                const auto at = static_cast<std::size_t>(first - stated.begin());
-                if (at >= before && said.insert(op.text).second)
-                    out << unknown_faults(structure, *f, "  figure " + std::to_string(index) + " (" + f->kind + ") \"" +
-                                                  f->caption + "\" draws \"" + op.text +
-                                                  (first == stated.end() ? "\", a value the text never states"
-                                                                         : "\", a value the text states only after it"));
+                if (in(stated, v) || (op.color == pal.load && in(given, v))) continue;
+                if (said.insert(op.text).second)
+                    out << unknown_faults(structure, *f, line + "\", a value its step does not state");
             }
         }
     }
@@ -2096,6 +2119,8 @@ std::string figure_faults(const Case& c, double s, bool page_only = false) {
     if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
     if (s == (page_only ? 0.75 : 1.0)) out << unstated_values(c.name, *doc, c.us, c.figures);
+    // QV_CORPUS_VALUES_ONLY=1 checks the values alone (a quick run by hand).
+    if (const char* only = std::getenv("QV_CORPUS_VALUES_ONLY"); only != nullptr && *only == '1') return out.str();
     int index = 0;
     // QV_CORPUS_PNG=<folder> writes every figure of the corpus there, to be
     // looked at; at scale 1, or at QV_CORPUS_SCALE (the files then end in

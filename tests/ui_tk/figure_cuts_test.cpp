@@ -31,6 +31,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -331,5 +332,69 @@ INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// A continuous beam of three spans (4, 6 and 5 m) with a 1.5 m overhang,
+// 5 → 15 kN/m on the first span, a 30 kN·m couple 2.5 m into the middle
+// span and 20 kN at 60° below the horizontal 2 m into the last, solved by
+// slope-deflection.  Each cut figure keeps its internal forces clear of
+// the other marks (as above) and draws the moment's arc on the kept
+// segment's side of the cut, with no support between them; and no figure
+// leaves a reaction's value out (there is room for each on these).
+TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
+    const double c60 = std::cos(std::numbers::pi / 3.0), s60 = std::sin(std::numbers::pi / 3.0);
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
+        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0), couple(2, 2, 2.5, 30.0),
+         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c60, -s60, 20.0)});
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const Palette pal;
+    std::ostringstream out;
+    int index = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+            std::string found;
+            for (const Op& op : ops)
+                if (op.kind == "text" && op.text.find("reaction label") != std::string::npos)
+                    found += "  \"" + op.text + "\"\n";
+            if (f->kind == "cut") {
+                found += cut_faults(scene, ops, W, H, s);
+                const View view(scene, W, H, s);
+                double zig = 0.0, arc = 0.0;
+                int zn = 0, an = 0;
+                for (const Op& op : ops) {
+                    if (op.kind == "polyline" && op.color == pal.hil)
+                        for (const Pt& q : op.pts) zig += q.x, ++zn;
+                    if (op.kind == "arc" && op.color == pal.unknown) arc += (op.box.x0 + op.box.x1) / 2.0, ++an;
+                }
+                if (zn > 0 && an > 0) {
+                    zig /= zn, arc /= an;
+                    for (const SceneSupport& sup : scene.supports) {
+                        const double x = view.p(view.at_node(sup.node)).x;
+                        if (x > std::min(zig, arc) + 1.0 && x < std::max(zig, arc) - 1.0)
+                            found += "  the moment's arc stands beyond the support at " + sup.node + " from the cut\n";
+                    }
+                }
+            }
+            if (!found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                    << core::num::general(s, 3) << ":\n"
+                    << found;
+        }
+    }
+    EXPECT_EQ(out.str(), "");
+}
 
 }  // namespace

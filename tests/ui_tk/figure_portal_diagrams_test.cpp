@@ -3,6 +3,11 @@
 // Checked on portals solved by the stiffness method, every diagram figure
 // at the sizes the program draws it.
 //
+// A diagram's value stands beside its ordinate, over no band (its own or
+// another member's) where there is room: a value written on a white box
+// over a band hides the band under it.  Checked on the portals and on a
+// continuous beam.
+//
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
 // opposite sign (a portal's moment, drawn on the inside of the column and
@@ -179,5 +184,115 @@ TEST_P(KneeValues, EveryEndValueIsDrawnAtItsMembersEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, KneeValues, ::testing::Range<std::size_t>(0, 3));
+
+// The portals, and a continuous beam of spans 5, 7 and 4 m under 10 kN/m
+// with a 20 kN load at the middle of its long span.
+std::vector<Case> diagram_cases() {
+    std::vector<Case> out = cases();
+    std::vector<ms::MemberLoad> loads;
+    for (int m = 1; m <= 3; ++m) {
+        const double L = m == 1 ? 5.0 : m == 2 ? 7.0 : 4.0;
+        loads.emplace_back(m, m, "linear", 0.0, L, 0.0, -1.0, 0.0, 10.0, 10.0);
+    }
+    loads.emplace_back(4, 2, "point", 3.5, std::nullopt, 0.0, -1.0, 20.0);
+    out.push_back({"continuous beam of three spans",
+                   ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 12, 0), ms::Node(4, 16, 0)},
+                                       {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
+                                       {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
+                                        ms::Support(4, "roller")},
+                                       {}, loads)});
+    return out;
+}
+
+class DiagramValues : public ::testing::TestWithParam<std::size_t> {};
+
+// No point of a value's text (corners, middles of its sides, centre, 1.5 px
+// inside) lies inside a band, at the sizes the program draws the figure,
+// but as the last resort: an end value at a knee, where the other member's
+// band fills the corner round its ordinate's end and the value keeps by its
+// own ordinate; the layout then says it is over a fill.
+TEST_P(DiagramValues, StandBesideTheBands) {
+    const Case c = diagram_cases()[GetParam()];
+    const auto cls = ac::classify(c.model);
+    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    std::ostringstream out;
+    int diagrams = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        ++diagrams;
+        std::set<std::string> values;
+        for (const DiagramMember& m : scene.diagram->members)
+            for (const DiagramLabel& l : m.labels) values.insert(l.text);
+        // (member, text) of the end values at a knee: a joint another
+        // member of the diagram meets at an angle.
+        std::set<std::pair<std::string, std::string>> at_knee;
+        const View unit_view(scene, 620, 330);
+        for (const DiagramMember& m : scene.diagram->members) {
+            const Pt A = unit_view.at_node(m.i), B = unit_view.at_node(m.j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            for (const DiagramLabel& l : m.labels) {
+                const bool at_i = std::fabs(l.x) <= 1e-6 * L, at_j = std::fabs(l.x - L) <= 1e-6 * L;
+                if (!at_i && !at_j) continue;
+                const std::string joint = at_i ? m.i : m.j;
+                for (const DiagramMember& o : scene.diagram->members) {
+                    if (o.member == m.member || (o.i != joint && o.j != joint)) continue;
+                    const Pt C = unit_view.at_node(o.i), D = unit_view.at_node(o.j);
+                    const double cross = (B.x - A.x) * (D.y - C.y) - (B.y - A.y) * (D.x - C.x);
+                    if (std::fabs(cross) > 0.1 * L * std::hypot(D.x - C.x, D.y - C.y)) at_knee.insert({m.member, l.text});
+                }
+            }
+        }
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        // QV_DIAGRAM_PNG=<folder> writes the diagrams there at the PDF's scale, to be looked at.
+        if (const char* folder = std::getenv("QV_DIAGRAM_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
+            const std::string file = std::string(folder) + "/diagram" + std::to_string(GetParam()) + "_" +
+                                     std::to_string(diagrams) + ".png";
+            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                auto [canvas, band] =
+                    detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                        return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
+                    });
+                const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+                const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
+                std::vector<std::vector<Pt>> bands;
+                for (const figure_test::Op& op : ops)
+                    if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) bands.push_back(op.pts);
+                for (const figure_test::Op& op : ops) {
+                    if (op.kind != "text" || values.count(op.text) == 0) continue;
+                    const DiagramLabelRecord* record = nullptr;
+                    for (const DiagramLabelRecord& r : layout)
+                        if (!r.left_out && r.text == op.text &&
+                            std::hypot(r.x - 0.5 * (op.box.x0 + op.box.x1), r.y - 0.5 * (op.box.y0 + op.box.y1)) < 3.0 * s)
+                            record = &r;
+                    const Box b{op.box.x0 + 1.5, op.box.y0 + 1.5, op.box.x1 - 1.5, op.box.y1 - 1.5};
+                    const double mx = (b.x0 + b.x1) / 2.0, my = (b.y0 + b.y1) / 2.0;
+                    bool on = false;
+                    for (const auto& poly : bands)
+                        for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1},
+                                            Pt{mx, b.y0}, Pt{mx, b.y1}, Pt{b.x0, my}, Pt{b.x1, my}, Pt{mx, my}})
+                            on = on || inside(p, poly);
+                    const bool last_resort = record != nullptr && record->over_fill &&
+                                             at_knee.count({record->member, record->text}) != 0;
+                    if (on && !last_resort)
+                        out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \""
+                            << op.text << "\" lies on a band\n";
+                }
+            }
+    }
+    EXPECT_GT(diagrams, 0);
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramValues, ::testing::Range<std::size_t>(0, 4));
 
 }  // namespace

@@ -1065,7 +1065,8 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     EXPECT_TRUE(has_segment(B, beam_end) || has_segment(beam_end, B));
     // The knee's value is given once, at an end ordinate of one of its
     // members, and its label stands beside that end: within a label's
-    // reach of it and nearer B than the beam's middle.
+    // reach of it (a little farther off beside the bands than on them)
+    // and nearer B than the beam's middle.
     const auto r = diagram_label_layout(json(portal));
     int at_b = 0;
     for (const DiagramLabelRecord& l : r) {
@@ -1075,7 +1076,7 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
         EXPECT_TRUE(std::hypot(src.x - column_end.x, src.y - column_end.y) < 1e-6 ||
                     std::hypot(src.x - beam_end.x, src.y - beam_end.y) < 1e-6)
             << src.x << "," << src.y;
-        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 40.0);
+        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 44.0);
         EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x));
     }
     EXPECT_EQ(at_b, 1);

@@ -171,3 +171,72 @@ TEST(PageFill, EveryBlockIsPlacedOnceAndInsideThePage) {
         EXPECT_GE(placed, blocks);
     }
 }
+
+namespace {
+
+// A block of a fixed height that counts how often it is measured.
+class CountedBlock : public pl::Block {
+public:
+    CountedBlock(double h, int* measures) : h_(h), measures_(measures) {}
+    double height(double s) const override {
+        ++*measures_;
+        return h_ * s;
+    }
+    void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
+
+private:
+    double h_;
+    int* measures_;
+};
+
+pl::Unit blocks_of(int n, double h, int* measures) {
+    pl::Unit u;
+    for (int k = 0; k < n; ++k) u.push_back(std::make_unique<CountedBlock>(h, measures));
+    return u;
+}
+
+}  // namespace
+
+// A list taller than a page (the given data of a large frame, one line a
+// member) is measured as the pages reach it: the first page is settled,
+// and can be shown, once the list shows itself taller than a page, not
+// after every line of it is measured.  Where the breaks fall is as before:
+// the list starts at the foot of the first page; a list that fits a page
+// of its own moves to the next page whole.
+TEST(PageFill, ALongListIsMeasuredAsThePagesReachIt) {
+    const double s = 1.0;
+    const auto page_counts = [](const std::vector<pl::detail::PagePlan>& plans) {
+        std::vector<std::size_t> counts;
+        for (const auto& plan : plans) counts.push_back(plan.placed.size());
+        return counts;
+    };
+    {
+        // 500 px, then 1000 lines of 20 px: 15 lines fit below the 500 px
+        // (816 px a page), 40 on each page after.
+        int measures = 0;
+        std::vector<pl::Unit> units;
+        units.push_back(blocks_of(1, 500, &measures));
+        units.push_back(blocks_of(1000, 20, &measures));
+        int measured_at_first = -1;
+        const auto plans = pl::detail::paginate(s, {}, std::move(units), [&](const pl::detail::PagePlan&) {
+            if (measured_at_first < 0) measured_at_first = measures;
+        });
+        // The 500 px block and 41 lines (820 px, more than a page).
+        EXPECT_EQ(measured_at_first, 42);
+        EXPECT_EQ(measures, 1001) << "each block is measured once";
+        std::vector<std::size_t> expected{16};
+        for (int k = 0; k < 24; ++k) expected.push_back(40);
+        expected.push_back(25);
+        EXPECT_EQ(page_counts(plans), expected);
+    }
+    {
+        // A 400 px list below 500 px moves to the next page whole.
+        int measures = 0;
+        std::vector<pl::Unit> units;
+        units.push_back(blocks_of(1, 500, &measures));
+        units.push_back(blocks_of(20, 20, &measures));
+        const auto plans = pl::detail::paginate(s, {}, std::move(units));
+        EXPECT_EQ(page_counts(plans), (std::vector<std::size_t>{1, 20}));
+        EXPECT_EQ(measures, 21);
+    }
+}

@@ -135,6 +135,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     std::vector<Member> members;
     members.reserve(model.members().size());
     for (const Member& m : model.members()) {
+        if (members.size() % 256 == 0) core::cancel::check();
         if (real) {
             const bool no_area = !m.A().has_value() || *m.A() == 0.0;
             members.push_back(no_area ? m.with([](Member::Fields& f) { f.A = 1.0; }) : m);

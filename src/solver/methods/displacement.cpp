@@ -335,7 +335,10 @@ std::vector<double> reals_from_value(const core::Value& v) {
 core::Value matrix_value(const std::vector<std::vector<double>>& rows) {
     core::Value::List out;
     out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back(reals_value(row));
+    for (const auto& row : rows) {
+        core::cancel::check();  // a row of a large frame's equations each
+        out.push_back(reals_value(row));
+    }
     return core::Value(std::move(out));
 }
 
@@ -363,13 +366,19 @@ std::vector<int> ids_from_value(const core::Value& v) {
 
 core::Value end_map_value(const EndMap& m) {
     core::Value::Map out;
-    for (const auto& [end, value] : m) out.insert_or_assign(end_key(end), real_value(value));
+    std::size_t k = 0;
+    for (const auto& [end, value] : m) {
+        if (++k % 1024 == 0) core::cancel::check();
+        out.insert_or_assign(end_key(end), real_value(value));
+    }
     return core::Value(std::move(out));
 }
 
 EndMap end_map_from_value(const core::Value& v) {
     EndMap out;
+    std::size_t k = 0;
     for (const auto& [key, value] : v.as_map()) {
+        if (++k % 1024 == 0) core::cancel::check();
         out.insert_or_assign(parse_end_key(key), value.as_number());
     }
     return out;
@@ -377,7 +386,11 @@ EndMap end_map_from_value(const core::Value& v) {
 
 core::Value id_reals_value(const core::OrderedMap<int, double>& m) {
     core::Value::Map out;
-    for (const auto& [id, value] : m) out.insert_or_assign(id_key(id), real_value(value));
+    std::size_t k = 0;
+    for (const auto& [id, value] : m) {
+        if (++k % 1024 == 0) core::cancel::check();
+        out.insert_or_assign(id_key(id), real_value(value));
+    }
     return core::Value(std::move(out));
 }
 
@@ -405,7 +418,9 @@ IndexMap index_map_from_value(const core::Value& v) {
 
 core::Value moments_value(const EndMoments& m) {
     core::Value::Map out;
+    std::size_t k = 0;
     for (const auto& [id, pair] : m) {
+        if (++k % 1024 == 0) core::cancel::check();
         out.insert_or_assign(id_key(id), core::Value(core::Value::List{real_value(pair.first),
                                                                        real_value(pair.second)}));
     }

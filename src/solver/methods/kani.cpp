@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -241,7 +242,11 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     core::cancel::check();
     rec.setup = std::move(setup);
 
-    return dp::solved(std::move(sol), rec.to_value());
+    core::Value record = rec.to_value();
+    // The record of a large frame takes a while to free: the freeing
+    // thread does it.
+    core::parallel::release_later(std::make_shared<const KaniRecord>(std::move(rec)));
+    return dp::solved(std::move(sol), std::move(record));
 }
 
 }  // namespace solver::methods::kani

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
@@ -390,16 +391,21 @@ std::vector<TableRow> presented_table(const DisplacementSetup& setup, const EndM
         const double d = M0.at(e) - f;
         if (std::abs(d) > 1e-12) release.insert_or_assign(e, d);
     }
-    std::vector<TableRow> candidates;
-    candidates.push_back(TableRow{"FEM", std::move(fem)});
-    if (!release.empty()) candidates.push_back(TableRow{std::string(RELEASE_LABEL), release});
-    candidates.insert(candidates.end(), rows.begin() + (rows.empty() ? 0 : 1), rows.end());
-
+    // The rows in order (FEM, the release, then the cycles after their own
+    // FEM row), each copied only when it is kept.
+    const auto kept = [](const TableRow& row) {
+        return row.label == "FEM" || row.label == "Final" || largest_magnitude(row.values) > 1e-12;
+    };
     std::vector<TableRow> out;
-    for (TableRow& row : candidates) {
-        const bool keep =
-            row.label == "FEM" || row.label == "Final" || largest_magnitude(row.values) > 1e-12;
-        if (keep) out.push_back(std::move(row));
+    TableRow fem_row{"FEM", std::move(fem)};
+    if (kept(fem_row)) out.push_back(std::move(fem_row));
+    if (!release.empty()) {
+        TableRow release_row{std::string(RELEASE_LABEL), std::move(release)};
+        if (kept(release_row)) out.push_back(std::move(release_row));
+    }
+    for (std::size_t k = rows.empty() ? 0 : 1; k < rows.size(); ++k) {
+        core::cancel::check();
+        if (kept(rows[k])) out.push_back(rows[k]);
     }
     return out;
 }
@@ -444,6 +450,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     MomentDistributionRecord rec;
     core::cancel::check();
     rec.rows = presented_table(setup, M0, nonsway.rows);
+    // The cycles' own rows, many on a large frame, are freed meanwhile.
+    core::parallel::release_later(std::make_shared<const std::vector<TableRow>>(std::move(nonsway.rows)));
     core::cancel::check();
     if (!nonsway.converged) return dp::refusal(not_settled_message(options.max_iterations));
 
@@ -519,7 +527,11 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     rec.nonsway = std::move(nonsway.M);
     rec.moments = std::move(moments);
 
-    return dp::solved(std::move(sol), rec.to_value());
+    core::Value record = rec.to_value();
+    // The record of a large frame takes a while to free: the freeing
+    // thread does it.
+    core::parallel::release_later(std::make_shared<const MomentDistributionRecord>(std::move(rec)));
+    return dp::solved(std::move(sol), std::move(record));
 }
 
 }  // namespace solver::methods::moment_distribution

@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/cancel.hpp"
+#include "core/parallel.hpp"
 #include "core/linalg.hpp"
 #include "core/sparse.hpp"
 
@@ -38,27 +41,43 @@ System build_system(const DisplacementSetup& setup) {
     const std::size_t n = static_cast<std::size_t>(nt) + setup.modes.size();
 
     for (const auto& [id, info] : setup.members) {
+        core::cancel::check();
         sys.forms.insert_or_assign(
             id, dp::sd_moment_forms(setup, info, sys.theta_index, sys.delta_index));
     }
 
+    // The member ends at each joint, in the members' order.
+    struct End {
+        int member;
+        const dp::MemberForms* forms;
+        bool at_i, at_j;
+    };
+    std::unordered_map<int, std::vector<End>> ends;
+    for (const auto& [mid, f] : sys.forms) {
+        const dp::MemberInfo& info = setup.members.at(mid);
+        ends[info.i].push_back({mid, &f, true, info.j == info.i});
+        if (info.j != info.i) ends[info.j].push_back({mid, &f, false, true});
+    }
+
     // Joint equations.
     for (int node : setup.rot_nodes) {
+        core::cancel::check();
         std::vector<double> row(n, 0.0);
         double constant = 0.0;
         JointEquation eq;
         eq.node = node;
-        for (const auto& [mid, f] : sys.forms) {
-            const dp::MemberInfo& info = setup.members.at(mid);
-            if (info.i == node) {
-                for (const auto& [k, v] : f.i.coef) row[static_cast<std::size_t>(k)] += v;
-                constant += f.i.constant;
-                eq.terms.emplace_back(mid, "i");
+        static const std::vector<End> none;
+        const auto at = ends.find(node);
+        for (const End& e : at == ends.end() ? none : at->second) {
+            if (e.at_i) {
+                for (const auto& [k, v] : e.forms->i.coef) row[static_cast<std::size_t>(k)] += v;
+                constant += e.forms->i.constant;
+                eq.terms.emplace_back(e.member, "i");
             }
-            if (info.j == node) {
-                for (const auto& [k, v] : f.j.coef) row[static_cast<std::size_t>(k)] += v;
-                constant += f.j.constant;
-                eq.terms.emplace_back(mid, "j");
+            if (e.at_j) {
+                for (const auto& [k, v] : e.forms->j.coef) row[static_cast<std::size_t>(k)] += v;
+                constant += e.forms->j.constant;
+                eq.terms.emplace_back(e.member, "j");
             }
         }
         eq.applied = setup.applied_at(node);
@@ -69,6 +88,7 @@ System build_system(const DisplacementSetup& setup) {
 
     // Sway equations.
     for (std::size_t d = 0; d < setup.modes.size(); ++d) {
+        core::cancel::check();
         const dp::SwayMode& mode = setup.modes[d];
         std::vector<double> row(n, 0.0);
         double constant = 0.0;
@@ -261,7 +281,11 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     rec.solution = std::move(x);
     rec.moments = std::move(moments);
 
-    return dp::solved(std::move(sol), rec.to_value());
+    core::Value record = rec.to_value();
+    // The record of a large frame takes a while to free: the freeing
+    // thread does it.
+    core::parallel::release_later(std::make_shared<const SlopeDeflectionRecord>(std::move(rec)));
+    return dp::solved(std::move(sol), std::move(record));
 }
 
 }  // namespace solver::methods::slope_deflection

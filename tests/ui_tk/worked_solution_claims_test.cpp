@@ -1,0 +1,194 @@
+// What the sentences of a worked solution claim about its own numbers holds:
+// a moment distribution table whose text says each column adds up to the
+// final moment does add up; a cable's lowest point stands where its slope is
+// zero; the part a truss section keeps is the one with fewer forces when the
+// text gives that as the reason; a cable under point loads alone is not
+// said to carry a load spread over its span.  Each is checked on a structure
+// worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "core/numtext.hpp"
+#include "solution/schema.hpp"
+
+namespace {
+
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) return nullptr;
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+const sch::Step* step_titled(const sch::SolutionDocument& doc, const std::string& title) {
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.title == title) return &step;
+    return nullptr;
+}
+
+ms::Member steel(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 1e-4); }
+
+// A cable from A at (0, 0) to B at (span, rise) through joints at `xs`, on
+// the parabola `sag` below its chord at mid-span, `w` per horizontal metre
+// and the point loads `loads` at its inner joints.
+ms::StructuralModel cable(const std::vector<double>& xs, double span, double rise, double sag, double w,
+                          const std::vector<double>& loads) {
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const double x = xs[k];
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size() && k <= loads.size())
+            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, id, 0.0, -loads[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+}
+
+// A continuous beam of 4, 6 and 5 m with a 1.5 m overhang: 5 → 15 kN/m on
+// the first span, 30 kN·m 2.5 m into the second, 20 kN at 60° below the
+// horizontal 2 m into the third.  Its moment distribution, by hand
+// (K = 3EI/4, 4EI/6; 4EI/6, 3EI/5): M_BA = 7.61, M_CB = 1.56 kN·m.  In the
+// student's table (its middle cycles left out) each printed column must
+// still add up to the final moment when the text says so.
+TEST(PrintedClaims, DISABLED_EachMomentDistributionColumnAddsUpToItsFinalMoment) {
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
+        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0),
+         ms::MemberLoad(2, 2, "moment", 2.5, std::nullopt, 0.0, -1.0, 30.0),
+         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c, -s, 20.0)});
+    const sch::DocumentPtr doc = solved(model, "moment_distribution");
+    ASSERT_TRUE(doc);
+    const sch::Step* table = step_titled(*doc, "Moment distribution table");
+    ASSERT_TRUE(table && table->table);
+    ASSERT_NE(table->explanation.find("Each column of the table adds up to the final moment"), std::string::npos);
+    const core::Value::List& rows = table->table->get("rows").as_list();
+    const core::Value::List& last = rows.back().as_list();
+    ASSERT_EQ(last.front().as_text(), "Final");
+    std::ostringstream out;
+    for (std::size_t col = 1; col < last.size(); ++col) {
+        double sum = 0.0;
+        int terms = 0;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            const std::string& cell = rows[r].as_list()[col].as_text();
+            if (cell.empty() || cell == "\u2026" || cell == "\u2014") continue;
+            sum += std::stod(cell);
+            ++terms;
+        }
+        const double final_value = std::stod(last[col].as_text());
+        if (std::fabs(sum - final_value) > 0.005 + 0.0005 * terms)
+            out << "  column " << table->table->get("columns").as_list()[col].as_text() << " adds up to " << sum
+                << ", its final moment is " << final_value << "\n";
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+// A parabolic cable of 40 m span, B 5 m above A, 6 m sag at mid-span under
+// 12 kN/m: H = wL²/8f = 400 kN, and its slope is zero at
+// x = L/2 − H·h/(wL) = 20 − 400·5/480 = 15.83 m, 3.76 m below A.
+TEST(PrintedClaims, DISABLED_ACablesLowestPointStandsWhereItsSlopeIsZero) {
+    const sch::DocumentPtr doc = solved(cable({0, 5, 10, 15, 20, 25, 30, 35, 40}, 40.0, 5.0, 6.0, 12.0, {}), "cable_analysis");
+    ASSERT_TRUE(doc);
+    std::smatch m;
+    bool found = false;
+    static const std::regex lowest(R"(The lowest point is (\d+\.\d+) m from A, (\d+\.\d+) m below A)");
+    for (const std::string& t : doc->iter_text())
+        if (std::regex_search(t, m, lowest)) {
+            found = true;
+            EXPECT_EQ(m[1].str(), "15.83");
+            EXPECT_EQ(m[2].str(), "3.76");
+        }
+    EXPECT_TRUE(found);
+}
+
+// A cable under four point loads alone (no uniform load) is not said to
+// carry a load spread over its span.
+TEST(PrintedClaims, DISABLED_APointLoadedCableIsNotSaidToCarryASpreadLoad) {
+    const sch::DocumentPtr doc =
+        solved(cable({0, 8, 14, 20, 28, 40}, 40.0, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
+    ASSERT_TRUE(doc);
+    for (const std::string& t : doc->iter_text())
+        EXPECT_EQ(t.find("The load is spread over the horizontal span"), std::string::npos) << t;
+}
+
+// A Pratt truss of six 3.6576 m panels, 3.6576 m deep (12 ft), 44.48 kN
+// down at each inner bottom joint and 22.24 kN sideways at U1, on a pin at
+// L0 and a roller whose reaction leans at 60°; cut through panel 3.  The
+// left part carries Ax, Ay and three loads, the right part the roller's
+// reaction and three loads: where the text keeps a part "because it
+// carries fewer forces", that part has no more forces than the other.
+TEST(PrintedClaims, DISABLED_ATrussSectionKeepsThePartWithFewerForcesWhenItSaysSo) {
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
+    const auto L = [](int k) { return k + 1; };
+    const auto U = [](int k) { return 7 + k; };
+    std::vector<ms::Member> members;
+    const auto bar = [&](int i, int j) {
+        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
+    };
+    for (int k = 0; k < 6; ++k) bar(L(k), L(k + 1));
+    for (int k = 1; k < 5; ++k) bar(U(k), U(k + 1));
+    bar(L(0), U(1));
+    bar(U(5), L(6));
+    for (int k = 1; k <= 5; ++k) bar(L(k), U(k));
+    bar(U(1), L(2));
+    bar(U(2), L(3));
+    bar(U(4), L(3));
+    bar(U(5), L(4));
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
+    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
+    const ms::StructuralModel model(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)},
+                                    loads);
+    const sch::DocumentPtr doc = solved(model, "method_of_sections");
+    ASSERT_TRUE(doc);
+    const sch::Step* pass = step_titled(*doc, "Pass a section");
+    ASSERT_TRUE(pass);
+    std::smatch m;
+    static const std::regex parts(
+        R"(one with joints ([A-Z, ]+), the other with joints ([A-Z, ]+)\. The portion containing joints ([A-Z, ]+) is kept because it carries fewer forces)");
+    if (!std::regex_search(pass->explanation, m, parts)) GTEST_SKIP() << pass->explanation;
+    // The joints the text names as kept.
+    const auto letters = [](const std::string& list) {
+        std::set<std::string> out;
+        std::stringstream in(list);
+        for (std::string name; std::getline(in, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            out.insert(name);
+        }
+        return out;
+    };
+    // By hand, with the solution's letters (A = L0, B = L6, C … K along
+    // the bottom chord, D … L along the top): the left part A, C, E, D, F
+    // carries Ax, Ay, P at C and E and the sideways load at D (5 forces);
+    // the right part carries Bn and P at G, I and K (4 forces).
+    const std::set<std::string> left{"A", "C", "E", "D", "F"};
+    const std::set<std::string> kept = letters(m[3].str());
+    const int kept_forces = kept == left ? 5 : 4, other_forces = kept == left ? 4 : 5;
+    EXPECT_LE(kept_forces, other_forces) << pass->explanation;
+}
+
+}  // namespace
