@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -220,12 +221,13 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     double whole_s = 0.0, layout_s = 0.0;
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
+    std::vector<std::uint64_t> sums;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto laid = pl::layout(doc, 1.5);
         layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::atomic<std::size_t> next{0};
-        std::vector<std::uint64_t> sums(laid.size(), 0);
+        sums.assign(laid.size(), 0);
         const auto paint = [&] {
             for (std::size_t k = next.fetch_add(1); k < laid.size(); k = next.fetch_add(1)) {
                 const auto image = laid[k].painted()->image.decode();
@@ -250,6 +252,16 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     state.counters["layout_s"] = layout_s;
     state.counters["ms_per_page"] = (whole_s - layout_s) * 1000.0 / static_cast<double>(std::max<std::size_t>(pages, 1));
     state.counters["pixels"] = static_cast<double>(pixels % 1000000007ull);
+    // QV_BENCH_HASHES=<folder> writes each page's hash there, one a line, to
+    // compare the pages of two builds.
+    const char* keep = std::getenv("QV_BENCH_HASHES");
+    if (keep != nullptr && *keep != 0) {
+        const std::string path = std::string(keep) + "/whole_" + std::to_string(n) + ".txt";
+        if (std::FILE* fp = std::fopen(path.c_str(), "w")) {
+            for (const std::uint64_t h : sums) std::fprintf(fp, "%016llx\n", static_cast<unsigned long long>(h));
+            std::fclose(fp);
+        }
+    }
 }
 BENCHMARK(BM_FrameWholeDocument)
     ->ArgsProduct({{10}, {1, 4, 8, 12}})
@@ -258,6 +270,78 @@ BENCHMARK(BM_FrameWholeDocument)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Every figure of the largest frame's worked solution (30 bays by 25
+// storeys, a load on every beam) drawn once at the viewer's scale, side by
+// side on `threads` painters: `figures`, the CPU time of all of them
+// (`cpu_s`, summed over the painters) and the slowest (`slowest_ms`).
+// QV_BENCH_FIGURES=<file> writes each figure's kind, time and pixel hash
+// there, one a line, to compare two builds.
+void BM_LargeFrameEveryFigure(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const Analysed a(test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
+    if (doc->problem.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*doc->problem.figure));
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*step.figure));
+    // QV_BENCH_ONLY=<k> draws figure k alone (to be profiled).
+    if (const char* only = std::getenv("QV_BENCH_ONLY"); only != nullptr && *only != 0) {
+        const std::size_t k = std::strtoul(only, nullptr, 10);
+        if (k < figures.size()) figures = {figures[k]};
+    }
+    std::vector<double> ms(figures.size(), 0.0);
+    std::vector<std::uint64_t> hashes(figures.size(), 0);
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        const auto paint = [&] {
+            for (std::size_t k = next.fetch_add(1); k < figures.size(); k = next.fetch_add(1)) {
+                timespec t0{}, t1{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+                const pl::FigureBlock block(figures[k]);
+                const auto img = ui_tk::figure_render::render(figures[k]->scene.value(), block.w(), block.h(), 1.5,
+                                                              figures[k]->highlights);
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+                ms[k] = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+                std::uint64_t h = 1469598103934665603ull ^ (static_cast<std::uint64_t>(img.width()) << 32 | img.height());
+                for (std::size_t i = 0; i < static_cast<std::size_t>(img.width()) * img.height(); ++i)
+                    h = (h ^ (img.words()[i] & 0xFFFFFFu)) * 1099511628211ull;
+                hashes[k] = h;
+                // QV_BENCH_PNG=<folder> keeps every 100th figure and the
+                // last three there, to be looked at.
+                const char* dump = std::getenv("QV_BENCH_PNG");
+                if (dump != nullptr && *dump != 0 && (k % 100 == 0 || k + 3 >= figures.size())) {
+                    const std::string png = platform::gfx::png_bytes(img);
+                    const std::string path = std::string(dump) + "/large_" + std::to_string(k) + "_" +
+                                             figures[k]->kind + ".png";
+                    if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                        std::fwrite(png.data(), 1, png.size(), fp);
+                        std::fclose(fp);
+                    }
+                }
+            }
+        };
+        std::vector<std::thread> painters;
+        for (int t = 1; t < threads; ++t) painters.emplace_back(paint);
+        paint();
+        for (std::thread& t : painters) t.join();
+    }
+    double cpu = 0.0, slowest = 0.0;
+    for (const double m : ms) cpu += m, slowest = std::max(slowest, m);
+    state.counters["figures"] = static_cast<double>(figures.size());
+    state.counters["cpu_s"] = cpu / 1e3;
+    state.counters["slowest_ms"] = slowest;
+    const char* keep = std::getenv("QV_BENCH_FIGURES");
+    if (keep != nullptr && *keep != 0)
+        if (std::FILE* fp = std::fopen(keep, "w")) {
+            for (std::size_t k = 0; k < figures.size(); ++k)
+                std::fprintf(fp, "%zu %s %.1f %016llx\n", k, figures[k]->kind.c_str(), ms[k],
+                             static_cast<unsigned long long>(hashes[k]));
+            std::fclose(fp);
+        }
+}
+BENCHMARK(BM_LargeFrameEveryFigure)->Arg(1)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The diagrams of the worked solution (bending moment, shear, axial force)
 // at the viewer's size and scale: every member's values placed on the whole

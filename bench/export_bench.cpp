@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +110,13 @@ void measure(benchmark::State& state, const fs::path& file, Write write) {
     }
     state.counters["peak_MB"] = peak_mb;
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    // QV_BENCH_KEEP=<folder> keeps a copy of the file there, to be compared.
+    const char* keep = std::getenv("QV_BENCH_KEEP");
+    if (keep != nullptr && *keep != 0) {
+        std::error_code ignored;
+        std::string name = std::to_string(state.range(0)) + "-" + file.filename().string();
+        fs::copy_file(file, fs::path(keep) / name, fs::copy_options::overwrite_existing, ignored);
+    }
     if (pages > 0) {
         state.counters["pages"] = pages;
         state.counters["layout_s"] = layout_s;
@@ -136,6 +145,46 @@ void BM_FramePdfExport(benchmark::State& state) {
     fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_FramePdfExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A Cancel during the PDF export of the 30-bay, 25-storey frame: cancelled
+// once `pages` sheets are written (the argument), `cancel_ms` is the time
+// from the Cancel to the export's end and `file_left` says whether
+// anything is left in the folder (it should be 0).
+void BM_FramePdfExportCancel(benchmark::State& state) {
+    const Solved s(1);
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.pdf";
+    double cancel_ms = 0.0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point asked;
+        se::PdfExportControl control;
+        control.cancelled = [&stop] { return stop.load(); };
+        control.progress = [&](int done, int) {
+            if (done >= state.range(0) && !stop.load()) {
+                asked = std::chrono::steady_clock::now();
+                stop.store(true);
+            }
+        };
+        try {
+            se::export_pdf(s.doc, file, A4, control);
+            state.SkipWithError("the export was not cancelled");
+        } catch (const se::ExportCancelled&) {
+        }
+        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    }
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(folder)) left += e.is_regular_file() ? 1 : 0;
+    state.counters["cancel_ms"] = cancel_ms;
+    state.counters["file_left"] = static_cast<double>(left);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FramePdfExportCancel)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with every figure drawn as a blank image of its size: what the
 // export itself costs (pages painted with their text and equations,

@@ -256,6 +256,23 @@ void joint_letters(Pass& ps) {
         }
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
         double best_fill = 0.0;  // the part of best's cost for lying on a band
+        // Where a letter with any cost is left out and no band adds to a
+        // cost, the letter takes the first free place or none: the search
+        // only asks whether each place is free, and stops at the first
+        // mark or label that says it is not.
+        const bool free_or_none =
+            fills.empty() && (ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0);
+        // Whether another joint is as near a box's centre as its own.
+        const auto ambiguous_at = [&](const Box& b) {
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            // (A joint as far along either axis is no nearer.)
+            for (const std::size_t o : around[ni])
+                if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
+                    std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0)
+                    return true;
+            return false;
+        };
         for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
@@ -272,6 +289,14 @@ void joint_letters(Pass& ps) {
                                                        std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
                         continue;
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                    if (free_or_none) {
+                        if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || ambiguous_at(b) ||
+                            draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) != 0.0 ||
+                            on_mark(ps.ctx, b))
+                            continue;
+                        best = {0.0, {P, b, font}};
+                        break;
+                    }
                     // The overlap first, then the crossings, each only as
                     // far as the best so far: a place that reaches it
                     // cannot be better.
@@ -282,18 +307,7 @@ void joint_letters(Pass& ps) {
                     // is as near it: a place nearer another joint costs less
                     // than one on a line, and in a deformed shape, whose
                     // letters may be left out, it is never taken.
-                    bool ambiguous = false;
-                    {
-                        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-                        const double own = std::hypot(c.x - J.x, c.y - J.y);
-                        // (A joint as far along either axis is no nearer.)
-                        for (const std::size_t o : around[ni])
-                            if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
-                                std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0) {
-                                ambiguous = true;
-                                break;
-                            }
-                    }
+                    const bool ambiguous = ambiguous_at(b);
                     const double fixed_part = (ambiguous ? 5.0 : 0.0) + over;
                     if (best && fixed_part >= best->first) continue;
                     // Crossings that make up what is left of the bound (a

@@ -5,6 +5,8 @@
 #include "solution/scene_keys.hpp"
 
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace ui_tk::figure_render::pass {
 
@@ -208,6 +210,9 @@ void reaction_layer(Pass& ps) {
             const auto it = ps.view.node.find(r.node);
             if (it != ps.view.node.end()) support_x.push_back(ps.view.p(it->second).x);
         }
+    // (From left to right; a joint off the numbers spans nothing.)
+    std::erase_if(support_x, [](double x) { return std::isnan(x); });
+    std::sort(support_x.begin(), support_x.end());
     // Every reaction's symbol, for the labels to read as their own: a
     // label goes only where no symbol of another support is nearer it
     // than its own.
@@ -244,6 +249,25 @@ void reaction_layer(Pass& ps) {
         return Box{std::min(o.shape.tail.x, o.shape.tip.x), std::min(o.shape.tail.y, o.shape.tip.y),
                    std::max(o.shape.tail.x, o.shape.tip.x), std::max(o.shape.tail.y, o.shape.tip.y)};
     };
+    // The symbols' boxes from left to right, and the widest, so that a
+    // label is measured only against the symbols within its reach across.
+    // (A symbol off the numbers is measured against every label.)
+    std::vector<std::pair<Box, std::size_t>> symbols, loose_symbols;
+    double widest_symbol = 0.0;
+    for (std::size_t q = 0; q < drawn.size(); ++q) {
+        const Box b = symbol_box(drawn[q]);
+        if (!std::isfinite(b.x0) || !std::isfinite(b.x1)) {
+            loose_symbols.push_back({b, q});
+            continue;
+        }
+        symbols.push_back({b, q});
+        widest_symbol = std::max(widest_symbol, b.x1 - b.x0);
+    }
+    std::sort(symbols.begin(), symbols.end(),
+              [](const auto& a, const auto& b) { return a.first.x0 < b.first.x0 || (a.first.x0 == b.first.x0 && a.second < b.second); });
+    // Each joint's reactions, for the test against a label's own support.
+    std::map<std::string, std::vector<std::size_t>> at_joint;
+    for (std::size_t q = 0; q < drawn.size(); ++q) at_joint[drawn[q].r->node].push_back(q);
     // A label nearer another reaction's symbol than its own reads as that
     // one's: another support's, measured from the label's middle, or one
     // of its own support's ("Bx" beside the By arrow's head), measured
@@ -252,20 +276,31 @@ void reaction_layer(Pass& ps) {
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const double mine = to_reaction(c, own.shape, own.zero, s);
         std::optional<double> mine_box;
-        for (const Drawn& o : drawn) {
-            if (o.r->node == own.r->node) {
-                // (A reaction of zero is drawn as its label alone.)
-                if (&o == &own || o.zero || own.zero) continue;
-                if (!mine_box) mine_box = box_to_symbol(b, own.shape, s);
-                if (box_to_symbol(b, o.shape, s) + 1.0 < *mine_box) return true;
-                continue;
-            }
+        for (std::size_t q : at_joint[own.r->node]) {
+            const Drawn& o = drawn[q];
+            // (A reaction of zero is drawn as its label alone.)
+            if (&o == &own || o.zero || own.zero) continue;
+            if (!mine_box) mine_box = box_to_symbol(b, own.shape, s);
+            if (box_to_symbol(b, o.shape, s) + 1.0 < *mine_box) return true;
+        }
+        const auto nearer = [&](const std::pair<Box, std::size_t>& e) {
+            const Drawn& o = drawn[e.second];
+            if (o.r->node == own.r->node) return false;
             // A symbol whose box lies as far as `mine` along either axis
             // (a pixel's margin over the rounding) is not nearer.
-            const Box sym = symbol_box(o);
-            if (std::max({sym.x0 - c.x, c.x - sym.x1, sym.y0 - c.y, c.y - sym.y1}) >= mine) continue;
-            if (to_reaction(c, o.shape, o.zero, s) + 1.0 < mine) return true;
-        }
+            const Box& sym = e.first;
+            if (std::max({sym.x0 - c.x, c.x - sym.x1, sym.y0 - c.y, c.y - sym.y1}) >= mine) return false;
+            return to_reaction(c, o.shape, o.zero, s) + 1.0 < mine;
+        };
+        for (const auto& e : loose_symbols)
+            if (nearer(e)) return true;
+        // (A symbol starting further left than the widest reaches is as
+        // far as `mine` across, and so is one starting as far right.)
+        const double from = c.x - mine - widest_symbol;
+        auto it = std::lower_bound(symbols.begin(), symbols.end(), from,
+                                   [](const auto& e, double x) { return e.first.x0 < x; });
+        for (; it != symbols.end() && it->first.x0 - c.x < mine; ++it)
+            if (nearer(*it)) return true;
         return false;
     };
     // The value of a vertical reaction of a beam: beside its arrow or by
@@ -347,9 +382,10 @@ void reaction_layer(Pass& ps) {
                 const Cand& c = g.all[q];
                 const Box b = place_text(m, c.at, c.anchor).box;
                 bool spans = false;
-                for (double x : support_x)
-                    if (std::fabs(x - J.x) > 1.0 && x > std::min(b.x0, J.x) - 2.0 * s && x < std::max(b.x1, J.x) + 2.0 * s)
-                        spans = true;
+                const double lo = std::min(b.x0, J.x) - 2.0 * s, hi = std::max(b.x1, J.x) + 2.0 * s;
+                for (auto x = std::upper_bound(support_x.begin(), support_x.end(), lo);
+                     x != support_x.end() && *x < hi && !spans; ++x)
+                    if (std::fabs(*x - J.x) > 1.0) spans = true;
                 // Within reach of its joint, where it is read with it.
                 const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
                 // Beside its own arrow, where it is read as that arrow's.

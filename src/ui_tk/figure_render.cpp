@@ -307,6 +307,102 @@ void reset_palette() {
 // ---------------------------------------------------------------------------
 // View
 
+namespace {
+
+// The members' ends in a grid of square cells, so that the first member a
+// ray meets is found among the cells the ray crosses, nearest first,
+// rather than among all of them.  Each member is filed in every cell its
+// box, grown by a hair, touches.
+class MemberGrid {
+public:
+    using Ends = std::vector<std::optional<std::pair<Pt, Pt>>>;
+    explicit MemberGrid(const Ends& ends) : seen_(ends.size(), 0) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        std::size_t count = 0;
+        for (const auto& e : ends) {
+            if (!e) continue;
+            for (const Pt q : {e->first, e->second}) {
+                if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+                x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+            }
+            ++count;
+        }
+        const double extent = std::max(x1 - x0, y1 - y0);
+        // A few members are tested all at once.
+        if (count < 64 || !(extent > 0.0)) return;
+        const int n = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+        cell_ = extent / n;
+        margin_ = 1e-6 * extent;
+        x0_ = x0 - 2.0 * margin_, y0_ = y0 - 2.0 * margin_;
+        nx_ = static_cast<int>((x1 + 2.0 * margin_ - x0_) / cell_) + 1;
+        ny_ = static_cast<int>((y1 + 2.0 * margin_ - y0_) / cell_) + 1;
+        cells_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            if (!ends[k]) continue;
+            const auto& [a, b] = *ends[k];
+            const int cx0 = column(std::min(a.x, b.x) - margin_), cx1 = column(std::max(a.x, b.x) + margin_);
+            const int cy0 = row(std::min(a.y, b.y) - margin_), cy1 = row(std::max(a.y, b.y) + margin_);
+            for (int cx = cx0; cx <= cx1; ++cx)
+                for (int cy = cy0; cy <= cy1; ++cy) cells_[index(cx, cy)].push_back(k);
+        }
+        usable_ = true;
+    }
+
+    // Calls `test(k)` for every member k the ray from M along r may meet
+    // nearer than `best()` (in the units of r's length), cell by cell along
+    // the ray, until the cells left all lie further than `best()`; false
+    // where the grid cannot be used (then every member is to be tested).
+    template <class Test, class Best>
+    bool along(Pt M, Pt r, Test&& test, Best&& best) {
+        const double L = std::hypot(r.x, r.y);
+        if (!usable_ || !std::isfinite(M.x) || !std::isfinite(M.y) || !std::isfinite(L) || !(L > 0.0)) return false;
+        if (++query_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            query_ = 1;
+        }
+        int cx = std::clamp(column(M.x), 0, nx_ - 1), cy = std::clamp(row(M.y), 0, ny_ - 1);
+        const int sx = r.x > 0.0 ? 1 : r.x < 0.0 ? -1 : 0, sy = r.y > 0.0 ? 1 : r.y < 0.0 ? -1 : 0;
+        const double inf = std::numeric_limits<double>::infinity();
+        double tx = sx == 0 ? inf : (x0_ + (cx + (sx > 0 ? 1 : 0)) * cell_ - M.x) / r.x;
+        double ty = sy == 0 ? inf : (y0_ + (cy + (sy > 0 ? 1 : 0)) * cell_ - M.y) / r.y;
+        const double dx = sx == 0 ? inf : cell_ / std::fabs(r.x), dy = sy == 0 ? inf : cell_ / std::fabs(r.y);
+        for (;;) {
+            for (const std::size_t k : cells_[index(cx, cy)])
+                if (seen_[k] != query_) {
+                    seen_[k] = query_;
+                    test(k);
+                }
+            // Every cell further on starts where the ray leaves this one.
+            const double leave = std::min(tx, ty) * L;
+            if (best() < leave - 1e-9 * std::fabs(leave) - 4.0 * margin_) return true;
+            if (tx < ty) {
+                cx += sx;
+                tx += dx;
+            } else {
+                cy += sy;
+                ty += dy;
+            }
+            if (cx < 0 || cy < 0 || cx >= nx_ || cy >= ny_) return true;
+        }
+    }
+
+private:
+    int column(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, nx_ - 1); }
+    int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, ny_ - 1); }
+    std::size_t index(int cx, int cy) const {
+        return static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(cx);
+    }
+
+    bool usable_ = false;
+    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0, margin_ = 0.0;
+    int nx_ = 0, ny_ = 0;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t query_ = 0;
+};
+
+}  // namespace
+
 View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), width(width_), height(height_) {
     std::vector<Pt> pts;
     for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
@@ -467,6 +563,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             }
         return ends;
     };
+    std::optional<MemberGrid> grid;  // made with the ends, when first needed
     for (const SceneLoad& ld : scene.loads) {
         if (!ld.member || ld.type == k::TYPE_MOMENT || !ld.dx || !ld.dy || reach.count(*ld.member) != 0) continue;
         const auto mk = member.find(*ld.member);
@@ -476,15 +573,18 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         const Pt M{(own->first.x + own->second.x) / 2.0, (own->first.y + own->second.y) / 2.0};
         const Pt r{-*ld.dx, -*ld.dy};  // towards the arrows' tails
         double best = 1e300;
-        for (std::size_t ok = 0; ok < ends.size(); ++ok) {
-            if (ok == mk->second || !ends[ok]) continue;
+        const auto meet = [&](std::size_t ok) {
+            if (ok == mk->second || !ends[ok]) return;
             const Pt p = ends[ok]->first, e{ends[ok]->second.x - p.x, ends[ok]->second.y - p.y};
             const double den = r.x * e.y - r.y * e.x;
-            if (std::fabs(den) < 1e-12) continue;
+            if (std::fabs(den) < 1e-12) return;
             const double t = ((p.x - M.x) * e.y - (p.y - M.y) * e.x) / den;
             const double u = ((p.x - M.x) * r.y - (p.y - M.y) * r.x) / den;
             if (t > 1e-9 && u >= 0.0 && u <= 1.0) best = std::min(best, t * std::hypot(r.x, r.y));
-        }
+        };
+        if (!grid) grid.emplace(ends);
+        if (!grid->along(M, r, meet, [&best] { return best; }))
+            for (std::size_t ok = 0; ok < ends.size(); ++ok) meet(ok);
         reach[*ld.member] = best;
     }
     // A load with its lanes and label (62 px each) needs that room.

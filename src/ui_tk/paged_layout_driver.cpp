@@ -630,24 +630,50 @@ std::string pdf_text(std::string_view text) {
 }  // namespace
 
 PdfImage pdf_image(const Image& image) {
-    const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-    std::string samples(count * 3, '\0');
-    const std::uint32_t* w = image.words();
-    for (std::size_t k = 0; k < count; ++k) {
-        samples[3 * k] = static_cast<char>((w[k] >> 16) & 0xFFu);
-        samples[3 * k + 1] = static_cast<char>((w[k] >> 8) & 0xFFu);
-        samples[3 * k + 2] = static_cast<char>(w[k] & 0xFFu);
-    }
     PdfImage out;
     out.width = image.width();
     out.height = image.height();
-    uLongf size = compressBound(static_cast<uLong>(samples.size()));
-    out.deflated.resize(size);
-    const int status = compress2(reinterpret_cast<Bytef*>(out.deflated.data()), &size,
-                                 reinterpret_cast<const Bytef*>(samples.data()), static_cast<uLong>(samples.size()),
-                                 Z_DEFAULT_COMPRESSION);
-    if (status != Z_OK) throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
-    out.deflated.resize(size);
+    // The samples go to zlib a band of rows at a time, so a page never
+    // needs its whole RGB copy beside its words.  The fastest level: a
+    // page is mostly long runs of white, which it packs nearly as tightly
+    // as the default level does, at a fraction of the time.
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
+        throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
+    struct End {
+        z_stream& zs;
+        ~End() { deflateEnd(&zs); }
+    } end{zs};
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    const std::size_t rows = static_cast<std::size_t>(image.height());
+    constexpr std::size_t BAND = 64;
+    std::string samples(width * 3 * BAND, '\0');
+    std::string chunk(1 << 16, '\0');
+    const std::uint32_t* w = image.words();
+    for (std::size_t y = 0; y < rows || rows == 0;) {
+        const std::size_t n = std::min(BAND, rows - y);
+        char* o = samples.data();
+        for (std::size_t k = 0; k < n * width; ++k, o += 3) {
+            const std::uint32_t px = w[y * width + k];
+            o[0] = static_cast<char>((px >> 16) & 0xFFu);
+            o[1] = static_cast<char>((px >> 8) & 0xFFu);
+            o[2] = static_cast<char>(px & 0xFFu);
+        }
+        y += n;
+        const bool last = y >= rows;
+        zs.next_in = reinterpret_cast<Bytef*>(samples.data());
+        zs.avail_in = static_cast<uInt>(n * width * 3);
+        int status = Z_OK;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            zs.avail_out = static_cast<uInt>(chunk.size());
+            status = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR)
+                throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
+            out.deflated.append(chunk.data(), chunk.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (last && status != Z_STREAM_END));
+        if (last) break;
+    }
     return out;
 }
 

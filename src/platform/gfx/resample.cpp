@@ -122,7 +122,22 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         int hi = 0;
     };
     std::vector<Span> spans(depth);
+    // For each filtered value of a row, the source colour it copies (with
+    // bit 32 set) or 0 where it was summed.  A row of one colour has its
+    // channels written to the ring only when a sum first needs them.  A pixel whose window rows all copy one colour
+    // is that colour, as a sum of it would give: the weights sum to one,
+    // and the rounding is far below half a level.  (With `premultiplied`,
+    // only a colour within its alpha, which a sum leaves as it is.)
+    std::vector<std::uint64_t> copies(depth * static_cast<std::size_t>(width));
+    std::vector<char> written(depth, 0);
+    constexpr std::uint64_t COPY = std::uint64_t{1} << 32;
+    const auto keeps = [premultiplied](std::uint32_t px) {
+        if (!premultiplied) return true;
+        const std::uint32_t a = px >> 24;
+        return ((px >> 16) & 0xFFu) <= a && ((px >> 8) & 0xFFu) <= a && (px & 0xFFu) <= a;
+    };
     std::vector<double> source_row(static_cast<std::size_t>(sw) * 4);
+    std::vector<int> run_end(static_cast<std::size_t>(sw));
     const auto slot_of = [&](int y) { return static_cast<std::size_t>(y) % depth; };
     const auto slot = [&](int y) { return ring.data() + slot_of(y) * row_values; };
     const auto put = [](double* out, std::uint32_t px) {
@@ -134,6 +149,7 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     const auto filter_row = [&](int y) {
         const std::uint32_t* row = src + y * src_row_words;
         double* out = slot(y);
+        std::uint64_t* copied = copies.data() + slot_of(y) * static_cast<std::size_t>(width);
         Span& span = spans[slot_of(y)];
         span.base = row[0];
         span.lo = width;
@@ -141,19 +157,28 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         const bool one_colour = std::all_of(row, row + sw, [c = row[0]](std::uint32_t px) { return px == c; });
         if (one_colour) {
             span.lo = 0;
-            for (int x = 0; x < width; ++x, out += 4) put(out, row[0]);
+            std::fill(copied, copied + width, COPY | row[0]);
+            written[slot_of(y)] = 0;
             return;
         }
+        written[slot_of(y)] = 1;
+        // Where each run of one colour ends: the taps from `first` read one
+        // colour where its run reaches past them.
+        run_end[static_cast<std::size_t>(sw - 1)] = sw;
+        for (int x = sw - 2; x >= 0; --x)
+            run_end[static_cast<std::size_t>(x)] = row[x] == row[x + 1] ? run_end[static_cast<std::size_t>(x + 1)] : x + 1;
         for (int x = 0; x < sw; ++x) put(source_row.data() + static_cast<std::size_t>(x) * 4, row[x]);
         for (int x = 0; x < width; ++x, out += 4) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
             const double* w = t.weights.data();
             const std::size_t n = t.weights.size();
             const std::uint32_t* p = row + t.first;
-            if (std::all_of(p, p + n, [c = p[0]](std::uint32_t px) { return px == c; })) {
+            if (run_end[static_cast<std::size_t>(t.first)] >= t.first + static_cast<int>(n)) {
                 put(out, p[0]);
+                copied[x] = COPY | p[0];
                 if (p[0] == span.base) continue;
             } else {
+                copied[x] = 0;
                 const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
                 Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
                 for (std::size_t k = 0; k < n; ++k) {
@@ -170,6 +195,7 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     };
 
     std::vector<const double*> window(depth);
+    std::vector<const std::uint64_t*> copy_window(depth);
     int filtered = 0;  // rows [0, filtered) have been filtered
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
@@ -205,9 +231,28 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         }
         // Each pixel's sums over the window's rows in registers, tap by tap
         // in ascending order.
-        for (int k = 0; k < n; ++k) window[static_cast<std::size_t>(k)] = slot(t.first + k);
+        for (int k = 0; k < n; ++k) {
+            const std::size_t at = slot_of(t.first + k);
+            if (!written[at]) {
+                double* out = slot(t.first + k);
+                for (int x = 0; x < width; ++x, out += 4) put(out, spans[at].base);
+                written[at] = 1;
+            }
+            window[static_cast<std::size_t>(k)] = slot(t.first + k);
+            copy_window[static_cast<std::size_t>(k)] =
+                copies.data() + slot_of(t.first + k) * static_cast<std::size_t>(width);
+        }
         const double* wk = t.weights.data();
         for (int x = lo; x < hi; ++x) {
+            const std::uint64_t c0 = copy_window[0][x];
+            if (c0 != 0 && keeps(static_cast<std::uint32_t>(c0))) {
+                int k = 1;
+                while (k < n && copy_window[static_cast<std::size_t>(k)][x] == c0) ++k;
+                if (k == n) {
+                    row[x] = static_cast<std::uint32_t>(c0);
+                    continue;
+                }
+            }
             const std::size_t i = static_cast<std::size_t>(x) * 4;
             Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
             for (int k = 0; k < n; ++k) {
