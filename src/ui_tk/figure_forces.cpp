@@ -45,6 +45,18 @@ double segment_gap(Pt p, Pt q, Pt a, Pt b) {
     return std::min({to_segment(a, p, q), to_segment(b, p, q), to_segment(p, a, b), to_segment(q, a, b)});
 }
 
+// How far `box` lies from segment a–b (0 where it meets it).
+double box_gap(const Box& box, Pt a, Pt b) {
+    if (draw::placement::seg_meets_box(a, b, box)) return 0.0;
+    const auto to_box = [&](Pt p) {
+        return std::hypot(std::max({box.x0 - p.x, 0.0, p.x - box.x1}), std::max({box.y0 - p.y, 0.0, p.y - box.y1}));
+    };
+    double best = std::min(to_box(a), to_box(b));
+    for (const Pt& c : {Pt{box.x0, box.y0}, Pt{box.x1, box.y0}, Pt{box.x0, box.y1}, Pt{box.x1, box.y1}})
+        best = std::min(best, to_segment(c, a, b));
+    return best;
+}
+
 // The extent of `box` along member a–b (from a) and its distance from the
 // member's line (0 where the line crosses it); none for a member of no
 // length.
@@ -159,7 +171,7 @@ public:
         // read as that segment's.
         const double close = 24.0 * s_ - 2.0;
         const auto fits = [&](const Box& b) {
-            return span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close);
+            return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b);
         };
         for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
@@ -195,6 +207,35 @@ public:
         for (std::size_t o = 0; o < labels_.size(); ++o)
             if (o != k && to_segment(c, labels_[o].a, labels_[o].b) < mine + 1.0) return false;
         return true;
+    }
+
+    // Whether a value's box reads as member k's: nearer it, by its edge,
+    // than any other member and any reaction's arrow, by a margin, and a
+    // gap off every other member (a value hugging the next member reads
+    // as that one's).  Members drawn over one another, between the same
+    // joints, share their places.
+    bool reads_own(std::size_t k, const Box& b) const {
+        const AxialLabel& al = labels_[k];
+        const double mine = box_gap(b, al.a, al.b);
+        const double margin = 1.0, apart = 2.0 * s_;
+        for (std::size_t o = 0; o < labels_.size(); ++o) {
+            const AxialLabel& ol = labels_[o];
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
+            const double other = box_gap(b, ol.a, ol.b);
+            if (other < mine + margin || other < apart) return false;
+        }
+        return !nearer_a_reaction(k, b);
+    }
+
+    // Whether a value's box lies nearer a reaction's arrow than member k,
+    // or close by one, where it reads as that reaction's value.
+    bool nearer_a_reaction(std::size_t k, const Box& b) const {
+        const double mine = box_gap(b, labels_[k].a, labels_[k].b);
+        for (const auto& [tail, tip] : ctx_.reaction_arrows) {
+            const double other = box_gap(b, tail, tip);
+            if (other < mine + 2.0 * s_ || other < 4.0 * s_) return true;
+        }
+        return false;
     }
 
     // A short way off its member, outwards from a chord, joined to the
@@ -233,7 +274,7 @@ public:
                         const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg)) continue;
+                        if (over_leader(bg) || nearer_a_reaction(k, f.box)) continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
                         return Placed{f.point, font, bg, std::pair{from, end}};

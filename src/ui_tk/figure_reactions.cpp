@@ -21,8 +21,10 @@ namespace {
 // on the side it comes from, pushing on the joint; where on that side it
 // would meet a member or reach under the joint a member runs to (the end
 // of a truss's chord, a cable falling from its support, a short
-// overhang) and the other side has more room, it pulls from the other
-// side instead, so that its shaft runs clear of the members.  A force along an inclined support is drawn
+// overhang) and the other side has more room, or where members leave the
+// joint that way and none the other (the end of a beam or a chord), it
+// pulls from the other side instead, so that its shaft runs clear of the
+// members and starts at its support.  A force along an inclined support is drawn
 // along its own direction, on the support's side of the joint, 28 to
 // 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
@@ -92,7 +94,12 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     };
     const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
     const double need = (16.0 + 42.0 + 4.0) * s;
-    if ((room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
+    // Where a member leaves the joint on the side a pushing arrow comes
+    // from and none the other way (the end of a beam or of a truss's
+    // chord), it pulls from the open side: it starts at its support, not
+    // under the span, and its value has the room beyond it.
+    const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
+    if ((open_other || room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
         sh.tail = {J.x + 16.0 * s * dx, J.y + 18.0 * s};
         sh.tip = {sh.tail.x + dx * L, J.y + 18.0 * s};
         return sh;
@@ -505,7 +512,10 @@ void reaction_layer(Pass& ps) {
         const double width = std::max(trunc_int(2.0 * s), 1);
         const Pt tail = sh.tail, tip = sh.tip;
         if (symbols) {
-            if (!zero) arrow(ps.d, tail, tip, color, width, 9.0 * s);
+            if (!zero) {
+                arrow(ps.d, tail, tip, color, width, 9.0 * s);
+                ps.ctx.reaction_arrows.push_back({tail, tip});
+            }
             continue;
         }
         if (sh.inclined) {

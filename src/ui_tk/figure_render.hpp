@@ -267,6 +267,9 @@ struct RenderContext : draw::placement::Stores {
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
     std::int64_t reactions_left_out = 0;
+    // The shafts of the reaction arrows drawn (tail, tip): a member's value
+    // keeps nearer its member than any of them.
+    std::vector<std::pair<Pt, Pt>> reaction_arrows;
     // The size every reaction value is written at (a smaller one only
     // where it finds no place), and the smallest one this pass wrote.
     std::optional<double> reaction_size;

@@ -596,7 +596,7 @@ TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
 // left out where the figure has room for it), and in the member-force
 // figure each bar's force stands nearer its own bar than any other bar
 // or a reaction's arrow (where it would read as that reaction's value).
-TEST(UsUnitFigures, DISABLED_APrattOnALeaningRollerWritesEveryReactionAndBarAsItsOwn) {
+TEST(UsUnitFigures, APrattOnALeaningRollerWritesEveryReactionAndBarAsItsOwn) {
     // Six 12 ft panels, 12 ft deep: L0..L6 along the bottom, U1..U5 along
     // the top; 10 kip down at L1..L5 and 5 kip sideways at U1.
     const double ft = 0.3048, kip = 4.4482216152605;
