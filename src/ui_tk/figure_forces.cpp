@@ -217,7 +217,7 @@ public:
     bool reads_own(std::size_t k, const Box& b) const {
         const AxialLabel& al = labels_[k];
         const double mine = box_gap(b, al.a, al.b);
-        const double margin = 1.0, apart = 2.0 * s_;
+        const double margin = 2.0 * s_, apart = 2.0 * s_;
         for (std::size_t o = 0; o < labels_.size(); ++o) {
             const AxialLabel& ol = labels_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
@@ -225,6 +225,18 @@ public:
             if (other < mine + margin || other < apart) return false;
         }
         return !nearer_a_reaction(k, b);
+    }
+
+    // Whether a value's box comes within 2 px (times s) of a member other
+    // than k.
+    bool hugs_another(std::size_t k, const Box& b) const {
+        const AxialLabel& al = labels_[k];
+        for (std::size_t o = 0; o < labels_.size(); ++o) {
+            const AxialLabel& ol = labels_[o];
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
+            if (box_gap(b, ol.a, ol.b) < 2.0 * s_) return true;
+        }
+        return false;
     }
 
     // Whether a value's box lies nearer a reaction's arrow than member k,
@@ -274,7 +286,7 @@ public:
                         const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || nearer_a_reaction(k, f.box)) continue;
+                        if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box)) continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
                         return Placed{f.point, font, bg, std::pair{from, end}};

@@ -596,9 +596,65 @@ TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
 // left out where the figure has room for it), and in the member-force
 // figure each bar's force stands nearer its own bar than any other bar
 // or a reaction's arrow (where it would read as that reaction's value).
-TEST(UsUnitFigures, APrattOnALeaningRollerWritesEveryReactionAndBarAsItsOwn) {
+// Each bar's (or cable segment's) value reads as its own: nearer its own
+// member than any other, by its edge, a gap (2 px times s) off every other
+// member, farther from every reaction's arrow than from its member, and a
+// gap off every other text.  Every reaction is labelled.
+std::string member_value_faults(const Drawing& d) {
+    std::ostringstream out;
+    const std::vector<const Op*> texts = texts_of(d.ops);
+    for (const Op* t : texts)
+        if (t->text.find("reaction label") != std::string::npos && t->text.find("left out") != std::string::npos)
+            out << "  " << d.where << ": \"" << t->text << "\"\n";
+    if (!d.scene.axial || !d.scene.axial_labels) return out.str();
+    const auto segments = members_of(d);
+    const auto arrows = arrows_of(d.ops);
+    for (const Op* t : texts) {
+        std::set<std::size_t> own;
+        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
+            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
+                it != d.scene.axial_texts.end() && it->second == t->text)
+                own.insert(k);
+        if (own.empty()) continue;
+        double mine = 1e300, other = 1e300;
+        std::size_t nearest = 0;
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            const double g = box_to_segment(t->box, segments[k].first, segments[k].second);
+            if (own.count(k) != 0) mine = std::min(mine, g);
+            else if (g < other) other = g, nearest = k;
+        }
+        // A value on a leader from its own member reads by the leader.
+        const bool led = std::any_of(d.ops.begin(), d.ops.end(), [&](const Op& op) {
+            if (op.kind != "line" || op.pts.size() != 2 || op.color != t->color) return false;
+            for (int e = 0; e < 2; ++e)
+                if (distance(t->box, op.pts[e]) < 4.0 * d.s &&
+                    std::any_of(own.begin(), own.end(), [&](std::size_t k) {
+                        return to_segment(op.pts[1 - e], segments[k].first, segments[k].second) < 2.0;
+                    }))
+                    return true;
+            return false;
+        });
+        if ((other <= mine && !led) || other < 2.0 * d.s)
+            out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its member and "
+                << other << " px from member " << d.scene.members[nearest].key << "\n";
+        // Nor nearer a reaction's arrow, where it reads as that
+        // reaction's value.
+        if (std::any_of(arrows.begin(), arrows.end(), [&](const Arrow& a) {
+                return a.color == Palette{}.react && box_to_segment(t->box, a.tail, a.tip) <= mine;
+            }))
+            out << "  " << d.where << ": \"" << t->text << "\" stands " << mine
+                << " px from its member, nearer a reaction arrow\n";
+        for (const Op* u : texts)
+            if (u != t && gap(t->box, u->box) < 2.0 * d.s)
+                out << "  " << d.where << ": \"" << t->text << "\" touches \"" << u->text << "\"\n";
+    }
+    return out.str();
+}
+
+TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
     // Six 12 ft panels, 12 ft deep: L0..L6 along the bottom, U1..U5 along
-    // the top; 10 kip down at L1..L5 and 5 kip sideways at U1.
+    // the top; 10 kip down at L1..L5 and 5 kip sideways at U1 (by hand:
+    // Ax = 19.91 kip to the left, Ay = 24.17 kip, Bn = 29.83 kip).
     const double ft = 0.3048, kip = 4.4482216152605;
     std::vector<ms::Node> nodes;
     for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
@@ -619,50 +675,48 @@ TEST(UsUnitFigures, APrattOnALeaningRollerWritesEveryReactionAndBarAsItsOwn) {
     std::vector<ms::NodalLoad> loads;
     for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
     loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
-    const ms::StructuralModel model(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)},
+    const ms::StructuralModel pratt(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)},
                                     loads);
-    const auto [doc, why] = solved(model, "method_of_joints", true);
-    ASSERT_TRUE(doc) << why;
-    std::ostringstream out;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        const Scene scene = read_scene(f->scene.value());
-        for (const Drawing& d : drawings(*f)) {
-            const std::vector<const Op*> texts = texts_of(d.ops);
-            for (const Op* t : texts)
-                if (t->text.find("reaction label") != std::string::npos &&
-                    t->text.find("left out") != std::string::npos)
-                    out << "  " << d.where << ": \"" << t->text << "\"\n";
-            if (!scene.axial || !scene.axial_labels) continue;
-            const auto segments = members_of(d);
-            for (const Op* t : texts) {
-                std::set<std::size_t> own;
-                for (std::size_t k = 0; k < scene.members.size(); ++k)
-                    if (const auto it = scene.axial_texts.find(scene.members[k].key);
-                        it != scene.axial_texts.end() && it->second == t->text)
-                        own.insert(k);
-                if (own.empty()) continue;
-                double mine = 1e300, other = 1e300;
-                std::size_t nearest = 0;
-                for (std::size_t k = 0; k < segments.size(); ++k) {
-                    const double g = box_to_segment(t->box, segments[k].first, segments[k].second);
-                    if (own.count(k) != 0) mine = std::min(mine, g);
-                    else if (g < other) other = g, nearest = k;
-                }
-                if (other + 2.0 * d.s < mine)
-                    out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its bar and "
-                        << other << " px from bar " << scene.members[nearest].key << "\n";
-                // Nor nearer a reaction's arrow, where it reads as that
-                // reaction's value.
-                const auto arrows = arrows_of(d.ops);
-                if (std::any_of(arrows.begin(), arrows.end(), [&](const Arrow& a) {
-                        return a.color == Palette{}.react && box_to_segment(t->box, a.tail, a.tip) + 2.0 * d.s < mine;
-                    }))
-                    out << "  " << d.where << ": \"" << t->text << "\" stands " << mine
-                        << " px from its bar, nearer a reaction arrow\n";
-            }
+    // Cables over 40 m, B 5 m higher, 6 m sag: 12 kN/m over eight 5 m
+    // segments (H = 400 kN), and 10, 15, 20, 12 kN at 8, 14, 20 and 28 m
+    // (H = 69.50 kN).
+    const auto cable = [](const std::vector<double>& xs, double w, const std::vector<double>& points) {
+        std::vector<ms::Node> cn;
+        std::vector<ms::Member> cm;
+        std::vector<ms::NodalLoad> cl;
+        std::vector<int> chain;
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            const double x = xs[k];
+            cn.emplace_back(static_cast<int>(k) + 1, x, 5.0 * x / 40.0 - 24.0 * x * (40.0 - x) / 1600.0);
+            chain.push_back(static_cast<int>(k) + 1);
+            if (k > 0) cm.emplace_back(static_cast<int>(k), static_cast<int>(k), static_cast<int>(k) + 1);
+            if (k > 0 && k + 1 < xs.size() && k <= points.size())
+                cl.emplace_back(static_cast<int>(cl.size()) + 1, static_cast<int>(k) + 1, 0.0, -points[k - 1]);
         }
+        return ms::StructuralModel(cn, cm, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                                   cl, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                                   ms::CableSpec("parabolic", chain, 6.0, 20.0, w));
+    };
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        bool us;
+    } cases[] = {
+        {"Pratt in kip", pratt, "method_of_joints", true},
+        {"cable under 12 kN/m", cable({0, 5, 10, 15, 20, 25, 30, 35, 40}, 12.0, {}), "cable_analysis", false},
+        {"cable under four loads", cable({0, 8, 14, 20, 28, 40}, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [doc, why] = solved(c.model, c.method, c.us);
+        ASSERT_TRUE(doc) << why;
+        std::string faults;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) faults += member_value_faults(d);
+        EXPECT_EQ(faults, "");
     }
-    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
