@@ -140,6 +140,22 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
     return best;
 }
 
+// How far a box lies from a force reaction's head as drawn (arrow(): a
+// triangle 9 px long, its sides at 27 degrees to the shaft).
+double box_to_head(const Box& b, const ReactionShape& sh, double s) {
+    const double ang = std::atan2(sh.tip.y - sh.tail.y, sh.tip.x - sh.tail.x), head = 9.0 * s;
+    const Pt l{sh.tip.x + head * std::cos(ang + 0.85 * PI), sh.tip.y + head * std::sin(ang + 0.85 * PI)};
+    const Pt r{sh.tip.x + head * std::cos(ang - 0.85 * PI), sh.tip.y + head * std::sin(ang - 0.85 * PI)};
+    double best = 1e300;
+    for (const auto& [p, q] : {std::pair{sh.tip, l}, std::pair{l, r}, std::pair{r, sh.tip}}) {
+        ReactionShape edge;
+        edge.tail = p;
+        edge.tip = q;
+        best = std::min(best, box_to_shaft(b, edge));
+    }
+    return best;
+}
+
 // How far a box lies from a reaction's arrow or arc as drawn (0 where it
 // meets it).
 double box_to_symbol(const Box& b, const ReactionShape& sh, double s) {
@@ -280,6 +296,23 @@ void reaction_layer(Pass& ps) {
     // of its own support's ("Bx" beside the By arrow's head), measured
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
+        // Nor close by another reaction's arrow or arc (its head), where
+        // the two run into one another.
+        const double apart = 4.0 * s;
+        const auto crowds = [&](const std::pair<Box, std::size_t>& e) {
+            const Drawn& o = drawn[e.second];
+            if (&o == &own || o.zero) return false;
+            if (box_to_symbol(b, o.shape, s) < apart) return true;
+            return !o.shape.moment && box_to_head(b, o.shape, s) < 3.0 * s;
+        };
+        for (const auto& e : loose_symbols)
+            if (crowds(e)) return true;
+        {
+            auto it = std::lower_bound(symbols.begin(), symbols.end(), b.x0 - apart - widest_symbol,
+                                       [](const auto& e, double x) { return e.first.x0 < x; });
+            for (; it != symbols.end() && it->first.x0 < b.x1 + apart; ++it)
+                if (crowds(*it)) return true;
+        }
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const double mine = to_reaction(c, own.shape, own.zero, s);
         std::optional<double> mine_box;
@@ -329,6 +362,19 @@ void reaction_layer(Pass& ps) {
         };
         std::vector<Pt> cands{xy};
         for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+        // Each place on the right of the shaft comes before its fellow on
+        // the left, unless there is more room on the left, up to the next
+        // support or the figure's edge: a value between two arrows, nearer
+        // the middle of the span than its own arrow's side, reads as
+        // either's.
+        double room_left = J.x, room_right = ps.W - J.x;
+        for (double x : all_support_x) {
+            if (x < J.x - 1.0) room_left = std::min(room_left, J.x - x);
+            if (x > J.x + 1.0) room_right = std::min(room_right, x - J.x);
+        }
+        if (room_left > room_right && cands.size() >= 12)
+            for (const auto& [right, left] : {std::pair{0, 1}, {2, 3}, {5, 6}, {7, 8}, {10, 11}})
+                std::swap(cands[static_cast<std::size_t>(right)], cands[static_cast<std::size_t>(left)]);
         // The first free place that reads as its own among `among` at one
         // size.
         const auto first_free = [&](std::size_t among, double size) -> std::optional<Fit> {

@@ -17,6 +17,7 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -253,7 +254,8 @@ std::vector<std::pair<Pt, Pt>> members_of(const Drawing& d) {
 // arrow along its direction nearest its joint) lies within `reach` px
 // (times s) of the value and nearer it than any other support's arrow
 // (the values of one support, named apart, may stand together between
-// its arrows); the values are written in one size.
+// its arrows), a gap off every other arrow's head; the values are written
+// in one size.
 std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nullptr) {
     const Palette pal;
     std::vector<Arrow> reactions;
@@ -301,6 +303,17 @@ std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nu
             for (const Arrow& a : reactions)
                 if (support_of(a) != r.node && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
                     out << "  \"" << t->text << "\" is nearer another support's arrow than its own\n";
+            // Nor runs into another arrow's head (9 px long, 4 px either
+            // side of the shaft): a gap of 3 px (times s) at least.
+            for (const Arrow& a : reactions) {
+                if (&a == own) continue;
+                const double L = std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y);
+                if (L == 0.0) continue;
+                const Pt back{a.tip.x - 9.0 * d.s * (a.tip.x - a.tail.x) / L,
+                              a.tip.y - 9.0 * d.s * (a.tip.y - a.tail.y) / L};
+                if (box_to_segment(t->box, a.tip, back) < 7.0 * d.s)
+                    out << "  \"" << t->text << "\" runs into the head of another arrow\n";
+            }
         }
     }
     if (sizes.size() > 1) out << "  the reaction values are written in " << sizes.size() << " sizes\n";
@@ -534,6 +547,60 @@ TEST(TrussFigures, TheReactionValuesAndBarForcesReadAsTheirOwn) {
     std::printf("%d reaction values and %d bar forces looked at\n", labels, bar_forces);
 }
 
+// --- beams -------------------------------------------------------------------------
+
+// A continuous beam of 4, 6 and 5 m spans and a 1.5 m overhang, on a pin
+// at A and rollers at B, C, D: 5 to 15 kN/m over AB, 30 kN·m
+// counter-clockwise 2.5 m into BC, 20 kN at 60° below the level 2 m into
+// CD.  By hand: Ax = 10 kN to the left, Ay = 14.76, By = 31.24, Cy = 4.70,
+// Dy = 6.62 kN.  Every figure that draws the reactions (the free body,
+// the reactions, each section cut) writes each of them beside its own
+// arrow, every figure in one size; the Ax arrow starts at A, on the open
+// side of the beam, not under span AB.
+TEST(ReactionLabels, AContinuousBeamWritesEveryReactionBesideItsArrowInOneSize) {
+    using test_support::couple_load;
+    using test_support::linear_load;
+    using test_support::point_load;
+    using test_support::steel;
+    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}, {4, 15.0, 0.0}, {5, 16.5, 0.0}};
+    const std::vector<ms::Member> members{steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)};
+    const std::vector<ms::Support> supports{ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
+                                            ms::Support(4, "roller")};
+    const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
+    const std::vector<ms::MemberLoad> loads{linear_load(1, 1, 0.0, 4.0, 5.0, 15.0), couple_load(2, 2, 2.5, 30.0),
+                                            point_load(3, 3, 2.0, 20.0, c, -sn)};
+    const ms::StructuralModel beam(nodes, members, supports, {}, loads);
+    const auto [doc, why] = solved(beam, "slope_deflection");
+    ASSERT_TRUE(doc) << why;
+    const Palette pal;
+    std::set<double> page_sizes;
+    int figures = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        for (const Drawing& d : drawings(*f)) {
+            if (d.scene.reactions.empty() || d.scene.diagram) continue;
+            ++figures;
+            std::ostringstream out;
+            out << reaction_label_faults(d, 24.0);
+            for (const Op* t : texts_of(d.ops)) {
+                if (t->text.find("reaction label") != std::string::npos) out << "  \"" << t->text << "\"\n";
+                if (d.s == 2.0 && t->color == pal.react && t->text.find(" = ") != std::string::npos)
+                    page_sizes.insert(t->font.size);
+            }
+            // The level arrow at A lies left of A (the beam runs right).
+            const Pt A = d.view.p(d.view.at_node("A"));
+            for (const Arrow& a : arrows_of(d.ops))
+                if (a.color == pal.react && std::fabs(a.tail.y - a.tip.y) < 0.5 &&
+                    std::max(a.tail.x, a.tip.x) > A.x + 1.0)
+                    out << "  the Ax arrow runs under span AB (" << a.tail.x << " to " << a.tip.x << ", A at " << A.x
+                        << ")\n";
+            EXPECT_EQ(out.str(), "") << d.where;
+        }
+    }
+    EXPECT_GT(figures, 6);
+    EXPECT_EQ(page_sizes.size(), 1u) << "the reaction values are written in " << page_sizes.size()
+                                     << " sizes across the figures";
+}
+
 // --- units ------------------------------------------------------------------------
 
 // A structure solved in US units draws every value of every figure in kip
@@ -599,7 +666,8 @@ TEST(UsUnitFigures, EveryValueIsDrawnInKipAndFeet) {
 // Each bar's (or cable segment's) value reads as its own: nearer its own
 // member than any other, by its edge, a gap (2 px times s) off every other
 // member, farther from every reaction's arrow than from its member, and a
-// gap off every other text.  Every reaction is labelled.
+// gap off every other text.  Every reaction is labelled (and, in the test,
+// beside its own arrow).
 std::string member_value_faults(const Drawing& d) {
     std::ostringstream out;
     const std::vector<const Op*> texts = texts_of(d.ops);
@@ -714,7 +782,10 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
         ASSERT_TRUE(doc) << why;
         std::string faults;
         for (const sch::Figure* f : test_support::figures_of(*doc))
-            for (const Drawing& d : drawings(*f)) faults += member_value_faults(d);
+            for (const Drawing& d : drawings(*f)) {
+                faults += member_value_faults(d);
+                if (!d.scene.joint) faults += reaction_label_faults(d, 24.0);
+            }
         EXPECT_EQ(faults, "");
     }
 }
