@@ -125,6 +125,30 @@ struct Work {
     double ax = 0, ay = 0, bx = 0, by = 0;
 };
 
+// What the loads the cable carries make of its shape: only the kinds of
+// load it has.
+std::string shape_sentence(const Work& w) {
+    const mc::CableRecord& r = w.rec;
+    const solver::cable::CableLoads loads = mc::gather_loads(w.ctx.model).loads;
+    const bool points = !loads.points().empty();
+    const bool spread = r.w > 0.0 || !loads.dists().empty();
+    const std::string corners = points ? " Each point load turns the cable at its joint." : "";
+    if (r.kind != "parabolic" && r.w > 0.0)
+        return "The load is spread along the cable's own length, like self-weight, which gives a catenary shape." +
+               corners;
+    if (!spread)
+        return "The loads are point loads alone, so the cable is straight between them and turns at each "
+               "loaded joint.";
+    const bool uniform_only = r.w > 0.0 && loads.dists().empty();
+    if (uniform_only && !points) return "The load is spread uniformly over the horizontal span, which gives a parabolic shape.";
+    return std::string(uniform_only ? "The uniform load is spread over the horizontal span, which makes the "
+                                      "cable a parabola between the point loads."
+                                    : "The distributed load is spread over the horizontal span: under it the "
+                                      "cable follows the bending moment of a simply supported beam of the same "
+                                      "span, a parabola where the load is uniform.") +
+           corners;
+}
+
 // STEP 1
 Section model_section(Work& w) {
     Step st;
@@ -134,11 +158,7 @@ Section model_section(Work& w) {
         "shear or compression, so the force at every point acts along the cable as tension. All "
         "loads are vertical, so the horizontal component of the tension, H, is the same "
         "everywhere. ";
-    st.explanation += w.rec.kind == "parabolic"
-                          ? "The load is spread over the horizontal span, which gives a parabolic "
-                            "shape for a uniform load."
-                          : "The load is spread along the cable's own length, like self-weight, "
-                            "which gives a catenary shape.";
+    st.explanation += shape_sentence(w);
     // The reactions are still unknown here (the text works them out in
     // step 3), so they are drawn by name, in their assumed directions.
     scenes::SceneOptions opt;

@@ -7,6 +7,7 @@
 // worked by hand.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
 #include "solution/schema.hpp"
+#include "solver/cable.hpp"
 
 namespace {
 
@@ -69,7 +71,7 @@ ms::StructuralModel cable(const std::vector<double>& xs, double span, double ris
 // (K = 3EI/4, 4EI/6; 4EI/6, 3EI/5): M_BA = 7.61, M_CB = 1.56 kN·m.  In the
 // student's table (its middle cycles left out) each printed column must
 // still add up to the final moment when the text says so.
-TEST(PrintedClaims, DISABLED_EachMomentDistributionColumnAddsUpToItsFinalMoment) {
+TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
     const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
     const ms::StructuralModel model(
         {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
@@ -107,7 +109,7 @@ TEST(PrintedClaims, DISABLED_EachMomentDistributionColumnAddsUpToItsFinalMoment)
 // A parabolic cable of 40 m span, B 5 m above A, 6 m sag at mid-span under
 // 12 kN/m: H = wL²/8f = 400 kN, and its slope is zero at
 // x = L/2 − H·h/(wL) = 20 − 400·5/480 = 15.83 m, 3.76 m below A.
-TEST(PrintedClaims, DISABLED_ACablesLowestPointStandsWhereItsSlopeIsZero) {
+TEST(PrintedClaims, ACablesLowestPointStandsWhereItsSlopeIsZero) {
     const sch::DocumentPtr doc = solved(cable({0, 5, 10, 15, 20, 25, 30, 35, 40}, 40.0, 5.0, 6.0, 12.0, {}), "cable_analysis");
     ASSERT_TRUE(doc);
     std::smatch m;
@@ -122,9 +124,24 @@ TEST(PrintedClaims, DISABLED_ACablesLowestPointStandsWhereItsSlopeIsZero) {
     EXPECT_TRUE(found);
 }
 
+// A catenary has no closed-form sample at its lowest point: with the H and
+// left vertical force it is solved for, its slope sinh((x − x0)/a) with
+// a = H/w is zero at x0 = a·asinh(V_a/H), y0 = a·(1 − cosh(x0/a)).  The
+// lowest point found stands there to well within the 0.01 m printed, not on
+// the nearest sample of its grid.
+TEST(PrintedClaims, ACatenarysLowestPointStandsWhereItsSlopeIsZero) {
+    for (const auto& [span, rise, sag, w] : std::vector<std::array<double, 4>>{{40, 5, 6, 1.5}, {90, -12, 9, 0.8}}) {
+        const solver::cable::CableSolution c = solver::cable::solve_shape("catenary", span, rise, sag, span / 2.0, w);
+        const double a = c.H / w, x0 = a * std::asinh(c.V_a / c.H), y0 = a * (1.0 - std::cosh(x0 / a));
+        const auto [x, y] = c.lowest();
+        EXPECT_NEAR(x, x0, 5e-4) << span << " m span";
+        EXPECT_NEAR(y, y0, 5e-6) << span << " m span";
+    }
+}
+
 // A cable under four point loads alone (no uniform load) is not said to
 // carry a load spread over its span.
-TEST(PrintedClaims, DISABLED_APointLoadedCableIsNotSaidToCarryASpreadLoad) {
+TEST(PrintedClaims, APointLoadedCableIsNotSaidToCarryASpreadLoad) {
     const sch::DocumentPtr doc =
         solved(cable({0, 8, 14, 20, 28, 40}, 40.0, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
     ASSERT_TRUE(doc);
@@ -138,7 +155,7 @@ TEST(PrintedClaims, DISABLED_APointLoadedCableIsNotSaidToCarryASpreadLoad) {
 // left part carries Ax, Ay and three loads, the right part the roller's
 // reaction and three loads: where the text keeps a part "because it
 // carries fewer forces", that part has no more forces than the other.
-TEST(PrintedClaims, DISABLED_ATrussSectionKeepsThePartWithFewerForcesWhenItSaysSo) {
+TEST(PrintedClaims, ATrussSectionKeepsThePartWithFewerForcesWhenItSaysSo) {
     const double ft = 0.3048, kip = 4.4482216152605;
     std::vector<ms::Node> nodes;
     for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
@@ -169,8 +186,8 @@ TEST(PrintedClaims, DISABLED_ATrussSectionKeepsThePartWithFewerForcesWhenItSaysS
     ASSERT_TRUE(pass);
     std::smatch m;
     static const std::regex parts(
-        R"(one with joints ([A-Z, ]+), the other with joints ([A-Z, ]+)\. The portion containing joints ([A-Z, ]+) is kept because it carries fewer forces)");
-    if (!std::regex_search(pass->explanation, m, parts)) GTEST_SKIP() << pass->explanation;
+        R"(one with joints ([A-Z, ]+), the other with joints ([A-Z, ]+)\. (?:.*)?The portion containing joints ([A-Z, ]+) is kept)");
+    ASSERT_TRUE(std::regex_search(pass->explanation, m, parts)) << pass->explanation;
     // The joints the text names as kept.
     const auto letters = [](const std::string& list) {
         std::set<std::string> out;
@@ -188,7 +205,13 @@ TEST(PrintedClaims, DISABLED_ATrussSectionKeepsThePartWithFewerForcesWhenItSaysS
     const std::set<std::string> left{"A", "C", "E", "D", "F"};
     const std::set<std::string> kept = letters(m[3].str());
     const int kept_forces = kept == left ? 5 : 4, other_forces = kept == left ? 4 : 5;
-    EXPECT_LE(kept_forces, other_forces) << pass->explanation;
+    if (pass->explanation.find("is kept because it carries fewer forces") != std::string::npos)
+        EXPECT_LE(kept_forces, other_forces) << pass->explanation;
+    // Where the text counts the forces, its counts are those.
+    static const std::regex counted(R"((\d+) forces? \([^)]*\)(?: against|, the other part) (\d+) forces? \()");
+    ASSERT_TRUE(std::regex_search(pass->explanation, m, counted)) << pass->explanation;
+    EXPECT_EQ(std::stoi(m[1].str()), kept_forces) << pass->explanation;
+    EXPECT_EQ(std::stoi(m[2].str()), other_forces) << pass->explanation;
 }
 
 }  // namespace
