@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -367,7 +368,11 @@ std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
     std::vector<std::string> causes;
     if (const std::optional<int> n = line.node_at(x)) {
         for (const auto& r : ctx.result.reactions) {
-            if (r.node == *n && r.component != "Mz" && std::abs(r.value) > 1e-9) {
+            // Only the part of a reaction across the beam makes its shear
+            // jump: a reaction along the axis (Ax of a level beam) does not.
+            const double d = core::radians(r.line_deg());
+            const double across = r.value * (line.c * std::sin(d) - line.s * std::cos(d));
+            if (r.node == *n && r.component != "Mz" && std::abs(across) > 1e-9 * std::max(1.0, std::abs(r.value))) {
                 causes.push_back("reaction " +
                                  ctx.labels.reaction_text(*n, r.component, r.direction_deg()));
             }
@@ -788,12 +793,18 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.equations.push_back(
             line_eq("M(0) = " + num(moment(M(0.0, Side::Right), 0)) + "\\ " + unit("moment"), "governing"));
         const double jump_tol = 1e-9 * (1.0 + M.max_abs());
+        // Where a couple makes the moment jump, M(a⁻) is the moment just
+        // left of a and M(a⁺) just right of it: each line names the one it
+        // holds.
+        const auto jumps = [&](std::size_t k) {
+            return k > 0 && k + 1 < brk.size() && std::abs(M(brk[k], Side::Right) - M(brk[k], Side::Left)) > jump_tol;
+        };
         for (std::size_t k = 1; k < brk.size(); ++k) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
-            const std::string at0 = break_tex(k - 1);
-            const std::string at1 = break_tex(k);
+            const std::string at0 = break_tex(k - 1) + (jumps(k - 1) ? "^{+}" : "");
+            const std::string at1 = break_tex(k) + (jumps(k) ? "^{-}" : "");
             // The moment carried in and the area with the figures of
             // coefficients, as many as their sum takes to read as the
             // moment printed.
@@ -813,11 +824,30 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                             (area >= 0.0 ? " + " : " - ") + numbers::coef(std::abs(area), 2, figures) + " = " +
                             m1_text + "\\ " + unit("moment"),
                         "simplified"));
-            if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
-                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + at1 +
-                                                     "^{+}) = " +
-                                                     num(moment(M(x1, Side::Right), k)) +
-                                                     "\\ " + unit("moment"),
+            if (jumps(k)) {
+                // The moment just right: the moment just left and the jump
+                // the couple makes, with the figures their sum needs.
+                const double right = moment(M(x1, Side::Right), k);
+                const double jump = right - m1;
+                const std::string right_text = num(right);
+                const int d = numbers::substitution_digits(
+                    {{1.0, 1.0}}, {0.0},
+                    [&](int g) {
+                        return std::vector<double>{numbers::read_back(numbers::coef(m1, 2, g)).value,
+                                                   numbers::read_back(numbers::coef(jump, 2, g)).value};
+                    },
+                    {numbers::read_back(right_text).value}, {numbers::read_back(right_text).half_unit},
+                    numbers::COEF_DIGITS);
+                const numbers::ReadBack shown_right = numbers::read_back(right_text);
+                const bool plain_sum =
+                    std::abs(numbers::read_back(m1_text).value + numbers::read_back(num(jump)).value - shown_right.value) <
+                    1e-6 * shown_right.half_unit;
+                const std::string left_text = plain_sum ? m1_text : numbers::coef(m1, 2, d);
+                const std::string jump_text = plain_sum ? num(std::abs(jump)) : numbers::coef(std::abs(jump), 2, d);
+                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + break_tex(k) + "^{+}) = M(" +
+                                                     at1 + ")" + (jump >= 0.0 ? " + " : " - ") + jump_text +
+                                                     " = " + left_text + (jump >= 0.0 ? " + " : " - ") + jump_text +
+                                                     " = " + right_text + "\\ " + unit("moment"),
                                                  "simplified"));
             }
         }

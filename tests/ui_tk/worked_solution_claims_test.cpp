@@ -66,20 +66,25 @@ ms::StructuralModel cable(const std::vector<double>& xs, double span, double ris
 }
 
 // A continuous beam of 4, 6 and 5 m with a 1.5 m overhang: 5 → 15 kN/m on
-// the first span, 30 kN·m 2.5 m into the second, 20 kN at 60° below the
-// horizontal 2 m into the third.  Its moment distribution, by hand
-// (K = 3EI/4, 4EI/6; 4EI/6, 3EI/5): M_BA = 7.61, M_CB = 1.56 kN·m.  In the
-// student's table (its middle cycles left out) each printed column must
-// still add up to the final moment when the text says so.
-TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
+// the first span, 30 kN·m counter-clockwise 2.5 m into the second, 20 kN at
+// 60° below the horizontal 2 m into the third.
+ms::StructuralModel continuous_beam() {
     const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
-    const ms::StructuralModel model(
+    return ms::StructuralModel(
         {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
         {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
         {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
         {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0),
          ms::MemberLoad(2, 2, "moment", 2.5, std::nullopt, 0.0, -1.0, 30.0),
          ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c, -s, 20.0)});
+}
+
+// The beam's moment distribution, by hand
+// (K = 3EI/4, 4EI/6; 4EI/6, 3EI/5): M_BA = 7.61, M_CB = 1.56 kN·m.  In the
+// student's table (its middle cycles left out) each printed column must
+// still add up to the final moment when the text says so.
+TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
+    const ms::StructuralModel model = continuous_beam();
     const sch::DocumentPtr doc = solved(model, "moment_distribution");
     ASSERT_TRUE(doc);
     const sch::Step* table = step_titled(*doc, "Moment distribution table");
@@ -104,6 +109,48 @@ TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
                 << ", its final moment is " << final_value << "\n";
     }
     EXPECT_EQ(out.str(), "");
+}
+
+// The same beam by slope-deflection with the moment-area deflection.  By
+// hand the moment just left of the couple is M(6.50⁻) = 7.41 kN·m and the
+// 30 kN·m counter-clockwise couple takes it to M(6.50⁺) = 7.41 − 30 =
+// −22.59; the moment line across the next region starts from the latter
+// and says so.  Span BC is lifted by the couple: its largest deflection,
+// 2.121 mm, is upward.
+TEST(PrintedClaims, AMomentLineNamesTheSideOfACoupleItStartsFromAndADeflectionItsDirection) {
+    const ms::StructuralModel model = continuous_beam();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "slope_deflection", "moment_area", std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::Step* area = step_titled(*doc, "Moments from the area of the shear diagram");
+    ASSERT_TRUE(area);
+    std::vector<std::string> lines;
+    for (const sch::Equation& e : area->equations) lines.push_back(e.latex);
+    const auto line_starting = [&](const std::string& head) -> std::string {
+        for (const std::string& l : lines)
+            if (l.rfind(head, 0) == 0) return l;
+        return "";
+    };
+    std::ostringstream all;
+    for (const std::string& l : lines) all << l << "\n";
+    const std::string left = line_starting("M(6.50^{-}) = M(4.00) + \\int V\\,dx = ");
+    EXPECT_NE(left.find(" = 7.41\\ "), std::string::npos) << all.str();
+    const std::string couple = line_starting("\\mathrm{Applied\\ couple:}\\ M(6.50^{+}) = M(6.50^{-}) - ");
+    EXPECT_NE(couple.find(" = 7.41 - 30.00 = -22.59\\ "), std::string::npos) << all.str();
+    const std::string right = line_starting("M(10.00) = M(6.50^{+}) + \\int V\\,dx = -22.59");
+    EXPECT_NE(right, "") << all.str();
+    EXPECT_EQ(all.str().find("M(6.50)"), std::string::npos) << all.str();
+    // At A the shear jumps by Ay alone: Ax (10 kN, along the beam) is no
+    // cause of it.
+    const sch::Step* shears = step_titled(*doc, "Key shear values");
+    ASSERT_TRUE(shears && shears->table);
+    const core::Value::List& first = shears->table->get("rows").as_list().front().as_list();
+    EXPECT_EQ(first.back().as_text(), "reaction Ay, start/end of distributed load");
+    // The largest deflection, with its direction.
+    const sch::Step* most = step_titled(*doc, "Deflection at the point of maximum deflection");
+    ASSERT_TRUE(most && most->answer);
+    EXPECT_NE(most->answer->find("2.121\\ \\mathrm{mm}\\ \\mathrm{(upward)}"), std::string::npos) << *most->answer;
 }
 
 // A parabolic cable of 40 m span, B 5 m above A, 6 m sag at mid-span under
@@ -147,6 +194,58 @@ TEST(PrintedClaims, APointLoadedCableIsNotSaidToCarryASpreadLoad) {
     ASSERT_TRUE(doc);
     for (const std::string& t : doc->iter_text())
         EXPECT_EQ(t.find("The load is spread over the horizontal span"), std::string::npos) << t;
+}
+
+// The same cable's lines write every number of a line with one count of
+// decimals, and each, worked with its printed numbers, gives its printed
+// result.  By hand: V⁰_A = 31.35, H·h/L = 69.5·5/40 = 8.6875, so
+// V_A = 31.35 − 8.69 = 22.66 and T_A = √(69.50² + 22.66²) = 73.10 kN.
+TEST(PrintedClaims, ACablesLinesWriteTheirNumbersAlikeAndAddUp) {
+    const sch::DocumentPtr doc =
+        solved(cable({0, 8, 14, 20, 28, 40}, 40.0, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
+    ASSERT_TRUE(doc);
+    static const std::regex number(R"(-?\d+(?:\.\d+)?)");
+    int checked = 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps)
+            for (const sch::Equation& e : step.equations) {
+                const std::string& t = e.latex;
+                const bool v = t.rfind("V_{left} = ", 0) == 0 || t.rfind("V_{right} = ", 0) == 0;
+                const bool tension = t.rfind("T_{", 0) == 0 && t.find("\\sqrt{") != std::string::npos;
+                const bool sum = t.rfind("\\sum F_", 0) == 0;
+                if (!(v || tension || sum) || t.find("V^{0}") != std::string::npos) continue;
+                std::vector<std::string> nums;
+                const std::string body = t.substr(t.find(" = ") + 3);
+                for (auto it = std::sregex_iterator(body.begin(), body.end(), number); it != std::sregex_iterator(); ++it)
+                    if (it->str() != "2" || !tension) nums.push_back(it->str());
+                ASSERT_GE(nums.size(), 3u) << t;
+                std::set<std::size_t> decimals;
+                for (std::size_t k = 0; k + 1 < nums.size(); ++k)
+                    decimals.insert(nums[k].find('.') == std::string::npos ? 0 : nums[k].size() - nums[k].find('.') - 1);
+                EXPECT_EQ(decimals.size(), 1u) << t;
+                std::vector<double> x;
+                for (const std::string& n : nums) x.push_back(std::stod(n));
+                const double printed = x.back();
+                double got = 0.0;
+                if (tension) {
+                    got = std::hypot(x[0], x[1]);
+                } else {
+                    // The terms with their operators: "a - b + c".
+                    got = x[0];
+                    std::size_t at = body.find(nums[0]) + nums[0].size();
+                    for (std::size_t k = 1; k + 1 < nums.size(); ++k) {
+                        const std::size_t op = body.find_first_of("+-", at);
+                        got += body[op] == '-' ? -std::fabs(x[k]) : std::fabs(x[k]);
+                        at = body.find(nums[k].substr(nums[k][0] == '-'), op) + nums[k].size();
+                    }
+                }
+                EXPECT_NEAR(got, printed, 0.005) << t;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 6) << "V_left, V_right, T_A, T_B, ΣFx, ΣFy";
+    bool hand = false;
+    for (const std::string& t : doc->iter_text()) hand = hand || t.find("V_{left} = 31.35 - 8.69 = 22.66") == 0;
+    EXPECT_TRUE(hand);
 }
 
 // A Pratt truss of six 3.6576 m panels, 3.6576 m deep (12 ft), 44.48 kN
