@@ -389,8 +389,15 @@ Section forces_section(Work& w) {
         segments.explanation += " The figure marks the largest tension, Tmax = " + qt(r.T_max, "force") + ", at " +
                                 (std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb) + ".";
     Value::List segment_rows;
-    for (const mc::CableSegmentRow& seg : r.segments)
-        segment_rows.push_back(Value(Value::List{w.ctx.labels.m(seg.member), numbers::cell(seg.T, "force")}));
+    for (const mc::CableSegmentRow& seg : r.segments) {
+        // Each segment by its joints from left to right, as the joints'
+        // table runs ("IB", not the member's "BI"), where that names it alone.
+        const std::string left = w.ctx.labels.n(seg.i), right = w.ctx.labels.n(seg.j);
+        const std::string name = w.ctx.labels.m(seg.member);
+        const bool pair = name == labels::pair_name(left, right) || name == labels::pair_name(right, left);
+        segment_rows.push_back(
+            Value(Value::List{pair ? labels::pair_name(left, right) : name, numbers::cell(seg.T, "force")}));
+    }
     Value::Map segment_tab;
     segment_tab.insert_or_assign("columns",
                                  Value(Value::List{"Segment", numbers::column("T", "force")}));

@@ -446,6 +446,43 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         division.explanation = std::move(text);
         return division;
     };
+    // The forces along the beam's axis, each at its position: the
+    // reactions, joint loads and point loads with a part along the axis.
+    // Where there are any (and no distributed load has such a part), each
+    // region states its axial force from the sum of forces along the axis.
+    std::vector<std::pair<double, double>> along;  // (x, force along +axis), kN
+    std::vector<std::pair<double, std::string>> along_reactions;  // (x, name) of those that are reactions
+    bool axial_lines = true;
+    {
+        const auto part = [&](double fx, double fy) { return fx * line.c + fy * line.s; };
+        for (const auto& r : ctx.result.reactions) {
+            if (r.component == "Mz" || !line.X.contains(r.node)) continue;
+            const double a = core::radians(r.line_deg());
+            const double f = part(r.value * std::cos(a), r.value * std::sin(a));
+            along.emplace_back(line.X.at(r.node), f);
+            if (std::abs(dv(f, "force")) >= 0.005)
+                along_reactions.emplace_back(line.X.at(r.node), ctx.labels.reaction(r.node, r.component, r.direction_deg()));
+        }
+        for (const auto& ld : ctx.model.nodal_loads())
+            if (line.X.contains(ld.node())) along.emplace_back(line.X.at(ld.node()), part(ld.fx(), ld.fy()));
+        for (const auto& ld : ctx.model.member_loads()) {
+            if (!line.member_span.contains(ld.member())) continue;
+            const auto& sp = line.member_span.at(ld.member());
+            if (ld.kind() == "point") {
+                along.emplace_back(sp.flip ? sp.hi - ld.a() : sp.lo + ld.a(), part(ld.dx() * ld.p(), ld.dy() * ld.p()));
+            } else if (ld.kind() != "moment" && std::abs(part(ld.dx(), ld.dy())) > 1e-9) {
+                axial_lines = false;
+            }
+        }
+        double largest = 0.0;
+        for (const auto& [x, f] : along) largest = std::max(largest, std::abs(f));
+        std::vector<std::pair<double, double>> kept;
+        for (const auto& [x, f] : along)
+            if (std::abs(dv(f, "force")) >= 0.005) kept.emplace_back(x, f);
+        along = std::move(kept);
+        axial_lines = axial_lines && !along.empty() && largest > 0.0;
+        std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     const double mscale = 1.0 + M.max_abs();
     // Each region's V(x) as printed, which the zero-shear steps repeat.
     std::vector<std::string> v_results;
@@ -594,6 +631,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             plain_names.push_back(scenes::plain_sym(name) +
                                   (value == reaction_values.end() ? "" : " = " + value->second));
         }
+        // A reaction along the axis alone counts in the axial force only:
+        // the kept segment carries it too.
+        if (axial_lines)
+            for (const auto& [x, name] : along_reactions) {
+                const std::string shown_name = scenes::plain_sym(name);
+                if (x > xm || std::any_of(plain_names.begin(), plain_names.end(), [&](const std::string& p) {
+                        return p == shown_name || p.rfind(shown_name + " = ", 0) == 0;
+                    }))
+                    continue;
+                plain_names.insert(plain_names.begin(), shown_name);
+            }
         const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
 
         schema::Step step;
@@ -610,6 +658,29 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
         step.equations.push_back(line_eq(
             "M(x) = " + equations::poly_latex(Md, "x", 2, result_m) + "\\ " + unit("moment"), "result"));
+        if (axial_lines) {
+            // N drawn as tension on the right face: N plus the forces along
+            // the axis on the kept segment add up to zero, each written as
+            // printed with two decimals.
+            std::string sum = "N(x)";
+            double total = 0.0;
+            for (const auto& [x, f] : along) {
+                if (x > xm) break;
+                const std::string shown_f = num(std::abs(dv(f, "force")));
+                sum += (f < 0.0 ? " - " : " + ") + shown_f;
+                total += (f < 0.0 ? -1.0 : 1.0) * numbers::read_back(shown_f).value;
+            }
+            const double n_value = -total;
+            const std::string n_text = num(n_value);
+            const bool zero = numbers::read_back(n_text).value == 0.0;
+            step.equations.push_back(line_eq("\\sum F_x = 0", "governing", ctx.n()));
+            step.equations.push_back(line_eq(sum + " = 0", "substituted"));
+            step.equations.push_back(
+                line_eq("N(x) = " + (zero ? std::string("0") : num(std::abs(n_value))) + "\\ " + unit("force") +
+                            (zero ? std::string() : n_value > 0.0 ? "\\ \\mathrm{(tension)}" : "\\ \\mathrm{(compression)}"),
+                        "result"));
+            step.explanation += " The axial force N at the cut is drawn as tension.";
+        }
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;

@@ -172,8 +172,14 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
         const auto& printed = segments.figure->scene.get(solution::scene_keys::AXIAL_TEXTS).as_map();
         const auto& segment_rows = segments.table->get("rows").as_list();
         ASSERT_EQ(segment_rows.size(), printed.size());
-        for (const core::Value& row : segment_rows)
-            EXPECT_EQ(printed.at(row.at(0).as_text()).as_text(), row.at(1).as_text() + " (T)");
+        // Both run from A to B; the table names each segment by its joints
+        // in that order (the last "EB", the member's name being "BE").
+        std::size_t k = 0;
+        for (const auto& [member, text] : printed) {
+            const core::Value::List& row = segment_rows.at(k++).as_list();
+            EXPECT_EQ(text.as_text(), row.at(1).as_text() + " (T)") << member;
+        }
+        EXPECT_EQ(segment_rows.back().at(0).as_text(), "EB");
     }
     const auto& rows = forces.table->get("rows").as_list();
     ASSERT_EQ(rows.size(), 5u);

@@ -153,6 +153,34 @@ TEST(PrintedClaims, AMomentLineNamesTheSideOfACoupleItStartsFromAndADeflectionIt
     EXPECT_NE(most->answer->find("2.121\\ \\mathrm{mm}\\ \\mathrm{(upward)}"), std::string::npos) << *most->answer;
 }
 
+// The beam's pin at A holds the horizontal part of the inclined load,
+// 20·cos 60° = 10 kN: by hand N = 10 kN tension from A to the load at
+// x = 12 m and 0 beyond.  Each region states it; with the load vertical
+// there is no axial force and no region speaks of one.
+TEST(PrintedClaims, EachBeamRegionStatesTheAxialForceWhereThereIsOne) {
+    const auto regions = [](const ms::StructuralModel& model) {
+        const sch::DocumentPtr doc = solved(model, "slope_deflection");
+        std::vector<std::string> out;
+        if (!doc) return out;
+        for (const sch::Section& section : doc->sections)
+            for (const sch::Step& step : section.steps) {
+                if (step.title.rfind("Region ", 0) != 0) continue;
+                std::string n = "none";
+                for (const sch::Equation& e : step.equations)
+                    if (e.role == "result" && e.latex.rfind("N(x) = ", 0) == 0) n = e.latex;
+                out.push_back(n);
+            }
+        return out;
+    };
+    const std::string tension = "N(x) = 10.00\\ \\mathrm{kN}\\ \\mathrm{(tension)}", zero = "N(x) = 0\\ \\mathrm{kN}";
+    EXPECT_EQ(regions(continuous_beam()), (std::vector<std::string>{tension, tension, tension, tension, zero, zero}));
+    const ms::StructuralModel given = continuous_beam();
+    std::vector<ms::MemberLoad> loads = given.member_loads();
+    loads.back() = ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, 0.0, -1.0, 20.0);
+    const ms::StructuralModel vertical(given.nodes(), given.members(), given.supports(), {}, loads);
+    EXPECT_EQ(regions(vertical), std::vector<std::string>(6, "none"));
+}
+
 // A parabolic cable of 40 m span, B 5 m above A, 6 m sag at mid-span under
 // 12 kN/m: H = wL²/8f = 400 kN, and its slope is zero at
 // x = L/2 − H·h/(wL) = 20 − 400·5/480 = 15.83 m, 3.76 m below A.
