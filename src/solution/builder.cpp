@@ -384,8 +384,11 @@ schema::Problem problem(Ctx& ctx) {
                                               : "Units: US customary (kip, ft)");
 
     if (ctx.truss()) {
+        // Joint deflections are worked out only by a deflection method.
         p.required = {"Support reactions", "Axial force in every member (tension or compression)",
-                      "Member-force diagram", "Joint deflection", "Deformed shape"};
+                      "Member-force diagram"};
+        if (ctx.result.deflection) p.required.push_back("Joint deflection");
+        p.required.push_back("Deformed shape");
     } else if (ctx.stype() == "frame") {
         p.required = {"Support reactions", "Member-end forces",
                       "Axial-force, shear-force and bending-moment diagrams",

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <tuple>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,19 +48,42 @@ std::string load_word(const std::string& kind) {
     return units::system() == "US" ? "per horizontal foot" : "per horizontal metre";
 }
 
-// A number of the working in the display system, written as a coefficient:
-// the document's lines multiply, divide and add these, so they keep the
-// figures that make each line give its printed result (numbers::coef).
+// A number of the working in the display system.
 double shown(double v, std::string_view kind) { return units::to_display(v, kind); }
-std::string factor(double v, std::string_view kind) { return numbers::coef(shown(v, kind)); }
 
-// A later term of a sum, `v` added (or subtracted when `minus`), its sign
-// taken into the operator: " + 3.60" for "− (−3.60)", never " - -3.60".
-std::string then(double v, std::string_view kind, bool minus = false) {
-    const double signed_value = minus ? -v : v;
-    const std::string magnitude = factor(std::abs(v), kind);
+// One count of decimals for every number of a line: the fewest, from 2 up
+// to 9, with which `result` of the numbers `values` (display units), each
+// as written with that count, reads as the printed `target` (a hair inside
+// half its last unit); without a target, reads as 0 at that count.  2 when
+// no count does.
+int line_decimals(const std::vector<double>& values, const std::function<double(const std::vector<double>&)>& result,
+                  const std::optional<std::string>& target = std::nullopt) {
+    const std::optional<numbers::ReadBack> shown_target =
+        target ? std::optional<numbers::ReadBack>(numbers::read_back(*target)) : std::nullopt;
+    for (int d = 2; d <= 9; ++d) {
+        std::vector<double> read;
+        read.reserve(values.size());
+        for (const double v : values) read.push_back(numbers::read_back(numbers::fixed_text(v, d)).value);
+        const double got = result(read);
+        const double want = shown_target ? shown_target->value : 0.0;
+        const double half = shown_target ? shown_target->half_unit : 0.5 * std::pow(10.0, -d);
+        if (std::isfinite(got) && std::abs(got - want) <= half * (1.0 - 1e-6)) return d;
+    }
+    return 2;
+}
+
+// `v` (display units) written with `d` decimals, as the first term of a
+// line, and as a later term, its sign taken into the operator.
+std::string first_at(double v, int d) { return numbers::fixed_text(v, d); }
+std::string then_at(double v, int d, bool minus = false) {
+    const std::string magnitude = numbers::fixed_text(std::abs(v), d);
     if (numbers::read_back(magnitude).value == 0.0) return (minus ? " - " : " + ") + magnitude;
-    return (signed_value < 0.0 ? " - " : " + ") + magnitude;
+    return ((minus ? -v : v) < 0.0 ? " - " : " + ") + magnitude;
+}
+// A number to be squared: a negative one in parentheses.
+std::string squared_at(double v, int d) {
+    const std::string t = numbers::fixed_text(v, d);
+    return (v < 0.0 && t != "0" ? "(" + t + ")" : t) + "^{2}";
 }
 
 Equation make_eq(std::string latex, const char* role) {
@@ -125,6 +151,30 @@ struct Work {
     double ax = 0, ay = 0, bx = 0, by = 0;
 };
 
+// What the loads the cable carries make of its shape: only the kinds of
+// load it has.
+std::string shape_sentence(const Work& w) {
+    const mc::CableRecord& r = w.rec;
+    const solver::cable::CableLoads loads = mc::gather_loads(w.ctx.model).loads;
+    const bool points = !loads.points().empty();
+    const bool spread = r.w > 0.0 || !loads.dists().empty();
+    const std::string corners = points ? " Each point load turns the cable at its joint." : "";
+    if (r.kind != "parabolic" && r.w > 0.0)
+        return "The load is spread along the cable's own length, like self-weight, which gives a catenary shape." +
+               corners;
+    if (!spread)
+        return "The loads are point loads alone, so the cable is straight between them and turns at each "
+               "loaded joint.";
+    const bool uniform_only = r.w > 0.0 && loads.dists().empty();
+    if (uniform_only && !points) return "The load is spread uniformly over the horizontal span, which gives a parabolic shape.";
+    return std::string(uniform_only ? "The uniform load is spread over the horizontal span, which makes the "
+                                      "cable a parabola between the point loads."
+                                    : "The distributed load is spread over the horizontal span: under it the "
+                                      "cable follows the bending moment of a simply supported beam of the same "
+                                      "span, a parabola where the load is uniform.") +
+           corners;
+}
+
 // STEP 1
 Section model_section(Work& w) {
     Step st;
@@ -134,11 +184,7 @@ Section model_section(Work& w) {
         "shear or compression, so the force at every point acts along the cable as tension. All "
         "loads are vertical, so the horizontal component of the tension, H, is the same "
         "everywhere. ";
-    st.explanation += w.rec.kind == "parabolic"
-                          ? "The load is spread over the horizontal span, which gives a parabolic "
-                            "shape for a uniform load."
-                          : "The load is spread along the cable's own length, like self-weight, "
-                            "which gives a catenary shape.";
+    st.explanation += shape_sentence(w);
     // The reactions are still unknown here (the text works them out in
     // step 3), so they are drawn by name, in their assumed directions.
     scenes::SceneOptions opt;
@@ -197,8 +243,13 @@ Section tension_section(Work& w) {
         st.equations.push_back(gov("H \\cdot d(x) = M^{0}(x)"));
         st.equations.push_back(sub("M^{0}(x_s) = " + q(r.beam->M0, "moment") +
                                    "\\ \\mathrm{at}\\ x_s = " + q(r.sag_x, "length")));
-        st.equations.push_back(sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + factor(r.beam->M0, "moment") + "}{" +
-                                   factor(r.sag, "length") + "}"));
+        {
+            const std::vector<double> v{shown(r.beam->M0, "moment"), shown(r.sag, "length")};
+            const int d = line_decimals(v, [](const std::vector<double>& x) { return x[0] / x[1]; },
+                                        num(shown(r.H, "force")));
+            st.equations.push_back(
+                sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + first_at(v[0], d) + "}{" + first_at(v[1], d) + "}"));
+        }
         st.equations.push_back(res("H = " + q(r.H, "force")));
         st.answer = "H = " + q(r.H, "force");
         steps.push_back(std::move(st));
@@ -207,8 +258,11 @@ Section tension_section(Work& w) {
             ck.title = "Check with the parabola formula";
             ck.explanation = "A uniform load with the sag at mid-span gives the textbook result.";
             ck.equations.push_back(gov("H = \\frac{w L^{2}}{8 f}"));
-            ck.equations.push_back(sub("H = \\frac{" + factor(r.w, "intensity") + " \\cdot " +
-                                       factor(r.span, "length") + "^{2}}{8 \\cdot " + factor(r.sag, "length") + "}"));
+            const std::vector<double> v{shown(r.w, "intensity"), shown(r.span, "length"), shown(r.sag, "length")};
+            const int d = line_decimals(v, [](const std::vector<double>& x) { return x[0] * x[1] * x[1] / (8.0 * x[2]); },
+                                        num(shown(r.w * r.span * r.span / (8.0 * r.sag), "force")));
+            ck.equations.push_back(sub("H = \\frac{" + first_at(v[0], d) + " \\cdot " + first_at(v[1], d) +
+                                       "^{2}}{8 \\cdot " + first_at(v[2], d) + "}"));
             ck.equations.push_back(
                 res("H = " + q(r.w * r.span * r.span / (8.0 * r.sag), "force")));
             steps.push_back(std::move(ck));
@@ -235,10 +289,15 @@ Section reactions_section(Work& w) {
         st.equations.push_back(gov(
             "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
             "\\frac{h}{L}"));
-        st.equations.push_back(sub("V_{left} = " + factor(r.beam->V0a, "force") + then(s, "force", true) +
-                                   " = " + q(r.V_a, "force")));
-        st.equations.push_back(sub("V_{right} = " + factor(r.beam->V0b, "force") + then(s, "force") +
-                                   " = " + q(r.V_b, "force")));
+        const double v0a = shown(r.beam->V0a, "force"), v0b = shown(r.beam->V0b, "force"), sh = shown(s, "force");
+        const int dl = line_decimals({v0a, sh}, [](const std::vector<double>& x) { return x[0] - x[1]; },
+                                     num(shown(r.V_a, "force")));
+        const int dr = line_decimals({v0b, sh}, [](const std::vector<double>& x) { return x[0] + x[1]; },
+                                     num(shown(r.V_b, "force")));
+        st.equations.push_back(
+            sub("V_{left} = " + first_at(v0a, dl) + then_at(sh, dl, true) + " = " + q(r.V_a, "force")));
+        st.equations.push_back(
+            sub("V_{right} = " + first_at(v0b, dr) + then_at(sh, dr) + " = " + q(r.V_b, "force")));
     }
     if (r.direct_a != 0.0 || r.direct_b != 0.0)
         st.equations.push_back(sub("\\mathrm{Loads\\ directly\\ on\\ the\\ supports:}\\ " +
@@ -303,10 +362,13 @@ Section forces_section(Work& w) {
         "flattest part of the cable and largest at its steepest part. " +
         low_note;
     st.equations.push_back(gov("T = \\sqrt{H^{2} + V^{2}}"));
-    st.equations.push_back(sub("T_{" + w.na + "} = \\sqrt{" + factor(r.H, "force") + "^{2} + " +
-                               factor(r.V_a, "force") + "^{2}} = " + q(r.T_a, "force")));
-    st.equations.push_back(sub("T_{" + w.nb + "} = \\sqrt{" + factor(r.H, "force") + "^{2} + " +
-                               factor(r.V_b, "force") + "^{2}} = " + q(r.T_b, "force")));
+    for (const auto& [name, V, T] : {std::tuple(w.na, r.V_a, r.T_a), std::tuple(w.nb, r.V_b, r.T_b)}) {
+        const std::vector<double> v{shown(r.H, "force"), shown(V, "force")};
+        const int d = line_decimals(v, [](const std::vector<double>& x) { return std::hypot(x[0], x[1]); },
+                                    num(shown(T, "force")));
+        st.equations.push_back(sub("T_{" + name + "} = \\sqrt{" + squared_at(v[0], d) + " + " + squared_at(v[1], d) +
+                                   "} = " + q(T, "force")));
+    }
     st.equations.push_back(res("T_{max} = " + q(r.T_max, "force") + "\\ \\mathrm{at}\\ x = " +
                                q(r.T_max_x, "length")));
     st.equations.push_back(res("\\mathrm{Cable\\ length} = " + q(r.length, "length")));
@@ -327,8 +389,15 @@ Section forces_section(Work& w) {
         segments.explanation += " The figure marks the largest tension, Tmax = " + qt(r.T_max, "force") + ", at " +
                                 (std::fabs(r.T_max_x) <= end_tol ? w.na : w.nb) + ".";
     Value::List segment_rows;
-    for (const mc::CableSegmentRow& seg : r.segments)
-        segment_rows.push_back(Value(Value::List{w.ctx.labels.m(seg.member), numbers::cell(seg.T, "force")}));
+    for (const mc::CableSegmentRow& seg : r.segments) {
+        // Each segment by its joints from left to right, as the joints'
+        // table runs ("IB", not the member's "BI"), where that names it alone.
+        const std::string left = w.ctx.labels.n(seg.i), right = w.ctx.labels.n(seg.j);
+        const std::string name = w.ctx.labels.m(seg.member);
+        const bool pair = name == labels::pair_name(left, right) || name == labels::pair_name(right, left);
+        segment_rows.push_back(
+            Value(Value::List{pair ? labels::pair_name(left, right) : name, numbers::cell(seg.T, "force")}));
+    }
     Value::Map segment_tab;
     segment_tab.insert_or_assign("columns",
                                  Value(Value::List{"Segment", numbers::column("T", "force")}));
@@ -382,16 +451,30 @@ Section verification_section(Work& w) {
         std::string title, latex;
         double error;
     };
+    // Each sum with its terms written alike, with the decimals at which
+    // they add up to 0 as written.
+    const auto sum_line = [](const std::string& head, const std::vector<double>& terms, const std::vector<bool>& minus) {
+        const int d = line_decimals(terms, [&](const std::vector<double>& x) {
+            double total = 0.0;
+            for (std::size_t k = 0; k < x.size(); ++k) total += minus[k] ? -x[k] : x[k];
+            return total;
+        });
+        std::string out = head + first_at(terms[0], d);
+        for (std::size_t k = 1; k < terms.size(); ++k) out += then_at(terms[k], d, minus[k]);
+        return out + " = 0";
+    };
     const CheckRow checks[] = {
-        {"Horizontal forces", "\\sum F_x = " + factor(w.ax, "force") + then(w.bx, "force") + " = 0",
-         w.ax + w.bx},
+        {"Horizontal forces",
+         sum_line("\\sum F_x = ", {shown(w.ax, "force"), shown(w.bx, "force")}, {false, false}), w.ax + w.bx},
         {"Vertical forces",
-         "\\sum F_y = " + factor(w.ay, "force") + then(w.by, "force") +
-             then(r.total_down + r.direct_a + r.direct_b, "force", true) + " = 0",
+         sum_line("\\sum F_y = ",
+                  {shown(w.ay, "force"), shown(w.by, "force"), shown(r.total_down + r.direct_a + r.direct_b, "force")},
+                  {false, false, true}),
          w.ay + w.by - r.total_down - r.direct_a - r.direct_b},
         {"Moments about " + w.na,
-         "\\sum M_{" + w.na + "} = " + factor(r.span * r.V_b, "moment") + then(r.rise * r.H, "moment", true) +
-             then(r.moment_a, "moment", true) + " = 0",
+         sum_line("\\sum M_{" + w.na + "} = ",
+                  {shown(r.span * r.V_b, "moment"), shown(r.rise * r.H, "moment"), shown(r.moment_a, "moment")},
+                  {false, true, true}),
          r.span * r.V_b - r.rise * r.H - r.moment_a},
         {"Sag", "d(x_s) = " + q(r.sag_found, "length"), r.sag_found - r.sag},
     };

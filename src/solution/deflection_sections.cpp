@@ -84,6 +84,12 @@ double value_of(const sd::Record& d) {
 }
 
 // "<_v>\quad \mathrm{at}\ x = <length>"
+// The largest deflection of a beam by its size and its direction (v is
+// upward positive).
+std::string delta_max(const builder::Ctx& ctx, double v) {
+    return _v(ctx, std::abs(v), "\\delta_{max}") + numbers::deflection_direction(v);
+}
+
 std::string max_line(const builder::Ctx& ctx, double v, double x) {
     return _v(ctx, v, "v_{max}") + "\\quad \\mathrm{at}\\ x = " + q(x, "length");
 }
@@ -450,7 +456,7 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         mx.equations.push_back(eq("\\theta(x) = 0\\ \\mathrm{where\\ the\\ deflection\\ is\\ a\\ maximum}", "governing"));
     }
     mx.equations.push_back(eq(max_line(ctx, d.max->v, d.max->x), "result"));
-    mx.answer = _v(ctx, std::abs(d.max->v), "\\delta_{max}");
+    mx.answer = delta_max(ctx, d.max->v);
     steps.push_back(std::move(mx));
     return steps;
 }
@@ -591,7 +597,7 @@ std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
                                   slope_and_deviation(ctx, ma, value),
                               "substituted"));
     cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    cm.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    cm.answer = delta_max(ctx, value);
     steps.push_back(std::move(cm));
     return steps;
 }
@@ -668,7 +674,7 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
                                   slope_and_deviation(ctx, ma, value),
                               "substituted"));
     dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    dv.answer = _v(ctx, std::abs(value), "\\delta_{max}");
+    dv.answer = delta_max(ctx, value);
     steps.push_back(std::move(dv));
     return steps;
 }
@@ -988,7 +994,7 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
                 "Inside each member the elastic curve follows from the end displacements and the "
                 "member loads.";
             mx.equations.push_back(eq(max_line(ctx, best->v, best->x), "result"));
-            mx.answer = _v(ctx, std::abs(best->v), "\\delta_{max}");
+            mx.answer = delta_max(ctx, best->v);
             steps.push_back(std::move(mx));
         }
     }

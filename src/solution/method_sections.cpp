@@ -51,6 +51,8 @@ core::Value ellipsis_row(std::size_t columns) {
 
 }  // namespace
 
+bool _rows_shortened(const builder::Ctx& ctx, std::size_t n) { return !every_row(ctx, n); }
+
 core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows) {
     if (every_row(ctx, rows.size())) return rows;
     core::Value::List out(rows.begin(), rows.begin() + MAX_ROWS_STUDENT);

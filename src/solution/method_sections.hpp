@@ -48,6 +48,9 @@ inline constexpr int MAX_ROWS_STUDENT = 6;
 // row.
 core::Value::List _rows_limit(const builder::Ctx& ctx, const core::Value::List& rows);
 
+// Whether _rows_limit shortens a table of n rows in the context's mode.
+bool _rows_shortened(const builder::Ctx& ctx, std::size_t n);
+
 // The dispatch table: primary-method code -> section builder, in order.
 struct Entry {
     std::string_view code;

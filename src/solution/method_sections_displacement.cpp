@@ -754,14 +754,39 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                     "the start to the end, so that it counts in every unbalanced moment of " + joint +
                     " and the columns at " + joint + " add up to zero.";
         }
+        // A long table keeps its first rows and its last; the rows between
+        // are given as one row, their sum as printed, so that each column
+        // still adds up to its last row.
+        std::string summed;
+        if (_rows_shortened(ctx, rows.size())) {
+            const std::size_t from = static_cast<std::size_t>(MAX_ROWS_STUDENT), to = rows.size() - 1;
+            summed = rows[from].front() + " to " + rows[to - 1].front();
+            Row sum{"Sum of " + summed};
+            for (std::size_t c = 1; c < rows[from].size(); ++c) {
+                double total = 0.0;
+                bool any = false;
+                for (std::size_t r = from; r < to; ++r) {
+                    const std::string& cell = rows[r][c];
+                    if (cell.empty()) continue;
+                    total += numbers::read_back(cell).value;
+                    any = true;
+                }
+                sum.push_back(any ? numbers::fixed_text(total, decimals) : std::string());
+            }
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::move(sum));
+        }
         text += std::string(swaying ? " Each column of the table adds up to the moment at its end with sway held "
                                       "(the last row); the sway correction below adds the rest"
                                     : " Each column of the table adds up to the final moment at its end") +
                 ": the moments are written with " + integer(decimals) + " decimals, as many as that sum needs, and " +
                 (swaying ? "the last row's" : "the final moments") + " with 2" +
-                (cut ? "; the cycles after which every change rounds to 0 are left out." : ".");
+                (cut ? "; the cycles after which every change rounds to 0 are left out" : "") +
+                (summed.empty() ? std::string(".")
+                                : "; the rows " + summed + " are given as one row, their sum as written, so the columns " +
+                                      "still add up.");
         Step s{"Moment distribution table", text};
-        s.table = make_table(head, _rows_limit(ctx, rows_value(rows)),
+        s.table = make_table(head, rows_value(rows),
                              "Distribution (" + numbers::unit_text("moment") + ", clockwise positive).");
         steps.push_back(std::move(s));
     }

@@ -665,4 +665,10 @@ std::string direction_word(double dx, double dy) {
     return "at " + core::num::fixed_display(degrees, 1) + "\u00B0 from the +x axis";
 }
 
+std::string deflection_direction(double v) {
+    if (v > 0.0) return "\\ \\mathrm{(upward)}";
+    if (v < 0.0) return "\\ \\mathrm{(downward)}";
+    return {};
+}
+
 }  // namespace solution::numbers

@@ -247,6 +247,10 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
 // zero vector gives "\downarrow".
 std::string direction_arrow(double dx, double dy);
 
+// "\ \mathrm{(upward)}" or "\ \mathrm{(downward)}" after the size of a
+// beam's deflection `v` (upward positive); "" for 0.
+std::string deflection_direction(double v);
+
 // "upward", "downward", "to the right", "to the left", or
 // "at 53.1° from the +x axis" for an oblique direction.
 std::string direction_word(double dx, double dy);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/cancel.hpp"
+#include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
@@ -367,7 +368,11 @@ std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
     std::vector<std::string> causes;
     if (const std::optional<int> n = line.node_at(x)) {
         for (const auto& r : ctx.result.reactions) {
-            if (r.node == *n && r.component != "Mz" && std::abs(r.value) > 1e-9) {
+            // Only the part of a reaction across the beam makes its shear
+            // jump: a reaction along the axis (Ax of a level beam) does not.
+            const double d = core::radians(r.line_deg());
+            const double across = r.value * (line.c * std::sin(d) - line.s * std::cos(d));
+            if (r.node == *n && r.component != "Mz" && std::abs(across) > 1e-9 * std::max(1.0, std::abs(r.value))) {
                 causes.push_back("reaction " +
                                  ctx.labels.reaction_text(*n, r.component, r.direction_deg()));
             }
@@ -441,6 +446,43 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         division.explanation = std::move(text);
         return division;
     };
+    // The forces along the beam's axis, each at its position: the
+    // reactions, joint loads and point loads with a part along the axis.
+    // Where there are any (and no distributed load has such a part), each
+    // region states its axial force from the sum of forces along the axis.
+    std::vector<std::pair<double, double>> along;  // (x, force along +axis), kN
+    std::vector<std::pair<double, std::string>> along_reactions;  // (x, name) of those that are reactions
+    bool axial_lines = true;
+    {
+        const auto part = [&](double fx, double fy) { return fx * line.c + fy * line.s; };
+        for (const auto& r : ctx.result.reactions) {
+            if (r.component == "Mz" || !line.X.contains(r.node)) continue;
+            const double a = core::radians(r.line_deg());
+            const double f = part(r.value * std::cos(a), r.value * std::sin(a));
+            along.emplace_back(line.X.at(r.node), f);
+            if (std::abs(dv(f, "force")) >= 0.005)
+                along_reactions.emplace_back(line.X.at(r.node), ctx.labels.reaction(r.node, r.component, r.direction_deg()));
+        }
+        for (const auto& ld : ctx.model.nodal_loads())
+            if (line.X.contains(ld.node())) along.emplace_back(line.X.at(ld.node()), part(ld.fx(), ld.fy()));
+        for (const auto& ld : ctx.model.member_loads()) {
+            if (!line.member_span.contains(ld.member())) continue;
+            const auto& sp = line.member_span.at(ld.member());
+            if (ld.kind() == "point") {
+                along.emplace_back(sp.flip ? sp.hi - ld.a() : sp.lo + ld.a(), part(ld.dx() * ld.p(), ld.dy() * ld.p()));
+            } else if (ld.kind() != "moment" && std::abs(part(ld.dx(), ld.dy())) > 1e-9) {
+                axial_lines = false;
+            }
+        }
+        double largest = 0.0;
+        for (const auto& [x, f] : along) largest = std::max(largest, std::abs(f));
+        std::vector<std::pair<double, double>> kept;
+        for (const auto& [x, f] : along)
+            if (std::abs(dv(f, "force")) >= 0.005) kept.emplace_back(x, f);
+        along = std::move(kept);
+        axial_lines = axial_lines && !along.empty() && largest > 0.0;
+        std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     const double mscale = 1.0 + M.max_abs();
     // Each region's V(x) as printed, which the zero-shear steps repeat.
     std::vector<std::string> v_results;
@@ -589,6 +631,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             plain_names.push_back(scenes::plain_sym(name) +
                                   (value == reaction_values.end() ? "" : " = " + value->second));
         }
+        // A reaction along the axis alone counts in the axial force only:
+        // the kept segment carries it too.
+        if (axial_lines)
+            for (const auto& [x, name] : along_reactions) {
+                const std::string shown_name = scenes::plain_sym(name);
+                if (x > xm || std::any_of(plain_names.begin(), plain_names.end(), [&](const std::string& p) {
+                        return p == shown_name || p.rfind(shown_name + " = ", 0) == 0;
+                    }))
+                    continue;
+                plain_names.insert(plain_names.begin(), shown_name);
+            }
         const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
 
         schema::Step step;
@@ -605,6 +658,29 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.equations.push_back(line_eq("M(x) = " + msub, "substituted"));
         step.equations.push_back(line_eq(
             "M(x) = " + equations::poly_latex(Md, "x", 2, result_m) + "\\ " + unit("moment"), "result"));
+        if (axial_lines) {
+            // N drawn as tension on the right face: N plus the forces along
+            // the axis on the kept segment add up to zero, each written as
+            // printed with two decimals.
+            std::string sum = "N(x)";
+            double total = 0.0;
+            for (const auto& [x, f] : along) {
+                if (x > xm) break;
+                const std::string shown_f = num(std::abs(dv(f, "force")));
+                sum += (f < 0.0 ? " - " : " + ") + shown_f;
+                total += (f < 0.0 ? -1.0 : 1.0) * numbers::read_back(shown_f).value;
+            }
+            const double n_value = -total;
+            const std::string n_text = num(n_value);
+            const bool zero = numbers::read_back(n_text).value == 0.0;
+            step.equations.push_back(line_eq("\\sum F_x = 0", "governing", ctx.n()));
+            step.equations.push_back(line_eq(sum + " = 0", "substituted"));
+            step.equations.push_back(
+                line_eq("N(x) = " + (zero ? std::string("0") : num(std::abs(n_value))) + "\\ " + unit("force") +
+                            (zero ? std::string() : n_value > 0.0 ? "\\ \\mathrm{(tension)}" : "\\ \\mathrm{(compression)}"),
+                        "result"));
+            step.explanation += " The axial force N at the cut is drawn as tension.";
+        }
         if (ctx.mode != "compact") {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
@@ -788,12 +864,18 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         step.equations.push_back(
             line_eq("M(0) = " + num(moment(M(0.0, Side::Right), 0)) + "\\ " + unit("moment"), "governing"));
         const double jump_tol = 1e-9 * (1.0 + M.max_abs());
+        // Where a couple makes the moment jump, M(a⁻) is the moment just
+        // left of a and M(a⁺) just right of it: each line names the one it
+        // holds.
+        const auto jumps = [&](std::size_t k) {
+            return k > 0 && k + 1 < brk.size() && std::abs(M(brk[k], Side::Right) - M(brk[k], Side::Left)) > jump_tol;
+        };
         for (std::size_t k = 1; k < brk.size(); ++k) {
             const double x0 = brk[k - 1];
             const double x1 = brk[k];
             const double area = numbers::clean(dv(V.integrate(x0, x1), "moment"), dv(region_size(k - 1), "moment"));
-            const std::string at0 = break_tex(k - 1);
-            const std::string at1 = break_tex(k);
+            const std::string at0 = break_tex(k - 1) + (jumps(k - 1) ? "^{+}" : "");
+            const std::string at1 = break_tex(k) + (jumps(k) ? "^{-}" : "");
             // The moment carried in and the area with the figures of
             // coefficients, as many as their sum takes to read as the
             // moment printed.
@@ -813,11 +895,30 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                             (area >= 0.0 ? " + " : " - ") + numbers::coef(std::abs(area), 2, figures) + " = " +
                             m1_text + "\\ " + unit("moment"),
                         "simplified"));
-            if (k + 1 < brk.size() && std::abs(M(x1, Side::Right) - M(x1, Side::Left)) > jump_tol) {
-                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + at1 +
-                                                     "^{+}) = " +
-                                                     num(moment(M(x1, Side::Right), k)) +
-                                                     "\\ " + unit("moment"),
+            if (jumps(k)) {
+                // The moment just right: the moment just left and the jump
+                // the couple makes, with the figures their sum needs.
+                const double right = moment(M(x1, Side::Right), k);
+                const double jump = right - m1;
+                const std::string right_text = num(right);
+                const int d = numbers::substitution_digits(
+                    {{1.0, 1.0}}, {0.0},
+                    [&](int g) {
+                        return std::vector<double>{numbers::read_back(numbers::coef(m1, 2, g)).value,
+                                                   numbers::read_back(numbers::coef(jump, 2, g)).value};
+                    },
+                    {numbers::read_back(right_text).value}, {numbers::read_back(right_text).half_unit},
+                    numbers::COEF_DIGITS);
+                const numbers::ReadBack shown_right = numbers::read_back(right_text);
+                const bool plain_sum =
+                    std::abs(numbers::read_back(m1_text).value + numbers::read_back(num(jump)).value - shown_right.value) <
+                    1e-6 * shown_right.half_unit;
+                const std::string left_text = plain_sum ? m1_text : numbers::coef(m1, 2, d);
+                const std::string jump_text = plain_sum ? num(std::abs(jump)) : numbers::coef(std::abs(jump), 2, d);
+                step.equations.push_back(line_eq("\\mathrm{Applied\\ couple:}\\ M(" + break_tex(k) + "^{+}) = M(" +
+                                                     at1 + ")" + (jump >= 0.0 ? " + " : " - ") + jump_text +
+                                                     " = " + left_text + (jump >= 0.0 ? " + " : " - ") + jump_text +
+                                                     " = " + right_text + "\\ " + unit("moment"),
                                                  "simplified"));
             }
         }

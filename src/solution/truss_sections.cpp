@@ -1011,6 +1011,33 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
     return secs;
 }
 
+namespace {
+
+// Why the portion with joints `kept` is the one kept, the forces on it and
+// on the other part counted by name: the reactions are known, so either
+// part gives the same member forces.
+std::string kept_reason(const std::vector<std::string>& kept, const std::vector<std::string>& on_kept,
+                        const std::vector<std::string>& on_rest) {
+    const auto count = [](const std::vector<std::string>& names) {
+        const std::string n = core::num::integer(static_cast<std::int64_t>(names.size()));
+        if (names.empty()) return std::string("no force");
+        return (names.size() == 1 ? "1 force (" : n + " forces (") + ts::join(names, ", ") + ")";
+    };
+    const std::string portion = "The portion containing joints " + ts::join(kept, ", ");
+    if (on_kept.size() < on_rest.size())
+        return portion + " is kept because it carries fewer forces: " + count(on_kept) + " against " + count(on_rest) +
+               " on the other part.";
+    const std::string either = "Since the reactions are known, either part gives the same member forces. ";
+    if (on_kept.empty() && on_rest.empty()) return portion + " is kept.";
+    if (on_kept.size() == on_rest.size())
+        return either + "Both carry " + core::num::integer(static_cast<std::int64_t>(on_kept.size())) +
+               " forces; the portion containing joints " + ts::join(kept, ", ") + " is kept, with " +
+               ts::join(on_kept, ", ") + ".";
+    return either + portion + " is kept; it carries " + count(on_kept) + ", the other part " + count(on_rest) + ".";
+}
+
+}  // namespace
+
 std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     const tr::SectionsRecord rec = tr::SectionsRecord::from_value(ctx.result.record);
     const labels::Labels& labels = ctx.labels;
@@ -1047,7 +1074,9 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
     // The figure shows the forces on the kept portion only: the loads and
     // reactions at the joints of the other part are left out, as the
-    // equations leave them out.
+    // equations leave them out.  The forces on each part, by name, as the
+    // figure draws them: each load and each reaction that is not zero.
+    std::vector<std::string> kept_forces, rest_forces;
     {
         std::set<std::string> kept(kept_list.begin(), kept_list.end());
         const auto on_kept = [&](const core::Value& entry) {
@@ -1059,10 +1088,29 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         core::Value::List loads, reactions;
         const core::Value all_loads = scenes::loads_scene(ctx.model, labels, ctx.lbl);
         const core::Value all_reactions = scenes::reactions_scene(ctx.model, labels, ctx.result.reactions);
-        for (const core::Value& e : all_loads.as_list())
+        const auto name_of = [](const core::Value& e) {
+            const core::Value* label = e.find(scene_keys::LABEL);
+            const std::string text = label != nullptr && label->is_text() ? label->as_text() : std::string("?");
+            return text.substr(0, text.find(" = "));
+        };
+        for (const core::Value& e : all_loads.as_list()) {
+            (on_kept(e) ? kept_forces : rest_forces).push_back(name_of(e));
             if (on_kept(e)) loads.push_back(e);
-        for (const core::Value& e : all_reactions.as_list())
+        }
+        // The loads by their numbers (P2 before P10), then the reactions.
+        for (std::vector<std::string>* names : {&kept_forces, &rest_forces})
+            std::stable_sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
+                return std::pair(a.size(), std::string_view(a)) < std::pair(b.size(), std::string_view(b));
+            });
+        for (const core::Value& e : all_reactions.as_list()) {
+            const core::Value* value = e.find(scene_keys::VALUE);
+            const core::Value* label = e.find(scene_keys::LABEL);
+            // A zero draws no arrow, nor one that the text states as 0.
+            if (value != nullptr && value->is_number() && value->as_number() != 0.0 && label != nullptr &&
+                label->is_text() && label->as_text().find(" = 0 ") == std::string::npos)
+                (on_kept(e) ? kept_forces : rest_forces).push_back(name_of(e));
             if (on_kept(e)) reactions.push_back(e);
+        }
         opts.extra.insert_or_assign(scene_keys::LOADS, core::Value(std::move(loads)));
         opts.extra.insert_or_assign(scene_keys::REACTIONS, core::Value(std::move(reactions)));
     }
@@ -1080,10 +1128,8 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     pass.explanation = "An imaginary cut passes through members " + cut_names +
                        ", dividing the truss into two parts: one with joints " +
                        ts::join(kept_list, ", ") + ", the other with joints " +
-                       ts::join(rest_list, ", ") + ". The portion containing joints " +
-                       ts::join(kept_list, ", ") +
-                       " is kept because it carries fewer forces. The cut member forces are "
-                       "assumed to be tension.";
+                       ts::join(rest_list, ", ") + ". " + kept_reason(kept_list, kept_forces, rest_forces) +
+                       " The cut member forces are assumed to be tension.";
     if (rec.joint) {
         std::vector<std::string> beside;
         for (const auto& m : ctx.model.members_at(rec.joint->joint)) {

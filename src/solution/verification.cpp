@@ -299,7 +299,8 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
         const bool unit = d->method == "unit_load" || d->method == "castigliano_deflection";
         if (curve && d->max) {
             lines.push_back(detail::defl_text(ctx, d->max->v, "\\delta_{max}") +
-                            "\\ \\mathrm{at}\\ x = " + q(d->max->x, "length"));
+                            numbers::deflection_direction(d->max->v) + "\\ \\mathrm{at}\\ x = " +
+                            q(d->max->x, "length"));
         } else if (unit && d->value) {
             lines.push_back(detail::defl_text(ctx, *d->value, "\\Delta"));
         }

@@ -137,11 +137,42 @@ std::pair<double, double> CableSolution::max_tension() const {
 
 std::pair<double, double> CableSolution::lowest() const {
     const std::vector<CableSample>& rows = checked(samples);
-    const CableSample* best = &rows.front();
-    for (const CableSample& row : rows) {
-        if (row.y < best->y) best = &row;
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        if (rows[k].y < rows[best].y) best = k;
     }
-    return {best->x, best->y};
+    const CableSample& low = rows[best];
+    // The slope is V/H: where it passes through zero between the lowest
+    // sample and a neighbour, the lowest point lies between them, on the
+    // cubic through both samples with their slopes (the cable itself where
+    // its load is uniform or linear over the interval, a close fit
+    // elsewhere).  At a joint where V jumps from below zero to above it the
+    // sample is the lowest point.
+    if (!(H > 0.0) || low.V == 0.0) return {low.x, low.y};
+    const std::size_t from = low.V < 0.0 ? best : best - (best > 0 ? 1 : 0);
+    if (from + 1 >= rows.size() || (low.V > 0.0 && best == 0)) return {low.x, low.y};
+    const CableSample& a = rows[from];
+    const CableSample& b = rows[from + 1];
+    const double h = b.x - a.x;
+    if (!(h > 0.0) || !(a.V < 0.0) || !(b.V > 0.0)) return {low.x, low.y};
+    const double ma = h * a.V / H, mb = h * b.V / H;
+    const auto value = [&](double t) {
+        const double t2 = t * t, t3 = t2 * t;
+        return (2 * t3 - 3 * t2 + 1) * a.y + (t3 - 2 * t2 + t) * ma + (3 * t2 - 2 * t3) * b.y + (t3 - t2) * mb;
+    };
+    const auto slope = [&](double t) {
+        const double t2 = t * t;
+        return (6 * t2 - 6 * t) * a.y + (3 * t2 - 4 * t + 1) * ma + (6 * t - 6 * t2) * b.y + (3 * t2 - 2 * t) * mb;
+    };
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 200 && hi - lo > 1e-16; ++k) {
+        const double mid = (lo + hi) / 2.0;
+        (slope(mid) < 0.0 ? lo : hi) = mid;
+    }
+    const double t = (lo + hi) / 2.0;
+    const double y = value(t);
+    if (!std::isfinite(y) || y > low.y) return {low.x, low.y};
+    return {a.x + t * h, y};
 }
 
 // ---------------------------------------------------------------------------

@@ -169,7 +169,9 @@ struct CableSolution {
     double tension(double x, std::string_view side = "right") const;
     // (T, x) of the first sample with the greatest |V|.
     std::pair<double, double> max_tension() const;
-    // (x, y) of the first sample with the least y.
+    // (x, y) of the lowest point: where the slope V/H passes through zero
+    // next to the first sample with the least y (exact where the load there
+    // is uniform or linear), else that sample.
     std::pair<double, double> lowest() const;
 
     bool operator==(const CableSolution&) const = default;

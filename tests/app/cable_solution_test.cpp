@@ -172,8 +172,14 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
         const auto& printed = segments.figure->scene.get(solution::scene_keys::AXIAL_TEXTS).as_map();
         const auto& segment_rows = segments.table->get("rows").as_list();
         ASSERT_EQ(segment_rows.size(), printed.size());
-        for (const core::Value& row : segment_rows)
-            EXPECT_EQ(printed.at(row.at(0).as_text()).as_text(), row.at(1).as_text() + " (T)");
+        // Both run from A to B; the table names each segment by its joints
+        // in that order (the last "EB", the member's name being "BE").
+        std::size_t k = 0;
+        for (const auto& [member, text] : printed) {
+            const core::Value::List& row = segment_rows.at(k++).as_list();
+            EXPECT_EQ(text.as_text(), row.at(1).as_text() + " (T)") << member;
+        }
+        EXPECT_EQ(segment_rows.back().at(0).as_text(), "EB");
     }
     const auto& rows = forces.table->get("rows").as_list();
     ASSERT_EQ(rows.size(), 5u);
@@ -316,11 +322,15 @@ TEST(CableSolution, UsUnitsReadKipAndFeetThroughout) {
         for (const auto& st : sec.steps)
             for (const auto& e : st.equations) lines.push_back(e.latex);
     const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-    EXPECT_TRUE(has("H = \\frac{M^{0}(x_s)}{f} = \\frac{5900.50}{16.4042}"));
-    EXPECT_TRUE(has("H = \\frac{0.685218 \\cdot 262.467^{2}}{8 \\cdot 16.4042}"));
+    // Each line's numbers with one count of decimals, the fewest that give
+    // its printed result: 5900.4967 / 16.4042 = 359.694 and
+    // 0.6852 · 262.4672² / (8 · 16.4042) = 359.685, both 359.69.
+    EXPECT_TRUE(has("H = \\frac{M^{0}(x_s)}{f} = \\frac{5900.4967}{16.4042}"));
+    EXPECT_TRUE(has("H = \\frac{0.6852 \\cdot 262.4672^{2}}{8 \\cdot 16.4042}"));
     EXPECT_TRUE(has("H = 359.69\\ \\mathrm{kip}"));
-    EXPECT_TRUE(has("V_{left} = 89.9236 - 0 = 89.92\\ \\mathrm{kip}"));
-    EXPECT_NEAR(5900.50 / 16.4042, 359.69, 0.005);
+    EXPECT_TRUE(has("V_{left} = 89.92 - 0 = 89.92\\ \\mathrm{kip}"));
+    EXPECT_NEAR(5900.4967 / 16.4042, 359.69, 0.005);
+    EXPECT_NEAR(0.6852 * 262.4672 * 262.4672 / (8 * 16.4042), 359.69, 0.005);
     const core::Value& table = *doc.section("forces")->steps.at(0).table;
     EXPECT_EQ(table.get("columns"), core::Value(core::Value::List{"Joint", "x (ft)", "y (ft)", "T (kip)"}));
     EXPECT_EQ(test_support::si_units_in_document(doc), std::vector<std::string>{});

@@ -123,7 +123,7 @@ TEST(DeflectionSolution, SimpleSpanByDoubleIntegration) {
                   // −2.5(4)³ + 30(4)² − 320 = 0: the slope is zero at midspan.
                   "EI\\,\\theta(x) = -2.500x^{3} + 30.000x^{2} - 320.000 = 0", kMax800 + kAt4}));
     EXPECT_EQ(sec.steps[3].answer,
-              "\\delta_{max} = \\frac{800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+              "\\delta_{max} = \\frac{800.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{(downward)}");
     EXPECT_EQ(sec.steps.back().explanation,
               "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). "
               "Assign a section and material to obtain numerical values.");
@@ -243,7 +243,7 @@ TEST(DeflectionSolution, NumericValueLinesWithAStiffness) {
     EXPECT_EQ(sec.steps.back().equations.back().latex,
               kMax20 + kAt4);
     EXPECT_EQ(sec.steps.back().answer,
-              "\\delta_{max} = 2.000 \\times 10^{-2}\\ \\mathrm{m} = 20.000\\ \\mathrm{mm}");
+              "\\delta_{max} = 2.000 \\times 10^{-2}\\ \\mathrm{m} = 20.000\\ \\mathrm{mm}\\ \\mathrm{(downward)}");
     // Constants are numerators over the one EI of the beam.
     EXPECT_EQ(sec.steps[2].equations.back().latex,
               "C_1 = -320.000\\ \\mathrm{kN \\cdot m^{2}},\\quad C_2 = 0\\ \\mathrm{kN \\cdot m^{3}}");

@@ -869,13 +869,22 @@ TEST(ProblemStatement, TrussLinesReleasesUnitsAndGate) {
                            "Support B: spring",
                            "Loads analysed: basic loads",
                            "Units: SI (kN, m)"}));
+    // No deflection method was asked for: no joint deflection is required.
     EXPECT_EQ(p.required,
               (std::vector<std::string>{"Support reactions",
                                         "Axial force in every member (tension or compression)",
-                                        "Member-force diagram", "Joint deflection",
-                                        "Deformed shape"}));
+                                        "Member-force diagram", "Deformed shape"}));
     EXPECT_EQ(p.figure->caption, "Figure 5. The structure and its loading.");
     EXPECT_TRUE(f.ctx.gates.at("structural_diagram"));
+    // With one, it is.
+    AnalysisResult with = make_result("method_of_joints", {});
+    with.deflection_method = "unit_load";
+    with.deflection = solver::deflection::Record{};
+    Fixture g(model, make_cls("truss", "Simple Truss", det(3, 3, 3, 0, 0)), with);
+    EXPECT_EQ(solution::builder::problem(g.ctx).required,
+              (std::vector<std::string>{"Support reactions",
+                                        "Axial force in every member (tension or compression)",
+                                        "Member-force diagram", "Joint deflection", "Deformed shape"}));
 }
 
 // A support that reacts along one inclined direction says which in the

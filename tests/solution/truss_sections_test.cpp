@@ -503,7 +503,8 @@ TEST(TrussCutSections, PrattDefaultCut) {
               "An imaginary cut passes through members EG, FH, FG, dividing the truss into two "
               "parts: one with joints A, C, E, D, F, the other with joints G, I, K, B, H, J, L. "
               "The portion containing joints A, C, E, D, F is kept because it carries fewer "
-              "forces. The cut member forces are assumed to be tension. The reaction drawn: "
+              "forces: 3 forces (P1, P2, Ay) against 4 forces (P3, P4, P5, By) on the other part. "
+              "The cut member forces are assumed to be tension. The reaction drawn: "
               "Ay = 50.00 kN.");  // half the five 20 kN loads; Ax = 0 draws no arrow
     ASSERT_TRUE(steps[0].figure.has_value());  // also in the compact mode
     const auto& fig = *steps[0].figure;
@@ -597,7 +598,8 @@ TEST(TrussCutSections, KPanelCutOfFourBarsWithItsMiddleJoint) {
               "An imaginary cut passes through members EH, GI, FI, FH, dividing the truss into two "
               "parts: one with joints A, E, D, G, C, F, the other with joints B, H, J, I, L, N, "
               "K, M. The portion containing joints A, E, D, G, C, F is kept because it carries "
-              "fewer forces. The cut member forces are assumed to be tension. The cut crosses "
+              "fewer forces: 2 forces (P1, Ay) against 3 forces (P2, P3, By) on the other part. "
+              "The cut member forces are assumed to be tension. The cut crosses "
               "four members while the kept portion gives three equations; joint F gives the "
               "fourth: its other members EF and FG lie on one line, so its forces across that "
               "line hold cut members only. The reaction drawn: Ay = 45.00 kN.");  // half of 3 × 30 kN

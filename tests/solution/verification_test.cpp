@@ -155,7 +155,7 @@ TEST(FinalAnswers, TypedDeflectionRecordAndItsSymbolicForm) {
         Fixture f(ss_beam(), "beam", r);
         const auto a = solution::verification::final_answers(f.ctx);
         EXPECT_EQ(a.back(),
-                  "\\delta_{max} = 5.625\\ \\mathrm{mm}\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
+                  "\\delta_{max} = 5.625\\ \\mathrm{mm}\\ \\mathrm{(downward)}\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");
     }
     r.deflection->symbolic = true;
     r.deflection->max = ReportPoint{3.0, -90.0};  // PL³/48 = 90 kN·m³ over EI
@@ -163,7 +163,7 @@ TEST(FinalAnswers, TypedDeflectionRecordAndItsSymbolicForm) {
         Fixture f(ss_beam(), "beam", r);
         EXPECT_EQ(
             solution::verification::final_answers(f.ctx).back(),
-            "\\delta_{max} = \\frac{90.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{at}\\ x "
+            "\\delta_{max} = \\frac{90.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{(downward)}\\ \\mathrm{at}\\ x "
             "= 3.00\\ \\mathrm{m}");
     }
     // A unit-load record with only "max", a refusal and the displacement
