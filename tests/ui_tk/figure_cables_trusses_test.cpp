@@ -385,12 +385,15 @@ TEST(CableFigures, TheProblemFigureDimensionsTheSag) {
             ASSERT_NE(line, nullptr) << d.where << ": no dimension line from the chord to the cable at the sag point";
             // Its text beside it, or where the loads leave no room, its
             // symbol beside it and its text in the legend.
+            // (The symbol alone may stand under the cable, below the line's
+            // lower end, where the load's arrows stand all along it.)
             bool beside = false, symbol = false, legend = false;
             for (const Op* t : texts_of(d.ops)) {
-                const bool near = box_to_segment(t->box, line->pts[0], line->pts[1]) < 30.0 * d.s;
+                const double off = box_to_segment(t->box, line->pts[0], line->pts[1]);
+                const bool near = off < 30.0 * d.s;
                 if (t->color != pal.dim) continue;
                 if (t->text == c.label) (near ? beside : legend) = true;
-                if (t->text == "f" && near) symbol = true;
+                if (t->text == "f" && off < 60.0 * d.s) symbol = true;
             }
             const bool labelled = beside || (symbol && legend);
             EXPECT_TRUE(labelled) << d.where << ": the sag's " << c.label << " is not beside its line";
@@ -666,3 +669,130 @@ TEST(UsUnitFigures, DISABLED_APrattOnALeaningRollerWritesEveryReactionAndBarAsIt
 }
 
 }  // namespace
+
+// --- cable problem and shape figures ------------------------------------------------
+
+// A cable hung from A at (0, 0) to B at (span, rise) through the joints at
+// `xs`, on a parabola `sag` below its chord at mid-span, on pins; `w` per
+// horizontal metre and the point loads `loads` (kN, down) at its inner
+// joints from the left.
+ms::StructuralModel cable_through(const std::vector<double>& xs, double rise, double sag, double w,
+                                  const std::vector<double>& loads = {}) {
+    const double span = xs.back();
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const double x = xs[k];
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size() && k <= loads.size())
+            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, id, 0.0, -loads[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+}
+
+// The ticks a horizontal dimension chain draws: the x of each short
+// vertical stroke of the dimension colour at the chain's level.
+std::vector<double> chain_ticks(const Drawing& d) {
+    const Palette pal;
+    double level = -1e300;
+    for (const Op& op : d.ops)
+        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
+            std::fabs(op.pts[0].y - op.pts[1].y) < 0.5 && std::fabs(op.pts[0].x - op.pts[1].x) > 30.0 * d.s)
+            level = std::max(level, op.pts[0].y);
+    std::vector<double> out;
+    for (const Op& op : d.ops)
+        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
+            std::fabs(op.pts[0].x - op.pts[1].x) < 0.5 && std::fabs(op.pts[0].y - op.pts[1].y) < 16.0 * d.s &&
+            std::min(op.pts[0].y, op.pts[1].y) <= level + 0.5 && std::max(op.pts[0].y, op.pts[1].y) >= level - 1.5)
+            out.push_back(op.pts[0].x);
+    return out;
+}
+
+// A cable's problem figure ticks its span chain at every joint it
+// dimensions (a group "2 × 5.00 m" ticked only at its ends reads as one
+// 10 m length), and writes the sag's name clear of the load's arrows,
+// where it would read as the load's.  40 m span in eight 5 m segments, B
+// 5 m higher, 6 m sag, 12 kN/m; and the ten segments of a shallow 46 m
+// cable.
+TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) {
+    struct Case {
+        std::string name;
+        ms::StructuralModel model;
+        std::vector<double> xs;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"40 m in 5 m segments", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0),
+                     {0, 5, 10, 15, 20, 25, 30, 35, 40}});
+    std::vector<double> shallow;
+    for (int k = 0; k <= 10; ++k) shallow.push_back(4.6 * k);
+    cases.push_back({"46 m in ten segments", cable_through(shallow, 0.0, 2.76, 4.0), shallow});
+    const Palette pal;
+    for (const Case& c : cases) {
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        ASSERT_TRUE(doc->problem.figure);
+        for (const Drawing& d : drawings(*doc->problem.figure)) {
+            std::ostringstream out;
+            const std::vector<double> ticks = chain_ticks(d);
+            for (const double x : c.xs) {
+                const double px = d.view.p(x, 0.0).x;
+                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
+                    out << "  no tick at x = " << x << " m\n";
+            }
+            // The load's arrows: downward, of the load's colour.
+            std::vector<Arrow> down;
+            for (const Arrow& a : arrows_of(d.ops))
+                if (a.color == pal.load && a.tip.y > a.tail.y + 4.0 && std::fabs(a.tip.x - a.tail.x) < 0.5)
+                    down.push_back(a);
+            for (const Op* t : texts_of(d.ops)) {
+                if (t->color != pal.dim || t->text.rfind("f", 0) != 0) continue;
+                // Between two arrows' shafts, at their height.
+                bool left = false, right = false;
+                const double y = (t->box.y0 + t->box.y1) / 2.0;
+                for (const Arrow& a : down) {
+                    if (y < a.tail.y || y > a.tip.y) continue;
+                    if (a.tail.x <= t->box.x0 && t->box.x0 - a.tail.x < 24.0 * d.s) left = true;
+                    if (a.tail.x >= t->box.x1 && a.tail.x - t->box.x1 < 24.0 * d.s) right = true;
+                }
+                if (left && right) out << "  \"" << t->text << "\" stands among the load's arrows\n";
+            }
+            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+        }
+    }
+}
+
+// A cable's shape figure names each joint where the text puts it: on the
+// loaded shape, whose joints the table of step 4 lists.  Point loads of
+// 10, 15, 20 and 12 kN at 8, 14, 20 and 28 m on a 40 m cable, B 5 m
+// higher, 6 m sag at mid-span: the drawn joint at 28 m lies on the drawn
+// parabola, the loaded one on the funicular line through the loads.
+TEST(CableFigures, TheShapeFigureNamesTheLoadedJoints) {
+    const auto [doc, why] =
+        solved(cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
+    ASSERT_TRUE(doc) << why;
+    const sch::Figure* f = figure_of_kind(*doc, "deflected");
+    ASSERT_NE(f, nullptr);
+    const sch::Figure* forces = figure_of_kind(*doc, "member_force");
+    ASSERT_NE(forces, nullptr);
+    const Scene loaded = read_scene(forces->scene.value());
+    for (const Drawing& d : drawings(*f)) {
+        std::ostringstream out;
+        for (const SceneNode& n : loaded.nodes) {
+            const Pt J = d.view.p(n.x, n.y);
+            const Op* letter = nullptr;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text == n.key) letter = t;
+            if (letter == nullptr) continue;
+            if (distance(letter->box, J) > 16.0 * d.s)
+                out << "  \"" << n.key << "\" stands " << distance(letter->box, J) << " px from its loaded joint\n";
+        }
+        EXPECT_EQ(out.str(), "") << d.where;
+    }
+}
