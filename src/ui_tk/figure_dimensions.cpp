@@ -205,9 +205,28 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
             for (const double down : {0.0, -3.0 * s, 3.0 * s, 6.0 * s, -6.0 * s})
                 for (const double side : {0.0, 8.0 * s, -8.0 * s, 16.0 * s, -16.0 * s, 24.0 * s, -24.0 * s})
                     if (down != 0.0 || side != 0.0) around.push_back({side, down});
-            const Pt at_low{x, low + 26.0 * s};
+            const Pt base{x, low + 26.0 * s};
+            // Only places whose leader runs clear of the labels already
+            // written (the joint letters under the cable).
+            const double hw = d.advance(symbol, {11.0 * s, "serif", "regular"}) / 2.0, hh = 7.0 * s;
+            const auto clear = [&](Pt p) {
+                const Pt from{std::clamp(x, p.x - hw, p.x + hw), p.y - hh};
+                for (const Box& b : ctx.placed)
+                    if (seg_hits_box(from, {x, low + 3.0 * s}, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
+                return true;
+            };
+            std::vector<Pt> places;
+            places.push_back(base);
+            for (const Pt& o : around) places.push_back({base.x + o.x, base.y + o.y});
+            places.erase(std::remove_if(places.begin(), places.end(), [&](Pt p) { return !clear(p); }), places.end());
             const std::size_t before = ctx.placed.size();
-            text(ctx, d, at_low, symbol, 11.0 * s, c, "mm", "regular", "serif", around, false, 0.0, 0, &dropped);
+            if (places.empty()) {
+                dropped = true;
+            } else {
+                std::vector<Pt> rest;
+                for (std::size_t k = 1; k < places.size(); ++k) rest.push_back({places[k].x - places[0].x, places[k].y - places[0].y});
+                text(ctx, d, places[0], symbol, 11.0 * s, c, "mm", "regular", "serif", rest, false, 0.0, 0, &dropped);
+            }
             if (!dropped && ctx.placed.size() > before) {
                 const Box& b = ctx.placed.back();
                 const Pt from{std::clamp(x, b.x0, b.x1), b.y0 - 1.0 * s};
