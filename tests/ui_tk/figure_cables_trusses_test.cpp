@@ -17,6 +17,7 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -149,10 +150,13 @@ struct Drawing {
 
 // The sizes a figure is checked at: its page block at the PDF's scale 2,
 // and the Diagrams tab's 620 x 330 at scale 1.
-std::vector<Drawing> drawings(const sch::Figure& f) {
+// (`more`: further sizes, as (width, height, scale).)
+std::vector<Drawing> drawings(const sch::Figure& f, const std::vector<std::tuple<int, int, double>>& more = {}) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     std::vector<Drawing> out;
-    for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+    std::vector<std::tuple<int, int, double>> sizes{std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}};
+    sizes.insert(sizes.end(), more.begin(), more.end());
+    for (const auto& [w, h, s] : sizes) {
         auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
@@ -767,5 +771,77 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
             }
             EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
         }
+    }
+}
+
+// --- beam free bodies -------------------------------------------------------------------
+
+// A point load's name on a free body stands by its own arrow: nearer its
+// shaft than any other mark of a load, within 16 px (times s) of it, and
+// nearer it than any joint letter, beside which it would read as the
+// joint's.  Continuous beam of 4, 6 and 5 m with a 1.5 m overhang: 5 to
+// 15 kN/m over AB, 30 kN·m on BC, 20 kN at 60° below the horizontal 2 m
+// into CD.
+TEST(BeamFreeBodies, APointLoadsNameStandsByItsOwnArrow) {
+    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}, {4, 15.0, 0.0}, {5, 16.5, 0.0}};
+    const std::vector<ms::Member> members{test_support::steel(1, 1, 2), test_support::steel(2, 2, 3),
+                                          test_support::steel(3, 3, 4), test_support::steel(4, 4, 5)};
+    const std::vector<ms::Support> supports{ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
+                                            ms::Support(4, "roller")};
+    const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
+    const std::vector<ms::MemberLoad> loads{test_support::linear_load(1, 1, 0.0, 4.0, 5.0, 15.0),
+                                            test_support::couple_load(2, 2, 2.5, 30.0),
+                                            test_support::point_load(3, 3, 2.0, 20.0, c, -sn)};
+    const auto [doc, why] = solved(ms::StructuralModel(nodes, members, supports, {}, loads), "slope_deflection");
+    ASSERT_TRUE(doc) << why;
+    const sch::Figure* f = figure_of_kind(*doc, "fbd");
+    ASSERT_NE(f, nullptr);
+    const Palette pal;
+    for (const Drawing& d : drawings(*f, {{480, 260, 1.0}, {574, 310, 1.0}, {574, 310, 1.5}, {420, 240, 1.0},
+                                          {760, 300, 1.0}, {380, 220, 2.0}})) {
+        std::ostringstream out;
+        std::vector<Arrow> inclined;
+        for (const Arrow& a : arrows_of(d.ops))
+            if (a.color == pal.load && std::fabs(a.tip.x - a.tail.x) > 4.0 && std::fabs(a.tip.y - a.tail.y) > 4.0)
+                inclined.push_back(a);
+        ASSERT_EQ(inclined.size(), 1u) << d.where;
+        const Arrow& own = inclined.front();
+        for (const Op* t : texts_of(d.ops)) {
+            if (t->color != pal.load || t->text.rfind("P1", 0) != 0 || t->text.find(" = ") != std::string::npos) continue;
+            const double mine = box_to_segment(t->box, own.tail, own.tip);
+            if (mine > 16.0 * d.s) out << "  \"" << t->text << "\" is " << mine << " px from its arrow\n";
+            for (const SceneNode& n : d.scene.nodes)
+                for (const Op* l : texts_of(d.ops))
+                    if (l->text == n.key && l->color == pal.ink && gap(l->box, t->box) < mine)
+                        out << "  \"" << t->text << "\" is nearer the letter " << n.key << " than its arrow\n";
+        }
+        EXPECT_EQ(out.str(), "") << d.where;
+    }
+}
+
+// A cable's shape figure names each joint on the loaded shape, whose
+// joints the text's table lists, not at the drawn joint the loads moved it
+// from.  Point loads of 10, 15, 20 and 12 kN at 8, 14, 20 and 28 m on a
+// 40 m cable, B 5 m higher, 6 m sag at mid-span: the joint at 28 m moves
+// 0.61 m.  (Left off: the figure draws its joints on the drawn shape.)
+TEST(CableFigures, DISABLED_TheShapeFigureNamesTheLoadedJoints) {
+    const auto [doc, why] =
+        solved(cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
+    ASSERT_TRUE(doc) << why;
+    const sch::Figure* f = figure_of_kind(*doc, "deflected");
+    const sch::Figure* forces = figure_of_kind(*doc, "member_force");
+    ASSERT_TRUE(f != nullptr && forces != nullptr);
+    const Scene loaded = read_scene(forces->scene.value());
+    for (const Drawing& d : drawings(*f)) {
+        std::ostringstream out;
+        for (const SceneNode& n : loaded.nodes) {
+            const Pt J = d.view.p(n.x, n.y), drawn = d.view.p(d.view.at_node(n.key));
+            if (std::hypot(J.x - drawn.x, J.y - drawn.y) < 6.0 * d.s) continue;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text == n.key && distance(t->box, J) > distance(t->box, drawn))
+                    out << "  \"" << n.key << "\" stands by the drawn joint, " << distance(t->box, J)
+                        << " px from the loaded one\n";
+        }
+        EXPECT_EQ(out.str(), "") << d.where;
     }
 }
