@@ -92,6 +92,9 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             group.from = scene.dimensions[i + g].from;
             group.to = scene.dimensions[i + g + n - 1].to;
             group.label = label_of(n);
+            // The joints inside the group keep their ticks: "2 × 5.00 m"
+            // ticked only at its ends would read as one length of 10 m.
+            for (std::size_t k = 0; k + 1 < n; ++k) group.ticks.push_back(scene.dimensions[i + g + k].to);
             // Where "k × a" does not fit over the group but the sum of its
             // lengths does (the halves of a short span about a hinge), the
             // group gives the sum: a label too long for its line goes over
@@ -181,45 +184,54 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     bool dropped = false;
     beside(dim.label, &dropped);
     if (!dropped || ctx.collecting) return;
-    // Where not even its symbol finds a free place, the legend alone
-    // gives the sag: a letter on the loads' arrows would read as theirs.
+    // Where the full text finds no free place, the legend gives it and the
+    // symbol alone stands by the line; where not even the symbol finds a
+    // free place, the legend alone gives the sag: a letter on the loads'
+    // arrows would read as theirs.
     const auto eq = dim.label.find(" = ");
     if (eq != std::string::npos) {
         const std::string symbol = dim.label.substr(0, eq);
-        dropped = false;
-        beside(symbol, &dropped);
-        // Under a load's arrows all along the cable (a shallow cable of
-        // many segments), the symbol stands in the gap between the two
-        // arrows either side of the line, or the next ones, clear of both
-        // and between the chord and the arrows' heads on the cable: beside
-        // its line, and in its colour, it reads as the sag's.
+        dropped = true;
+        // Under a load's arrows all along the cable (a uniform load over
+        // it), a letter beside the line would stand among the arrows and
+        // read as the load's: the symbol goes under the cable instead,
+        // below the line's lower end, clear of the joint letters there,
+        // and a short leader up to that end makes it the sag's.
         if (dropped) {
-            const double mid = (top + low) / 2.0, half = 7.0 * s;
-            std::vector<double> xs;
-            const draw::placement::Box band{x - 48.0 * s, mid - half, x + 48.0 * s, mid + half};
-            ctx.marks.visit(band, [&](std::uint32_t k) {
-                const auto& [p, q] = ctx.marks[k];
-                if (std::fabs(p.x - q.x) < 0.5 && std::min(p.y, q.y) <= mid - half && std::max(p.y, q.y) >= mid + half &&
-                    p.x > band.x0 && p.x < band.x1 && std::fabs(p.x - x) > 0.5)
-                    xs.push_back(p.x);
-                return false;
-            });
-            xs.push_back(x);
-            std::sort(xs.begin(), xs.end());
-            std::vector<Pt> gaps;
-            for (std::size_t k = 0; k + 1 < xs.size(); ++k)
-                if (xs[k + 1] - xs[k] > 4.0 * s) gaps.push_back({(xs[k] + xs[k + 1]) / 2.0, mid});
-            std::stable_sort(gaps.begin(), gaps.end(),
-                             [&](Pt a, Pt b) { return std::fabs(a.x - x) < std::fabs(b.x - x); });
-            if (gaps.size() > 4) gaps.resize(4);
-            if (!gaps.empty()) {
-                dropped = false;
-                std::vector<Pt> around;
-                for (std::size_t k = 0; k < gaps.size(); ++k)
-                    for (double up : {0.0, -3.0 * s, -5.0 * s, 3.0 * s})
-                        if (k > 0 || up != 0.0) around.push_back({gaps[k].x - gaps[0].x, up});
-                text(ctx, d, gaps[0], symbol, 11.0 * s, c, "mm", "regular", "serif", around, false, 0.0, 0, &dropped);
-
+            dropped = false;
+            std::vector<Pt> around;
+            // (Between the joint letters under the cable and the span's
+            // chain below them, never beyond the chain.)
+            for (const double down : {0.0, -3.0 * s, 3.0 * s, 6.0 * s, -6.0 * s})
+                for (const double side : {0.0, 8.0 * s, -8.0 * s, 16.0 * s, -16.0 * s, 24.0 * s, -24.0 * s})
+                    if (down != 0.0 || side != 0.0) around.push_back({side, down});
+            const Pt base{x, low + 26.0 * s};
+            // Only places whose leader runs clear of the labels already
+            // written (the joint letters under the cable).
+            const double hw = d.advance(symbol, {11.0 * s, "serif", "regular"}) / 2.0, hh = 7.0 * s;
+            const auto clear = [&](Pt p) {
+                const Pt from{std::clamp(x, p.x - hw, p.x + hw), p.y - hh};
+                for (const Box& b : ctx.placed)
+                    if (seg_hits_box(from, {x, low + 3.0 * s}, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
+                return true;
+            };
+            std::vector<Pt> places;
+            places.push_back(base);
+            for (const Pt& o : around) places.push_back({base.x + o.x, base.y + o.y});
+            places.erase(std::remove_if(places.begin(), places.end(), [&](Pt p) { return !clear(p); }), places.end());
+            const std::size_t before = ctx.placed.size();
+            if (places.empty()) {
+                dropped = true;
+            } else {
+                std::vector<Pt> rest;
+                for (std::size_t k = 1; k < places.size(); ++k) rest.push_back({places[k].x - places[0].x, places[k].y - places[0].y});
+                text(ctx, d, places[0], symbol, 11.0 * s, c, "mm", "regular", "serif", rest, false, 0.0, 0, &dropped);
+            }
+            if (!dropped && ctx.placed.size() > before) {
+                const Box& b = ctx.placed.back();
+                const Pt from{std::clamp(x, b.x0, b.x1), b.y0 - 1.0 * s};
+                d.line(from, {x, low + 3.0 * s}, c, std::max(1.0, std::trunc(s)) * 0.75);
+                ctx.marks.push_back({from, {x, low + 3.0 * s}});
             }
         }
     }
@@ -282,6 +294,8 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             for (double t : dim.ticks) {
                 const double xx = view.p(t, 0.0).x;
                 d.line({xx, ybot - 1.0 * s}, {xx, ybot + 7.0 * s}, c, w);
+                // (A label below the line keeps off it.)
+                if (!ctx.collecting) ctx.marks.push_back({{xx, ybot - 1.0 * s}, {xx, ybot + 7.0 * s}});
             }
             // Above its line, else below it, else a little along it; a
             // label longer than its line goes clear of the end ticks, higher
