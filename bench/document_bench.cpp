@@ -458,6 +458,16 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
             benchmark::DoNotOptimize(img.width());
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
             ms[k] = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+            // QV_BENCH_PNG=<folder> keeps the diagrams there, to be looked at.
+            if (const char* dump = std::getenv("QV_BENCH_PNG"); dump != nullptr && *dump != 0) {
+                const std::string png = platform::gfx::png_bytes(img);
+                const std::string path = std::string(dump) + "/loaded_" + std::to_string(bays) + "x" +
+                                         std::to_string(storeys) + "_" + std::to_string(k) + ".png";
+                if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
         }
     for (std::size_t k = 0; k < ms.size(); ++k) {
         const auto* q = figures[k]->scene.find("diagram")->find("quantity");
