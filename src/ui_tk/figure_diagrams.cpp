@@ -528,6 +528,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         // The text as the figure draws it at each of LABEL_SIZES (measured
         // once: each place only moves it).
         std::array<TextMetrics, std::size(LABEL_SIZES)> drawn{};
+        // And at the whole pixels the figure's font takes at scale s.
+        std::array<TextMetrics, std::size(LABEL_SIZES)> whole{};
     };
     std::vector<Pending> pending;
     box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
@@ -687,7 +689,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
+            {
                 pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
+                pending.back().whole[k] =
+                    measurer.metrics({std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), "sans", "bold"}, l.text);
+            }
         }
     }
     // The search is bounded: a figure with more values than room (a large
@@ -959,6 +965,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
                   !through_glyph(q.source, near_pt);
+        if (reaches) {
+            // Both as measured here and as the figure draws it (its white
+            // background 3 by 2 px round the text at whole pixels).
+            const auto [from, to] = drawn_at(q, c, size);
+            const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+            reaches = !through_glyph(from, to) &&
+                      !through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+        }
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
                 return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
@@ -1346,7 +1360,24 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
-        out.back().over_fill = chosen[n].reach != FAR_OFF && on_fill(q, chosen[n].centre, chosen[n].size);
+        // Over a fill as the figure draws it: the text at its whole pixels
+        // on its white background, against the bands' edges exactly.
+        out.back().over_fill = chosen[n].reach != FAR_OFF && [&] {
+            const Box bg = grow(place_text(q.whole[chosen[n].size], chosen[n].centre, "mm").box, 3.0, 2.0);
+            const Box b = grow(bg, -1.0, -1.0);
+            if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+            const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+            return fill_boxes.visit(b, [&](std::uint32_t k) {
+                const std::vector<Pt>& poly = bands[k].fill;
+                bool in = false;
+                for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                    const Pt p = poly[a], r = poly[e];
+                    if (draw::placement::seg_meets_box(r, p, b)) return true;
+                    if ((p.y > c.y) != (r.y > c.y) && c.x < (r.x - p.x) * (c.y - p.y) / (r.y - p.y) + p.x) in = !in;
+                }
+                return in;
+            });
+        }();
     }
     return out;
 }
