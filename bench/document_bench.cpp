@@ -429,6 +429,54 @@ void BM_FrameFigureStopGap(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFigureStopGap)->Arg(10)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The three diagram figures (bending moment, shear, axial force) of the
+// moment-frame template's shape with a load on every beam, `bays` by
+// `storeys`, painted as the document's pages paint them: thread CPU per
+// figure (`M_ms`, `V_ms`, `N_ms`), so that two sizes show how the
+// label layout grows with the members.
+void BM_LoadedFrameDiagrams(benchmark::State& state) {
+    const int bays = static_cast<int>(state.range(0)), storeys = static_cast<int>(state.range(1));
+    const Analysed a(test_support::storey_frame(storeys, bays, 3.5, 6.0, 10.0, 10.0, 0.0));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure && step.figure->scene.find("diagram") != nullptr && figures.size() < 3)
+                figures.push_back(std::make_shared<const solution::schema::Figure>(*step.figure));
+    if (figures.empty()) {
+        state.SkipWithError("the document has no diagram");
+        return;
+    }
+    std::vector<double> ms(figures.size(), 0.0);
+    for (auto _ : state)
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            timespec t0{}, t1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+            const pl::FigureBlock block(figures[k]);
+            auto img = ui_tk::figure_render::render(figures[k]->scene.value(), block.w(), block.h(), 1.5,
+                                                    figures[k]->highlights);
+            benchmark::DoNotOptimize(img.width());
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+            ms[k] = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+            // QV_BENCH_PNG=<folder> keeps the diagrams there, to be looked at.
+            if (const char* dump = std::getenv("QV_BENCH_PNG"); dump != nullptr && *dump != 0) {
+                const std::string png = platform::gfx::png_bytes(img);
+                const std::string path = std::string(dump) + "/loaded_" + std::to_string(bays) + "x" +
+                                         std::to_string(storeys) + "_" + std::to_string(k) + ".png";
+                if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
+        }
+    for (std::size_t k = 0; k < ms.size(); ++k) {
+        const auto* q = figures[k]->scene.find("diagram")->find("quantity");
+        state.counters[(q != nullptr && q->is_text() ? q->as_text() : std::to_string(k)) + "_ms"] = ms[k];
+    }
+    state.counters["members"] = static_cast<double>(a.model.members().size());
+}
+BENCHMARK(BM_LoadedFrameDiagrams)->Args({15, 12})->Args({30, 25})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The largest frame the templates offer, 30 bays by 25 storeys with a load
 // on every beam, by a few of the methods offered for it: the page breaks of
 // the whole document (what the viewer waits for before its contents and

@@ -8,6 +8,7 @@
 #include "utils/preferences.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -181,6 +182,20 @@ std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides
 
 }  // namespace
 
+namespace {
+
+// The strokes of the supports' glyphs as the figure draws them (a roller's
+// wheels by their squares).
+std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const View& view, double s,
+                                                     const TextMeasurer& measurer) {
+    Traced t(view.width, view.height, measurer);
+    for (const SceneSupport& sup : scene.supports)
+        if (view.node.count(sup.node) != 0) support(t, view, sup, s, Rgb{});
+    return std::move(t.segs);
+}
+
+}  // namespace
+
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     // The bands and the outline are no marks for the labels to keep off:
     // a value label sits on its own band.
@@ -272,6 +287,18 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     // The leaders of the labels placed on one stay; of the short ones of
     // labels by their ordinates, those that would cross another are left
     // out, the shorter of two first: its label is the nearer its mark.
+    // A leader crosses no support's glyph: it would read as part of the
+    // support (a value at a support, whose ordinate ends inside its
+    // glyph, stands by its ordinate without one).
+    const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, d.measurer());
+    box_grid::BoxGrid glyph_grid(40.0 * std::max(s, 0.25));
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+        glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
+    const auto through_glyph = [&](Pt a, Pt b) {
+        return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+        });
+    };
     std::vector<std::pair<Pt, Pt>> kept, drawn;
     std::vector<std::pair<double, std::size_t>> short_ones;
     for (std::size_t k = 0; k < layout.size(); ++k)
@@ -324,7 +351,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // A label by its ordinate does without its short leader where that
         // would cross another.
         if (!r.leader) {
-            clear = clear && may_lead[n];
+            clear = clear && may_lead[n] && !through_glyph(source, near);
             for (const auto& [a, e] : drawn)
                 if (draw::placement::segments_cross(source, near, a, e)) clear = false;
         }
@@ -382,6 +409,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
     }
     const std::size_t letters_to = taken.size();
+    // The supports' glyphs, which no leader crosses.
+    const std::vector<std::pair<Pt, Pt>> glyphs = detail::support_glyph_strokes(scene, view, s, measurer);
     // The member lines and the boxes kept off are found through grids, so
     // that a label's test costs what is near it, not the whole figure.
     const double grid_cell = 40.0 * std::max(s, 0.25);
@@ -389,6 +418,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     for (std::size_t k = 0; k < lines.size(); ++k)
         line_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(lines[k].first, lines[k].second));
     for (std::size_t k = 0; k < taken.size(); ++k) taken_grid.insert(static_cast<std::uint32_t>(k), taken[k]);
+    box_grid::BoxGrid glyph_grid(grid_cell);
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+        glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
+    const auto through_glyph = [&](Pt a, Pt b) {
+        return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+        });
+    };
     // In a crowded figure most places are on a member line or a joint's
     // letter: the pixels those certainly cover answer that at once.
     box_grid::CoverMask covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
@@ -488,6 +525,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
         double step_along = 0.0, first = 0.0;
         std::vector<std::pair<double, Pt>> places;  // nearest the first first
+        // The text as the figure draws it at each of LABEL_SIZES (measured
+        // once: each place only moves it).
+        std::array<TextMetrics, std::size(LABEL_SIZES)> drawn{};
+        // And at the whole pixels the figure's font takes at scale s.
+        std::array<TextMetrics, std::size(LABEL_SIZES)> whole{};
     };
     std::vector<Pending> pending;
     box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
@@ -646,6 +688,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
+            {
+                pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
+                pending.back().whole[k] =
+                    measurer.metrics({std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), "sans", "bold"}, l.text);
+            }
         }
     }
     // The search is bounded: a figure with more values than room (a large
@@ -742,9 +790,10 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
             const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
             const double t = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
-            best = std::min(best, std::hypot(c.x - p.x - t * (q.x - p.x), c.y - p.y - t * (q.y - p.y)));
+            const double dx = c.x - p.x - t * (q.x - p.x), dy = c.y - p.y - t * (q.y - p.y);
+            best = std::min(best, dx * dx + dy * dy);
         }
-        return in ? 0.0 : best;
+        return in ? 0.0 : std::sqrt(best);
     };
     // At a knee the bands of the members meeting there overlap inside the
     // corner, and each member's end ordinate runs along or over the other's
@@ -767,40 +816,58 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
         return to_own_end + 0.5 * std::max(1.0, s) < theirs;
     };
+    // Each pending label's own band (or none) and how many members of the
+    // diagram meet at its member's ends; each band's values.
+    struct Owner {
+        std::optional<std::size_t> band;
+        int at_i = 0, at_j = 0;
+    };
+    std::vector<Owner> owner(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (const auto b = band_of.find(pending[n].member->member); b != band_of.end()) owner[n].band = b->second;
+        owner[n].at_i = meeting[pending[n].member->i];
+        owner[n].at_j = meeting[pending[n].member->j];
+    }
+    std::vector<const std::vector<std::tuple<std::string, Pt, Pt>>*> band_values(bands.size(), nullptr);
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        if (const auto v = values_of.find(bands[k].member); v != values_of.end()) band_values[k] = &v->second;
     auto owned = [&](const Pending& q, Pt c) {
-        const auto own_band = band_of.find(q.member->member);
-        if (own_band == band_of.end()) return true;
-        const BandShape& own = bands[own_band->second];
+        const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
+        if (!who.band) return true;
+        const BandShape& own = bands[*who.band];
         const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
         const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
         const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
         const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
-        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && meeting[q.member->i] >= 2) ||
-            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && meeting[q.member->j] >= 2))
+        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
+            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2))
             return false;
         const double mine = to_band(c, own.poly);
+        const double nearer = mine + 0.5 * std::max(1.0, s);
         const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
         std::optional<Pt> knee;
-        if (std::fabs(ts) <= 2.0 * s && meeting[q.member->i] >= 2) knee = own.a;
-        else if (std::fabs(ts - L) <= 2.0 * s && meeting[q.member->j] >= 2) knee = own.b;
+        if (std::fabs(ts) <= 2.0 * s && who.at_i >= 2) knee = own.a;
+        else if (std::fabs(ts - L) <= 2.0 * s && who.at_j >= 2) knee = own.b;
         const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
         return !band_boxes.visit(near, [&](std::uint32_t k) {
-            if (k == own_band->second) return false;
+            if (k == *who.band) return false;
             const BandShape& other = bands[k];
+            // Only a band as near as its own counts (its extent first).
+            if (distance_to(band_boxes[k], c) > nearer) return false;
+            if (to_band(c, other.poly) > nearer) return false;
             if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
             // knee's moment, given once for the members meeting there).
             const double ordinate = std::fabs(q.label->value) * amp;
             const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
             bool same = false;
-            if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
-                for (const auto& [text, end, at] : theirs->second)
+            if (const auto* theirs = band_values[k])
+                for (const auto& [text, end, at] : *theirs)
                     same = same || (text == q.label->text &&
                                     (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
                                      std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
-            if (same) return false;
-            return to_band(c, other.poly) <= mine + 0.5 * std::max(1.0, s);
+            return !same;
         });
     };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
@@ -814,8 +881,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // text at scale 1 times s, and that is measured instead: a label keeps
     // the places it has at scale 1.
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
-        const double k = FIGURE_LABEL_SIZE * LABEL_SIZES[size];
-        const TextMetrics m = scaled(std::trunc(k), q.label->text);
+        const TextMetrics& m = q.drawn[size];
         const Box b = place_text(m, c, "mm").box;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
         return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
@@ -843,14 +909,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // well, which the figure leaves out where it would cross another.)
     std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
     auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
-        const Box bg = grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+        const Box bg = grow(place_text(q.drawn[size], c, "mm").box,
                             3.0 * s, 2.0 * s);
         return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
     };
     // Whether label q's white background, at c and LABEL_SIZES[size], lies
     // over a band's fill.
     auto on_fill = [&](const Pending& q, Pt c, std::size_t size) {
-        return over_fill(grow(place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box,
+        return over_fill(grow(place_text(q.drawn[size], c, "mm").box,
                               3.0 * s, 2.0 * s));
     };
     // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
@@ -882,7 +948,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // (Measured from the text as the figure draws it, in the smaller of
     // its two fonts: the farther from the ordinate.)
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, std::size_t self, bool& reaches) {
-        const Box ink = place_text(scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[size]), q.label->text), c, "mm").box;
+        const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
         if (distance_to(ink, q.source) <= 28.0 * s) {
@@ -897,7 +963,16 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 reaches = false;
             return false;
         }
-        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt);
+        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
+                  !through_glyph(q.source, near_pt);
+        if (reaches) {
+            // Both as measured here and as the figure draws it (its white
+            // background 3 by 2 px round the text at whole pixels).
+            const auto [from, to] = drawn_at(q, c, size);
+            const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+            reaches = !through_glyph(from, to) &&
+                      !through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+        }
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
                 return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
@@ -978,6 +1053,23 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     };
     // In the diagram's order, each label takes its nearest free place.
     std::vector<Choice> chosen(pending.size());
+    // A label none of whose places within a leader's reach, at any size,
+    // lies inside the figure off the pixels the member lines and the
+    // joints' letters certainly cover (a crowded frame's, whose members
+    // leave no room between them) has no room: it is left out at once,
+    // without a search, and holds no place that another could take.
+    std::vector<bool> has_room(pending.size(), false);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        for (std::size_t size = 0; size < std::size(LABEL_SIZES) && !has_room[n]; ++size)
+            for (const auto& [distance, c] : q.places) {
+                const Box b = box_of(q, c, size);
+                if (distance_to(b, q.source) < 74.0 * s && inside(b) && !covered.covers(b)) {
+                    has_room[n] = true;
+                    break;
+                }
+            }
+    }
     // Takes label n off the figure for a while.
     auto unsettle = [&](std::size_t n) {
         const auto id = static_cast<std::uint32_t>(n);
@@ -992,6 +1084,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         unsettle(n);
         const auto id = static_cast<std::uint32_t>(n);
         chosen[n] = c;
+        if (!has_room[n]) return;
         placed[n] = box_of(pending[n], c.centre, c.size);
         placed_grid.insert(id, *placed[n]);
         if (c.reach == ON_LEADER) {
@@ -1052,7 +1145,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             chosen[n] = Choice{};
         }
         for (std::size_t n : order)
-            settle(n, (detail::stop_point(), spent()) ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
+            settle(n, (detail::stop_point(), spent() || !has_room[n]) ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
                                         pending[n].source.y + pending[n].first * pending[n].out_dir.y},
                                        FAR_OFF}
                               : choose(n));
@@ -1063,7 +1156,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (std::size_t n : order) {
             detail::stop_point();
             if (spent()) break;
-            if (chosen[n].reach == BY_ORDINATE) continue;
+            if (chosen[n].reach == BY_ORDINATE || !has_room[n]) continue;
             const Pending& q = pending[n];
             int tried = 0;
             for (const auto& [distance, c] : q.places) {
@@ -1104,7 +1197,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // a leader where they were on one.
     for (std::size_t n : order) {
         if (spent()) break;
-        if (chosen[n].reach != FAR_OFF) continue;
+        if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
         const Pending& q = pending[n];
         for (const auto& [distance, c] : q.places) {
             if (distance > 74.0 * s) break;
@@ -1189,6 +1282,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::vector<int> room(pending.size(), 0);
         for (std::size_t n = 0; n < pending.size(); ++n)
             for (const auto& [distance, c] : pending[n].places) {
+                if (!has_room[n]) break;
                 const Box b = box_of(pending[n], c);
                 if (inside(b) && is_free(b) && sided(pending[n], c, 0)) ++room[n];
             }
@@ -1223,14 +1317,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         return out;
     };
     for (std::size_t n = 0; n < pending.size(); ++n) {
-        if (chosen[n].reach != FAR_OFF) continue;
+        if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
         const Pt at = pending[n].source;
         const double reach = 120.0 * s;
         const std::vector<std::uint32_t> neighbours =
             source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
         for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
             const std::size_t o = neighbours[k];
-            if (o == n || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
+            if (o == n || !has_room[o] || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
                               120.0 * s)
                 continue;
             const Choice was_n = chosen[n], was_o = chosen[o];
@@ -1266,7 +1360,24 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
-        out.back().over_fill = chosen[n].reach != FAR_OFF && on_fill(q, chosen[n].centre, chosen[n].size);
+        // Over a fill as the figure draws it: the text at its whole pixels
+        // on its white background, against the bands' edges exactly.
+        out.back().over_fill = chosen[n].reach != FAR_OFF && [&] {
+            const Box bg = grow(place_text(q.whole[chosen[n].size], chosen[n].centre, "mm").box, 3.0, 2.0);
+            const Box b = grow(bg, -1.0, -1.0);
+            if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+            const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+            return fill_boxes.visit(b, [&](std::uint32_t k) {
+                const std::vector<Pt>& poly = bands[k].fill;
+                bool in = false;
+                for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                    const Pt p = poly[a], r = poly[e];
+                    if (draw::placement::seg_meets_box(r, p, b)) return true;
+                    if ((p.y > c.y) != (r.y > c.y) && c.x < (r.x - p.x) * (c.y - p.y) / (r.y - p.y) + p.x) in = !in;
+                }
+                return in;
+            });
+        }();
     }
     return out;
 }

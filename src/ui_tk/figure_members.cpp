@@ -193,11 +193,21 @@ void joint_letters(Pass& ps) {
     for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
+    // (Found through a grid of their extents: a large frame has a band on
+    // every member.)
     const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
+    draw::placement::Indexed<Box> fill_extents;
+    for (const std::vector<Pt>& poly : fills) {
+        Box e{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
+        fill_extents.push_back(e);
+    }
     const auto on_fill = [&](const Box& b) {
         int met = 0;
-        for (const std::vector<Pt>& poly : fills)
-            if (box_meets_polygon(b, poly)) ++met;
+        fill_extents.visit(b, [&](std::uint32_t k) {
+            if (box_meets_polygon(b, fills[k])) ++met;
+            return false;
+        });
         return 0.5 * met;
     };
     // The joints that forces hang from.
@@ -273,7 +283,10 @@ void joint_letters(Pass& ps) {
                     return true;
             return false;
         };
-        for (double sz = size; sz >= 8.0 * s && !(best && best->first == 0.0); sz -= 1.0 * s) {
+        // A force diagram's letters are all of one size: a smaller one
+        // tucked into a band's corner reads as a lesser mark.
+        const double smallest = ps.scene.diagram ? size : 8.0 * s;
+        for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
             // Further out only where the near places are taken (a fixed
@@ -318,12 +331,13 @@ void joint_letters(Pass& ps) {
                     int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
                     if (crossing >= enough) continue;
-                    // (A place far from the joint is no better than one on
-                    // a band: the letter keeps by its joint.)
+                    // (A place far from the joint costs less than one on a
+                    // band, and more than one beside its joint: the letter
+                    // keeps clear of the bands, by its joint where it can.)
                     const double fill =
                         fills.empty() ? 0.0
                         : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
-                            ? 0.5
+                            ? 0.25 + on_fill(b)
                             : on_fill(b);
                     const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
                     if (!best || hits < best->first) {

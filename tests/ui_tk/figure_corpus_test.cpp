@@ -1423,6 +1423,41 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     return out.str();
 }
 
+// The strokes of the support glyph at joint J among the recorded ops: ink
+// drawn close round its joint, but the joint's dot and the hinge rings on
+// the members (`members`, pixels).
+std::vector<std::size_t> support_strokes(Pt J, const std::vector<std::pair<Pt, Pt>>& members, const std::vector<Op>& ops,
+                                         double s) {
+    const Palette pal;
+    std::vector<std::size_t> own;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        std::vector<Pt> pts = op.pts;
+        if (op.kind == "ellipse") {
+            const Pt c = centre_of(op.box);
+            if (std::hypot(c.x - J.x, c.y - J.y) < 1.0 || op.outline != pal.ink) continue;
+            if (op.fill == WHITE && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+                    return to_segment(c, m.first, m.second) < 1.0;
+                }))
+                continue;
+            pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};
+        } else if ((op.kind != "line" && op.kind != "polygon" && op.kind != "polyline") ||
+                   !(op.color == pal.ink || op.outline == pal.ink)) {
+            continue;
+        }
+        if (pts.empty() || std::any_of(pts.begin(), pts.end(), [&](Pt q) {
+                return std::hypot(q.x - J.x, q.y - J.y) > 35.0 * s;
+            }))
+            continue;
+        // A member's own line (a short overhang) is drawn over its band.
+        const bool on_member = op.kind != "ellipse" && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+            return std::all_of(pts.begin(), pts.end(), [&](Pt q) { return to_segment(q, m.first, m.second) < 3.0 * s; });
+        });
+        if (!on_member) own.push_back(k);
+    }
+    return own;
+}
+
 // A diagram is drawn over the supports, not the supports over it, and the
 // supports show through it: the band of a value at a support stays whole
 // and readable, and so does the support.
@@ -1437,34 +1472,7 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
         const auto it = view.node.find(sup.node);
         if (it == view.node.end()) continue;
         const Pt J = view.p(it->second);
-        // The support's own strokes: ink drawn close round its joint, but the
-        // joint's dot and the hinge rings on the members.
-        std::vector<std::size_t> own;
-        for (std::size_t k = 0; k < ops.size(); ++k) {
-            const Op& op = ops[k];
-            std::vector<Pt> pts = op.pts;
-            if (op.kind == "ellipse") {
-                const Pt c = centre_of(op.box);
-                if (std::hypot(c.x - J.x, c.y - J.y) < 1.0 || op.outline != pal.ink) continue;
-                if (op.fill == WHITE && std::any_of(members.begin(), members.end(), [&](const auto& m) {
-                        return to_segment(c, m.first, m.second) < 1.0;
-                    }))
-                    continue;
-                pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};
-            } else if ((op.kind != "line" && op.kind != "polygon" && op.kind != "polyline") ||
-                       !(op.color == pal.ink || op.outline == pal.ink)) {
-                continue;
-            }
-            if (pts.empty() || std::any_of(pts.begin(), pts.end(), [&](Pt q) {
-                    return std::hypot(q.x - J.x, q.y - J.y) > 35.0 * s;
-                }))
-                continue;
-            // A member's own line (a short overhang) is drawn over its band.
-            const bool on_member = op.kind != "ellipse" && std::any_of(members.begin(), members.end(), [&](const auto& m) {
-                return std::all_of(pts.begin(), pts.end(), [&](Pt q) { return to_segment(q, m.first, m.second) < 3.0 * s; });
-            });
-            if (!on_member) own.push_back(k);
-        }
+        const std::vector<std::size_t> own = support_strokes(J, members, ops, s);
         for (std::size_t k = 0; k < ops.size(); ++k) {
             const Op& band = ops[k];
             if (band.kind != "polygon" || !band.fill || !(light(*band.fill) || band.alpha < 1.0) ||
@@ -1485,6 +1493,78 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
                     return out.str();
                 }
             }
+        }
+    }
+    return out.str();
+}
+
+// A diagram value's leader crosses no support's glyph: it would read as
+// part of the support.  And a value the layout says stands over a band's
+// fill (the last resort, at a knee) is drawn over one, and one it says
+// stands clear of the fills is drawn clear of them.
+std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                           const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    std::set<std::string> values;
+    for (const DiagramLabelRecord& r : layout) values.insert(r.text);
+    const std::vector<Leader> leaders = leaders_of(ops, s);
+    for (const SceneSupport& sup : scene.supports) {
+        const auto it = view.node.find(sup.node);
+        if (it == view.node.end()) continue;
+        std::set<const Op*> told;
+        for (const std::size_t k : support_strokes(view.p(it->second), members, ops, s)) {
+            const Op& op = ops[k];
+            std::vector<std::pair<Pt, Pt>> strokes;
+            if (op.kind == "ellipse") {
+                const Box& b = op.box;
+                const Pt c[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+                for (int e = 0; e < 4; ++e) strokes.push_back({c[e], c[(e + 1) % 4]});
+            } else {
+                for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) strokes.push_back({op.pts[p], op.pts[p + 1]});
+                if (op.kind == "polygon" && op.pts.size() > 2) strokes.push_back({op.pts.back(), op.pts.front()});
+            }
+            for (const Leader& l : leaders) {
+                if (values.count(l.label->text) == 0 || told.count(l.label) != 0) continue;
+                if (std::any_of(strokes.begin(), strokes.end(),
+                                [&](const auto& e) { return lines_cross(l.from, l.to, e.first, e.second); })) {
+                    out << "  the leader of " << show(*l.label) << " crosses the support at " << sup.node << "\n";
+                    told.insert(l.label);
+                }
+            }
+        }
+    }
+    // The bands as drawn, and each value's white box (drawn just before
+    // its text).
+    std::vector<const std::vector<Pt>*> bands;
+    for (const Op& op : ops)
+        if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) bands.push_back(&op.pts);
+    const auto meets_band = [&](const Box& b) {
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        for (const std::vector<Pt>* poly : bands) {
+            if (to_polygon(centre_of(b), *poly) == 0.0) return true;
+            for (std::size_t a = 0; a < poly->size(); ++a)
+                if (segment_meets_box((*poly)[a], (*poly)[(a + 1) % poly->size()], b)) return true;
+        }
+        return false;
+    };
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out) continue;
+        for (std::size_t k = 1; k < ops.size(); ++k) {
+            const Op& t = ops[k];
+            if (t.kind != "text" || t.text != r.text || ops[k - 1].kind != "rectangle" ||
+                std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) > 3.0 * s)
+                continue;
+            const Box& bg = ops[k - 1].box;
+            // Clear of the edges by more than a pixel and a half either way.
+            const double in = 1.5 * std::max(1.0, s);
+            if (r.over_fill && !meets_band({bg.x0 - in, bg.y0 - in, bg.x1 + in, bg.y1 + in}))
+                out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
+            if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
+                out << "  " << show(t) << " (" << r.key << ") stands over a fill, and is said to stand clear of them\n";
+            break;
         }
     }
     return out.str();
@@ -1892,6 +1972,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << member_force_faults(scene, view, ops, H, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
+    out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
     for (const SceneDimension& d : scene.dimensions) {
         const std::string& t = d.label;
         const auto dot = t.find('.');

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,6 +65,8 @@ std::vector<Case> cases() {
             {"pinned portal under a sideways and a beam load", portal("pin", true)}};
 }
 
+std::vector<Case> diagram_cases();
+
 class DiagramLetters : public ::testing::TestWithParam<std::size_t> {};
 
 // Whether point p lies inside polygon poly.
@@ -76,20 +79,53 @@ bool inside(Pt p, const std::vector<Pt>& poly) {
     return in;
 }
 
-// A joint letter stands beside the diagram's bands, not over them: its
-// white box would hide the band under it.  No point of a letter's box
-// (corners, middles of its sides, centre) lies inside a band.
-TEST_P(DiagramLetters, JointLettersStandBesideTheBands) {
-    const Case c = cases()[GetParam()];
+// Whether box b (its inside) and polygon poly meet: a corner of one
+// inside the other, or an edge of the polygon through the box.
+bool meets_polygon(const Box& b, const std::vector<Pt>& poly) {
+    for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        if (inside(p, poly)) return true;
+    for (const Pt& p : poly)
+        if (p.x > b.x0 && p.x < b.x1 && p.y > b.y0 && p.y < b.y1) return true;
+    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++) {
+        const Pt p = poly[c], q = poly[a];
+        // Clipped to the box (Liang-Barsky): some part inside it.
+        double t0 = 0.0, t1 = 1.0;
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        const double dir[4] = {-dx, dx, -dy, dy};
+        const double room[4] = {p.x - b.x0, b.x1 - p.x, p.y - b.y0, b.y1 - p.y};
+        bool out = false;
+        for (int k = 0; k < 4 && !out; ++k) {
+            if (dir[k] == 0.0) {
+                out = room[k] <= 0.0;
+                continue;
+            }
+            const double t = room[k] / dir[k];
+            if (dir[k] < 0.0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            out = t0 >= t1;
+        }
+        if (!out) return true;
+    }
+    return false;
+}
+
+// A joint letter stands clear of the diagram's bands: its white box would
+// hide the band under it, and a letter tucked into a band's corner reads
+// as part of it.  The white box a letter is written on meets no band (but
+// along its edge), and a diagram's letters are all of one size.
+TEST_P(DiagramLetters, JointLettersStandClearOfTheBandsInOneSize) {
+    const Case c = diagram_cases()[GetParam()];
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
     ASSERT_TRUE(run->ok) << run->message;
     const auto doc = ac::build_solution(c.model, *run, "student", cls);
     const Palette pal;
     std::ostringstream out;
+    int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         const Scene scene = read_scene(f->scene.value());
         if (!scene.diagram) continue;
+        ++diagrams;
         std::set<std::string> keys;
         for (const SceneNode& n : scene.nodes) keys.insert(n.key);
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
@@ -103,25 +139,34 @@ TEST_P(DiagramLetters, JointLettersStandBesideTheBands) {
                 std::vector<std::vector<Pt>> bands;
                 for (const figure_test::Op& op : ops)
                     if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) bands.push_back(op.pts);
-                for (const figure_test::Op& op : ops) {
-                    if (op.kind != "text" || op.color != pal.ink || keys.count(op.text) == 0) continue;
-                    const Box b{op.box.x0 + 1.5, op.box.y0 + 1.5, op.box.x1 - 1.5, op.box.y1 - 1.5};
-                    const double mx = (b.x0 + b.x1) / 2.0, my = (b.y0 + b.y1) / 2.0;
-                    bool on = false;
+                std::set<double> sizes;
+                for (std::size_t k = 1; k < ops.size(); ++k) {
+                    const figure_test::Op& op = ops[k];
+                    if (op.kind != "text" || op.color != pal.ink || op.font.family != "serif" ||
+                        keys.count(op.text) == 0)
+                        continue;
+                    sizes.insert(op.font.size);
+                    // Its white box, drawn just before it.
+                    const figure_test::Op& bg = ops[k - 1];
+                    const Box b = bg.kind == "rectangle" ? bg.box : op.box;
+                    const Box in{b.x0 + 0.5, b.y0 + 0.5, b.x1 - 0.5, b.y1 - 0.5};
                     for (const auto& poly : bands)
-                        for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1},
-                                            Pt{mx, b.y0}, Pt{mx, b.y1}, Pt{b.x0, my}, Pt{b.x1, my}, Pt{mx, my}})
-                            on = on || inside(p, poly);
-                    if (on)
-                        out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": letter "
-                            << op.text << " lies on a band\n";
+                        if (meets_polygon(in, poly)) {
+                            out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s
+                                << ": letter " << op.text << " lies on a band\n";
+                            break;
+                        }
                 }
+                if (sizes.size() > 1)
+                    out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": letters in "
+                        << sizes.size() << " sizes, " << *sizes.begin() << " to " << *sizes.rbegin() << " px\n";
             }
     }
+    EXPECT_GT(diagrams, 0);
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Portals, DiagramLetters, ::testing::Range<std::size_t>(0, 3));
+INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramLetters, ::testing::Range<std::size_t>(0, 5));
 
 class KneeValues : public ::testing::TestWithParam<std::size_t> {};
 
@@ -195,6 +240,23 @@ std::vector<Case> diagram_cases() {
         loads.emplace_back(m, m, "linear", 0.0, L, 0.0, -1.0, 0.0, 10.0, 10.0);
     }
     loads.emplace_back(4, 2, "point", 3.5, std::nullopt, 0.0, -1.0, 20.0);
+    // Spans of 4, 6 and 5 m and a 1.5 m overhang: 5 to 15 kN/m on the
+    // first span, a 30 kN·m couple 2.5 m into the second, 20 kN at 60°
+    // below the horizontal 2 m into the third.  Its shear changes sign on
+    // the second span, its moment hogs over the rollers at B and C.
+    {
+        const double c60 = std::cos(std::numbers::pi / 3.0), s60 = std::sin(std::numbers::pi / 3.0);
+        out.push_back(
+            {"continuous beam with a couple on a span",
+             ms::StructuralModel(
+                 {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
+                 {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
+                 {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")},
+                 {},
+                 {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0),
+                  ms::MemberLoad(2, 2, "moment", 2.5, std::nullopt, 0.0, -1.0, 30.0),
+                  ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c60, -s60, 20.0)})});
+    }
     out.push_back({"continuous beam of three spans",
                    ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 12, 0), ms::Node(4, 16, 0)},
                                        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
@@ -293,6 +355,6 @@ TEST_P(DiagramValues, StandBesideTheBands) {
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramValues, ::testing::Range<std::size_t>(0, 4));
+INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramValues, ::testing::Range<std::size_t>(0, 5));
 
 }  // namespace
