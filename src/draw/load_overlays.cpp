@@ -519,11 +519,15 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
-        // Whose it reads as: its own load's marks within reach (the
-        // cheapest test, first), then room, then no other load's mark nearer.
-        const double own = owner ? room.own_gap(b, own_marks) : 0.0;
-        if (!(own <= LABEL_REACH) || room.blocked(b) || (owner && room.nearer_other(b, *owner, own)))
+        // Whose it reads as: its own load's marks within reach (the box
+        // round them first, the cheapest test), then room, then its own
+        // marks one by one and no other load's mark nearer.
+        if (own_marks.marks && Room::apart(b, own_marks.extent[0], own_marks.extent[1], own_marks.extent[2],
+                                           own_marks.extent[3]) > LABEL_REACH)
             return std::nullopt;
+        if (room.blocked(b)) return std::nullopt;
+        const double own = owner ? room.own_gap(b, own_marks) : 0.0;
+        if (!(own <= LABEL_REACH) || (owner && room.nearer_other(b, *owner, own))) return std::nullopt;
         return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
     };
     const double h = box[3] - box[1] + 2.0;
