@@ -183,7 +183,7 @@ void shot(const benchmark::State& s, std::string_view step) {
 
 // One timed step; kept out of line so that callgrind can collect inside it
 // alone:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*' \
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
 //       bench/window_bench --benchmark_filter='redraw_with_loads/30/25'
 // and divide the total by the calls of timed_step (5 a row).
 [[gnu::noinline]] void timed_step(const std::function<void()>& step) { step(); }
