@@ -182,7 +182,9 @@ void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     ShownLoadTable& shown = shown_load_tables()[table.path()];
     // The rows as they stand need no filling again: a redraw of a large
     // model would spend more on this table than on the canvas.
-    const bool refill = shown.font != font || shown.rows != rows || !holds(t, table, shown);
+    // An empty table is always filled again (cheap): a table built again
+    // under the same path is empty too.
+    const bool refill = rows.empty() || shown.font != font || shown.rows != rows || !holds(t, table, shown);
     if (refill) {
         shown = {};
         clear_rows(t, table);
