@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -180,6 +181,13 @@ void shot(const benchmark::State& s, std::string_view step) {
     if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
 }
 
+// One timed step; kept out of line so that callgrind can collect inside it
+// alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
+//       bench/window_bench --benchmark_filter='redraw_with_loads/30/25'
+// and divide the total by the calls of timed_step (5 a row).
+[[gnu::noinline]] void timed_step(const std::function<void()>& step) { step(); }
+
 int bays(const benchmark::State& s) { return int(s.range(0)); }
 int storeys(const benchmark::State& s) { return int(s.range(1)); }
 
@@ -187,8 +195,10 @@ void redraw_with_loads(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
-        draw::redraw(*w.app);
-        w.interp.update();
+        timed_step([&] {
+            draw::redraw(*w.app);
+            w.interp.update();
+        });
     }
     state.counters["members"] = double(w.app->dg->members.size());
 }
@@ -200,14 +210,16 @@ void redraw_part(benchmark::State& state, int part) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
-        if (part == 0) draw::render(*w.app, false, true);
-        else if (part == 1) draw::draw_load_overlays(*w.app);
-        else {
+        if (part == 2) {
             state.PauseTiming();
             draw::canvas(*w.app).move("all", 0, 0);
             state.ResumeTiming();
         }
-        w.interp.update();
+        timed_step([&] {
+            if (part == 0) draw::render(*w.app, false, true);
+            else if (part == 1) draw::draw_load_overlays(*w.app);
+            w.interp.update();
+        });
     }
 }
 
@@ -221,8 +233,10 @@ void select_all(benchmark::State& state) {
         draw::redraw(*w.app);
         w.interp.update();
         state.ResumeTiming();
-        draw::select_all(*w.app);
-        w.interp.update();
+        timed_step([&] {
+            draw::select_all(*w.app);
+            w.interp.update();
+        });
     }
     shot(state, "select_all");
     w.app->dg->sel_members.clear();
@@ -241,8 +255,10 @@ void on_selected_members(benchmark::State& state) {
         for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
         state.ResumeTiming();
-        app::apply_selected_load_to_selected_members(*w.app);
-        w.interp.update();
+        timed_step([&] {
+            app::apply_selected_load_to_selected_members(*w.app);
+            w.interp.update();
+        });
         state.PauseTiming();
         // The frame as it was, one load on every member, for the next one.
         shot(state, "on_selected_members");

@@ -110,6 +110,10 @@ public:
                          const std::optional<std::string>& /*outline*/) {
         return false;
     }
+    // Adds `tag` after the item's own tags, so that one item may stand for
+    // the same mark of two owners.  False when this canvas cannot, and then
+    // nothing changed.
+    virtual bool add_tag(long long /*id*/, const std::string& /*tag*/) { return false; }
 };
 
 // A text item at (x, y) (see text_item); its id.

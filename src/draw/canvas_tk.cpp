@@ -180,6 +180,11 @@ void TkCanvas::move(const std::string& tag_or_id, double dx, double dy) { tk_.ca
 
 void TkCanvas::raise(const std::string& tag_or_id) { tk_.call({canvas_, "raise", tag_or_id}); }
 
+bool TkCanvas::add_tag(long long id, const std::string& tag) {
+    tk_.call({canvas_, "addtag", tag, "withtag", id});
+    return true;
+}
+
 std::vector<long long> TkCanvas::find_withtag(const std::string& tag) {
     return tk_.call({canvas_, "find", "withtag", tag}).as_ints();
 }

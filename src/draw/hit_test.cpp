@@ -91,10 +91,13 @@ std::optional<Id> load_id_at_canvas(CanvasOps& canvas, double sx, double sy) {
     try {
         auto ids = canvas.find_overlapping(sx - 4, sy - 4, sx + 4, sy + 4);
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-            for (const auto& tag : canvas.gettags(*it)) {
-                if (!tag.starts_with("load_")) continue;
-                // The first load tag decides; a malformed one answers none.
-                return parse_load_tag(tag);
+            const std::vector<std::string> tags = canvas.gettags(*it);
+            for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
+                if (!tag->starts_with("load_")) continue;
+                // The last load tag decides (an arrow two loads draw alike is
+                // one item, tagged by the later load last, as the later item
+                // lay on top); a malformed one answers none.
+                return parse_load_tag(*tag);
             }
         }
     } catch (const std::exception&) {

@@ -123,6 +123,23 @@ struct Pass {
     // Unit canvas directions of the members leaving each joint.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
     std::map<std::int64_t, double> lanes;
+    // The arrows of the distributed load drawn last and of the one before
+    // it (rounded to the hundredth of a pixel the canvas keeps, with their
+    // items), and their colours: an arrow the same as one of the load just
+    // before (the shared end of two members in a line) is that item, tagged
+    // by both loads.
+    struct DrawnArrow {
+        std::array<long long, 4> at;
+        long long item;
+    };
+    std::vector<DrawnArrow> arrows_before, arrows_now;
+    std::string color_before, color_now;
+    void begin_load() {
+        arrows_before = std::move(arrows_now);
+        arrows_now.clear();
+        color_before = std::move(color_now);
+        color_now.clear();
+    }
 
     // A magnitude label, drawn once the labels are placed.
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
@@ -278,6 +295,7 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     const double stack_offset = s_it == stack.distributed.end() ? 0.0 : s_it->second;
     const double peak = std::max(max_peak, PEAK_FLOOR);
     double max_height = DIST_BASE;
+    color_now = color;
     std::vector<double> top;
     ItemOptions ao;
     ao.fill = color;
@@ -302,7 +320,19 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         top.push_back(tx);
         top.push_back(ty);
         if (!arrowed) continue;
-        ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+        const auto hundredths = [](double v) { return std::llround(v * 100.0); };
+        const std::array<long long, 4> at{hundredths(tx), hundredths(ty), hundredths(x), hundredths(y)};
+        std::optional<long long> item;
+        if (color_before == color && tags.size() >= 2 && std::isfinite(tx) && std::isfinite(ty) &&
+            std::isfinite(x) && std::isfinite(y) && std::abs(tx) + std::abs(ty) + std::abs(x) + std::abs(y) < 1e9) {
+            for (const DrawnArrow& a : arrows_before)
+                if (a.at == at && ctx.canvas.add_tag(a.item, tags.back())) {
+                    item = a.item;
+                    break;
+                }
+        }
+        if (!item) item = ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+        arrows_now.push_back({at, *item});
         arrow_mark(tx, ty, x, y, 3.5);
     }
     ItemOptions oo;
@@ -519,11 +549,15 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
-        // Whose it reads as: its own load's marks within reach (the
-        // cheapest test, first), then room, then no other load's mark nearer.
-        const double own = owner ? room.own_gap(b, own_marks) : 0.0;
-        if (!(own <= LABEL_REACH) || room.blocked(b) || (owner && room.nearer_other(b, *owner, own)))
+        // Whose it reads as: its own load's marks within reach (the box
+        // round them first, the cheapest test), then room, then its own
+        // marks one by one and no other load's mark nearer.
+        if (own_marks.marks && Room::apart(b, own_marks.extent[0], own_marks.extent[1], own_marks.extent[2],
+                                           own_marks.extent[3]) > LABEL_REACH)
             return std::nullopt;
+        if (room.blocked(b)) return std::nullopt;
+        const double own = owner ? room.own_gap(b, own_marks) : 0.0;
+        if (!(own <= LABEL_REACH) || (owner && room.nearer_other(b, *owner, own))) return std::nullopt;
         return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
     };
     const double h = box[3] - box[1] + 2.0;
@@ -1000,7 +1034,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     ctx.canvas.remove(LOAD_NOTE_TAG);
     if (!ctx.sets.loads_visible) return;
 
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.
@@ -1026,10 +1060,20 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         }
     }
     pass.stack = stack_offsets(shown, members, pass.max_peak);
-    std::stable_sort(shown.begin(), shown.end(), [](const DisplayLoad& a, const DisplayLoad& b) {
-        return std::pair{load_priority(lower(a.load.type.value_or(""))), a.load.id} <
-               std::pair{load_priority(lower(b.load.type.value_or(""))), b.load.id};
-    });
+    {
+        // Drawn in order of kind, then id: the keys once per load, the loads
+        // moved once (a load is a large record).
+        std::vector<std::pair<std::pair<int, std::int64_t>, std::size_t>> order;
+        order.reserve(shown.size());
+        for (std::size_t k = 0; k < shown.size(); ++k)
+            order.push_back({{load_priority(lower(shown[k].load.type.value_or(""))), shown[k].load.id}, k});
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<DisplayLoad> sorted;
+        sorted.reserve(shown.size());
+        for (const auto& [key, k] : order) sorted.push_back(std::move(shown[k]));
+        shown = std::move(sorted);
+    }
     pass.lanes = lateral_point_display_lanes(shown);
 
     std::optional<std::int64_t> selected_id;
@@ -1045,6 +1089,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         if (selected) color = SELECTED_LOAD_COLOR;
         const std::vector<std::string> tags{LOAD_TAG, "load_" + core::num::integer(l.id)};
         pass.owner = l.id;
+        pass.begin_load();
         const std::string scope = l.scope.value_or(""), type = l.type.value_or("");
         if (scope == "node") {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();

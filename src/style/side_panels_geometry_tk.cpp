@@ -2,6 +2,9 @@
 // row for typed joints, import buttons), the Members table and the
 // Supports table, filled from the drawing store.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -136,6 +139,15 @@ void refill(app::QuorvaneApp& app, GeometryState& s) {
         const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
         // The names once for the whole table: a lookup each would copy them all.
         const draw::Names names = draw::names(app);
+        // Each coordinate written once: a frame repeats a few of them many times.
+        std::unordered_map<std::uint64_t, std::string> written;
+        const auto table_number = [&written](double value) {
+            const double v = value + 0.0;  // -0 as 0
+            if (std::isnan(v)) return ::style::style::table_number(v);
+            const auto [it, fresh] = written.try_emplace(std::bit_cast<std::uint64_t>(v));
+            if (fresh) it->second = ::style::style::table_number(v);
+            return it->second;
+        };
         struct Named {
             std::pair<std::size_t, std::string> key;
             std::string name;

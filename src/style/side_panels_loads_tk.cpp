@@ -4,6 +4,7 @@
 // rows and the commands belong to the load subsystems, through
 // app.hooks.side_panels.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -147,29 +148,68 @@ void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, con
             "-minwidth", std::max<long long>(20, need)});
 }
 
+// What a load table shows, as last filled: its rows and the font its
+// columns were fitted to.
+struct ShownLoadTable {
+    std::string font;
+    std::vector<LoadTableRow> rows;
+};
+
+// By table path: the table is built once per workspace and filled only here.
+std::map<std::string, ShownLoadTable>& shown_load_tables() {
+    static std::map<std::string, ShownLoadTable> shown;
+    return shown;
+}
+
+// Whether `table` holds exactly the rows of `shown`, in order (a table
+// built again under the same path starts empty).
+bool holds(tk::Interp& t, const tk::Widget& table, const ShownLoadTable& shown) {
+    const std::vector<std::string> ids = t.call({table, "children", ""}).as_strings();
+    if (ids.size() != shown.rows.size()) return false;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        if (ids[k] != shown.rows[k].id) return false;
+    return true;
+}
+
 void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     tk::Interp& t = app.tk;
-    clear_rows(t, table);
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
     const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};
-    std::vector<std::vector<std::string>> columns(std::size(LOAD_COLUMNS));
-    for (const LoadTableRow& row : load_table_rows(logic::list_loads(), app.loads.generated_load_combinations, selected,
-                                                   draw::names(app), members)) {
-        std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
-        for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(row.cells[c]);
-        insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
+    std::vector<LoadTableRow> rows = load_table_rows(logic::list_loads(), app.loads.generated_load_combinations,
+                                                     selected, draw::names(app), members);
+    const std::string font = text_tips::tree_font(t, table, false);
+    ShownLoadTable& shown = shown_load_tables()[table.path()];
+    // The rows as they stand need no filling again: a redraw of a large
+    // model would spend more on this table than on the canvas.
+    // An empty table is always filled again (cheap): a table built again
+    // under the same path is empty too.
+    const bool refill = rows.empty() || shown.font != font || shown.rows != rows || !holds(t, table, shown);
+    if (refill) {
+        shown = {};
+        clear_rows(t, table);
+        std::vector<std::vector<std::string>> columns(std::size(LOAD_COLUMNS));
+        for (const LoadTableRow& row : rows) {
+            std::vector<tk::Obj> cells(row.cells.begin(), row.cells.end());
+            for (std::size_t c = 0; c < columns.size(); ++c) columns[c].push_back(row.cells[c]);
+            insert_row(t, table, row.id, std::move(cells), row.selected ? "selected_load" : "");
+        }
+        // A combination's name ("NSCP-02-1") and its "COMB" stand in the first
+        // two columns: every column shows its texts whole, the table scrolls.
+        for (std::size_t c = 0; c < columns.size(); ++c) fit_column(t, table, LOAD_COLUMNS[c], columns[c]);
+        shown = {font, std::move(rows)};
     }
-    // A combination's name ("NSCP-02-1") and its "COMB" stand in the first
-    // two columns: every column shows its texts whole, the table scrolls.
-    for (std::size_t c = 0; c < columns.size(); ++c) fit_column(t, table, LOAD_COLUMNS[c], columns[c]);
     if (selected) {
         const std::string id = core::num::integer(*selected);
         if (t.call({table, "exists", id}).as_bool()) {
             t.call({table, "selection", "set", tk::Obj::list({id})});
             t.call({table, "focus", id});
+            return;
         }
     }
+    // As a refill leaves it: nothing selected.
+    if (!refill && !t.call({table, "selection"}).as_list().empty())
+        t.call({table, "selection", "set", tk::Obj::list({})});
 }
 
 template <class F>

@@ -41,6 +41,10 @@ struct SectionState {
     Handles h;
     tk::Widget section_table, material_table, release_table, release_member;
     tk::Var section_detail, material_detail, release_member_var, release_i, release_j, release_detail;
+    // What the End hinges list and its member choice show, as last filled
+    // (each row: its id, then its cells).
+    std::vector<std::string> release_choices;
+    std::vector<std::vector<std::string>> release_rows;
 };
 
 bool var_true(const tk::Var& v) {
@@ -281,10 +285,13 @@ void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
     const draw::DrawingStore empty;
     const draw::DrawingStore& dg = app.dg ? *app.dg : empty;
     const draw::Names names = draw::names(app);
-    clear_rows(t, s.release_table);
-    std::vector<tk::Obj> choices;
-    for (const draw::MemberRow& m : dg.members) choices.emplace_back(names.member(m.id));
-    t.call({s.release_member, "configure", "-values", tk::Obj(choices)});
+    std::vector<std::string> choices;
+    choices.reserve(dg.members.size());
+    for (const draw::MemberRow& m : dg.members) choices.push_back(names.member(m.id));
+    if (choices != s.release_choices) {
+        t.call({s.release_member, "configure", "-values", tk::Obj(std::vector<tk::Obj>(choices.begin(), choices.end()))});
+        s.release_choices = std::move(choices);
+    }
     auto exists = [&dg](draw::Id id) {
         for (const draw::MemberRow& m : dg.members)
             if (m.id == id) return true;
@@ -305,11 +312,29 @@ void refresh_releases(app::QuorvaneApp& app, SectionState& s) {
         chosen_id = dg.members.front().id;
     }
     s.release_member_var.set(have ? names.member(chosen_id) : std::string());
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(dg.members.size());
     for (const draw::MemberRow& m : dg.members) {
         const draw::Release r = stored_release(dg, m.id);
         const ReleaseCells c = release_cells(r.i, r.j);
-        insert_row(t, s.release_table, "release-" + core::num::integer(m.id),
-                   {names.member(m.id), c.start, c.end, c.connection});
+        rows.push_back({"release-" + core::num::integer(m.id), names.member(m.id), c.start, c.end, c.connection});
+    }
+    // The rows as they stand are not filled again (a redraw of a large
+    // model would spend more on this list than on the canvas); a list
+    // built again under the same path starts empty.
+    const auto holds = [&] {
+        const std::vector<std::string> ids = t.call({s.release_table, "children", ""}).as_strings();
+        if (ids.size() != s.release_rows.size()) return false;
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            if (ids[k] != s.release_rows[k].front()) return false;
+        return true;
+    };
+    if (rows != s.release_rows || !holds()) {
+        s.release_rows.clear();
+        clear_rows(t, s.release_table);
+        for (const std::vector<std::string>& row : rows)
+            insert_row(t, s.release_table, row.front(), std::vector<tk::Obj>(row.begin() + 1, row.end()));
+        s.release_rows = std::move(rows);
     }
     const draw::Release r = have ? stored_release(dg, chosen_id) : draw::Release{};
     s.release_i.set(r.i);

@@ -1,6 +1,7 @@
 #include "style/side_panels_tk.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -352,6 +353,14 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
                                           std::optional<std::int64_t> selected_id, const draw::Names& names,
                                           const std::vector<draw::MemberRow>& members) {
     std::vector<LoadTableRow> rows;
+    // The members by id, and each definition's copies on members: a
+    // definition placed on every member of a large frame looks each up once.
+    std::unordered_map<draw::Id, const draw::MemberRow*> member_at;
+    member_at.reserve(members.size());
+    for (const draw::MemberRow& m : members) member_at.emplace(m.id, &m);
+    std::unordered_map<std::int64_t, std::vector<const logic::Load*>> copies_of;
+    for (const logic::LoadPtr& copy : loads)
+        if (copy && copy->definition_id && copy->member_id) copies_of[*copy->definition_id].push_back(copy.get());
     for (const logic::LoadPtr& load : loads) {
         if (!load || load->definition_id) continue;
         LoadTableRow row;
@@ -360,11 +369,11 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
             load->category ? std::optional<std::string_view>(*load->category) : std::nullopt;
         // The member targets on which its copy acts across the member.
         std::set<std::string> across;
-        for (const logic::LoadPtr& copy : loads) {
-            if (!copy || copy->definition_id != load->id || !copy->member_id) continue;
-            for (const draw::MemberRow& m : members) {
-                if (m.id == *copy->member_id && draw::load_turned_across_member(m, *copy, load->axis_dir))
-                    across.insert("M" + core::num::integer(m.id));
+        if (const auto found = copies_of.find(load->id); found != copies_of.end()) {
+            for (const logic::Load* copy : found->second) {
+                const auto m = member_at.find(*copy->member_id);
+                if (m != member_at.end() && draw::load_turned_across_member(*m->second, *copy, load->axis_dir))
+                    across.insert("M" + core::num::integer(m->first));
             }
         }
         std::vector<std::string> shown_targets;

@@ -108,6 +108,7 @@ struct LoadTableRow {
     std::string id;
     std::array<std::string, 5> cells;
     bool selected = false;
+    bool operator==(const LoadTableRow&) const = default;
 };
 // The definition rows (store order; `selected_id` tagged), then one row per
 // group of each generated combination's display loads; targets are named

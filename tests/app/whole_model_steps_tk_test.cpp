@@ -48,8 +48,11 @@ protected:
         app::analysis::install_analysis_request_hooks(hooks);
         app::predefined::install_predefined_hooks(hooks);
         window = std::make_unique<app::QuorvaneApp>(*interp, std::move(hooks));
-        interp->call({"wm", "geometry", ".", "1280x800+0+0"});
-        interp->update();
+        // The window at its size before anything is drawn: the X server's
+        // answer comes later on a busy machine, and the canvas's size
+        // change then asks for a redraw of its own.
+        interp->call({"wm", "geometry", ".", "+0+0"});
+        ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), 1280, 800));
     }
     void TearDown() override {
         window.reset();
@@ -71,6 +74,15 @@ protected:
                                                      "Moment Frame (Multi-Storey)", 0.0, 0.0, params));
         if (app().hooks.view.fit_view) app().hooks.view.fit_view(app());
         interp->update();
+        settle();
+    }
+
+    // Until no redraw asked for by a size change of the canvas (the tables
+    // filled beside it) is still to come: a probe made before it runs
+    // would be deleted by it, whatever the step under test does.
+    void settle() {
+        ASSERT_TRUE(test_support::wait_until(*interp, "the canvas's asked-for redraw",
+                                             [&] { return !draw::view_redraw_pending(app()); }));
     }
 
     // A library definition of 10 kN/m downwards, chosen in the library.
@@ -121,6 +133,7 @@ TEST_F(WholeModelSteps, SelectAllRecoloursInPlaceAndSelectsTheTableInOneStep) {
     const std::string table = member_table();
     ASSERT_FALSE(table.empty());
     interp->update();
+    settle();
     int events = 0;
     const tk::Binding counting =
         interp->bind(tk::Widget(table), "<<TreeviewSelect>>", [&events](const tk::Event&) { ++events; });

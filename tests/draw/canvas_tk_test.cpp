@@ -5,6 +5,7 @@
 // SI and US units there (for looking at, not compared).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +14,8 @@
 
 #include "app/app.hpp"
 #include "app/undo_history.hpp"
+#include "draw/canvas_tk.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
@@ -305,6 +308,65 @@ TEST_F(CanvasTest, SplitNamesTheLoadLeftWholeByItsLibraryNumber) {
     interp->update();
     event("<Button-1>", {"-x", 75, "-y", 102});
     EXPECT_EQ(status(), "Node created; split member(s); re-apply load(s) 2 across the split");
+}
+
+// Two members in a line under one uniform load each: the arrow both draw at
+// their shared joint is one item tagged by both loads, a click on it picks
+// the load drawn last (whose arrow lay on top before), and each load keeps
+// its own arrows and outline.  A load of another colour draws its own.
+TEST_F(CanvasTest, AnArrowTwoLoadsDrawAlikeIsOneItemOfBoth) {
+    struct FreshStores {
+        FreshStores() { logic::reset_stores(); }
+        ~FreshStores() { logic::reset_stores(); }
+    } fresh;
+    QuorvaneApp& a = build();
+    auto& dg = draw::store(a);
+    dg.add_node_direct(0, -4);
+    dg.add_node_direct(6, -4);
+    dg.add_node_direct(12, -4);
+    dg.append_member_direct(0, -4, 6, -4);
+    dg.append_member_direct(6, -4, 12, -4);
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    def = logic::save_load(def);
+    std::vector<std::int64_t> placed;
+    for (const std::int64_t member : {1, 2}) {
+        auto copy = logic::copy_load_for_application(*def);
+        logic::apply_load_to_member(member, copy);
+        placed.push_back(copy->id);
+    }
+    a.view.zoom = 40.0;
+    a.view.origin = {-100, -400};
+    auto arrows_of = [&](std::int64_t id) {
+        std::vector<long long> out;
+        for (const long long item : interp->call({*a.canvas, "find", "withtag", "load_" + std::to_string(id)}).as_ints())
+            if (interp->call({*a.canvas, "type", item}).str() == "line" &&
+                interp->call({*a.canvas, "itemcget", item, "-arrow"}).str() == "last")
+                out.push_back(item);
+        return out;
+    };
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "the second load selected" : "neither selected");
+        dg.sel_loads.clear();
+        if (selected) dg.sel_loads.insert(placed[1]);
+        draw::redraw(a);
+        interp->update();
+        const auto first = arrows_of(placed[0]), second = arrows_of(placed[1]);
+        ASSERT_EQ(first.size(), 5u);
+        ASSERT_EQ(second.size(), 5u);
+        // The shared joint at x = 6 m: canvas x = 6 * 40 + 100 = 340.
+        std::vector<long long> shared;
+        for (const long long item : first)
+            if (std::find(second.begin(), second.end(), item) != second.end()) shared.push_back(item);
+        ASSERT_EQ(shared.size(), selected ? 0u : 1u);
+        if (!selected) {
+            EXPECT_NEAR(interp->call({*a.canvas, "coords", shared[0]}).as_doubles().at(2), 340.0, 1e-6);
+            draw::TkCanvas canvas(a.tk, *a.canvas);
+            const auto box = interp->call({*a.canvas, "bbox", shared[0]}).as_doubles();
+            EXPECT_EQ(draw::load_id_at_canvas(canvas, 340.0, (box.at(1) + box.at(3)) / 2.0), placed[1]);
+        }
+    }
 }
 
 TEST_F(CanvasTest, UndoingASplitPutsBackOnlyTheCutMember) {
