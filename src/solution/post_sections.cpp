@@ -1311,8 +1311,10 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
 
 namespace {
 
-// A frame of more members draws each member's figure as a detail.
+// A frame of more members draws each member's figure as a detail, and its
+// caption says so.
 constexpr std::size_t MEMBER_FIGURES_OF_THE_WHOLE_UP_TO = 40;
+constexpr std::string_view DETAIL_CAPTION_END = " highlighted, with the part of the frame around it.";
 
 std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
     std::vector<schema::Section> out;
@@ -1398,8 +1400,7 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         for (std::size_t k = 0; k < made.size(); ++k) {
             made[k].figure = ctx.fig("fbd", {},
                                      "Member " + ctx.labels.m(members_of_model[k].id()) +
-                                         (detail ? " highlighted, with the part of the frame around it."
-                                                 : " highlighted."));
+                                         std::string(detail ? DETAIL_CAPTION_END : " highlighted."));
         }
         (void)parallel::in_order(made.size(), [&](std::size_t k) {
             schema::FigureScene scene = detail ? around->around(ctx.labels.m(members_of_model[k].id())) : faded;
