@@ -21,6 +21,7 @@
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
+#include "solution/member_surroundings.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
 #include "solution/scene_keys.hpp"
@@ -1411,6 +1412,11 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
 
 namespace {
 
+// A frame of more members draws each member's figure as a detail, and its
+// caption says so.
+constexpr std::size_t MEMBER_FIGURES_OF_THE_WHOLE_UP_TO = 40;
+constexpr std::string_view DETAIL_CAPTION_END = " highlighted, with the part of the frame around it.";
+
 std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
     std::vector<schema::Section> out;
     schema::Section members{"members", heading(start, "Member Analysis"), {}};
@@ -1484,15 +1490,21 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         options.dims = false;
         options.other_style = scene_keys::STYLE_FADED;
         const schema::FigureScene faded = ctx.scene(std::move(options));
+        // A large frame's member is drawn with the part of the frame around
+        // it: the whole frame in each of its figures would bury the member
+        // and cost every figure as much as the frame.
+        const bool detail = made.size() > MEMBER_FIGURES_OF_THE_WHOLE_UP_TO;
+        std::optional<scenes::MemberSurroundings> around;
+        if (detail) around.emplace(faded);
         // The figures take their numbers in model order here; their scenes,
         // copies of the shared one, are made on several threads.
         for (std::size_t k = 0; k < made.size(); ++k) {
             made[k].figure = ctx.fig("fbd", {},
                                      "Member " + ctx.labels.m(members_of_model[k].id()) +
-                                         " highlighted.");
+                                         std::string(detail ? DETAIL_CAPTION_END : " highlighted."));
         }
         (void)parallel::in_order(made.size(), [&](std::size_t k) {
-            schema::FigureScene scene = faded;
+            schema::FigureScene scene = detail ? around->around(ctx.labels.m(members_of_model[k].id())) : faded;
             scene.set(scene_keys::STYLES,
                       core::Value(core::Value::Map{
                           {scene_keys::OTHERS, core::Value(scene_keys::STYLE_FADED)},

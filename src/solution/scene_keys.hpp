@@ -42,6 +42,10 @@ inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false w
 // List of {node, text}: a value that acts at a joint (a cable's largest
 // tension at its support), written beside the joint.
 inline constexpr char JOINT_NOTES[] = "joint_notes";
+// List of [[x0, y0], [x1, y1]]: the parts of the structure round a figure
+// that shows only a part of it (a member of a large frame and the members
+// near it), cut at the figure's window and drawn as light lines.
+inline constexpr char SURROUNDINGS[] = "surroundings";
 // The printed forces of AXIAL: member key -> text in the display units
 // ("8.84 (C)"), and their unit ("kip"); a member without a text is printed
 // from its AXIAL value.

@@ -257,6 +257,8 @@ Scene read_scene(const Value& v) {
         dim.i = opt_text(r, k::I).value_or("");
         dim.j = opt_text(r, k::J).value_or("");
     }
+    for (const Value& r : list_or_empty(v, k::SURROUNDINGS))
+        sc.surroundings.emplace_back(pair_of(r.at(0)), pair_of(r.at(1)));
     return sc;
 }
 
@@ -406,6 +408,7 @@ private:
 View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), width(width_), height(height_) {
     std::vector<Pt> pts;
     for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
+    for (const auto& [a, b] : scene.surroundings) pts.insert(pts.end(), {a, b});
     if (scene.deformed) {
         for (const auto& curve : scene.deformed->curves) pts.insert(pts.end(), curve.begin(), curve.end());
         pts.insert(pts.end(), scene.deformed->extent.begin(), scene.deformed->extent.end());
@@ -955,6 +958,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         diagram(ctx, d, view, scene, s);
         stop_point();
     }
+    // The structure round the part a figure shows, under it.
+    for (const auto& [a, b] : scene.surroundings) d.line(view.p(a), view.p(b), ctx.palette.fade, width_of(1.5, s));
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
     stop_point();
@@ -977,6 +982,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
+    for (const auto& [a, b] : scene.surroundings) ctx.segments.emplace_back(view.p(a), view.p(b));
     stop_point();
     joint_letters(ps);
     stop_point();

@@ -178,6 +178,9 @@ struct Scene {
     std::optional<SceneDiagram> diagram;    // set when truthy
     std::optional<SceneDeformed> deformed;  // set when truthy
     std::vector<SceneDimension> dimensions;
+    // The rest of the structure round a figure of a part of it, cut at the
+    // figure's window: light lines, and within the view.
+    std::vector<std::pair<Pt, Pt>> surroundings;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,

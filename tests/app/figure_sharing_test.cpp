@@ -3,12 +3,14 @@
 // solved by the method of joints one figure per joint, and every figure of
 // the document (and of its copies and quiz form) holds the same joint,
 // member and support records instead of a copy each, which would make the
-// document grow with the square of its members.
+// document grow with the square of its members.  A member's figure draws
+// the part of the frame round it, with the few records of that part.
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -44,36 +46,53 @@ TEST(FigureSharing, FrameFiguresHoldOneStructureRecord) {
     const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
 
     const std::vector<const sch::Figure*> figures = figures_of(*doc);
-    std::vector<const sch::Figure*> member_figures;
-    for (const sch::Figure* f : figures)
-        if (f->caption.find(" highlighted.") != std::string::npos) member_figures.push_back(f);
+    // The member figures draw each member with the part of the frame round
+    // it, records of their own that do not grow with the frame; the other
+    // figures draw the whole frame.
+    const auto member_figures_of = [](const std::vector<const sch::Figure*>& all) {
+        std::pair<std::vector<const sch::Figure*>, std::vector<const sch::Figure*>> out;
+        for (const sch::Figure* f : all)
+            (f->caption.find(" highlighted") != std::string::npos ? out.first : out.second).push_back(f);
+        return out;
+    };
+    const auto [member_figures, whole] = member_figures_of(figures);
     ASSERT_EQ(member_figures.size(), 105u);  // one free body per member
-    ASSERT_GT(figures.size(), member_figures.size());
+    ASSERT_FALSE(whole.empty());
 
     for (const char* key : {K::NODES, K::MEMBERS, K::SUPPORTS}) {
-        EXPECT_EQ(records(figures, key).size(), 1u) << key;
+        EXPECT_EQ(records(whole, key).size(), 1u) << key;
     }
     // The loads as given, by their resultants (the free-body diagram), and
     // the empty list of the figures drawn without them.
-    EXPECT_EQ(records(figures, K::LOADS).size(), 3u);
+    EXPECT_EQ(records(whole, K::LOADS).size(), 3u);
 
-    // A member figure adds only which member it is about.
+    // A member figure holds the records of the part it draws (three floors
+    // of four joints at most) and which member it is about.
+    for (const sch::Figure* f : member_figures) {
+        EXPECT_LE(f->scene.get(K::NODES).size(), 12u) << f->caption;
+        EXPECT_LE(f->scene.get(K::MEMBERS).size(), 17u) << f->caption;
+    }
     const sch::Figure& first = *member_figures.front();
     const core::Value& styles = first.scene.get(K::STYLES);
     EXPECT_EQ(styles.get(K::OTHERS), core::Value(K::STYLE_FADED));
     ASSERT_EQ(styles.get(K::MEMBERS).size(), 1u);
     EXPECT_EQ(styles.get(K::MEMBERS).as_map().begin()->second, core::Value(K::STYLE_NORMAL));
 
-    // A copy of the document and its quiz form still share them.
+    // A copy of the document and its quiz form still share them, the
+    // member figures' records too.
     const sch::SolutionDocument copy = *doc;
     const sch::SolutionDocument quiz = solution::quiz::quiz_document(*doc);
     for (const sch::SolutionDocument* other : {&copy, &quiz}) {
-        std::vector<const sch::Figure*> all = figures;
         const std::vector<const sch::Figure*> theirs = figures_of(*other);
         ASSERT_FALSE(theirs.empty());
-        all.insert(all.end(), theirs.begin(), theirs.end());
+        const auto [their_members, their_whole] = member_figures_of(theirs);
+        std::vector<const sch::Figure*> all = whole;
+        all.insert(all.end(), their_whole.begin(), their_whole.end());
         EXPECT_EQ(records(all, K::NODES).size(), 1u);
         EXPECT_EQ(records(all, K::MEMBERS).size(), 1u);
+        std::vector<const sch::Figure*> details = member_figures;
+        details.insert(details.end(), their_members.begin(), their_members.end());
+        EXPECT_EQ(records(details, K::NODES).size(), member_figures.size());
     }
     EXPECT_EQ(copy, *doc);
 }
