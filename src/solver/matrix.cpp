@@ -582,6 +582,8 @@ SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
         column_of[static_cast<std::size_t>(last_row)] = c;
     }
     const Index n = Z.cols();
+    // (Nothing free: an empty system, which Eigen cannot compress.)
+    if (n == 0) return SparseMatrix(0, 0);
     Eigen::VectorXi counts = Eigen::VectorXi::Zero(n);
     for (Index c = 0; c < K.outerSize(); ++c) {
         if (column_of[static_cast<std::size_t>(c)] < 0) continue;
