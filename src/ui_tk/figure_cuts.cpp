@@ -81,7 +81,8 @@ double seg_gap(Pt p, Pt q, Pt u, Pt v) {
 // lines along its members (a cut's forces act on its member), of `also`,
 // and inside the figure.
 bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
-                    const std::vector<std::pair<Pt, Pt>>& also, double gap) {
+                    const std::vector<std::pair<Pt, Pt>>& also, double gap, double also_gap = -1.0) {
+    if (also_gap < 0.0) also_gap = gap;
     const double s = ps.s;
     std::vector<std::pair<Pt, Pt>> members;
     for (const SceneMember& m : ps.scene.members)
@@ -110,7 +111,7 @@ bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
             if (seg_hits_box(p, q, {b.x0 - gap, b.y0 - gap, b.x1 + gap, b.y1 + gap})) return false;
         }
         for (const auto& [u, v] : also)
-            if (seg_gap(p, q, u, v) < gap) return false;
+            if (seg_gap(p, q, u, v) < also_gap) return false;
     }
     return true;
 }
@@ -148,15 +149,29 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         sh.dir = r.dir;
         sh.point = c;
         std::vector<std::pair<Pt, Pt>> own = zigzag(c);
-        free = clear_of_marks(ps, own, {}, gap) ? 1 : 0;
+        free = clear_of_marks(ps, own, {}, gap) ? 2 : 0;
         if (!cut_geometry(ps.view, cut, s, sh)) return sh;
+        // The kept segment's stretch next to the cut: up to the nearest
+        // support behind it.  The forces at the cut stand within it, so
+        // that none reads as acting beyond that support.
+        double room = 1e300;
+        for (const SceneSupport& sup : ps.scene.supports) {
+            const auto it = ps.view.node.find(sup.node);
+            if (it == ps.view.node.end()) continue;
+            const Pt J = ps.view.p(it->second);
+            const double t = (c.x - J.x) * sh.along.x + (c.y - J.y) * sh.along.y;
+            const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
+            if (t > 1.0 && off < 2.0) room = std::min(room, t);
+        }
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
-        std::vector<std::pair<Pt, Pt>> places{{sh.v_tail, sh.v_tip}};
-        for (const double t : {10.0, 13.0, 16.0, 20.0})
-            places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        std::vector<std::pair<Pt, Pt>> places;
         for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
-            places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+            if (t * s + 6.0 * s <= room)
+                places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
+            if (t * s + 6.0 * s <= room)
+                places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
         for (const auto& [tail, tip] : places) {
             const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
             if (clear_of_marks(ps, segs, own, gap)) {
@@ -175,35 +190,66 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         // joint and the face.)
         const double first = std::hypot(c.x - sh.m_centre.x, c.y - sh.m_centre.y);
         const Pt O = ps.view.p(ps.view.at_node(*cut.from));
-        const double kept = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        const double kept = std::min(std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s, room);
         std::vector<Pt> centres{sh.m_centre};
         for (double t = 16.0; t <= 44.0; t += 3.0)
             if (std::fabs(t * s - first) > 0.5 && t * s <= kept) centres.push_back(c - t * s * sh.along);
-        for (const double off : {18.0, -18.0, 26.0})
-            for (double t = 7.0; t <= 30.0; t += 3.0)
+        for (const double off : {18.0, -18.0, 26.0, 34.0, 42.0})
+            for (double t = 4.0; t <= 30.0; t += 3.0)
                 if (t * s <= kept) centres.push_back(c - t * s * sh.along + off * s * sh.up);
         for (double t = 47.0; t <= 80.0; t += 3.0)
             if (t * s <= kept) centres.push_back(c - t * s * sh.along);
         // Where the kept segment is too short for it, a smaller arc.
-        for (const double radius : {10.0, 7.0}) {
+        // (The whole arc before the nearest support, and apart from the
+        // shear's arrow and the zigzag, so that the three read as three.)
+        // (Where the arc fits nowhere apart from them, at least clear of
+        // them, and only then counted as placed.)
+        for (double t = 10.0; t <= 30.0; t += 1.0)
+            if (t * s <= kept) centres.push_back(c - t * s * sh.along);
+        for (const auto& [radius, own_gap] :
+             {std::pair{10.0, 6.0}, std::pair{7.0, 6.0}, std::pair{5.5, 5.0}, std::pair{7.0, 2.0}}) {
             bool placed = false;
             for (const Pt& m : centres) {
+                const double back = (c.x - m.x) * sh.along.x + (c.y - m.y) * sh.along.y;
+                if (back + radius * s + 3.0 * s > kept) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
-                if (clear_of_marks(ps, segs, own, gap)) {
+                if (clear_of_marks(ps, segs, own, gap, own_gap * s)) {
                     sh.m_centre = m;
                     sh.m_radius = radius * s;
-                    ++free;
+                    if (own_gap > 2.0) ++free;
                     placed = true;
                     break;
                 }
             }
             if (placed) break;
         }
+        // With no free place before the support, the first free place
+        // further behind the face on the kept segment (a support between
+        // the arc and the cut rather than the arc over a load's arrow);
+        // with none, still at the cut: a small arc above the member just
+        // behind the face.
+        const double whole = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        for (double t = 16.0; t <= 80.0 && sh.m_radius == 0.0 && whole > kept; t += 3.0) {
+            if (t * s + 13.0 * s <= kept || t * s > whole) continue;
+            const Pt m = c - t * s * sh.along;
+            const auto segs = trace([&](Canvas& d) { moment_arc(d, m, 7.0 * s, sh.ccw, color, s); });
+            if (clear_of_marks(ps, segs, own, gap)) {
+                sh.m_centre = m;
+                sh.m_radius = 7.0 * s;
+            }
+        }
+        if (sh.m_radius == 0.0) {
+            const double back = (c.x - sh.m_centre.x) * sh.along.x + (c.y - sh.m_centre.y) * sh.along.y;
+            if (back + 13.0 * s > kept) {
+                sh.m_centre = c - std::max(0.0, std::min(7.0 * s, kept - 10.0 * s)) * sh.along + 18.0 * s * sh.up;
+                sh.m_radius = 7.0 * s;
+            }
+        }
         return sh;
     };
     int best_free = 0;
     CutShape best = shape_at(ps.view.p(r.point), best_free);
-    const int all = best.keeps ? 3 : 1;
+    const int all = best.keeps ? 4 : 2;
     if (best_free == all) return best;
     // The stretch of the member the cut may move over.
     double lo = 0.0, hi = r.length;
@@ -217,11 +263,24 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     }
     const double px = ps.view.scale;  // pixels per unit of length
     if (px <= 0.0 || r.length <= 0.0) return best;
-    const double margin = 10.0 * s / px;
-    for (int step = 1; step <= 20 && best_free < all; ++step)
+    // Clear of the loads that bound the stretch, and of a support's glyph
+    // at a member's end.
+    const auto supported = [&](const std::string& node) {
+        return std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(),
+                           [&](const SceneSupport& sp) { return sp.node == node; });
+    };
+    const auto mk = ps.members.find(cut.member);
+    const bool i_support = mk != ps.members.end() && supported(mk->second->i);
+    const bool j_support = mk != ps.members.end() && supported(mk->second->j);
+    // (A free end, or a joint with no support, only its dot.)
+    const auto end_margin = [&](bool at_end, bool support) { return (!at_end ? 10.0 : support ? 18.0 : 6.0) * s / px; };
+    const double lo_margin = end_margin(lo == 0.0, i_support);
+    const double hi_margin = end_margin(hi == r.length, j_support);
+    // Nearest the region's middle first (where the scene puts the cut).
+    for (int step = 1; step <= 40 && best_free < all; ++step)
         for (const double sign : {1.0, -1.0}) {
             const double t = a + sign * step * 3.0 * s / px;
-            if (t < lo + margin || t > hi - margin) continue;
+            if (t < lo + lo_margin || t > hi - hi_margin) continue;
             int free = 0;
             CutShape sh = shape_at(ps.view.p(at(ps.view, ps.scene, cut.member, t).point), free);
             if (free > best_free) {
@@ -245,7 +304,7 @@ void cut_labels(Pass& ps) {
         // Beside its arrow or arc, else all round it (relative to `from`,
         // `centre` the middle of the mark), smaller down to 8 px.
         const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach) {
-            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s})
+            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s, reach + 30.0 * s})
                 for (int k = 0; k < 12; ++k) {
                     const double ang = k * PI / 6.0;
                     first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
@@ -253,19 +312,82 @@ void cut_labels(Pass& ps) {
             for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
             return first;
         };
+        // The places where a letter reads as its own mark's: nearer its
+        // arrow or arc than any other mark (the other force's, a reaction's
+        // arrow, a load's), the member it acts on aside.  The places keep
+        // their order, followed by the others.
+        const auto own_places = [&](Pt xy, std::vector<Pt> offsets, std::string_view letter,
+                                    const std::vector<std::pair<Pt, Pt>>& own) {
+            std::vector<Pt> all{xy};
+            for (const Pt& o : offsets) all.push_back(xy + o);
+            const FontSpec font{12.0 * s, "serif", "italic"};
+            const auto to_segs = [](const Box& b, Pt p, Pt q) {
+                if (seg_hits_box(p, q, b)) return 0.0;
+                double best = seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, p, q);
+                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    best = std::min(best, seg_distance(e, p, q));
+                return best;
+            };
+            const auto is_own = [&](const std::pair<Pt, Pt>& g) {
+                for (const auto& [p, q] : own)
+                    if (seg_distance(g.first, p, q) < 0.5 && seg_distance(g.second, p, q) < 0.5) return true;
+                return false;
+            };
+            std::vector<Pt> kept_places;
+            std::vector<std::uint32_t> near;
+            for (const Pt& q : all) {
+                const Box b = ps.d.text_box(q, "mm", letter, font);
+                double mine = 1e300;
+                for (const auto& [p, r] : own) mine = std::min(mine, to_segs(b, p, r));
+                near.clear();
+                ps.ctx.marks.near({b.x0 - mine - 1.0, b.y0 - mine - 1.0, b.x1 + mine + 1.0, b.y1 + mine + 1.0}, near);
+                bool owned = true;
+                for (const std::uint32_t kk : near) {
+                    const auto& g = ps.ctx.marks[kk];
+                    if (is_own(g)) continue;
+                    bool on_member = false;
+                    for (const auto& [p, r] : ps.ends)
+                        if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
+                            on_member = true;
+                    if (!on_member && to_segs(b, g.first, g.second) <= mine) {
+                        owned = false;
+                        break;
+                    }
+                }
+                if (owned) kept_places.push_back(q);
+            }
+            for (const Pt& q : all)
+                if (std::find_if(kept_places.begin(), kept_places.end(),
+                                 [&](Pt o) { return o.x == q.x && o.y == q.y; }) == kept_places.end())
+                    kept_places.push_back(q);
+            std::vector<Pt> rel;
+            for (std::size_t kk = 1; kk < kept_places.size(); ++kk) rel.push_back(kept_places[kk] - kept_places[0]);
+            return std::pair{kept_places[0], rel};
+        };
+        const auto traced = [&](const std::function<void(Canvas&)>& draw) {
+            Traced tr(ps.W, ps.H, ps.d.measurer());
+            draw(tr);
+            return tr.segs;
+        };
+        const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
-        const Pt v_at{t.x - 10.0 * s, t.y};
-        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, v_at, t, 6.0 * s), false, 8.0 * s,
-             4);
+        const auto [v_at, v_around] =
+            own_places({t.x - 10.0 * s, t.y},
+                       around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
+                                 6.0 * s),
+                       "V", v_segs);
+        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif", v_around, false, 8.0 * s, 4);
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
+        const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         // Below the beam first: its loads take the room above it.
-        const Pt m_at{m.x - 16.0 * s, m.y + 16.0 * s};
-        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_at, m,
-                       mr),
-             false, 8.0 * s, 5);
+        const Pt m_first{m.x - 16.0 * s, m.y + 16.0 * s};
+        const auto [m_at, m_around] = own_places(
+            m_first,
+            around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
+                      mr),
+            "M", m_segs);
+        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif", m_around, false, 8.0 * s, 5);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
