@@ -84,6 +84,75 @@ private:
     const TextMeasurer& m_;
 };
 
+// A canvas that draws through to another, faint (a light tint of each
+// colour) every mark lying wholly beyond a line: the part of a beam a
+// section cut discards, with its loads, supports and reactions.  Until a
+// line is set it draws everything as it is.
+class FaintBeyond : public Canvas {
+public:
+    explicit FaintBeyond(Canvas& inner) : in_(inner) {}
+    // Marks past `at` by more than `margin` px along `along` (a unit
+    // vector) are faint.
+    void set(Pt at, Pt along, double margin) {
+        at_ = at;
+        along_ = along;
+        margin_ = margin;
+        on_ = true;
+    }
+    // While held, everything is drawn as it is (the marks a cut draws of
+    // the kept part's forces, wherever they stand).
+    void hold(bool held) { held_ = held; }
+    int width() const override { return in_.width(); }
+    int height() const override { return in_.height(); }
+    const TextMeasurer& measurer() const override { return in_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override { in_.line(a, b, tint({a, b}, color), width); }
+    void polyline(const std::vector<Pt>& p, Rgb color, double width) override {
+        in_.polyline(p, tint(p, color), width);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        in_.polygon(p, tint(p, fill), tint(p, outline));
+    }
+    void wash(const std::vector<Pt>& p, Rgb fill, double opacity) override { in_.wash(p, tint(p, fill), opacity); }
+    void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        in_.ellipse(b, tint(corners(b), fill), tint(corners(b), outline), width);
+    }
+    void arc(Box b, double start, double end, Rgb color, double width) override {
+        in_.arc(b, start, end, tint(corners(b), color), width);
+    }
+    void rectangle(Box b, Rgb fill) override { in_.rectangle(b, tint(corners(b), fill)); }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        in_.text(at, anchor, text, font, tint(corners(text_box(at, anchor, text, font)), color));
+    }
+    void grow_height(int h) override { in_.grow_height(h); }
+
+private:
+    static std::vector<Pt> corners(const Box& b) { return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; }
+    bool beyond(const std::vector<Pt>& pts) const {
+        if (!on_ || held_ || pts.empty()) return false;
+        for (const Pt& q : pts)
+            if ((q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y <= margin_) return false;
+        return true;
+    }
+    // Six tenths of the way to white: light, and still darker than the
+    // faded members of a truss section.
+    Rgb tint(const std::vector<Pt>& pts, Rgb c) const {
+        // (A colour light already, as white and the faded members, stays.)
+        if (std::min({c.r, c.g, c.b}) >= 176 || !beyond(pts)) return c;
+        const auto mix = [](int v) { return static_cast<std::uint8_t>(std::lround(v + 0.6 * (255 - v))); };
+        return Rgb{mix(c.r), mix(c.g), mix(c.b)};
+    }
+    std::optional<Rgb> tint(const std::vector<Pt>& pts, std::optional<Rgb> c) const {
+        if (!c) return c;
+        return tint(pts, *c);
+    }
+
+    Canvas& in_;
+    Pt at_{}, along_{};
+    double margin_ = 0.0;
+    bool on_ = false;
+    bool held_ = false;
+};
+
 // ---------------------------------------------------------------------------
 // The layers of one pass
 
@@ -110,8 +179,10 @@ struct Pass {
     // Where each of those arcs opens (degrees clockwise on the page from
     // the right, as turned_arc takes it).
     std::vector<double> couple_gaps{};
-    // Where each section cut of the scene is drawn, in its order (cut_layer).
+    // Where each section cut of the scene is drawn, in its order (cut_places).
     std::vector<CutShape> cut_shapes{};
+    // The pass's canvas where it draws the part a cut discards faint.
+    FaintBeyond* faint = nullptr;
 };
 
 // Where a section cut is drawn, in pixels: its point on the member and the
@@ -143,7 +214,10 @@ void supports_layer(Pass& ps);
 std::vector<detail::AxialLabel> member_layer(Pass& ps);
 void joint_letters(Pass& ps);
 
-// Section cuts and their labels (figure_cuts.cpp).
+// Section cuts and their labels (figure_cuts.cpp): where each is drawn
+// (before the members, so that the part a cut discards is drawn faint),
+// the cuts, and their labels.
+void cut_places(Pass& ps);
 void cut_layer(Pass& ps);
 void cut_labels(Pass& ps);
 
