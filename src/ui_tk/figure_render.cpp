@@ -1002,6 +1002,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     stop_point();
     cut_labels(ps);
     reaction_layer(ps);
+    faint.wash();
     stop_point();
     const auto letters_note = [&] {
         if (ctx.letters_left_out > 0 && !ctx.leave_out)

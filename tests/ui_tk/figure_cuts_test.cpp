@@ -287,6 +287,25 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
     return out.str();
 }
 
+// Whether op `k` lies under a veil of white (a translucent white polygon
+// drawn after it over its points): drawn faint.
+bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts) {
+    std::vector<Box> veils;
+    for (std::size_t v = k + 1; v < ops.size(); ++v) {
+        const Op& w = ops[v];
+        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3)
+            continue;
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        veils.push_back(b);
+    }
+    return std::all_of(pts.begin(), pts.end(), [&](Pt q) {
+        return std::any_of(veils.begin(), veils.end(), [&](const Box& b) {
+            return q.x >= b.x0 - 0.5 && q.x <= b.x1 + 0.5 && q.y >= b.y0 - 0.5 && q.y <= b.y1 + 0.5;
+        });
+    });
+}
+
 // Where a beam cut and its forces stand: the moment's arc on the kept
 // (left) segment's side of the cut with no support between them, apart
 // from the shear's arrow; the letters V and M nearer their own marks than
@@ -373,14 +392,16 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
         if (dist(t.box, other) <= d_own || dist(t.box, react) <= d_own)
             out << "  \"" << t.text << "\" stands nearer another arrow than its own\n";
     }
-    // The discarded part (beyond the zigzag) is drawn faint: no mark or
-    // text lying wholly past it is in the full colours of the members,
-    // loads and reactions, while the kept part's reactions are.
+    // The discarded part (beyond the zigzag) is drawn faint: every mark or
+    // text lying wholly past it in the full colours of the members, loads
+    // and reactions lies under a veil of white, while the kept part's
+    // reactions are drawn in full.
     double z_right = -1e300;
     for (const auto& [p, q] : zig) z_right = std::max({z_right, p.x, q.x});
     std::set<std::string> full_beyond;
     bool kept_reaction = false;
-    for (const Op& op : ops) {
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
         if (op.kind == "rectangle" || op.kind == "grow") continue;
         std::vector<Pt> pts = op.pts;
         if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
@@ -397,11 +418,11 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
         }
         for (const Rgb& c : colours) {
             if (before && c == pal.react) kept_reaction = true;
-            if (beyond && (c == pal.ink || c == pal.load || c == pal.react))
+            if (beyond && (c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
                 full_beyond.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
         }
     }
-    for (const std::string& what : full_beyond) out << "  a " << what << " beyond the cut in full colour\n";
+    for (const std::string& what : full_beyond) out << "  a " << what << " beyond the cut drawn in full\n";
     if (!kept_reaction) out << "  no reaction of the kept segment in full colour\n";
     double x0 = 0.0, x1 = 0.0;
     const std::size_t open = caption.find('(');
@@ -724,13 +745,14 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
         else if (best > 40.0 * s)
             out << "  " << name << " stands " << best << " px from its arrow\n";
     }
-    // The discarded part is drawn faint: nothing lying wholly beyond the
-    // section line (by 10 px) is in the full colours of the members,
-    // supports, joints, loads and reactions.
+    // The discarded part is drawn faint: everything lying wholly beyond
+    // the section line (by 10 px) in the full colours of the members,
+    // supports, joints, loads and reactions lies under a veil of white.
     if (top && bottom && !scene.truss_side.empty()) {
         const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
         std::set<std::string> full;
-        for (const Op& op : ops) {
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& op = ops[k];
             if (op.kind == "rectangle" || op.kind == "grow") continue;
             std::vector<Pt> pts = op.pts;
             if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
@@ -746,10 +768,10 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
                 if (op.outline) colours.push_back(*op.outline);
             }
             for (const Rgb& c : colours)
-                if (c == pal.ink || c == pal.load || c == pal.react)
+                if ((c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
                     full.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
         }
-        for (const std::string& what : full) out << "  a " << what << " beyond the section line in full colour\n";
+        for (const std::string& what : full) out << "  a " << what << " beyond the section line drawn in full\n";
     }
     // A cut member is highlighted on the kept side only, up to the cut:
     // the last highlight colour drawn at a point a quarter of the member
