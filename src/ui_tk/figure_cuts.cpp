@@ -81,7 +81,8 @@ double seg_gap(Pt p, Pt q, Pt u, Pt v) {
 // lines along its members (a cut's forces act on its member), of `also`,
 // and inside the figure.
 bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
-                    const std::vector<std::pair<Pt, Pt>>& also, double gap) {
+                    const std::vector<std::pair<Pt, Pt>>& also, double gap, double also_gap = -1.0) {
+    if (also_gap < 0.0) also_gap = gap;
     const double s = ps.s;
     std::vector<std::pair<Pt, Pt>> members;
     for (const SceneMember& m : ps.scene.members)
@@ -110,7 +111,7 @@ bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
             if (seg_hits_box(p, q, {b.x0 - gap, b.y0 - gap, b.x1 + gap, b.y1 + gap})) return false;
         }
         for (const auto& [u, v] : also)
-            if (seg_gap(p, q, u, v) < gap) return false;
+            if (seg_gap(p, q, u, v) < also_gap) return false;
     }
     return true;
 }
@@ -148,15 +149,29 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         sh.dir = r.dir;
         sh.point = c;
         std::vector<std::pair<Pt, Pt>> own = zigzag(c);
-        free = clear_of_marks(ps, own, {}, gap) ? 1 : 0;
+        free = clear_of_marks(ps, own, {}, gap) ? 2 : 0;
         if (!cut_geometry(ps.view, cut, s, sh)) return sh;
+        // The kept segment's stretch next to the cut: up to the nearest
+        // support behind it.  The forces at the cut stand within it, so
+        // that none reads as acting beyond that support.
+        double room = 1e300;
+        for (const SceneSupport& sup : ps.scene.supports) {
+            const auto it = ps.view.node.find(sup.node);
+            if (it == ps.view.node.end()) continue;
+            const Pt J = ps.view.p(it->second);
+            const double t = (c.x - J.x) * sh.along.x + (c.y - J.y) * sh.along.y;
+            const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
+            if (t > 1.0 && off < 2.0) room = std::min(room, t);
+        }
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
-        std::vector<std::pair<Pt, Pt>> places{{sh.v_tail, sh.v_tip}};
-        for (const double t : {10.0, 13.0, 16.0, 20.0})
-            places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        std::vector<std::pair<Pt, Pt>> places;
         for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
-            places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+            if (t * s + 6.0 * s <= room)
+                places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 30.0 * s * sh.up});
+        for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
+            if (t * s + 6.0 * s <= room)
+                places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
         for (const auto& [tail, tip] : places) {
             const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
             if (clear_of_marks(ps, segs, own, gap)) {
@@ -175,35 +190,69 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         // joint and the face.)
         const double first = std::hypot(c.x - sh.m_centre.x, c.y - sh.m_centre.y);
         const Pt O = ps.view.p(ps.view.at_node(*cut.from));
-        const double kept = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        const double kept = std::min(std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s, room);
         std::vector<Pt> centres{sh.m_centre};
         for (double t = 16.0; t <= 44.0; t += 3.0)
             if (std::fabs(t * s - first) > 0.5 && t * s <= kept) centres.push_back(c - t * s * sh.along);
-        for (const double off : {18.0, -18.0, 26.0})
-            for (double t = 7.0; t <= 30.0; t += 3.0)
+        for (const double off : {18.0, -18.0, 26.0, 34.0, 42.0})
+            for (double t = 4.0; t <= 30.0; t += 3.0)
                 if (t * s <= kept) centres.push_back(c - t * s * sh.along + off * s * sh.up);
         for (double t = 47.0; t <= 80.0; t += 3.0)
             if (t * s <= kept) centres.push_back(c - t * s * sh.along);
         // Where the kept segment is too short for it, a smaller arc.
-        for (const double radius : {10.0, 7.0}) {
+        // (The whole arc before the nearest support, and apart from the
+        // shear's arrow and the zigzag, so that the three read as three.)
+        // (Where the arc fits nowhere apart from them, at least clear of
+        // them, and only then counted as placed.)
+        for (double t = 10.0; t <= 30.0; t += 1.0)
+            if (t * s <= kept) centres.push_back(c - t * s * sh.along);
+        for (const auto& [radius, own_gap] :
+             {std::pair{10.0, 4.5}, std::pair{7.0, 4.5}, std::pair{5.5, 4.5}, std::pair{7.0, 2.0}}) {
             bool placed = false;
             for (const Pt& m : centres) {
+                // (On or below the member, clear of the support's symbol
+                // too, 11 px each side of its joint.)
+                const double back = (c.x - m.x) * sh.along.x + (c.y - m.y) * sh.along.y;
+                const bool above = (m.x - c.x) * sh.up.x + (m.y - c.y) * sh.up.y > 1.0;
+                if (back + radius * s + (above || room > 1e299 ? 3.0 : 12.0) * s > kept) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
-                if (clear_of_marks(ps, segs, own, gap)) {
+                if (clear_of_marks(ps, segs, own, gap, own_gap * s)) {
                     sh.m_centre = m;
                     sh.m_radius = radius * s;
-                    ++free;
+                    if (own_gap > 2.0) ++free;
                     placed = true;
                     break;
                 }
             }
             if (placed) break;
         }
+        // With no free place before the support, the first free place
+        // further behind the face on the kept segment (a support between
+        // the arc and the cut rather than the arc over a load's arrow);
+        // with none, still at the cut: a small arc above the member just
+        // behind the face.
+        const double whole = std::hypot(c.x - O.x, c.y - O.y) - 4.0 * s;
+        for (double t = 16.0; t <= 80.0 && sh.m_radius == 0.0 && whole > kept; t += 3.0) {
+            if (t * s + 13.0 * s <= kept || t * s > whole) continue;
+            const Pt m = c - t * s * sh.along;
+            const auto segs = trace([&](Canvas& d) { moment_arc(d, m, 7.0 * s, sh.ccw, color, s); });
+            if (clear_of_marks(ps, segs, own, gap)) {
+                sh.m_centre = m;
+                sh.m_radius = 7.0 * s;
+            }
+        }
+        if (sh.m_radius == 0.0) {
+            const double back = (c.x - sh.m_centre.x) * sh.along.x + (c.y - sh.m_centre.y) * sh.along.y;
+            if (back + 13.0 * s > kept) {
+                sh.m_centre = c - std::max(0.0, std::min(7.0 * s, kept - 10.0 * s)) * sh.along + 18.0 * s * sh.up;
+                sh.m_radius = 7.0 * s;
+            }
+        }
         return sh;
     };
     int best_free = 0;
     CutShape best = shape_at(ps.view.p(r.point), best_free);
-    const int all = best.keeps ? 3 : 1;
+    const int all = best.keeps ? 4 : 2;
     if (best_free == all) return best;
     // The stretch of the member the cut may move over.
     double lo = 0.0, hi = r.length;
@@ -217,11 +266,24 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     }
     const double px = ps.view.scale;  // pixels per unit of length
     if (px <= 0.0 || r.length <= 0.0) return best;
-    const double margin = 10.0 * s / px;
-    for (int step = 1; step <= 20 && best_free < all; ++step)
+    // Clear of the loads that bound the stretch, and of a support's glyph
+    // at a member's end.
+    const auto supported = [&](const std::string& node) {
+        return std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(),
+                           [&](const SceneSupport& sp) { return sp.node == node; });
+    };
+    const auto mk = ps.members.find(cut.member);
+    const bool i_support = mk != ps.members.end() && supported(mk->second->i);
+    const bool j_support = mk != ps.members.end() && supported(mk->second->j);
+    // (A free end, or a joint with no support, only its dot.)
+    const auto end_margin = [&](bool at_end, bool support) { return (!at_end ? 10.0 : support ? 18.0 : 6.0) * s / px; };
+    const double lo_margin = end_margin(lo == 0.0, i_support);
+    const double hi_margin = end_margin(hi == r.length, j_support);
+    // Nearest the region's middle first (where the scene puts the cut).
+    for (int step = 1; step <= 40 && best_free < all; ++step)
         for (const double sign : {1.0, -1.0}) {
             const double t = a + sign * step * 3.0 * s / px;
-            if (t < lo + margin || t > hi - margin) continue;
+            if (t < lo + lo_margin || t > hi - hi_margin) continue;
             int free = 0;
             CutShape sh = shape_at(ps.view.p(at(ps.view, ps.scene, cut.member, t).point), free);
             if (free > best_free) {
@@ -245,7 +307,7 @@ void cut_labels(Pass& ps) {
         // Beside its arrow or arc, else all round it (relative to `from`,
         // `centre` the middle of the mark), smaller down to 8 px.
         const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach) {
-            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s})
+            for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s, reach + 30.0 * s})
                 for (int k = 0; k < 12; ++k) {
                     const double ang = k * PI / 6.0;
                     first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
@@ -253,19 +315,82 @@ void cut_labels(Pass& ps) {
             for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
             return first;
         };
+        // The places where a letter reads as its own mark's: nearer its
+        // arrow or arc than any other mark (the other force's, a reaction's
+        // arrow, a load's), the member it acts on aside.  The places keep
+        // their order, followed by the others.
+        const auto own_places = [&](Pt xy, std::vector<Pt> offsets, std::string_view letter,
+                                    const std::vector<std::pair<Pt, Pt>>& own) {
+            std::vector<Pt> all{xy};
+            for (const Pt& o : offsets) all.push_back(xy + o);
+            const FontSpec font{12.0 * s, "serif", "italic"};
+            const auto to_segs = [](const Box& b, Pt p, Pt q) {
+                if (seg_hits_box(p, q, b)) return 0.0;
+                double best = seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, p, q);
+                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    best = std::min(best, seg_distance(e, p, q));
+                return best;
+            };
+            const auto is_own = [&](const std::pair<Pt, Pt>& g) {
+                for (const auto& [p, q] : own)
+                    if (seg_distance(g.first, p, q) < 0.5 && seg_distance(g.second, p, q) < 0.5) return true;
+                return false;
+            };
+            std::vector<Pt> kept_places;
+            std::vector<std::uint32_t> near;
+            for (const Pt& q : all) {
+                const Box b = ps.d.text_box(q, "mm", letter, font);
+                double mine = 1e300;
+                for (const auto& [p, r] : own) mine = std::min(mine, to_segs(b, p, r));
+                near.clear();
+                ps.ctx.marks.near({b.x0 - mine - 1.0, b.y0 - mine - 1.0, b.x1 + mine + 1.0, b.y1 + mine + 1.0}, near);
+                bool owned = true;
+                for (const std::uint32_t kk : near) {
+                    const auto& g = ps.ctx.marks[kk];
+                    if (is_own(g)) continue;
+                    bool on_member = false;
+                    for (const auto& [p, r] : ps.ends)
+                        if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
+                            on_member = true;
+                    if (!on_member && to_segs(b, g.first, g.second) <= mine) {
+                        owned = false;
+                        break;
+                    }
+                }
+                if (owned) kept_places.push_back(q);
+            }
+            for (const Pt& q : all)
+                if (std::find_if(kept_places.begin(), kept_places.end(),
+                                 [&](Pt o) { return o.x == q.x && o.y == q.y; }) == kept_places.end())
+                    kept_places.push_back(q);
+            std::vector<Pt> rel;
+            for (std::size_t kk = 1; kk < kept_places.size(); ++kk) rel.push_back(kept_places[kk] - kept_places[0]);
+            return std::pair{kept_places[0], rel};
+        };
+        const auto traced = [&](const std::function<void(Canvas&)>& draw) {
+            Traced tr(ps.W, ps.H, ps.d.measurer());
+            draw(tr);
+            return tr.segs;
+        };
+        const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
-        const Pt v_at{t.x - 10.0 * s, t.y};
-        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, v_at, t, 6.0 * s), false, 8.0 * s,
-             4);
+        const auto [v_at, v_around] =
+            own_places({t.x - 10.0 * s, t.y},
+                       around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
+                                 6.0 * s),
+                       "V", v_segs);
+        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif", v_around, false, 8.0 * s, 4);
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
+        const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         // Below the beam first: its loads take the room above it.
-        const Pt m_at{m.x - 16.0 * s, m.y + 16.0 * s};
-        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif",
-             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_at, m,
-                       mr),
-             false, 8.0 * s, 5);
+        const Pt m_first{m.x - 16.0 * s, m.y + 16.0 * s};
+        const auto [m_at, m_around] = own_places(
+            m_first,
+            around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
+                      mr),
+            "M", m_segs);
+        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif", m_around, false, 8.0 * s, 5);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
@@ -273,37 +398,89 @@ void cut_labels(Pass& ps) {
     }
 }
 
-void cut_layer(Pass& ps) {
+namespace {
+
+// A beam cut as drawn: its zigzag, and where it keeps a segment, the shear
+// and moment on the kept segment's face, in their positive senses, and the
+// distance x from the beam's first joint, dimensioned below the reaction
+// arrows.
+void draw_cut(const Pass& ps, Canvas& d, const CutShape& sh) {
     const double s = ps.s;
+    d.polyline(cut_zigzag(sh.point, sh.dir, s), ps.ctx.palette.hil, width_of(2.0, s));
+    if (!sh.keeps) return;
+    const Rgb color = ps.ctx.palette.unknown;
+    arrow(d, sh.v_tail, sh.v_tip, color, width_of(2.0, s), 7.0 * s);
+    moment_arc(d, sh.m_centre, sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s, sh.ccw, color, s);
+    if (!sh.x_dimension) return;
+    const Rgb dim = ps.ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    d.line(sh.x_from, sh.x_to, dim, w);
+    for (const Pt& e : {sh.x_from, sh.x_to}) {
+        d.line(e - 7.0 * s * sh.up, e + 7.0 * s * sh.up, dim, w);
+        d.line(e - 4.0 * s * sh.along + 4.0 * s * sh.up, e + 4.0 * s * sh.along - 4.0 * s * sh.up, dim, w);
+    }
+}
+
+}  // namespace
+
+void cut_places(Pass& ps) {
     // The pass that finds the marks leaves the beam cuts out: each is
-    // placed against the others' marks and adds its own once drawn.
+    // placed against the others' marks and adds its own once placed.
     ps.cut_shapes.clear();
     for (const SceneCut& cut : ps.scene.cuts) {
         if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
-        const CutShape shape = place_cut(ps, cut);
-        ps.cut_shapes.push_back(shape);
-        const CutShape* sh = &ps.cut_shapes.back();
+        ps.cut_shapes.push_back(place_cut(ps, cut));
         Traced marks(ps.W, ps.H, ps.d.measurer());
-        for (Canvas* d : {static_cast<Canvas*>(&ps.d), static_cast<Canvas*>(&marks)}) {
-            d->polyline(cut_zigzag(sh->point, sh->dir, s), ps.ctx.palette.hil, width_of(2.0, s));
-            if (!sh->keeps) continue;
-            // The shear and moment on the kept segment's face, in their
-            // positive senses, and the distance x from the beam's first
-            // joint, dimensioned below the reaction arrows.
-            const Rgb color = ps.ctx.palette.unknown;
-            arrow(*d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s);
-            moment_arc(*d, sh->m_centre, sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s, sh->ccw, color, s);
-            const Rgb dim = ps.ctx.palette.dim;
-            const double w = std::max(1.0, std::trunc(s));
-            if (sh->x_dimension) d->line(sh->x_from, sh->x_to, dim, w);
-            for (const Pt& e : {sh->x_from, sh->x_to}) {
-                if (!sh->x_dimension) break;
-                d->line(e - 7.0 * s * sh->up, e + 7.0 * s * sh->up, dim, w);
-                d->line(e - 4.0 * s * sh->along + 4.0 * s * sh->up, e + 4.0 * s * sh->along - 4.0 * s * sh->up, dim,
-                        w);
-            }
-        }
+        draw_cut(ps, marks, ps.cut_shapes.back());
         for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
+    }
+    // What lies beyond the first cut that keeps a segment is the part it
+    // discards: drawn faint, past the zigzag.
+    if (ps.faint != nullptr)
+        for (const CutShape& sh : ps.cut_shapes)
+            if (sh.keeps) {
+                ps.faint->set(sh.point, sh.along, 8.0 * ps.s);
+                break;
+            }
+    // A truss section's discarded part lies beyond its section line (drawn
+    // through the cut members' middles), away from the kept joints.
+    if (ps.faint == nullptr || !ps.scene.truss_cut || ps.scene.truss_side.empty()) return;
+    std::vector<Pt> pts;
+    for (const std::string& key : *ps.scene.truss_cut) {
+        if (ps.members.count(key) == 0) continue;
+        const auto [a, b] = member_points(ps.view, ps.scene, key);
+        pts.push_back(ps.view.p((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+    }
+    if (pts.empty()) return;
+    std::stable_sort(pts.begin(), pts.end(), [](Pt p, Pt q) { return p.y < q.y; });
+    const Pt top = pts.front(), bot = pts.back();
+    Pt n{0.0, 0.0};
+    const double len = std::hypot(bot.x - top.x, bot.y - top.y);
+    if (len < 1e-9) n = {1.0, 0.0};
+    else n = {(bot.y - top.y) / len, -(bot.x - top.x) / len};
+    Pt kept_mid{0.0, 0.0};
+    for (const std::string& j : ps.scene.truss_side)
+        kept_mid = kept_mid + (1.0 / static_cast<double>(ps.scene.truss_side.size())) * ps.view.p(ps.view.at_node(j));
+    if ((kept_mid.x - top.x) * n.x + (kept_mid.y - top.y) * n.y > 0.0) n = -1.0 * n;
+    ps.faint->set(top, n, 6.0 * ps.s);
+}
+
+void cut_layer(Pass& ps) {
+    const double s = ps.s;
+    std::size_t next = 0;
+    for (const SceneCut& cut : ps.scene.cuts) {
+        if (ps.members.count(cut.member) == 0 || ps.ctx.collecting || next >= ps.cut_shapes.size()) continue;
+        const CutShape& sh = ps.cut_shapes[next++];
+        // The cut member beyond the zigzag, faint as the rest of the part
+        // the cut discards (drawn whole with the kept part's members).
+        if (sh.keeps && ps.faint != nullptr) {
+            const auto mk = ps.members.find(cut.member);
+            const Pt a = ps.view.p(ps.view.at_node(mk->second->i)), b = ps.view.p(ps.view.at_node(mk->second->j));
+            const auto ahead = [&](Pt q) { return (q.x - sh.point.x) * sh.along.x + (q.y - sh.point.y) * sh.along.y; };
+            const Pt far = ahead(a) > ahead(b) ? a : b;
+            if (ahead(far) > 9.0 * s) solid(ps.d, sh.point + 9.0 * s * sh.along, far, ps.ctx.palette.ink, ps.lw);
+        }
+        draw_cut(ps, ps.d, sh);
     }
     if (ps.scene.truss_cut) {
         std::vector<Pt> pts;
@@ -315,11 +492,53 @@ void cut_layer(Pass& ps) {
         std::stable_sort(pts.begin(), pts.end(), [](Pt p, Pt q) { return p.y < q.y; });
         const Pt top{pts.front().x, pts.front().y - 30.0 * s};
         const Pt bot{pts.back().x, pts.back().y + 30.0 * s};
+        const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
+        // Which side of the section line a point is on, and the kept
+        // portion's side (that of its joints' middle).
+        const auto side = [&](Pt q) { return (bot.x - top.x) * (q.y - top.y) - (bot.y - top.y) * (q.x - top.x); };
+        Pt kept_mid{0.0, 0.0};
+        for (const std::string& j : ps.scene.truss_side)
+            kept_mid = kept_mid + (1.0 / static_cast<double>(ps.scene.truss_side.size())) * ps.view.p(ps.view.at_node(j));
+        const double kept_side = ps.scene.truss_side.empty() ? 0.0 : side(kept_mid);
+        // (Wholly, or at least its middle: a name across the section line
+        // still reads as the kept portion's.)
+        const auto on_kept_side = [&](const Box& b, bool wholly = true) {
+            if (kept_side == 0.0) return true;
+            if (!wholly) return side({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}) * kept_side > 0.0;
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                if (side(e) * kept_side < 0.0) return false;
+            return true;
+        };
+        // A cut member is highlighted on the kept portion only: from the
+        // section line on to its other joint it is drawn as the rest of
+        // the discarded part.
+        for (const std::string& key : *ps.scene.truss_cut) {
+            const auto found = ps.members.find(key);
+            if (found == ps.members.end() || ps.hl.count(key) != 0) continue;
+            const SceneMember& m = *found->second;
+            const bool i_kept = kept.count(m.i) != 0, j_kept = kept.count(m.j) != 0;
+            if (i_kept == j_kept) continue;
+            const Pt a = ps.view.p(ps.view.at_node(i_kept ? m.i : m.j));
+            const Pt b = ps.view.p(ps.view.at_node(i_kept ? m.j : m.i));
+            const double sa = side(a), sb = side(b);
+            const double t = sa != sb ? std::clamp(sa / (sa - sb), 0.0, 1.0) : 0.5;
+            const Pt at = a + t * (b - a);
+            solid(ps.d, at, b, WHITE, width_of(4.0, s) + 2.0);
+            solid(ps.d, at, b, ps.ctx.palette.fade, ps.lw);
+        }
         dashed(ps.d, top, bot, ps.ctx.palette.hil, width_of(2.5, s), 9.0 * s);
+        // The cut members' forces and their names are the kept part's,
+        // wherever they stand.
+        struct Hold {
+            FaintBeyond* f;
+            explicit Hold(FaintBeyond* f) : f(f) { if (f) f->hold(true); }
+            ~Hold() { if (f) f->hold(false); }
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+        } hold(ps.faint);
         // Each cut member's force on the kept portion, drawn as tension: an
         // arrow on the member's kept half pointing at the cut, away from
         // its kept joint, named beside it.
-        const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
         struct CutArrow {
             std::string key;
             Pt tail, tip, u, n, c;
@@ -359,11 +578,26 @@ void cut_layer(Pass& ps) {
             return std::all_of(arrows.begin(), arrows.end(),
                                [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); });
         };
-        const auto box_at = [&](Pt at, const std::string& name) { return ps.d.text_box(at, "mm", name, font); };
-        const auto write = [&](const Fit& f, const std::string& name) {
+        // "F" with the member's name as its subscript, as the equations
+        // write it, centred where the plain name's box stands (which holds
+        // it: the subscript is smaller).
+        const FontSpec f_font{11.0 * s, "serif", "italic"}, sub_font{0.82 * 11.0 * s, "serif", "regular"};
+        const auto write = [&](const Fit& f, const std::string& key) {
             ps.ctx.placed.push_back(f.box);
             ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
-            ps.d.text(f.point, "mm", name, font, ps.ctx.palette.unknown);
+            const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
+            const double x = f.point.x - (wf + wk) / 2.0;
+            ps.d.text({x, f.point.y - 1.0 * s}, "lm", "F", f_font, ps.ctx.palette.unknown);
+            ps.d.text({x + wf, f.point.y + 2.0 * s}, "lm", key, sub_font, ps.ctx.palette.unknown);
+        };
+        // The box of a name as written at `at`, the subscript with it.
+        const auto box_at = [&](Pt at, const std::string& name) {
+            const std::string key = name.substr(1);
+            const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
+            const double x = at.x - (wf + wk) / 2.0;
+            const Box a = ps.d.text_box({x, at.y - 1.0 * s}, "lm", "F", f_font);
+            const Box b = ps.d.text_box({x + wf, at.y + 2.0 * s}, "lm", key, sub_font);
+            return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
         };
         // The diagonals' names first: they have the least room.
         std::vector<const CutArrow*> order;
@@ -403,16 +637,24 @@ void cut_layer(Pass& ps) {
             for (const Pt& o : around) places.push_back(first + o);
             // Where it reads as its own force's, and is free.
             if (!ps.ctx.collecting) {
-                std::vector<Pt> owned;
-                for (const Pt& q : places)
-                    if (owns(box_at(q, name), ar)) owned.push_back(q);
-                if (!owned.empty()) {
+                // On the kept portion's side of the section line first,
+                // then across it.
+                bool written = false;
+                for (const int level : {0, 1, 2}) {
+                    std::vector<Pt> owned;
+                    for (const Pt& q : places) {
+                        const Box b = box_at(q, name);
+                        if ((owns(b, ar) || owns(ps.d.text_box(q, "mm", name, font), ar)) && (level == 2 || on_kept_side(b, level == 0))) owned.push_back(q);
+                    }
+                    if (owned.empty()) continue;
                     const Fit f = fit(ps.ctx, ps.d, owned, name, font, "mm", 2.0 * s, true);
                     if (f.free) {
-                        write(f, name);
-                        continue;
+                        write(f, ar.key);
+                        written = true;
+                        break;
                     }
                 }
+                if (written) continue;
                 // Else the nearest free place round the arrow, on a leader
                 // from its shaft that says whose name it is: the leader
                 // crosses no member of the kept part (the faint discarded
@@ -421,13 +663,15 @@ void cut_layer(Pass& ps) {
                 std::optional<Fit> best;
                 Pt from{}, to{};
                 double best_d = 1e300;
+                // (On the kept portion's side first.)
+                for (int pass_no = 0; pass_no < 2 && !best; ++pass_no)
                 for (double r = 26.0; r <= 122.0 && !best; r += 8.0)
                     for (int kk = 0; kk < 24; ++kk) {
                         const double a = kk * PI / 12.0;
                         const Pt q{c.x + r * s * std::cos(a), c.y + r * s * std::sin(a)};
                         const Fit f = fit(ps.ctx, ps.d, {q}, name, font, "mm", 2.0 * s, true);
-                        if (!f.free) continue;
-                        const Box bg = grow(f.box, 3.0, 2.0);
+                        if (!f.free || (pass_no == 0 && !on_kept_side(f.box, false))) continue;
+                        const Box bg = grow(box_at(f.point, name), 3.0, 2.0);
                         // The leader: from the shaft's point nearest the box
                         // to the box's edge.
                         const Pt mid{(bg.x0 + bg.x1) / 2.0, (bg.y0 + bg.y1) / 2.0};
@@ -458,11 +702,17 @@ void cut_layer(Pass& ps) {
                 if (best) {
                     ps.d.line(from, to, ps.ctx.palette.unknown, std::max(1.0, std::trunc(s)));
                     block(ps.ctx, from, to, 1.0 * s);
-                    write(*best, name);
+                    write(*best, ar.key);
                     continue;
                 }
             }
-            text(ps.ctx, ps.d, first, name, 11.0 * s, ps.ctx.palette.unknown, "mm", "regular", "serif", around, true);
+            if (ps.ctx.collecting) continue;
+            std::vector<Pt> rest{first};
+            for (const Pt& o : around) rest.push_back(first + o);
+            for (double r = 40.0; r <= 120.0; r += 8.0)
+                for (int kk = 0; kk < 24; ++kk)
+                    rest.push_back({ar.c.x + r * s * std::cos(kk * PI / 12.0), ar.c.y + r * s * std::sin(kk * PI / 12.0)});
+            write(fit(ps.ctx, ps.d, rest, name, font, "mm", 2.0 * s, true), ar.key);
         }
     }
 }

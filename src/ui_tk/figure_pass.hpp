@@ -84,6 +84,109 @@ private:
     const TextMeasurer& m_;
 };
 
+// A canvas that draws through to another and keeps where it drew each
+// mark lying wholly beyond a line: the part of a beam a section cut
+// discards, with its loads, supports and reactions (or a truss section's).
+// wash() then draws those places faint, under a light veil of white, so
+// that every mark keeps its colour (and its kind) as drawn.  Until a line
+// is set it keeps nothing.
+class FaintBeyond : public Canvas {
+public:
+    explicit FaintBeyond(Canvas& inner) : in_(inner) {}
+    // Marks past `at` by more than `margin` px along `along` (a unit
+    // vector) are to be washed.
+    void set(Pt at, Pt along, double margin) {
+        at_ = at;
+        along_ = along;
+        margin_ = margin;
+        on_ = true;
+    }
+    // While held, nothing is kept (the marks a cut draws of the kept
+    // part's forces, wherever they stand).
+    void hold(bool held) { held_ = held; }
+    // The veil over every place kept, once (after the layers that draw the
+    // discarded part's marks).
+    // (Over the places' union, in whole pixels, each pixel once: bands
+    // between the places' top and bottom edges, each band's runs of
+    // places side by side as one rectangle.)
+    void wash() {
+        std::vector<double> ys;
+        for (Box& b : kept_) {
+            b = {std::floor(b.x0), std::floor(b.y0), std::ceil(b.x1), std::ceil(b.y1)};
+            ys.push_back(b.y0);
+            ys.push_back(b.y1);
+        }
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        std::vector<std::pair<double, double>> runs;
+        for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+            const double y0 = ys[k], y1 = ys[k + 1];
+            runs.clear();
+            for (const Box& b : kept_)
+                if (b.y0 <= y0 && b.y1 >= y1) runs.emplace_back(b.x0, b.x1);
+            std::sort(runs.begin(), runs.end());
+            for (std::size_t r = 0; r < runs.size();) {
+                double x0 = runs[r].first, x1 = runs[r].second;
+                for (++r; r < runs.size() && runs[r].first <= x1; ++r) x1 = std::max(x1, runs[r].second);
+                in_.wash({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, Rgb{255, 255, 255}, 0.6);
+            }
+        }
+        kept_.clear();
+    }
+    int width() const override { return in_.width(); }
+    int height() const override { return in_.height(); }
+    const TextMeasurer& measurer() const override { return in_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        keep({a, b}, color, width);
+        in_.line(a, b, color, width);
+    }
+    void polyline(const std::vector<Pt>& p, Rgb color, double width) override {
+        keep(p, color, width);
+        in_.polyline(p, color, width);
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        keep(p, outline ? outline : fill, 1.0);
+        in_.polygon(p, fill, outline);
+    }
+    void wash(const std::vector<Pt>& p, Rgb fill, double opacity) override { in_.wash(p, fill, opacity); }
+    void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        keep(corners(b), outline ? outline : fill, width);
+        in_.ellipse(b, fill, outline, width);
+    }
+    void arc(Box b, double start, double end, Rgb color, double width) override {
+        keep(corners(b), color, width);
+        in_.arc(b, start, end, color, width);
+    }
+    void rectangle(Box b, Rgb fill) override { in_.rectangle(b, fill); }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        keep(corners(text_box(at, anchor, text, font)), color, 0.0);
+        in_.text(at, anchor, text, font, color);
+    }
+    void grow_height(int h) override { in_.grow_height(h); }
+
+private:
+    static std::vector<Pt> corners(const Box& b) { return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; }
+    // A mark in a colour light already (white, the faded members) needs
+    // no veil.
+    void keep(const std::vector<Pt>& pts, std::optional<Rgb> c, double width) {
+        if (!on_ || held_ || pts.empty() || !c || std::min({c->r, c->g, c->b}) >= 176) return;
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : pts) {
+            if ((q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y <= margin_) return;
+            b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        }
+        const double g = width / 2.0 + 1.0;
+        kept_.push_back({b.x0 - g, b.y0 - g, b.x1 + g, b.y1 + g});
+    }
+
+    Canvas& in_;
+    Pt at_{}, along_{};
+    double margin_ = 0.0;
+    bool on_ = false;
+    bool held_ = false;
+    std::vector<Box> kept_;
+};
+
 // ---------------------------------------------------------------------------
 // The layers of one pass
 
@@ -110,8 +213,10 @@ struct Pass {
     // Where each of those arcs opens (degrees clockwise on the page from
     // the right, as turned_arc takes it).
     std::vector<double> couple_gaps{};
-    // Where each section cut of the scene is drawn, in its order (cut_layer).
+    // Where each section cut of the scene is drawn, in its order (cut_places).
     std::vector<CutShape> cut_shapes{};
+    // The pass's canvas where it draws the part a cut discards faint.
+    FaintBeyond* faint = nullptr;
 };
 
 // Where a section cut is drawn, in pixels: its point on the member and the
@@ -143,7 +248,10 @@ void supports_layer(Pass& ps);
 std::vector<detail::AxialLabel> member_layer(Pass& ps);
 void joint_letters(Pass& ps);
 
-// Section cuts and their labels (figure_cuts.cpp).
+// Section cuts and their labels (figure_cuts.cpp): where each is drawn
+// (before the members, so that the part a cut discards is drawn faint),
+// the cuts, and their labels.
+void cut_places(Pass& ps);
 void cut_layer(Pass& ps);
 void cut_labels(Pass& ps);
 

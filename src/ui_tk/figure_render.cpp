@@ -950,8 +950,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     }
     std::set<std::string> hl = highlights;
     hl.insert(scene.highlights.begin(), scene.highlights.end());
-    Pass ps{ctx, d, scene, view, s, W, H, hl, width_of(2.5, s), {}};
+    FaintBeyond faint(d);
+    Pass ps{ctx, faint, scene, view, s, W, H, hl, width_of(2.5, s), {}};
+    ps.faint = &faint;
     for (const SceneMember& m : scene.members) ps.members[m.key] = &m;
+    cut_places(ps);
 
     if (scene.diagram) {
         supports_layer(ps);
@@ -1005,6 +1008,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     stop_point();
     cut_labels(ps);
     reaction_layer(ps);
+    faint.wash();
     stop_point();
     const auto letters_note = [&] {
         if (ctx.letters_left_out > 0 && !ctx.leave_out)

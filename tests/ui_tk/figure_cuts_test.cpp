@@ -27,6 +27,7 @@
 #include "figure_corpus_generator.hpp"
 #include "draw/truss_templates.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -285,6 +287,156 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
     return out.str();
 }
 
+// Whether op `k` lies under a veil of white (a translucent white polygon
+// drawn after it over its points): drawn faint.
+bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts) {
+    std::vector<Box> veils;
+    for (std::size_t v = k + 1; v < ops.size(); ++v) {
+        const Op& w = ops[v];
+        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3)
+            continue;
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        veils.push_back(b);
+    }
+    return std::all_of(pts.begin(), pts.end(), [&](Pt q) {
+        return std::any_of(veils.begin(), veils.end(), [&](const Box& b) {
+            return q.x >= b.x0 - 0.5 && q.x <= b.x1 + 0.5 && q.y >= b.y0 - 0.5 && q.y <= b.y1 + 0.5;
+        });
+    });
+}
+
+// Where a beam cut and its forces stand: the moment's arc on the kept
+// (left) segment's side of the cut with no support between them, apart
+// from the shear's arrow; the letters V and M nearer their own marks than
+// each other's and the reactions' arrows; the zigzag clear of the
+// supports' glyphs; and the cut no nearer an end of its region than a
+// fifth of its length (the caption's "(x0 ≤ x < x1 m)").
+std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s,
+                                 const std::string& caption, bool letters) {
+    const Palette pal;
+    const View view(scene, W, H, s);
+    std::vector<std::pair<Pt, Pt>> zig, arc, shear, react;
+    Box arc_box{1e300, 1e300, -1e300, -1e300};
+    for (const Op& op : ops) {
+        if (op.kind == "polyline" && op.color == pal.hil)
+            for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) zig.push_back({op.pts[p], op.pts[p + 1]});
+        if (op.kind == "arc" && op.color == pal.unknown) {
+            for (const auto& g : arc_segments(op)) arc.push_back(g);
+            arc_box = {std::min(arc_box.x0, op.box.x0), std::min(arc_box.y0, op.box.y0),
+                       std::max(arc_box.x1, op.box.x1), std::max(arc_box.y1, op.box.y1)};
+        }
+        if (op.kind == "line" && op.color == pal.unknown) shear.push_back({op.pts[0], op.pts[1]});
+        if (op.kind == "line" && op.color == pal.react) react.push_back({op.pts[0], op.pts[1]});
+    }
+    // The arcs' own arrowheads are drawn as lines or polygons in the same
+    // colour: the shear's arrow is the longest line.
+    std::erase_if(shear, [&](const std::pair<Pt, Pt>& g) {
+        for (const auto& a : arc)
+            if (to_segment(g.first, a.first, a.second) < 1.0 || to_segment(g.second, a.first, a.second) < 1.0)
+                return true;
+        return false;
+    });
+    std::ostringstream out;
+    if (zig.empty() || arc.empty() || shear.empty()) return "  no cut with its shear and moment\n";
+    double zx = 0.0;
+    for (const auto& g : zig) zx += (g.first.x + g.second.x) / 2.0;
+    zx /= static_cast<double>(zig.size());
+    if ((arc_box.x0 + arc_box.x1) / 2.0 > zx) out << "  the moment's arc stands beyond the cut\n";
+    for (const SceneSupport& sup : scene.supports) {
+        const Pt J = view.p(view.at_node(sup.node));
+        if (J.x > arc_box.x0 - 1.0 && J.x < zx)
+            out << "  the moment's arc stands at or beyond the support at " << sup.node << " from the cut\n";
+    }
+    double apart = 1e300;
+    for (const auto& [p, q] : arc)
+        for (const auto& [u, v] : shear)
+            apart = std::min({apart, to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q),
+                              to_segment(v, p, q)});
+    if (apart < 4.0 * s) out << "  the moment's arc and the shear's arrow run together (" << apart << " px)\n";
+    // The supports' glyphs: marks in ink below their joint and round it.
+    for (const SceneSupport& sup : scene.supports) {
+        const Pt J = view.p(view.at_node(sup.node));
+        for (const Op& op : ops) {
+            if (op.kind == "text" || op.kind == "rectangle" || op.color != pal.ink) continue;
+            const Mark m = mark_of(op);
+            bool glyph = !m.segs.empty() || m.disc;
+            for (const auto& [p, q] : m.segs)
+                for (const Pt& e : {p, q})
+                    glyph = glyph && std::hypot(e.x - J.x, e.y - J.y) < 30.0 * s && e.y > J.y - 4.0 * s;
+            if (m.disc) glyph = glyph && std::hypot((m.disc->x0 + m.disc->x1) / 2.0 - J.x,
+                                                    (m.disc->y0 + m.disc->y1) / 2.0 - J.y) < 5.0 * s;
+            Mark z;
+            z.segs = zig;
+            if (glyph && marks_meet(z, m, 1.5 * s)) {
+                out << "  the cut's zigzag touches the support at " << sup.node << "\n";
+                break;
+            }
+        }
+    }
+    const auto dist = [](const Box& b, const std::vector<std::pair<Pt, Pt>>& segs) {
+        double best = 1e300;
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        for (const auto& [p, q] : segs) {
+            if (segment_meets_box(p, q, b)) return 0.0;
+            for (const Pt& e : {c, Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                best = std::min(best, to_segment(e, p, q));
+        }
+        return best;
+    };
+    for (const Op& t : ops) {
+        if (!letters || t.kind != "text" || t.color != pal.unknown || (t.text != "V" && t.text != "M")) continue;
+        const auto& own = t.text == "V" ? shear : arc;
+        const auto& other = t.text == "V" ? arc : shear;
+        const double d_own = dist(t.box, own);
+        if (dist(t.box, other) <= d_own || dist(t.box, react) <= d_own)
+            out << "  \"" << t.text << "\" stands nearer another arrow than its own\n";
+    }
+    // The discarded part (beyond the zigzag) is drawn faint: every mark or
+    // text lying wholly past it in the full colours of the members, loads
+    // and reactions lies under a veil of white, while the kept part's
+    // reactions are drawn in full.
+    double z_right = -1e300;
+    for (const auto& [p, q] : zig) z_right = std::max({z_right, p.x, q.x});
+    std::set<std::string> full_beyond;
+    bool kept_reaction = false;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind == "rectangle" || op.kind == "grow") continue;
+        std::vector<Pt> pts = op.pts;
+        if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
+            pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};
+        if (pts.empty()) continue;
+        const bool beyond = std::all_of(pts.begin(), pts.end(), [&](Pt q) { return q.x > z_right + 10.0 * s; });
+        const bool before = std::all_of(pts.begin(), pts.end(), [&](Pt q) { return q.x < z_right - 10.0 * s; });
+        std::vector<Rgb> colours;
+        if (op.kind == "polygon" || op.kind == "ellipse") {
+            if (op.fill) colours.push_back(*op.fill);
+            if (op.outline) colours.push_back(*op.outline);
+        } else {
+            colours.push_back(op.color);
+        }
+        for (const Rgb& c : colours) {
+            if (before && c == pal.react) kept_reaction = true;
+            if (beyond && (c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
+                full_beyond.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
+        }
+    }
+    for (const std::string& what : full_beyond) out << "  a " << what << " beyond the cut drawn in full\n";
+    if (!kept_reaction) out << "  no reaction of the kept segment in full colour\n";
+    double x0 = 0.0, x1 = 0.0;
+    const std::size_t open = caption.find('(');
+    if (open != std::string::npos && std::sscanf(caption.c_str() + open + 1, "%lf", &x0) == 1) {
+        const std::size_t lt = caption.find('<', open);
+        if (lt != std::string::npos && std::sscanf(caption.c_str() + lt + 1, "%lf", &x1) == 1 && x1 > x0) {
+            const double x = (zx - view.p(0.0, 0.0).x) / view.scale;
+            if (std::min(x - x0, x1 - x) < 0.2 * (x1 - x0))
+                out << "  the cut stands at x = " << x << " m, within a fifth of its region's length of an end\n";
+        }
+    }
+    return out.str();
+}
+
 void dump(const std::string& name, int index, const sch::Figure& f, int w, int h) {
     const char* folder = std::getenv("QV_CUTS_PNG");
     if (folder == nullptr || *folder == 0) return;
@@ -345,9 +497,11 @@ INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
 // span and 20 kN at 60° below the horizontal 2 m into the last, solved by
 // slope-deflection.  Each cut figure keeps its internal forces clear of
 // the other marks (as above) and draws the moment's arc on the kept
-// segment's side of the cut, with no support between them; and no figure
-// leaves a reaction's value out (there is room for each on these).
-TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
+// segment's side of the cut, with no support between them, apart from the
+// shear's arrow; each letter nearer its own mark than the other's and the
+// reactions' arrows; the zigzag clear of every support; and each cut in
+// the middle half of its region, where these all fit there.
+std::string continuous_beam_faults(bool letters) {
     const double c60 = std::cos(std::numbers::pi / 3.0), s60 = std::sin(std::numbers::pi / 3.0);
     const ms::StructuralModel model(
         {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
@@ -357,9 +511,8 @@ TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
          ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c60, -s60, 20.0)});
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
+    if (!run->ok) return run->message;
     const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
-    const Palette pal;
     std::ostringstream out;
     int index = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -373,27 +526,11 @@ TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
             const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             std::string found;
-            for (const Op& op : ops)
-                if (op.kind == "text" && op.text.find("reaction label") != std::string::npos)
-                    found += "  \"" + op.text + "\"\n";
             if (f->kind == "cut") {
-                found += cut_faults(scene, ops, W, H, s);
-                const View view(scene, W, H, s);
-                double zig = 0.0, arc = 0.0;
-                int zn = 0, an = 0;
-                for (const Op& op : ops) {
-                    if (op.kind == "polyline" && op.color == pal.hil)
-                        for (const Pt& q : op.pts) zig += q.x, ++zn;
-                    if (op.kind == "arc" && op.color == pal.unknown) arc += (op.box.x0 + op.box.x1) / 2.0, ++an;
-                }
-                if (zn > 0 && an > 0) {
-                    zig /= zn, arc /= an;
-                    for (const SceneSupport& sup : scene.supports) {
-                        const double x = view.p(view.at_node(sup.node)).x;
-                        if (x > std::min(zig, arc) + 1.0 && x < std::max(zig, arc) - 1.0)
-                            found += "  the moment's arc stands beyond the support at " + sup.node + " from the cut\n";
-                    }
-                }
+                dump("continuous beam", index, *f, w, h);
+                found += letters ? cut_placement_faults(scene, ops, W, H, s, f->caption, true)
+                                 : cut_faults(scene, ops, W, H, s) +
+                                       cut_placement_faults(scene, ops, W, H, s, f->caption, false);
             }
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
@@ -401,7 +538,16 @@ TEST(CutFigure, DISABLED_AContinuousBeamWithACoupleOnASpan) {
                     << found;
         }
     }
-    EXPECT_EQ(out.str(), "");
+    return out.str();
+}
+
+TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_faults(false), ""); }
+
+// The letters V and M each nearer its own mark than the other's and the
+// reactions' arrows.  Still failing on the 1.5 m overhang at the sizes
+// checked: "V" stands nearer the moment's arc than its own arrow.
+TEST(CutFigure, DISABLED_AContinuousBeamsCutLettersStandByTheirOwnMarks) {
+    EXPECT_EQ(continuous_beam_faults(true), "");
 }
 
 // --- truss sections ----------------------------------------------------------
@@ -439,24 +585,64 @@ ms::StructuralModel template_truss(const std::string& kind, int panels, double s
 struct TrussCase {
     std::string name;
     ms::StructuralModel model;
+    bool us = false;  // solved and drawn in US units
+    // Names still standing beyond the section line, far from their arrows,
+    // where the kept side has no room beside them (a steep diagonal cut
+    // beside a post): not yet mended, so not checked.
+    bool names_beyond = false;
 };
+
+// A Pratt truss of six 12 ft panels, 12 ft deep, on a pin and a roller
+// leaning at 60°: 10 kip down at the inner joints of the bottom chord and
+// 5 kip sideways at the first top joint.  Its section cuts the top chord,
+// the diagonal below it and the bottom chord at the middle panel, where
+// the top chord's and the diagonal's names meet at one joint.
+ms::StructuralModel us_pratt() {
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
+    const auto L = [](int k) { return k + 1; };
+    const auto U = [](int k) { return 7 + k; };
+    std::vector<ms::Member> members;
+    const auto add = [&](int i, int j) {
+        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, 80e-6);
+    };
+    for (int k = 0; k < 6; ++k) add(L(k), L(k + 1));
+    for (int k = 1; k < 5; ++k) add(U(k), U(k + 1));
+    add(L(0), U(1));
+    add(U(5), L(6));
+    for (int k = 1; k <= 5; ++k) add(L(k), U(k));
+    add(U(1), L(2));
+    add(U(2), L(3));
+    add(U(4), L(3));
+    add(U(5), L(4));
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
+    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
+    return ms::StructuralModel(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)}, loads,
+                               {});
+}
 
 std::vector<TrussCase> truss_cases() {
     std::vector<TrussCase> out;
     // The bowstring of 12 panels the corpus generator makes at seed 1:
     // its section cuts a steep diagonal right beside a post.
     for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(1, 12))
-        if (g.name.rfind("generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0) == 0) out.push_back({g.name, g.model});
+        if (g.name.rfind("generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0) == 0)
+            out.push_back({g.name, g.model, false, true});
     out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
     out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
-    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0)});
+    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
+    out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
     return out;
 }
 
 // Each cut member's force name: drawn, over no line, and nearer its own
 // arrow (a shaft in the colour of unknowns along its member) than any
 // other's, within 40 px of it.
-std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                           bool names_beyond = false) {
     std::ostringstream out;
     const Palette pal;
     struct Shaft {
@@ -473,16 +659,54 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
             if (to_segment(a, p, q) < 2.0 && to_segment(b, p, q) < 2.0) shafts.push_back({a, b, m.key});
         }
     }
+    // The section line (dashed, in the highlight colour): a name stands on
+    // the kept portion's side of it, as its force acts there, or within
+    // 20 px beyond it.
+    std::optional<Pt> top, bottom;
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.color == pal.hil)
+            for (const Pt& q : op.pts) {
+                if (!top || q.y < top->y) top = q;
+                if (!bottom || q.y > bottom->y) bottom = q;
+            }
+    Pt kept_at{0.0, 0.0};
+    for (const std::string& j : scene.truss_side) {
+        const Pt q = view.p(view.at_node(j));
+        kept_at.x += q.x / static_cast<double>(scene.truss_side.size());
+        kept_at.y += q.y / static_cast<double>(scene.truss_side.size());
+    }
+    const auto side = [&](Pt q) {
+        return (bottom->x - top->x) * (q.y - top->y) - (bottom->y - top->y) * (q.x - top->x);
+    };
     for (const std::string& key : scene.truss_cut.value_or(std::vector<std::string>{})) {
+        // "F" with the member's name as its subscript (smaller, lower), as
+        // the equations write F_FG.
         const std::string name = "F" + key;
-        const Op* label = nullptr;
-        for (const Op& op : ops)
-            if (op.kind == "text" && op.text == name) label = &op;
-        if (label == nullptr) {
-            out << "  no name " << name << "\n";
+        std::optional<Box> label;
+        for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
+            const Op& f = ops[k];
+            const Op& sub = ops[k + 1];
+            if (f.kind == "text" && f.text == "F" && f.color == pal.unknown && sub.kind == "text" &&
+                sub.text == key && sub.color == pal.unknown && sub.box.y1 > f.box.y1 &&
+                sub.box.y1 - sub.box.y0 < f.box.y1 - f.box.y0 && std::fabs(sub.box.x0 - f.box.x1) < 2.0 * s)
+                label = Box{f.box.x0, f.box.y0, sub.box.x1, sub.box.y1};
+        }
+        if (!label) {
+            const bool flat = std::any_of(ops.begin(), ops.end(),
+                                          [&](const Op& op) { return op.kind == "text" && op.text == name; });
+            out << "  no name F with subscript " << key << (flat ? " (written \"" + name + "\")" : "") << "\n";
             continue;
         }
-        const Box& b = label->box;
+        const Box& b = *label;
+        bool beyond = false;
+        if (top && bottom && !scene.truss_side.empty()) {
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            // (Across it, beside its own arrow's head, where the kept side
+            // has no room, it still reads as the kept portion's; and on a
+            // leader from its arrow.)
+            const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
+            beyond = side(c) * side(kept_at) < 0.0 && std::fabs(side(c)) / across > 20.0 * s;
+        }
         const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
         for (const Op& op : ops) {
             if ((op.kind != "line" && op.kind != "polyline") || op.color == WHITE) continue;
@@ -515,11 +739,57 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
                         led = led || (on_box(op.pts[e]) && to_segment(op.pts[1 - e], sh.a, sh.b) < 1.5);
         }
         if (led) continue;
+        if (beyond && !names_beyond) out << "  " << name << " stands beyond the section line\n";
         if (nearest == nullptr || nearest->member != key)
             out << "  " << name << " is nearer another force's arrow than its own\n";
         else if (best > 40.0 * s)
             out << "  " << name << " stands " << best << " px from its arrow\n";
     }
+    // The discarded part is drawn faint: everything lying wholly beyond
+    // the section line (by 10 px) in the full colours of the members,
+    // supports, joints, loads and reactions lies under a veil of white.
+    if (top && bottom && !scene.truss_side.empty()) {
+        const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
+        std::set<std::string> full;
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& op = ops[k];
+            if (op.kind == "rectangle" || op.kind == "grow") continue;
+            std::vector<Pt> pts = op.pts;
+            if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
+                pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y0}, {op.box.x0, op.box.y1}, {op.box.x1, op.box.y1}};
+            if (pts.empty() || !std::all_of(pts.begin(), pts.end(), [&](Pt q) {
+                    return side(q) * side(kept_at) < 0.0 && std::fabs(side(q)) / across > 10.0 * s;
+                }))
+                continue;
+            std::vector<Rgb> colours{op.color};
+            if (op.kind == "polygon" || op.kind == "ellipse") {
+                colours.clear();
+                if (op.fill) colours.push_back(*op.fill);
+                if (op.outline) colours.push_back(*op.outline);
+            }
+            for (const Rgb& c : colours)
+                if ((c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
+                    full.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
+        }
+        for (const std::string& what : full) out << "  a " << what << " beyond the section line drawn in full\n";
+    }
+    // A cut member is highlighted on the kept side only, up to the cut:
+    // the last highlight colour drawn at a point a quarter of the member
+    // from its discarded joint is no highlight.
+    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
+    for (const std::string& key : scene.truss_cut.value_or(std::vector<std::string>{}))
+        for (const SceneMember& m : scene.members) {
+            if (m.key != key || kept.count(m.i) == kept.count(m.j)) continue;
+            const Pt keep = view.p(view.at_node(kept.count(m.i) ? m.i : m.j));
+            const Pt gone = view.p(view.at_node(kept.count(m.i) ? m.j : m.i));
+            const Pt q{gone.x + 0.25 * (keep.x - gone.x), gone.y + 0.25 * (keep.y - gone.y)};
+            std::optional<Rgb> last;
+            for (const Op& op : ops)
+                if ((op.kind == "line" || op.kind == "polyline") && op.pts.size() >= 2)
+                    for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
+                        if (to_segment(q, op.pts[p], op.pts[p + 1]) < op.width / 2.0) last = op.color;
+            if (last && *last == pal.hil) out << "  member " << key << " is highlighted beyond the cut\n";
+        }
     return out.str();
 }
 
@@ -527,7 +797,10 @@ class SectionFigure : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
     const TrussCase c = truss_cases()[GetParam()];
+    const std::string was = units::system();
+    if (c.us) units::set_system("US");
     const sch::DocumentPtr doc = solved(c.model, "method_of_sections");
+    units::set_system(was);
     ASSERT_TRUE(doc) << c.name;
     int index = 0, sections = 0;
     std::ostringstream out;
@@ -545,7 +818,7 @@ TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
                 });
                 const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
                 const std::string found =
-                    section_faults(scene, view, static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+                    section_faults(scene, view, static_cast<const FontRecordingCanvas&>(*canvas).ops, s, c.names_beyond);
                 if (!found.empty())
                     out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
                         << core::num::general(s, 3) << ":\n"

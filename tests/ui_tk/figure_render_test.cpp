@@ -424,7 +424,7 @@ TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
 
 // A truss section draws the force of each cut member on the kept portion
 // as tension: an arrow on the member's kept half pointing at the cut, away
-// from its kept joint, named after the member.
+// from its kept joint, named after the member (F with its name below).
 TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 4, "y": 0},
                                           {"key": "C", "x": 0, "y": 3}, {"key": "D", "x": 4, "y": 3}],
@@ -452,10 +452,11 @@ TEST(FigureCuts, ATrussSectionDrawsTheCutMembersForcesOnTheKeptPortion) {
             found = true;
         }
         EXPECT_TRUE(found) << w.name;
-        EXPECT_NE(d->canvas.text_op(w.name), nullptr) << w.name;
+        // Written "F" with the member's name as its subscript.
+        EXPECT_NE(d->canvas.text_op(std::string(w.name).substr(1)), nullptr) << w.name;
     }
     // A member with both ends kept is not cut through.
-    EXPECT_EQ(d->canvas.text_op("FAC"), nullptr);
+    EXPECT_EQ(d->canvas.text_op("AC"), nullptr);
 }
 
 // A cut close to a support on its kept side draws the moment's arc nearer
