@@ -95,7 +95,7 @@ RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi)
     if (fw == image.width() && fh == image.height()) {
         gfx::paste(sheet, image, (sw - fw) / 2, (sh - fh) / 2);
     } else {
-        gfx::paste(sheet, gfx::resize_lanczos3(image, fw, fh), (sw - fw) / 2, (sh - fh) / 2);
+        gfx::resize_lanczos3_into(image, sheet, (sw - fw) / 2, (sh - fh) / 2, fw, fh);
     }
     return sheet;
 }

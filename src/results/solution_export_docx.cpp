@@ -284,7 +284,10 @@ public:
         }
         const core::Value* rows = t.find("rows");
         if (rows && rows->kind() == core::Value::Kind::List) {
+            std::size_t made = 0;
             for (const core::Value& row : rows->as_list()) {
+                // A long table answers a Cancel as it goes.
+                if (++made % 256 == 0) check();
                 docx::Row& tr = table.add_row();
                 if (row.kind() != core::Value::Kind::List) continue;
                 const auto& cells = row.as_list();
@@ -517,6 +520,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     w.heading("FINAL ANSWERS", 14);
     if (!final_equations) {
         for (const core::Value& t : doc.final_tables) {
+            w.check();
             const core::Value* title = t.find("title");
             w.heading(title && !title->is_null() ? title->str() : std::string(), 13, BLUE_HEADING, 8);
             w.table(t);
