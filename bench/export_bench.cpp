@@ -13,6 +13,9 @@
 // known).  Counters: `pages`, `ms_per_page` (the time after the page
 // breaks, per page), `MB` (the file) and `peak_MB`, the largest heap in use
 // above what was in use before the export (bench/heap_counter).
+//
+// BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
+// export of the 10 × 10 frame, mid-way and while the package is zipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -259,6 +262,47 @@ void BM_FrameDocxExport(benchmark::State& state) {
     fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_FrameDocxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A Cancel during the Word export of the 10 × 10 frame, once `steps` steps
+// are written (the argument; -1: once all are, while the package is
+// zipped): `cancel_ms` is the time from the Cancel to the export's end and
+// `file_left` whether anything is left in the folder (it should be 0).
+void BM_FrameDocxExportCancel(benchmark::State& state) {
+    const Solved s(0);
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.docx";
+    double cancel_ms = 0.0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point asked;
+        se::PdfExportControl control;
+        control.cancelled = [&stop] { return stop.load(); };
+        control.progress = [&](int done, int total) {
+            const int at = state.range(0) < 0 ? total : static_cast<int>(state.range(0));
+            if (done >= at && !stop.load()) {
+                asked = std::chrono::steady_clock::now();
+                stop.store(true);
+            }
+        };
+        try {
+            se::export_docx(s.doc, file, A4, control);
+            state.SkipWithError("the export was not cancelled");
+        } catch (const se::ExportCancelled&) {
+        }
+        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    }
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(folder)) left += e.is_regular_file() ? 1 : 0;
+    state.counters["cancel_ms"] = cancel_ms;
+    state.counters["file_left"] = static_cast<double>(left);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FrameDocxExportCancel)->Arg(40)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameXlsxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));

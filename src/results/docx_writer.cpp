@@ -4,8 +4,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +32,15 @@ constexpr const char* REL = "http://schemas.openxmlformats.org/officeDocument/20
 constexpr const char* PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 std::string num(std::int64_t v) { return std::to_string(v); }
+
+// Moves `in` to byte `at`, past 2 GB too.
+bool seek(std::FILE* in, std::uint64_t at) {
+#ifdef _WIN32
+    return _fseeki64(in, static_cast<__int64>(at), SEEK_SET) == 0;
+#else
+    return fseeko(in, static_cast<off_t>(at), SEEK_SET) == 0;
+#endif
+}
 
 pugi::xml_node add(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
 
@@ -562,12 +574,43 @@ public:
         if (!s) fail("cannot add " + name);
         put(name, s);
     }
-    // `length` bytes of `file` from `start`, read when the zip is finished.
+    // `length` bytes of `file` from `start`, read when the zip is finished;
+    // stored as they are when `stored` (a PNG gains nothing from deflating
+    // it again).
     void add_file_part(const std::string& name, const std::filesystem::path& file, std::uint64_t start,
-                       std::uint64_t length) {
+                       std::uint64_t length, bool stored = false) {
         zip_source_t* s = zip_source_file(archive_, file.string().c_str(), start, static_cast<zip_int64_t>(length));
         if (!s) fail("cannot add " + name);
+        const zip_int64_t index = put(name, s);
+        if (stored && zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+            fail("cannot add " + name);
+    }
+
+    // A piece of a part: bytes held, or a range of a file read as the zip
+    // is written.
+    struct Piece {
+        std::string bytes;
+        std::uint64_t start = 0, length = 0;  // in `file`, when `bytes` is empty
+    };
+    // A part made of `pieces` in order, the file ranges read from `file`
+    // while the zip is written, a piece at a time.
+    void add_pieces(const std::string& name, std::vector<Piece> pieces, const std::filesystem::path& file) {
+        auto* source = new PieceSource{std::move(pieces), file, cancelled_};
+        zip_source_t* s = zip_source_function(archive_, &PieceSource::call, source);
+        if (!s) {
+            delete source;
+            fail("cannot add " + name);
+        }
         put(name, s);
+    }
+
+    // Asked while the zip is written; a true answer ends the writing, as a
+    // failure of close() or finish().
+    void set_cancel(std::function<bool()> cancelled) {
+        cancelled_ = std::make_shared<std::function<bool()>>(std::move(cancelled));
+        zip_register_cancel_callback_with_state(
+            archive_, [](zip_t*, void* ud) { return (*static_cast<std::function<bool()>*>(ud))() ? 1 : 0; }, nullptr,
+            cancelled_.get());
     }
 
     // Finishes a zip made with a path: the file is written.  A failure of
@@ -604,11 +647,94 @@ public:
     }
 
 private:
-    void put(const std::string& name, zip_source_t* s) {
-        if (zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    // The reading of a part added by add_pieces, owned by libzip.
+    struct PieceSource {
+        std::vector<Piece> pieces;
+        std::filesystem::path file;
+        std::shared_ptr<std::function<bool()>> cancelled;
+        std::FILE* in = nullptr;
+        std::size_t at = 0;     // the piece being read
+        std::uint64_t pos = 0;  // bytes of it read
+        zip_error_t error{};
+
+        std::uint64_t size() const {
+            std::uint64_t n = 0;
+            for (const Piece& p : pieces) n += p.bytes.empty() ? p.length : p.bytes.size();
+            return n;
+        }
+        zip_int64_t read(char* out, std::uint64_t room) {
+            if (cancelled && *cancelled && (*cancelled)()) {
+                zip_error_set(&error, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+            std::uint64_t got = 0;
+            while (got < room && at < pieces.size()) {
+                const Piece& p = pieces[at];
+                const std::uint64_t length = p.bytes.empty() ? p.length : p.bytes.size();
+                const std::uint64_t n = std::min(room - got, length - pos);
+                if (!p.bytes.empty()) {
+                    std::memcpy(out + got, p.bytes.data() + pos, n);
+                } else if (n > 0) {
+                    if (!in) in = std::fopen(file.string().c_str(), "rb");
+                    if (!in || !seek(in, p.start + pos) ||
+                        std::fread(out + got, 1, n, in) != n) {
+                        zip_error_set(&error, ZIP_ER_READ, errno);
+                        return -1;
+                    }
+                }
+                got += n;
+                pos += n;
+                if (pos == length) {
+                    ++at;
+                    pos = 0;
+                }
+            }
+            return static_cast<zip_int64_t>(got);
+        }
+        static zip_int64_t call(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+            auto* self = static_cast<PieceSource*>(ud);
+            switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                self->at = 0;
+                self->pos = 0;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return self->read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_CLOSE:
+                if (self->in) std::fclose(self->in);
+                self->in = nullptr;
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = self->size();
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error, data, len);
+            case ZIP_SOURCE_FREE:
+                if (self->in) std::fclose(self->in);
+                zip_error_fini(&self->error);
+                delete self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+        }
+    };
+
+    zip_int64_t put(const std::string& name, zip_source_t* s) {
+        const zip_int64_t index = zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
             zip_source_free(s);
             fail("cannot add " + name);
         }
+        return index;
     }
     [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error("DOCX: " + what); }
     std::filesystem::path file_;
@@ -616,6 +742,7 @@ private:
     zip_source_t* source_ = nullptr;
     zip_t* archive_ = nullptr;
     std::vector<std::unique_ptr<std::string>> parts_;
+    std::shared_ptr<std::function<bool()>> cancelled_;
 };
 
 namespace {
@@ -725,15 +852,15 @@ struct Document::PictureStore {
     std::FILE* out = nullptr;
     std::uint64_t size = 0;
 
-    PictureStore() {
+    explicit PictureStore(const char* stem = "docx-pictures-") {
         std::random_device seed;
         const std::filesystem::path folder = platform::os::private_temp_dir("quorvane");
         for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-            path = folder / ("docx-pictures-" + std::to_string(seed()) + std::to_string(seed()) + ".bin");
+            path = folder / (stem + std::to_string(seed()) + std::to_string(seed()) + ".bin");
             out = std::fopen(path.string().c_str(), "wbx");
         }
         if (!out)
-            throw std::filesystem::filesystem_error("cannot create the pictures' scratch file", path,
+            throw std::filesystem::filesystem_error("cannot create a scratch file", path,
                                                     std::error_code(errno, std::generic_category()));
     }
     ~PictureStore() {
@@ -748,7 +875,7 @@ struct Document::PictureStore {
     std::uint64_t put(std::string_view png) {
         const std::uint64_t at = size;
         if (std::fwrite(png.data(), 1, png.size(), out) != png.size())
-            throw std::filesystem::filesystem_error("cannot write the pictures' scratch file", path,
+            throw std::filesystem::filesystem_error("cannot write a scratch file", path,
                                                     std::error_code(errno, std::generic_category()));
         size += png.size();
         return at;
@@ -756,7 +883,7 @@ struct Document::PictureStore {
     // Everything written is in the file, for the zip to read.
     void flush() const {
         if (std::fflush(out) != 0)
-            throw std::filesystem::filesystem_error("cannot write the pictures' scratch file", path,
+            throw std::filesystem::filesystem_error("cannot write a scratch file", path,
                                                     std::error_code(errno, std::generic_category()));
     }
 };
@@ -785,30 +912,86 @@ std::deque<Paragraph>& Document::footer() {
     return *footer_;
 }
 
-std::string Document::document_xml() const {
+namespace {
+
+// The document part's head and end around its body's blocks.
+std::pair<std::string, std::string> document_frame() {
     pugi::xml_document doc = new_part();
     pugi::xml_node root = add(doc, "w:document");
     set_namespaces(root);
-    pugi::xml_node body = add(root, "w:body");
-    for (const Block& b : blocks_) {
-        if (const auto* p = std::get_if<Paragraph>(&b)) write_paragraph(body, *p);
-        else write_table(body, std::get<Table>(b));
-    }
-    Section last = section_;
-    if (footer_) last.footer_rel = FOOTER_REL;
-    write_sectpr(body, last);
-    return to_xml(doc);
+    add(add(root, "w:body"), "qv-split");
+    const std::string whole = to_xml(doc);
+    const std::size_t at = whole.find("<qv-split");
+    const std::size_t end = whole.find("/>", at);
+    if (at == std::string::npos || end == std::string::npos) throw std::logic_error("DOCX: no body in the document part");
+    return {whole.substr(0, at), whole.substr(end + 2)};
 }
 
-void Document::save(const std::filesystem::path& path) const {
+// Blocks as XML, no declaration: what they add to the body.
+std::string blocks_xml(const std::deque<Block>& blocks, const Section* last = nullptr) {
+    pugi::xml_document frag;
+    for (const Block& b : blocks) {
+        if (const auto* p = std::get_if<Paragraph>(&b)) write_paragraph(frag, *p);
+        else write_table(frag, std::get<Table>(b));
+    }
+    if (last) write_sectpr(frag, *last);
+    std::ostringstream out;
+    frag.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+}  // namespace
+
+void Document::commit() {
+    if (blocks_.empty()) return;
+    if (!body_) body_ = std::make_shared<PictureStore>("docx-body-");
+    const std::string xml = blocks_xml(blocks_);
+    body_parts_.emplace_back(body_->put(xml), xml.size());
+    blocks_.clear();
+}
+
+std::string Document::xml_head() const { return document_frame().first; }
+
+std::string Document::xml_tail() const {
+    Section last = section_;
+    if (footer_) last.footer_rel = FOOTER_REL;
+    return blocks_xml(blocks_, &last) + document_frame().second;
+}
+
+std::string Document::document_xml() const {
+    std::string out = xml_head();
+    if (body_) {
+        body_->flush();
+        std::FILE* in = std::fopen(body_->path.string().c_str(), "rb");
+        if (!in) throw std::runtime_error("DOCX: cannot read the body's scratch file");
+        for (const auto& [start, length] : body_parts_) {
+            const std::size_t at = out.size();
+            out.resize(at + length);
+            if (!seek(in, start) || std::fread(out.data() + at, 1, length, in) != length) {
+                std::fclose(in);
+                throw std::runtime_error("DOCX: cannot read the body's scratch file");
+            }
+        }
+        std::fclose(in);
+    }
+    return out + xml_tail();
+}
+
+void Document::save(const std::filesystem::path& path, const std::function<bool()>& cancelled,
+                    const std::function<bool()>& confirm) const {
     // A hidden name beside the target, which libzip writes (through a
     // temporary file of its own) when the zip is closed; it then takes the
     // target's name.
     const std::filesystem::path hidden = platform::os::temp_path_beside(path);
+    const auto is_cancelled = [&cancelled] { return cancelled && cancelled(); };
     try {
-        ZipOut zip(hidden);
-        add_parts(zip);
-        zip.close();
+        {
+            ZipOut zip(hidden);
+            if (cancelled) zip.set_cancel(cancelled);
+            add_parts(zip);
+            zip.close();
+        }
+        if (is_cancelled() || (confirm && !confirm())) throw SaveCancelled();
         std::error_code ec;
         const auto old = std::filesystem::status(path, ec);
         if (!ec && std::filesystem::is_regular_file(old))
@@ -817,6 +1000,7 @@ void Document::save(const std::filesystem::path& path) const {
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(hidden, ignored);
+        if (is_cancelled()) throw SaveCancelled();
         throw;
     }
 }
@@ -833,7 +1017,16 @@ void Document::add_parts(ZipOut& zip) const {
     zip.add("_rels/.rels", package_rels_xml());
     zip.add("docProps/core.xml", core_xml(title, author));
     zip.add("docProps/app.xml", app_xml());
-    zip.add("word/document.xml", document_xml());
+    // The body's committed blocks are read from their scratch file as the
+    // zip is written.
+    std::vector<ZipOut::Piece> pieces;
+    pieces.push_back({xml_head()});
+    if (body_) {
+        body_->flush();
+        for (const auto& [start, length] : body_parts_) pieces.push_back({std::string(), start, length});
+    }
+    pieces.push_back({xml_tail()});
+    zip.add_pieces("word/document.xml", std::move(pieces), body_ ? body_->path : std::filesystem::path());
     zip.add("word/styles.xml", styles_xml(xml_safe(normal_font), normal_half_points, heading_styles));
     zip.add("word/numbering.xml", numbering_xml());
     zip.add("word/settings.xml", settings_xml());
@@ -842,7 +1035,7 @@ void Document::add_parts(ZipOut& zip) const {
     if (pictures_) pictures_->flush();
     for (std::size_t n = 0; n < images_.size(); ++n)
         zip.add_file_part("word/media/image" + num(static_cast<std::int64_t>(n + 1)) + ".png", pictures_->path,
-                          images_[n].first, images_[n].second);
+                          images_[n].first, images_[n].second, true);
 }
 
 }  // namespace results::docx

@@ -3,7 +3,9 @@
 // with page size, margins, a footer and page numbering; the styles a
 // worked-solution export names; the title and author.  `bytes` gives the
 // whole package (a zip made in memory with libzip, XML made with pugixml),
-// `save` writes it to a file; pictures wait in a scratch file until then.
+// `save` writes it to a file; pictures wait in a scratch file until then,
+// and so do the blocks of the body once `commit` has written them, so a
+// long document is held in memory a few blocks at a time.
 //
 //     results::docx::Document d;
 //     d.section().page_w = 12240;                 // twips (1/1440 in)
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +166,13 @@ using Block = std::variant<Paragraph, Table>;
 
 class ZipOut;
 
+// Raised by Document::save when its `cancelled` answers true or its
+// `confirm` false; nothing is left beside the path then.
+class SaveCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "save cancelled"; }
+};
+
 class Document {
 public:
     Document();
@@ -193,7 +203,12 @@ public:
     // Also defines the "Title", "Heading1" and "Heading2" paragraph styles.
     bool heading_styles = false;
 
+    // The blocks not yet committed.
     const std::deque<Block>& blocks() const { return blocks_; }
+    // Writes the blocks added so far to the body's scratch file, in order,
+    // and lets them go: references to them are invalid afterwards.  The
+    // package is the same as without the commit.
+    void commit();
 
     // The package.  Throws std::runtime_error when the zip cannot be made.
     std::string bytes() const;
@@ -203,7 +218,11 @@ public:
     // they are zipped, never all held at once.  std::runtime_error when the
     // zip cannot be made, std::filesystem::filesystem_error when the file
     // cannot be written or replaced; nothing is left beside `path` then.
-    void save(const std::filesystem::path& path) const;
+    // `cancelled` (any thread may set what it reads) is asked while the zip
+    // is written, `confirm` once it is complete, before it takes the name;
+    // a true `cancelled` or a false `confirm` is a SaveCancelled.
+    void save(const std::filesystem::path& path, const std::function<bool()>& cancelled = {},
+              const std::function<bool()>& confirm = {}) const;
     // The main part alone (word/document.xml), for tests.
     std::string document_xml() const;
 
@@ -217,6 +236,14 @@ private:
     void add_parts(ZipOut& zip) const;
     struct PictureStore;
     std::shared_ptr<PictureStore> pictures_;
+    // The committed blocks' XML, (offset, size) pieces of their own
+    // scratch file in order.
+    std::shared_ptr<PictureStore> body_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> body_parts_;
+    // document.xml around the committed blocks: the head, and the blocks
+    // not yet committed with the last section and the end.
+    std::string xml_head() const;
+    std::string xml_tail() const;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> images_;  // (offset, size) in the store
     int next_drawing_ = 1;
     std::optional<std::deque<Paragraph>> footer_;

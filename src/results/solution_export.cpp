@@ -22,6 +22,7 @@
 #include "platform/gfx/resample.hpp"
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
+#include "results/solution_export_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/result_tables.hpp"
 
@@ -94,7 +95,7 @@ RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi)
     if (fw == image.width() && fh == image.height()) {
         gfx::paste(sheet, image, (sw - fw) / 2, (sh - fh) / 2);
     } else {
-        gfx::paste(sheet, gfx::resize_lanczos3(image, fw, fh), (sw - fw) / 2, (sh - fh) / 2);
+        gfx::resize_lanczos3_into(image, sheet, (sw - fw) / 2, (sh - fh) / 2, fw, fh);
     }
     return sheet;
 }
@@ -222,16 +223,16 @@ private:
     std::vector<std::thread> helpers_;
 };
 
+}  // namespace
+
 // Each helper holds a page, its figure, its sheet and the resampling's
 // buffers (some 60 MB), so six keep the export's memory well under a
 // gigabyte.
-int helper_count(int asked) {
+int detail::helper_count(int asked) {
     if (asked > 0) return asked;
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
-
-}  // namespace
 
 int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper) {
     return export_pdf(doc, path, std::move(paper), PdfExportControl{});
@@ -262,7 +263,7 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     pl::PdfWriter writer([&file](std::string_view bytes) { file.write(bytes); }, dpi,
                          pl::PdfInfo{doc->title, AUTHOR});
     {
-        SheetPipeline sheets(pages, name, dpi, control.cancelled, helper_count(control.threads));
+        SheetPipeline sheets(pages, name, dpi, control.cancelled, detail::helper_count(control.threads));
         for (std::size_t k = 0; k < pages.size(); ++k) {
             writer.add(sheets.take(k));
             if (k + 1 < pages.size() && control.progress) control.progress(static_cast<int>(k + 1), total);

@@ -128,11 +128,14 @@ void export_xlsx(const model::structure::StructuralModel& model, const solver::r
                  std::optional<std::string> paper_format = std::nullopt);
 
 // `export_docx` and `export_xlsx` reporting to `control` as a PDF export
-// does (`threads` unused): `cancelled` is asked before each step of the
-// solution and each figure (a figure's drawing runs to its end), `progress`
-// gets (0, n) and then the steps or sheets done of n, `confirm` has the last
-// word before the save.  Throws ExportCancelled; nothing is left at the path
-// then.
+// does: `cancelled` is asked before each step of the solution and each
+// figure (a figure's drawing runs to its end), `progress` gets (0, n) and
+// then the steps or sheets done of n, `confirm` has the last word before the
+// save.  The Word document's pictures are drawn by `threads` helpers (as a
+// PDF's pages are), its body written to a scratch file step by step, and
+// its package zipped under a hidden name, `cancelled` asked meanwhile, then
+// `confirm` before the package takes the path's name.  Throws
+// ExportCancelled; nothing is left at the path then.
 void export_docx(const DocumentPtr& doc, const std::filesystem::path& path, std::optional<std::string> paper_format,
                  const PdfExportControl& control);
 void export_xlsx(const model::structure::StructuralModel& model, const solver::result::AnalysisResult& result,

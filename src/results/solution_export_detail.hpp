@@ -25,6 +25,10 @@ void docx_cover(docx::Document& d, const SolutionDocument& doc, double text_w);
 docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format,
                           const PdfExportControl* control = nullptr);
 
+// How many helpers paint an export's pages or pictures: `asked`, or for 0
+// one per core, at most six.
+int helper_count(int asked);
+
 // Displayed size of a figure picture on a workbook sheet, in pixels, and
 // the scale that gives it for an image of `px` pixels at 300 per inch.
 inline constexpr int XLSX_PICTURE_W = 720;

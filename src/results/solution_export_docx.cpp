@@ -1,7 +1,15 @@
 // The editable Word export: the cover section, then the body with its own
 // numbered footer, every block written through the DOCX writer.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "platform/gfx/rgb_painter.hpp"
@@ -50,6 +58,146 @@ constexpr gfx::Rgb8 HEADING_INK{15, 23, 42};
 constexpr gfx::Rgb8 BLUE_HEADING{30, 58, 95};
 constexpr const char* COVER_FONT = "Segoe UI";
 
+// A picture made ahead of the writer: the PNG and the pixel width it is
+// set by (the image's width for an equation, the drawing width for a
+// figure).
+struct Pic {
+    std::string png;
+    int width = 0;
+};
+
+// The pictures of one step, or of the problem statement or final answers,
+// in the order the writer places them.
+struct Pics {
+    std::vector<Pic> equations{};
+    std::optional<Pic> answer{};
+    std::optional<Pic> figure{};
+};
+
+constexpr double EQ_SCALE = 3.125;  // 300 dpi
+
+double equation_room(double text_w, bool numbered) { return text_w - 0.25 - (numbered ? 0.6 : 0.0); }
+constexpr double ANSWER_PAD_IN = 0.1;  // room beside an answer inside its frame
+double answer_room(double text_w) { return text_w - 0.25 - ANSWER_PAD_IN; }
+
+Pic equation_pic(const std::string& latex, double max_in) {
+    const pl::ImagePtr img = pl::equation_block_image(latex, EQ_SCALE, max_in * 300);
+    return {_png(*img), img->width()};
+}
+
+Pic figure_pic(const sch::Figure& fig) {
+    // A member-force figure too crowded for its values at 620 wide is
+    // drawn wider, as on the pages.
+    const int w = pl::figure_width(fig, 620, 300);
+    const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), w, 300, EQ_SCALE, fig.highlights);
+    return {_png(img), w};
+}
+
+// The pictures of the export, made by helper threads ahead of the writer,
+// which takes them in order: each helper takes the next job, runs it and
+// hands its pictures over; at most `ahead` finished jobs wait, so a long
+// document holds a few steps' pictures, not all.  A job's error ends the
+// run and reaches the writer; a cancellation stops the helpers at their
+// next job (a figure being drawn is finished); they are joined when the
+// pipeline goes.
+class PicturePipeline {
+public:
+    PicturePipeline(std::vector<std::function<Pics()>> jobs, std::function<bool()> cancelled, int threads)
+        : jobs_(std::move(jobs)), cancelled_(std::move(cancelled)), done_(jobs_.size()),
+          ahead_(static_cast<std::size_t>(threads) * 2 + 2) {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), jobs_.size());
+        try {
+            for (std::size_t k = 0; k < n; ++k) helpers_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    PicturePipeline(const PicturePipeline&) = delete;
+    PicturePipeline& operator=(const PicturePipeline&) = delete;
+    ~PicturePipeline() { stop(); }
+
+    // The pictures of job k, waiting for them; jobs are asked for in order.
+    Pics take(std::size_t k) {
+        std::unique_lock hold(mutex_);
+        while (!done_[k]) {
+            if (error_) std::rethrow_exception(error_);
+            if (ended_ || is_cancelled()) throw ExportCancelled();
+            // The deadline lets a cancellation be seen while a job runs.
+            changed_.wait_for(hold, std::chrono::milliseconds(20));
+        }
+        Pics out = std::move(*done_[k]);
+        done_[k].reset();
+        taken_ = k + 1;
+        changed_.notify_all();
+        return out;
+    }
+
+private:
+    bool is_cancelled() const { return cancelled_ && cancelled_(); }
+
+    void work() {
+        const pl::PaintStop paint_stop([this] { return stopping_.load() || is_cancelled(); });
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock hold(mutex_);
+                changed_.wait(hold, [this] { return ended_ || next_ >= jobs_.size() || next_ < taken_ + ahead_; });
+                if (ended_ || next_ >= jobs_.size()) return;
+                k = next_++;
+            }
+            try {
+                if (stopping_.load() || is_cancelled()) throw ExportCancelled();
+                Pics pics = jobs_[k]();
+                std::lock_guard hold(mutex_);
+                done_[k] = std::move(pics);
+                changed_.notify_all();
+            } catch (const ExportCancelled&) {
+                std::lock_guard hold(mutex_);
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            } catch (const pl::LayoutCancelled&) {
+                std::lock_guard hold(mutex_);
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            } catch (...) {
+                std::lock_guard hold(mutex_);
+                if (!error_) error_ = std::current_exception();
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void stop() {
+        stopping_.store(true);
+        {
+            std::lock_guard hold(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& t : helpers_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+    const std::vector<std::function<Pics()>> jobs_;
+    const std::function<bool()> cancelled_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Pics>> done_;  // guarded by mutex_
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    const std::size_t ahead_;
+    bool ended_ = false;
+    std::atomic<bool> stopping_{false};
+    std::exception_ptr error_;
+    std::vector<std::thread> helpers_;
+};
+
 // The block writers of one export, bound to its document and text width.
 class Writer {
 public:
@@ -80,15 +228,14 @@ public:
         return p;
     }
 
-    void equation(const std::string& latex, std::optional<int> number = std::nullopt) {
+    void equation(Pic pic, std::optional<int> number = std::nullopt) {
         const bool numbered = number && *number != 0;
-        const double max_in = text_w - 0.25 - (numbered ? 0.6 : 0.0);
-        const pl::ImagePtr img = pl::equation_block_image(latex, 3.125, max_in * 300);
+        const double max_in = equation_room(text_w, numbered);
         Paragraph& p = d.add_paragraph();
         p.props.ind_left = docx::twips(0.25);
         p.props.after = docx::pt_twips(2);
         Run& r = p.add_run();
-        d.add_picture(r, _png(*img), std::min(img->width() / 300.0, max_in));
+        d.add_picture(r, std::move(pic.png), std::min(pic.width / 300.0, max_in));
         if (numbered) {
             // The number stands at the right margin, as in the laid-out pages.
             p.props.tabs = {{"right", docx::twips(text_w)}};
@@ -99,32 +246,25 @@ public:
     // A step's answer: its equation in a framed paragraph that ends just
     // after the picture, so the frame hugs the answer as on the laid-out
     // pages.
-    void answer(const std::string& latex) {
-        constexpr double PAD_IN = 0.1;  // room beside the picture inside the frame
-        const double max_in = text_w - 0.25 - PAD_IN;
-        const pl::ImagePtr img = pl::equation_block_image(latex, 3.125, max_in * 300);
-        const double width_in = std::min(img->width() / 300.0, max_in);
+    void answer(Pic pic) {
+        const double width_in = std::min(pic.width / 300.0, answer_room(text_w));
         Paragraph& p = d.add_paragraph();
         p.props.ind_left = docx::twips(0.25);
-        p.props.ind_right = std::max(0, docx::twips(text_w - 0.25 - width_in - PAD_IN));
+        p.props.ind_right = std::max(0, docx::twips(text_w - 0.25 - width_in - ANSWER_PAD_IN));
         p.props.box = Border{"single", 12, 4, "0F172A"};
         p.props.before = docx::pt_twips(4);
         p.props.after = docx::pt_twips(8);
         Run& r = p.add_run();
-        d.add_picture(r, _png(*img), width_in);
+        d.add_picture(r, std::move(pic.png), width_in);
     }
 
-    void figure(const sch::Figure& fig) {
-        check();
-        // A member-force figure too crowded for its values at 620 wide is
-        // drawn wider, as on the pages, and set no wider than the text.
-        const int w = pl::figure_width(fig, 620, 300);
-        const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), w, 300, 3.125, fig.highlights);
+    // A figure, set no wider than the text, with its caption.
+    void figure(const sch::Figure& fig, Pic pic) {
         Paragraph& p = d.add_paragraph();
         p.props.jc = "center";
         p.props.keep_next = true;
         Run& r = p.add_run();
-        d.add_picture(r, _png(img), std::min(6.0 * w / 620.0, text_w));
+        d.add_picture(r, std::move(pic.png), std::min(6.0 * pic.width / 620.0, text_w));
         Paragraph& caption = para(fig.caption, true, 11);
         caption.props.jc = "center";
     }
@@ -144,7 +284,10 @@ public:
         }
         const core::Value* rows = t.find("rows");
         if (rows && rows->kind() == core::Value::Kind::List) {
+            std::size_t made = 0;
             for (const core::Value& row : rows->as_list()) {
+                // A long table answers a Cancel as it goes.
+                if (++made % 256 == 0) check();
                 docx::Row& tr = table.add_row();
                 if (row.kind() != core::Value::Kind::List) continue;
                 const auto& cells = row.as_list();
@@ -287,58 +430,107 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     d.author = AUTHOR;
 
     Writer w(d, text_w, control);
-    // Progress counts the visible steps.
-    int total = 0, done = 0;
-    for (const sch::Section& section : doc.sections)
-        for (const sch::Step& step : section.steps) total += step.visible_in(doc.mode) ? 1 : 0;
+    const std::string& mode = doc.mode;
+    const bool compact = mode == "compact";
+    const auto shown = [compact](const sch::Equation& eq) {
+        return !compact || eq.role == "governing" || eq.role == "result";
+    };
+    if (!doc.problem.figure) throw core::KeyError("The problem statement has no figure.");
+
+    // The pictures, in the order they are placed: the problem's figure,
+    // each visible step's, the final answers'.  The document outlives the
+    // pipeline, which reads it.
+    std::vector<std::function<Pics()>> jobs;
+    jobs.emplace_back([&doc] {
+        Pics p;
+        p.figure = figure_pic(*doc.problem.figure);
+        return p;
+    });
+    int total = 0;
+    for (const sch::Section& section : doc.sections) {
+        for (const sch::Step& step : section.steps) {
+            if (!step.visible_in(mode)) continue;
+            ++total;
+            jobs.emplace_back([&step, &shown, text_w] {
+                Pics p;
+                for (const sch::Equation& eq : step.equations) {
+                    if (shown(eq)) p.equations.push_back(equation_pic(eq.latex, equation_room(text_w, eq.number && *eq.number != 0)));
+                }
+                if (step.answer && !step.answer->empty()) p.answer = equation_pic(*step.answer, answer_room(text_w));
+                if (step.figure) p.figure = figure_pic(*step.figure);
+                return p;
+            });
+        }
+    }
+    const bool final_equations = doc.final_tables.empty();
+    if (final_equations) {
+        jobs.emplace_back([&doc, text_w] {
+            Pics p;
+            for (const std::string& a : doc.final_answers) p.equations.push_back(equation_pic(a, equation_room(text_w, false)));
+            return p;
+        });
+    }
+
+    // Progress counts the visible steps written.
+    int done = 0;
     const auto report = [&] {
         if (control && control->progress) control->progress(done, total);
     };
     w.check();
     report();
-    docx_cover(d, doc, text_w);
+    std::function<bool()> cancelled;
+    if (control && control->cancelled) cancelled = control->cancelled;
+    PicturePipeline pictures(std::move(jobs), cancelled, helper_count(control ? control->threads : 0));
+    std::size_t next = 0;
 
+    docx_cover(d, doc, text_w);
     w.heading(doc.title, 14, HEADING_INK, 0);
     w.heading("PROBLEM", 13, BLUE_HEADING);
-    if (!doc.problem.figure) throw core::KeyError("The problem statement has no figure.");
-    w.figure(*doc.problem.figure);
+    w.figure(*doc.problem.figure, std::move(*pictures.take(next++).figure));
     w.heading("GIVEN", 13, BLUE_HEADING);
     for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
     w.heading("REQUIRED", 13, BLUE_HEADING);
     for (const std::string& r : doc.problem.required) d.add_paragraph(r).props.style = "ListNumber";
     w.heading("SOLUTION", 14);
-    const std::string& mode = doc.mode;
-    const bool compact = mode == "compact";
+    // Each step's blocks go to the body's scratch file once written, so the
+    // document in memory is a step long.
+    d.commit();
     for (const sch::Section& section : doc.sections) {
         w.heading(section.heading, 14);
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             w.check();
-            if (done > 0) report();
-            ++done;
+            Pics pics = pictures.take(next++);
+            std::size_t eq_at = 0;
             if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
             if (!step.explanation.empty() && !compact) w.para(step.explanation);
             for (const sch::Equation& eq : step.equations) {
-                if (compact && eq.role != "governing" && eq.role != "result") continue;
-                w.equation(eq.latex, eq.number);
+                if (shown(eq)) w.equation(std::move(pics.equations.at(eq_at++)), eq.number);
             }
-            if (step.answer && !step.answer->empty()) w.answer(*step.answer);
+            if (pics.answer) w.answer(std::move(*pics.answer));
             for (const sch::Check& c : step.checks) w.para(c.ok ? "\u2713 Satisfied" : "\u2715 Not satisfied");
             if (step.note && !step.note->empty()) w.para(*step.note, true);
             if (sch::table_has_entries(step.table)) w.table(*step.table);
-            if (step.figure) w.figure(*step.figure);
+            if (step.figure) w.figure(*step.figure, std::move(*pics.figure));
+            d.commit();
+            ++done;
+            report();
         }
     }
     w.heading("FINAL ANSWERS", 14);
-    if (!doc.final_tables.empty()) {
+    if (!final_equations) {
         for (const core::Value& t : doc.final_tables) {
+            w.check();
             const core::Value* title = t.find("title");
             w.heading(title && !title->is_null() ? title->str() : std::string(), 13, BLUE_HEADING, 8);
             w.table(t);
+            d.commit();
         }
     } else {
-        for (const std::string& a : doc.final_answers) w.equation(a);
+        Pics pics = pictures.take(next++);
+        for (Pic& a : pics.equations) w.equation(std::move(a));
     }
+    w.check();
 
     // The body section's own footer.  Pages are counted from the cover on,
     // like the total: a numbering that restarts at 1 on the second sheet makes
@@ -375,9 +567,16 @@ void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std
                  const PdfExportControl& control) {
     if (!doc) throw core::ValueError("no document to export");
     const docx::Document d = detail::build_docx(*doc, std::move(paper_format), &control);
-    const bool save = control.confirm ? control.confirm() : !(control.cancelled && control.cancelled());
-    if (!save) throw ExportCancelled();
-    d.save(path);
+    // The package is zipped under a hidden name, a Cancel heard while it
+    // is; then `confirm` (or `cancelled`) has its say before it takes the
+    // name.
+    const std::function<bool()> keep =
+        control.confirm ? control.confirm : std::function<bool()>([&control] { return !(control.cancelled && control.cancelled()); });
+    try {
+        d.save(path, control.cancelled, keep);
+    } catch (const docx::SaveCancelled&) {
+        throw ExportCancelled();
+    }
 }
 
 }  // namespace results::solution_export

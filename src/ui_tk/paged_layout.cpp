@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <optional>
 #include <cmath>
 #include <tuple>
 
@@ -45,6 +46,26 @@ using Key = std::tuple<std::string, double, double, std::string>;
 LruCache<Key, ImagePtr>& cache() {
     static auto* c = new LruCache<Key, ImagePtr>(CACHE_SIZE);
     return *c;
+}
+
+// Images larger than LARGE_BYTES (a long equation at an export's scale
+// takes a megabyte or more) are kept in a cache of their own with room for
+// few, so the cache's memory stays bounded (some 130 MB for the small
+// ones, a few dozen large) however long the equations of a document.
+constexpr std::size_t LARGE_BYTES = 64 * 1024;
+constexpr std::size_t LARGE_CACHE_SIZE = 48;
+LruCache<Key, ImagePtr>& large_cache() {
+    static auto* c = new LruCache<Key, ImagePtr>(LARGE_CACHE_SIZE);
+    return *c;
+}
+
+std::size_t image_bytes(const ImagePtr& image) {
+    return image ? 4 * static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()) : 0;
+}
+
+std::optional<ImagePtr> cached(const Key& key) {
+    if (auto hit = cache().get(key)) return hit;
+    return large_cache().get(key);
 }
 
 // Guards the cache, which threads typesetting at once share.
@@ -339,7 +360,7 @@ ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std:
     const bool cacheable = !std::isnan(scale) && !std::isnan(size_pt);  // NaN has no order
     if (cacheable) {
         std::lock_guard hold(cache_mutex());
-        if (auto hit = cache().get(key)) return *hit;
+        if (auto hit = cached(key)) return *hit;
     }
     // Under RENDER_LOCK where it is free or this thread's own; while a page
     // layout on another thread holds it (for minutes on a long document)
@@ -350,8 +371,8 @@ ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std:
         // A thread that typeset the same equation meanwhile has put its
         // image first: every caller gets that one.
         std::lock_guard hold(cache_mutex());
-        if (auto first = cache().get(key)) return *first;
-        cache().put(key, image);
+        if (auto first = cached(key)) return *first;
+        (image_bytes(image) > LARGE_BYTES ? large_cache() : cache()).put(key, image);
     }
     return image;
 }

@@ -577,8 +577,9 @@ struct PdfInfo {
 std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>& sheet, double dpi,
                       const PdfInfo& info = {});
 
-// A page image as the PDF holds it: its size and its RGB samples deflated
-// (Flate).  `pdf_image` makes one on any thread, so the pages of a long
+// A page image as the PDF holds it: its size and its RGB samples
+// run-length coded, then deflated (the filters RunLengthDecode, then
+// FlateDecode, undo them).  `pdf_image` makes one on any thread, so the pages of a long
 // PDF can be compressed several at once; std::runtime_error when zlib fails.
 struct PdfImage {
     int width = 0;

@@ -629,14 +629,68 @@ std::string pdf_text(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Appends the run-length coding (the PDF's RunLengthDecode) of one band of
+// pixels' RGB samples to `out`: a run of one grey pixel (white above all,
+// the most of every page) becomes runs of one byte, counted word by word;
+// everything else goes as literal bytes.  `pending` holds the literal
+// bytes not yet written, carried from band to band.
+void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, std::string& out) {
+    const auto flush = [&] {
+        for (std::size_t at = 0; at < pending.size();) {
+            const std::size_t m = std::min<std::size_t>(128, pending.size() - at);
+            out.push_back(static_cast<char>(m - 1));
+            out.append(pending, at, m);
+            at += m;
+        }
+        pending.clear();
+    };
+    for (std::size_t i = 0; i < n;) {
+        const std::uint32_t c = px[i];
+        const std::uint32_t r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+        std::size_t j = i + 1;
+        if (r == g && g == b) {
+            while (j < n && px[j] == c) ++j;
+            // Two grey pixels are six equal bytes: a run is shorter than
+            // their literals.
+            if (j - i >= 2) {
+                flush();
+                for (std::size_t bytes = 3 * (j - i); bytes > 0;) {
+                    const std::size_t m = std::min<std::size_t>(128, bytes);
+                    if (m == 1) {
+                        pending.push_back(static_cast<char>(r));
+                    } else {
+                        out.push_back(static_cast<char>(257 - m));
+                        out.push_back(static_cast<char>(r));
+                    }
+                    bytes -= m;
+                }
+                i = j;
+                continue;
+            }
+            j = i + 1;
+        }
+        pending.push_back(static_cast<char>(r));
+        pending.push_back(static_cast<char>(g));
+        pending.push_back(static_cast<char>(b));
+        if (pending.size() >= 128 * 64) flush();
+        i = j;
+    }
+}
+
+}  // namespace
+
 PdfImage pdf_image(const Image& image) {
     PdfImage out;
     out.width = image.width();
     out.height = image.height();
-    // The samples go to zlib a band of rows at a time, so a page never
-    // needs its whole RGB copy beside its words.  The fastest level: a
-    // page is mostly long runs of white, which it packs nearly as tightly
-    // as the default level does, at a fraction of the time.
+    // The samples are run-length coded a band of rows at a time, and the
+    // runs deflated: a page is mostly long runs of white, which the
+    // run-length coding packs tenfold in a pass over its words, so zlib
+    // reads a tenth of the samples (and packs them tighter than it packs
+    // the samples themselves).  A page never needs its whole RGB copy
+    // beside its words.
     z_stream zs{};
     if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
         throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
@@ -647,22 +701,27 @@ PdfImage pdf_image(const Image& image) {
     const std::size_t width = static_cast<std::size_t>(image.width());
     const std::size_t rows = static_cast<std::size_t>(image.height());
     constexpr std::size_t BAND = 64;
-    std::string samples(width * 3 * BAND, '\0');
+    std::string runs, pending;
     std::string chunk(1 << 16, '\0');
     const std::uint32_t* w = image.words();
     for (std::size_t y = 0; y < rows || rows == 0;) {
         const std::size_t n = std::min(BAND, rows - y);
-        char* o = samples.data();
-        for (std::size_t k = 0; k < n * width; ++k, o += 3) {
-            const std::uint32_t px = w[y * width + k];
-            o[0] = static_cast<char>((px >> 16) & 0xFFu);
-            o[1] = static_cast<char>((px >> 8) & 0xFFu);
-            o[2] = static_cast<char>(px & 0xFFu);
-        }
+        runs.clear();
+        run_length(w + y * width, n * width, pending, runs);
         y += n;
         const bool last = y >= rows;
-        zs.next_in = reinterpret_cast<Bytef*>(samples.data());
-        zs.avail_in = static_cast<uInt>(n * width * 3);
+        if (last) {
+            // The literals left, and the end of the data.
+            for (std::size_t at = 0; at < pending.size();) {
+                const std::size_t m = std::min<std::size_t>(128, pending.size() - at);
+                runs.push_back(static_cast<char>(m - 1));
+                runs.append(pending, at, m);
+                at += m;
+            }
+            runs.push_back(static_cast<char>(128));
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(runs.data());
+        zs.avail_in = static_cast<uInt>(runs.size());
         int status = Z_OK;
         do {
             zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
@@ -726,7 +785,7 @@ void PdfWriter::add(const PdfImage& image) {
     begin(id + 2);
     put("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
         std::to_string(image.height) +
-        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /Length " +
+        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Filter [ /FlateDecode /RunLengthDecode ] /Length " +
         std::to_string(image.deflated.size()) + " >>\nstream\n");
     put(image.deflated);
     put("\nendstream\nendobj\n");

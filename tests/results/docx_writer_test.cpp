@@ -6,7 +6,11 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -465,4 +469,218 @@ TEST(DocxPackage, PicturesComeBackWholeAndSaveReplacesAtomically) {
         EXPECT_FALSE(std::filesystem::exists(folders / "missing"));
     }
     EXPECT_EQ(scratch(), before);
+}
+
+namespace {
+
+// Bytes the heap holds now (every arena), or 0 where the allocator does not
+// say (a sanitizer's).
+long long heap_in_use() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+#else
+    return 0;
+#endif
+}
+
+// A body of `n` paragraphs and tables of every kind of content.
+void add_blocks(docx::Document& d, int from, int n, bool commit_each) {
+    for (int k = from; k < from + n; ++k) {
+        docx::Paragraph& p = d.add_paragraph("Step " + std::to_string(k) + "\tx & <y>\n");
+        p.props.keep_next = k % 2 == 0;
+        p.add_run("more").props.bold = true;
+        docx::Table& t = d.add_table(2, 3, 9000);
+        t.rows[1].cells[2].set_text("cell " + std::to_string(k));
+        if (k % 5 == 0) d.add_section();
+        if (commit_each) d.commit();
+    }
+}
+
+}  // namespace
+
+// Committed blocks are written to the body's scratch file and let go: the
+// package is the same byte for byte as one made from the blocks held, the
+// scratch file goes with the document, and a long body committed as it is
+// made holds the heap of a few blocks, not of the whole body.
+TEST(DocxPackage, CommittedBlocksMakeTheSamePackageAndAreLetGo) {
+    results_test::PrivateFolders folders;
+    std::filesystem::create_directories(folders / "tmp");
+    utils_test::ScopedEnv tmp;
+    tmp.set("TMPDIR", (folders / "tmp").string());
+    const auto scratch_files = [] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(platform::os::private_temp_dir("quorvane")))
+            n += e.path().filename().string().rfind("docx-body-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const std::size_t before = scratch_files();
+    {
+        docx::Document held, streamed;
+        for (docx::Document* d : {&held, &streamed}) {
+            d->title = "T";
+            d->footer().front().add_run("f");
+        }
+        add_blocks(held, 0, 40, false);
+        add_blocks(streamed, 0, 40, true);
+        // Blocks after the last commit are written with the rest.
+        held.add_paragraph("last");
+        streamed.add_paragraph("last");
+        EXPECT_EQ(streamed.blocks().size(), 1u);
+        EXPECT_EQ(scratch_files(), before + 1);
+        EXPECT_EQ(streamed.document_xml(), held.document_xml());
+        pugi::xml_document xml;
+        EXPECT_TRUE(xml.load_string(streamed.document_xml().c_str()));
+        EXPECT_EQ(unzip(streamed.bytes()), unzip(held.bytes()));
+        const std::filesystem::path file = folders / "long.docx";
+        streamed.save(file);
+        EXPECT_EQ(unzip(platform::os::read_file(file)), unzip(held.bytes()));
+    }
+    EXPECT_EQ(scratch_files(), before);
+
+    if (heap_in_use() == 0) GTEST_SKIP() << "the allocator does not report its heap";
+    // 20,000 blocks held take tens of megabytes.
+    docx::Document d;
+    const long long start = heap_in_use();
+    add_blocks(d, 0, 10000, true);
+    EXPECT_LT(heap_in_use() - start, 2'000'000);
+}
+
+// A Cancel heard while the package is zipped, or a confirmation refused once
+// it is complete, ends the save: nothing is left beside the path, an older
+// file there is kept.
+TEST(DocxPackage, ACancelWhileZippingOrARefusalLeavesTheOlderFile) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool confirm;
+    };
+    const Case cases[] = {{"cancelled while zipping", true, true}, {"refused at the end", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results_test::PrivateFolders folders;
+        docx::Document d;
+        add_blocks(d, 0, 200, true);
+        for (int k = 0; k < 20; ++k) {
+            platform::gfx::RgbImage img(300, 200, platform::gfx::Rgb8{static_cast<std::uint8_t>(k), 9, 9});
+            d.add_picture(d.add_paragraph().add_run(), results::solution_export::_png(img), 2.0);
+        }
+        const std::filesystem::path file = folders / "beam.docx";
+        results::solution_export::_save(file, "an older file");
+        int asked = 0;
+        bool confirmed = false;
+        EXPECT_THROW(d.save(
+                         file, [&] { return ++asked, c.cancel; }, [&] { return confirmed = true, c.confirm; }),
+                     docx::SaveCancelled);
+        if (c.cancel) {
+            EXPECT_GT(asked, 0);
+            EXPECT_FALSE(confirmed);
+        }
+        EXPECT_EQ(platform::os::read_file(file), "an older file");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folders.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"beam.docx"});
+    }
+}
+
+namespace {
+
+// `n` steps, each with a table of `rows` rows and, with `figures`, a figure
+// whose scene holds the step's number.
+sch::SolutionDocument long_document(const sch::SolutionDocument& base, int n, int rows, bool figures) {
+    sch::SolutionDocument d = base;
+    sch::Section s;
+    s.key = "long";
+    s.heading = "STEP 2 \u2014 Many steps";
+    for (int k = 0; k < n; ++k) {
+        sch::Step step;
+        step.title = "Step " + std::to_string(k);
+        step.explanation = "Member " + std::to_string(k) + " carries its share.";
+        core::Value::List table_rows;
+        for (int r = 0; r < rows; ++r)
+            table_rows.push_back(core::Value::List{std::to_string(k), std::to_string(r), "12.50", "\u22123.25"});
+        step.table = core::Value::Map{{"columns", core::Value::List{"Step", "Row", "M", "V"}}, {"rows", table_rows}};
+        if (figures) {
+            sch::Figure fig;
+            fig.kind = "structure";
+            fig.caption = "Figure " + std::to_string(k);
+            fig.scene = core::Value::Map{{"id", static_cast<double>(k)}};
+            step.figure = fig;
+        }
+        s.steps.push_back(step);
+    }
+    d.sections.push_back(s);
+    return d;
+}
+
+std::uint32_t png_width(const std::string& png) {
+    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[i])); };
+    return (b(16) << 24) | (b(17) << 16) | (b(18) << 8) | b(19);
+}
+
+}  // namespace
+
+// The Word export writes its body as it goes: the document it holds at the
+// end is a few blocks long, however many steps came before.
+TEST_F(WordExport, MemoryHeldDoesNotGrowWithTheSteps) {
+    if (heap_in_use() == 0) GTEST_SKIP() << "the allocator does not report its heap";
+    const sch::SolutionDocument longer = long_document(doc, 400, 20, false);
+    const long long start = heap_in_use();
+    const docx::Document d = se::detail::build_docx(longer, std::nullopt);
+    // Held whole, the 400 tables' 33,600 cells take tens of megabytes.
+    EXPECT_LT(heap_in_use() - start, 4'000'000);
+    EXPECT_LT(d.blocks().size(), 20u);
+}
+
+// Figures are drawn side by side by helpers, yet each stands in its own
+// step: the pictures in document order are the steps' own, in order.
+TEST_F(WordExport, FiguresDrawnSideBySideStandInTheirOwnSteps) {
+    ui_tk::paged_layout::set_figure_renderer(
+        [](const core::Value& scene, int w, int h, double s, const std::vector<std::string>&) {
+            const core::Value* id = scene.find("id");
+            const int extra = id ? static_cast<int>(id->as_number()) + 1 : 0;
+            return platform::gfx::RgbImage(static_cast<int>(w * s) + extra, static_cast<int>(h * s),
+                                           platform::gfx::Rgb8{200, 210, 220});
+        });
+    const int steps = 60;
+    const sch::SolutionDocument longer = long_document(doc, steps, 1, true);
+    const auto parts = unzip(se::docx_bytes(longer));
+    pugi::xml_document body, rels;
+    ASSERT_TRUE(body.load_string(parts.at("word/document.xml").c_str()));
+    ASSERT_TRUE(rels.load_string(parts.at("word/_rels/document.xml.rels").c_str()));
+    std::vector<int> widths;
+    for (const pugi::xpath_node blip : body.select_nodes("//a:blip")) {
+        const std::string rel = blip.node().attribute("r:embed").value();
+        const std::string target =
+            rels.select_node(("//Relationship[@Id='" + rel + "']").c_str()).node().attribute("Target").value();
+        widths.push_back(static_cast<int>(png_width(parts.at("word/" + target))));
+    }
+    // The stand-in's base width, then one pixel more for each step.
+    const int base = static_cast<int>(620 * 3.125);
+    std::vector<int> figures;
+    for (const int w : widths)
+        if (w > base && w <= base + steps) figures.push_back(w - base - 1);
+    std::vector<int> expected(steps);
+    for (int k = 0; k < steps; ++k) expected[static_cast<std::size_t>(k)] = k;
+    EXPECT_EQ(figures, expected);
+}
+
+// A Cancel once every step is written, while the package is zipped, ends
+// the export: ExportCancelled, and nothing is left in the folder.
+TEST_F(WordExport, ACancelWhileThePackageIsWrittenLeavesNoFile) {
+    const auto shared = std::make_shared<sch::SolutionDocument>(long_document(doc, 30, 5, true));
+    const std::filesystem::path file = folders / "beam.docx";
+    std::atomic<bool> stop{false};
+    se::PdfExportControl control;
+    control.cancelled = [&stop] { return stop.load(); };
+    control.progress = [&stop](int done, int total) {
+        if (done == total) stop.store(true);
+    };
+    EXPECT_THROW(se::export_docx(shared, file, std::nullopt, control), se::ExportCancelled);
+    EXPECT_TRUE(stop.load());
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folders.path()))
+        if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <regex>
 #include <thread>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include "support/structures.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
+
+#include <zlib.h>
 
 namespace {
 
@@ -167,6 +171,98 @@ TEST(PdfWriter, StreamsEachPageAndItsOffsetsFindTheirObjects) {
     pl::PdfWriter empty([](std::string_view) {}, 96.0);
     EXPECT_THROW(empty.finish(), core::ValueError);
     EXPECT_THROW(pl::PdfWriter([](std::string_view) {}, 0.0), core::ValueError);
+}
+
+namespace {
+
+// The samples of a page image as a PDF reader gets them back: inflated,
+// then run-length decoded.
+std::string decoded_samples(const ui_tk::paged_layout::PdfImage& image) {
+    std::string runs;
+    z_stream zs{};
+    EXPECT_EQ(inflateInit(&zs), Z_OK);
+    std::string chunk(1 << 16, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(image.deflated.data()));
+    zs.avail_in = static_cast<uInt>(image.deflated.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&zs, Z_NO_FLUSH);
+        runs.append(chunk.data(), chunk.size() - zs.avail_out);
+    }
+    EXPECT_EQ(status, Z_STREAM_END);
+    inflateEnd(&zs);
+    std::string out;
+    std::size_t at = 0;
+    bool ended = false;
+    while (at < runs.size()) {
+        const int n = static_cast<unsigned char>(runs[at++]);
+        if (n == 128) {
+            ended = true;
+            break;
+        }
+        if (n < 128) {
+            out.append(runs, at, static_cast<std::size_t>(n) + 1);
+            at += static_cast<std::size_t>(n) + 1;
+        } else {
+            out.append(static_cast<std::size_t>(257 - n), runs[at++]);
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(at, runs.size());
+    return out;
+}
+
+}  // namespace
+
+// A page's samples come back exactly: runs of white and grey of every
+// length about the coding's 128-byte limit, runs across rows, colours that
+// repeat only as pixels, single pixels, noise, one-pixel and tall images.
+TEST(PdfImage, SamplesComeBackExactlyFromTheirRunsAndFlate) {
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<Rgb8(int, int)> at;
+    };
+    std::mt19937 random(7);
+    std::vector<Rgb8> noise(64 * 40);
+    for (Rgb8& c : noise) c = Rgb8{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random() % 3 * 100),
+                                   static_cast<std::uint8_t>(random() % 2 * 255)};
+    const Case cases[] = {
+        {"white", 816, 40, [](int, int) { return Rgb8{255, 255, 255}; }},
+        {"one pixel", 1, 1, [](int, int) { return Rgb8{15, 23, 42}; }},
+        {"grey runs of 1 to 130 pixels", 1000, 3,
+         [](int x, int y) {
+             // Runs of growing length: pixel x lies in run k where k(k+1)/2 <= x.
+             int k = 0;
+             while ((k + 1) * (k + 2) / 2 <= x) ++k;
+             const std::uint8_t v = static_cast<std::uint8_t>(k % 2 ? 255 : 128 + y);
+             return Rgb8{v, v, v};
+         }},
+        {"a run across rows", 43, 5, [](int x, int y) { return y == 2 && x < 3 ? Rgb8{0, 0, 0} : Rgb8{255, 255, 255}; }},
+        {"colour fill", 300, 4, [](int x, int) { return x < 200 ? Rgb8{200, 210, 220} : Rgb8{200, 200, 200}; }},
+        {"noise", 64, 40, [&noise](int x, int y) { return noise[static_cast<std::size_t>(y * 64 + x)]; }},
+        {"tall", 2, 300, [](int x, int y) { return (x + y / 7) % 2 ? Rgb8{255, 255, 255} : Rgb8{1, 1, 1}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbImage img(c.w, c.h);
+        std::string expected;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const Rgb8 px = c.at(x, y);
+                img.set(x, y, px);
+                expected += static_cast<char>(px.r);
+                expected += static_cast<char>(px.g);
+                expected += static_cast<char>(px.b);
+            }
+        }
+        const ui_tk::paged_layout::PdfImage pdf = ui_tk::paged_layout::pdf_image(img);
+        EXPECT_EQ(pdf.width, c.w);
+        EXPECT_EQ(pdf.height, c.h);
+        EXPECT_TRUE(decoded_samples(pdf) == expected);
+    }
 }
 
 TEST(Paper, ExactNamesPassOthersGiveTheSavedPaper) {

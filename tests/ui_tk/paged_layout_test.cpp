@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,28 @@ TEST(EquationImage, CachedPerArgumentsAndShared) {
     EXPECT_NE(equation_image("x_{cache} = 1", 1.5), a);
     EXPECT_NE(equation_image("x_{cache} = 1", 1.0, 14.0), a);
     EXPECT_TRUE(a->info.empty());
+}
+
+// Large images (long equations at an export's scale, a megabyte or more
+// each) are kept only a few dozen at a time, so a long document's
+// equations do not fill the cache's 2048 places with gigabytes; the last
+// one made is still shared.
+TEST(EquationImage, FewLargeImagesAreKept) {
+    std::vector<std::weak_ptr<const Image>> made;
+    std::string sum = "M";
+    for (int k = 0; k < 24; ++k) sum += " + " + std::to_string(k) + ".25 \\cdot x_{" + std::to_string(k) + "}";
+    for (int k = 0; k < 120; ++k) {
+        const ImagePtr image = equation_image(sum + " = " + std::to_string(k), 3.125);
+        ASSERT_GT(4 * image->width() * image->height(), 64 * 1024);
+        made.push_back(image);
+    }
+    std::size_t kept = 0;
+    for (const auto& w : made) kept += w.expired() ? 0 : 1;
+    EXPECT_LE(kept, 48u);
+    EXPECT_GE(kept, 1u);
+    const ImagePtr last = made.back().lock();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(equation_image(sum + " = 119", 3.125), last);
 }
 
 TEST(EquationImage, LeastRecentlyUsedEntryIsDroppedAfter2048) {

@@ -296,4 +296,12 @@ RgbImage resize_lanczos3(const RgbImage& source, int width, int height) {
     return result;
 }
 
+void resize_lanczos3_into(const RgbImage& source, RgbImage& dst, int x, int y, int width, int height) {
+    check_size(source.width(), source.height(), width, height);
+    if (x < 0 || y < 0 || x + width > dst.width() || y + height > dst.height())
+        throw core::ValueError("the resized image must lie inside its destination");
+    resample_words(source.words(), source.width(), source.height(), source.width(),
+                   dst.words() + static_cast<std::ptrdiff_t>(y) * dst.width() + x, width, height, dst.width(), false);
+}
+
 }  // namespace platform::gfx

@@ -11,5 +11,10 @@ namespace platform::gfx {
 // A new image of `width` x `height`, each from 1 to 32767 (core::ValueError
 // otherwise or for an empty source).  `info` is not copied.
 RgbImage resize_lanczos3(const RgbImage& source, int width, int height);
+// The same pixels written straight into `dst` with their top left at (x, y)
+// (the whole `width` x `height` must lie inside it; core::ValueError
+// otherwise), as resizing and then pasting would leave them, without the
+// image in between.
+void resize_lanczos3_into(const RgbImage& source, RgbImage& dst, int x, int y, int width, int height);
 
 }  // namespace platform::gfx

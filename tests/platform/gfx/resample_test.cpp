@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace platform::gfx;
@@ -200,4 +201,33 @@ TEST(GfxResample, RowsOfSeveralGroundsFilterAsByTheDefinition) {
         // Above the band, right of the frame's reach: white.
         for (int x = dw / 2; x < dw; ++x) EXPECT_EQ(out.at(x, 2), WHITE_RGB) << x;
     }
+}
+
+// Resizing straight into a larger image leaves the same pixels as resizing
+// and pasting: a page's shrink and enlargement at the offsets a sheet
+// centres them at, a flush corner, and a rectangle past the edge refused.
+TEST(GfxResample, IntoADestinationAsResizingThenPasting) {
+    struct Case {
+        int sw, sh, w, h, dw, dh, x, y;
+    };
+    const Case cases[] = {
+        {163, 211, 158, 205, 170, 230, 6, 12},  // the letter page onto A4, in small
+        {40, 30, 97, 73, 100, 80, 1, 3},        // enlarged
+        {50, 50, 25, 25, 25, 25, 0, 0},         // the whole destination
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
+        RgbImage src(c.sw, c.sh, Rgb8{255, 255, 255});
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x)
+                if ((x * 7 + y * 3) % 11 < 3 || (y > c.sh / 2 && x < c.sw / 3))
+                    src.set(x, y, Rgb8{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 3), 40});
+        RgbImage pasted(c.dw, c.dh, Rgb8{255, 255, 255});
+        paste(pasted, resize_lanczos3(src, c.w, c.h), c.x, c.y);
+        RgbImage direct(c.dw, c.dh, Rgb8{255, 255, 255});
+        resize_lanczos3_into(src, direct, c.x, c.y, c.w, c.h);
+        EXPECT_TRUE(std::equal(direct.words(), direct.words() + c.dw * c.dh, pasted.words()));
+    }
+    RgbImage small(10, 10);
+    EXPECT_THROW(resize_lanczos3_into(RgbImage(20, 20), small, 1, 0, 10, 10), core::ValueError);
 }
