@@ -3,6 +3,7 @@
 // their hand-worked statics, and a rigid multi-storey frame of any size.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -315,6 +316,48 @@ inline model::structure::StructuralModel pratt_truss(int panels, double fx = 0.0
     for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), fx, -10.0, 0.0);
     return StructuralModel(nodes, members,
                            {Support(bottom(0), "pin"), Support(bottom(panels), "roller", roller_angle)}, loads);
+}
+
+// A continuous beam of 4, 6 and 5 m with a 1.5 m overhang at the right
+// (A pinned, B, C and D on rollers): 5 → 15 kN/m over AB, a 30 kN·m
+// counter-clockwise couple 2.5 m into BC and 20 kN at 60° below the
+// horizontal (toward +x) 2 m into CD.  By hand: Ax = 10.00 kN (←),
+// Ay = 14.76, By = 31.24, Cy = 4.70, Dy = 6.62 kN; M_BA = 7.61, M_CB = 1.56 kN·m.
+inline model::structure::StructuralModel continuous_beam_with_a_couple(double I = kI) {
+    namespace ms = model::structure;
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    std::vector<ms::Member> members;
+    for (int k = 1; k <= 4; ++k) members.push_back(beam_member(k, k, k + 1, kE, kA, I));
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
+        members,
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
+        {linear_load(1, 1, 0.0, 4.0, 5.0, 15.0), couple_load(2, 2, 2.5, 30.0), point_load(3, 3, 2.0, 20.0, c, -s)});
+}
+
+// A cable hung from A at (0, 0) to B at (span, rise) through the joints at
+// `xs`, on a parabola `sag` below its chord at mid-span, on pins; `w` per
+// horizontal metre and the point loads `loads` (kN, down) at its inner
+// joints from the left.
+inline model::structure::StructuralModel cable_through(const std::vector<double>& xs, double rise, double sag, double w,
+                                  const std::vector<double>& loads = {}) {
+    const double span = xs.back();
+    std::vector<model::structure::Node> nodes;
+    std::vector<model::structure::Member> members;
+    std::vector<model::structure::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const double x = xs[k];
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size() && k <= loads.size())
+            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, id, 0.0, -loads[k - 1]);
+    }
+    return model::structure::StructuralModel(nodes, members, {model::structure::Support(1, "pin"), model::structure::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, model::structure::DEFAULT_LOAD_CASE_NAME, "",
+                               model::structure::CableSpec("parabolic", chain, sag, span / 2.0, w));
 }
 
 }  // namespace test_support

@@ -46,6 +46,7 @@ using figure_test::FontRecordingCanvas;
 using figure_test::Op;
 namespace ac = app::commands;
 namespace ms = model::structure;
+using test_support::cable_through;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
@@ -566,18 +567,7 @@ TEST(TrussFigures, TheReactionValuesAndBarForcesReadAsTheirOwn) {
 // arrow, every figure in one size; the Ax arrow starts at A, on the open
 // side of the beam, not under span AB.
 TEST(ReactionLabels, AContinuousBeamWritesEveryReactionBesideItsArrowInOneSize) {
-    using test_support::couple_load;
-    using test_support::linear_load;
-    using test_support::point_load;
-    using test_support::steel;
-    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}, {4, 15.0, 0.0}, {5, 16.5, 0.0}};
-    const std::vector<ms::Member> members{steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)};
-    const std::vector<ms::Support> supports{ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
-                                            ms::Support(4, "roller")};
-    const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
-    const std::vector<ms::MemberLoad> loads{linear_load(1, 1, 0.0, 4.0, 5.0, 15.0), couple_load(2, 2, 2.5, 30.0),
-                                            point_load(3, 3, 2.0, 20.0, c, -sn)};
-    const ms::StructuralModel beam(nodes, members, supports, {}, loads);
+    const ms::StructuralModel beam = test_support::continuous_beam_with_a_couple();
     const auto [doc, why] = solved(beam, "slope_deflection");
     ASSERT_TRUE(doc) << why;
     const Palette pal;
@@ -757,21 +747,7 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
     // segments (H = 400 kN), and 10, 15, 20, 12 kN at 8, 14, 20 and 28 m
     // (H = 69.50 kN).
     const auto cable = [](const std::vector<double>& xs, double w, const std::vector<double>& points) {
-        std::vector<ms::Node> cn;
-        std::vector<ms::Member> cm;
-        std::vector<ms::NodalLoad> cl;
-        std::vector<int> chain;
-        for (std::size_t k = 0; k < xs.size(); ++k) {
-            const double x = xs[k];
-            cn.emplace_back(static_cast<int>(k) + 1, x, 5.0 * x / 40.0 - 24.0 * x * (40.0 - x) / 1600.0);
-            chain.push_back(static_cast<int>(k) + 1);
-            if (k > 0) cm.emplace_back(static_cast<int>(k), static_cast<int>(k), static_cast<int>(k) + 1);
-            if (k > 0 && k + 1 < xs.size() && k <= points.size())
-                cl.emplace_back(static_cast<int>(cl.size()) + 1, static_cast<int>(k) + 1, 0.0, -points[k - 1]);
-        }
-        return ms::StructuralModel(cn, cm, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
-                                   cl, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                                   ms::CableSpec("parabolic", chain, 6.0, 20.0, w));
+        return cable_through(xs, 5.0, 6.0, w, points);
     };
     const struct {
         const char* name;
@@ -802,30 +778,6 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
 
 // --- cable problem and shape figures ------------------------------------------------
 
-// A cable hung from A at (0, 0) to B at (span, rise) through the joints at
-// `xs`, on a parabola `sag` below its chord at mid-span, on pins; `w` per
-// horizontal metre and the point loads `loads` (kN, down) at its inner
-// joints from the left.
-ms::StructuralModel cable_through(const std::vector<double>& xs, double rise, double sag, double w,
-                                  const std::vector<double>& loads = {}) {
-    const double span = xs.back();
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    std::vector<ms::NodalLoad> nodal;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const double x = xs[k];
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size() && k <= loads.size())
-            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, id, 0.0, -loads[k - 1]);
-    }
-    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
-                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
-}
 
 // The ticks a horizontal dimension chain draws: the x of each short
 // vertical stroke of the dimension colour at the chain's level.
@@ -907,16 +859,7 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
 // 15 kN/m over AB, 30 kN·m on BC, 20 kN at 60° below the horizontal 2 m
 // into CD.
 TEST(BeamFreeBodies, APointLoadsNameStandsByItsOwnArrow) {
-    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}, {4, 15.0, 0.0}, {5, 16.5, 0.0}};
-    const std::vector<ms::Member> members{test_support::steel(1, 1, 2), test_support::steel(2, 2, 3),
-                                          test_support::steel(3, 3, 4), test_support::steel(4, 4, 5)};
-    const std::vector<ms::Support> supports{ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
-                                            ms::Support(4, "roller")};
-    const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
-    const std::vector<ms::MemberLoad> loads{test_support::linear_load(1, 1, 0.0, 4.0, 5.0, 15.0),
-                                            test_support::couple_load(2, 2, 2.5, 30.0),
-                                            test_support::point_load(3, 3, 2.0, 20.0, c, -sn)};
-    const auto [doc, why] = solved(ms::StructuralModel(nodes, members, supports, {}, loads), "slope_deflection");
+    const auto [doc, why] = solved(test_support::continuous_beam_with_a_couple(), "slope_deflection");
     ASSERT_TRUE(doc) << why;
     const sch::Figure* f = figure_of_kind(*doc, "fbd");
     ASSERT_NE(f, nullptr);

@@ -16,6 +16,7 @@
 //
 // QV_CUTS_PNG=<folder> writes the figures checked there, at the PDF's
 // scale, to be looked at.
+#include "support/structures.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -502,13 +503,7 @@ INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
 // reactions' arrows; the zigzag clear of every support; and each cut in
 // the middle half of its region, where these all fit there.
 std::string continuous_beam_faults(bool letters) {
-    const double c60 = std::cos(std::numbers::pi / 3.0), s60 = std::sin(std::numbers::pi / 3.0);
-    const ms::StructuralModel model(
-        {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
-        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
-        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
-        {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0), couple(2, 2, 2.5, 30.0),
-         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c60, -s60, 20.0)});
+    const ms::StructuralModel model = test_support::continuous_beam_with_a_couple(80e-6);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
     if (!run->ok) return run->message;

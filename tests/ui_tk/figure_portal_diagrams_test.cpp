@@ -13,6 +13,7 @@
 // opposite sign (a portal's moment, drawn on the inside of the column and
 // the outside of the beam), each is written, and only a value the same on
 // both is written once.
+#include "support/structures.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -244,19 +245,7 @@ std::vector<Case> diagram_cases() {
     // first span, a 30 kN·m couple 2.5 m into the second, 20 kN at 60°
     // below the horizontal 2 m into the third.  Its shear changes sign on
     // the second span, its moment hogs over the rollers at B and C.
-    {
-        const double c60 = std::cos(std::numbers::pi / 3.0), s60 = std::sin(std::numbers::pi / 3.0);
-        out.push_back(
-            {"continuous beam with a couple on a span",
-             ms::StructuralModel(
-                 {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
-                 {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
-                 {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")},
-                 {},
-                 {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0),
-                  ms::MemberLoad(2, 2, "moment", 2.5, std::nullopt, 0.0, -1.0, 30.0),
-                  ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c60, -s60, 20.0)})});
-    }
+    out.push_back({"continuous beam with a couple on a span", test_support::continuous_beam_with_a_couple(80e-6)});
     out.push_back({"continuous beam of three spans",
                    ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 12, 0), ms::Node(4, 16, 0)},
                                        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/structures.hpp"
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
 #include "solution/schema.hpp"
@@ -42,42 +43,17 @@ const sch::Step* step_titled(const sch::SolutionDocument& doc, const std::string
 
 ms::Member steel(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 1e-4); }
 
-// A cable from A at (0, 0) to B at (span, rise) through joints at `xs`, on
-// the parabola `sag` below its chord at mid-span, `w` per horizontal metre
-// and the point loads `loads` at its inner joints.
+// A cable through joints at `xs` (the last at `span`), `rise` higher at
+// its right end (tests/support/structures.hpp).
 ms::StructuralModel cable(const std::vector<double>& xs, double span, double rise, double sag, double w,
                           const std::vector<double>& loads) {
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    std::vector<ms::NodalLoad> nodal;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const double x = xs[k];
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size() && k <= loads.size())
-            nodal.emplace_back(static_cast<int>(nodal.size()) + 1, id, 0.0, -loads[k - 1]);
-    }
-    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
-                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                               ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+    EXPECT_EQ(span, xs.back());
+    return test_support::cable_through(xs, rise, sag, w, loads);
 }
 
-// A continuous beam of 4, 6 and 5 m with a 1.5 m overhang: 5 → 15 kN/m on
-// the first span, 30 kN·m counter-clockwise 2.5 m into the second, 20 kN at
-// 60° below the horizontal 2 m into the third.
-ms::StructuralModel continuous_beam() {
-    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
-    return ms::StructuralModel(
-        {ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0), ms::Node(4, 15, 0), ms::Node(5, 16.5, 0)},
-        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
-        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {},
-        {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 5.0, 15.0),
-         ms::MemberLoad(2, 2, "moment", 2.5, std::nullopt, 0.0, -1.0, 30.0),
-         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, c, -s, 20.0)});
-}
+// The continuous beam with a couple on its middle span (hand results in
+// tests/support/structures.hpp).
+ms::StructuralModel continuous_beam() { return test_support::continuous_beam_with_a_couple(); }
 
 // The beam's moment distribution, by hand
 // (K = 3EI/4, 4EI/6; 4EI/6, 3EI/5): M_BA = 7.61, M_CB = 1.56 kN·m.  In the
