@@ -360,4 +360,36 @@ inline model::structure::StructuralModel cable_through(const std::vector<double>
                                model::structure::CableSpec("parabolic", chain, sag, span / 2.0, w));
 }
 
+// A Pratt truss of six 12 ft panels, 12 ft deep (L0..L6 along the bottom,
+// U1..U5 along the top), on a pin at L0 and a roller at L6 leaning at 60°:
+// 10 kip down at L1..L5 and 5 kip sideways at U1.  By hand: Ax = 19.91 kip
+// to the left, Ay = 24.17 kip, Bn = 29.83 kip.
+inline model::structure::StructuralModel us_pratt_on_a_leaning_roller() {
+    namespace ms = model::structure;
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
+    const auto L = [](int k) { return k + 1; };
+    const auto U = [](int k) { return 7 + k; };
+    std::vector<ms::Member> members;
+    const auto add = [&](int i, int j) {
+        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, kE, kA, 80e-6);
+    };
+    for (int k = 0; k < 6; ++k) add(L(k), L(k + 1));
+    for (int k = 1; k < 5; ++k) add(U(k), U(k + 1));
+    add(L(0), U(1));
+    add(U(5), L(6));
+    for (int k = 1; k <= 5; ++k) add(L(k), U(k));
+    add(U(1), L(2));
+    add(U(2), L(3));
+    add(U(4), L(3));
+    add(U(5), L(4));
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
+    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
+    return ms::StructuralModel(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)}, loads,
+                               {});
+}
+
 }  // namespace test_support

@@ -592,32 +592,7 @@ struct TrussCase {
 // 5 kip sideways at the first top joint.  Its section cuts the top chord,
 // the diagonal below it and the bottom chord at the middle panel, where
 // the top chord's and the diagonal's names meet at one joint.
-ms::StructuralModel us_pratt() {
-    const double ft = 0.3048, kip = 4.4482216152605;
-    std::vector<ms::Node> nodes;
-    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
-    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
-    const auto L = [](int k) { return k + 1; };
-    const auto U = [](int k) { return 7 + k; };
-    std::vector<ms::Member> members;
-    const auto add = [&](int i, int j) {
-        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, 80e-6);
-    };
-    for (int k = 0; k < 6; ++k) add(L(k), L(k + 1));
-    for (int k = 1; k < 5; ++k) add(U(k), U(k + 1));
-    add(L(0), U(1));
-    add(U(5), L(6));
-    for (int k = 1; k <= 5; ++k) add(L(k), U(k));
-    add(U(1), L(2));
-    add(U(2), L(3));
-    add(U(4), L(3));
-    add(U(5), L(4));
-    std::vector<ms::NodalLoad> loads;
-    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
-    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
-    return ms::StructuralModel(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)}, loads,
-                               {});
-}
+ms::StructuralModel us_pratt() { return test_support::us_pratt_on_a_leaning_roller(); }
 
 std::vector<TrussCase> truss_cases() {
     std::vector<TrussCase> out;

@@ -259,30 +259,7 @@ TEST(PrintedClaims, ACablesLinesWriteTheirNumbersAlikeAndAddUp) {
 // reaction and three loads: where the text keeps a part "because it
 // carries fewer forces", that part has no more forces than the other.
 TEST(PrintedClaims, ATrussSectionKeepsThePartWithFewerForcesWhenItSaysSo) {
-    const double ft = 0.3048, kip = 4.4482216152605;
-    std::vector<ms::Node> nodes;
-    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
-    for (int k = 1; k <= 5; ++k) nodes.emplace_back(7 + k, 12.0 * ft * k, 12.0 * ft);
-    const auto L = [](int k) { return k + 1; };
-    const auto U = [](int k) { return 7 + k; };
-    std::vector<ms::Member> members;
-    const auto bar = [&](int i, int j) {
-        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
-    };
-    for (int k = 0; k < 6; ++k) bar(L(k), L(k + 1));
-    for (int k = 1; k < 5; ++k) bar(U(k), U(k + 1));
-    bar(L(0), U(1));
-    bar(U(5), L(6));
-    for (int k = 1; k <= 5; ++k) bar(L(k), U(k));
-    bar(U(1), L(2));
-    bar(U(2), L(3));
-    bar(U(4), L(3));
-    bar(U(5), L(4));
-    std::vector<ms::NodalLoad> loads;
-    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
-    loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
-    const ms::StructuralModel model(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)},
-                                    loads);
+    const ms::StructuralModel model = test_support::us_pratt_on_a_leaning_roller();
     const sch::DocumentPtr doc = solved(model, "method_of_sections");
     ASSERT_TRUE(doc);
     const sch::Step* pass = step_titled(*doc, "Pass a section");
