@@ -114,6 +114,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         });
         for (std::size_t k = 0; k < ps.couples.size(); ++k)
             if (!(centre && ps.couples[k] == *centre)) best = std::min(best, to_couple(q, k));
+        // A section cut's internal moment and shear are marks of their own:
+        // a load's name nearer them would read as their value.
+        for (const CutShape& sh : ps.cut_shapes) {
+            if (!sh.keeps) continue;
+            const double r = sh.m_radius > 0.0 ? sh.m_radius : 10.0 * ps.s;
+            best = std::min({best, std::fabs(std::hypot(q.x - sh.m_centre.x, q.y - sh.m_centre.y) - r),
+                             seg_distance(q, sh.v_tail, sh.v_tip)});
+        }
         return best;
     };
     // The load's name at the first of `places` that `owns` (nearer its own
@@ -565,7 +573,7 @@ void load_labels(Pass& ps) {
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
               std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
-              std::move(ps.couple_gaps)};
+              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -578,6 +586,7 @@ void load_labels(Pass& ps) {
     ps.forces = std::move(full.forces);
     ps.couples = std::move(full.couples);
     ps.couple_gaps = std::move(full.couple_gaps);
+    ps.cut_shapes = std::move(full.cut_shapes);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();

@@ -538,6 +538,50 @@ std::string continuous_beam_faults(bool letters) {
 
 TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_faults(false), ""); }
 
+// The couple's value on the cut figures stands nearer its own arc than the
+// cut's internal moment, beside which it would read as that moment's value.
+TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
+    const ms::StructuralModel model = test_support::continuous_beam_with_a_couple(80e-6);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    std::ostringstream out;
+    int checked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "cut") continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            // The couple's arc is drawn 16 px (times the scale) round its
+            // centre, the cut's moment on a smaller ring.
+            const auto ring = [](const Op& o, Pt q) {
+                const Pt c{(o.box.x0 + o.box.x1) / 2.0, (o.box.y0 + o.box.y1) / 2.0};
+                return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - (o.box.x1 - o.box.x0) / 2.0);
+            };
+            for (const Op& t : ops) {
+                if (t.kind != "text" || t.text.rfind("30.00 kN", 0) != 0 || t.pts.empty()) continue;
+                double own = 1e300, cut = 1e300;
+                for (const Op& a : ops) {
+                    if (a.kind != "arc") continue;
+                    const bool couple = (a.box.x1 - a.box.x0) / 2.0 > 13.0 * s;
+                    (couple ? own : cut) = std::min(couple ? own : cut, ring(a, t.pts[0]));
+                }
+                ++checked;
+                if (cut < own)
+                    out << " \"" << f->caption << "\" at " << w << " x " << h << " scale " << core::num::general(s, 3) << ": "
+                        << core::num::fixed(cut, 1) << " px from the cut's moment, " << core::num::fixed(own, 1)
+                        << " px from its own arc\n";
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
 // The letters V and M each nearer its own mark than the other's and the
 // reactions' arrows.  Still failing on the 1.5 m overhang at the sizes
 // checked: "V" stands nearer the moment's arc than its own arrow.
