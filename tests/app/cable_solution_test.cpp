@@ -127,8 +127,8 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     const Section& model_sec = doc.sections[0];
     EXPECT_EQ(model_sec.steps[0].figure->kind, "fbd");
     EXPECT_EQ(model_sec.steps[0].figure->caption,
-              "Figure 2. Free-body diagram of the cable. A uniform load 10.00 kN/m acts per "
-              "horizontal metre.");
+              "Figure 2. Free-body diagram of the cable with the assumed reaction directions. A uniform load "
+              "10.00 kN/m acts per horizontal metre.");
 
     const Section& tension = doc.sections[1];
     EXPECT_EQ(titles(tension), (std::vector<std::string>{"General Cable Theorem",
