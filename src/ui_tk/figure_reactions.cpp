@@ -343,6 +343,17 @@ void reaction_layer(Pass& ps) {
             if (nearer(*it)) return true;
         return false;
     };
+    // A reaction's value written where it was placed: its box taken, and
+    // the smallest size a reaction value is written in kept.
+    const auto write_value = [&](const Fit& f, const FontSpec& font, std::string_view anchor, const std::string& label,
+                                 Rgb color) {
+        ps.ctx.placed.push_back(f.box);
+        reaction_values.push_back(f.box);
+        ps.d.text(f.point, anchor, label, font, color);
+        ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
+                                            ? font.size
+                                            : std::min(ps.ctx.smallest_reaction_size, font.size);
+    };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only
     // where no other support's arrow is nearer it; else centred in a row
@@ -353,12 +364,7 @@ void reaction_layer(Pass& ps) {
                                 const std::vector<Pt>& around, const std::string& label, Rgb color) {
         if (ps.ctx.collecting) return;
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
-            ps.ctx.placed.push_back(f.box);
-            reaction_values.push_back(f.box);
-            ps.d.text(f.point, anchor, label, font, color);
-            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
-                                                ? font.size
-                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
+            write_value(f, font, anchor, label, color);
         };
         std::vector<Pt> cands{xy};
         for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
@@ -452,12 +458,7 @@ void reaction_layer(Pass& ps) {
         std::vector<std::pair<double, Groups>> by_size;
         for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
-            ps.ctx.placed.push_back(f.box);
-            reaction_values.push_back(f.box);
-            ps.d.text(f.point, anchor, label, font, color);
-            ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
-                                                ? font.size
-                                                : std::min(ps.ctx.smallest_reaction_size, font.size);
+            write_value(f, font, anchor, label, color);
         };
         // Each group at 12 px, else smaller down to 9 px, before the next.
         // A label whose only places would run on from another's is left
