@@ -6,7 +6,10 @@
 // as a frozen window, and the classroom models a student waits for, each by
 // the method the method dialog offers first and by the direct stiffness
 // method: a portal of two bays on fixed bases (6 m bays, 3.5 m high, a
-// lateral load and 15 kN/m on both beams) and a Pratt truss of ten panels.
+// lateral load and 15 kN/m on both beams) by moment distribution,
+// slope-deflection and stiffness, a Pratt truss of ten panels by joints,
+// sections and stiffness, and a continuous beam of three spans by the
+// three-moment equation and moment distribution.
 //
 // Each benchmark does one untimed run before its timed ones, so that the
 // figures leave out first-use costs (shared worker threads, tables built
@@ -36,6 +39,12 @@ const StructuralModel& frame() {
 
 const StructuralModel& portal() {
     static const StructuralModel m = test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0);
+    return m;
+}
+
+// Three spans of 4, 6 and 5 m with a 1.5 m overhang (tests/support).
+const StructuralModel& continuous() {
+    static const StructuralModel m = test_support::continuous_beam_with_a_couple();
     return m;
 }
 
@@ -115,15 +124,21 @@ BENCHMARK(BM_RunFrame10x5Document)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_##name##Document)->Unit(benchmark::kMicrosecond);
 
 CLASSROOM(PortalMomentDistribution, portal, "moment_distribution")
+CLASSROOM(PortalSlopeDeflection, portal, "slope_deflection")
 CLASSROOM(PortalStiffness, portal, "direct_stiffness")
 CLASSROOM(Pratt10Joints, pratt, "method_of_joints")
+CLASSROOM(Pratt10Sections, pratt, "method_of_sections")
 CLASSROOM(Pratt10Stiffness, pratt, "direct_stiffness")
+CLASSROOM(ContinuousThreeMoment, continuous, "three_moment")
+CLASSROOM(ContinuousMomentDistribution, continuous, "moment_distribution")
 #undef CLASSROOM
 
 void BM_PortalClassify(benchmark::State& s) { classify_only(s, portal()); }
 void BM_Pratt10Classify(benchmark::State& s) { classify_only(s, pratt()); }
 BENCHMARK(BM_PortalClassify)->Unit(benchmark::kMicrosecond);
+void BM_ContinuousClassify(benchmark::State& s) { classify_only(s, continuous()); }
 BENCHMARK(BM_Pratt10Classify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContinuousClassify)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

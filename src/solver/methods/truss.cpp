@@ -835,6 +835,153 @@ std::optional<std::string> cut_refusal(const StructuralModel& model, const std::
     return std::nullopt;
 }
 
+namespace {
+
+// The test of validate_cut without its messages, for searching many
+// candidate cuts of one truss: the joints and member ends are indexed once,
+// and each candidate is one pass of union-find over the members it leaves.
+class CutTester {
+public:
+    CutTester(const StructuralModel& model, const std::vector<int>& used) {
+        std::unordered_map<int, int> index;
+        for (int id : used) index.emplace(id, static_cast<int>(index.size()));
+        for (const Member& m : model.members()) ends_.push_back({m.id(), index.at(m.i()), index.at(m.j())});
+        parent_.resize(used.size());
+    }
+
+    // True when validate_cut takes `cut` (distinct ids of members).
+    bool valid(const std::vector<int>& cut) {
+        if (cut.empty() || cut.size() > 4) return false;
+        for (int id : cut) {
+            if (std::none_of(ends_.begin(), ends_.end(), [id](const End& e) { return e.id == id; })) return false;
+        }
+        const auto in_cut = [&cut](int id) { return std::find(cut.begin(), cut.end(), id) != cut.end(); };
+        for (std::size_t k = 0; k < parent_.size(); ++k) parent_[k] = static_cast<int>(k);
+        std::size_t parts = parent_.size();
+        for (const End& e : ends_) {
+            if (in_cut(e.id)) continue;
+            const int a = root(e.i);
+            const int b = root(e.j);
+            if (a != b) {
+                parent_[static_cast<std::size_t>(a)] = b;
+                --parts;
+            }
+        }
+        if (parts != 2) return false;
+        for (const End& e : ends_) {
+            if (in_cut(e.id) && root(e.i) == root(e.j)) return false;
+        }
+        return true;
+    }
+
+    // The three-member cuts whose first two members are at positions `a` and
+    // `b` (a < b, distinct member ids): every later position whose member,
+    // with those two, validate_cut takes, in increasing order.  The rest of
+    // the truss without the two must hold together, the third member must
+    // be a bridge of it, and both must cross the bridge's two sides.
+    void thirds(std::size_t a, std::size_t b, std::vector<std::size_t>& out) {
+        out.clear();
+        const std::size_t joints = parent_.size();
+        if (adjacency_start_.empty()) index_adjacency();
+        tin_.assign(joints, -1);
+        low_.assign(joints, 0);
+        tout_.assign(joints, 0);
+        bridge_below_.assign(ends_.size(), -1);
+        if (joints == 0) return;
+        int clock = 0;
+        frames_.clear();
+        frames_.push_back({0, -1, adjacency_start_[0]});
+        tin_[0] = low_[0] = clock++;
+        while (!frames_.empty()) {
+            Frame& f = frames_.back();
+            if (f.next < adjacency_start_[static_cast<std::size_t>(f.joint) + 1]) {
+                const Arc arc = adjacency_[f.next++];
+                if (arc.edge == static_cast<int>(a) || arc.edge == static_cast<int>(b) || arc.edge == f.via) continue;
+                const auto to = static_cast<std::size_t>(arc.to);
+                if (tin_[to] >= 0) {
+                    low_[static_cast<std::size_t>(f.joint)] = std::min(low_[static_cast<std::size_t>(f.joint)], tin_[to]);
+                    continue;
+                }
+                tin_[to] = low_[to] = clock++;
+                frames_.push_back({arc.to, arc.edge, adjacency_start_[to]});
+                continue;
+            }
+            const Frame done = f;
+            frames_.pop_back();
+            const auto v = static_cast<std::size_t>(done.joint);
+            tout_[v] = clock;
+            if (frames_.empty()) break;
+            const auto u = static_cast<std::size_t>(frames_.back().joint);
+            low_[u] = std::min(low_[u], low_[v]);
+            if (low_[v] > tin_[u]) bridge_below_[static_cast<std::size_t>(done.via)] = done.joint;
+        }
+        if (clock != static_cast<int>(joints)) return;  // already apart
+        const auto crosses = [&](std::size_t e, int below) {
+            const auto side = [&](int k) {
+                const int t = tin_[static_cast<std::size_t>(k)];
+                return tin_[static_cast<std::size_t>(below)] <= t && t < tout_[static_cast<std::size_t>(below)];
+            };
+            return side(ends_[e].i) != side(ends_[e].j);
+        };
+        for (std::size_t c = b + 1; c < ends_.size(); ++c) {
+            const int below = bridge_below_[c];
+            if (below >= 0 && crosses(a, below) && crosses(b, below)) out.push_back(c);
+        }
+    }
+
+    // True when no two members share an id.
+    bool distinct_ids() const {
+        std::vector<int> ids;
+        for (const End& e : ends_) ids.push_back(e.id);
+        std::sort(ids.begin(), ids.end());
+        return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+    }
+
+private:
+    struct End {
+        int id, i, j;
+    };
+    struct Arc {
+        int to, edge;
+    };
+    struct Frame {
+        int joint, via;
+        std::size_t next;
+    };
+    void index_adjacency() {
+        const std::size_t joints = parent_.size();
+        adjacency_start_.assign(joints + 1, 0);
+        for (const End& e : ends_) {
+            ++adjacency_start_[static_cast<std::size_t>(e.i) + 1];
+            ++adjacency_start_[static_cast<std::size_t>(e.j) + 1];
+        }
+        for (std::size_t k = 0; k < joints; ++k) adjacency_start_[k + 1] += adjacency_start_[k];
+        adjacency_.resize(adjacency_start_[joints]);
+        std::vector<std::size_t> fill(adjacency_start_.begin(), adjacency_start_.end() - 1);
+        for (std::size_t k = 0; k < ends_.size(); ++k) {
+            const End& e = ends_[k];
+            adjacency_[fill[static_cast<std::size_t>(e.i)]++] = {e.j, static_cast<int>(k)};
+            adjacency_[fill[static_cast<std::size_t>(e.j)]++] = {e.i, static_cast<int>(k)};
+        }
+    }
+    std::vector<std::size_t> adjacency_start_;
+    std::vector<Arc> adjacency_;
+    std::vector<int> tin_, low_, tout_, bridge_below_;
+    std::vector<Frame> frames_;
+    int root(int k) {
+        while (parent_[static_cast<std::size_t>(k)] != k) {
+            int& up = parent_[static_cast<std::size_t>(k)];
+            up = parent_[static_cast<std::size_t>(up)];
+            k = up;
+        }
+        return k;
+    }
+    std::vector<End> ends_;
+    std::vector<int> parent_;
+};
+
+}  // namespace
+
 std::vector<int> default_cut(const StructuralModel& model) {
     const std::vector<int> used = model.used_node_ids();
     if (used.empty()) throw core::ValueError(std::string(SELECT_CUT));
@@ -849,14 +996,7 @@ std::vector<int> default_cut(const StructuralModel& model) {
     const std::vector<Member>& members = model.members();
     const std::size_t n = members.size();
 
-    const auto valid = [&](const std::vector<int>& cand) {
-        try {
-            (void)validate_cut(model, cand);
-        } catch (const core::ValueError&) {
-            return false;
-        }
-        return true;
-    };
+    CutTester tester(model, used);
     const auto score_of = [&](const std::vector<int>& cand) {
         double sum = 0.0;
         for (int id : cand) {
@@ -865,6 +1005,21 @@ std::vector<int> default_cut(const StructuralModel& model) {
         }
         return std::abs(sum / static_cast<double>(cand.size()) - mid);
     };
+    // The same score of the members at positions `pos` of the member list.
+    std::vector<double> midpoint_x;
+    for (const Member& m : members) midpoint_x.push_back((model.node(m.i()).x() + model.node(m.j()).x()) / 2.0);
+    const auto score_at = [&](const std::vector<std::size_t>& pos) {
+        double sum = 0.0;
+        for (std::size_t p : pos) sum += midpoint_x[p];
+        return std::abs(sum / static_cast<double>(pos.size()) - mid);
+    };
+    const auto score3 = [&](std::size_t a, std::size_t b, std::size_t c) {
+        double sum = 0.0;
+        sum += midpoint_x[a];
+        sum += midpoint_x[b];
+        sum += midpoint_x[c];
+        return std::abs(sum / 3.0 - mid);
+    };
 
     // Every combination of `size` members, lexicographic.
     const auto combinations = [&](std::size_t size) -> std::optional<std::vector<int>> {
@@ -872,16 +1027,47 @@ std::vector<int> default_cut(const StructuralModel& model) {
         double held_score = 0.0;
         std::vector<std::size_t> pos(size);
         for (std::size_t k = 0; k < size; ++k) pos[k] = k;
+        std::vector<int> cand;
         bool more = n >= size;
-        while (more) {
-            std::vector<int> cand;
-            for (std::size_t p : pos) cand.push_back(members[p].id());
-            if (valid(cand) && isolating_cut(model, cand)) {
-                const double score = score_of(cand);
-                if (!held || score < held_score) {
-                    held = cand;
-                    held_score = score;
+        if (size == 3 && more && tester.distinct_ids()) {
+            // The valid cuts alone, found pair by pair, in the same order.
+            std::vector<std::size_t> thirds;
+            for (std::size_t a = 0; a + 2 < n; ++a) {
+                for (std::size_t b = a + 1; b + 1 < n; ++b) {
+                    if (held) {
+                        // Skip the pair when no third member can bring it nearer.
+                        bool hope = false;
+                        for (std::size_t c = b + 1; c < n && !hope; ++c) hope = score3(a, b, c) < held_score;
+                        if (!hope) continue;
+                    }
+                    tester.thirds(a, b, thirds);
+                    for (std::size_t c : thirds) {
+                        const double score = score3(a, b, c);
+                        if (held && !(score < held_score)) continue;
+                        cand = {members[a].id(), members[b].id(), members[c].id()};
+                        if (!isolating_cut(model, cand)) continue;
+                        held = cand;
+                        held_score = score;
+                        // Nothing can be strictly nearer than mid-span itself.
+                        if (held_score == 0.0) return held;
+                    }
                 }
+            }
+            return held;
+        }
+        while (more) {
+            // Only a cut strictly nearer mid-span than the one held can
+            // replace it, so the others need no test.
+            const double score = score_at(pos);
+            bool better = !held || score < held_score;
+            if (better) {
+                cand.clear();
+                for (std::size_t p : pos) cand.push_back(members[p].id());
+                better = tester.valid(cand) && isolating_cut(model, cand);
+            }
+            if (better) {
+                held = cand;
+                held_score = score;
                 // Nothing can be strictly nearer than mid-span itself.
                 if (held_score == 0.0) break;
             }

@@ -380,6 +380,80 @@ TEST(SectionCuts, DefaultCutSkipsCutsThroughOneJoint) {
     EXPECT_EQ(message_of([&] { (void)tr::default_cut(bar); }), std::string(tr::SELECT_CUT));
 }
 
+// The proposal by its definition: of every three-member combination in
+// lexicographic order of member positions that validate_cut takes and that
+// isolates each force, the first whose mean member midpoint x is nearest
+// mid-span.
+std::optional<std::vector<int>> nearest_three_member_cut(const ms::StructuralModel& m) {
+    double lo = 1e300, hi = -1e300;
+    for (int id : m.used_node_ids()) {
+        lo = std::min(lo, m.node(id).x());
+        hi = std::max(hi, m.node(id).x());
+    }
+    const double mid = (lo + hi) / 2.0;
+    const auto& members = m.members();
+    std::optional<std::vector<int>> best;
+    double best_score = 0.0;
+    for (std::size_t a = 0; a < members.size(); ++a) {
+        for (std::size_t b = a + 1; b < members.size(); ++b) {
+            for (std::size_t c = b + 1; c < members.size(); ++c) {
+                const std::vector<int> cut{members[a].id(), members[b].id(), members[c].id()};
+                try {
+                    (void)tr::validate_cut(m, cut);
+                } catch (const core::ValueError&) {
+                    continue;
+                }
+                if (!tr::isolating_cut(m, cut)) continue;
+                double sum = 0.0;
+                for (std::size_t p : {a, b, c}) sum += (m.node(members[p].i()).x() + m.node(members[p].j()).x()) / 2.0;
+                const double score = std::abs(sum / 3.0 - mid);
+                if (!best || score < best_score) {
+                    best = cut;
+                    best_score = score;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+TEST(SectionCuts, DefaultCutIsTheNearestValidIsolatingCut) {
+    // A Pratt truss with its members listed backwards under descending ids,
+    // and one with a diagonal doubled (two members on the same joints, which
+    // no cut may separate from each other).
+    const auto reversed = [](const ms::StructuralModel& m) {
+        std::vector<ms::Member> members;
+        for (auto it = m.members().rbegin(); it != m.members().rend(); ++it)
+            members.emplace_back(1000 - it->id(), it->i(), it->j(), "truss");
+        return ms::StructuralModel(m.nodes(), members, m.supports(), m.nodal_loads());
+    };
+    const auto doubled = [](const ms::StructuralModel& m, int id) {
+        std::vector<ms::Member> members = m.members();
+        const ms::Member& twin = m.member(id);
+        members.emplace_back(999, twin.i(), twin.j(), "truss");
+        return ms::StructuralModel(m.nodes(), members, m.supports(), m.nodal_loads());
+    };
+    const std::vector<std::pair<std::string, ms::StructuralModel>> cases{
+        {"pratt", pratt_truss()},
+        {"warren", warren_truss()},
+        {"pratt 3", test_support::pratt_truss(3)},
+        {"pratt 4", test_support::pratt_truss(4)},
+        {"pratt 7", test_support::pratt_truss(7)},
+        {"pratt 10", test_support::pratt_truss(10)},
+        {"pratt reversed", reversed(pratt_truss())},
+        {"pratt 10 reversed", reversed(test_support::pratt_truss(10))},
+        {"pratt, U2L3 doubled", doubled(pratt_truss(), U2L3)},
+        {"warren, EF doubled", doubled(warren_truss(), EF)},
+        {"four-joint truss", four_joint_truss()},
+    };
+    for (const auto& [name, m] : cases) {
+        SCOPED_TRACE(name);
+        const auto expected = nearest_three_member_cut(m);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(tr::default_cut(m), *expected);
+    }
+}
+
 TEST(SectionCuts, TwoMemberProposalWhenNoThreeMemberCutExists) {
     // A two-bar triangle side: A (0,0) pin, B (4,0) roller, C (2,2): three
     // members; any three-member cut leaves three parts, so two members.
