@@ -1,12 +1,15 @@
 #include "solution/numbers.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
@@ -63,14 +66,59 @@ struct Scientific {
     int exponent = 0;
 };
 
+// The decimal exponent after the 'e' of a scientific text ("e+05", "e-12");
+// 0 for a text without one (a non-finite value's).
+int exponent_after(std::string_view buf, std::size_t e) {
+    if (e == std::string_view::npos) return 0;
+    std::string_view x = buf.substr(e + 1);
+    const bool negative = !x.empty() && x.front() == '-';
+    if (!x.empty() && (x.front() == '-' || x.front() == '+')) x.remove_prefix(1);
+    int value = 0;
+    const auto r = std::from_chars(x.data(), x.data() + x.size(), value);
+    if (x.empty() || r.ec != std::errc() || r.ptr != x.data() + x.size()) {
+        return static_cast<int>(core::num::parse_integer(buf.substr(e + 1)).value_or(0));
+    }
+    return negative ? -value : value;
+}
+
 Scientific scientific(double v, int digits) {
     const std::string buf = core::num::scientific_display(v, digits);
     const std::size_t e = buf.find('e');
     Scientific out;
     out.mantissa = buf.substr(0, e);
-    const auto exponent = core::num::parse_integer(std::string_view(buf).substr(e + 1));
-    out.exponent = static_cast<int>(exponent.value_or(0));
+    out.exponent = exponent_after(buf, e);
     return out;
+}
+
+// The exponent of scientific(v, digits) alone.
+int scientific_exponent(double v, int digits) {
+    const std::string buf = core::num::scientific_display(v, digits);
+    return exponent_after(buf, buf.find('e'));
+}
+
+// The value of a plain decimal text ("-12.500", "3") exactly as
+// core::num::parse_real reads it, without its checked copy; any other text
+// is left to parse_real.
+std::optional<double> decimal_value(std::string_view text) {
+    std::string_view d = text;
+    const bool negative = !d.empty() && d.front() == '-';
+    if (negative) d.remove_prefix(1);
+    bool plain_digits = false;
+    bool point = false;
+    for (const char c : d) {
+        if (c >= '0' && c <= '9') {
+            plain_digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return core::num::parse_real(text);
+        }
+    }
+    if (!plain_digits) return core::num::parse_real(text);
+    double value = 0.0;
+    const auto r = std::from_chars(d.data(), d.data() + d.size(), value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != d.data() + d.size()) return core::num::parse_real(text);
+    return negative ? -value : value;
 }
 
 // "m.mmm \times 10^{e}" with three mantissa decimals and the ASCII minus.
@@ -127,7 +175,7 @@ Scientific coefficient_scientific(double v, int digits) {
 // The fixed form of a coefficient: `decimals` decimals, more when the value
 // needs them for `digits` significant figures.
 std::string coefficient_fixed(double v, int decimals, int digits) {
-    const int exponent = scientific(v, digits - 1).exponent;
+    const int exponent = scientific_exponent(v, digits - 1);
     const int wanted = std::max(decimals, digits - 1 - exponent);
     return trim_decimals(core::num::fixed(v, wanted), decimals);
 }
@@ -143,7 +191,7 @@ void require_digits(int digits) {
 double round_significant(double v, int digits) {
     if (v == 0.0 || !std::isfinite(v)) return v;
     const Scientific s = scientific(v, digits - 1);
-    const auto mantissa = core::num::parse_real(s.mantissa);
+    const auto mantissa = decimal_value(s.mantissa);
     return mantissa.value_or(0.0) * std::pow(10.0, s.exponent);
 }
 
@@ -305,7 +353,7 @@ std::string fixed_text(double value, int decimals) {
     require_decimals(decimals);
     if (!std::isfinite(value)) return text_non_finite(value);
     const std::string s = core::num::fixed_display(value, decimals);
-    return core::num::parse_real(s).value_or(0.0) == 0.0 ? "0" : s;
+    return decimal_value(s).value_or(0.0) == 0.0 ? "0" : s;
 }
 
 std::optional<int> column_decimals(const std::vector<double>& values, int decimals, int digits) {
@@ -317,7 +365,7 @@ std::optional<int> column_decimals(const std::vector<double>& values, int decima
     }
     if (largest >= 1e7) return std::nullopt;
     if (largest == 0.0) return decimals;
-    const int wanted = std::max(decimals, digits - 1 - scientific(largest, digits - 1).exponent);
+    const int wanted = std::max(decimals, digits - 1 - scientific_exponent(largest, digits - 1));
     if (wanted > 9) return std::nullopt;
     return wanted;
 }
@@ -539,7 +587,7 @@ double half_unit(double value, int decimals) {
     const double a = std::fabs(v);
     if (v == 0.0 || !std::isfinite(v)) return 0.5 * std::pow(10.0, -decimals);
     if (wants_exponent_form(a, decimals)) {
-        return 0.5e-3 * std::pow(10.0, scientific(v, 3).exponent);
+        return 0.5e-3 * std::pow(10.0, scientific_exponent(v, 3));
     }
     return 0.5 * std::pow(10.0, -decimals);
 }
@@ -560,7 +608,7 @@ ReadBack read_back(std::string_view typeset) {
         if (!parsed) throw fail();
         exponent = static_cast<int>(*parsed);
     }
-    const auto value = core::num::parse_real(mantissa);
+    const auto value = decimal_value(mantissa);
     if (!value || !std::isfinite(*value)) throw fail();
     const std::size_t dot = mantissa.find('.');
     const int decimals =

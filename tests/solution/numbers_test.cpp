@@ -329,6 +329,11 @@ TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
         {"1.20034 \\times 10^{7}", 1.20034e7, 50.0},
         {"0", 0.0, 0.5},
         {"42", 42.0, 0.5},
+        {"-0.000", 0.0, 5e-4},
+        {"7.", 7.0, 0.5},
+        {"+3.25", 3.25, 0.005},
+        {"1_000.5", 1000.5, 0.05},
+        {"-1.5 \\times 10^{+2}", -150.0, 0.05 * 100.0},
     };
     for (const Case& c : cases) {
         const ReadBack r = read_back(c.text);
@@ -338,7 +343,7 @@ TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
     // What num() and coef() write reads back as the rounded value.
     EXPECT_DOUBLE_EQ(read_back(num(1755.0 / 31.0)).value, 56.61);
     EXPECT_DOUBLE_EQ(read_back(coef(-1755.0 / 31.0)).value, -56.6129);
-    for (const char* bad : {"", "x", "1.5 \\times 10^{", "\\infty"}) {
+    for (const char* bad : {"", "x", "-", ".", "-.", "1.2.3", "--4", "1.5 \\times 10^{", "\\infty"}) {
         EXPECT_THROW(read_back(bad), core::ValueError) << bad;
     }
 }
