@@ -49,8 +49,33 @@ Piecewise axial_field(const LocalLoads& ll, double N_i) { return axial_on(ll, ll
 
 namespace {
 
+// True when the distributed load `q` is nothing but zeros on a span long
+// enough to keep two breaks: its running integrals, their moments and every
+// difference of them are then the zero polynomial on every interval, so
+// the fields need none of them.
+bool zero_load(const Piecewise& q) {
+    if (q.breaks().empty() || q.pieces().empty() || !(q.L() > 1e-9)) return false;
+    for (const Poly& p : q.pieces()) {
+        for (double c : p.c()) {
+            if (c != 0.0) return false;
+        }
+    }
+    return true;
+}
+
+const Poly& zero_poly() {
+    static const Poly zero = Poly::of(0.0);
+    return zero;
+}
+
 std::pair<Piecewise, Piecewise> transverse_on(const LocalLoads& ll, const std::vector<double>& B,
                                               double V_i, double M_i) {
+    if (ll.points.empty() && ll.couples.empty() && zero_load(ll.qy)) {
+        // The sums below with every load term zero, added as they are there.
+        std::vector<Poly> v_pieces = step_pieces(B, [&](double) { return Poly::of(V_i) + zero_poly(); });
+        std::vector<Poly> m_pieces = step_pieces(B, [&](double) { return Poly::of(-M_i, V_i) + zero_poly(); });
+        return {Piecewise(B, std::move(v_pieces)), Piecewise(B, std::move(m_pieces))};
+    }
     const Piecewise q = ll.qy.refine(B);
     const Piecewise Q = q.cumulative(0.0);
     const Piecewise sq = times_x(q).cumulative(0.0);
@@ -80,6 +105,10 @@ std::pair<Piecewise, Piecewise> transverse_on(const LocalLoads& ll, const std::v
 }
 
 Piecewise axial_on(const LocalLoads& ll, const std::vector<double>& B, double N_i) {
+    if (ll.points.empty() && zero_load(ll.qx)) {
+        std::vector<Poly> pieces = step_pieces(B, [&](double) { return Poly::of(-N_i) - zero_poly(); });
+        return Piecewise(B, std::move(pieces));
+    }
     const Piecewise X = ll.qx.refine(B).cumulative(0.0);
     std::vector<Poly> pieces = step_pieces(B, [&](double m) {
         Poly p = Poly::of(-N_i) - piece_holding(X, m);
