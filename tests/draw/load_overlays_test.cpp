@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "draw/hit_test.hpp"
 #include "draw/load_overlays.hpp"
@@ -803,6 +805,115 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A beam on two joints with a uniform and a point load, drawn as a redraw
+// draws it: the structure with its joint names, then the loads.
+struct Redrawn {
+    draw::DrawingStore dg;
+    draw::ViewState view;
+    draw::LoadSetState sets;
+    std::vector<LoadPtr> library;
+
+    Redrawn() {
+        dg.nodes = {{1, 0.0, 0.0}, {2, 6.0, 0.0}};
+        dg.members = {{1, 0.0, 0.0, 6.0, 0.0}};
+        view.zoom = 100.0;
+        view.origin = {-100.0, -300.0};
+        auto udl = on_member(1, "udl", 1);
+        udl->w_kNpm = 10.0;
+        auto p = point_on_node(2, 2, 20.0);
+        library = {udl, p};
+    }
+    void redraw(RecordingCanvas& canvas, draw::LoadOverlayMemo* memo) {
+        draw::RenderContext rc{dg, view, canvas, "SI", draw::make_letter_labels(dg), {}};
+        draw::render(rc);
+        draw::LoadOverlayContext ctx{dg, view, sets, canvas, library, "SI", memo};
+        draw::draw_load_overlays(ctx);
+    }
+};
+
+// The items as a person sees them: kind, place and options, bottom first.
+std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> seen(const RecordingCanvas& c) {
+    std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> out;
+    for (const auto& it : c.items) out.emplace_back(it.kind, it.coords, it.options);
+    return out;
+}
+
+std::vector<long long> load_ids(const RecordingCanvas& c) {
+    std::vector<long long> out;
+    for (const auto& it : c.items)
+        if (it.has_tag(draw::LOAD_TAG)) out.push_back(it.id);
+    return out;
+}
+
+TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
+    Redrawn r;
+    RecordingCanvas fresh, kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    const auto first_ids = load_ids(kept);
+    ASSERT_FALSE(first_ids.empty());
+    EXPECT_EQ(seen(kept), seen(fresh));
+
+    // Stacking as when the pass drew straight onto the canvas: the load
+    // marks under the joint names' backings, the names over those, the
+    // load labels over the names.
+    auto first_of = [&](auto pred) {
+        const auto it = std::find_if(kept.items.begin(), kept.items.end(), pred);
+        return std::distance(kept.items.begin(), it);
+    };
+    auto last_of = [&](auto pred) {
+        const auto it = std::find_if(kept.items.rbegin(), kept.items.rend(), pred);
+        return std::distance(kept.items.begin(), it.base()) - 1;
+    };
+    const auto is_mark = [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Line; };
+    const auto is_label = [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Text; };
+    const auto is_back = [](const RecordedItem& i) { return i.has_tag("joint_name_back"); };
+    const auto is_name = [](const RecordedItem& i) { return i.has_tag("joint_name"); };
+    ASSERT_LT(first_of(is_back), std::ptrdiff_t(kept.items.size()));
+    ASSERT_LT(first_of(is_label), std::ptrdiff_t(kept.items.size()));
+    EXPECT_LT(last_of(is_mark), first_of(is_back));
+    EXPECT_LT(last_of(is_back), first_of(is_name));
+    EXPECT_LT(last_of(is_name), first_of(is_label));
+
+    // The same redraw again: the load items are the same ones, the canvas
+    // looks as a fresh pass leaves it.
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(memo.kept, 1u);
+    EXPECT_EQ(load_ids(kept), first_ids);
+    EXPECT_EQ(seen(kept), seen(fresh));
+
+    // What changes the loads' look draws them anew: a selected load, a
+    // load's size, a zoom; and load items removed by someone else.
+    const std::function<void()> changes[] = {
+        [&] { r.dg.sel_loads = {1}; },
+        [&] { r.library[0]->w_kNpm = 25.0; },
+        [&] { r.view.zoom = 80.0; },
+        [&] { kept.remove("load_2"); },
+    };
+    for (std::size_t k = 0; k < std::size(changes); ++k) {
+        changes[k]();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(memo.kept, 1u) << k;
+        EXPECT_NE(load_ids(kept), first_ids) << k;
+        EXPECT_EQ(seen(kept), seen(fresh)) << k;
+    }
+    // Hidden loads leave none behind, and the next pass draws them again.
+    r.sets.loads_visible = false;
+    r.redraw(kept, &memo);
+    EXPECT_TRUE(load_ids(kept).empty());
+    r.sets.loads_visible = true;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(seen(kept), seen(fresh));
 }
 
 }  // namespace
