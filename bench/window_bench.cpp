@@ -1,7 +1,8 @@
 // The main window's steps on the predefined multi-storey moment frame with
 // a uniform dead load on every member, through the program's own hooks on a
 // real Tk window (run under xvfb-run): a redraw with the loads shown,
-// Select all, "On selected members" with every member selected, opening the
+// Select all, "On selected members" with every member selected and its
+// undo, a zoom and a pan, opening the
 // method dialog, its "Use default values…" and the steel tile that opens it
 // again.  Each step is timed until the window has drawn it (the events it
 // queued and the idle tasks run).  One row per size: bays × storeys.
@@ -26,6 +27,7 @@
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
+#include "app/undo_history.hpp"
 #include "core/value.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
@@ -275,6 +277,70 @@ void on_selected_members(benchmark::State& state) {
     draw::redraw(*w.app);
 }
 
+// Undo of "On selected members" with every member selected: the 1,525
+// copies deleted in bulk and the canvas redrawn.
+void undo_placement(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::select_all(*w.app);
+        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        app::apply_selected_load_to_selected_members(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            app::undo_last(*w.app);
+            w.interp.update();
+        });
+    }
+    shot(state, "undo_placement");
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
+// The mouse wheel over the middle of the canvas, in and out in turn, each
+// until the view's redraw has been drawn: everything on the canvas moves,
+// so nothing drawn before is kept.
+void zoom_in_out(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const auto [cw, ch] = draw::canvas(*w.app).size();
+    int direction = 1;
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, direction);
+            // The view's redraw comes on a timer, as it does for the wheel.
+            while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
+            w.interp.update();
+        });
+        direction = -direction;
+    }
+    if (direction < 0) w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, -1);
+    while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
+    draw::redraw(*w.app);
+}
+
+// A drag of the view by 40 px and back, each until its redraw is drawn.
+void pan(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    double step = 40.0;
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->view.origin[0] += step;
+            draw::redraw(*w.app, false);
+            w.interp.update();
+        });
+        step = -step;
+    }
+    if (step < 0) {
+        w.app->view.origin[0] -= 40.0;
+        draw::redraw(*w.app);
+    }
+}
+
 void open_method_dialog(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -378,6 +444,9 @@ BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
+BENCHMARK(undo_placement)->Apply(sizes);
+BENCHMARK(zoom_in_out)->Apply(sizes);
+BENCHMARK(pan)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);

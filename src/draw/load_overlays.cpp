@@ -1078,12 +1078,31 @@ public:
     // before them and under the labels, the note on top.
     void finish(LoadOverlayMemo* memo) {
         std::vector<long long> ids;
-        const bool same = memo && memo->canvas == &base_ && memo->items == items_ &&
-                          base_.find_withtag(LOAD_TAG) == memo->ids;
-        if (same) {
+        // Which items differ from the memo's at the same place, when the
+        // memo's are all still there and as many: a changed colour (a load
+        // selected) changes a few items and moves none.
+        std::vector<std::size_t> changed;
+        bool usable = memo && memo->canvas == &base_ && memo->items.size() == items_.size() && !items_.empty();
+        if (usable) {
+            for (std::size_t k = 0; k < items_.size(); ++k)
+                if (!(items_[k] == memo->items[k])) changed.push_back(k);
+            usable = changed.size() * 3 <= items_.size() && base_.find_withtag(LOAD_TAG) == memo->ids;
+        }
+        const bool same = usable && changed.empty();
+        if (usable) {
             base_.raise(LOAD_TAG);
             ids = memo->ids;
             ++memo->kept;
+            // From the top down, each changed item drawn anew just under
+            // the one above it, so that the stacking stays the same.
+            for (auto k = changed.rbegin(); k != changed.rend(); ++k) {
+                const LoadOverlayMemo::Item& it = items_[*k];
+                base_.remove(std::to_string(ids[*k]));
+                const long long id = base_.create(it.kind, it.coords, it.options);
+                for (const std::string& tag : it.added_tags) base_.add_tag(id, tag);
+                if (*k + 1 < ids.size()) base_.tag_lower(std::to_string(id), std::to_string(ids[*k + 1]));
+                ids[*k] = id;
+            }
         } else {
             if (memo) {
                 memo->items.clear();

@@ -58,7 +58,7 @@ struct LoadOverlayMemo {
     const CanvasOps* canvas = nullptr;
     std::vector<Item> items;
     std::vector<long long> ids;  // the canvas's id of each item, stacking order
-    // How many of the last passes kept their items (for tests and benchmarks).
+    // How many passes kept all or most of their items (for tests and benchmarks).
     std::size_t kept = 0;
 };
 
@@ -77,7 +77,9 @@ struct LoadOverlayContext {
 // last even when drawing fails; the failure then passes on.  With a memo,
 // load items the same as the last pass's, in the same order, are kept on
 // the canvas (raised over what was drawn since) rather than drawn again;
-// the canvas ends as a fresh pass would leave it.
+// where a few differ at their place (a load selected), those alone are
+// drawn anew in the same place of the stacking.  The canvas ends as a
+// fresh pass would leave it.
 void draw_load_overlays(LoadOverlayContext& ctx);
 
 // ---- parts of the pass, reachable for tests -----------------------------

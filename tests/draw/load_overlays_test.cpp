@@ -811,8 +811,9 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
 
 namespace {
 
-// A beam on two joints with a uniform and a point load, drawn as a redraw
-// draws it: the structure with its joint names, then the loads.
+// A beam of four spans with a uniform load on each and a point load on a
+// joint, drawn as a redraw draws it: the structure with its joint names,
+// then the loads.
 struct Redrawn {
     draw::DrawingStore dg;
     draw::ViewState view;
@@ -820,14 +821,16 @@ struct Redrawn {
     std::vector<LoadPtr> library;
 
     Redrawn() {
-        dg.nodes = {{1, 0.0, 0.0}, {2, 6.0, 0.0}};
-        dg.members = {{1, 0.0, 0.0, 6.0, 0.0}};
-        view.zoom = 100.0;
+        for (int k = 0; k <= 4; ++k) dg.nodes.push_back({k + 1, 3.0 * k, 0.0});
+        for (int k = 0; k < 4; ++k) {
+            dg.members.push_back({k + 1, 3.0 * k, 0.0, 3.0 * (k + 1), 0.0});
+            auto udl = on_member(k + 1, "udl", k + 1);
+            udl->w_kNpm = 10.0;
+            library.push_back(udl);
+        }
+        library.push_back(point_on_node(5, 3, 20.0));
+        view.zoom = 60.0;
         view.origin = {-100.0, -300.0};
-        auto udl = on_member(1, "udl", 1);
-        udl->w_kNpm = 10.0;
-        auto p = point_on_node(2, 2, 20.0);
-        library = {udl, p};
     }
     void redraw(RecordingCanvas& canvas, draw::LoadOverlayMemo* memo) {
         draw::RenderContext rc{dg, view, canvas, "SI", draw::make_letter_labels(dg), {}};
@@ -890,21 +893,50 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
     EXPECT_EQ(load_ids(kept), first_ids);
     EXPECT_EQ(seen(kept), seen(fresh));
 
-    // What changes the loads' look draws them anew: a selected load, a
-    // load's size, a zoom; and load items removed by someone else.
-    const std::function<void()> changes[] = {
-        [&] { r.dg.sel_loads = {1}; },
-        [&] { r.library[0]->w_kNpm = 25.0; },
-        [&] { r.view.zoom = 80.0; },
-        [&] { kept.remove("load_2"); },
+    // What changes a few items in place (a load selected, another one
+    // selected instead) draws those anew where they stood and keeps the rest;
+    // what moves them (a zoom) or load items removed by someone else draws
+    // them all anew.
+    auto ids_of = [&](const char* tag) {
+        std::vector<long long> out;
+        for (const auto& it : kept.items)
+            if (it.has_tag(tag)) out.push_back(it.id);
+        return out;
     };
+    const struct {
+        std::function<void()> change;
+        bool in_place;
+    } changes[] = {
+        {[&] { r.dg.sel_loads = {1}; }, true},
+        {[&] {
+             r.dg.sel_loads.clear();
+             r.sets.selected_load_id = "5";
+         },
+         true},
+        {[&] { r.view.zoom = 80.0; }, false},
+        {[&] { kept.remove("load_2"); }, false},
+    };
+    std::size_t kept_passes = memo.kept;
     for (std::size_t k = 0; k < std::size(changes); ++k) {
-        changes[k]();
+        const auto before = load_ids(kept);
+        const auto load_2 = ids_of("load_2");
+        changes[k].change();
         r.redraw(fresh, nullptr);
         r.redraw(kept, &memo);
-        EXPECT_EQ(memo.kept, 1u) << k;
-        EXPECT_NE(load_ids(kept), first_ids) << k;
         EXPECT_EQ(seen(kept), seen(fresh)) << k;
+        const auto after = load_ids(kept);
+        const auto common = std::count_if(after.begin(), after.end(), [&](long long id) {
+            return std::find(before.begin(), before.end(), id) != before.end();
+        });
+        if (changes[k].in_place) {
+            EXPECT_EQ(memo.kept, ++kept_passes) << k;
+            EXPECT_GT(common, 0) << k;
+            EXPECT_LT(std::size_t(common), after.size()) << k;
+        } else {
+            EXPECT_EQ(memo.kept, kept_passes) << k;
+            EXPECT_EQ(common, 0) << k;
+        }
+        if (changes[k].in_place) EXPECT_EQ(ids_of("load_2"), load_2) << "a load whose look stayed keeps its items";
     }
     // Hidden loads leave none behind, and the next pass draws them again.
     r.sets.loads_visible = false;
