@@ -2,7 +2,7 @@
 // a uniform dead load on every member, through the program's own hooks on a
 // real Tk window (run under xvfb-run): a redraw with the loads shown,
 // Select all, "On selected members" with every member selected and its
-// undo, a zoom and a pan, opening the
+// undo, a zoom, a pan, a box selection, the stage tabs, opening the
 // method dialog, its "Use default values…" and the steel tile that opens it
 // again.  Each step is timed until the window has drawn it (the events it
 // queued and the idle tasks run).  One row per size: bays × storeys.
@@ -341,6 +341,56 @@ void pan(benchmark::State& state) {
     }
 }
 
+// A box dragged with the mouse from the empty top left corner to the
+// middle of the canvas (about a quarter of the frame), from
+// its press to its release, until the selection is drawn.
+void box_select(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const tk::Widget cv = *w.app->canvas;
+    const auto [cw, ch] = draw::canvas(*w.app).size();
+    const int x0 = 12, y0 = 40, x1 = cw / 2, y1 = ch / 2;  // from an empty corner
+    w.app->tools.select_mode = "member";
+    w.app->set_tool(app::Tool::SELECT);
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::clear_selection(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            w.interp.call({"event", "generate", cv, "<ButtonPress-1>", "-x", x0, "-y", y0});
+            w.interp.call({"event", "generate", cv, "<B1-Motion>", "-x", x1, "-y", y1, "-state", 256});
+            w.interp.call({"event", "generate", cv, "<ButtonRelease-1>", "-x", x1, "-y", y1, "-state", 256});
+            w.interp.update();
+        });
+    }
+    shot(state, "box_select");
+    draw::clear_selection(*w.app);
+    w.interp.update();
+}
+
+// The stage tabs in turn, Geometry → Create Loads → Specifications →
+// Geometry, each until its page is drawn.
+void tab_switches(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const char* const pages[] = {"Create Loads", "Specifications", "Geometry"};
+    std::size_t next = 0;
+    for (const char* p : pages) {
+        w.app->select_ribbon_page(p);  // each page built once before timing
+        w.interp.update();
+    }
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->select_ribbon_page(pages[next]);
+            w.interp.update();
+        });
+        next = (next + 1) % std::size(pages);
+    }
+    w.app->select_ribbon_page("Geometry");
+    w.interp.update();
+}
+
 void open_method_dialog(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -447,6 +497,8 @@ BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(undo_placement)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);
 BENCHMARK(pan)->Apply(sizes);
+BENCHMARK(box_select)->Apply(sizes);
+BENCHMARK(tab_switches)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);
