@@ -1,7 +1,8 @@
 // The main window's steps on the predefined multi-storey moment frame with
 // a uniform dead load on every member, through the program's own hooks on a
 // real Tk window (run under xvfb-run): a redraw with the loads shown,
-// Select all, "On selected members" with every member selected, opening the
+// Select all, "On selected members" with every member selected and its
+// undo, a zoom, a pan, a box selection, the stage tabs, opening the
 // method dialog, its "Use default values…" and the steel tile that opens it
 // again.  Each step is timed until the window has drawn it (the events it
 // queued and the idle tasks run).  One row per size: bays × storeys.
@@ -26,6 +27,7 @@
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
+#include "app/undo_history.hpp"
 #include "core/value.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
@@ -275,6 +277,120 @@ void on_selected_members(benchmark::State& state) {
     draw::redraw(*w.app);
 }
 
+// Undo of "On selected members" with every member selected: the 1,525
+// copies deleted in bulk and the canvas redrawn.
+void undo_placement(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::select_all(*w.app);
+        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        app::apply_selected_load_to_selected_members(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            app::undo_last(*w.app);
+            w.interp.update();
+        });
+    }
+    shot(state, "undo_placement");
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
+// The mouse wheel over the middle of the canvas, in and out in turn, each
+// until the view's redraw has been drawn: everything on the canvas moves,
+// so nothing drawn before is kept.
+void zoom_in_out(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const auto [cw, ch] = draw::canvas(*w.app).size();
+    int direction = 1;
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, direction);
+            // The view's redraw comes on a timer, as it does for the wheel.
+            while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
+            w.interp.update();
+        });
+        direction = -direction;
+    }
+    if (direction < 0) w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, -1);
+    while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
+    draw::redraw(*w.app);
+}
+
+// A drag of the view by 40 px and back, each until its redraw is drawn.
+void pan(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    double step = 40.0;
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->view.origin[0] += step;
+            draw::redraw(*w.app, false);
+            w.interp.update();
+        });
+        step = -step;
+    }
+    if (step < 0) {
+        w.app->view.origin[0] -= 40.0;
+        draw::redraw(*w.app);
+    }
+}
+
+// A box dragged with the mouse from the empty top left corner to the
+// middle of the canvas (about a quarter of the frame), from
+// its press to its release, until the selection is drawn.
+void box_select(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const tk::Widget cv = *w.app->canvas;
+    const auto [cw, ch] = draw::canvas(*w.app).size();
+    const int x0 = 12, y0 = 40, x1 = cw / 2, y1 = ch / 2;  // from an empty corner
+    w.app->tools.select_mode = "member";
+    w.app->set_tool(app::Tool::SELECT);
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::clear_selection(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            w.interp.call({"event", "generate", cv, "<ButtonPress-1>", "-x", x0, "-y", y0});
+            w.interp.call({"event", "generate", cv, "<B1-Motion>", "-x", x1, "-y", y1, "-state", 256});
+            w.interp.call({"event", "generate", cv, "<ButtonRelease-1>", "-x", x1, "-y", y1, "-state", 256});
+            w.interp.update();
+        });
+    }
+    shot(state, "box_select");
+    draw::clear_selection(*w.app);
+    w.interp.update();
+}
+
+// The stage tabs in turn, Geometry → Create Loads → Specifications →
+// Geometry, each until its page is drawn.
+void tab_switches(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const char* const pages[] = {"Create Loads", "Specifications", "Geometry"};
+    std::size_t next = 0;
+    for (const char* p : pages) {
+        w.app->select_ribbon_page(p);  // each page built once before timing
+        w.interp.update();
+    }
+    for (auto _ : state) {
+        timed_step([&] {
+            w.app->select_ribbon_page(pages[next]);
+            w.interp.update();
+        });
+        next = (next + 1) % std::size(pages);
+    }
+    w.app->select_ribbon_page("Geometry");
+    w.interp.update();
+}
+
 void open_method_dialog(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -378,6 +494,11 @@ BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
+BENCHMARK(undo_placement)->Apply(sizes);
+BENCHMARK(zoom_in_out)->Apply(sizes);
+BENCHMARK(pan)->Apply(sizes);
+BENCHMARK(box_select)->Apply(sizes);
+BENCHMARK(tab_switches)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);

@@ -40,6 +40,7 @@ struct ItemOptions {
     std::optional<std::string> image;       // image item: the name of the photo shown (anchor: "anchor")
     std::string text;
     std::vector<std::string> tags;
+    bool operator==(const ItemOptions&) const = default;
 };
 
 enum class ItemKind { Line, Polygon, Oval, Rectangle, Text, Arc, Image };
@@ -114,6 +115,8 @@ public:
     // the same mark of two owners.  False when this canvas cannot, and then
     // nothing changed.
     virtual bool add_tag(long long /*id*/, const std::string& /*tag*/) { return false; }
+    // Whether add_tag works on this canvas (answered without an item).
+    virtual bool can_add_tag() const { return false; }
 };
 
 // A text item at (x, y) (see text_item); its id.

@@ -33,6 +33,7 @@ public:
     std::vector<double> coords(long long id) override;
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override;
     bool add_tag(long long id, const std::string& tag) override;
+    bool can_add_tag() const override { return true; }
 
 private:
     // The word for `text`, made once (the store is emptied when it grows

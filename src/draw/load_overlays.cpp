@@ -1028,12 +1028,149 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     return left_out;
 }
 
+namespace {
+
+// The canvas a pass draws its load items on: an item tagged as a load's is
+// noted rather than drawn, everything else (the joint names' backings, the
+// probes that measure a text, every query) goes to the canvas itself.  The
+// noted items are drawn, or the last pass's same items kept, by `finish`.
+class NotedLoads : public CanvasOps {
+public:
+    explicit NotedLoads(CanvasOps& base) : base_(base) {}
+
+    long long create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& options) override {
+        if (std::find(options.tags.begin(), options.tags.end(), LOAD_TAG) == options.tags.end()) {
+            if (!settled_from_) settled_from_ = items_.size();
+            return base_.create(kind, coords, options);
+        }
+        items_.push_back({kind, coords, options, {}});
+        return -static_cast<long long>(items_.size());
+    }
+    bool add_tag(long long id, const std::string& tag) override {
+        if (id >= 0) return base_.add_tag(id, tag);
+        if (!base_.can_add_tag()) return false;
+        items_[static_cast<std::size_t>(-id - 1)].added_tags.push_back(tag);
+        return true;
+    }
+    bool can_add_tag() const override { return base_.can_add_tag(); }
+    void remove(const std::string& tag_or_id) override { base_.remove(tag_or_id); }
+    std::optional<Box> bbox(const std::string& tag_or_id) override { return base_.bbox(tag_or_id); }
+    std::vector<long long> find_overlapping(double x0, double y0, double x1, double y1) override {
+        return base_.find_overlapping(x0, y0, x1, y1);
+    }
+    std::vector<std::string> gettags(long long id) override { return base_.gettags(id); }
+    void tag_lower(const std::string& tag_or_id, const std::string& below) override { base_.tag_lower(tag_or_id, below); }
+    std::string cget(const std::string& option) override { return base_.cget(option); }
+    std::array<int, 2> size() override { return base_.size(); }
+    void move(const std::string& tag_or_id, double dx, double dy) override { base_.move(tag_or_id, dx, dy); }
+    void raise(const std::string& tag_or_id) override { base_.raise(tag_or_id); }
+    std::vector<long long> find_withtag(const std::string& tag) override { return base_.find_withtag(tag); }
+    std::string type(long long id) override { return base_.type(id); }
+    std::vector<double> coords(long long id) override { return base_.coords(id); }
+    bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override {
+        return base_.recolor(tag, fill, outline);
+    }
+
+    // The noted items on the canvas: the memo's own where they are the
+    // same and still there, raised over what was drawn since; else drawn
+    // anew.  Then the stacking a pass drawing straight onto the canvas
+    // leaves: the joint names' backings and the names over the marks drawn
+    // before them and under the labels, the note on top.
+    void finish(LoadOverlayMemo* memo) {
+        std::vector<long long> ids;
+        // Which items differ from the memo's at the same place, when the
+        // memo's are all still there and as many: a changed colour (a load
+        // selected) changes a few items and moves none.
+        std::vector<std::size_t> changed;
+        bool usable = memo && memo->canvas == &base_ && memo->items.size() == items_.size() && !items_.empty();
+        if (usable) {
+            for (std::size_t k = 0; k < items_.size(); ++k)
+                if (!(items_[k] == memo->items[k])) changed.push_back(k);
+            usable = changed.size() * 3 <= items_.size() && base_.find_withtag(LOAD_TAG) == memo->ids;
+        }
+        const bool same = usable && changed.empty();
+        if (usable) {
+            base_.raise(LOAD_TAG);
+            ids = memo->ids;
+            ++memo->kept;
+            // From the top down, each changed item drawn anew just under
+            // the one above it, so that the stacking stays the same.
+            for (auto k = changed.rbegin(); k != changed.rend(); ++k) {
+                const LoadOverlayMemo::Item& it = items_[*k];
+                base_.remove(std::to_string(ids[*k]));
+                const long long id = base_.create(it.kind, it.coords, it.options);
+                for (const std::string& tag : it.added_tags) base_.add_tag(id, tag);
+                if (*k + 1 < ids.size()) base_.tag_lower(std::to_string(id), std::to_string(ids[*k + 1]));
+                ids[*k] = id;
+            }
+        } else {
+            if (memo) {
+                memo->items.clear();
+                memo->ids.clear();
+            }
+            base_.remove(LOAD_TAG);
+            ids.reserve(items_.size());
+            for (const LoadOverlayMemo::Item& it : items_) {
+                const long long id = base_.create(it.kind, it.coords, it.options);
+                for (const std::string& tag : it.added_tags) base_.add_tag(id, tag);
+                ids.push_back(id);
+            }
+        }
+        if (settled_from_) {
+            if (*settled_from_ < ids.size()) {
+                const std::string below = std::to_string(ids[*settled_from_]);
+                base_.tag_lower("joint_name_back", below);
+                base_.tag_lower("joint_name", below);
+            } else {
+                base_.raise("joint_name_back");
+                base_.raise("joint_name");
+            }
+        }
+        base_.raise(LOAD_NOTE_TAG);
+        if (memo && !same) {
+            memo->canvas = &base_;
+            memo->items = std::move(items_);
+            memo->ids = std::move(ids);
+        }
+    }
+
+private:
+    CanvasOps& base_;
+    std::vector<LoadOverlayMemo::Item> items_;
+    // How many load items were noted when the first other item was drawn.
+    std::optional<std::size_t> settled_from_;
+};
+
+void draw_noted(LoadOverlayContext& ctx);
+
+}  // namespace
+
 void draw_load_overlays(LoadOverlayContext& ctx) {
     DimensionRefresh finish{ctx};
-    ctx.canvas.remove(LOAD_TAG);
     ctx.canvas.remove(LOAD_NOTE_TAG);
-    if (!ctx.sets.loads_visible) return;
+    if (!ctx.sets.loads_visible) {
+        ctx.canvas.remove(LOAD_TAG);
+        if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
+        return;
+    }
+    NotedLoads noted(ctx.canvas);
+    LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
+    inner.library.swap(ctx.library);
+    try {
+        draw_noted(inner);
+    } catch (...) {
+        ctx.library.swap(inner.library);
+        ctx.canvas.remove(LOAD_TAG);
+        if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
+        throw;
+    }
+    ctx.library.swap(inner.library);
+    noted.finish(ctx.memo);
+}
 
+namespace {
+
+void draw_noted(LoadOverlayContext& ctx) {
     Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
@@ -1114,5 +1251,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     }
     separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels);
 }
+
+}  // namespace
 
 }  // namespace draw

@@ -44,6 +44,24 @@ struct DisplayLoad {
     std::optional<std::string> combined_source_label;   // replaces the category text
 };
 
+// The load items a pass left on a canvas, as it asked for them, with the
+// canvas's ids: the next pass that would draw exactly the same items keeps
+// these instead of drawing them again.
+struct LoadOverlayMemo {
+    struct Item {
+        ItemKind kind{};
+        std::vector<double> coords;
+        ItemOptions options;
+        std::vector<std::string> added_tags;  // tags of later loads that share the item
+        bool operator==(const Item&) const = default;
+    };
+    const CanvasOps* canvas = nullptr;
+    std::vector<Item> items;
+    std::vector<long long> ids;  // the canvas's id of each item, stacking order
+    // How many passes kept all or most of their items (for tests and benchmarks).
+    std::size_t kept = 0;
+};
+
 struct LoadOverlayContext {
     DrawingStore& dg;
     const ViewState& view;
@@ -51,10 +69,17 @@ struct LoadOverlayContext {
     CanvasOps& canvas;
     std::vector<logic::LoadPtr> library;  // every stored load, store order
     std::string units = "SI";             // for the dimension refresh
+    // What the last pass on this canvas drew (none: every pass draws anew).
+    LoadOverlayMemo* memo = nullptr;
 };
 
 // One overlay pass.  The dimension refresh (when dimensions are shown) runs
-// last even when drawing fails; the failure then passes on.
+// last even when drawing fails; the failure then passes on.  With a memo,
+// load items the same as the last pass's, in the same order, are kept on
+// the canvas (raised over what was drawn since) rather than drawn again;
+// where a few differ at their place (a load selected), those alone are
+// drawn anew in the same place of the stacking.  The canvas ends as a
+// fresh pass would leave it.
 void draw_load_overlays(LoadOverlayContext& ctx);
 
 // ---- parts of the pass, reachable for tests -----------------------------

@@ -15,7 +15,8 @@ std::string category_key(const std::string& category) { return category.empty() 
 
 void draw_load_overlays(app::QuorvaneApp& app) {
     if (!app.canvas || !app.dg) return;
-    LoadOverlayContext ctx{*app.dg, app.view, app.loads, canvas(app), logic::list_loads(), app.units};
+    LoadOverlayContext ctx{*app.dg, app.view, app.loads, canvas(app), logic::list_loads(), app.units,
+                           &load_overlay_memo(app)};
     draw::draw_load_overlays(ctx);
 }
 

@@ -59,6 +59,8 @@ struct DrawUi {
     // The canvas's size at the last full redraw, and at the last placing of
     // what follows its edges.
     std::optional<std::array<int, 2>> drawn_size, edges_size;
+    // The load items last drawn, kept by a pass that would draw them again.
+    LoadOverlayMemo load_memo;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -255,6 +257,8 @@ DrawingStore& store(app::QuorvaneApp& app) {
 }
 
 CanvasOps& canvas(app::QuorvaneApp& app) { return *ui(app).canvas; }
+
+LoadOverlayMemo& load_overlay_memo(app::QuorvaneApp& app) { return ui(app).load_memo; }
 
 namespace {
 

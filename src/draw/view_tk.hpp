@@ -32,6 +32,9 @@ void init(app::QuorvaneApp& app);
 DrawingStore& store(app::QuorvaneApp& app);
 // The window's canvas behind CanvasOps.
 CanvasOps& canvas(app::QuorvaneApp& app);
+struct LoadOverlayMemo;
+// What the last load overlay pass left on the window's canvas.
+LoadOverlayMemo& load_overlay_memo(app::QuorvaneApp& app);
 
 // One render pass; with refresh_tables or without view_only the panels
 // follow, and without view_only the load overlays are drawn again.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "draw/hit_test.hpp"
 #include "draw/load_overlays.hpp"
@@ -803,6 +805,147 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A beam of four spans with a uniform load on each and a point load on a
+// joint, drawn as a redraw draws it: the structure with its joint names,
+// then the loads.
+struct Redrawn {
+    draw::DrawingStore dg;
+    draw::ViewState view;
+    draw::LoadSetState sets;
+    std::vector<LoadPtr> library;
+
+    Redrawn() {
+        for (int k = 0; k <= 4; ++k) dg.nodes.push_back({k + 1, 3.0 * k, 0.0});
+        for (int k = 0; k < 4; ++k) {
+            dg.members.push_back({k + 1, 3.0 * k, 0.0, 3.0 * (k + 1), 0.0});
+            auto udl = on_member(k + 1, "udl", k + 1);
+            udl->w_kNpm = 10.0;
+            library.push_back(udl);
+        }
+        library.push_back(point_on_node(5, 3, 20.0));
+        view.zoom = 60.0;
+        view.origin = {-100.0, -300.0};
+    }
+    void redraw(RecordingCanvas& canvas, draw::LoadOverlayMemo* memo) {
+        draw::RenderContext rc{dg, view, canvas, "SI", draw::make_letter_labels(dg), {}};
+        draw::render(rc);
+        draw::LoadOverlayContext ctx{dg, view, sets, canvas, library, "SI", memo};
+        draw::draw_load_overlays(ctx);
+    }
+};
+
+// The items as a person sees them: kind, place and options, bottom first.
+std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> seen(const RecordingCanvas& c) {
+    std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> out;
+    for (const auto& it : c.items) out.emplace_back(it.kind, it.coords, it.options);
+    return out;
+}
+
+std::vector<long long> load_ids(const RecordingCanvas& c) {
+    std::vector<long long> out;
+    for (const auto& it : c.items)
+        if (it.has_tag(draw::LOAD_TAG)) out.push_back(it.id);
+    return out;
+}
+
+TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
+    Redrawn r;
+    RecordingCanvas fresh, kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    const auto first_ids = load_ids(kept);
+    ASSERT_FALSE(first_ids.empty());
+    EXPECT_EQ(seen(kept), seen(fresh));
+
+    // Stacking as when the pass drew straight onto the canvas: the load
+    // marks under the joint names' backings, the names over those, the
+    // load labels over the names.
+    auto first_of = [&](auto pred) {
+        const auto it = std::find_if(kept.items.begin(), kept.items.end(), pred);
+        return std::distance(kept.items.begin(), it);
+    };
+    auto last_of = [&](auto pred) {
+        const auto it = std::find_if(kept.items.rbegin(), kept.items.rend(), pred);
+        return std::distance(kept.items.begin(), it.base()) - 1;
+    };
+    const auto is_mark = [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Line; };
+    const auto is_label = [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Text; };
+    const auto is_back = [](const RecordedItem& i) { return i.has_tag("joint_name_back"); };
+    const auto is_name = [](const RecordedItem& i) { return i.has_tag("joint_name"); };
+    ASSERT_LT(first_of(is_back), std::ptrdiff_t(kept.items.size()));
+    ASSERT_LT(first_of(is_label), std::ptrdiff_t(kept.items.size()));
+    EXPECT_LT(last_of(is_mark), first_of(is_back));
+    EXPECT_LT(last_of(is_back), first_of(is_name));
+    EXPECT_LT(last_of(is_name), first_of(is_label));
+
+    // The same redraw again: the load items are the same ones, the canvas
+    // looks as a fresh pass leaves it.
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(memo.kept, 1u);
+    EXPECT_EQ(load_ids(kept), first_ids);
+    EXPECT_EQ(seen(kept), seen(fresh));
+
+    // What changes a few items in place (a load selected, another one
+    // selected instead) draws those anew where they stood and keeps the rest;
+    // what moves them (a zoom) or load items removed by someone else draws
+    // them all anew.
+    auto ids_of = [&](const char* tag) {
+        std::vector<long long> out;
+        for (const auto& it : kept.items)
+            if (it.has_tag(tag)) out.push_back(it.id);
+        return out;
+    };
+    const struct {
+        std::function<void()> change;
+        bool in_place;
+    } changes[] = {
+        {[&] { r.dg.sel_loads = {1}; }, true},
+        {[&] {
+             r.dg.sel_loads.clear();
+             r.sets.selected_load_id = "5";
+         },
+         true},
+        {[&] { r.view.zoom = 80.0; }, false},
+        {[&] { kept.remove("load_2"); }, false},
+    };
+    std::size_t kept_passes = memo.kept;
+    for (std::size_t k = 0; k < std::size(changes); ++k) {
+        const auto before = load_ids(kept);
+        const auto load_2 = ids_of("load_2");
+        changes[k].change();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh)) << k;
+        const auto after = load_ids(kept);
+        const auto common = std::count_if(after.begin(), after.end(), [&](long long id) {
+            return std::find(before.begin(), before.end(), id) != before.end();
+        });
+        if (changes[k].in_place) {
+            EXPECT_EQ(memo.kept, ++kept_passes) << k;
+            EXPECT_GT(common, 0) << k;
+            EXPECT_LT(std::size_t(common), after.size()) << k;
+        } else {
+            EXPECT_EQ(memo.kept, kept_passes) << k;
+            EXPECT_EQ(common, 0) << k;
+        }
+        if (changes[k].in_place) EXPECT_EQ(ids_of("load_2"), load_2) << "a load whose look stayed keeps its items";
+    }
+    // Hidden loads leave none behind, and the next pass draws them again.
+    r.sets.loads_visible = false;
+    r.redraw(kept, &memo);
+    EXPECT_TRUE(load_ids(kept).empty());
+    r.sets.loads_visible = true;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(seen(kept), seen(fresh));
 }
 
 }  // namespace
