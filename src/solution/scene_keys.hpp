@@ -142,6 +142,9 @@ inline constexpr char CURVES[] = "curves";          // member name -> [[x, y], �
 inline constexpr char BASE[] = "base";              // member name -> [[x, y], …] undeformed
 inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view must contain (frames)
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
+// joint letter -> [x, y]: where a joint is drawn and named when the shape
+// drawn is not where the joint stands (a cable's joints on its loaded shape)
+inline constexpr char JOINTS_AT[] = "joints_at";
 
 // --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
 // JOINT_FORCES {VEC ([x, y] in engineering axes), KIND, TEXT}; see above -----

@@ -247,6 +247,8 @@ Scene read_scene(const Value& v) {
             for (const Value& p : ext->as_list()) def.extent.push_back(pair_of(p));
         def.scale = opt_number(*d, k::SCALE).value_or(0.0);
         def.show_scale = truthy_key(*d, k::SHOW_SCALE, true);
+        if (const Value* at = opt(*d, k::JOINTS_AT))
+            for (const auto& [key, p] : at->as_map()) def.joints_at.insert_or_assign(key, pair_of(p));
         sc.deformed = std::move(def);
     }
     for (const Value& r : list_or_empty(v, k::DIMENSIONS)) {

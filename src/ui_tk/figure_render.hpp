@@ -136,6 +136,7 @@ struct SceneDeformed {
     std::vector<Pt> extent;
     double scale = 0.0;  // 0 when missing or null
     bool show_scale = true;
+    std::map<std::string, Pt> joints_at;  // where a joint is drawn and named, where not at its node
 };
 
 struct JointMember {

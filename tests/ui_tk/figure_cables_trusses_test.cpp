@@ -869,8 +869,8 @@ TEST(BeamFreeBodies, APointLoadsNameStandsByItsOwnArrow) {
 // joints the text's table lists, not at the drawn joint the loads moved it
 // from.  Point loads of 10, 15, 20 and 12 kN at 8, 14, 20 and 28 m on a
 // 40 m cable, B 5 m higher, 6 m sag at mid-span: the joint at 28 m moves
-// 0.61 m.  (Left off: the figure draws its joints on the drawn shape.)
-TEST(CableFigures, DISABLED_TheShapeFigureNamesTheLoadedJoints) {
+// 0.61 m.
+TEST(CableFigures, TheShapeFigureNamesTheLoadedJoints) {
     const auto [doc, why] =
         solved(cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
     ASSERT_TRUE(doc) << why;
