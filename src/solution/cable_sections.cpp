@@ -103,9 +103,9 @@ Section section(const char* key, const char* title, std::vector<Step> steps) {
 }
 
 // The cable's own uniform load as scene load entries, one over each
-// segment, drawn straight down, each named by the one intensity
-// ("w = 12.00 kN/m").  Appended to the
-// loads of `scene`.
+// segment, drawn straight down, named once by its intensity
+// ("w = 12.00 kN/m") over the middle segment, as one load over the span.
+// Appended to the loads of `scene`.
 void add_uniform_load(schema::FigureScene& scene, const StructuralModel& model, const labels::Labels& labels,
                       const mc::CableRecord& rec) {
     if (!(rec.w > 0.0) || !model.cable()) return;
@@ -135,7 +135,7 @@ void add_uniform_load(schema::FigureScene& scene, const StructuralModel& model, 
                      {K::B, Value(L)},
                      {K::W1, Value(rec.w)},
                      {K::W2, Value(rec.w)}};
-        e.insert_or_assign(K::LABEL, Value("w = " + qt(rec.w, "intensity")));
+        if (k == (segments.size() - 1) / 2) e.insert_or_assign(K::LABEL, Value("w = " + qt(rec.w, "intensity")));
         loads.push_back(Value(std::move(e)));
     }
     scene.set(K::LOADS, Value(std::move(loads)));

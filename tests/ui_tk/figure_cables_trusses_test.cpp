@@ -368,6 +368,51 @@ TEST(CableFigures, TheFreeBodyDrawsTheUniformLoad) {
     }
 }
 
+// A cable's uniform load is one load over the span: its intensity is
+// named once (beside it, or by its name with the value in the legend),
+// clear of the cable and of every other text, in the problem figure and
+// the free body alike.  40 m in eight 5 m segments, B 5 m higher, 12 kN/m;
+// a level 60 m cable of ten segments, 14 kN/m; and the shallow 46 m one of
+// ten segments, 4 kN/m, whose arrows stand close.
+TEST(CableFigures, AUniformLoadIsNamedOnceClearOfTheCable) {
+    struct Case {
+        std::string name;
+        ms::StructuralModel model;
+    };
+    std::vector<double> shallow;
+    for (int k = 0; k <= 10; ++k) shallow.push_back(4.6 * k);
+    const std::vector<Case> cases{
+        {"40 m, B 5 m higher", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0)},
+        {"60 m level", hung_cable(60.0, 0.0, 10, 4.5, 14.0)},
+        {"46 m shallow", cable_through(shallow, 0.0, 2.76, 4.0)},
+    };
+    const Palette pal;
+    for (const Case& c : cases) {
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* fbd = figure_of_kind(*doc, "fbd");
+        ASSERT_TRUE(doc->problem.figure && fbd != nullptr);
+        for (const sch::Figure* f : {&*doc->problem.figure, fbd})
+            for (const Drawing& d : drawings(*f)) {
+                std::ostringstream out;
+                int names = 0, values = 0;
+                const auto texts = texts_of(d.ops);
+                for (const Op* t : texts) {
+                    if (t->color != pal.load || (t->text != "w" && t->text.rfind("w = ", 0) != 0)) continue;
+                    ++(t->text == "w" ? names : values);
+                    for (const auto& [p, q] : members_of(d))
+                        if (box_to_segment(t->box, p, q) < 2.0 * d.s) out << "  \"" << t->text << "\" meets a segment\n";
+                    for (const Op* u : texts)
+                        if (u != t && gap(t->box, u->box) < 2.0 * d.s)
+                            out << "  \"" << t->text << "\" touches \"" << u->text << "\"\n";
+                }
+                if (names > 1 || values != 1)
+                    out << "  the load is named " << names << " times and its value written " << values << " times\n";
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+    }
+}
+
 // A cable's problem figure dimensions its sag: a vertical dimension line
 // from the chord down to the cable at the sag point (or just beside it,
 // clear of a load there), its length written beside it.  A shallow cable
