@@ -507,6 +507,7 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     scenes::SceneOptions opts;
     opts.reactions = std::string("assumed");
     opts.resultants = has_dist;
+    opts.extra.insert_or_assign(scene_keys::FREE_BODY, core::Value(true));
     s1.figure = ctx.fig("fbd", ctx.scene(opts),
                         "Free-body diagram with the assumed reaction directions.");
     // The resultants the free body draws, named with their values beside it.

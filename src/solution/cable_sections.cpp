@@ -190,6 +190,7 @@ Section model_section(Work& w) {
     scenes::SceneOptions opt;
     opt.reactions = std::string("assumed");
     opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::FREE_BODY, Value(true));
     std::string caption = "Free-body diagram of the cable with the assumed reaction directions.";
     if (w.rec.w > 0.0)
         caption += " A uniform load " + qt(w.rec.w, "intensity") + " acts " + load_word(w.rec.kind) + ".";

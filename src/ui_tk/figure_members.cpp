@@ -13,8 +13,11 @@ namespace k = solution::scene_keys;
 using namespace detail;
 
 void supports_layer(Pass& ps) {
+    // A free body has its supports replaced by their reactions: only a
+    // faint outline says where each stood.
+    const Rgb color = ps.scene.free_body ? ps.ctx.palette.fade : ps.ctx.palette.ink;
     for (const SceneSupport& sup : ps.scene.supports)
-        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, ps.ctx.palette.ink);
+        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, color);
 }
 
 std::vector<AxialLabel> member_layer(Pass& ps) {

@@ -24,7 +24,11 @@ namespace {
 // overhang) and the other side has more room, or where members leave the
 // joint that way and none the other (the end of a beam or a chord), it
 // pulls from the other side instead, so that its shaft runs clear of the
-// members and starts at its support.  A force along an inclined support is drawn
+// members and starts at its support.  On a free body, whose supports are
+// replaced by their reactions, a horizontal one at a joint no member
+// leaves level (the end of a cable, the foot of a column) lies on its line
+// of action, at the joint's level, its head or tail by the joint.  A force
+// along an inclined support is drawn
 // along its own direction, on the support's side of the joint, 28 to
 // 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
@@ -36,8 +40,9 @@ struct ReactionShape {
 };
 
 // `members`: the members leaving the joint, each as the vector (pixels)
-// from the joint to its other end.
-ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members) {
+// from the joint to its other end; `free_body`: the figure is a free body.
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                             bool free_body) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -69,6 +74,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         if (dy > 0.0) std::swap(sh.tail, sh.tip);
         return sh;
     }
+    // How far below the joint a level shaft runs: under the support's base,
+    // or on a free body at the joint's own level where no member leaves it
+    // within 10 degrees of level.
+    const bool level_member = std::any_of(members.begin(), members.end(), [](const Pt& v) {
+        return std::fabs(v.y) <= std::tan(10.0 * PI / 180.0) * std::fabs(v.x);
+    });
+    const double drop = free_body && !level_member ? 0.0 : 18.0 * s;
     // The room on one side: how far the arrow may reach along the members
     // leaving the joint that way before it comes under the joint they run
     // to (none: all the room there is).
@@ -80,7 +92,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         }
         return out;
     };
-    // Whether a level shaft 18 px below the joint, 16 to 58 px out on one
+    // Whether a level shaft `drop` below the joint, 16 to 58 px out on one
     // side, would meet a member leaving the joint that way (a cable
     // falling from its support).
     const auto crossed = [&](double side) {
@@ -88,7 +100,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             const double len = std::hypot(v.x, v.y);
             if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
             for (double t = 16.0 * s; t <= 58.0 * s && t <= std::fabs(v.x); t += 1.0)
-                if (std::fabs(v.y * t / std::fabs(v.x) - 18.0 * s) < 3.0 * s) return true;
+                if (std::fabs(v.y * t / std::fabs(v.x) - drop) < 3.0 * s) return true;
         }
         return false;
     };
@@ -100,12 +112,12 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     // under the span, and its value has the room beyond it.
     const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
     if ((open_other || room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
-        sh.tail = {J.x + 16.0 * s * dx, J.y + 18.0 * s};
-        sh.tip = {sh.tail.x + dx * L, J.y + 18.0 * s};
+        sh.tail = {J.x + 16.0 * s * dx, J.y + drop};
+        sh.tip = {sh.tail.x + dx * L, J.y + drop};
         return sh;
     }
-    sh.tip = {J.x - 16.0 * s * dx, J.y + 18.0 * s};
-    sh.tail = {sh.tip.x - dx * L, J.y + 18.0 * s};
+    sh.tip = {J.x - 16.0 * s * dx, J.y + drop};
+    sh.tail = {sh.tip.x - dx * L, J.y + drop};
     return sh;
 }
 
@@ -257,7 +269,7 @@ void reaction_layer(Pass& ps) {
             const Pt q = ps.view.p(o->second);
             leaving.push_back({q.x - J.x, q.y - J.y});
         }
-        drawn.push_back({&r, reaction_shape(r, J, s, leaving), r.value && *r.value == 0.0});
+        drawn.push_back({&r, reaction_shape(r, J, s, leaving, ps.scene.free_body), r.value && *r.value == 0.0});
     }
     std::vector<Box> reaction_values;  // the values written so far
     std::vector<double> all_support_x;

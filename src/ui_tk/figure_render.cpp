@@ -212,6 +212,7 @@ Scene read_scene(const Value& v) {
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    sc.free_body = truthy_key(v, k::FREE_BODY, false);
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
         sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), text_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {

@@ -15,6 +15,7 @@
 
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -410,6 +411,107 @@ TEST(CableFigures, AUniformLoadIsNamedOnceClearOfTheCable) {
                     out << "  the load is named " << names << " times and its value written " << values << " times\n";
                 EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
             }
+    }
+}
+
+// A cable's free body draws each level reaction on its line of action, at
+// its support's level, with its head or tail by the joint (as a vertical
+// reaction's is below it), not under the support's base where it would
+// point at the base.  The hung cables of the text, loaded by 12 kN/m and
+// by point loads, and one with B 3 m lower than A.
+TEST(CableFigures, TheFreeBodyDrawsEachLevelReactionToItsJoint) {
+    const std::vector<std::pair<std::string, ms::StructuralModel>> cases{
+        {"12 kN/m, B 5 m higher", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0)},
+        {"four loads, B 5 m higher", cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0})},
+        {"three loads, B 3 m lower", hung_cable(16.0, -3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0})},
+    };
+    const Palette pal;
+    for (const auto& [name, model] : cases) {
+        const auto [doc, why] = solved(model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = figure_of_kind(*doc, "fbd");
+        ASSERT_NE(f, nullptr);
+        for (const Drawing& d : drawings(*f)) {
+            std::ostringstream out;
+            int level = 0;
+            for (const Arrow& a : arrows_of(d.ops)) {
+                if (a.color != pal.react || std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                ++level;
+                // Its support: the supported joint nearest it.
+                double nearest = 1e300;
+                Pt J{};
+                for (const SceneSupport& sup : d.scene.supports) {
+                    const Pt q = d.view.p(d.view.at_node(sup.node));
+                    if (const double g = to_segment(q, a.tail, a.tip); g < nearest) nearest = g, J = q;
+                }
+                const double end = std::min(std::hypot(a.tip.x - J.x, a.tip.y - J.y), std::hypot(a.tail.x - J.x, a.tail.y - J.y));
+                if (std::fabs(a.tip.y - J.y) > 1.0 || end > 20.0 * d.s)
+                    out << "  a level reaction runs " << a.tip.y - J.y << " px below its joint, its end " << end
+                        << " px from it\n";
+            }
+            EXPECT_EQ(level, 2) << name << ", " << d.where;
+            EXPECT_EQ(out.str(), "") << name << ", " << d.where;
+        }
+    }
+}
+
+// A free body has its supports replaced by their reactions: it draws no
+// support in ink (at most a faint outline), while the figures that are no
+// free body (the structure and its loading, the structure with the
+// calculated reactions) draw them as ever.  Each figure is drawn again
+// without its supports: a free body's ink is the same, any other's less.
+// A beam, a frame, a truss and a cable.
+TEST(FreeBodies, DrawTheirSupportsAsAFaintOutlineOnly) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+    } cases[] = {
+        {"continuous beam", test_support::continuous_beam_with_a_couple(), "slope_deflection"},
+        {"portal frame", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness"},
+        {"Pratt truss", test_support::pratt_truss(), "method_of_joints"},
+        {"cable", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0), "cable_analysis"},
+    };
+    const Palette pal;
+    const auto ink = [&](const core::Value& scene) {
+        auto [canvas, band] = dt::render_on(scene, 620, 330, 1.0, {}, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        std::vector<std::string> out;
+        for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+            if (op.kind == "text" || op.color != pal.ink) continue;
+            std::ostringstream o;
+            o << op.kind;
+            for (const Pt& p : op.pts) o << " " << std::lround(p.x) << "," << std::lround(p.y);
+            out.push_back(o.str());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& c : cases) {
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        std::vector<const sch::Figure*> figures = test_support::figures_of(*doc);
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        int free_bodies = 0, others = 0;
+        for (const sch::Figure* f : figures) {
+            const bool free_body = f->caption.find("Free-body diagram") != std::string::npos &&
+                                   f->caption.find("of joint") == std::string::npos;
+            const bool whole = f->kind == "structure" || f->caption.find("calculated reactions") != std::string::npos;
+            if (!free_body && !whole) continue;
+            core::Value bare = f->scene.value();
+            bare[solution::scene_keys::SUPPORTS] = core::Value(core::Value::List{});
+            const bool same = ink(f->scene.value()) == ink(bare);
+            if (free_body) {
+                ++free_bodies;
+                EXPECT_TRUE(same) << c.name << ": \"" << f->caption << "\" draws its supports in ink";
+            } else {
+                ++others;
+                EXPECT_FALSE(same) << c.name << ": \"" << f->caption << "\" draws no supports";
+            }
+        }
+        EXPECT_GE(free_bodies, 1) << c.name;
+        EXPECT_GE(others, 1) << c.name;
     }
 }
 
