@@ -1025,6 +1025,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             opts.reactions = std::string("assumed");
             opts.resultants = true;
             opts.highlights = eq.highlights;
+            opts.extra.insert_or_assign(scene_keys::FREE_BODY, core::Value(true));
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }

@@ -432,7 +432,8 @@ Section shape_section(Work& w) {
     // The joints stand on the loaded shape, where the text's table puts
     // them and the loads act: each is drawn and named there.
     Value::Map joints;
-    for (const model::structure::Node& n : solved_model(w.ctx.model, r)->nodes())
+    const model::structure::ModelPtr loaded = solved_model(w.ctx.model, r);
+    for (const model::structure::Node& n : loaded->nodes())
         joints.insert_or_assign(w.ctx.labels.n(n.id()), Value(Value::List{n.x(), n.y()}));
     deformed.insert_or_assign(scene_keys::JOINTS_AT, Value(std::move(joints)));
     scenes::SceneOptions opt;

@@ -25,9 +25,9 @@ namespace {
 // joint that way and none the other (the end of a beam or a chord), it
 // pulls from the other side instead, so that its shaft runs clear of the
 // members and starts at its support.  On a free body, whose supports are
-// replaced by their reactions, a horizontal one at a joint no member
-// leaves level (the end of a cable, the foot of a column) lies on its line
-// of action, at the joint's level, its head or tail by the joint.  A force
+// replaced by their reactions, a horizontal one at the end of a single
+// sloping member (the end of a cable) lies on its line of action, at the
+// joint's level, its head or tail by the joint.  A force
 // along an inclined support is drawn
 // along its own direction, on the support's side of the joint, 28 to
 // 70 px out.  A moment is an arc of 18 px round the joint.
@@ -75,12 +75,14 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         return sh;
     }
     // How far below the joint a level shaft runs: under the support's base,
-    // or on a free body at the joint's own level where no member leaves it
-    // within 10 degrees of level.
-    const bool level_member = std::any_of(members.begin(), members.end(), [](const Pt& v) {
-        return std::fabs(v.y) <= std::tan(10.0 * PI / 180.0) * std::fabs(v.x);
-    });
-    const double drop = free_body && !level_member ? 0.0 : 18.0 * s;
+    // or on a free body at the joint's own level where one member alone
+    // leaves the joint, sloping by 10 to 80 degrees (the shaft then runs
+    // clear of it; a level member or a column beside a neighbour's would
+    // take the shaft's line).
+    const double slope = std::tan(10.0 * PI / 180.0);
+    const bool sloping = members.size() == 1 && std::fabs(members[0].y) > slope * std::fabs(members[0].x) &&
+                         std::fabs(members[0].x) > slope * std::fabs(members[0].y);
+    const double drop = free_body && sloping ? 0.0 : 18.0 * s;
     // The room on one side: how far the arrow may reach along the members
     // leaving the joint that way before it comes under the joint they run
     // to (none: all the room there is).
@@ -308,21 +310,24 @@ void reaction_layer(Pass& ps) {
     // of its own support's ("Bx" beside the By arrow's head), measured
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
-        // Nor close by another reaction's arrow or arc (its head), where
-        // the two run into one another.
+        // Nor close by another reaction's arrow or arc, where the two run
+        // into one another, nor by its head, where the value reads as part
+        // of it: a gap is seen between them.
         const double apart = 4.0 * s;
         const auto crowds = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
             if (&o == &own || o.zero) return false;
             if (box_to_symbol(b, o.shape, s) < apart) return true;
-            return !o.shape.moment && box_to_head(b, o.shape, s) < 3.0 * s;
+            return !o.shape.moment && box_to_head(b, o.shape, s) < 6.0 * s;
         };
         for (const auto& e : loose_symbols)
             if (crowds(e)) return true;
         {
-            auto it = std::lower_bound(symbols.begin(), symbols.end(), b.x0 - apart - widest_symbol,
+            // (A head reaches 4 px across its shaft, past the shaft's box.)
+            const double within = std::max(apart, 11.0 * s);
+            auto it = std::lower_bound(symbols.begin(), symbols.end(), b.x0 - within - widest_symbol,
                                        [](const auto& e, double x) { return e.first.x0 < x; });
-            for (; it != symbols.end() && it->first.x0 < b.x1 + apart; ++it)
+            for (; it != symbols.end() && it->first.x0 < b.x1 + within; ++it)
                 if (crowds(*it)) return true;
         }
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};

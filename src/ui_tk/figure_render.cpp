@@ -538,6 +538,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     bool vertical_dimensions = false;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "y") vertical_dimensions = true;
+    // A beam's level reaction at its leftmost joint has its value under
+    // its arrow, left of the joint and clear of the head of the joint's
+    // vertical arrow by a gap: the margin holds it at its usual size.
+    double level_value = 0.0;
+    if (flat) {
+        double left = 1e300;
+        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x);
+        const FontMeasurer fonts;
+        for (const SceneReaction& r : scene.reactions) {
+            const auto it = node.find(r.node);
+            if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() || it->second.x > left ||
+                std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
+                continue;
+            level_value = std::max(level_value, fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance +
+                                                    18.0 * s);
+        }
+    }
+    if (level_value > padx) {
+        pad_left = level_value;
+    }
     const auto fit = [&](int lanes) {
         fit_view(lanes);
         if (!vertical_dimensions) return;

@@ -308,16 +308,28 @@ std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nu
             for (const Arrow& a : reactions)
                 if (support_of(a) != r.node && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
                     out << "  \"" << t->text << "\" is nearer another support's arrow than its own\n";
+            // The values of one support may stand together between its
+            // arrows, each still nearer its own arrow than its neighbour's
+            // ("Ax" under its arrow and beside the Ay arrow reads as Ay's).
+            for (const Arrow& a : reactions)
+                if (&a != own && support_of(a) == r.node && !(mine < box_to_segment(t->box, a.tail, a.tip)))
+                    out << "  \"" << t->text << "\" is " << mine << " px from its arrow, "
+                        << box_to_segment(t->box, a.tail, a.tip) << " px from another arrow of its support\n";
             // Nor runs into another arrow's head (9 px long, 4 px either
-            // side of the shaft): a gap of 3 px (times s) at least.
+            // side of the shaft): a visible gap of 6 px (times s) off its
+            // outline at least.
             for (const Arrow& a : reactions) {
                 if (&a == own) continue;
                 const double L = std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y);
                 if (L == 0.0) continue;
-                const Pt back{a.tip.x - 9.0 * d.s * (a.tip.x - a.tail.x) / L,
-                              a.tip.y - 9.0 * d.s * (a.tip.y - a.tail.y) / L};
-                if (box_to_segment(t->box, a.tip, back) < 7.0 * d.s)
-                    out << "  \"" << t->text << "\" runs into the head of another arrow\n";
+                const Pt u{(a.tip.x - a.tail.x) / L, (a.tip.y - a.tail.y) / L}, n{-u.y, u.x};
+                const Pt back{a.tip.x - 9.0 * d.s * u.x, a.tip.y - 9.0 * d.s * u.y};
+                const Pt left{back.x + 4.0 * d.s * n.x, back.y + 4.0 * d.s * n.y};
+                const Pt right{back.x - 4.0 * d.s * n.x, back.y - 4.0 * d.s * n.y};
+                const double off = std::min({box_to_segment(t->box, a.tip, left), box_to_segment(t->box, left, right),
+                                             box_to_segment(t->box, right, a.tip)});
+                if (off < 6.0 * d.s)
+                    out << "  \"" << t->text << "\" stands " << off << " px off the head of another arrow\n";
             }
         }
     }
