@@ -507,6 +507,7 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     scenes::SceneOptions opts;
     opts.reactions = std::string("assumed");
     opts.resultants = has_dist;
+    opts.extra.insert_or_assign(scene_keys::FREE_BODY, core::Value(true));
     s1.figure = ctx.fig("fbd", ctx.scene(opts),
                         "Free-body diagram with the assumed reaction directions.");
     // The resultants the free body draws, named with their values beside it.
@@ -1024,6 +1025,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             opts.reactions = std::string("assumed");
             opts.resultants = true;
             opts.highlights = eq.highlights;
+            opts.extra.insert_or_assign(scene_keys::FREE_BODY, core::Value(true));
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }

@@ -103,9 +103,9 @@ Section section(const char* key, const char* title, std::vector<Step> steps) {
 }
 
 // The cable's own uniform load as scene load entries, one over each
-// segment, drawn straight down, each named by the one intensity
-// ("w = 12.00 kN/m").  Appended to the
-// loads of `scene`.
+// segment, drawn straight down, named once by its intensity
+// ("w = 12.00 kN/m") over the middle segment, as one load over the span.
+// Appended to the loads of `scene`.
 void add_uniform_load(schema::FigureScene& scene, const StructuralModel& model, const labels::Labels& labels,
                       const mc::CableRecord& rec) {
     if (!(rec.w > 0.0) || !model.cable()) return;
@@ -135,7 +135,7 @@ void add_uniform_load(schema::FigureScene& scene, const StructuralModel& model, 
                      {K::B, Value(L)},
                      {K::W1, Value(rec.w)},
                      {K::W2, Value(rec.w)}};
-        e.insert_or_assign(K::LABEL, Value("w = " + qt(rec.w, "intensity")));
+        if (k == (segments.size() - 1) / 2) e.insert_or_assign(K::LABEL, Value("w = " + qt(rec.w, "intensity")));
         loads.push_back(Value(std::move(e)));
     }
     scene.set(K::LOADS, Value(std::move(loads)));
@@ -190,6 +190,7 @@ Section model_section(Work& w) {
     scenes::SceneOptions opt;
     opt.reactions = std::string("assumed");
     opt.dims = false;
+    opt.extra.insert_or_assign(scene_keys::FREE_BODY, Value(true));
     std::string caption = "Free-body diagram of the cable with the assumed reaction directions.";
     if (w.rec.w > 0.0)
         caption += " A uniform load " + qt(w.rec.w, "intensity") + " acts " + load_word(w.rec.kind) + ".";
@@ -428,6 +429,13 @@ Section shape_section(Work& w) {
     curves.insert_or_assign("shape", Value(std::move(curve)));
     Value::Map deformed;
     deformed.insert_or_assign(scene_keys::CURVES, Value(std::move(curves)));
+    // The joints stand on the loaded shape, where the text's table puts
+    // them and the loads act: each is drawn and named there.
+    Value::Map joints;
+    const model::structure::ModelPtr loaded = solved_model(w.ctx.model, r);
+    for (const model::structure::Node& n : loaded->nodes())
+        joints.insert_or_assign(w.ctx.labels.n(n.id()), Value(Value::List{n.x(), n.y()}));
+    deformed.insert_or_assign(scene_keys::JOINTS_AT, Value(std::move(joints)));
     scenes::SceneOptions opt;
     opt.loads = false;
     opt.dims = false;

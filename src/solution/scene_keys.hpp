@@ -39,6 +39,9 @@ inline constexpr char AXIAL[] = "axial";                // member key -> axial f
 inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
+// bool, false when absent: the figure is a free body, its supports replaced
+// by their reactions (drawn as a faint outline only).
+inline constexpr char FREE_BODY[] = "free_body";
 // List of {node, text}: a value that acts at a joint (a cable's largest
 // tension at its support), written beside the joint.
 inline constexpr char JOINT_NOTES[] = "joint_notes";
@@ -142,6 +145,9 @@ inline constexpr char CURVES[] = "curves";          // member name -> [[x, y], �
 inline constexpr char BASE[] = "base";              // member name -> [[x, y], …] undeformed
 inline constexpr char EXTENT[] = "extent";          // [[x, y], …] the view must contain (frames)
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
+// joint letter -> [x, y]: where a joint is drawn and named when the shape
+// drawn is not where the joint stands (a cable's joints on its loaded shape)
+inline constexpr char JOINTS_AT[] = "joints_at";
 
 // --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
 // JOINT_FORCES {VEC ([x, y] in engineering axes), KIND, TEXT}; see above -----

@@ -435,6 +435,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         ps.d.polyline(tops, color, lw);
         for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
     }
+    // (A load continued over the members of a run, as a cable's uniform
+    // load over its segments, is named once, by the member that carries
+    // its label.)
+    if (labels && !ld.label) return;
     if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
     if (labels) {
         const Pt mid = tops[static_cast<std::size_t>(n / 2)];

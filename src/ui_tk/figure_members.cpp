@@ -13,8 +13,11 @@ namespace k = solution::scene_keys;
 using namespace detail;
 
 void supports_layer(Pass& ps) {
+    // A free body has its supports replaced by their reactions: only a
+    // faint outline says where each stood.
+    const Rgb color = ps.scene.free_body ? ps.ctx.palette.fade : ps.ctx.palette.ink;
     for (const SceneSupport& sup : ps.scene.supports)
-        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, ps.ctx.palette.ink);
+        if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, color);
 }
 
 std::vector<AxialLabel> member_layer(Pass& ps) {
@@ -80,9 +83,18 @@ void joint_letters(Pass& ps) {
     // The joints in pixels, and their order from left to right: a pair
     // further apart across than the closest pair so far is no closer, so
     // each joint is measured only against those right of it within that.
+    // (A shape drawn apart from where its joints stand, as a cable's
+    // drawn shape under its loaded one, has its joints drawn and named
+    // where they stand.)
+    const auto at = [&ps](const SceneNode& n) {
+        if (ps.scene.deformed)
+            if (const auto it = ps.scene.deformed->joints_at.find(n.key); it != ps.scene.deformed->joints_at.end())
+                return ps.view.p(it->second);
+        return ps.view.p(n.x, n.y);
+    };
     const std::size_t count = ps.scene.nodes.size();
     std::vector<Pt> px(count);
-    for (std::size_t a = 0; a < count; ++a) px[a] = ps.view.p(ps.scene.nodes[a].x, ps.scene.nodes[a].y);
+    for (std::size_t a = 0; a < count; ++a) px[a] = at(ps.scene.nodes[a]);
     std::vector<std::size_t> by_x(count);
     for (std::size_t a = 0; a < count; ++a) by_x[a] = a;
     // (A joint off the numbers, which has no order, has every pair measured.)
@@ -123,7 +135,7 @@ void joint_letters(Pass& ps) {
         return out;
     }();
     for (const SceneNode& n : ps.scene.nodes) {
-        const Pt J = ps.view.p(n.x, n.y);
+        const Pt J = at(n);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
     }
@@ -137,7 +149,7 @@ void joint_letters(Pass& ps) {
         const Box wb = ps.d.text_box({0.0, 0.0}, "mm", widest->key, {std::trunc(size), "serif", "bold"});
         std::map<long, std::vector<std::pair<double, std::string>>> rows;
         for (const SceneNode& n : ps.scene.nodes) {
-            const Pt J = ps.view.p(n.x, n.y);
+            const Pt J = at(n);
             rows[std::lround(J.y)].push_back({J.x, n.key});
         }
         for (auto& [y, row] : rows) {

@@ -24,7 +24,11 @@ namespace {
 // overhang) and the other side has more room, or where members leave the
 // joint that way and none the other (the end of a beam or a chord), it
 // pulls from the other side instead, so that its shaft runs clear of the
-// members and starts at its support.  A force along an inclined support is drawn
+// members and starts at its support.  On a free body, whose supports are
+// replaced by their reactions, a horizontal one at the end of a single
+// sloping member (the end of a cable) lies on its line of action, at the
+// joint's level, its head or tail by the joint.  A force
+// along an inclined support is drawn
 // along its own direction, on the support's side of the joint, 28 to
 // 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
@@ -36,8 +40,9 @@ struct ReactionShape {
 };
 
 // `members`: the members leaving the joint, each as the vector (pixels)
-// from the joint to its other end.
-ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members) {
+// from the joint to its other end; `free_body`: the figure is a free body.
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                             bool free_body) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -69,6 +74,15 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         if (dy > 0.0) std::swap(sh.tail, sh.tip);
         return sh;
     }
+    // How far below the joint a level shaft runs: under the support's base,
+    // or on a free body at the joint's own level where one member alone
+    // leaves the joint, sloping by 10 to 80 degrees (the shaft then runs
+    // clear of it; a level member or a column beside a neighbour's would
+    // take the shaft's line).
+    const double slope = std::tan(10.0 * PI / 180.0);
+    const bool sloping = members.size() == 1 && std::fabs(members[0].y) > slope * std::fabs(members[0].x) &&
+                         std::fabs(members[0].x) > slope * std::fabs(members[0].y);
+    const double drop = free_body && sloping ? 0.0 : 18.0 * s;
     // The room on one side: how far the arrow may reach along the members
     // leaving the joint that way before it comes under the joint they run
     // to (none: all the room there is).
@@ -80,7 +94,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         }
         return out;
     };
-    // Whether a level shaft 18 px below the joint, 16 to 58 px out on one
+    // Whether a level shaft `drop` below the joint, 16 to 58 px out on one
     // side, would meet a member leaving the joint that way (a cable
     // falling from its support).
     const auto crossed = [&](double side) {
@@ -88,7 +102,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             const double len = std::hypot(v.x, v.y);
             if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
             for (double t = 16.0 * s; t <= 58.0 * s && t <= std::fabs(v.x); t += 1.0)
-                if (std::fabs(v.y * t / std::fabs(v.x) - 18.0 * s) < 3.0 * s) return true;
+                if (std::fabs(v.y * t / std::fabs(v.x) - drop) < 3.0 * s) return true;
         }
         return false;
     };
@@ -100,12 +114,12 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     // under the span, and its value has the room beyond it.
     const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
     if ((open_other || room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
-        sh.tail = {J.x + 16.0 * s * dx, J.y + 18.0 * s};
-        sh.tip = {sh.tail.x + dx * L, J.y + 18.0 * s};
+        sh.tail = {J.x + 16.0 * s * dx, J.y + drop};
+        sh.tip = {sh.tail.x + dx * L, J.y + drop};
         return sh;
     }
-    sh.tip = {J.x - 16.0 * s * dx, J.y + 18.0 * s};
-    sh.tail = {sh.tip.x - dx * L, J.y + 18.0 * s};
+    sh.tip = {J.x - 16.0 * s * dx, J.y + drop};
+    sh.tail = {sh.tip.x - dx * L, J.y + drop};
     return sh;
 }
 
@@ -257,7 +271,7 @@ void reaction_layer(Pass& ps) {
             const Pt q = ps.view.p(o->second);
             leaving.push_back({q.x - J.x, q.y - J.y});
         }
-        drawn.push_back({&r, reaction_shape(r, J, s, leaving), r.value && *r.value == 0.0});
+        drawn.push_back({&r, reaction_shape(r, J, s, leaving, ps.scene.free_body), r.value && *r.value == 0.0});
     }
     std::vector<Box> reaction_values;  // the values written so far
     std::vector<double> all_support_x;
@@ -296,21 +310,24 @@ void reaction_layer(Pass& ps) {
     // of its own support's ("Bx" beside the By arrow's head), measured
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
-        // Nor close by another reaction's arrow or arc (its head), where
-        // the two run into one another.
+        // Nor close by another reaction's arrow or arc, where the two run
+        // into one another, nor by its head, where the value reads as part
+        // of it: a gap is seen between them.
         const double apart = 4.0 * s;
         const auto crowds = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
             if (&o == &own || o.zero) return false;
             if (box_to_symbol(b, o.shape, s) < apart) return true;
-            return !o.shape.moment && box_to_head(b, o.shape, s) < 3.0 * s;
+            return !o.shape.moment && box_to_head(b, o.shape, s) < 6.0 * s;
         };
         for (const auto& e : loose_symbols)
             if (crowds(e)) return true;
         {
-            auto it = std::lower_bound(symbols.begin(), symbols.end(), b.x0 - apart - widest_symbol,
+            // (A head reaches 4 px across its shaft, past the shaft's box.)
+            const double within = std::max(apart, 11.0 * s);
+            auto it = std::lower_bound(symbols.begin(), symbols.end(), b.x0 - within - widest_symbol,
                                        [](const auto& e, double x) { return e.first.x0 < x; });
-            for (; it != symbols.end() && it->first.x0 < b.x1 + apart; ++it)
+            for (; it != symbols.end() && it->first.x0 < b.x1 + within; ++it)
                 if (crowds(*it)) return true;
         }
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};

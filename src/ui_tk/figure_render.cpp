@@ -212,6 +212,7 @@ Scene read_scene(const Value& v) {
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    sc.free_body = truthy_key(v, k::FREE_BODY, false);
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
         sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), text_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
@@ -247,6 +248,8 @@ Scene read_scene(const Value& v) {
             for (const Value& p : ext->as_list()) def.extent.push_back(pair_of(p));
         def.scale = opt_number(*d, k::SCALE).value_or(0.0);
         def.show_scale = truthy_key(*d, k::SHOW_SCALE, true);
+        if (const Value* at = opt(*d, k::JOINTS_AT))
+            for (const auto& [key, p] : at->as_map()) def.joints_at.insert_or_assign(key, pair_of(p));
         sc.deformed = std::move(def);
     }
     for (const Value& r : list_or_empty(v, k::DIMENSIONS)) {
@@ -535,6 +538,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     bool vertical_dimensions = false;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "y") vertical_dimensions = true;
+    // A beam's level reaction at its leftmost joint has its value under
+    // its arrow, left of the joint and clear of the head of the joint's
+    // vertical arrow by a gap: the margin holds it at its usual size.
+    double level_value = 0.0;
+    if (flat) {
+        double left = 1e300;
+        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x);
+        const FontMeasurer fonts;
+        for (const SceneReaction& r : scene.reactions) {
+            const auto it = node.find(r.node);
+            if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() || it->second.x > left ||
+                std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
+                continue;
+            level_value = std::max(level_value, fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance +
+                                                    18.0 * s);
+        }
+    }
+    if (level_value > padx) {
+        pad_left = level_value;
+    }
     const auto fit = [&](int lanes) {
         fit_view(lanes);
         if (!vertical_dimensions) return;

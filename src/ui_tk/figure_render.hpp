@@ -136,6 +136,7 @@ struct SceneDeformed {
     std::vector<Pt> extent;
     double scale = 0.0;  // 0 when missing or null
     bool show_scale = true;
+    std::map<std::string, Pt> joints_at;  // where a joint is drawn and named, where not at its node
 };
 
 struct JointMember {
@@ -174,6 +175,7 @@ struct Scene {
     std::optional<std::string> axial_unit;
     bool axial_labels = true;
     bool axial_show_loads = false;
+    bool free_body = false;  // the supports replaced by their reactions
     std::vector<std::pair<std::string, std::string>> joint_notes;  // (joint, text) written beside the joint
     std::optional<SceneDiagram> diagram;    // set when truthy
     std::optional<SceneDeformed> deformed;  // set when truthy

@@ -92,7 +92,7 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     EXPECT_EQ(doc.problem.figure->caption.rfind("Figure 1. ", 0), 0u);
     // The problem figure shows what the given lines state: the span of
     // 80 m dimensioned end to end, and the uniform load drawn over every
-    // segment of the cable, named by its intensity.
+    // segment of the cable, named once by its intensity.
     namespace sk = solution::scene_keys;
     double x_from = 1e300, x_to = -1e300;
     for (const auto& d : doc.problem.figure->scene.get(sk::DIMENSIONS).as_list())
@@ -104,14 +104,17 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     EXPECT_DOUBLE_EQ(x_to, 80.0);
     const auto uniform_load = [](const solution::schema::FigureScene& scene) {
         std::set<std::string> members;
+        int named = 0;
         for (const auto& ld : scene.get(sk::LOADS).as_list())
             if (ld.get(sk::TYPE).as_text() == "linear" && ld.get(sk::W1).as_number() == 10.0 &&
-                ld.get(sk::W2).as_number() == 10.0 && ld.get(sk::DY).as_number() == -1.0 &&
-                ld.get(sk::LABEL).as_text() == "w = 10.00 kN/m")
+                ld.get(sk::W2).as_number() == 10.0 && ld.get(sk::DY).as_number() == -1.0) {
                 members.insert(ld.get(sk::MEMBER).as_text());
-        return members.size();
+                if (const auto* label = ld.find(sk::LABEL)) named += label->as_text() == "w = 10.00 kN/m" ? 1 : 100;
+            }
+        return std::pair{members.size(), named};
     };
-    EXPECT_EQ(uniform_load(doc.problem.figure->scene), m.members().size());
+    // Over every segment, named once, as one load over the span.
+    EXPECT_EQ(uniform_load(doc.problem.figure->scene), std::pair(m.members().size(), 1));
 
     std::vector<std::string> headings;
     for (const auto& sec : doc.sections) headings.push_back(sec.heading);

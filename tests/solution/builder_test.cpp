@@ -151,7 +151,8 @@ const std::string kSsBeamFbdScene = "{" + kNodesMembersSupports + R"(
     {"key": "reaction:B:n", "node": "B", "type": "force", "dx": 6.123233995736766e-17, "dy": 1.0,
      "value": null, "label": "By"}],
   "dimensions": )" + kSpan + R"(,
-  "highlights": []})";
+  "highlights": [],
+  "free_body": true})";
 
 // The solved reactions Ax = 0, Ay = 23 kN, By = 19 kN: all point the
 // positive way; no dimension lines.

@@ -15,6 +15,7 @@
 
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -307,16 +308,28 @@ std::string reaction_label_faults(const Drawing& d, double reach, int* seen = nu
             for (const Arrow& a : reactions)
                 if (support_of(a) != r.node && box_to_segment(t->box, a.tail, a.tip) + 0.5 < mine)
                     out << "  \"" << t->text << "\" is nearer another support's arrow than its own\n";
+            // The values of one support may stand together between its
+            // arrows, each still nearer its own arrow than its neighbour's
+            // ("Ax" under its arrow and beside the Ay arrow reads as Ay's).
+            for (const Arrow& a : reactions)
+                if (&a != own && support_of(a) == r.node && !(mine < box_to_segment(t->box, a.tail, a.tip)))
+                    out << "  \"" << t->text << "\" is " << mine << " px from its arrow, "
+                        << box_to_segment(t->box, a.tail, a.tip) << " px from another arrow of its support\n";
             // Nor runs into another arrow's head (9 px long, 4 px either
-            // side of the shaft): a gap of 3 px (times s) at least.
+            // side of the shaft): a visible gap of 6 px (times s) off its
+            // outline at least.
             for (const Arrow& a : reactions) {
                 if (&a == own) continue;
                 const double L = std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y);
                 if (L == 0.0) continue;
-                const Pt back{a.tip.x - 9.0 * d.s * (a.tip.x - a.tail.x) / L,
-                              a.tip.y - 9.0 * d.s * (a.tip.y - a.tail.y) / L};
-                if (box_to_segment(t->box, a.tip, back) < 7.0 * d.s)
-                    out << "  \"" << t->text << "\" runs into the head of another arrow\n";
+                const Pt u{(a.tip.x - a.tail.x) / L, (a.tip.y - a.tail.y) / L}, n{-u.y, u.x};
+                const Pt back{a.tip.x - 9.0 * d.s * u.x, a.tip.y - 9.0 * d.s * u.y};
+                const Pt left{back.x + 4.0 * d.s * n.x, back.y + 4.0 * d.s * n.y};
+                const Pt right{back.x - 4.0 * d.s * n.x, back.y - 4.0 * d.s * n.y};
+                const double off = std::min({box_to_segment(t->box, a.tip, left), box_to_segment(t->box, left, right),
+                                             box_to_segment(t->box, right, a.tip)});
+                if (off < 6.0 * d.s)
+                    out << "  \"" << t->text << "\" stands " << off << " px off the head of another arrow\n";
             }
         }
     }
@@ -365,6 +378,152 @@ TEST(CableFigures, TheFreeBodyDrawsTheUniformLoad) {
                 if (t->text.find(intensity) != std::string::npos) given = true;
             EXPECT_TRUE(given) << d.where << ": no " << intensity;
         }
+    }
+}
+
+// A cable's uniform load is one load over the span: its intensity is
+// named once (beside it, or by its name with the value in the legend),
+// clear of the cable and of every other text, in the problem figure and
+// the free body alike.  40 m in eight 5 m segments, B 5 m higher, 12 kN/m;
+// a level 60 m cable of ten segments, 14 kN/m; and the shallow 46 m one of
+// ten segments, 4 kN/m, whose arrows stand close.
+TEST(CableFigures, AUniformLoadIsNamedOnceClearOfTheCable) {
+    struct Case {
+        std::string name;
+        ms::StructuralModel model;
+    };
+    std::vector<double> shallow;
+    for (int k = 0; k <= 10; ++k) shallow.push_back(4.6 * k);
+    const std::vector<Case> cases{
+        {"40 m, B 5 m higher", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0)},
+        {"60 m level", hung_cable(60.0, 0.0, 10, 4.5, 14.0)},
+        {"46 m shallow", cable_through(shallow, 0.0, 2.76, 4.0)},
+    };
+    const Palette pal;
+    for (const Case& c : cases) {
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* fbd = figure_of_kind(*doc, "fbd");
+        ASSERT_TRUE(doc->problem.figure && fbd != nullptr);
+        for (const sch::Figure* f : {&*doc->problem.figure, fbd})
+            for (const Drawing& d : drawings(*f)) {
+                std::ostringstream out;
+                int names = 0, values = 0;
+                const auto texts = texts_of(d.ops);
+                for (const Op* t : texts) {
+                    if (t->color != pal.load || (t->text != "w" && t->text.rfind("w = ", 0) != 0)) continue;
+                    ++(t->text == "w" ? names : values);
+                    for (const auto& [p, q] : members_of(d))
+                        if (box_to_segment(t->box, p, q) < 2.0 * d.s) out << "  \"" << t->text << "\" meets a segment\n";
+                    for (const Op* u : texts)
+                        if (u != t && gap(t->box, u->box) < 2.0 * d.s)
+                            out << "  \"" << t->text << "\" touches \"" << u->text << "\"\n";
+                }
+                if (names > 1 || values != 1)
+                    out << "  the load is named " << names << " times and its value written " << values << " times\n";
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+    }
+}
+
+// A cable's free body draws each level reaction on its line of action, at
+// its support's level, with its head or tail by the joint (as a vertical
+// reaction's is below it), not under the support's base where it would
+// point at the base.  The hung cables of the text, loaded by 12 kN/m and
+// by point loads, and one with B 3 m lower than A.
+TEST(CableFigures, TheFreeBodyDrawsEachLevelReactionToItsJoint) {
+    const std::vector<std::pair<std::string, ms::StructuralModel>> cases{
+        {"12 kN/m, B 5 m higher", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0)},
+        {"four loads, B 5 m higher", cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0})},
+        {"three loads, B 3 m lower", hung_cable(16.0, -3.0, 4, 3.0, 0.0, {12.0, 16.0, 10.0})},
+    };
+    const Palette pal;
+    for (const auto& [name, model] : cases) {
+        const auto [doc, why] = solved(model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = figure_of_kind(*doc, "fbd");
+        ASSERT_NE(f, nullptr);
+        for (const Drawing& d : drawings(*f)) {
+            std::ostringstream out;
+            int level = 0;
+            for (const Arrow& a : arrows_of(d.ops)) {
+                if (a.color != pal.react || std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                ++level;
+                // Its support: the supported joint nearest it.
+                double nearest = 1e300;
+                Pt J{};
+                for (const SceneSupport& sup : d.scene.supports) {
+                    const Pt q = d.view.p(d.view.at_node(sup.node));
+                    if (const double g = to_segment(q, a.tail, a.tip); g < nearest) nearest = g, J = q;
+                }
+                const double end = std::min(std::hypot(a.tip.x - J.x, a.tip.y - J.y), std::hypot(a.tail.x - J.x, a.tail.y - J.y));
+                if (std::fabs(a.tip.y - J.y) > 1.0 || end > 20.0 * d.s)
+                    out << "  a level reaction runs " << a.tip.y - J.y << " px below its joint, its end " << end
+                        << " px from it\n";
+            }
+            EXPECT_EQ(level, 2) << name << ", " << d.where;
+            EXPECT_EQ(out.str(), "") << name << ", " << d.where;
+        }
+    }
+}
+
+// A free body has its supports replaced by their reactions: it draws no
+// support in ink (at most a faint outline), while the figures that are no
+// free body (the structure and its loading, the structure with the
+// calculated reactions) draw them as ever.  Each figure is drawn again
+// without its supports: a free body's ink is the same, any other's less.
+// A beam, a frame, a truss and a cable.
+TEST(FreeBodies, DrawTheirSupportsAsAFaintOutlineOnly) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+    } cases[] = {
+        {"continuous beam", test_support::continuous_beam_with_a_couple(), "slope_deflection"},
+        {"portal frame", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness"},
+        {"Pratt truss", test_support::pratt_truss(), "method_of_joints"},
+        {"cable", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, 5.0, 6.0, 12.0), "cable_analysis"},
+    };
+    const Palette pal;
+    const auto ink = [&](const core::Value& scene) {
+        auto [canvas, band] = dt::render_on(scene, 620, 330, 1.0, {}, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        std::vector<std::string> out;
+        for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+            if (op.kind == "text" || op.color != pal.ink) continue;
+            std::ostringstream o;
+            o << op.kind;
+            for (const Pt& p : op.pts) o << " " << std::lround(p.x) << "," << std::lround(p.y);
+            out.push_back(o.str());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& c : cases) {
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        std::vector<const sch::Figure*> figures = test_support::figures_of(*doc);
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        int free_bodies = 0, others = 0;
+        for (const sch::Figure* f : figures) {
+            const bool free_body = f->caption.find("Free-body diagram") != std::string::npos &&
+                                   f->caption.find("of joint") == std::string::npos;
+            const bool whole = f->kind == "structure" || f->caption.find("calculated reactions") != std::string::npos;
+            if (!free_body && !whole) continue;
+            core::Value bare = f->scene.value();
+            bare[solution::scene_keys::SUPPORTS] = core::Value(core::Value::List{});
+            const bool same = ink(f->scene.value()) == ink(bare);
+            if (free_body) {
+                ++free_bodies;
+                EXPECT_TRUE(same) << c.name << ": \"" << f->caption << "\" draws its supports in ink";
+            } else {
+                ++others;
+                EXPECT_FALSE(same) << c.name << ": \"" << f->caption << "\" draws no supports";
+            }
+        }
+        EXPECT_GE(free_bodies, 1) << c.name;
+        EXPECT_GE(others, 1) << c.name;
     }
 }
 
@@ -869,8 +1028,8 @@ TEST(BeamFreeBodies, APointLoadsNameStandsByItsOwnArrow) {
 // joints the text's table lists, not at the drawn joint the loads moved it
 // from.  Point loads of 10, 15, 20 and 12 kN at 8, 14, 20 and 28 m on a
 // 40 m cable, B 5 m higher, 6 m sag at mid-span: the joint at 28 m moves
-// 0.61 m.  (Left off: the figure draws its joints on the drawn shape.)
-TEST(CableFigures, DISABLED_TheShapeFigureNamesTheLoadedJoints) {
+// 0.61 m.
+TEST(CableFigures, TheShapeFigureNamesTheLoadedJoints) {
     const auto [doc, why] =
         solved(cable_through({0, 8, 14, 20, 28, 40}, 5.0, 6.0, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis");
     ASSERT_TRUE(doc) << why;

@@ -1712,8 +1712,16 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     std::set<std::string> reaction_labels;
     for (const SceneReaction& r : scene.reactions)
         if (r.label) reaction_labels.insert(*r.label);
+    // (A joint stands where the shape drawn puts it: a cable's on its
+    // loaded shape.)
+    const auto joint_at = [&](const SceneNode& n) {
+        if (scene.deformed)
+            if (const auto it = scene.deformed->joints_at.find(n.key); it != scene.deformed->joints_at.end())
+                return view.p(it->second);
+        return view.p(n.x, n.y);
+    };
     for (const SceneNode& n : scene.nodes) {
-        const Pt J = view.p(n.x, n.y);
+        const Pt J = joint_at(n);
         double best = 1e300;
         for (const Op* t : texts)
             if (t->text == n.key && t->font.weight == "bold" && reaction_labels.count(n.key) == 0)
@@ -1729,7 +1737,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             for (const SceneNode& o : scene.nodes) {
-                const Pt K = view.p(o.x, o.y);
+                const Pt K = joint_at(o);
                 if (o.key != n.key && std::hypot(c.x - K.x, c.y - K.y) + 1.0 < own) {
                     out << "  the letter " << n.key << " sits nearer the joint " << o.key << "\n";
                     break;
