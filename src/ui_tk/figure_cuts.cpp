@@ -313,6 +313,15 @@ void cut_labels(Pass& ps) {
                     first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
                 }
             for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
+            // Last, every place close round it, nearest first: where the
+            // places above are all taken (a short overhang, a support's
+            // letter beside the cut), the letter still stands by its own
+            // mark rather than by the other force's.
+            for (double r = 4.0 * s; r <= reach + 34.0 * s; r += 2.0 * s)
+                for (int k = 0; k < 24; ++k) {
+                    const double ang = k * PI / 12.0;
+                    first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
+                }
             return first;
         };
         // The places where a letter reads as its own mark's: nearer its
@@ -359,13 +368,14 @@ void cut_labels(Pass& ps) {
                 }
                 if (owned) kept_places.push_back(q);
             }
+            const std::size_t owned_count = kept_places.size();
             for (const Pt& q : all)
-                if (std::find_if(kept_places.begin(), kept_places.end(),
-                                 [&](Pt o) { return o.x == q.x && o.y == q.y; }) == kept_places.end())
+                if (std::find_if(kept_places.begin(), kept_places.begin() + static_cast<std::ptrdiff_t>(owned_count),
+                                 [&](Pt o) { return o.x == q.x && o.y == q.y; }) == kept_places.begin() + static_cast<std::ptrdiff_t>(owned_count))
                     kept_places.push_back(q);
             std::vector<Pt> rel;
             for (std::size_t kk = 1; kk < kept_places.size(); ++kk) rel.push_back(kept_places[kk] - kept_places[0]);
-            return std::pair{kept_places[0], rel};
+            return std::tuple{kept_places[0], rel, owned_count};
         };
         const auto traced = [&](const std::function<void(Canvas&)>& draw) {
             Traced tr(ps.W, ps.H, ps.d.measurer());
@@ -374,7 +384,7 @@ void cut_labels(Pass& ps) {
         };
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
-        const auto [v_at, v_around] =
+        const auto [v_at, v_around, v_owned] =
             own_places({t.x - 10.0 * s, t.y},
                        around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
                                  6.0 * s),
@@ -385,7 +395,7 @@ void cut_labels(Pass& ps) {
         const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         // Below the beam first: its loads take the room above it.
         const Pt m_first{m.x - 16.0 * s, m.y + 16.0 * s};
-        const auto [m_at, m_around] = own_places(
+        const auto [m_at, m_around, m_owned] = own_places(
             m_first,
             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
                       mr),

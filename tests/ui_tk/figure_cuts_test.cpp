@@ -583,9 +583,10 @@ TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
 }
 
 // The letters V and M each nearer its own mark than the other's and the
-// reactions' arrows.  Still failing on the 1.5 m overhang at the sizes
-// checked: "V" stands nearer the moment's arc than its own arrow.
-TEST(CutFigure, DISABLED_AContinuousBeamsCutLettersStandByTheirOwnMarks) {
+// reactions' arrows, also on the 1.5 m overhang, where the support's
+// letter D takes the place beside the shear's arrow and the arc stands
+// just above it.
+TEST(CutFigure, AContinuousBeamsCutLettersStandByTheirOwnMarks) {
     EXPECT_EQ(continuous_beam_faults(true), "");
 }
 
