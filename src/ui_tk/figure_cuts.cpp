@@ -472,7 +472,7 @@ void cut_places(Pass& ps) {
     for (const std::string& j : ps.scene.truss_side)
         kept_mid = kept_mid + (1.0 / static_cast<double>(ps.scene.truss_side.size())) * ps.view.p(ps.view.at_node(j));
     if ((kept_mid.x - top.x) * n.x + (kept_mid.y - top.y) * n.y > 0.0) n = -1.0 * n;
-    ps.faint->set(top, n, 6.0 * ps.s);
+    ps.faint->set(top, n, 6.0 * ps.s, true);
 }
 
 void cut_layer(Pass& ps) {

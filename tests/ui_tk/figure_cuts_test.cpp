@@ -648,6 +648,9 @@ std::vector<TrussCase> truss_cases() {
             out.push_back({g.name, g.model, false, true});
     out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
     out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
+    // A K-truss of four 3 m panels, 4 m deep, 30 kN at each inner joint of
+    // the bottom chord: its section cuts four members beside a mid joint.
+    out.push_back({"K-truss of 4 panels", test_support::k_truss()});
     out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
     out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
     return out;
@@ -808,6 +811,45 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
     return out.str();
 }
 
+// The whole truss is drawn: every load of the model and a reaction at
+// every support, those acting on the kept portion in full, those on the
+// part the section discards under a veil (faint), each still drawn as its
+// kind (a load's value, a reaction's name).
+std::string discarded_part_faults(const ms::StructuralModel& model, const Scene& scene, const std::vector<Op>& ops) {
+    const Palette pal;
+    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
+    std::ostringstream out;
+    std::size_t loads = 0;
+    std::set<std::string> supported;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& t = ops[k];
+        if (t.kind != "text" || t.text.empty()) continue;
+        const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
+        std::optional<std::string> node;
+        if (t.color == pal.load)
+            for (const SceneLoad& ld : scene.loads)
+                if (ld.label && *ld.label == t.text && ld.node) node = ld.node, ++loads;
+        if (t.color == pal.react)
+            for (const SceneReaction& r : scene.reactions)
+                if (r.label && t.text.rfind(r.label->substr(0, r.label->find(" = ")), 0) == 0 && t.text.size() >= 2)
+                    node = r.node, supported.insert(r.node);
+        if (!node) continue;
+        const bool faint = veiled(ops, k, box);
+        if (faint == (kept.count(*node) != 0))
+            out << "  \"" << t.text << "\" at " << *node << (faint ? " (kept) drawn faint\n" : " (discarded) drawn in full\n");
+    }
+    // (Where the figure says it left labels out for room, the labels drawn
+    // are fewer.)
+    const bool left_out = std::any_of(ops.begin(), ops.end(), [](const Op& o) {
+        return o.kind == "text" && o.text.find("left out for room") != std::string::npos;
+    });
+    if (!left_out && loads != model.nodal_loads().size())
+        out << "  " << loads << " of the " << model.nodal_loads().size() << " loads drawn\n";
+    if (!left_out && supported.size() != model.supports().size())
+        out << "  reactions drawn at " << supported.size() << " of the " << model.supports().size() << " supports\n";
+    return out.str();
+}
+
 class SectionFigure : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
@@ -832,8 +874,9 @@ TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
                     return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
                 });
                 const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+                const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
                 const std::string found =
-                    section_faults(scene, view, static_cast<const FontRecordingCanvas&>(*canvas).ops, s, c.names_beyond);
+                    section_faults(scene, view, ops, s, c.names_beyond) + discarded_part_faults(c.model, scene, ops);
                 if (!found.empty())
                     out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
                         << core::num::general(s, 3) << ":\n"
