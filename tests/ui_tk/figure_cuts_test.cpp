@@ -229,8 +229,9 @@ std::string where(const Mark& m) {
 
 // The faults of one drawn cut figure: the internal forces' marks (drawn in
 // the colour of unknowns) meeting another mark, other than the member they
-// act on; their letters meeting any other mark; the cut's zigzag (drawn in
-// the highlight colour) meeting a couple's arc.
+// act on; their letters meeting any other mark, or standing against another
+// label; the cut's zigzag (drawn in the highlight colour) meeting a
+// couple's arc.
 std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
     const Palette pal;
     const View view(scene, W, H, s);
@@ -276,7 +277,15 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
         for (const Op& op : ops) {
             if (&op == &t) continue;
             if (op.kind == "text") {
-                if (!op.text.empty() && meets(box, op.box)) out << "  " << show(t) << " overlaps " << show(op) << "\n";
+                if (op.text.empty()) continue;
+                // A letter against another label reads as part of it
+                // ("M P1 = 20.00 kN"): a clear 4 px between them.
+                const double apart = std::max({op.box.x0 - t.box.x1, t.box.x0 - op.box.x1, op.box.y0 - t.box.y1,
+                                               t.box.y0 - op.box.y1});
+                if (meets(box, op.box))
+                    out << "  " << show(t) << " overlaps " << show(op) << "\n";
+                else if ((t.text == "V" || t.text == "M") && apart < 4.0 * s)
+                    out << "  " << show(t) << " stands against " << show(op) << "\n";
                 continue;
             }
             const Mark m = mark_of(op);
