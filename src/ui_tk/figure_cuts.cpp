@@ -417,7 +417,7 @@ void cut_labels(Pass& ps) {
                     if (f.free) {
                         text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
                         // (The labels placed later keep as clear of it.)
-                        if (tier != 1) ps.ctx.placed.push_back(grow(f.box, clear - 2.0 * s, clear - 2.0 * s));
+                        ps.ctx.placed.push_back(grow(f.box, clear - 2.0 * s, clear - 2.0 * s));
                         return;
                     }
                 }
@@ -427,6 +427,7 @@ void cut_labels(Pass& ps) {
             std::vector<Pt> rel;
             for (std::size_t kk = 1; kk < ordered.size(); ++kk) rel.push_back(ordered[kk] - ordered[0]);
             text(ps.ctx, ps.d, ordered[0], letter, 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, near);
+            if (!ps.ctx.placed.empty()) ps.ctx.placed.push_back(grow(ps.ctx.placed.back(), clear - 2.0 * s, clear - 2.0 * s));
         };
         const auto traced = [&](const std::function<void(Canvas&)>& draw) {
             Traced tr(ps.W, ps.H, ps.d.measurer());

@@ -547,6 +547,55 @@ std::string continuous_beam_faults(bool letters) {
 
 TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_faults(false), ""); }
 
+// The beams the corpus generator makes at seeds 6 and 7 (overhangs at one
+// or both ends, hinges, couples and loads at supports), each solved by
+// every method it is offered: on their cut figures the letters V and M
+// stand on no other mark and against no other label.  Still failing where
+// a region of 0.3 m lies beside a fixed end or under two loads' values:
+// "V" against the reaction names Ay and Ey, "M" against "21.00 kN/m".
+TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
+    std::ostringstream out;
+    int cuts = 0;
+    for (const std::uint64_t seed : {6u, 7u})
+        for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
+            if (g.name.rfind("generated beam", 0) != 0) continue;
+            const auto cls = ac::classify(g.model);
+            if (cls->stability() != "Stable") continue;
+            for (const auto& m : cls->methods()) {
+                if (!m.selectable() || m.category() == "deflection") continue;
+                const sch::DocumentPtr doc = solved(g.model, m.code().c_str());
+                if (!doc) continue;
+                int index = 0;
+                for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                    ++index;
+                    if (f->kind != "cut") continue;
+                    ++cuts;
+                    const Scene scene = read_scene(f->scene.value());
+                    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+                    for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+                        dump(g.name + " " + m.code(), index, *f, w, h);
+                        auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                        });
+                        // (The letters' faults.)
+                        std::istringstream all(cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                                                          static_cast<int>(std::trunc(w * s)),
+                                                          static_cast<int>(std::trunc(h * s)), s));
+                        std::string found;
+                        for (std::string line; std::getline(all, line);)
+                            if (line.rfind("  \"V\"", 0) == 0 || line.rfind("  \"M\"", 0) == 0) found += line + "\n";
+                        if (!found.empty())
+                            out << " " << g.name << " by " << m.code() << ", figure " << index << " \"" << f->caption
+                                << "\" at " << w << " x " << h << " scale " << core::num::general(s, 3) << ":\n"
+                                << found;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(cuts, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
 // The couple's value on the cut figures stands nearer its own arc than the
 // cut's internal moment, beside which it would read as that moment's value.
 TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
