@@ -1072,10 +1072,11 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     opts.dims = false;
     opts.styles = std::move(styles);
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
-    // The figure shows the forces on the kept portion only: the loads and
-    // reactions at the joints of the other part are left out, as the
-    // equations leave them out.  The forces on each part, by name, as the
-    // figure draws them: each load and each reaction that is not zero.
+    // The figure shows the whole truss, the part the equations leave out
+    // faint beyond the section line: its loads with their values (data of
+    // the problem), its reactions by name only, so that the values drawn
+    // in full are the kept portion's.  The forces on each part, by name, as
+    // the figure draws them: each load and each reaction that is not zero.
     std::vector<std::string> kept_forces, rest_forces;
     {
         std::set<std::string> kept(kept_list.begin(), kept_list.end());
@@ -1095,7 +1096,7 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         };
         for (const core::Value& e : all_loads.as_list()) {
             (on_kept(e) ? kept_forces : rest_forces).push_back(name_of(e));
-            if (on_kept(e)) loads.push_back(e);
+            loads.push_back(e);
         }
         // The loads by their numbers (P2 before P10), then the reactions.
         for (std::vector<std::string>* names : {&kept_forces, &rest_forces})
@@ -1109,7 +1110,12 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
             if (value != nullptr && value->is_number() && value->as_number() != 0.0 && label != nullptr &&
                 label->is_text() && label->as_text().find(" = 0 ") == std::string::npos)
                 (on_kept(e) ? kept_forces : rest_forces).push_back(name_of(e));
-            if (on_kept(e)) reactions.push_back(e);
+            core::Value entry = e;
+            if (!on_kept(e))
+                if (const core::Value* label = e.find(scene_keys::LABEL); label != nullptr && label->is_text())
+                    if (const auto eq = label->as_text().find(" = "); eq != std::string::npos)
+                        entry.as_map().insert_or_assign(scene_keys::LABEL, core::Value(label->as_text().substr(0, eq)));
+            reactions.push_back(std::move(entry));
         }
         opts.extra.insert_or_assign(scene_keys::LOADS, core::Value(std::move(loads)));
         opts.extra.insert_or_assign(scene_keys::REACTIONS, core::Value(std::move(reactions)));

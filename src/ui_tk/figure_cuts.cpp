@@ -4,6 +4,7 @@
 
 #include "solution/scene_keys.hpp"
 
+#include <array>
 #include <functional>
 
 namespace ui_tk::figure_render::pass {
@@ -313,12 +314,27 @@ void cut_labels(Pass& ps) {
                     first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
                 }
             for (const Pt& o : ring(9.0 * s, 3)) first.push_back(o);
+            // Last, every place close round it, nearest first: where the
+            // places above are all taken (a short overhang, a support's
+            // letter beside the cut), the letter still stands by its own
+            // mark rather than by the other force's.
+            for (double r = 4.0 * s; r <= reach + 50.0 * s; r += 2.0 * s)
+                for (int k = 0; k < 24; ++k) {
+                    const double ang = k * PI / 12.0;
+                    first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
+                }
             return first;
         };
-        // The places where a letter reads as its own mark's: nearer its
-        // arrow or arc than any other mark (the other force's, a reaction's
-        // arrow, a load's), the member it acts on aside.  The places keep
-        // their order, followed by the others.
+        // A letter keeps 4.5 px clear of the other labels: against a label
+        // it reads as part of it ("M P1 = 20.00 kN").
+        const double clear = 4.5 * s;
+        // The places of a letter in four tiers: where it reads as its own
+        // mark's (nearer its arrow or arc, by 3 px, than any other mark: the
+        // other force's, a reaction's arrow, a load's; the member it acts on
+        // aside) and stands clear of the other labels; where it reads as
+        // its own but stands close to a label; where it stands clear but
+        // nearer another mark; and the rest.  The first two keep their
+        // order, the last two nearest their own mark first.
         const auto own_places = [&](Pt xy, std::vector<Pt> offsets, std::string_view letter,
                                     const std::vector<std::pair<Pt, Pt>>& own) {
             std::vector<Pt> all{xy};
@@ -336,14 +352,29 @@ void cut_labels(Pass& ps) {
                     if (seg_distance(g.first, p, q) < 0.5 && seg_distance(g.second, p, q) < 0.5) return true;
                 return false;
             };
-            std::vector<Pt> kept_places;
+            const auto crowds = [&](const Box& b) {
+                const Box g{b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear};
+                return std::any_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
+                    return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) && std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
+                });
+            };
+            std::vector<Pt> tiers[4];
+            std::vector<double> off[2];
             std::vector<std::uint32_t> near;
-            for (const Pt& q : all) {
-                const Box b = ps.d.text_box(q, "mm", letter, font);
+            for (Pt q : all) {
+                // (Moved inside the figure as the label's fit moves it.)
+                Box b = ps.d.text_box(q, "mm", letter, font);
+                const double edge = 2.0 * s;
+                if (b.x1 - b.x0 <= ps.W - 2.0 * edge && b.y1 - b.y0 <= ps.H - 2.0 * edge) {
+                    q.x += b.x0 < edge ? edge - b.x0 : b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0;
+                    q.y += b.y0 < edge ? edge - b.y0 : b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0;
+                    b = ps.d.text_box(q, "mm", letter, font);
+                }
                 double mine = 1e300;
                 for (const auto& [p, r] : own) mine = std::min(mine, to_segs(b, p, r));
                 near.clear();
-                ps.ctx.marks.near({b.x0 - mine - 1.0, b.y0 - mine - 1.0, b.x1 + mine + 1.0, b.y1 + mine + 1.0}, near);
+                const double reach = mine + 3.0 * s + 1.0;
+                ps.ctx.marks.near({b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach}, near);
                 bool owned = true;
                 for (const std::uint32_t kk : near) {
                     const auto& g = ps.ctx.marks[kk];
@@ -352,20 +383,51 @@ void cut_labels(Pass& ps) {
                     for (const auto& [p, r] : ps.ends)
                         if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
                             on_member = true;
-                    if (!on_member && to_segs(b, g.first, g.second) <= mine) {
+                    if (!on_member && to_segs(b, g.first, g.second) <= mine + 3.0 * s) {
                         owned = false;
                         break;
                     }
                 }
-                if (owned) kept_places.push_back(q);
+                const bool crowded = crowds(b);
+                tiers[(owned ? 0 : 2) + (crowded ? 1 : 0)].push_back(q);
+                if (!owned) (crowded ? off[1] : off[0]).push_back(mine);
             }
-            for (const Pt& q : all)
-                if (std::find_if(kept_places.begin(), kept_places.end(),
-                                 [&](Pt o) { return o.x == q.x && o.y == q.y; }) == kept_places.end())
-                    kept_places.push_back(q);
+            // (The others nearest their own mark first.)
+            for (const std::size_t t : {2, 3}) {
+                const std::vector<double>& d = off[t - 2];
+                std::vector<std::size_t> by(tiers[t].size());
+                for (std::size_t kk = 0; kk < by.size(); ++kk) by[kk] = kk;
+                std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) { return d[x] < d[y]; });
+                std::vector<Pt> sorted;
+                for (const std::size_t kk : by) sorted.push_back(tiers[t][kk]);
+                tiers[t] = std::move(sorted);
+            }
+            return std::array<std::vector<Pt>, 4>{std::move(tiers[0]), std::move(tiers[1]), std::move(tiers[2]),
+                                                  std::move(tiers[3])};
+        };
+        // The letter at the first free place, at its full size or smaller
+        // down to 8 px, of its own places clear of the labels, else of the
+        // places clear of them, else of its own places; else at the first
+        // place (or the least covered) of them all.
+        const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near) {
+            for (const std::size_t tier : {0, 2, 1}) {
+                if (tiers[tier].empty()) continue;
+                for (double sz = std::trunc(12.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
+                    const Fit f = fit(ps.ctx, ps.d, tiers[tier], letter, {sz, "serif", "italic"}, "mm", 2.0 * s, true);
+                    if (f.free) {
+                        text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
+                        // (The labels placed later keep as clear of it.)
+                        ps.ctx.placed.push_back(grow(f.box, clear - 2.0 * s, clear - 2.0 * s));
+                        return;
+                    }
+                }
+            }
+            std::vector<Pt> ordered;
+            for (const auto& tier : tiers) ordered.insert(ordered.end(), tier.begin(), tier.end());
             std::vector<Pt> rel;
-            for (std::size_t kk = 1; kk < kept_places.size(); ++kk) rel.push_back(kept_places[kk] - kept_places[0]);
-            return std::pair{kept_places[0], rel};
+            for (std::size_t kk = 1; kk < ordered.size(); ++kk) rel.push_back(ordered[kk] - ordered[0]);
+            text(ps.ctx, ps.d, ordered[0], letter, 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, near);
+            if (!ps.ctx.placed.empty()) ps.ctx.placed.push_back(grow(ps.ctx.placed.back(), clear - 2.0 * s, clear - 2.0 * s));
         };
         const auto traced = [&](const std::function<void(Canvas&)>& draw) {
             Traced tr(ps.W, ps.H, ps.d.measurer());
@@ -374,23 +436,23 @@ void cut_labels(Pass& ps) {
         };
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
-        const auto [v_at, v_around] =
+        const auto v_tiers =
             own_places({t.x - 10.0 * s, t.y},
                        around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
                                  6.0 * s),
                        "V", v_segs);
-        text(ps.ctx, ps.d, v_at, "V", 12.0 * s, color, "mm", "italic", "serif", v_around, false, 8.0 * s, 4);
+        write("V", v_tiers, 4);
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
         const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         // Below the beam first: its loads take the room above it.
         const Pt m_first{m.x - 16.0 * s, m.y + 16.0 * s};
-        const auto [m_at, m_around] = own_places(
+        const auto m_tiers = own_places(
             m_first,
             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
                       mr),
             "M", m_segs);
-        text(ps.ctx, ps.d, m_at, "M", 12.0 * s, color, "mm", "italic", "serif", m_around, false, 8.0 * s, 5);
+        write("M", m_tiers, 5);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
@@ -462,7 +524,7 @@ void cut_places(Pass& ps) {
     for (const std::string& j : ps.scene.truss_side)
         kept_mid = kept_mid + (1.0 / static_cast<double>(ps.scene.truss_side.size())) * ps.view.p(ps.view.at_node(j));
     if ((kept_mid.x - top.x) * n.x + (kept_mid.y - top.y) * n.y > 0.0) n = -1.0 * n;
-    ps.faint->set(top, n, 6.0 * ps.s);
+    ps.faint->set(top, n, 6.0 * ps.s, true);
 }
 
 void cut_layer(Pass& ps) {

@@ -95,11 +95,15 @@ public:
     explicit FaintBeyond(Canvas& inner) : in_(inner) {}
     // Marks past `at` by more than `margin` px along `along` (a unit
     // vector) are to be washed.
-    void set(Pt at, Pt along, double margin) {
+    // With `text_by_middle`, a text is washed where its middle lies past
+    // the line (a load's value beside its arrow on the part discarded by a
+    // truss section, reaching back across the section line).
+    void set(Pt at, Pt along, double margin, bool text_by_middle = false) {
         at_ = at;
         along_ = along;
         margin_ = margin;
         on_ = true;
+        text_by_middle_ = text_by_middle;
     }
     // While held, nothing is kept (the marks a cut draws of the kept
     // part's forces, wherever they stand).
@@ -159,7 +163,12 @@ public:
     }
     void rectangle(Box b, Rgb fill) override { in_.rectangle(b, fill); }
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
-        keep(corners(text_box(at, anchor, text, font)), color, 0.0);
+        const Box b = text_box(at, anchor, text, font);
+        if (text_by_middle_ && on_ && !held_ && std::min({color.r, color.g, color.b}) < 176 && ((b.x0 + b.x1) / 2.0 - at_.x) * along_.x +
+                                                         ((b.y0 + b.y1) / 2.0 - at_.y) * along_.y > margin_)
+            kept_.push_back({b.x0 - 1.0, b.y0 - 1.0, b.x1 + 1.0, b.y1 + 1.0});
+        else
+            keep(corners(b), color, 0.0);
         in_.text(at, anchor, text, font, color);
     }
     void grow_height(int h) override { in_.grow_height(h); }
@@ -184,6 +193,7 @@ private:
     double margin_ = 0.0;
     bool on_ = false;
     bool held_ = false;
+    bool text_by_middle_ = false;
     std::vector<Box> kept_;
 };
 

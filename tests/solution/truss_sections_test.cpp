@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -517,17 +519,19 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(drawn_style(fig.scene, 2), core::Value("cut"));     // L2L3
     EXPECT_EQ(drawn_style(fig.scene, 3), core::Value("faded"));   // L3L4
     EXPECT_EQ(fig.scene.get(sk::DIMENSIONS).size(), 0u);
-    // The figure shows the forces on the kept portion, as the equations
-    // take them: A's reactions and the loads at C and E, nothing at B or
-    // at the joints beyond the cut.
+    // The figure shows the whole truss: A's and B's reactions and every
+    // load; the reactions of the discarded part by name only, so that the
+    // values written are those the equations take (A's).
     {
-        const std::set<std::string> kept{"A", "C", "E", "D", "F"};
-        std::set<std::string> reacting, loaded;
-        for (const core::Value& r : fig.scene.get(sk::REACTIONS).as_list()) reacting.insert(r.get(sk::NODE).as_text());
+        std::map<std::string, std::string> reacting;
+        std::set<std::string> loaded;
+        for (const core::Value& r : fig.scene.get(sk::REACTIONS).as_list())
+            reacting[r.get(sk::NODE).as_text()] += r.get(sk::LABEL).as_text() + ";";
         for (const core::Value& l : fig.scene.get(sk::LOADS).as_list()) loaded.insert(l.get(sk::NODE).as_text());
-        EXPECT_EQ(reacting, (std::set<std::string>{"A"}));
-        EXPECT_FALSE(loaded.empty());
-        for (const std::string& n : loaded) EXPECT_TRUE(kept.contains(n)) << n;
+        EXPECT_EQ(reacting.size(), 2u);
+        EXPECT_NE(reacting["A"].find("Ay = 50.00 kN"), std::string::npos) << reacting["A"];
+        EXPECT_EQ(reacting["B"].find(" = "), std::string::npos) << reacting["B"];
+        EXPECT_EQ(loaded.size(), 5u);
     }
 
     EXPECT_EQ(steps[1].title, "Force in member EG");

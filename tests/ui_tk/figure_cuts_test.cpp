@@ -229,8 +229,9 @@ std::string where(const Mark& m) {
 
 // The faults of one drawn cut figure: the internal forces' marks (drawn in
 // the colour of unknowns) meeting another mark, other than the member they
-// act on; their letters meeting any other mark; the cut's zigzag (drawn in
-// the highlight colour) meeting a couple's arc.
+// act on; their letters meeting any other mark, or standing against another
+// label; the cut's zigzag (drawn in the highlight colour) meeting a
+// couple's arc.
 std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
     const Palette pal;
     const View view(scene, W, H, s);
@@ -276,7 +277,15 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
         for (const Op& op : ops) {
             if (&op == &t) continue;
             if (op.kind == "text") {
-                if (!op.text.empty() && meets(box, op.box)) out << "  " << show(t) << " overlaps " << show(op) << "\n";
+                if (op.text.empty()) continue;
+                // A letter against another label reads as part of it
+                // ("M P1 = 20.00 kN"): a clear 4 px between them.
+                const double apart = std::max({op.box.x0 - t.box.x1, t.box.x0 - op.box.x1, op.box.y0 - t.box.y1,
+                                               t.box.y0 - op.box.y1});
+                if (meets(box, op.box))
+                    out << "  " << show(t) << " overlaps " << show(op) << "\n";
+                else if ((t.text == "V" || t.text == "M") && apart < 4.0 * s)
+                    out << "  " << show(t) << " stands against " << show(op) << "\n";
                 continue;
             }
             const Mark m = mark_of(op);
@@ -538,6 +547,55 @@ std::string continuous_beam_faults(bool letters) {
 
 TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_faults(false), ""); }
 
+// The beams the corpus generator makes at seeds 6 and 7 (overhangs at one
+// or both ends, hinges, couples and loads at supports), each solved by
+// every method it is offered: on their cut figures the letters V and M
+// stand on no other mark and against no other label.  Still failing where
+// a region of 0.3 m lies beside a fixed end or under two loads' values:
+// "V" against the reaction names Ay and Ey, "M" against "21.00 kN/m".
+TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
+    std::ostringstream out;
+    int cuts = 0;
+    for (const std::uint64_t seed : {6u, 7u})
+        for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
+            if (g.name.rfind("generated beam", 0) != 0) continue;
+            const auto cls = ac::classify(g.model);
+            if (cls->stability() != "Stable") continue;
+            for (const auto& m : cls->methods()) {
+                if (!m.selectable() || m.category() == "deflection") continue;
+                const sch::DocumentPtr doc = solved(g.model, m.code().c_str());
+                if (!doc) continue;
+                int index = 0;
+                for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                    ++index;
+                    if (f->kind != "cut") continue;
+                    ++cuts;
+                    const Scene scene = read_scene(f->scene.value());
+                    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+                    for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+                        dump(g.name + " " + m.code(), index, *f, w, h);
+                        auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                        });
+                        // (The letters' faults.)
+                        std::istringstream all(cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                                                          static_cast<int>(std::trunc(w * s)),
+                                                          static_cast<int>(std::trunc(h * s)), s));
+                        std::string found;
+                        for (std::string line; std::getline(all, line);)
+                            if (line.rfind("  \"V\"", 0) == 0 || line.rfind("  \"M\"", 0) == 0) found += line + "\n";
+                        if (!found.empty())
+                            out << " " << g.name << " by " << m.code() << ", figure " << index << " \"" << f->caption
+                                << "\" at " << w << " x " << h << " scale " << core::num::general(s, 3) << ":\n"
+                                << found;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(cuts, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
 // The couple's value on the cut figures stands nearer its own arc than the
 // cut's internal moment, beside which it would read as that moment's value.
 TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
@@ -583,9 +641,10 @@ TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
 }
 
 // The letters V and M each nearer its own mark than the other's and the
-// reactions' arrows.  Still failing on the 1.5 m overhang at the sizes
-// checked: "V" stands nearer the moment's arc than its own arrow.
-TEST(CutFigure, DISABLED_AContinuousBeamsCutLettersStandByTheirOwnMarks) {
+// reactions' arrows, also on the 1.5 m overhang, where the support's
+// letter D takes the place beside the shear's arrow and the arc stands
+// just above it.
+TEST(CutFigure, AContinuousBeamsCutLettersStandByTheirOwnMarks) {
     EXPECT_EQ(continuous_beam_faults(true), "");
 }
 
@@ -647,6 +706,9 @@ std::vector<TrussCase> truss_cases() {
             out.push_back({g.name, g.model, false, true});
     out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
     out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
+    // A K-truss of four 3 m panels, 4 m deep, 30 kN at each inner joint of
+    // the bottom chord: its section cuts four members beside a mid joint.
+    out.push_back({"K-truss of 4 panels", test_support::k_truss()});
     out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
     out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
     return out;
@@ -807,6 +869,45 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
     return out.str();
 }
 
+// The whole truss is drawn: every load of the model and a reaction at
+// every support, those acting on the kept portion in full, those on the
+// part the section discards under a veil (faint), each still drawn as its
+// kind (a load's value, a reaction's name).
+std::string discarded_part_faults(const ms::StructuralModel& model, const Scene& scene, const std::vector<Op>& ops) {
+    const Palette pal;
+    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
+    std::ostringstream out;
+    std::size_t loads = 0;
+    std::set<std::string> supported;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& t = ops[k];
+        if (t.kind != "text" || t.text.empty()) continue;
+        const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
+        std::optional<std::string> node;
+        if (t.color == pal.load)
+            for (const SceneLoad& ld : scene.loads)
+                if (ld.label && *ld.label == t.text && ld.node) node = ld.node, ++loads;
+        if (t.color == pal.react)
+            for (const SceneReaction& r : scene.reactions)
+                if (r.label && t.text.rfind(r.label->substr(0, r.label->find(" = ")), 0) == 0 && t.text.size() >= 2)
+                    node = r.node, supported.insert(r.node);
+        if (!node) continue;
+        const bool faint = veiled(ops, k, box);
+        if (faint == (kept.count(*node) != 0))
+            out << "  \"" << t.text << "\" at " << *node << (faint ? " (kept) drawn faint\n" : " (discarded) drawn in full\n");
+    }
+    // (Where the figure says it left labels out for room, the labels drawn
+    // are fewer.)
+    const bool left_out = std::any_of(ops.begin(), ops.end(), [](const Op& o) {
+        return o.kind == "text" && o.text.find("left out for room") != std::string::npos;
+    });
+    if (!left_out && loads != model.nodal_loads().size())
+        out << "  " << loads << " of the " << model.nodal_loads().size() << " loads drawn\n";
+    if (!left_out && supported.size() != model.supports().size())
+        out << "  reactions drawn at " << supported.size() << " of the " << model.supports().size() << " supports\n";
+    return out.str();
+}
+
 class SectionFigure : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
@@ -831,8 +932,9 @@ TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
                     return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
                 });
                 const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+                const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
                 const std::string found =
-                    section_faults(scene, view, static_cast<const FontRecordingCanvas&>(*canvas).ops, s, c.names_beyond);
+                    section_faults(scene, view, ops, s, c.names_beyond) + discarded_part_faults(c.model, scene, ops);
                 if (!found.empty())
                     out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
                         << core::num::general(s, 3) << ":\n"
