@@ -540,6 +540,32 @@ BENCHMARK_CAPTURE(BM_LargeFrameLayout, moment_distribution, "moment_distribution
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LargeFrameLayout, kani, "kani")->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The page breaks alone of that frame's whole document by each method
+// that offers a worked solution for it, nothing painted: the part of the
+// layout that differs between the methods (their steps' equations and
+// tables), to be profiled apart from the figures.
+void BM_LargeFramePageBreaks(benchmark::State& state, const char* method) {
+    const StructuralModel model = test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0);
+    const auto cls = app::commands::classify(model);
+    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) {
+        state.SkipWithError(run->message.c_str());
+        return;
+    }
+    const auto doc = app::commands::build_solution(model, *run, "student", cls);
+    std::size_t pages = 0;
+    for (auto _ : state) pages = pl::layout(doc, 1.5).size();
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(pages),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_LargeFramePageBreaks, direct_stiffness, "direct_stiffness")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeFramePageBreaks, slope_deflection, "slope_deflection")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeFramePageBreaks, moment_distribution, "moment_distribution")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

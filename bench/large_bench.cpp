@@ -251,6 +251,34 @@ BENCHMARK(BM_ClassroomPrattTenPanels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassroomPortalTwoBaysStiffness)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassroomPrattTenPanelsStiffness)->Unit(benchmark::kMicrosecond);
 
+// The slope-deflection run of the N × N frame: the heap its result keeps
+// (`kept_MB`, the record of the method's working included) and the peak
+// during the run (`peak_MB`), per unknown ((N + 1)·N joint rotations and N
+// sways): both stay about level from row to row when the record grows
+// with the unknowns, not with their square.
+void BM_SlopeDeflectionRecord(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const StructuralModel m = frame_model(n);
+    const auto cls = app::commands::classify(m);
+    double kept = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        bench_heap::reset_peak();
+        const long long base = bench_heap::in_use();
+        auto r = app::commands::run_analysis(m, "slope_deflection", std::nullopt, std::nullopt, cls);
+        if (!r->ok) state.SkipWithError(r->message.c_str());
+        kept = static_cast<double>(bench_heap::in_use() - base) / (1024.0 * 1024.0);
+        peak = bench_heap::peak_mb_since(base);
+        benchmark::DoNotOptimize(r);
+    }
+    const double unknowns = static_cast<double>(n + 1) * n + n;
+    state.counters["unknowns"] = unknowns;
+    state.counters["kept_MB"] = kept;
+    state.counters["peak_MB"] = peak;
+    state.counters["kept_kB_per_unknown"] = kept * 1024.0 / unknowns;
+    state.counters["peak_kB_per_unknown"] = peak * 1024.0 / unknowns;
+}
+BENCHMARK(BM_SlopeDeflectionRecord)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

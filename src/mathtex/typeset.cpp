@@ -229,35 +229,59 @@ Outcome typeset(std::string_view src, const Options& options) {
     return typeset(atoms, options);
 }
 
+namespace {
+
+// Where the laid-out formula goes in its image: the image's size and the
+// origin of the drawing in it.
+struct Frame {
+    double width = 0.0;
+    double height = 0.0;
+    double ox = 0.0;
+    double base = 0.0;
+};
+
+// The frame of the formula's logical and ink boxes plus a margin of 1/16 em
+// (at least 1 pixel); throws TexError for a bad size or resolution, an
+// empty formula, or an image larger than MAX_IMAGE_SIDE.
+Box laid_out(const std::vector<Atom>& atoms, const Options& options, Frame& frame) {
+    if (!std::isfinite(options.size_pt) || options.size_pt <= 0 || !std::isfinite(options.dpi) || options.dpi <= 0)
+        throw TexError("invalid size or resolution", 0);
+    if (atoms.empty()) throw TexError("the formula is empty", 0);
+    const Faces& set = faces(options.font_set);
+    const double em = options.size_pt * options.dpi / 72.0;
+    Box root = layout(atoms, set, em);
+
+    Bounds ink;
+    ink_bounds(root, 0.0, 0.0, ink);
+    const double min_x = std::min(0.0, std::isfinite(ink.min_x) ? ink.min_x : 0.0);
+    const double max_x = std::max(root.width, std::isfinite(ink.max_x) ? ink.max_x : 0.0);
+    const double top = std::max(root.height, std::isfinite(ink.max_y) ? ink.max_y : 0.0);
+    const double bottom = std::max(root.depth, std::isfinite(ink.min_y) ? -ink.min_y : 0.0);
+    // A margin of 1/16 em (1 px at 16 px per em) keeps antialiased
+    // edges inside and scales with the image.
+    const double margin = std::max(1.0, std::round(em / 16.0));
+    const double left_px = std::floor(min_x);
+    frame.width = std::ceil(max_x) - left_px + 2.0 * margin;
+    frame.height = std::ceil(top) + std::ceil(bottom) + 2.0 * margin;
+    if (!(frame.width <= MAX_IMAGE_SIDE) || !(frame.height <= MAX_IMAGE_SIDE))
+        throw TexError("the formula is too large for an image", 0);
+    frame.ox = margin - left_px;
+    frame.base = margin + std::ceil(top);
+    return root;
+}
+
+}  // namespace
+
 Outcome typeset(const std::vector<Atom>& atoms, const Options& options) {
     Outcome out;
     try {
-        if (!std::isfinite(options.size_pt) || options.size_pt <= 0 || !std::isfinite(options.dpi) ||
-            options.dpi <= 0)
-            throw TexError("invalid size or resolution", 0);
-        if (atoms.empty()) throw TexError("the formula is empty", 0);
-        const Faces& set = faces(options.font_set);
-        const double em = options.size_pt * options.dpi / 72.0;
-        const Box root = layout(atoms, set, em);
+        Frame frame;
+        const Box root = laid_out(atoms, options, frame);
+        const double ox = frame.ox;
+        const double base = frame.base;
 
-        Bounds ink;
-        ink_bounds(root, 0.0, 0.0, ink);
-        const double min_x = std::min(0.0, std::isfinite(ink.min_x) ? ink.min_x : 0.0);
-        const double max_x = std::max(root.width, std::isfinite(ink.max_x) ? ink.max_x : 0.0);
-        const double top = std::max(root.height, std::isfinite(ink.max_y) ? ink.max_y : 0.0);
-        const double bottom = std::max(root.depth, std::isfinite(ink.min_y) ? -ink.min_y : 0.0);
-        // A margin of 1/16 em (1 px at 16 px per em) keeps antialiased
-        // edges inside and scales with the image.
-        const double margin = std::max(1.0, std::round(em / 16.0));
-        const double left_px = std::floor(min_x);
-        const double width = std::ceil(max_x) - left_px + 2.0 * margin;
-        const double height = std::ceil(top) + std::ceil(bottom) + 2.0 * margin;
-        if (!(width <= MAX_IMAGE_SIDE) || !(height <= MAX_IMAGE_SIDE))
-            throw TexError("the formula is too large for an image", 0);
-        const double ox = margin - left_px;
-        const double base = margin + std::ceil(top);
-
-        platform::gfx::Image image(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
+        platform::gfx::Image image(std::max(1, static_cast<int>(frame.width)),
+                                   std::max(1, static_cast<int>(frame.height)));
         cairo_t* cr = cairo_create(image.surface());
         cairo_font_options_t* fo = cairo_font_options_create();
         cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
@@ -283,6 +307,16 @@ Outcome typeset(const std::vector<Atom>& atoms, const Options& options) {
         out.error = e.what();
     }
     return out;
+}
+
+std::optional<ImageSize> measure(const std::vector<Atom>& atoms, const Options& options) {
+    try {
+        Frame frame;
+        (void)laid_out(atoms, options, frame);
+        return ImageSize{std::max(1, static_cast<int>(frame.width)), std::max(1, static_cast<int>(frame.height))};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace mathtex

@@ -71,4 +71,13 @@ Outcome typeset(std::string_view src, const Options& options);
 // tries several font sets parses once.
 Outcome typeset(const std::vector<Atom>& formula, const Options& options);
 
+// The size of the image `typeset` makes of `formula`, found without
+// drawing it (a small part of the work), or none where `typeset` would
+// fail before drawing.  A page layout measures its equations so.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+std::optional<ImageSize> measure(const std::vector<Atom>& formula, const Options& options);
+
 }  // namespace mathtex

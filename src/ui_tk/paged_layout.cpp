@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <optional>
@@ -132,7 +133,7 @@ std::string unicode(std::string_view src) {
     return text;
 }
 
-Image text_image(std::string_view text, double scale) {
+EquationSize text_image_size(std::string_view text, double scale) {
     const auto font = fonts::font(std::trunc(12 * PT * scale));
     // A text wider than the widest image there is (a check summing every
     // load of a large frame) is cut off at its end; an equation block
@@ -141,8 +142,13 @@ Image text_image(std::string_view text, double scale) {
     const int width = static_cast<int>(std::trunc(std::min(font->advance(text) + 4, WIDEST)));
     // At least one row, even at scales below 1/18.
     const int height = std::max(1, static_cast<int>(std::trunc(18 * scale)));
-    Image image(width, height);
-    font->draw(image, 0, 0, text, INK, "la");
+    return {width, height, 1};
+}
+
+Image text_image(std::string_view text, double scale) {
+    const EquationSize size = text_image_size(text, scale);
+    Image image(size.width, size.height);
+    fonts::font(std::trunc(12 * PT * scale))->draw(image, 0, 0, text, INK, "la");
     return image;
 }
 
@@ -178,34 +184,61 @@ std::vector<std::string> terms(std::string_view tex) {
     return out;
 }
 
-ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color) {
-    const std::string collapsed = collapse_backslashes(tex);
+namespace {
+
+constexpr std::array<mathtex::FontSet, 3> FONT_SETS{mathtex::FontSet::StixSans, mathtex::FontSet::Stix,
+                                                    mathtex::FontSet::DejaVuSans};
+
+// The formula of `collapsed` (the markup with its doubled backslashes
+// made single) as the typesetter reads it, or none where it does not
+// parse: such markup fails in every font set.
+std::optional<std::vector<mathtex::Atom>> formula_of(const std::string& collapsed) {
     std::string src = replace_all(collapsed, "\\frac", "\\dfrac");
     src = replace_all(std::move(src), "\\ddfrac", "\\dfrac");
-    // Parsed once: markup that does not parse fails in every font set.
-    std::vector<mathtex::Atom> formula;
-    bool parsed = true;
     try {
-        formula = mathtex::parse(src);
+        return mathtex::parse(src);
     } catch (const mathtex::TexError&) {
-        parsed = false;
+        return std::nullopt;
     }
-    for (mathtex::FontSet set : {mathtex::FontSet::StixSans, mathtex::FontSet::Stix, mathtex::FontSet::DejaVuSans}) {
-        if (!parsed) break;
-        try {
-            mathtex::Options options;
-            options.font_set = set;
-            options.size_pt = size_pt;
-            options.dpi = 96.0 * scale;
-            options.color = platform::gfx::Color::from_hex(color);
-            mathtex::Outcome outcome = mathtex::typeset(formula, options);
-            if (!outcome.ok()) continue;
-            return std::make_shared<const Image>(platform::gfx::over_background(outcome.result->image));
-        } catch (const std::exception&) {
-            // This set cannot serve; the next one is tried.
+}
+
+mathtex::Options options_for(mathtex::FontSet set, double scale, double size_pt) {
+    mathtex::Options options;
+    options.font_set = set;
+    options.size_pt = size_pt;
+    options.dpi = 96.0 * scale;
+    return options;
+}
+
+}  // namespace
+
+ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color) {
+    const std::string collapsed = collapse_backslashes(tex);
+    if (const auto formula = formula_of(collapsed)) {
+        for (const mathtex::FontSet set : FONT_SETS) {
+            try {
+                mathtex::Options options = options_for(set, scale, size_pt);
+                options.color = platform::gfx::Color::from_hex(color);
+                mathtex::Outcome outcome = mathtex::typeset(*formula, options);
+                if (!outcome.ok()) continue;
+                return std::make_shared<const Image>(platform::gfx::over_background(outcome.result->image));
+            } catch (const std::exception&) {
+                // This set cannot serve; the next one is tried.
+            }
         }
     }
     return std::make_shared<const Image>(text_image(unicode(collapsed), scale));
+}
+
+EquationSize typeset_size(std::string_view tex, double scale, double size_pt) {
+    const std::string collapsed = collapse_backslashes(tex);
+    if (const auto formula = formula_of(collapsed)) {
+        for (const mathtex::FontSet set : FONT_SETS) {
+            if (const auto size = mathtex::measure(*formula, options_for(set, scale, size_pt)))
+                return {size->width, size->height, 1};
+        }
+    }
+    return text_image_size(unicode(collapsed), scale);
 }
 
 }  // namespace detail
@@ -377,18 +410,34 @@ ImagePtr equation_image(std::string_view tex, double scale, double size_pt, std:
     return image;
 }
 
-ImagePtr equation_block_image(std::string_view tex, double scale, double max_w, double size_pt) {
-    ImagePtr full = equation_image(tex, scale, size_pt);
-    if (full->width() <= max_w) return full;
+namespace {
+
+using SizeKey = std::tuple<std::string, double, double>;
+
+// The sizes of equations measured and not drawn: a few dozen bytes each
+// besides the markup, so room for a whole large document's equations.
+LruCache<SizeKey, detail::EquationSize>& size_cache() {
+    static auto* c = new LruCache<SizeKey, detail::EquationSize>(1 << 15);
+    return *c;
+}
+
+// The lines of `tex` broken before its top-level signs so that each is no
+// wider than `max_w` (the continuation lines less their indent), each line
+// measured by `width_of`; empty when `tex` is kept whole (it fits, it has
+// one term, or its terms make one line anyway).  The image and the size of
+// a broken equation are both found from these lines, so they agree.
+template <typename WidthOf>
+std::vector<std::string> block_lines(std::string_view tex, double scale, double max_w, const WidthOf& width_of) {
+    if (width_of(tex) <= max_w) return {};
     const std::vector<std::string> parts = detail::terms(tex);
-    if (parts.size() < 2) return full;
+    if (parts.size() < 2) return {};
     const double cont = CONT_INDENT * scale;
     std::vector<std::string> lines;
     std::string cur = parts[0];
     for (std::size_t k = 1; k < parts.size(); ++k) {
         const std::string trial = cur + " " + parts[k];
         const double limit = lines.empty() ? max_w : max_w - cont;
-        if (equation_image(trial, scale, size_pt)->width() <= limit) {
+        if (width_of(trial) <= limit) {
             cur = trial;
         } else {
             lines.push_back(cur);
@@ -396,20 +445,73 @@ ImagePtr equation_block_image(std::string_view tex, double scale, double max_w, 
         }
     }
     lines.push_back(cur);
-    if (lines.size() == 1) return full;
+    if (lines.size() == 1) return {};
+    return lines;
+}
+
+// The size of the image that stacks `sizes` (one a line), the first line
+// flush left and the others indented by CONT_INDENT·scale.
+detail::EquationSize stacked_size(const std::vector<detail::EquationSize>& sizes, double scale) {
+    const double cont = CONT_INDENT * scale;
+    const int gap = static_cast<int>(std::trunc(LINE_GAP * scale));
+    double widest = sizes[0].width;
+    long long height = 0;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        if (k > 0) widest = std::max(widest, sizes[k].width + cont);
+        height += sizes[k].height + (k > 0 ? gap : 0);
+    }
+    return {std::max(1, static_cast<int>(std::trunc(widest))),
+            std::max(1, static_cast<int>(std::min<long long>(height, 32767))), static_cast<int>(sizes.size())};
+}
+
+}  // namespace
+
+namespace detail {
+
+EquationSize equation_size(std::string_view tex, double scale, double size_pt) {
+    const bool cacheable = !std::isnan(scale) && !std::isnan(size_pt);  // NaN has no order
+    SizeKey key{std::string(tex), scale, size_pt};
+    if (cacheable) {
+        std::lock_guard hold(cache_mutex());
+        // An image typeset already (in the default ink) tells its size.
+        if (auto hit = cached(Key{std::get<0>(key), scale, size_pt, "#0f172a"})) return {(*hit)->width(), (*hit)->height(), 1};
+        if (auto hit = size_cache().get(key)) return *hit;
+    }
+    const EquationSize size = typeset_size(tex, scale, size_pt);
+    if (cacheable) {
+        std::lock_guard hold(cache_mutex());
+        size_cache().put(std::move(key), size);
+    }
+    return size;
+}
+
+EquationSize equation_block_size(std::string_view tex, double scale, double max_w, double size_pt) {
+    const auto width_of = [&](std::string_view line) { return equation_size(line, scale, size_pt).width; };
+    const std::vector<std::string> lines = block_lines(tex, scale, max_w, width_of);
+    if (lines.empty()) return equation_size(tex, scale, size_pt);
+    std::vector<EquationSize> sizes;
+    for (const std::string& line : lines) sizes.push_back(equation_size(line, scale, size_pt));
+    return stacked_size(sizes, scale);
+}
+
+}  // namespace detail
+
+ImagePtr equation_block_image(std::string_view tex, double scale, double max_w, double size_pt) {
+    // Lines are measured, not drawn, while they are tried.
+    const auto width_of = [&](std::string_view line) { return detail::equation_size(line, scale, size_pt).width; };
+    const std::vector<std::string> lines = block_lines(tex, scale, max_w, width_of);
+    if (lines.empty()) return equation_image(tex, scale, size_pt);
 
     std::vector<ImagePtr> images;
-    for (const std::string& line : lines) images.push_back(equation_image(line, scale, size_pt));
-    const int gap = static_cast<int>(std::trunc(LINE_GAP * scale));
-    double widest = images[0]->width();
-    long long height = 0;
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        if (k > 0) widest = std::max(widest, images[k]->width() + cont);
-        height += images[k]->height() + (k > 0 ? gap : 0);
+    std::vector<detail::EquationSize> sizes;
+    for (const std::string& line : lines) {
+        images.push_back(equation_image(line, scale, size_pt));
+        sizes.push_back({images.back()->width(), images.back()->height(), 1});
     }
-    Image canvas(std::max(1, static_cast<int>(std::trunc(widest))),
-                 std::max(1, static_cast<int>(std::min<long long>(height, 32767))));
-    const int indent = static_cast<int>(std::trunc(cont));
+    const detail::EquationSize size = stacked_size(sizes, scale);
+    const int gap = static_cast<int>(std::trunc(LINE_GAP * scale));
+    Image canvas(size.width, size.height);
+    const int indent = static_cast<int>(std::trunc(CONT_INDENT * scale));
     int y = 0;
     for (std::size_t k = 0; k < images.size(); ++k) {
         platform::gfx::paste(canvas, *images[k], k == 0 ? 0 : indent, y);
@@ -426,6 +528,22 @@ namespace {
 bool numbered(const solution::schema::Equation& eq) { return eq.number.has_value() && *eq.number != 0; }
 }  // namespace
 
+namespace {
+
+// The size an equation's image of `width` × `height` pixels and `lines`
+// lines is drawn at in `room` pixels of width at scale s: shrunk (never
+// enlarged) to fit that width and LINE_HEIGHT·s a line.
+std::pair<int, int> fitted(int width, int height, int lines, double room, double s) {
+    const int max_w = std::max(1, static_cast<int>(std::trunc(room)));
+    const int max_h = std::max(1, static_cast<int>(std::trunc(LINE_HEIGHT * s * lines)));
+    const double factor = std::min({1.0, static_cast<double>(max_w) / width, static_cast<double>(max_h) / height});
+    if (factor >= 1.0) return {width, height};
+    return {std::max(1, static_cast<int>(std::trunc(width * factor))),
+            std::max(1, static_cast<int>(std::trunc(height * factor)))};
+}
+
+}  // namespace
+
 std::vector<ImagePtr> EquationGroup::images(double s) const {
     const double avail = (CONTENT_W - INDENT) * s;
     std::vector<ImagePtr> out;
@@ -433,17 +551,11 @@ std::vector<ImagePtr> EquationGroup::images(double s) const {
         const double room = numbered(eq) ? avail - NUMBER_W * s : avail;
         ImagePtr image = equation_image(eq.latex, s);
         if (image->width() > room) image = equation_block_image(eq.latex, s, room);
-        const int max_w = std::max(1, static_cast<int>(std::trunc(room)));
         const auto lines = image->info.find("lines");
         const int n = lines == image->info.end() ? 1 : lines->second;
-        const int max_h = std::max(1, static_cast<int>(std::trunc(LINE_HEIGHT * s * n)));
-        const double factor = std::min({1.0, static_cast<double>(max_w) / image->width(),
-                                        static_cast<double>(max_h) / image->height()});
-        if (factor < 1.0) {
-            const int w = std::max(1, static_cast<int>(std::trunc(image->width() * factor)));
-            const int h = std::max(1, static_cast<int>(std::trunc(image->height() * factor)));
+        const auto [w, h] = fitted(image->width(), image->height(), n, room, s);
+        if (w != image->width() || h != image->height())
             image = std::make_shared<const Image>(platform::gfx::resize_lanczos3(*image, w, h));
-        }
         out.push_back(std::move(image));
     }
     return out;
@@ -454,9 +566,17 @@ std::vector<double> EquationGroup::heights(double s) const {
         std::lock_guard hold(measured_->mutex);
         if (measured_->scale == s && measured_->heights.size() == eqs_.size()) return measured_->heights;
     }
+    // Measured without drawing: the same sizes as `images` draws, found
+    // from the typesetter's layout alone.
+    const double avail = (CONTENT_W - INDENT) * s;
     std::vector<double> out;
     out.reserve(eqs_.size());
-    for (const ImagePtr& image : images(s)) out.push_back(image->height());
+    for (const solution::schema::Equation& eq : eqs_) {
+        const double room = numbered(eq) ? avail - NUMBER_W * s : avail;
+        detail::EquationSize size = detail::equation_size(eq.latex, s);
+        if (size.width > room) size = detail::equation_block_size(eq.latex, s, room);
+        out.push_back(fitted(size.width, size.height, size.lines, room, s).second);
+    }
     std::lock_guard hold(measured_->mutex);
     measured_->scale = s;
     measured_->heights = out;

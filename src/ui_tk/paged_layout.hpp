@@ -751,6 +751,22 @@ Image text_image(std::string_view text, double scale);
 std::vector<std::string> terms(std::string_view tex);
 // Typesets without the cache; safe on any thread.
 ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color);
+
+// The size of an equation's image in pixels and its number of lines.
+struct EquationSize {
+    int width = 0;
+    int height = 0;
+    int lines = 1;
+};
+// The size of text_image(text, scale), not drawn.
+EquationSize text_image_size(std::string_view text, double scale);
+// The size of typeset_equation's image, found without drawing; safe on any
+// thread.
+EquationSize typeset_size(std::string_view tex, double scale, double size_pt);
+// The sizes of equation_image's and equation_block_image's images, found
+// without drawing (cached).
+EquationSize equation_size(std::string_view tex, double scale, double size_pt = 12.0);
+EquationSize equation_block_size(std::string_view tex, double scale, double max_w, double size_pt = 12.0);
 }  // namespace detail
 
 }  // namespace ui_tk::paged_layout

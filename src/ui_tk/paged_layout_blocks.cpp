@@ -175,21 +175,34 @@ void Note::draw(Page& page, double x, double y, double s, const DrawContext* ctx
 // ---------------------------------------------------------------------------
 // Answers and checks
 
-ImagePtr AnswerBox::image(double s) const {
-    ImagePtr img = equation_image(latex, s);
+namespace {
+
+// The size an answer's image of width × height is drawn at: shrunk (never
+// enlarged) to at most (CONTENT_W − 2·INDENT − 16)·s wide and 64·s high.
+std::pair<int, int> answer_fitted(int width, int height, double s) {
     const int max_w = std::max(1, static_cast<int>(std::trunc((CONTENT_W - 2 * INDENT - 16) * s)));
     const int max_h = std::max(1, static_cast<int>(std::trunc(64 * s)));
-    const double factor = std::min({1.0, static_cast<double>(max_w) / img->width(),
-                                    static_cast<double>(max_h) / img->height()});
-    if (factor < 1.0) {
-        const int w = std::max(1, static_cast<int>(std::trunc(img->width() * factor)));
-        const int h = std::max(1, static_cast<int>(std::trunc(img->height() * factor)));
+    const double factor = std::min({1.0, static_cast<double>(max_w) / width, static_cast<double>(max_h) / height});
+    if (factor >= 1.0) return {width, height};
+    return {std::max(1, static_cast<int>(std::trunc(width * factor))),
+            std::max(1, static_cast<int>(std::trunc(height * factor)))};
+}
+
+}  // namespace
+
+ImagePtr AnswerBox::image(double s) const {
+    ImagePtr img = equation_image(latex, s);
+    const auto [w, h] = answer_fitted(img->width(), img->height(), s);
+    if (w != img->width() || h != img->height())
         img = std::make_shared<const Image>(platform::gfx::resize_lanczos3(*img, w, h));
-    }
     return img;
 }
 
-double AnswerBox::height(double s) const { return image(s)->height() + 26 * s; }
+// Measured, not drawn: the same height as the image `draw` pastes.
+double AnswerBox::height(double s) const {
+    const detail::EquationSize size = detail::equation_size(latex, s);
+    return answer_fitted(size.width, size.height, s).second + 26 * s;
+}
 
 void AnswerBox::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
     const ImagePtr img = image(s);

@@ -261,8 +261,15 @@ std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) 
         return out;
     }
     const core::Value::List& all_columns = table.get("columns").as_list();
-    core::Value::List rows;
-    if (const core::Value* r = table.find("rows"); r != nullptr && !r->is_null()) rows = r->as_list();
+    static const core::Value::List NO_ROWS;
+    const core::Value* given_rows = table.find("rows");
+    const core::Value::List& rows = given_rows != nullptr && !given_rows->is_null() ? given_rows->as_list() : NO_ROWS;
+    // The table's entries in their order, which every panel keeps; its
+    // columns and rows are left empty here, to be the panel's own: a panel
+    // never copies the whole table's cells (a wide table has many panels).
+    core::Value::Map rest;
+    for (const auto& [key, value] : table.as_map())
+        rest.insert_or_assign(key, key == "columns" || key == "rows" ? core::Value() : value);
     std::string prefix = caption_of(table);
     {
         const std::size_t a = prefix.find_first_not_of(" \t\n\r\v\f");
@@ -271,7 +278,7 @@ std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) 
     }
     for (std::size_t first = 1; first < n; first += PANEL_COLUMNS) {
         const std::size_t last = std::min(n - 1, first + PANEL_COLUMNS - 1);
-        core::Value panel = table;
+        core::Value panel(rest);
         core::Value::List panel_columns{all_columns[0]};
         for (std::size_t k = first; k <= last; ++k) panel_columns.push_back(all_columns[k]);
         core::Value::List panel_rows;

@@ -380,6 +380,56 @@ TEST(EquationGroup, HeightAndDrawing) {
     }
 }
 
+// A group is measured without drawing its equations; the page breaks hold
+// only if those heights are the heights of the images drawn later.  Each
+// case is measured first, while no image of its markup is cached, so the
+// measuring path itself is what is checked.
+TEST(EquationGroup, MeasuredHeightsAreTheDrawnHeights) {
+    std::string sum = "R_{m} = 1.00";
+    for (int k = 0; k < 40; ++k) sum += " + 2.00x_{m" + std::to_string(k) + "}";
+    std::string huge = "\\sum M_{m} = ";
+    for (int k = 0; k < 600; ++k) huge += "- (1100.14)(" + std::to_string(k) + ".00) + (15.30) ";
+    std::string list = "\\mathrm{Unknowns:}\\ ";
+    for (int k = 0; k < 120; ++k) list += (k ? ",\\ " : "") + std::string("\\theta_{m") + std::to_string(k) + "}";
+    struct Case {
+        const char* what;
+        std::string latex;
+        std::optional<int> number;
+    };
+    const std::vector<Case> cases{
+        {"short", "M_{m} = 5", 1},
+        {"display fraction", R"(A_{m} = \frac{30}{6} + \dfrac{1}{2})", std::nullopt},
+        {"broken into lines", sum, 7},
+        {"wider than any image, broken", huge, std::nullopt},
+        {"one long term, shrunk", list, 2},
+        {"markup that does not parse", R"(\frac{m}{)", std::nullopt},
+        {"unknown command", R"(\nosuchcommand{m} = 1)", 3},
+    };
+    for (double s : {1.0, 1.5, 2.0}) {
+        for (const Case& c : cases) {
+            // A fresh markup at each scale: nothing of it cached yet.
+            const std::string tex = c.latex + "\\ " + std::to_string(static_cast<int>(s * 100));
+            const EquationGroup group({eq(tex, c.number)});
+            const double measured = group.height(s);
+            const auto images = group.images(s);
+            EXPECT_DOUBLE_EQ(measured, images[0]->height() + 6 * s + 4 * s) << c.what << " at " << s;
+
+            const double room = 500 * s;
+            const std::string other = tex + "\\ ";
+            const detail::EquationSize size = detail::equation_block_size(other, s, room);
+            const ImagePtr block = equation_block_image(other, s, room);
+            EXPECT_EQ(size.width, block->width()) << c.what << " at " << s;
+            EXPECT_EQ(size.height, block->height()) << c.what << " at " << s;
+            const auto lines = block->info.find("lines");
+            EXPECT_EQ(size.lines, lines == block->info.end() ? 1 : lines->second) << c.what << " at " << s;
+
+            const AnswerBox answer(tex + "\\ \\ ");
+            const double answer_h = answer.height(s);
+            EXPECT_DOUBLE_EQ(answer_h, answer.image(s)->height() + 26 * s) << c.what << " at " << s;
+        }
+    }
+}
+
 TEST(EquationGroup, EmptyGroupAndEqualsNotAligned) {
     EXPECT_DOUBLE_EQ(EquationGroup({}).height(1.25), 5.0);
     Page page{Image(816, 1056)};

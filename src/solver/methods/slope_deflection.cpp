@@ -1,6 +1,8 @@
 #include "solver/methods/slope_deflection.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +26,19 @@ namespace {
 constexpr std::size_t SPARSE_FROM = 400;
 constexpr double SPARSE_DOUBT = 1e-7;
 
+// A row's coefficients as they are summed, by unknown index.
+using RowSums = std::map<int, double>;
+
+SparseRows::Row row_of(const RowSums& sums) { return SparseRows::Row(sums.begin(), sums.end()); }
+
 }  // namespace
+
+double SparseRows::operator()(std::size_t r, std::size_t c) const {
+    const Row& entries = rows_.at(r);
+    const auto hit = std::lower_bound(entries.begin(), entries.end(), static_cast<int>(c),
+                                      [](const std::pair<int, double>& e, int k) { return e.first < k; });
+    return hit != entries.end() && hit->first == static_cast<int>(c) ? hit->second : 0.0;
+}
 
 // ---------------------------------------------------------------------------
 // System
@@ -38,7 +52,6 @@ System build_system(const DisplacementSetup& setup) {
     for (std::size_t d = 0; d < setup.modes.size(); ++d) {
         sys.delta_index.insert_or_assign(static_cast<int>(d), nt + static_cast<int>(d));
     }
-    const std::size_t n = static_cast<std::size_t>(nt) + setup.modes.size();
 
     for (const auto& [id, info] : setup.members) {
         core::cancel::check();
@@ -62,7 +75,7 @@ System build_system(const DisplacementSetup& setup) {
     // Joint equations.
     for (int node : setup.rot_nodes) {
         core::cancel::check();
-        std::vector<double> row(n, 0.0);
+        RowSums row;
         double constant = 0.0;
         JointEquation eq;
         eq.node = node;
@@ -70,18 +83,18 @@ System build_system(const DisplacementSetup& setup) {
         const auto at = ends.find(node);
         for (const End& e : at == ends.end() ? none : at->second) {
             if (e.at_i) {
-                for (const auto& [k, v] : e.forms->i.coef) row[static_cast<std::size_t>(k)] += v;
+                for (const auto& [k, v] : e.forms->i.coef) row[k] += v;
                 constant += e.forms->i.constant;
                 eq.terms.emplace_back(e.member, "i");
             }
             if (e.at_j) {
-                for (const auto& [k, v] : e.forms->j.coef) row[static_cast<std::size_t>(k)] += v;
+                for (const auto& [k, v] : e.forms->j.coef) row[k] += v;
                 constant += e.forms->j.constant;
                 eq.terms.emplace_back(e.member, "j");
             }
         }
         eq.applied = setup.applied_at(node);
-        sys.A.push_back(std::move(row));
+        sys.A.push_back(row_of(row));
         sys.b.push_back(eq.applied - constant);
         sys.eq_info.emplace_back(std::move(eq));
     }
@@ -90,20 +103,20 @@ System build_system(const DisplacementSetup& setup) {
     for (std::size_t d = 0; d < setup.modes.size(); ++d) {
         core::cancel::check();
         const dp::SwayMode& mode = setup.modes[d];
-        std::vector<double> row(n, 0.0);
+        RowSums row;
         double constant = 0.0;
         SwayEquation eq;
         eq.mode = static_cast<int>(d);
         for (const auto& [mid, f] : sys.forms) {
             const double p = dp::psi_of(mode, mid);
             if (std::abs(p) < 1e-14) continue;
-            for (const auto& [k, v] : f.i.coef) row[static_cast<std::size_t>(k)] += v * p;
-            for (const auto& [k, v] : f.j.coef) row[static_cast<std::size_t>(k)] += v * p;
+            for (const auto& [k, v] : f.i.coef) row[k] += v * p;
+            for (const auto& [k, v] : f.j.coef) row[k] += v * p;
             constant += (f.i.constant + f.j.constant) * p;
             eq.terms.emplace_back(mid, p);
         }
         eq.work = setup.work.at(d);
-        sys.A.push_back(std::move(row));
+        sys.A.push_back(row_of(row));
         sys.b.push_back(-(constant + eq.work));
         sys.eq_info.emplace_back(std::move(eq));
     }
@@ -177,7 +190,16 @@ core::Value SlopeDeflectionRecord::to_value() const {
     m.insert_or_assign("delta_index", dp::index_map_value(delta_index));
     m.insert_or_assign("forms", core::Value(std::move(forms_v)));
     m.insert_or_assign("equations", core::Value(std::move(eqs)));
-    m.insert_or_assign("A", dp::matrix_value(A));
+    core::Value::List rows;
+    rows.reserve(A.size());
+    for (std::size_t r = 0; r < A.size(); ++r) {
+        core::cancel::check();  // a row of a large frame's equations each
+        core::Value::List entries;
+        entries.reserve(A.row(r).size());
+        for (const auto& [k, c] : A.row(r)) entries.emplace_back(core::Value::List{core::Value(k), dp::real_value(c)});
+        rows.emplace_back(std::move(entries));
+    }
+    m.insert_or_assign("A", core::Value(std::move(rows)));
     m.insert_or_assign("b", dp::reals_value(b));
     m.insert_or_assign("solution", dp::reals_value(solution));
     m.insert_or_assign("rotations", dp::id_reals_value(rotations));
@@ -200,7 +222,13 @@ SlopeDeflectionRecord SlopeDeflectionRecord::from_value(const core::Value& v) {
         core::cancel::check();
         r.equations.push_back(equation_from_value(e));
     }
-    r.A = dp::matrix_from_value(v.get("A"));
+    for (const core::Value& row : v.get("A").as_list()) {
+        core::cancel::check();  // a row of a large frame's equations each
+        SparseRows::Row entries;
+        for (const core::Value& e : row.as_list())
+            entries.emplace_back(static_cast<int>(e.at(0).as_int()), e.at(1).as_number());
+        r.A.push_back(std::move(entries));
+    }
     r.b = dp::reals_from_value(v.get("b"));
     r.solution = dp::reals_from_value(v.get("solution"));
     r.rotations = dp::id_reals_from_value(v.get("rotations"));
@@ -220,7 +248,7 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         dp::prepare(std::make_shared<const model::structure::StructuralModel>(model));
     System sys = build_system(setup);
 
-    const std::size_t n = sys.A.empty() ? 0 : sys.A.front().size();
+    const std::size_t n = sys.theta_index.size() + sys.delta_index.size();
     std::vector<double> x;
     if (n > SPARSE_FROM && sys.A.size() == n) {
         // Each equation couples a joint with its neighbours only: a sparse
@@ -230,9 +258,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         std::vector<core::sparse::Triplet> t;
         for (std::size_t r = 0; r < n; ++r) {
             if (r % 256 == 0) core::cancel::check();
-            for (std::size_t c = 0; c < n; ++c) {
-                if (sys.A[r][c] != 0.0)
-                    t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c), sys.A[r][c]);
+            for (const auto& [c, v] : sys.A.row(r)) {
+                if (v != 0.0) t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c), v);
             }
         }
         core::sparse::SparseMatrix S(static_cast<core::linalg::Index>(n), static_cast<core::linalg::Index>(n));
@@ -245,14 +272,12 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
         }
     }
     if (n > 0 && x.empty()) {
-        core::linalg::Matrix A(static_cast<core::linalg::Index>(sys.A.size()),
-                               static_cast<core::linalg::Index>(n));
+        core::linalg::Matrix A = core::linalg::Matrix::Zero(static_cast<core::linalg::Index>(sys.A.size()),
+                                                            static_cast<core::linalg::Index>(n));
         core::linalg::Vector b(static_cast<core::linalg::Index>(sys.b.size()));
         for (std::size_t r = 0; r < sys.A.size(); ++r) {
-            for (std::size_t c = 0; c < n; ++c) {
-                A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) =
-                    sys.A[r][c];
-            }
+            for (const auto& [c, v] : sys.A.row(r))
+                A(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(c)) = v;
             b(static_cast<core::linalg::Index>(r)) = sys.b[r];
         }
         const core::linalg::Vector sol = core::linalg::solve(A, b);

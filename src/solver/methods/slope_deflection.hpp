@@ -18,13 +18,15 @@
 //   "equations"    [{"kind": "joint", "node", "terms": [[member, "i"|"j"]…],
 //                    "applied"} …, {"kind": "sway", "mode", "terms":
 //                    [[member, ψ]…], "work"} …]
-//   "A"            n rows of n reals ([] when n is 0)
+//   "A"            n rows, each the [index, coefficient] pairs of its
+//                  nonzero entries in ascending index ([] when n is 0)
 //   "b", "solution" n reals
 //   "rotations"    {joint: θ} (rad, CCW; EI·θ when constant_EI)
 //   "deltas"       [Δ per mode]
 //   "moments"      {member: [M_i, M_j]} (kN·m, CCW on the member)
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -71,12 +73,35 @@ using EquationInfo = std::variant<JointEquation, SwayEquation>;
 core::Value equation_value(const EquationInfo& e);
 EquationInfo equation_from_value(const core::Value& v);
 
+// The rows of a square system, each keeping only the coefficients its
+// equation has: (unknown index, coefficient) in ascending index.  A joint's
+// equation reaches the joint and its neighbours, and a sway equation the
+// members of its storeys, so the rows grow with the unknowns, not with
+// their square.
+class SparseRows {
+public:
+    using Row = std::vector<std::pair<int, double>>;
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const Row& row(std::size_t r) const { return rows_.at(r); }
+    // Appends a row; its entries must be in ascending index, each once.
+    void push_back(Row row) { rows_.push_back(std::move(row)); }
+    // The coefficient in row r and column c, zero where the row has none.
+    double operator()(std::size_t r, std::size_t c) const;
+
+    bool operator==(const SparseRows&) const = default;
+
+private:
+    std::vector<Row> rows_;
+};
+
 // The assembled system.  A is n × n (0 × 0 without unknowns).
 struct System {
     IndexMap theta_index;
     IndexMap delta_index;
     core::OrderedMap<int, MemberForms> forms;
-    std::vector<std::vector<double>> A;
+    SparseRows A;
     std::vector<double> b;
     std::vector<EquationInfo> eq_info;
 
@@ -94,7 +119,7 @@ struct SlopeDeflectionRecord {
     IndexMap delta_index;
     core::OrderedMap<int, MemberForms> forms;
     std::vector<EquationInfo> equations;
-    std::vector<std::vector<double>> A;
+    SparseRows A;
     std::vector<double> b;
     std::vector<double> solution;
     core::OrderedMap<int, double> rotations;

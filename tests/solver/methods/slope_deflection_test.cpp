@@ -44,7 +44,7 @@ TEST(SlopeDeflectionSystem, OneRotationJoint) {
     EXPECT_TRUE(sys.delta_index.empty());
     // 4EI/5 from each side; b = −(fem_j of 1 + fem_i of 2) = 25.
     ASSERT_EQ(sys.A.size(), 1u);
-    EXPECT_DOUBLE_EQ(sys.A[0][0], 32000.0);
+    EXPECT_DOUBLE_EQ(sys.A(0, 0), 32000.0);
     EXPECT_NEAR(sys.b[0], 25.0, 1e-12);
     ASSERT_EQ(sys.eq_info.size(), 1u);
     const auto& eq = std::get<sd::JointEquation>(sys.eq_info[0]);
@@ -69,7 +69,7 @@ TEST(SlopeDeflectionSystem, SwayPortal) {
         {30000.0, 5000.0, 7500.0}, {5000.0, 30000.0, 7500.0}, {-7500.0, -7500.0, -7500.0}};
     ASSERT_EQ(sys.A.size(), 3u);
     for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(sys.A[r][c], A[r][c], 1e-9) << r << c;
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(sys.A(r, c), A[r][c], 1e-9) << r << c;
     }
     EXPECT_EQ(sys.b[0], 0.0);
     EXPECT_EQ(sys.b[1], 0.0);
@@ -120,12 +120,13 @@ TEST(SlopeDeflectionSystem, ThresholdsCouplesAndEmptyModes) {
     EXPECT_EQ(eq.terms, (std::vector<std::pair<int, double>>{{2, 1e-14}, {3, -0.5}}));
     EXPECT_DOUBLE_EQ(sys.b[1], -7.0);
     // θ_2 enters member 2's forms (end i): 3·8000·1e-14.
-    EXPECT_DOUBLE_EQ(sys.A[1][0], 24000.0 * 1e-14);
+    EXPECT_DOUBLE_EQ(sys.A(1, 0), 24000.0 * 1e-14);
     // Amplitude 0 in member 3 (ψ −0.5): −3·8000·(−0.5) per end, times −0.5,
     // twice; in member 2: (12000·1e-14)·1e-14 twice.
-    EXPECT_NEAR(sys.A[1][1], 2.0 * (-6000.0) + 2.0 * (-24000.0 * 1e-14) * 1e-14, 1e-12);
-    // Mode 1 rotates nothing: a zero row, −W, no terms.
-    EXPECT_EQ(sys.A[2], (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_NEAR(sys.A(1, 1), 2.0 * (-6000.0) + 2.0 * (-24000.0 * 1e-14) * 1e-14, 1e-12);
+    // Mode 1 rotates nothing: a zero row (no coefficient kept), −W, no terms.
+    EXPECT_TRUE(sys.A.row(2).empty());
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(sys.A(2, c), 0.0);
     EXPECT_EQ(sys.b[2], -4.0);
     EXPECT_TRUE(std::get<sd::SwayEquation>(sys.eq_info[2]).terms.empty());
 }
@@ -250,7 +251,7 @@ TEST(SlopeDeflectionSolve, LargeSystemIsSolvedAsTheDenseLuSolvesIt) {
     Eigen::MatrixXd A(n, n);
     Eigen::VectorXd b(n);
     for (Eigen::Index r = 0; r < n; ++r) {
-        for (Eigen::Index c = 0; c < n; ++c) A(r, c) = rec.A[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        for (Eigen::Index c = 0; c < n; ++c) A(r, c) = rec.A(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
         b(r) = rec.b[static_cast<std::size_t>(r)];
     }
     const Eigen::VectorXd dense = Eigen::PartialPivLU<Eigen::MatrixXd>(A).solve(b);
