@@ -246,6 +246,44 @@ void BM_FramePagePainting(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePagePainting)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The steps of one PDF sheet, one page at a time on one thread: painting
+// the page (`paint_ms`), fitting it onto an A4 sheet (`fit_ms`) and
+// compressing the sheet for the file (`encode_ms`), each per page.
+void BM_FrameSheetSteps(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    double paint = 0.0, fit = 0.0, encode = 0.0;
+    std::size_t pages = 0;
+    const double dpi = 96.0 * se::PDF_SCALE;
+    for (auto _ : state) {
+        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        for (const auto& page : laid) {
+            const auto t0 = clock::now();
+            const platform::gfx::RgbImage image = page.image.decode();
+            page.unpaint();
+            const auto t1 = clock::now();
+            const platform::gfx::RgbImage sheet = se::fit_pdf_page(image, A4, dpi);
+            const auto t2 = clock::now();
+            benchmark::DoNotOptimize(ui_tk::paged_layout::pdf_image(sheet).deflated.size());
+            const auto t3 = clock::now();
+            paint += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            fit += std::chrono::duration<double, std::milli>(t2 - t1).count();
+            encode += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        }
+        pages = laid.size();
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(pages, 1));
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["paint_ms"] = paint / n;
+    state.counters["fit_ms"] = fit / n;
+    state.counters["encode_ms"] = encode / n;
+}
+BENCHMARK(BM_FrameSheetSteps)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FrameDocxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
