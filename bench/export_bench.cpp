@@ -15,7 +15,8 @@
 // above what was in use before the export (bench/heap_counter).
 //
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
-// export of the 10 × 10 frame, mid-way and while the package is zipped.
+// export of the 10 × 10 frame, mid-way and while the package is zipped,
+// and of the 30 × 25 frame mid-way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -301,12 +302,13 @@ void BM_FrameDocxExport(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDocxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A Cancel during the Word export of the 10 × 10 frame, once `steps` steps
-// are written (the argument; -1: once all are, while the package is
-// zipped): `cancel_ms` is the time from the Cancel to the export's end and
-// `file_left` whether anything is left in the folder (it should be 0).
+// A Cancel during the Word export of a frame (the first argument, as
+// above), once `steps` steps are written (the second; -1: once all are,
+// while the package is zipped): `cancel_ms` is the time from the Cancel to
+// the export's end and `file_left` whether anything is left in the folder
+// (it should be 0).
 void BM_FrameDocxExportCancel(benchmark::State& state) {
-    const Solved s(0);
+    const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
         state.SkipWithError(s.run->message.c_str());
         return;
@@ -320,7 +322,7 @@ void BM_FrameDocxExportCancel(benchmark::State& state) {
         se::PdfExportControl control;
         control.cancelled = [&stop] { return stop.load(); };
         control.progress = [&](int done, int total) {
-            const int at = state.range(0) < 0 ? total : static_cast<int>(state.range(0));
+            const int at = state.range(1) < 0 ? total : static_cast<int>(state.range(1));
             if (done >= at && !stop.load()) {
                 asked = std::chrono::steady_clock::now();
                 stop.store(true);
@@ -340,7 +342,7 @@ void BM_FrameDocxExportCancel(benchmark::State& state) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
-BENCHMARK(BM_FrameDocxExportCancel)->Arg(40)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameDocxExportCancel)->Args({0, 40})->Args({0, -1})->Args({1, 40})->Args({1, 400})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameXlsxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
