@@ -14,6 +14,10 @@
 // breaks, per page), `MB` (the file) and `peak_MB`, the largest heap in use
 // above what was in use before the export (bench/heap_counter).
 //
+// BM_FrameSheetSteps / BM_SheetFit: where a PDF sheet's time goes, one
+// page at a time on one thread (painting, fitting onto A4, compressing),
+// and the fitting alone on forty pages.
+//
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
 // export of the 10 × 10 frame, mid-way and while the package is zipped,
 // and of the 30 × 25 frame mid-way.
@@ -284,6 +288,29 @@ void BM_FrameSheetSteps(benchmark::State& state) {
     state.counters["encode_ms"] = encode / n;
 }
 BENCHMARK(BM_FrameSheetSteps)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fitting alone: forty pages of the 10 × 10 frame's document painted once,
+// then each fitted onto an A4 sheet, again and again (`ms_per_page`, the
+// median of five repetitions is the figure to quote).
+void BM_SheetFit(benchmark::State& state) {
+    static const Solved s(0);
+    static const std::vector<platform::gfx::RgbImage> images = [] {
+        std::vector<platform::gfx::RgbImage> out;
+        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        for (std::size_t k = 1; k < laid.size() && out.size() < 40; k += std::max<std::size_t>(1, laid.size() / 40))
+            out.push_back(laid[k].image.decode());
+        return out;
+    }();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& image : images) benchmark::DoNotOptimize(se::fit_pdf_page(image, A4, 96.0 * se::PDF_SCALE).width());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_page"] =
+        seconds * 1000.0 / (static_cast<double>(state.iterations()) * static_cast<double>(images.size()));
+}
+BENCHMARK(BM_SheetFit)->Iterations(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FrameDocxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
