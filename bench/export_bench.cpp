@@ -14,8 +14,13 @@
 // breaks, per page), `MB` (the file) and `peak_MB`, the largest heap in use
 // above what was in use before the export (bench/heap_counter).
 //
+// BM_FrameSheetSteps / BM_SheetFit: where a PDF sheet's time goes, one
+// page at a time on one thread (painting, fitting onto A4, compressing),
+// and the fitting alone on forty pages.
+//
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
-// export of the 10 × 10 frame, mid-way and while the package is zipped.
+// export of the 10 × 10 frame, mid-way and while the package is zipped,
+// and of the 30 × 25 frame mid-way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -246,6 +251,67 @@ void BM_FramePagePainting(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePagePainting)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The steps of one PDF sheet, one page at a time on one thread: painting
+// the page (`paint_ms`), fitting it onto an A4 sheet (`fit_ms`) and
+// compressing the sheet for the file (`encode_ms`), each per page.
+void BM_FrameSheetSteps(benchmark::State& state) {
+    const Solved s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    double paint = 0.0, fit = 0.0, encode = 0.0;
+    std::size_t pages = 0;
+    const double dpi = 96.0 * se::PDF_SCALE;
+    for (auto _ : state) {
+        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        for (const auto& page : laid) {
+            const auto t0 = clock::now();
+            const platform::gfx::RgbImage image = page.image.decode();
+            page.unpaint();
+            const auto t1 = clock::now();
+            const platform::gfx::RgbImage sheet = se::fit_pdf_page(image, A4, dpi);
+            const auto t2 = clock::now();
+            benchmark::DoNotOptimize(ui_tk::paged_layout::pdf_image(sheet).deflated.size());
+            const auto t3 = clock::now();
+            paint += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            fit += std::chrono::duration<double, std::milli>(t2 - t1).count();
+            encode += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        }
+        pages = laid.size();
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(pages, 1));
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["paint_ms"] = paint / n;
+    state.counters["fit_ms"] = fit / n;
+    state.counters["encode_ms"] = encode / n;
+}
+BENCHMARK(BM_FrameSheetSteps)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fitting alone: forty pages of the 10 × 10 frame's document painted once,
+// then each fitted onto an A4 sheet, again and again (`ms_per_page`, the
+// median of five repetitions is the figure to quote).
+void BM_SheetFit(benchmark::State& state) {
+    static const Solved s(0);
+    static const std::vector<platform::gfx::RgbImage> images = [] {
+        std::vector<platform::gfx::RgbImage> out;
+        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        for (std::size_t k = 1; k < laid.size() && out.size() < 40; k += std::max<std::size_t>(1, laid.size() / 40))
+            out.push_back(laid[k].image.decode());
+        return out;
+    }();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& image : images) benchmark::DoNotOptimize(se::fit_pdf_page(image, A4, 96.0 * se::PDF_SCALE).width());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_page"] =
+        seconds * 1000.0 / (static_cast<double>(state.iterations()) * static_cast<double>(images.size()));
+}
+BENCHMARK(BM_SheetFit)->Iterations(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_FrameDocxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
@@ -263,12 +329,13 @@ void BM_FrameDocxExport(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDocxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A Cancel during the Word export of the 10 × 10 frame, once `steps` steps
-// are written (the argument; -1: once all are, while the package is
-// zipped): `cancel_ms` is the time from the Cancel to the export's end and
-// `file_left` whether anything is left in the folder (it should be 0).
+// A Cancel during the Word export of a frame (the first argument, as
+// above), once `steps` steps are written (the second; -1: once all are,
+// while the package is zipped): `cancel_ms` is the time from the Cancel to
+// the export's end and `file_left` whether anything is left in the folder
+// (it should be 0).
 void BM_FrameDocxExportCancel(benchmark::State& state) {
-    const Solved s(0);
+    const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
         state.SkipWithError(s.run->message.c_str());
         return;
@@ -282,7 +349,7 @@ void BM_FrameDocxExportCancel(benchmark::State& state) {
         se::PdfExportControl control;
         control.cancelled = [&stop] { return stop.load(); };
         control.progress = [&](int done, int total) {
-            const int at = state.range(0) < 0 ? total : static_cast<int>(state.range(0));
+            const int at = state.range(1) < 0 ? total : static_cast<int>(state.range(1));
             if (done >= at && !stop.load()) {
                 asked = std::chrono::steady_clock::now();
                 stop.store(true);
@@ -302,7 +369,7 @@ void BM_FrameDocxExportCancel(benchmark::State& state) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
-BENCHMARK(BM_FrameDocxExportCancel)->Arg(40)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameDocxExportCancel)->Args({0, 40})->Args({0, -1})->Args({1, 40})->Args({1, 400})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameXlsxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));

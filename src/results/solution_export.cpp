@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <cmath>
@@ -22,6 +19,7 @@
 #include "platform/gfx/resample.hpp"
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
+#include "results/ordered_pool.hpp"
 #include "results/solution_export_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/result_tables.hpp"
@@ -109,119 +107,18 @@ void _save(const fs::path& path, std::string_view bytes) { platform::os::write_f
 
 namespace {
 
-// The sheets of an export, made ahead of the PDF writer by helper threads:
-// each helper takes the next page, paints it (the helpers paint their
-// pages side by side), fits it onto its sheet, compresses the sheet for
-// the PDF and hands it over.  At most `ahead` sheets wait for the writer, so a long
-// document holds a few pages, not all.  The first error of a helper, or a
-// cancellation, ends the run; the helpers are joined when the pipeline goes.
-class SheetPipeline {
-public:
-    SheetPipeline(const std::vector<pl::Page>& pages, std::string paper, double dpi,
-                  const std::function<bool()>& cancelled, int threads)
-        : pages_(pages), paper_(std::move(paper)), dpi_(dpi), cancelled_(cancelled), sheets_(pages.size()),
-          ahead_(static_cast<std::size_t>(threads) + 2) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(threads), pages.size());
-        try {
-            for (std::size_t k = 0; k < n; ++k) helpers_.emplace_back([this] { work(); });
-        } catch (...) {
-            stop();
-            throw;
-        }
-    }
-    SheetPipeline(const SheetPipeline&) = delete;
-    SheetPipeline& operator=(const SheetPipeline&) = delete;
-    ~SheetPipeline() { stop(); }
-
-    // The sheet of page k, waiting for it; pages are asked for in order.
-    pl::PdfImage take(std::size_t k) {
-        std::unique_lock hold(mutex_);
-        while (!sheets_[k]) {
-            if (error_) std::rethrow_exception(error_);
-            // Ended without an error: a helper saw the cancellation.
-            if (ended_ || is_cancelled()) throw ExportCancelled();
-            // Woken by a finished sheet or an error; the deadline only
-            // lets a cancellation be seen while a page is being painted.
-            changed_.wait_for(hold, std::chrono::milliseconds(20));
-        }
-        pl::PdfImage sheet = std::move(*sheets_[k]);
-        sheets_[k].reset();
-        taken_ = k + 1;
-        changed_.notify_all();
-        return sheet;
-    }
-
-private:
-    bool is_cancelled() const { return cancelled_ && cancelled_(); }
-
-    void work() {
-        // A cancellation, or the end of the run, stops the page under way
-        // at its next block, so the helpers are joined soon after.
-        const pl::PaintStop stop([this] { return stopping_.load() || is_cancelled(); });
-        for (;;) {
-            std::size_t k = 0;
-            {
-                std::unique_lock hold(mutex_);
-                changed_.wait(hold, [this] { return ended_ || next_ >= pages_.size() || next_ < taken_ + ahead_; });
-                if (ended_ || next_ >= pages_.size()) return;
-                k = next_++;
-            }
-            try {
-                if (is_cancelled()) throw ExportCancelled();
-                const pl::Page& page = pages_[k];
-                const bool was_painted = page.is_painted();
-                const RgbImage image = page.image.decode();
-                if (!was_painted) page.unpaint();
-                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
-                const RgbImage fitted = fit_pdf_page(image, paper_, dpi_);
-                if (stopping_.load() || is_cancelled()) throw pl::LayoutCancelled();
-                pl::PdfImage sheet = pl::pdf_image(fitted);
-                std::lock_guard hold(mutex_);
-                sheets_[k] = std::move(sheet);
-                changed_.notify_all();
-            } catch (const pl::LayoutCancelled&) {
-                // Stopped by the cancellation, which the writer sees itself.
-                std::lock_guard hold(mutex_);
-                ended_ = true;
-                changed_.notify_all();
-                return;
-            } catch (...) {
-                std::lock_guard hold(mutex_);
-                if (!error_) error_ = std::current_exception();
-                ended_ = true;
-                changed_.notify_all();
-                return;
-            }
-        }
-    }
-
-    void stop() {
-        stopping_.store(true);
-        {
-            std::lock_guard hold(mutex_);
-            ended_ = true;
-            changed_.notify_all();
-        }
-        for (std::thread& t : helpers_) {
-            if (t.joinable()) t.join();
-        }
-    }
-
-    const std::vector<pl::Page>& pages_;
-    const std::string paper_;
-    const double dpi_;
-    const std::function<bool()>& cancelled_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::optional<pl::PdfImage>> sheets_;  // guarded by mutex_
-    std::size_t next_ = 0;                         // the next page a helper takes
-    std::size_t taken_ = 0;                        // pages the writer has taken
-    const std::size_t ahead_;
-    bool ended_ = false;
-    std::atomic<bool> stopping_{false};  // read by the helpers' paintings
-    std::exception_ptr error_;
-    std::vector<std::thread> helpers_;
-};
+// The sheet of page k, ready for the PDF writer: the page painted, fitted
+// onto its sheet and compressed.  Runs on a pool helper, whose stop ends
+// the painting at its next block and the work between the steps.
+pl::PdfImage make_sheet(const pl::Page& page, const std::string& paper, double dpi) {
+    const bool was_painted = page.is_painted();
+    const RgbImage image = page.image.decode();
+    if (!was_painted) page.unpaint();
+    if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
+    const RgbImage fitted = fit_pdf_page(image, paper, dpi);
+    if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
+    return pl::pdf_image(fitted);
+}
 
 }  // namespace
 
@@ -263,7 +160,12 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     pl::PdfWriter writer([&file](std::string_view bytes) { file.write(bytes); }, dpi,
                          pl::PdfInfo{doc->title, AUTHOR});
     {
-        SheetPipeline sheets(pages, name, dpi, control.cancelled, detail::helper_count(control.threads));
+        // The helpers paint their pages side by side; a few sheets wait for
+        // the writer, so a long document holds a few pages, not all.
+        const int helpers = detail::helper_count(control.threads);
+        detail::OrderedPool<pl::PdfImage> sheets(
+            pages.size(), [&](std::size_t k) { return make_sheet(pages[k], name, dpi); },
+            {helpers, static_cast<std::size_t>(helpers) + 2, control.cancelled});
         for (std::size_t k = 0; k < pages.size(); ++k) {
             writer.add(sheets.take(k));
             if (k + 1 < pages.size() && control.progress) control.progress(static_cast<int>(k + 1), total);

@@ -128,8 +128,8 @@ void export_xlsx(const model::structure::StructuralModel& model, const solver::r
                  std::optional<std::string> paper_format = std::nullopt);
 
 // `export_docx` and `export_xlsx` reporting to `control` as a PDF export
-// does: `cancelled` is asked before each step of the solution and each
-// figure (a figure's drawing runs to its end), `progress` gets (0, n) and
+// does: `cancelled` is asked before each step of the solution, each
+// picture and within a figure's drawing, `progress` gets (0, n) and
 // then the steps or sheets done of n, `confirm` has the last word before the
 // save.  The Word document's pictures are drawn by `threads` helpers (as a
 // PDF's pages are), its body written to a scratch file step by step, and

@@ -1,20 +1,16 @@
 // The editable Word export: the cover section, then the body with its own
 // numbered footer, every block written through the DOCX writer.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/errors.hpp"
 #include "platform/gfx/rgb_painter.hpp"
 #include "results/docx_writer.hpp"
 #include "results/solution_export.hpp"
+#include "results/ordered_pool.hpp"
 #include "results/solution_export_detail.hpp"
 #include "ui_tk/cover_page.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -80,8 +76,17 @@ double equation_room(double text_w, bool numbered) { return text_w - 0.25 - (num
 constexpr double ANSWER_PAD_IN = 0.1;  // room beside an answer inside its frame
 double answer_room(double text_w) { return text_w - 0.25 - ANSWER_PAD_IN; }
 
+// A helper told to stop gives up between the pictures of a step and
+// before a picture's compression, so a step of many equations or a large
+// figure holds a Cancel up by one picture at most.
+void stop_point() {
+    if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
+}
+
 Pic equation_pic(const std::string& latex, double max_in) {
+    stop_point();
     const pl::ImagePtr img = pl::equation_block_image(latex, EQ_SCALE, max_in * 300);
+    stop_point();
     return {_png(*img), img->width()};
 }
 
@@ -90,113 +95,9 @@ Pic figure_pic(const sch::Figure& fig) {
     // drawn wider, as on the pages.
     const int w = pl::figure_width(fig, 620, 300);
     const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), w, 300, EQ_SCALE, fig.highlights);
+    stop_point();
     return {_png(img), w};
 }
-
-// The pictures of the export, made by helper threads ahead of the writer,
-// which takes them in order: each helper takes the next job, runs it and
-// hands its pictures over; at most `ahead` finished jobs wait, so a long
-// document holds a few steps' pictures, not all.  A job's error ends the
-// run and reaches the writer; a cancellation stops the helpers at their
-// next job (a figure being drawn is finished); they are joined when the
-// pipeline goes.
-class PicturePipeline {
-public:
-    PicturePipeline(std::vector<std::function<Pics()>> jobs, std::function<bool()> cancelled, int threads)
-        : jobs_(std::move(jobs)), cancelled_(std::move(cancelled)), done_(jobs_.size()),
-          ahead_(static_cast<std::size_t>(threads) * 2 + 2) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), jobs_.size());
-        try {
-            for (std::size_t k = 0; k < n; ++k) helpers_.emplace_back([this] { work(); });
-        } catch (...) {
-            stop();
-            throw;
-        }
-    }
-    PicturePipeline(const PicturePipeline&) = delete;
-    PicturePipeline& operator=(const PicturePipeline&) = delete;
-    ~PicturePipeline() { stop(); }
-
-    // The pictures of job k, waiting for them; jobs are asked for in order.
-    Pics take(std::size_t k) {
-        std::unique_lock hold(mutex_);
-        while (!done_[k]) {
-            if (error_) std::rethrow_exception(error_);
-            if (ended_ || is_cancelled()) throw ExportCancelled();
-            // The deadline lets a cancellation be seen while a job runs.
-            changed_.wait_for(hold, std::chrono::milliseconds(20));
-        }
-        Pics out = std::move(*done_[k]);
-        done_[k].reset();
-        taken_ = k + 1;
-        changed_.notify_all();
-        return out;
-    }
-
-private:
-    bool is_cancelled() const { return cancelled_ && cancelled_(); }
-
-    void work() {
-        const pl::PaintStop paint_stop([this] { return stopping_.load() || is_cancelled(); });
-        for (;;) {
-            std::size_t k = 0;
-            {
-                std::unique_lock hold(mutex_);
-                changed_.wait(hold, [this] { return ended_ || next_ >= jobs_.size() || next_ < taken_ + ahead_; });
-                if (ended_ || next_ >= jobs_.size()) return;
-                k = next_++;
-            }
-            try {
-                if (stopping_.load() || is_cancelled()) throw ExportCancelled();
-                Pics pics = jobs_[k]();
-                std::lock_guard hold(mutex_);
-                done_[k] = std::move(pics);
-                changed_.notify_all();
-            } catch (const ExportCancelled&) {
-                std::lock_guard hold(mutex_);
-                ended_ = true;
-                changed_.notify_all();
-                return;
-            } catch (const pl::LayoutCancelled&) {
-                std::lock_guard hold(mutex_);
-                ended_ = true;
-                changed_.notify_all();
-                return;
-            } catch (...) {
-                std::lock_guard hold(mutex_);
-                if (!error_) error_ = std::current_exception();
-                ended_ = true;
-                changed_.notify_all();
-                return;
-            }
-        }
-    }
-
-    void stop() {
-        stopping_.store(true);
-        {
-            std::lock_guard hold(mutex_);
-            ended_ = true;
-            changed_.notify_all();
-        }
-        for (std::thread& t : helpers_) {
-            if (t.joinable()) t.join();
-        }
-    }
-
-    const std::vector<std::function<Pics()>> jobs_;
-    const std::function<bool()> cancelled_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::optional<Pics>> done_;  // guarded by mutex_
-    std::size_t next_ = 0;
-    std::size_t taken_ = 0;
-    const std::size_t ahead_;
-    bool ended_ = false;
-    std::atomic<bool> stopping_{false};
-    std::exception_ptr error_;
-    std::vector<std::thread> helpers_;
-};
 
 // The block writers of one export, bound to its document and text width.
 class Writer {
@@ -480,7 +381,12 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     report();
     std::function<bool()> cancelled;
     if (control && control->cancelled) cancelled = control->cancelled;
-    PicturePipeline pictures(std::move(jobs), cancelled, helper_count(control ? control->threads : 0));
+    // The pictures are drawn by helpers ahead of the writer, which takes
+    // them in order; a few steps' pictures wait, not all.
+    const int helpers = helper_count(control ? control->threads : 0);
+    OrderedPool<Pics> pictures(
+        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); },
+        {helpers, static_cast<std::size_t>(helpers) * 2 + 2, cancelled});
     std::size_t next = 0;
 
     docx_cover(d, doc, text_w);

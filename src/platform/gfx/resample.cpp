@@ -167,7 +167,10 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         run_end[static_cast<std::size_t>(sw - 1)] = sw;
         for (int x = sw - 2; x >= 0; --x)
             run_end[static_cast<std::size_t>(x)] = row[x] == row[x + 1] ? run_end[static_cast<std::size_t>(x + 1)] : x + 1;
-        for (int x = 0; x < sw; ++x) put(source_row.data() + static_cast<std::size_t>(x) * 4, row[x]);
+        // The row's channels are read into doubles only where a sum reads
+        // them: the taps' first index never goes back, so the pixels from
+        // the last tap's first index up to `read_hi` are read already.
+        int read_hi = 0;
         for (int x = 0; x < width; ++x, out += 4) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
             const double* w = t.weights.data();
@@ -179,6 +182,10 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
                 if (p[0] == span.base) continue;
             } else {
                 copied[x] = 0;
+                const int need = t.first + static_cast<int>(n);
+                read_hi = std::max(read_hi, t.first);
+                for (; read_hi < need; ++read_hi)
+                    put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
                 const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
                 Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
                 for (std::size_t k = 0; k < n; ++k) {
