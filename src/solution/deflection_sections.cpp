@@ -912,7 +912,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
                        numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);
         virtual_figure = ctx.fig("unit_load", std::move(scene),
-                                 std::string("Virtual system: the ") + (energy ? "dummy load Q = 1 " : "unit load ") +
+                                 std::string("Virtual system: the ") + (energy ? "dummy load Q = 1 " : "unit load of 1 ") +
                                      numbers::unit_text("force") +
                                      " at the point whose displacement is sought, and its reactions.");
     }

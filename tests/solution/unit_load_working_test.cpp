@@ -91,13 +91,14 @@ std::vector<double> times(const std::vector<double>& p, const std::vector<double
 }
 
 TEST(UnitLoadWorking, EachIntegralFollowsFromThePrintedMomentsAndTheVirtualSystemIsDrawn) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases())
+    for (const std::string method : {"unit_load", "castigliano_deflection"}) {
+        SCOPED_TRACE(std::string(c.name) + " by " + method);
         const auto cls = engine::classify(c.model);
         solver::methods::AnalysisOptions options;
         options.deflection_target = c.target;
         const solver::result::AnalysisResult result =
-            solver::methods::run(c.model, *cls, "classical_equilibrium", std::string("unit_load"), options);
+            solver::methods::run(c.model, *cls, "classical_equilibrium", method, options);
         ASSERT_TRUE(result.ok) << result.message;
         const auto doc = solution::builder::build(c.model, *cls, result, "student");
         const auto* section = doc.section("deflection");
@@ -108,6 +109,7 @@ TEST(UnitLoadWorking, EachIntegralFollowsFromThePrintedMomentsAndTheVirtualSyste
         const Step& first = section->steps.front();
         ASSERT_TRUE(first.figure.has_value());
         EXPECT_EQ(first.figure->kind, "unit_load");
+        EXPECT_NE(first.figure->caption.find("1 kN at the point"), std::string::npos) << first.figure->caption;
         for (const std::string& r : c.reactions)
             EXPECT_NE(first.explanation.find(r), std::string::npos) << r << " not in: " << first.explanation;
 
@@ -124,7 +126,8 @@ TEST(UnitLoadWorking, EachIntegralFollowsFromThePrintedMomentsAndTheVirtualSyste
             const std::string& t = e.latex;
             if (t.find("M(x') = ") != std::string::npos) {
                 const std::vector<double> M = coefficients(between(t, "M(x') = ", "\\ "));
-                const std::vector<double> m = coefficients(between(t, "m(x') = ", "\\ "));
+                // m(x'), or ∂M/∂Q(x') for Castigliano's theorem.
+                const std::vector<double> m = coefficients(between(between(t, ",\\quad ", "\\quad ("), "(x') = ", "\\ "));
                 const std::string range = between(t, "\\quad (", ")");
                 const double a = number_of(range.substr(0, range.find(" \\leq"))).value;
                 const double b = number_of(range.substr(range.rfind("\\leq ") + 5)).value;
