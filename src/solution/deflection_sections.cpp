@@ -682,6 +682,146 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
 // ---------------------------------------------------------------------------
 // Unit load and Castigliano
 
+// The virtual system: the structure the unit load is applied to (the force
+// method's primary structure when the real one is indeterminate), with no
+// other load, carrying one unit of force of the display system at the
+// target along the unit load, and the reactions that hold it there.
+struct VirtualSystem {
+    model::structure::ModelPtr model;
+    solver::result::Reactions reactions;
+};
+
+VirtualSystem virtual_system(const builder::Ctx& ctx, const sd::UnitLoad& ul) {
+    namespace fm = solver::methods::force_method;
+    namespace ms = model::structure;
+    std::vector<solver::methods::Redundant> reds;
+    if (ul.redundants.is_list())
+        for (const core::Value& r : ul.redundants.as_list()) reds.push_back(fm::redundant_from_value(r));
+    const ms::ModelPtr released = reds.empty() ? nullptr : fm::apply_releases(ctx.model, reds);
+    const ms::StructuralModel& primary = released ? *released : ctx.model;
+    // One kN, or one kip in US units: the unit the page reads.
+    const double one = 1.0 / units::quantity("force").factor;
+    const auto [dx, dy] = ul.direction;
+    ms::ModelChanges changes;
+    changes.nodal_loads = std::vector<ms::NodalLoad>{};
+    changes.member_loads = std::vector<ms::MemberLoad>{};
+    if (ul.target.kind == "beam") {
+        const sd::BeamLine line(ctx.model, ctx.result);
+        if (const std::optional<int> node = line.node_at(ul.target.x)) {
+            changes.nodal_loads = std::vector<ms::NodalLoad>{ms::NodalLoad(-1, *node, dx * one, dy * one)};
+        } else {
+            for (const auto& [id, span] : line.member_span) {
+                if (span.lo - 1e-9 <= ul.target.x && ul.target.x <= span.hi + 1e-9) {
+                    const double a = span.flip ? span.hi - ul.target.x : ul.target.x - span.lo;
+                    changes.member_loads =
+                        std::vector<ms::MemberLoad>{ms::MemberLoad(-1, id, "point", a, std::nullopt, dx, dy, one)};
+                    break;
+                }
+            }
+        }
+    } else {
+        changes.nodal_loads = std::vector<ms::NodalLoad>{ms::NodalLoad(-1, ul.target.node, dx * one, dy * one)};
+    }
+    VirtualSystem out{primary.replace(changes), fm::statics_from_value(ul.unit_solution).reactions};
+    for (solver::result::ReactionEntry& r : out.reactions) r.value *= one;
+    return out;
+}
+
+// A polynomial of x in m with values of `kind` per unit load (a moment per
+// unit force is a length), as the page writes it: x in the display length
+// unit, values in the display unit of `kind`.
+post::polynomial::Poly displayed(const post::polynomial::Poly& p, std::string_view kind) {
+    const double f_length = units::quantity("length").factor;
+    std::vector<double> c = p.c();
+    double f = units::quantity(kind).factor;
+    for (double& v : c) {
+        v *= f;
+        f /= f_length;
+    }
+    return post::polynomial::Poly(std::move(c));
+}
+
+// A polynomial as its reader takes it from poly_latex(p, "x'", 2, digits).
+post::polynomial::Poly read_as_printed(const post::polynomial::Poly& p, int digits) {
+    std::vector<double> c = p.c();
+    for (double& v : c) {
+        if (std::abs(v) < 1e-10) {
+            v = 0.0;
+            continue;
+        }
+        const double r = numbers::read_back(digits ? numbers::coef(std::abs(v), 2, digits) : num(std::abs(v))).value;
+        v = v < 0.0 ? -r : r;
+    }
+    return post::polynomial::Poly(std::move(c));
+}
+
+// Each member's real moment M(x') and the moment m(x') of the virtual
+// system, piece by piece, x' from the member's first joint, in the display
+// system: written with the figures with which the printed polynomials,
+// multiplied and integrated between the printed limits, give the member's
+// printed integral `printed` (the contributions table's), and that line.
+std::vector<Equation> moment_lines(const std::string& member, const std::string& start,
+                                   const post::polynomial::Piecewise& M, const post::polynomial::Piecewise& m,
+                                   const std::string& printed, const std::string& m_name) {
+    using post::polynomial::Poly;
+    const post::polynomial::Piecewise Mr = M.refine(m.breaks()), mr = m.refine(M.breaks());
+    std::vector<double> breaks = Mr.breaks();
+    std::vector<Poly> Mp = Mr.pieces(), mp;
+    if (mr.breaks().size() == breaks.size()) {
+        mp = mr.pieces();
+    } else {
+        for (std::size_t k = 0; k + 1 < breaks.size(); ++k) mp.push_back(m.pieces()[m.index((breaks[k] + breaks[k + 1]) / 2.0)]);
+    }
+    // What rounding left of a cancelled term, beside the largest term of
+    // its piece over the member, is no coefficient.
+    const double reach = std::max(1.0, breaks.back() * units::quantity("length").factor);
+    const auto clean = [&](Poly p) {
+        std::vector<double> c = p.c();
+        double largest = 0.0;
+        for (std::size_t k = 0; k < c.size(); ++k) largest = std::max(largest, std::abs(c[k]) * std::pow(reach, k));
+        for (std::size_t k = 0; k < c.size(); ++k)
+            if (std::abs(c[k]) * std::pow(reach, k) <= 1e-9 * largest) c[k] = 0.0;
+        return Poly(std::move(c));
+    };
+    for (Poly& p : Mp) p = clean(displayed(p, "moment"));
+    for (Poly& p : mp) p = clean(displayed(p, "length"));
+    const numbers::ReadBack want = numbers::read_back(printed);
+    const double f_length = units::quantity("length").factor;
+    const auto position = [&](double x, int digits) {
+        return digits ? numbers::coef(x * f_length, 2, digits) : num(x * f_length);
+    };
+    const auto total = [&](int digits) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+            const Poly product = read_as_printed(Mp[k], digits) * read_as_printed(mp[k], digits);
+            const Poly integral = product.integral();
+            const double a = numbers::read_back(position(breaks[k], digits)).value;
+            const double b = numbers::read_back(position(breaks[k + 1], digits)).value;
+            sum += integral(b) - integral(a);
+        }
+        return sum;
+    };
+    int digits = numbers::COEF_DIGITS;
+    while (digits < 12 && !(std::abs(total(digits) - want.value) <= want.half_unit * (1.0 + 1e-6))) ++digits;
+    std::vector<Equation> out;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        const std::string head = k == 0 && !start.empty()
+                                     ? "\\mathrm{" + member + "}\\ (x'\\ \\mathrm{from}\\ " + start + "):\\ "
+                                     : "\\mathrm{" + member + "}:\\ ";
+        out.push_back(eq(head + "M(x') = " +
+                             equations::poly_latex(read_as_printed(Mp[k], digits), "x'", 2, digits) +
+                             "\\ " + numbers::unit("moment") + ",\\quad " + m_name + "(x') = " +
+                             equations::poly_latex(read_as_printed(mp[k], digits), "x'", 2, digits) +
+                             "\\ " + numbers::unit("length") + "\\quad (" + position(breaks[k], digits) +
+                             " \\leq x' \\leq " + position(breaks[k + 1], digits) + ")",
+                         "substituted"));
+    }
+    out.push_back(eq("\\int_{\\mathrm{" + member + "}} M\\," + m_name + "\\,dx' = " + printed + "\\ " +
+                         numbers::unit("rigidity_length"),
+                     "result"));
+    return out;
+}
+
 std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     const auto& ul = payload<sd::UnitLoad>(d);
     const double value = value_of(d);
@@ -753,6 +893,33 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                                            : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
                                      "governing", ctx.n()));
     }
+    std::string virtual_text;
+    std::optional<schema::Figure> virtual_figure;
+    // The virtual system drawn: the unit load where it acts and the
+    // reactions that hold it, each with its value, stated in the text.
+    {
+        const VirtualSystem vs = virtual_system(ctx, ul);
+        core::Value loads = scenes::loads_scene(*vs.model, ctx.labels, equations::LoadLabels{});
+        const std::string one = std::string(energy ? "Q = " : "") + "1 " + numbers::unit_text("force");
+        for (core::Value& entry : loads.as_list()) entry[scene_keys::LABEL] = core::Value(one);
+        scenes::SceneOptions opt;
+        opt.loads = false;
+        opt.dims = false;
+        opt.reactions = vs.reactions;
+        opt.extra.insert_or_assign(scene_keys::LOADS, std::move(loads));
+        core::Value scene = scenes::structure_scene(*vs.model, ctx.labels, equations::LoadLabels{}, opt);
+        const std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
+        virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
+                       numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);
+        virtual_figure = ctx.fig("unit_load", std::move(scene),
+                                 std::string("Virtual system: the ") + (energy ? "dummy load Q = 1 " : "unit load of 1 ") +
+                                     numbers::unit_text("force") +
+                                     " at the point whose displacement is sought, and its reactions.");
+    }
+    if (!(ul.redundants.is_list() && !ul.redundants.as_list().empty())) {
+        first.explanation += virtual_text;
+        first.figure = std::move(virtual_figure);
+    }
     steps.push_back(std::move(first));
 
     if (ul.redundants.is_list() && !ul.redundants.as_list().empty()) {
@@ -775,7 +942,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
             if (k > 0) names += k + 1 == released.size() ? " and " : ", ";
             names += released[k];
         }
-        vs.explanation += " Here it is the primary structure of the force method, with " + names + " released.";
+        vs.explanation += " Here it is the primary structure of the force method, with " + names + " released." +
+                          virtual_text;
+        vs.figure = std::move(virtual_figure);
         steps.push_back(std::move(vs));
     }
 
@@ -895,6 +1064,26 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                      std::string(energy ? "Strain-energy derivative, summed over the members at Q = 0."
                                         : "Virtual-work sum.") +
                          (sym ? std::string() : method_sections::stiffness_conversion(ctx)));
+    if (!truss) {
+        // Each integral from the functions it multiplies, as printed.
+        const std::string m_name = energy ? "\\frac{\\partial M}{\\partial Q}" : "m";
+        mc.explanation = std::string("Each member's real moment M(x') and the moment ") +
+                         (energy ? "\u2202M/\u2202Q" : "m(x')") + " of the virtual system " +
+                         (energy ? "(per unit of Q)" : "(per unit load)") +
+                         ", x' measured along the member from its first joint: their product integrated along the "
+                         "member is its entry in the table.";
+        std::size_t k = 0;
+        for (const core::Value& r : ul.rows.as_list()) {
+            const int id = static_cast<int>(r.get("member").as_int());
+            const std::string text = integral_text[k++];
+            if (!ctx.result.fields.contains(id) || !r.contains("m")) continue;
+            const std::string start = ctx.labels.n(ctx.model.member(id).i());
+            for (Equation& e : moment_lines(ctx.labels.m(id), start, ctx.result.fields.at(id).M,
+                                            solver::methods::force_method::piecewise_from_value(r.get("m")), text,
+                                            m_name))
+                mc.equations.push_back(std::move(e));
+        }
+    }
     steps.push_back(std::move(mc));
 
     Step ds;

@@ -3,6 +3,7 @@
 
 #include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
+#include "units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -121,20 +122,50 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
         return true;
     };
+    // A length's unit as its label writes it ("2 × 0.49 ft": "ft"), and the
+    // length from..to written in that unit with two decimals: the sum of
+    // two lengths is their length itself, not the sum of their rounded
+    // figures (8 × 0.49 ft and 0.98 ft make 4.91 ft, not 4.90 ft).
+    const auto unit_of = [](const std::string& label) {
+        const auto sp = label.rfind(' ');
+        return sp == std::string::npos ? std::string() : label.substr(sp + 1);
+    };
+    const auto written = [](const std::string& unit, double from, double to) -> std::optional<std::string> {
+        for (const std::string_view system : units::SYSTEMS) {
+            const units::Quantity& q = units::quantity("length", system);
+            if (q.text == unit) return core::num::fixed_display(std::fabs(to - from) * q.factor, 2) + " " + unit;
+        }
+        return std::nullopt;
+    };
     std::vector<SceneDimension> merged;
-    for (const SceneDimension& dim : shown) {
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const SceneDimension& dim = shown[k];
+        // A short length next to another short one joins it rather than a
+        // long one before it: only the two short lengths are summed, and
+        // the long one keeps its own label.
+        const bool next_short = k + 1 < shown.size() && shown[k + 1].axis == dim.axis &&
+                                shown[k + 1].from == dim.to && unit_of(shown[k + 1].label) == unit_of(dim.label) &&
+                                pixels(shown[k + 1]) < room(shown[k + 1]);
         if (!merged.empty()) {
             SceneDimension& last = merged.back();
-            const auto a = split(last.label), b = split(dim.label);
+            auto a = split(last.label), b = split(dim.label);
+            // A group "k × a" counts as its length, in its unit.
+            const std::string unit = unit_of(last.label);
+            if (unit == unit_of(dim.label) && written(unit, last.from, last.to)) {
+                const std::optional<std::pair<double, std::string>> whole{std::pair{0.0, " " + unit}};
+                if (last.label.find("\u00d7") != std::string::npos) a = whole;
+                if (dim.label.find("\u00d7") != std::string::npos) b = whole;
+            }
             const bool last_short = pixels(last) < room(last), dim_short = pixels(dim) < room(dim);
             const bool support = at_support(dim.axis, dim.from);
             const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
-                (last_short || dim_short)) {
+                (last_short || (dim_short && !next_short))) {
                 if (support) last.ticks.push_back(dim.from);
+                const double from = last.from;
                 last.to = dim.to;
-                last.label = core::num::fixed_display(a->first + b->first, 2) + a->second;
+                last.label = written(unit, from, dim.to).value_or(core::num::fixed_display(a->first + b->first, 2) + a->second);
                 continue;
             }
         }
@@ -238,15 +269,27 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     ctx.legend.push_back({dim.label, c});
 }
 
-}  // namespace
-
-void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
-    if (scene.dimensions.empty()) return;
+// Below the structure, and below its vertical reaction arrows (or the
+// forces hanging from its lowest joints) where it has some.
+double row_y(const View& view, const Scene& scene, double s) {
     bool vertical = false;
     for (const SceneReaction& r : scene.reactions)
         if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
             vertical = true;
-    const double ybot = view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
+    return view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
+}
+
+}  // namespace
+
+std::optional<double> dimension_row_y(const View& view, const Scene& scene, double s) {
+    for (const SceneDimension& dim : scene.dimensions)
+        if (dim.axis == "x") return row_y(view, scene, s);
+    return std::nullopt;
+}
+
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (scene.dimensions.empty()) return;
+    const double ybot = row_y(view, scene, s);
     double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));

@@ -1020,7 +1020,12 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         (scene.diagram || scene.axial || scene.deformed ? " left out for room: see the figure of the structure."
                                                         : " left out for room.");
     const FontSpec letters_note_font{11.0 * s, "serif", "regular"};
-    if (ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting)
+    // Where the row of dimensions runs along that line (a short figure),
+    // the legend gives the note instead: the row's line would cross it.
+    const std::optional<double> row = dimension_row_y(view, scene, s);
+    const bool letters_in_legend =
+        ctx.leave_out || (row && *row + 7.0 * s > H - 20.0 * s && *row - 7.0 * s < H - 4.0 * s);
+    if (ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting)
         ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font));
     // The dimensions take their places before the load labels and the
     // reactions, which may go elsewhere (or, crowded, be left out) where
@@ -1034,10 +1039,10 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     faint.wash();
     stop_point();
     const auto letters_note = [&] {
-        if (ctx.letters_left_out > 0 && !ctx.leave_out)
+        if (ctx.letters_left_out > 0 && !letters_in_legend)
             text(ctx, d, {10.0 * s, H - 12.0 * s}, letters_note_text, 11.0 * s, ctx.palette.dim, "lm");
     };
-    const bool letters_noted = ctx.letters_left_out > 0 && !ctx.leave_out && !ctx.collecting;
+    const bool letters_noted = ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
@@ -1071,7 +1076,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         if (n > 0 && !ctx.collecting)
             ctx.legend.push_back({core::num::integer(n) + (n == 1 ? one : many), ctx.palette.dim});
     };
-    if (ctx.leave_out)
+    if (letters_in_legend)
         note_left_out(ctx.letters_left_out, " joint letter left out for room", " joint letters left out for room");
     note_left_out(ctx.reactions_left_out, " reaction label left out for room", " reaction labels left out for room");
     note_left_out(ctx.load_labels_left_out, " load label left out for room", " load labels left out for room");

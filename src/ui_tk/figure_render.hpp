@@ -510,6 +510,9 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+// The height (pixels) of the line of the row of horizontal dimensions,
+// whose ticks reach 7 px × s either side of it; none without that row.
+std::optional<double> dimension_row_y(const View& view, const Scene& scene, double s);
 void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int W, int H, double s);
 
 // The member forces of a force diagram.  One value to label: its member's

@@ -284,7 +284,8 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
               "A unit load is applied at joint C (a joint that moves most, along its larger translation) in the "
               "vertical direction, pointing upward. The method gives the "
               "displacement at that one point along that one direction; the displacement at another point, or along "
-              "another direction, takes a load of its own there.");
+              "another direction, takes a load of its own there. The virtual system carries a load of 1 kN there "
+              "and no other load. The reactions drawn: Ay = 1.00 kN and MA = 4.00 kN\u00b7m.");
     EXPECT_EQ(sec.steps[0].equations[0].latex, "\\Delta = \\sum \\int \\frac{M m}{EI} dx");
     const core::Value& table = *sec.steps[1].table;
     EXPECT_EQ(table.get("columns").as_list().back().as_text(), "\u222bMm/EI dx (\u00d71/EI, kN\u00b7m\u00b3)");

@@ -2340,12 +2340,12 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
 // lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each solved by
 // one of the methods offered for it (every offered method in turn), each figure
 // drawn at the size of its block on a page at the viewer's pages at 50 %
-// (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2
-// and 3; QV_CORPUS_SEEDS="4,5" adds the structures of other seeds, for a
+// (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2,
+// 3, 5 and 6; QV_CORPUS_SEEDS="7,8" adds the structures of other seeds, for a
 // longer run by hand.  One test per group of structures, so that ctest
 // runs them side by side.
 constexpr std::uint64_t FIXED_SEED = 78;
-constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3};
+constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3, 5, 6};
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
 // Structures checked by one test: three, but a frame alone (a storey
 // frame's figures by an iterative method take long in the sanitized
@@ -2478,6 +2478,50 @@ std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::ValuesIn(generated_groups()), group_name);
+
+// Lengths too short for their labels, as the generator made them at seed
+// 9, where they misled:
+//   - a 12-panel North Light roof truss in US units: the levels of its
+//     sloping chord, "8 × 0.49 ft" and the next one's "0.98 ft", stood one
+//     over the other by the column of heights;
+//   - a beam of 5 spans with a hinge in the middle of a 3 m span between
+//     two reaction arrows: "2 × 1.50 m", longer than its line, went up
+//     onto the arrows' shafts.
+// Each is drawn as the generated corpus draws it, and every length a
+// chain gives as a sum is the length between its ends (not the sum of the
+// rounded lengths it joins).
+TEST(FigureCorpus, ShortLengthsOfAChainAreGivenTogetherAsTheirLength) {
+    const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_structures(9, PER_FAMILY);
+    for (const char* name : {"generated truss 16 of seed 9 (Roof:North Light, 12 panels, US)",
+                             "generated beam 0 of seed 9 (5 spans, a hinge)"}) {
+        SCOPED_TRACE(name);
+        const auto it = std::find_if(made.begin(), made.end(), [&](const auto& st) { return st.name == name; });
+        ASSERT_NE(it, made.end()) << "the generator no longer makes it";
+        const Case c{it->name, it->model, "", 2, true, it->us};
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << "at scale " << s;
+        const auto [doc, why] = solved(c.model, "", c.us);
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure& f = *test_support::figures_of(*doc).front();
+        const Scene scene = read_scene(f.scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+        const FontRecordingCanvas measure(block.w(), block.h());
+        int sums = 0;
+        for (double s : GENERATED_SCALES)
+            for (const SceneDimension& dim :
+                 dt::dimension_groups(scene,
+                                      View(scene, static_cast<int>(std::trunc(block.w() * s)),
+                                           static_cast<int>(std::trunc(block.h() * s)), s),
+                                      s, measure.measurer())) {
+                if (dim.axis == "sag" || dim.label.find("\u00d7") != std::string::npos) continue;
+                // The length in the unit the label names, to two decimals.
+                const bool feet = dim.label.size() > 3 && dim.label.substr(dim.label.size() - 3) == " ft";
+                const double length = std::fabs(dim.to - dim.from) / (feet ? 0.3048 : 1.0);
+                EXPECT_EQ(dim.label, core::num::fixed_display(length, 2) + (feet ? " ft" : " m"));
+                sums += dim.ticks.empty() ? 0 : 1;
+            }
+        EXPECT_GT(sums, 0) << "no sum of lengths to check";
+    }
+}
 
 // The generator makes what it says: the seed's structures again alike,
 // another seed's different, and most of them solvable, so that the
