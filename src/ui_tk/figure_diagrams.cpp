@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <string_view>
 #include <unordered_map>
 
 namespace ui_tk::figure_render {
@@ -68,12 +69,14 @@ Rgb tint(Rgb c) {
 
 std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag) {
     std::vector<const DiagramMember*> out;
+    std::unordered_map<std::string_view, std::size_t> at;  // member -> its place in out
+    at.reserve(diag.members.size());
     for (const DiagramMember& m : diag.members) {
-        auto it = std::find_if(out.begin(), out.end(), [&](const DiagramMember* p) { return p->member == m.member; });
-        if (it == out.end())
+        const auto [it, fresh] = at.try_emplace(m.member, out.size());
+        if (fresh)
             out.push_back(&m);
         else
-            *it = &m;
+            out[it->second] = &m;
     }
     return out;
 }
@@ -822,6 +825,32 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             return in;
         });
     };
+    // Whether value `q`'s box lies over the fill of a band other than band
+    // `own` (and than those of members with the same value at its point:
+    // a continuous beam's support moment, given once for both): a value
+    // over a fill stands over its own, or it would read as that band's.
+    auto over_other_fill = [&](const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source,
+                               Pt foot) {
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            if (own && k == *own) return false;
+            if (const auto theirs = values_of.find(bands[k].member); theirs != values_of.end())
+                for (const auto& [text, end, at] : theirs->second)
+                    if (text == label.text && (std::hypot(end.x - source.x, end.y - source.y) < 3.0 * s ||
+                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                        return false;
+            const std::vector<Pt>& poly = bands[k].fill;
+            bool in = false;
+            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                const Pt p = poly[a], q = poly[e];
+                if (detail::seg_hits_box(q, p, b)) return true;
+                if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            }
+            return in;
+        });
+    };
     auto to_band = [](Pt c, const std::vector<Pt>& poly) {
         bool in = false;
         double best = 1e300;
@@ -1029,6 +1058,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     enum : std::uint16_t {
         FREE_KNOWN = 1 << 0, FREE = 1 << 1, FILL_KNOWN = 1 << 2, FILL = 1 << 3, SIDED_KNOWN = 1 << 4,
         SIDED = 1 << 5, LEAD_KNOWN = 1 << 6, LED = 1 << 7, REACHES = 1 << 8, ALONG_KNOWN = 1 << 9, ALONG = 1 << 10,
+        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12,
     };
     constexpr std::size_t SIZES = std::size(LABEL_SIZES);
     std::vector<std::vector<std::uint16_t>> memo(pending.size());
@@ -1051,6 +1081,30 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     };
     const auto fill_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
         return known(n, i, size, FILL_KNOWN, FILL, [&] { return on_fill(pending[n], pending[n].places[i].second, size); });
+    };
+    // An end value at a knee (a joint another member of the diagram meets
+    // at an angle), whose ordinate's end the other member's band may
+    // surround: over that band is its last resort.
+    std::vector<bool> at_knee(pending.size(), false);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const auto kn = knee_sides_of.find(q.member->member);
+        if (kn == knee_sides_of.end()) continue;
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        for (const auto& side : kn->second)
+            at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
+    }
+    // Over another member's band's fill.
+    const auto other_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        if (at_knee[n]) return false;
+        return known(n, i, size, OTHER_KNOWN, OTHER, [&] {
+            const Pending& q = pending[n];
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+            return over_other_fill(grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 3.0 * s, 2.0 * s),
+                                   owner[n].band, *q.label, q.source, foot);
+        });
     };
     const auto sided_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
         return known(n, i, size, SIDED_KNOWN, SIDED, [&] { return sided(pending[n], pending[n].places[i].second, size); });
@@ -1089,7 +1143,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // The nearest free place of label n that a leader can reach, else the
     // nearest free place, else the nearest on its own side.  With `clear`,
     // only a place over no band's fill, by the ordinate or on a leader
-    // (else FAR_OFF: none).
+    // (else FAR_OFF: none); without, over no other member's band's fill.
     auto choose_in = [&](std::size_t n, bool clear) {
         const Pending& q = pending[n];
         std::optional<Pt> fallback, far_off;
@@ -1102,8 +1156,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                     const auto& [d2, c2] = q.places[i];
                     if (d2 > reach) break;
                     const Box b2 = box_of(q, c2, size);
-                    if (!inside(b2) || !free_at(n, i, size) || (clear && fill_at(n, i, size)) || !sided_at(n, i, size) ||
-                        on_label(b2, n))
+                    if (!inside(b2) || !free_at(n, i, size) || (clear ? fill_at(n, i, size) : other_at(n, i, size)) ||
+                        !sided_at(n, i, size) || on_label(b2, n))
                         continue;
                     bool r2 = true;
                     const bool led = lead_at(n, i, size, r2);
@@ -1118,7 +1172,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (!inside(b)) continue;
             // Once the fallback is known, only a free place serves.
             if (fallback && !free_at(n, i)) continue;
-            if (clear && fill_at(n, i)) continue;
+            if (clear ? fill_at(n, i) : other_at(n, i)) continue;
             if (!sided_at(n, i)) continue;
             if (!fallback) fallback = c;
             if (!free_at(n, i) || on_label(b, n)) continue;
@@ -1148,8 +1202,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                       FAR_OFF};
     };
     // A value goes beside its ordinate over no band where there is room,
-    // on a short leader if need be; over a band (on its white box) only
-    // where no such place is free.
+    // on a short leader if need be; over its own band (on its white box)
+    // only where no such place is free.
     auto choose = [&](std::size_t n) {
         if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) return c;
         return choose_in(n, false);
@@ -1169,10 +1223,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
             for (std::size_t i = 0; i < q.places.size(); ++i) {
                 const Box b = box_of(q, q.places[i].second, size);
-                if (!inside(b) || covered.covers(b)) continue;
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s) continue;
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
                 bool reaches = true;
                 if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
                     has_room[n] = true;
@@ -1227,7 +1280,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             const auto& [distance, c] = q.places[i];
             if (tried >= 24 || distance > 64.0 * s) break;
             const Box b = box_of(q, c);
-            if (!inside(b) || !free_at(o, i) || !sided_at(o, i)) continue;
+            if (!inside(b) || !free_at(o, i) || !sided_at(o, i) || other_at(o, i)) continue;
             const std::optional<std::size_t> p = single_holder(b, o);
             if (!p || *p == n || on_label(b, o, p)) continue;
             const Choice was_p = chosen[*p];
@@ -1274,7 +1327,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const auto& [distance, c] = q.places[i];
                 if (tried >= 24 || distance > 64.0 * s) break;  // no longer by the ordinate
                 const Box b = box_of(q, c);
-                if (!inside(b) || !free_at(n, i)) continue;
+                if (!inside(b) || !free_at(n, i) || other_at(n, i)) continue;
                 if (!sided_at(n, i)) continue;
                 bool reaches = true;
                 if (lead_at(n, i, 0, reaches) || !reaches) continue;
@@ -1315,7 +1368,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const auto& [distance, c] = q.places[i];
             if (distance > 74.0 * s) break;
             const Box b = box_of(q, c);
-            if (!inside(b) || !free_at(n, i) || !sided_at(n, i)) continue;
+            if (!inside(b) || !free_at(n, i) || !sided_at(n, i) || other_at(n, i)) continue;
             const auto [from, to] = leader_of(q, b);
             const auto [lfrom, lto] = drawn_at(q, c, 0);
             std::vector<std::size_t> in_way;
@@ -1423,7 +1476,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const auto& [distance, c] = q.places[i];
                 if (distance > 110.0 * s || out.size() >= 64) break;
                 const Box b = box_of(q, c, size);
-                if (!inside(b) || !free_at(n, i, size) || on_label(b, n) || !sided_at(n, i, size)) continue;
+                if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(b, n) || !sided_at(n, i, size)) continue;
                 bool reaches = true;
                 const bool led = lead_at(n, i, size, reaches);
                 if (!reaches || (led && leader_crosses(n, c, size))) continue;
