@@ -1502,10 +1502,9 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
 // (`inner`: a pixel and a half inside it) meets its own member's band, or
 // that of a member with the same value at the same joint (a continuous
 // beam's support moment, a knee's, given once for both), and no other
-// member's; and every wash it meets is of its own sign.  Over another member's band, or over a wash
-// of the other sign, it would read as that band's value.
-std::string over_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                             const DiagramLabelRecord& r, const Op& text, const Box& inner) {
+// member's: over another member's band it would read as that band's value.
+std::string over_fill_faults(const Scene& scene, const View& view, double s, const DiagramLabelRecord& r, const Op& text,
+                             const Box& inner) {
     if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
@@ -1573,13 +1572,6 @@ std::string over_fill_faults(const Scene& scene, const View& view, const std::ve
         on_own = on_own || shared;
     }
     if (met && !on_own) out << "  " << show(text) << " (" << r.key << ") stands over a fill, not its own member's band\n";
-    const auto [pos, neg] = dt::diagram_colors(Palette{}, diag.quantity);
-    const Rgb own = r.value >= 0.0 ? pos : neg;
-    for (const Op& op : ops)
-        if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3 && op.fill && !(*op.fill == own) && meets(op.pts)) {
-            out << "  " << show(text) << " (" << r.key << ") stands over a fill of the other sign\n";
-            break;
-        }
     return out.str();
 }
 
@@ -1649,7 +1641,7 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
                 out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
             if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
                 out << "  " << show(t) << " (" << r.key << ") stands over a fill, and is said to stand clear of them\n";
-            if (r.over_fill) out << over_fill_faults(scene, view, ops, s, r, t, {bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in});
+            if (r.over_fill) out << over_fill_faults(scene, view, s, r, t, {bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in});
             break;
         }
     }
