@@ -37,6 +37,12 @@ constexpr double BAND_OPACITY = 0.28;
 // 8 px in a figure (10 px in the viewer), before a place on a leader.
 constexpr double LABEL_SIZES[] = {1.0, 12.5 / 13.5, 11.5 / 13.5, 10.5 / 13.5};
 
+// diagram_label_layout; with `room`, which values have room at all: given
+// from a layout of the same figure with fewer marks, only those that had
+// room there are looked at again (a mark more leaves none more room).
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room);
+
 }  // namespace
 
 namespace detail {
@@ -260,7 +266,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    std::vector<bool> room;
+    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room);
     // Values left out for room are counted in a note at the figure's top
     // right, whose place the values keep off.
     const auto left_out = [&] {
@@ -277,7 +284,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
         ctx.placed.push_back(*note_box);
         // Where every value is left out, the note's place takes none's.
-        if (n < static_cast<std::int64_t>(layout.size())) layout = diagram_label_layout(scene, view, s, &ctx);
+        if (n < static_cast<std::int64_t>(layout.size())) layout = layout_labels(scene, view, s, &ctx, &room);
     }
     // Each label's leader as it will be drawn, from its ordinate's end to
     // the nearest point of its background, where that is more than 14 px.
@@ -377,8 +384,10 @@ constexpr std::size_t PROBE_BUDGET_BASE = 250000;
 constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 }  // namespace
 
-std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
-                                                     const RenderContext* marks) {
+namespace {
+
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room) {
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -780,7 +789,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
-        BandShape band{m->member, {}, view.p(A), view.p(B)};
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}};
         std::vector<Pt> ords;
         for (const auto& [x, v] : m->points) {
             const Pt base = view.p(A.x + tx * x, A.y + ty * x);
@@ -1218,7 +1227,9 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // could take.  The pixels the member lines and the joints' letters
     // certainly cover answer most places at once.
     std::vector<bool> has_room(pending.size(), false);
+    const bool hinted = room != nullptr && room->size() == pending.size();
     for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (hinted && !(*room)[n]) continue;
         const Pending& q = pending[n];
         for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
             for (std::size_t i = 0; i < q.places.size(); ++i) {
@@ -1233,6 +1244,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 }
             }
     }
+    if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
     auto unsettle = [&](std::size_t n) {
         const auto id = static_cast<std::uint32_t>(n);
@@ -1548,6 +1560,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }();
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
+    return layout_labels(scene, view, s, marks, nullptr);
 }
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,
