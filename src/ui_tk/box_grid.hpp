@@ -7,6 +7,9 @@
 //     grid.visit({0, 0, 12, 12}, [&](std::uint32_t id) { return hits(id); });  // true: some item hits
 //     grid.erase(3, {10, 10, 40, 20});  // the box it was put in with
 //
+// Given the extent most boxes lie in (a figure's), the cells over it are
+// kept in an array and found without hashing; cells beyond it still work.
+//
 // A query visits each item whose box meets the query's (closed boxes) once,
 // in no set order, and possibly some near it; the caller tests each.  An
 // item with a box that is not finite, or too large for the grid, is looked
@@ -34,6 +37,14 @@ inline Box span(Pt a, Pt b) {
 class BoxGrid {
 public:
     explicit BoxGrid(double cell) : cell_(cell > 0.0 && std::isfinite(cell) ? cell : 32.0) {}
+    BoxGrid(double cell, const Box& extent) : BoxGrid(cell) {
+        Range r;
+        if (!range(extent, r)) return;
+        const std::int64_t w = r.cx1 - r.cx0 + 1, h = r.cy1 - r.cy0 + 1;
+        if (w * h > (std::int64_t{1} << 20)) return;
+        dx0_ = r.cx0, dy0_ = r.cy0, dw_ = w, dh_ = h;
+        dense_.resize(static_cast<std::size_t>(w * h));
+    }
 
     void insert(std::uint32_t id, const Box& b) {
         grow_to(id);
@@ -43,7 +54,11 @@ public:
             return;
         }
         for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
-            for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy) cells_[key(cx, cy)].push_back(id);
+            for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+                std::vector<std::uint32_t>& ids = dense(cx, cy) ? dense_[slot(cx, cy)] : cells_[key(cx, cy)];
+                if (ids.empty()) ++occupied_;
+                ids.push_back(id);
+            }
     }
 
     // Takes out the item put in with box `b` (the same box).
@@ -55,10 +70,20 @@ public:
         }
         for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
             for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+                if (dense(cx, cy)) {
+                    std::vector<std::uint32_t>& ids = dense_[slot(cx, cy)];
+                    if (ids.empty()) continue;
+                    drop(ids, id);
+                    if (ids.empty()) --occupied_;
+                    continue;
+                }
                 const auto it = cells_.find(key(cx, cy));
                 if (it == cells_.end()) continue;
                 drop(it->second, id);
-                if (it->second.empty()) cells_.erase(it);
+                if (it->second.empty()) {
+                    cells_.erase(it);
+                    --occupied_;
+                }
             }
     }
 
@@ -78,8 +103,11 @@ public:
         for (const std::uint32_t id : loose_)
             if (first(id) && stop(id)) return true;
         Range r;
-        if (!range(q, r) || r.count() > static_cast<std::int64_t>(cells_.size())) {
+        if (!range(q, r) || r.count() > static_cast<std::int64_t>(occupied_)) {
             // Not gridded, or more cells than the grid holds: every cell.
+            for (const std::vector<std::uint32_t>& ids : dense_)
+                for (const std::uint32_t id : ids)
+                    if (first(id) && stop(id)) return true;
             for (const auto& [k, ids] : cells_)
                 for (const std::uint32_t id : ids)
                     if (first(id) && stop(id)) return true;
@@ -87,9 +115,15 @@ public:
         }
         for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
             for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
-                const auto it = cells_.find(key(cx, cy));
-                if (it == cells_.end()) continue;
-                for (const std::uint32_t id : it->second)
+                const std::vector<std::uint32_t>* ids = nullptr;
+                if (dense(cx, cy)) {
+                    ids = &dense_[slot(cx, cy)];
+                } else {
+                    const auto it = cells_.find(key(cx, cy));
+                    if (it == cells_.end()) continue;
+                    ids = &it->second;
+                }
+                for (const std::uint32_t id : *ids)
                     if (first(id) && stop(id)) return true;
             }
         return false;
@@ -124,6 +158,12 @@ private:
         r.cy1 = static_cast<std::int64_t>(std::floor(std::max(v[1], v[3])));
         return r.count() <= MOST;
     }
+    bool dense(std::int64_t cx, std::int64_t cy) const {
+        return cx >= dx0_ && cy >= dy0_ && cx - dx0_ < dw_ && cy - dy0_ < dh_;
+    }
+    std::size_t slot(std::int64_t cx, std::int64_t cy) const {
+        return static_cast<std::size_t>((cy - dy0_) * dw_ + (cx - dx0_));
+    }
     static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
                static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
@@ -139,7 +179,10 @@ private:
     }
 
     double cell_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;  // beyond the extent
+    std::vector<std::vector<std::uint32_t>> dense_;                          // over it, row by row
+    std::int64_t dx0_ = 0, dy0_ = 0, dw_ = 0, dh_ = 0;
+    std::size_t occupied_ = 0;  // cells holding an item
     std::vector<std::uint32_t> loose_;
     mutable std::vector<std::uint32_t> stamp_;
     mutable std::uint32_t query_ = 0;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <string_view>
 #include <unordered_map>
 
 namespace ui_tk::figure_render {
@@ -35,6 +36,12 @@ constexpr double BAND_OPACITY = 0.28;
 // label with no free place by its ordinate takes a smaller one, down to
 // 8 px in a figure (10 px in the viewer), before a place on a leader.
 constexpr double LABEL_SIZES[] = {1.0, 12.5 / 13.5, 11.5 / 13.5, 10.5 / 13.5};
+
+// diagram_label_layout; with `room`, which values have room at all: given
+// from a layout of the same figure with fewer marks, only those that had
+// room there are looked at again (a mark more leaves none more room).
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room);
 
 }  // namespace
 
@@ -68,12 +75,14 @@ Rgb tint(Rgb c) {
 
 std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag) {
     std::vector<const DiagramMember*> out;
+    std::unordered_map<std::string_view, std::size_t> at;  // member -> its place in out
+    at.reserve(diag.members.size());
     for (const DiagramMember& m : diag.members) {
-        auto it = std::find_if(out.begin(), out.end(), [&](const DiagramMember* p) { return p->member == m.member; });
-        if (it == out.end())
+        const auto [it, fresh] = at.try_emplace(m.member, out.size());
+        if (fresh)
             out.push_back(&m);
         else
-            *it = &m;
+            out[it->second] = &m;
     }
     return out;
 }
@@ -257,7 +266,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    std::vector<DiagramLabelRecord> layout = diagram_label_layout(scene, view, s, &ctx);
+    std::vector<bool> room;
+    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room);
     // Values left out for room are counted in a note at the figure's top
     // right, whose place the values keep off.
     const auto left_out = [&] {
@@ -273,7 +283,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // Room for a count of more digits than it may come to.
         note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
         ctx.placed.push_back(*note_box);
-        layout = diagram_label_layout(scene, view, s, &ctx);
+        // Where every value is left out, the note's place takes none's.
+        if (n < static_cast<std::int64_t>(layout.size())) layout = layout_labels(scene, view, s, &ctx, &room);
     }
     // Each label's leader as it will be drawn, from its ordinate's end to
     // the nearest point of its background, where that is more than 14 px.
@@ -373,8 +384,10 @@ constexpr std::size_t PROBE_BUDGET_BASE = 250000;
 constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 }  // namespace
 
-std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
-                                                     const RenderContext* marks) {
+namespace {
+
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room) {
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -414,11 +427,12 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // The member lines and the boxes kept off are found through grids, so
     // that a label's test costs what is near it, not the whole figure.
     const double grid_cell = 40.0 * std::max(s, 0.25);
-    box_grid::BoxGrid line_grid(grid_cell), taken_grid(grid_cell);
+    const Box extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)};
+    box_grid::BoxGrid line_grid(grid_cell, extent), taken_grid(grid_cell, extent);
     for (std::size_t k = 0; k < lines.size(); ++k)
         line_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(lines[k].first, lines[k].second));
     for (std::size_t k = 0; k < taken.size(); ++k) taken_grid.insert(static_cast<std::uint32_t>(k), taken[k]);
-    box_grid::BoxGrid glyph_grid(grid_cell);
+    box_grid::BoxGrid glyph_grid(grid_cell, extent);
     for (std::size_t k = 0; k < glyphs.size(); ++k)
         glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
     const auto through_glyph = [&](Pt a, Pt b) {
@@ -459,11 +473,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     }
     auto meets = [](const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
     // Free of everything but the other value labels.
-    // The places tried so far (see the budget below).
+    // The places tested so far (see the budget below): against the marks
+    // (off the pixels certainly covered, each once), or against the values
+    // placed.
     std::size_t probes = 0;
     auto is_free = [&](const Box& b) {
-        ++probes;
         if (covered.covers(b)) return false;
+        ++probes;
         if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
         if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
             return false;
@@ -510,7 +526,8 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 const double k = l2 == 0.0 ? 0.0
                                            : std::clamp(((p.x - u.x) * (w.x - u.x) + (p.y - u.y) * (w.y - u.y)) / l2,
                                                         0.0, 1.0);
-                if (std::hypot(p.x - u.x - k * (w.x - u.x), p.y - u.y - k * (w.y - u.y)) < 2.0 * s) return true;
+                const double dx = p.x - u.x - k * (w.x - u.x), dy = p.y - u.y - k * (w.y - u.y);
+                if (dx * dx + dy * dy < 4.0 * s * s) return true;
             }
         }
         return false;
@@ -532,7 +549,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::array<TextMetrics, std::size(LABEL_SIZES)> whole{};
     };
     std::vector<Pending> pending;
-    box_grid::BoxGrid source_grid(grid_cell);  // the pending labels' ordinate ends
+    box_grid::BoxGrid source_grid(grid_cell, extent);  // the pending labels' ordinate ends
     const auto knee_sides_of = detail::knee_sides(view, diag);
     // A value the same all along a member (an axial force, the shear
     // between two loads) is given once, at its member's middle; and where
@@ -611,12 +628,45 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
         for (const auto& [x, v] : m->points)
             constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        // A flat run inside the member (the shear from an end to a point
+        // load, or between two loads), whose two ends carry the one value,
+        // is given once, at the run's middle.
+        std::vector<double> at_x;
+        std::vector<bool> in_run(m->labels.size(), false);
+        for (const DiagramLabel& l : m->labels) at_x.push_back(l.x);
+        const auto flat_between = [&](double xa, double xb, double value) {
+            const double tol_x = 1e-6 * length, tol_v = 1e-9 * peak;
+            if (xb - xa <= tol_x) return false;
+            bool from = false, to = false;
+            for (const auto& [x, v] : m->points) {
+                const bool same = std::fabs(v - value) <= tol_v;
+                if (x > xa + tol_x && x < xb - tol_x) {
+                    if (!same) return false;
+                } else if (same) {
+                    from = from || std::fabs(x - xa) <= tol_x;
+                    to = to || std::fabs(x - xb) <= tol_x;
+                }
+            }
+            return from && to;
+        };
+        for (std::size_t idx = 0; !constant && idx < m->labels.size(); ++idx) {
+            const DiagramLabel& l = m->labels[idx];
+            std::size_t last = idx;
+            while (last + 1 < m->labels.size() && m->labels[last + 1].text == l.text &&
+                   flat_between(l.x, m->labels[last + 1].x, l.value))
+                ++last;
+            if (last == idx) continue;
+            at_x[idx] = 0.5 * (l.x + m->labels[last].x);
+            for (std::size_t k = idx + 1; k <= last; ++k) in_run[k] = true;
+            idx = last;
+        }
         for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
             if (constant && idx > 0) break;
+            if (in_run[idx]) continue;
             const DiagramLabel& l = m->labels[idx];
             const double v = l.value;
             if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
-            const double lx = constant ? 0.5 * length : l.x;
+            const double lx = constant ? 0.5 * length : at_x[idx];
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
             // At a knee too the value stands at its own end ordinate,
@@ -699,9 +749,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left
     // out) would otherwise try the places of every pair of neighbours again
-    // and again.  Once the places tried reach the budget, the labels not
+    // and again.  Once the places tested reach the budget, the labels not
     // yet placed go far off without a search and the later rounds stop; a
-    // figure with room for its values stays well inside it.
+    // figure with room for its values stays well inside it.  (What a place
+    // meets that does not move is worked out once; a value with no room
+    // at all is left out before the search.)
     const std::size_t budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
     const auto spent = [&] { return probes >= budget; };
     // A label's place is by its ordinate (no leader), a short way off
@@ -737,7 +789,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
-        BandShape band{m->member, {}, view.p(A), view.p(B)};
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}};
         std::vector<Pt> ords;
         for (const auto& [x, v] : m->points) {
             const Pt base = view.p(A.x + tx * x, A.y + ty * x);
@@ -772,6 +824,32 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
         const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
         return fill_boxes.visit(b, [&](std::uint32_t k) {
+            const std::vector<Pt>& poly = bands[k].fill;
+            bool in = false;
+            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                const Pt p = poly[a], q = poly[e];
+                if (detail::seg_hits_box(q, p, b)) return true;
+                if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            }
+            return in;
+        });
+    };
+    // Whether value `q`'s box lies over the fill of a band other than band
+    // `own` (and than those of members with the same value at its point:
+    // a continuous beam's support moment, given once for both): a value
+    // over a fill stands over its own, or it would read as that band's.
+    auto over_other_fill = [&](const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source,
+                               Pt foot) {
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            if (own && k == *own) return false;
+            if (const auto theirs = values_of.find(bands[k].member); theirs != values_of.end())
+                for (const auto& [text, end, at] : theirs->second)
+                    if (text == label.text && (std::hypot(end.x - source.x, end.y - source.y) < 3.0 * s ||
+                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                        return false;
             const std::vector<Pt>& poly = bands[k].fill;
             bool in = false;
             for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
@@ -873,7 +951,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
     // The labels placed, their leaders and their drawn leaders, in grids
     // kept true by settle and unsettle below.
-    box_grid::BoxGrid placed_grid(grid_cell), leader_grid(grid_cell), drawn_grid(grid_cell);
+    box_grid::BoxGrid placed_grid(grid_cell, extent), leader_grid(grid_cell, extent), drawn_grid(grid_cell, extent);
     // Whether a label centred at c sits on its own member's side, or so
     // close to its ordinate's end that it plainly is its own even where
     // another member passes close by: measured on the text as the figure
@@ -893,6 +971,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     std::vector<std::optional<std::pair<Pt, Pt>>> leaders(pending.size());  // of the labels placed so far
     // On another label or its leader.
     auto on_label = [&](const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt) {
+        ++probes;
         if (placed_grid.visit(b, [&](std::uint32_t n) {
                 return n != self && n != also && placed[n] && meets(b, *placed[n]);
             }))
@@ -947,7 +1026,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // label (a joint letter keeps off the leader instead).
     // (Measured from the text as the figure draws it, in the smaller of
     // its two fonts: the farther from the ordinate.)
-    auto leader_at = [&](const Pending& q, Pt c, std::size_t size, std::size_t self, bool& reaches) {
+    auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
@@ -978,37 +1057,141 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
             }))
             reaches = false;
-        if (reaches && placed_grid.visit(reach_box, [&](std::uint32_t n) {
-                return n != self && placed[n] && detail::seg_hits_box(q.source, near_pt, *placed[n]);
-            }))
-            reaches = false;
         return true;
+    };
+    // What a label's place meets that does not move while the labels are
+    // placed (the figure's marks and lines, the bands, its own member's
+    // side, the reach of a leader past them) is worked out once for each
+    // place and size, the first time it is asked: the rounds below ask
+    // again and again.
+    enum : std::uint16_t {
+        FREE_KNOWN = 1 << 0, FREE = 1 << 1, FILL_KNOWN = 1 << 2, FILL = 1 << 3, SIDED_KNOWN = 1 << 4,
+        SIDED = 1 << 5, LEAD_KNOWN = 1 << 6, LED = 1 << 7, REACHES = 1 << 8, ALONG_KNOWN = 1 << 9, ALONG = 1 << 10,
+        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12,
+    };
+    constexpr std::size_t SIZES = std::size(LABEL_SIZES);
+    std::vector<std::vector<std::uint16_t>> memo(pending.size());
+    const auto known = [&](std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
+                           const auto& test) {
+        std::vector<std::uint16_t>& m = memo[n];
+        if (m.empty()) m.assign(pending[n].places.size() * SIZES, 0);
+        std::uint16_t& k = m[i * SIZES + size];
+        if ((k & bit) == 0) {
+            const bool yes = test();  // may set bits of its own first
+            k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
+        }
+        return (k & value) != 0;
+    };
+    // Label n at its place i, at LABEL_SIZES[size]: free of everything but
+    // the other values; over a band's fill; on its own member's side.
+    const auto free_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, FREE_KNOWN, FREE,
+                     [&] { return is_free(box_of(pending[n], pending[n].places[i].second, size)); });
+    };
+    const auto fill_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, FILL_KNOWN, FILL, [&] { return on_fill(pending[n], pending[n].places[i].second, size); });
+    };
+    // An end value at a knee (a joint another member of the diagram meets
+    // at an angle), whose ordinate's end the other member's band may
+    // surround: over that band is its last resort.
+    std::vector<bool> at_knee(pending.size(), false);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const auto kn = knee_sides_of.find(q.member->member);
+        if (kn == knee_sides_of.end()) continue;
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        for (const auto& side : kn->second)
+            at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
+    }
+    // Over another member's band's fill.
+    const auto other_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        if (at_knee[n]) return false;
+        return known(n, i, size, OTHER_KNOWN, OTHER, [&] {
+            const Pending& q = pending[n];
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+            return over_other_fill(grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 3.0 * s, 2.0 * s),
+                                   owner[n].band, *q.label, q.source, foot);
+        });
+    };
+    const auto sided_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, SIDED_KNOWN, SIDED, [&] { return sided(pending[n], pending[n].places[i].second, size); });
+    };
+    // leader_at for label n at its place i, and whether a leader reaching
+    // it passes over another label placed so far.
+    const auto lead_at = [&](std::size_t n, std::size_t i, std::size_t size, bool& reaches) {
+        const Pending& q = pending[n];
+        const Pt c = q.places[i].second;
+        bool r = true;
+        const bool led = known(n, i, size, LEAD_KNOWN, LED, [&] {
+            const bool l = leader_at(q, c, size, r);
+            std::vector<std::uint16_t>& m = memo[n];
+            if (r) m[i * SIZES + size] = static_cast<std::uint16_t>(m[i * SIZES + size] | REACHES);
+            return l;
+        });
+        reaches = (memo[n][i * SIZES + size] & REACHES) != 0;
+        if (led && reaches) {
+            const Box ink = place_text(q.drawn[size], c, "mm").box;
+            const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+            reaches = !placed_grid.visit(box_grid::span(q.source, near_pt), [&](std::uint32_t o) {
+                return o != n && placed[o] && detail::seg_hits_box(q.source, near_pt, *placed[o]);
+            });
+        }
+        return led;
+    };
+    // Whether the leader to label n's place i, from its ordinate's end to
+    // the text, runs along a member line.
+    const auto along_at = [&](std::size_t n, std::size_t i) {
+        return known(n, i, 0, ALONG_KNOWN, ALONG, [&] {
+            const Pending& q = pending[n];
+            const auto [from, to] = leader_of(q, box_of(q, q.places[i].second));
+            return leader_on_member(from, to);
+        });
     };
     // The nearest free place of label n that a leader can reach, else the
     // nearest free place, else the nearest on its own side.  With `clear`,
     // only a place over no band's fill, by the ordinate or on a leader
-    // (else FAR_OFF: none).
+    // (else FAR_OFF: none); without, over no other member's band's fill.
     auto choose_in = [&](std::size_t n, bool clear) {
         const Pending& q = pending[n];
         std::optional<Pt> fallback, far_off;
         bool far_off_along = false;  // whose leader runs along a member line
-        for (const auto& [distance, c] : q.places) {
+        // A smaller size by the ordinate, at one of the places up to
+        // `reach` off, else (with `led_too`) on a leader.
+        const auto smaller = [&](double reach, bool led_too) -> std::optional<Choice> {
+            for (std::size_t size = 1; size < SIZES; ++size)
+                for (std::size_t i = 0; i < q.places.size(); ++i) {
+                    const auto& [d2, c2] = q.places[i];
+                    if (d2 > reach) break;
+                    const Box b2 = box_of(q, c2, size);
+                    if (!inside(b2) || !free_at(n, i, size) || (clear ? fill_at(n, i, size) : other_at(n, i, size)) ||
+                        !sided_at(n, i, size) || on_label(b2, n))
+                        continue;
+                    bool r2 = true;
+                    const bool led = lead_at(n, i, size, r2);
+                    if (!led && r2) return Choice{c2, BY_ORDINATE, size};
+                    if (led_too && r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
+                }
+            return std::nullopt;
+        };
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+            const auto& [distance, c] = q.places[i];
             const Box b = box_of(q, c);
             if (!inside(b)) continue;
-            if (clear && on_fill(q, c, 0)) continue;
-            // Once the fallback is known, the cheaper test first.
-            if (fallback && !is_free(b)) continue;
-            if (!sided(q, c, 0)) continue;
+            // Once the fallback is known, only a free place serves.
+            if (fallback && !free_at(n, i)) continue;
+            if (clear ? fill_at(n, i) : other_at(n, i)) continue;
+            if (!sided_at(n, i)) continue;
             if (!fallback) fallback = c;
-            if (!is_free(b) || on_label(b, n)) continue;
+            if (!free_at(n, i) || on_label(b, n)) continue;
             bool reaches = true;
-            const bool led = leader_at(q, c, 0, n, reaches);
+            const bool led = lead_at(n, i, 0, reaches);
             if (!reaches) {
                 // Far off, the first place whose leader keeps off the
                 // member lines: one along a member reads as part of it.
                 if (!far_off || far_off_along) {
-                    const auto [from, to] = leader_of(q, b);
-                    const bool along = leader_on_member(from, to);
+                    const bool along = along_at(n, i);
                     if (!far_off || !along) far_off = c, far_off_along = along;
                 }
                 continue;
@@ -1016,37 +1199,20 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (led && leader_crosses(n, c, 0)) continue;
             if (!led) return Choice{c, BY_ORDINATE};
             // A smaller size by the ordinate comes before a leader.
-            for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
-                for (const auto& [d2, c2] : q.places) {
-                    if (d2 > distance) break;
-                    const Box b2 = box_of(q, c2, size);
-                    if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
-                    if (!sided(q, c2, size)) continue;
-                    bool r2 = true;
-                    if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
-                }
+            if (const auto c2 = smaller(distance, false)) return *c2;
             return Choice{c, ON_LEADER};
         }
         // Where no place with a leader is free either, a smaller size by
         // the ordinate.
-        for (std::size_t size = 1; size < std::size(LABEL_SIZES); ++size)
-            for (const auto& [d2, c2] : q.places) {
-                if (d2 > 110.0 * s) break;  // beyond a leader's reach
-                const Box b2 = box_of(q, c2, size);
-                if (!inside(b2) || (clear && on_fill(q, c2, size)) || !is_free(b2) || on_label(b2, n)) continue;
-                if (!sided(q, c2, size)) continue;
-                bool r2 = true;
-                if (!leader_at(q, c2, size, n, r2) && r2) return Choice{c2, BY_ORDINATE, size};
-                if (r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
-            }
+        if (const auto c2 = smaller(110.0 * s, true)) return *c2;  // beyond that, beyond a leader's reach
         return Choice{far_off    ? *far_off
                       : fallback ? *fallback
                                  : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
                       FAR_OFF};
     };
     // A value goes beside its ordinate over no band where there is room,
-    // on a short leader if need be; over a band (on its white box) only
-    // where no such place is free.
+    // on a short leader if need be; over its own band (on its white box)
+    // only where no such place is free.
     auto choose = [&](std::size_t n) {
         if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) return c;
         return choose_in(n, false);
@@ -1054,22 +1220,31 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     // In the diagram's order, each label takes its nearest free place.
     std::vector<Choice> chosen(pending.size());
     // A label none of whose places within a leader's reach, at any size,
-    // lies inside the figure off the pixels the member lines and the
-    // joints' letters certainly cover (a crowded frame's, whose members
-    // leave no room between them) has no room: it is left out at once,
-    // without a search, and holds no place that another could take.
+    // lies inside the figure, free of the marks and on its own side, with
+    // a leader able to reach it where it needs one (a crowded frame's,
+    // whose members leave no room between them), has no room: it is left
+    // out at once, without a search, and holds no place that another
+    // could take.  The pixels the member lines and the joints' letters
+    // certainly cover answer most places at once.
     std::vector<bool> has_room(pending.size(), false);
+    const bool hinted = room != nullptr && room->size() == pending.size();
     for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (hinted && !(*room)[n]) continue;
         const Pending& q = pending[n];
-        for (std::size_t size = 0; size < std::size(LABEL_SIZES) && !has_room[n]; ++size)
-            for (const auto& [distance, c] : q.places) {
-                const Box b = box_of(q, c, size);
-                if (distance_to(b, q.source) < 74.0 * s && inside(b) && !covered.covers(b)) {
+        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Box b = box_of(q, q.places[i].second, size);
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                bool reaches = true;
+                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
                     has_room[n] = true;
                     break;
                 }
             }
     }
+    if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
     auto unsettle = [&](std::size_t n) {
         const auto id = static_cast<std::uint32_t>(n);
@@ -1113,16 +1288,17 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
     auto pass_on = [&](std::size_t n, std::size_t o) {
         const Pending& q = pending[o];
         int tried = 0;
-        for (const auto& [distance, c] : q.places) {
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+            const auto& [distance, c] = q.places[i];
             if (tried >= 24 || distance > 64.0 * s) break;
             const Box b = box_of(q, c);
-            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            if (!inside(b) || !free_at(o, i) || !sided_at(o, i) || other_at(o, i)) continue;
             const std::optional<std::size_t> p = single_holder(b, o);
             if (!p || *p == n || on_label(b, o, p)) continue;
             const Choice was_p = chosen[*p];
             unsettle(*p);
             bool reaches = true;
-            const bool led = leader_at(q, c, 0, o, reaches);
+            const bool led = lead_at(o, i, 0, reaches);
             if (reaches && !(led && leader_crosses(o, c, 0))) {
                 ++tried;
                 settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
@@ -1159,13 +1335,14 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
             if (chosen[n].reach == BY_ORDINATE || !has_room[n]) continue;
             const Pending& q = pending[n];
             int tried = 0;
-            for (const auto& [distance, c] : q.places) {
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
                 if (tried >= 24 || distance > 64.0 * s) break;  // no longer by the ordinate
                 const Box b = box_of(q, c);
-                if (!inside(b) || !is_free(b)) continue;
-                if (!sided(q, c, 0)) continue;
+                if (!inside(b) || !free_at(n, i) || other_at(n, i)) continue;
+                if (!sided_at(n, i)) continue;
                 bool reaches = true;
-                if (leader_at(q, c, 0, n, reaches) || !reaches) continue;
+                if (lead_at(n, i, 0, reaches) || !reaches) continue;
                 std::optional<std::size_t> holder;
                 bool several = false;
                 placed_grid.visit(b, [&](std::uint32_t o) {
@@ -1199,10 +1376,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         if (spent()) break;
         if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
         const Pending& q = pending[n];
-        for (const auto& [distance, c] : q.places) {
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
             if (distance > 74.0 * s) break;
             const Box b = box_of(q, c);
-            if (!inside(b) || !is_free(b) || !sided(q, c, 0)) continue;
+            if (!inside(b) || !free_at(n, i) || !sided_at(n, i) || other_at(n, i)) continue;
             const auto [from, to] = leader_of(q, b);
             const auto [lfrom, lto] = drawn_at(q, c, 0);
             std::vector<std::size_t> in_way;
@@ -1230,7 +1408,7 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
                 unsettle(o);
             }
             bool reaches = true;
-            const bool led = leader_at(q, c, 0, n, reaches);
+            const bool led = lead_at(n, i, 0, reaches);
             bool done = false;
             if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
                 const Choice was_n = chosen[n];
@@ -1281,10 +1459,11 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         const auto first_score = score();
         std::vector<int> room(pending.size(), 0);
         for (std::size_t n = 0; n < pending.size(); ++n)
-            for (const auto& [distance, c] : pending[n].places) {
+            for (std::size_t i = 0; i < pending[n].places.size(); ++i) {
+                const auto& [distance, c] = pending[n].places[i];
                 if (!has_room[n]) break;
                 const Box b = box_of(pending[n], c);
-                if (inside(b) && is_free(b) && sided(pending[n], c, 0)) ++room[n];
+                if (inside(b) && free_at(n, i) && sided_at(n, i)) ++room[n];
             }
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
         run(order);
@@ -1305,12 +1484,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         std::vector<Choice> out;
         const Pending& q = pending[n];
         for (std::size_t size = 0; size < std::size(LABEL_SIZES) && out.size() < 64; ++size)
-            for (const auto& [distance, c] : q.places) {
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
                 if (distance > 110.0 * s || out.size() >= 64) break;
                 const Box b = box_of(q, c, size);
-                if (!inside(b) || !is_free(b) || on_label(b, n) || !sided(q, c, size)) continue;
+                if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(b, n) || !sided_at(n, i, size)) continue;
                 bool reaches = true;
-                const bool led = leader_at(q, c, size, n, reaches);
+                const bool led = lead_at(n, i, size, reaches);
                 if (!reaches || (led && leader_crosses(n, c, size))) continue;
                 out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
             }
@@ -1380,6 +1560,13 @@ std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const V
         }();
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
+    return layout_labels(scene, view, s, marks, nullptr);
 }
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,

@@ -30,11 +30,14 @@ Box random_box(std::mt19937& rng, double extent, double largest) {
 
 // Every item whose box meets the query is visited, once, whatever was put
 // in, moved or taken out before; items of boxes the grid cannot hold (not
-// finite, or spanning a great many cells) are found too.
+// finite, or spanning a great many cells) are found too.  The same with
+// the cells over an extent held in an array: the boxes lie inside it,
+// across its edges and beyond it.
 TEST(BoxGrid, FindsEveryItemThatMeetsTheQueryOnce) {
+    for (const std::optional<Box> extent : {std::optional<Box>(), std::optional<Box>(Box{0.0, 0.0, 800.0, 600.0})})
     for (const double cell : {7.5, 40.0, 300.0}) {
         std::mt19937 rng(84);
-        BoxGrid grid(cell);
+        BoxGrid grid = extent ? BoxGrid(cell, *extent) : BoxGrid(cell);
         std::vector<std::optional<Box>> held(300);
         const auto put = [&](std::uint32_t id, const Box& b) {
             if (held[id]) grid.erase(id, *held[id]);
@@ -64,7 +67,7 @@ TEST(BoxGrid, FindsEveryItemThatMeetsTheQueryOnce) {
             EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an item visited twice";
             for (std::uint32_t k = 0; k < held.size(); ++k) {
                 const bool found = std::binary_search(sorted.begin(), sorted.end(), k);
-                if (held[k] && meets_closed(*held[k], q)) EXPECT_TRUE(found) << "cell " << cell << " item " << k;
+                if (held[k] && meets_closed(*held[k], q)) EXPECT_TRUE(found) << "cell " << cell << " item " << k << (extent ? " (extent)" : "");
                 if (!held[k]) EXPECT_FALSE(found) << "taken out, still found: " << k;
             }
             EXPECT_EQ(grid.near(q), sorted);

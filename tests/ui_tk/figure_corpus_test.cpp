@@ -1498,6 +1498,83 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
     return out.str();
 }
 
+// A value drawn over a fill matches the fill it stands on: its white box
+// (`inner`: a pixel and a half inside it) meets its own member's band, or
+// that of a member with the same value at the same joint (a continuous
+// beam's support moment, a knee's, given once for both), and no other
+// member's: over another member's band it would read as that band's value.
+std::string over_fill_faults(const Scene& scene, const View& view, double s, const DiagramLabelRecord& r, const Op& text,
+                             const Box& inner) {
+    if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    const auto meets = [&](const std::vector<Pt>& poly) {
+        if (to_polygon(centre_of(inner), poly) == 0.0) return true;
+        for (std::size_t a = 0; a < poly.size(); ++a)
+            if (segment_meets_box(poly[a], poly[(a + 1) % poly.size()], inner)) return true;
+        return false;
+    };
+    bool on_own = false, met = false;  // (touching a band's edge is not over it)
+    std::vector<Pt> own_ends;
+    for (const DiagramMember* m : dt::unique_members(diag))
+        if (m->member == r.member) own_ends = {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))};
+    // An end value at a knee (a joint another member of the diagram meets
+    // at an angle) may stand over the other member's band as its last
+    // resort, by its own ordinate.
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        if (m->member != r.member || own_ends.size() != 2) continue;
+        const Pt a = own_ends[0], b = own_ends[1];
+        const double ordinate = std::fabs(r.value) * amp;
+        for (const Pt& J : own_ends) {
+            const Pt far = std::hypot(J.x - a.x, J.y - a.y) < 0.5 ? b : a;
+            const Pt n{(J.x - far.x) / std::hypot(J.x - far.x, J.y - far.y), (J.y - far.y) / std::hypot(J.x - far.x, J.y - far.y)};
+            // The ordinate's end lies square off the member at J.
+            const double along = (r.source_x - J.x) * n.x + (r.source_y - J.y) * n.y;
+            const double across = std::fabs((r.source_x - J.x) * n.y - (r.source_y - J.y) * n.x);
+            if (std::fabs(along) > 0.5 || std::fabs(across - ordinate) > 0.5) continue;
+            for (const DiagramMember* o : dt::unique_members(diag)) {
+                if (o->member == r.member) continue;
+                const Pt p = view.p(view.at_node(o->i)), q = view.p(view.at_node(o->j));
+                const Pt other = std::hypot(p.x - J.x, p.y - J.y) < 0.5 ? q : std::hypot(q.x - J.x, q.y - J.y) < 0.5 ? p : J;
+                const double lo = std::hypot(other.x - J.x, other.y - J.y);
+                if (lo > 0.0 && std::fabs(n.x * (other.y - J.y) - n.y * (other.x - J.x)) > 0.1 * lo) return "";
+            }
+        }
+    }
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+        std::vector<Pt> band, ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = view.p(A.x + u.x * x, A.y + u.y * x);
+            band.push_back(base);
+            ords.push_back({base.x - u.y * v * amp, base.y - u.x * v * amp});
+        }
+        band.insert(band.end(), ords.rbegin(), ords.rend());
+        if (band.size() < 3 || !meets(band)) continue;
+        met = true;
+        if (m->member == r.member) {
+            on_own = true;
+            continue;
+        }
+        bool shared = false;
+        for (const DiagramLabel& l : m->labels) {
+            const Pt at = view.p(A.x + u.x * l.x, A.y + u.y * l.x);
+            for (const Pt& e : own_ends) shared = shared || (l.text == r.text && std::hypot(at.x - e.x, at.y - e.y) < 0.5);
+        }
+        if (!shared) out << "  " << show(text) << " (" << r.key << ") stands over the band of " << m->member << "\n";
+        on_own = on_own || shared;
+    }
+    if (met && !on_own) out << "  " << show(text) << " (" << r.key << ") stands over a fill, not its own member's band\n";
+    return out.str();
+}
+
 // A diagram value's leader crosses no support's glyph: it would read as
 // part of the support.  And a value the layout says stands over a band's
 // fill (the last resort, at a knee) is drawn over one, and one it says
@@ -1564,6 +1641,7 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
                 out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
             if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
                 out << "  " << show(t) << " (" << r.key << ") stands over a fill, and is said to stand clear of them\n";
+            if (r.over_fill) out << over_fill_faults(scene, view, s, r, t, {bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in});
             break;
         }
     }

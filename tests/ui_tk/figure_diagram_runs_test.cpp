@@ -1,6 +1,8 @@
 // A force diagram gives the value of a run that stays the same along
 // several members in a line (the shear between two loads on a beam drawn as
-// members joint to joint) once, not once on every member of the run.
+// members joint to joint) once, not once on every member of the run; and
+// the value of a flat run within one member (the shear on either side of a
+// point load inside a span) once, not at both of its ends.
 //
 // QV_RUNS_PNG=<folder> writes the shear diagrams there, to be looked at.
 #include "ui_tk/figure_render.hpp"
@@ -34,7 +36,7 @@ struct Case {
     std::string name;
     ms::StructuralModel model;
     std::string method;
-    std::string run;  // the value of the run, as printed
+    std::vector<std::string> runs;  // the values of the runs, as printed
 };
 
 std::vector<Case> cases() {
@@ -51,8 +53,23 @@ std::vector<Case> cases() {
                               ms::Node(5, 8, 0)},
                              {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
                              {ms::Support(1, "pin"), ms::Support(5, "roller")}, {ms::NodalLoad(1, 2, 0.0, -12.0)}, {});
-    return {{"beam of three members", three, "direct_stiffness", "-4.00"},
-            {"beam of four members", four, "direct_stiffness", "-3.00"}};
+    // One member of 6 m on a pin and a roller, 12 kN down 2 m from A:
+    // V = 8 kN over the first 2 m, then -4 kN (Ay = 12 · 4 / 6 = 8,
+    // By = 12 · 2 / 6 = 4).
+    ms::StructuralModel one({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {bar(1, 1, 2)},
+                            {ms::Support(1, "pin"), ms::Support(2, "roller")}, {}, {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 12.0)});
+    // Two spans of 4 m, 8 kN down at the middle of each, on a pin and two
+    // rollers.  Three-moment with equal spans: M_B = -3PL/16 = -6 kN·m,
+    // so Ay = (8 · 2 - 6) / 4 = 2.5 kN: V = 2.50 then -5.50 kN on the
+    // first span and, by symmetry, 5.50 then -2.50 kN on the second.
+    ms::StructuralModel two({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 8, 0)}, {bar(1, 1, 2), bar(2, 2, 3)},
+                            {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                            {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0),
+                             ms::MemberLoad(2, 2, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0)});
+    return {{"beam of three members", three, "direct_stiffness", {"-4.00"}},
+            {"beam of four members", four, "direct_stiffness", {"-3.00"}},
+            {"one member, a load inside it", one, "direct_stiffness", {"8.00", "-4.00"}},
+            {"two spans, a load inside each", two, "direct_stiffness", {"2.50", "-5.50", "5.50", "-2.50"}}};
 }
 
 class ConstantRun : public ::testing::TestWithParam<std::size_t> {};
@@ -81,18 +98,21 @@ TEST_P(ConstantRun, IsLabelledOnce) {
         }
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
             for (double s : {1.0, 2.0}) {
-                int times = 0;
-                for (const DiagramLabelRecord& r : diagram_label_layout(f->scene.value(), w, h, s))
-                    if (!r.left_out && r.text == c.run) ++times;
-                if (times != 1)
-                    out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \"" << c.run
-                        << "\" written " << times << " times\n";
+                const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
+                for (const std::string& value : c.runs) {
+                    int times = 0;
+                    for (const DiagramLabelRecord& r : layout)
+                        if (!r.left_out && r.text == value) ++times;
+                    if (times != 1)
+                        out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \"" << value
+                            << "\" written " << times << " times\n";
+                }
             }
     }
     EXPECT_GT(shear, 0);
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 2));
+INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 4));
 
 }  // namespace
