@@ -911,6 +911,14 @@ bool main_on_left_release(QuorvaneApp& app, const tk::Event& e) {
     } catch (const std::exception&) {
     }
     quiet([&] { on_left_release(app, e.x, e.y, e.state); });
+    // The selection drawn anew goes under the pointer's marks, as a move
+    // leaves them.
+    quiet([&] {
+        CanvasOps& c = canvas(app);
+        c.raise("crosshair");
+        c.raise("snap");
+        keep_start_card_on_top(app);
+    });
     return false;
 }
 

@@ -378,6 +378,13 @@ TEST_F(ToolsTest, CrosshairFollowsTheDraggedBand) {
     const auto marker = interp->call({canvas, "find", "withtag", "snap"}).as_ints();
     ASSERT_EQ(marker.size(), 1u);
     EXPECT_EQ(interp->call({canvas, "coords", marker.front()}).as_doubles(), (std::vector<double>{297, 347, 303, 353}));
+    // They stay above the selection the release drew.
+    const auto all = interp->call({canvas, "find", "all"}).as_ints();
+    const auto place = [&](long long id) { return std::find(all.begin(), all.end(), id) - all.begin(); };
+    for (long long id : interp->call({canvas, "find", "withtag", "entities"}).as_ints()) {
+        EXPECT_LT(place(id), place(lines.front()));
+        EXPECT_LT(place(id), place(marker.front()));
+    }
     // Nothing of the pointer is left near the press.
     for (long long id : interp->call({canvas, "find", "overlapping", 10, 20, 30, 40}).as_ints()) {
         const auto tags = interp->call({canvas, "gettags", id}).as_strings();
