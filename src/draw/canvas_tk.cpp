@@ -73,9 +73,7 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     };
     if (o.fill) text_opt("-fill", *o.fill);
     if (o.outline) text_opt("-outline", *o.outline);
-    // Tk's own defaults (a width of 1, no smoothing) are not passed again:
-    // each option given costs Tk a lookup and a parse per item.
-    if (o.width && (*o.width != 1.0 || kind == ItemKind::Text)) opt("-width", number(*o.width));
+    if (o.width) opt("-width", number(*o.width));
     if (!o.dash.empty()) {
         std::vector<tk::Obj> d(o.dash.begin(), o.dash.end());
         opt("-dash", tk::Obj(d));
@@ -87,7 +85,7 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     if (o.arrowshape)
         opt("-arrowshape", tk::Obj::list({number((*o.arrowshape)[0]), number((*o.arrowshape)[1]),
                                           number((*o.arrowshape)[2])}));
-    if (o.smooth && *o.smooth) opt("-smooth", tk::Obj(1));
+    if (o.smooth) opt("-smooth", tk::Obj(*o.smooth ? 1 : 0));
     if (o.start) opt("-start", number(*o.start));
     if (o.extent) opt("-extent", number(*o.extent));
     if (o.style) text_opt("-style", *o.style);
