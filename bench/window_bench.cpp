@@ -8,6 +8,8 @@
 // queued and the idle tasks run).  One row per size: bays × storeys.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "core/value.hpp"
 #include "core/ordered_map.hpp"
 #include "draw/editing_tk.hpp"
+#include "draw/hit_test.hpp"
 #include "draw/load_overlays_tk.hpp"
 #include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
@@ -341,29 +344,62 @@ void pan(benchmark::State& state) {
     }
 }
 
-// A box dragged with the mouse from the empty top left corner to the
-// middle of the canvas (about a quarter of the frame), from
-// its press to its release, until the selection is drawn.
+// A box dragged with the mouse, as a person drags one: pressed on empty
+// canvas near the top left corner (no joint, member or load mark under the
+// press, so that the press starts a band rather than picking a load),
+// moved in steps to the middle of the canvas (about a quarter of the
+// frame) and released there, until the selection is drawn.  The members
+// the band took are counted, so that a band which took none is seen.
 void box_select(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
     const tk::Widget cv = *w.app->canvas;
     const auto [cw, ch] = draw::canvas(*w.app).size();
-    const int x0 = 12, y0 = 40, x1 = cw / 2, y1 = ch / 2;  // from an empty corner
     w.app->tools.select_mode = "member";
     w.app->set_tool(app::Tool::SELECT);
+    // The first empty point along the diagonal from the top left corner.
+    std::optional<std::array<int, 2>> press;
+    for (int d = 8; d < std::min(cw, ch) / 2 && !press; d += 2) {
+        const auto mode = draw::auto_select_mode_at_canvas(*w.app->dg, w.app->view, draw::canvas(*w.app), d, d,
+                                                           w.app->tools.select_mode);
+        if (!mode) press = std::array<int, 2>{d, d};
+    }
+    if (!press) {
+        state.SkipWithError("no empty point to press on");
+        return;
+    }
+    const int x0 = (*press)[0], y0 = (*press)[1], x1 = cw / 2, y1 = ch / 2;
+    constexpr int STEPS = 8;
+    std::size_t taken = 0;
+    // Event times a second apart, so that the next row's press is not taken
+    // for the second click of a double click.
+    long long time = 0;
+    const auto at = [&] { return time += 1000; };
     for (auto _ : state) {
         state.PauseTiming();
         draw::clear_selection(*w.app);
+        w.interp.call({"event", "generate", cv, "<Motion>", "-x", x0, "-y", y0, "-time", at()});
         w.interp.update();
         state.ResumeTiming();
         timed_step([&] {
-            w.interp.call({"event", "generate", cv, "<ButtonPress-1>", "-x", x0, "-y", y0});
-            w.interp.call({"event", "generate", cv, "<B1-Motion>", "-x", x1, "-y", y1, "-state", 256});
-            w.interp.call({"event", "generate", cv, "<ButtonRelease-1>", "-x", x1, "-y", y1, "-state", 256});
+            w.interp.call({"event", "generate", cv, "<ButtonPress-1>", "-x", x0, "-y", y0, "-time", at()});
+            for (int k = 1; k <= STEPS; ++k) {
+                w.interp.call({"event", "generate", cv, "<B1-Motion>", "-x", x0 + (x1 - x0) * k / STEPS, "-y",
+                               y0 + (y1 - y0) * k / STEPS, "-state", 256, "-time", at()});
+            }
+            w.interp.call({"event", "generate", cv, "<ButtonRelease-1>", "-x", x1, "-y", y1, "-state", 256, "-time",
+                           at()});
             w.interp.update();
         });
+        taken = w.app->dg->sel_members.size();
+        if (taken == 0) {
+            state.SkipWithError("the band took no member");
+            break;
+        }
     }
+    state.counters["selected_members"] = double(taken);
+    state.counters["press_x"] = x0;
+    state.counters["press_y"] = y0;
     shot(state, "box_select");
     draw::clear_selection(*w.app);
     w.interp.update();

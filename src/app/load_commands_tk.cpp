@@ -237,7 +237,8 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         push_undo(app, "Apply load to selected members", [&app, created, replaced] {
             logic::delete_loads(created);
             logic::restore_load_placements(replaced);
-            redraw(app);
+            // Only the loads changed: the structure stays as drawn.
+            redraw_loads(app);
         });
     } catch (const std::exception&) {
     }

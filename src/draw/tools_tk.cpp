@@ -819,13 +819,17 @@ bool main_on_escape(QuorvaneApp& app, const tk::Event* e) {
     return true;
 }
 
-bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
-    if (!app.canvas) return false;
+namespace {
+
+// The pointer's cross-hair and snap marker at the canvas point of an event
+// (snapped to the grid when snapping is on), and its coordinates on the
+// status bar (or, without that field and with `on_message_line`, on the
+// message line): answers the point.
+std::array<double, 2> show_pointer(QuorvaneApp& app, const tk::Event& e, bool on_message_line) {
     CanvasOps& c = canvas(app);
     quiet([&] {
         c.remove("crosshair");
         c.remove("snap");
-        c.remove("preview");
     });
     const auto size = c.size();
     const auto p = snapped_point(app.view, e.x, e.y);
@@ -837,7 +841,7 @@ bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
             // The status bar's coordinates field; without one, the message line.
             if (app.installed.status_coords_var) {
                 app.installed.status_coords_var->set(*text);
-            } else {
+            } else if (on_message_line) {
                 app.update_status(*text);
             }
         }
@@ -861,7 +865,16 @@ bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
     m.outline = color;
     m.fill = app.view.snap_fill;
     quiet([&] { c.create(ItemKind::Rectangle, {sx - 3, sy - 3, sx + 3, sy + 3}, m); });
-    quiet([&] { on_mouse_move(app, int(std::nearbyint(sx)), int(std::nearbyint(sy))); });
+    return p;
+}
+
+}  // namespace
+
+bool main_on_mouse_move(QuorvaneApp& app, const tk::Event& e) {
+    if (!app.canvas) return false;
+    quiet([&] { canvas(app).remove("preview"); });
+    const auto p = show_pointer(app, e, true);
+    quiet([&] { on_mouse_move(app, int(std::nearbyint(p[0])), int(std::nearbyint(p[1]))); });
     quiet([&] { keep_start_card_on_top(app); });
     return false;
 }
@@ -875,7 +888,12 @@ bool main_on_left_drag(QuorvaneApp& app, const tk::Event& e) {
         if (drag_angle_label(app, e.x, e.y)) return false;
     } catch (const std::exception&) {
     }
+    // The cross-hair goes with the pointer while a band is dragged, as it
+    // does between presses: it is not left where the press was.  What the
+    // drag ends in keeps the message line.
+    if (app.canvas) show_pointer(app, e, false);
     quiet([&] { on_left_drag(app, e.x, e.y, e.state); });
+    quiet([&] { keep_start_card_on_top(app); });
     return false;
 }
 
@@ -893,6 +911,14 @@ bool main_on_left_release(QuorvaneApp& app, const tk::Event& e) {
     } catch (const std::exception&) {
     }
     quiet([&] { on_left_release(app, e.x, e.y, e.state); });
+    // The selection drawn anew goes under the pointer's marks, as a move
+    // leaves them.
+    quiet([&] {
+        CanvasOps& c = canvas(app);
+        c.raise("crosshair");
+        c.raise("snap");
+        keep_start_card_on_top(app);
+    });
     return false;
 }
 

@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/app.hpp"
+#include "app/load_commands_tk.hpp"
 #include "app/undo_history.hpp"
 #include "draw/canvas_tk.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/render.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "support/gui.hpp"
@@ -367,6 +370,92 @@ TEST_F(CanvasTest, AnArrowTwoLoadsDrawAlikeIsOneItemOfBoth) {
             EXPECT_EQ(draw::load_id_at_canvas(canvas, 340.0, (box.at(1) + box.at(3)) / 2.0), placed[1]);
         }
     }
+}
+
+// Every item on the canvas, as Tk reports it: kind,
+// coordinates and the options set (tags included), without the item ids.
+std::vector<std::string> canvas_items(tk::Interp& interp, const tk::Widget& canvas) {
+    std::vector<std::string> out;
+    for (const long long id : interp.call({canvas, "find", "all"}).as_ints()) {
+        std::string item = interp.call({canvas, "type", id}).str() + " " + interp.call({canvas, "coords", id}).str();
+        for (const tk::Obj& option : interp.call({canvas, "itemconfigure", id}).as_list()) {
+            const auto parts = option.as_strings();
+            if (parts.size() == 5 && parts[3] != parts[4]) item += " " + parts[0] + "=" + parts[4];
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+// The first place two canvases' items differ, in any stacking order ("" for
+// none), short enough to read.
+std::string first_difference(std::vector<std::string> got, std::vector<std::string> want) {
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    for (std::size_t k = 0; k < std::max(got.size(), want.size()); ++k) {
+        const std::string g = k < got.size() ? got[k] : "(none)", w = k < want.size() ? want[k] : "(none)";
+        if (g != w) return "item " + std::to_string(k) + ": " + g + "\n    full redraw: " + w;
+    }
+    return "";
+}
+
+// "On selected members" and its undo change only loads: the structure's
+// items stay the same items, and the canvas after each step is the canvas
+// a full redraw of the same model draws.
+TEST_F(CanvasTest, PlacingLoadsOnSelectedMembersAndItsUndoKeepTheStructure) {
+    struct FreshStores {
+        FreshStores() { logic::reset_stores(); }
+        ~FreshStores() { logic::reset_stores(); }
+    } fresh;
+    QuorvaneApp& a = build();
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *a.canvas));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the canvas's first redraw",
+                                         [&] { return !draw::view_redraw_pending(a); }));
+    two_bay_frame(a);
+    a.view.zoom = 40.0;
+    a.view.origin = {-150, -450};
+    draw::redraw(a);
+    interp->update();
+    auto def = std::make_shared<logic::Load>(0, "udl", "member");
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    def = logic::save_load(def);
+    const auto structure = [&] {
+        std::set<long long> ids;
+        for (const std::string_view tag : {draw::MEMBER_BAND_TAG, draw::JOINT_MARK_TAG})
+            for (const long long id : interp->call({*a.canvas, "find", "withtag", tk::Obj(std::string(tag))}).as_ints())
+                ids.insert(id);
+        return ids;
+    };
+    const auto loads = [&] { return count("analysis_load"); };
+    const auto before = structure();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(loads(), 0);
+    draw::store(a).sel_members = {2, 3};
+    a.loads.selected_load_definition_id = std::to_string(def->id);
+    draw::render(a);
+    interp->update();
+    const auto selected = structure();
+
+    app::apply_selected_load_to_selected_members(a);
+    interp->update();
+    ASSERT_GT(loads(), 0);
+    EXPECT_EQ(structure(), selected);
+    const auto placed = canvas_items(*interp, *a.canvas);
+    draw::redraw(a);
+    interp->update();
+    EXPECT_EQ(first_difference(placed, canvas_items(*interp, *a.canvas)), "");
+
+    const auto redrawn = structure();
+    app::undo_last(a);
+    interp->update();
+    EXPECT_EQ(status(), "Undid: Apply load to selected members");
+    EXPECT_EQ(loads(), 0);
+    EXPECT_EQ(structure(), redrawn);
+    const auto undone = canvas_items(*interp, *a.canvas);
+    draw::redraw(a);
+    interp->update();
+    EXPECT_EQ(first_difference(undone, canvas_items(*interp, *a.canvas)), "");
 }
 
 TEST_F(CanvasTest, UndoingASplitPutsBackOnlyTheCutMember) {

@@ -354,6 +354,46 @@ TEST_F(ToolsTest, WindowAndCrossingBands) {
     EXPECT_EQ(count("marquee"), 0);
 }
 
+// A band dragged from an empty corner: the cross-hair and the snap marker
+// follow the pointer to the release, none is left where the press was.
+TEST_F(ToolsTest, CrosshairFollowsTheDraggedBand) {
+    QuorvaneApp& a = build();
+    beam(a);
+    a.set_tool(Tool::SELECT);
+    const tk::Obj canvas(*a.canvas);
+    const auto width = interp->call({"winfo", "width", canvas}).as_int();
+    const auto height = interp->call({"winfo", "height", canvas}).as_int();
+    ev("<Motion>", 20, 30);
+    ev("<Button-1>", 20, 30);
+    ev("<B1-Motion>", 160, 200, 0x100);
+    ev("<B1-Motion>", 300, 350, 0x100);
+    ev("<ButtonRelease-1>", 300, 350, 0x100);
+    EXPECT_EQ(status(), "Window selection: 2 node(s), 1 member(s), 0 support(s), 0 load(s)");
+    const auto lines = interp->call({canvas, "find", "withtag", "crosshair"}).as_ints();
+    ASSERT_EQ(lines.size(), 2u);
+    std::set<std::vector<double>> drawn;
+    for (long long id : lines) drawn.insert(interp->call({canvas, "coords", id}).as_doubles());
+    const std::set<std::vector<double>> expected{{0.0, 350.0, double(width), 350.0}, {300.0, 0.0, 300.0, double(height)}};
+    EXPECT_EQ(drawn, expected);
+    const auto marker = interp->call({canvas, "find", "withtag", "snap"}).as_ints();
+    ASSERT_EQ(marker.size(), 1u);
+    EXPECT_EQ(interp->call({canvas, "coords", marker.front()}).as_doubles(), (std::vector<double>{297, 347, 303, 353}));
+    // They stay above the selection the release drew.
+    const auto all = interp->call({canvas, "find", "all"}).as_ints();
+    const auto place = [&](long long id) { return std::find(all.begin(), all.end(), id) - all.begin(); };
+    for (long long id : interp->call({canvas, "find", "withtag", "entities"}).as_ints()) {
+        EXPECT_LT(place(id), place(lines.front()));
+        EXPECT_LT(place(id), place(marker.front()));
+    }
+    // Nothing of the pointer is left near the press.
+    for (long long id : interp->call({canvas, "find", "overlapping", 10, 20, 30, 40}).as_ints()) {
+        const auto tags = interp->call({canvas, "gettags", id}).as_strings();
+        for (const char* tag : {"crosshair", "snap", "marquee"}) {
+            EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), 0) << tag;
+        }
+    }
+}
+
 TEST_F(ToolsTest, HoverRingAndEscape) {
     QuorvaneApp& a = build();
     beam(a);
