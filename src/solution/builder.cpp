@@ -171,10 +171,62 @@ std::string renumber_heading(const std::string& heading, int n) {
     return step_heading(n, rest);
 }
 
+namespace {
+
+// A table's caption and cells with the reader's minus sign.
+void table_minus(core::Value& table) {
+    if (!table.is_map()) return;
+    for (const char* key : {"title", "caption"}) {
+        if (core::Value* text = table.find(key); text && text->is_text()) *text = core::Value(numbers::text_minus(text->as_text()));
+    }
+    core::Value* rows = table.find("rows");
+    if (!rows || !rows->is_list()) return;
+    for (core::Value& row : rows->as_list()) {
+        if (!row.is_list()) continue;
+        for (core::Value& cell : row.as_list()) {
+            if (cell.is_text()) cell = core::Value(numbers::text_minus(cell.as_text()));
+        }
+    }
+}
+
+// The finished document's prose and table cells with the minus sign that
+// its equations and figures print ("−22.59", not "-22.59"); the math markup
+// is left to the typesetter.
+schema::SolutionDocument with_text_minus(schema::SolutionDocument doc) {
+    for (std::string& g : doc.problem.given) g = numbers::text_minus(g);
+    for (std::string& r : doc.problem.required) r = numbers::text_minus(r);
+    for (schema::Section& section : doc.sections) {
+        for (schema::Step& step : section.steps) {
+            step.title = numbers::text_minus(step.title);
+            step.explanation = numbers::text_minus(step.explanation);
+            if (step.note) step.note = numbers::text_minus(*step.note);
+            if (step.figure) step.figure->caption = numbers::text_minus(step.figure->caption);
+            if (step.table) table_minus(*step.table);
+        }
+    }
+    for (core::Value& t : doc.final_tables) table_minus(t);
+    return doc;
+}
+
+}  // namespace
+
+// The document as its sections make it, before with_text_minus.
+static schema::SolutionDocument document(const StructuralModel& model,
+                                         const engine::types::Classification& cls,
+                                         const solver::result::AnalysisResult& result,
+                                         std::string_view mode);
+
 schema::SolutionDocument build(const StructuralModel& model,
                                const engine::types::Classification& cls,
                                const solver::result::AnalysisResult& result,
                                std::string_view mode) {
+    return with_text_minus(document(model, cls, result, mode));
+}
+
+static schema::SolutionDocument document(const StructuralModel& model,
+                                         const engine::types::Classification& cls,
+                                         const solver::result::AnalysisResult& result,
+                                         std::string_view mode) {
     if (cls.structure_type() == "cable") {
         return cable_sections::build(model, cls, result, mode);
     }

@@ -597,15 +597,40 @@ ReadBack read_back(std::string_view typeset) {
         return core::ValueError("not a printed number: '" + std::string(typeset) + "'");
     };
     constexpr std::string_view kTimes10 = " \\times 10^{";
-    std::string_view mantissa = typeset;
+    // The text forms: a leading text minus, and the exponent form
+    // " × 10" with superscript digits.
+    std::string text(typeset);
+    if (text.starts_with(kTextMinus)) text.replace(0, kTextMinus.size(), "-");
+    const std::string text_times10 = " " + std::string(kTimes) + " 10";
+    std::string_view mantissa = text;
     int exponent = 0;
-    if (const std::size_t at = typeset.find(kTimes10); at != std::string_view::npos) {
-        mantissa = typeset.substr(0, at);
-        std::string_view e = typeset.substr(at + kTimes10.size());
+    if (const std::size_t at = mantissa.find(kTimes10); at != std::string_view::npos) {
+        std::string_view e = mantissa.substr(at + kTimes10.size());
+        mantissa = mantissa.substr(0, at);
         if (e.empty() || e.back() != '}') throw fail();
         e.remove_suffix(1);
         const auto parsed = core::num::parse_integer(e);
         if (!parsed) throw fail();
+        exponent = static_cast<int>(*parsed);
+    } else if (const std::size_t at2 = mantissa.find(text_times10); at2 != std::string_view::npos) {
+        std::string_view e = mantissa.substr(at2 + text_times10.size());
+        mantissa = mantissa.substr(0, at2);
+        std::string digits;
+        while (!e.empty()) {
+            bool matched = false;
+            for (const char c : std::string_view("-0123456789")) {
+                const std::string_view sup = superscript(c);
+                if (e.starts_with(sup)) {
+                    digits.push_back(c);
+                    e.remove_prefix(sup.size());
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) throw fail();
+        }
+        const auto parsed = core::num::parse_integer(digits);
+        if (digits.empty() || !parsed) throw fail();
         exponent = static_cast<int>(*parsed);
     }
     const auto value = decimal_value(mantissa);
@@ -698,6 +723,28 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
         return sum;
     };
     return digits_of_forms(a.size(), form, constant, written, target, half_unit, min_digits);
+}
+
+std::string text_minus(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '-' && k + 1 < text.size()) {
+            const char next = text[k + 1];
+            const bool number = (next >= '0' && next <= '9') || next == '.' ||
+                                text.substr(k + 1).starts_with("\u221E");
+            const char before = k == 0 ? ' ' : text[k - 1];
+            const bool opens = before == ' ' || before == '(' || before == '[' || before == '=' ||
+                               before == ',' || before == '/' || before == '\n' || before == '\t';
+            if (number && opens) {
+                out += kTextMinus;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::string direction_arrow(double dx, double dy) {

@@ -7,7 +7,8 @@
 //   * text (sci_text, plain, qt, unit_text, direction_word): plain text for
 //     tables, captions, figure labels and prose; the exponent form reads
 //     "−2.250 × 10⁻³" (U+2212, U+00D7, superscript digits) while fixed-point
-//     numbers and angles keep the ASCII "-".
+//     numbers and angles keep the ASCII "-", which text_minus() turns into
+//     the "−" a reader sees once a text is finished.
 //
 // A magnitude at most ZERO × max(1, |scale|) is written "0"; a negative zero
 // never shows as "-0.00".  Digits are rounded as core::num::fixed_display
@@ -206,10 +207,12 @@ int consistent_system_digits(const std::vector<std::vector<double>>& a, const st
 // Half a unit of the last digit that num(value, decimals) writes.
 double half_unit(double value, int decimals = 2);
 
-// A typeset number as the reader takes it: the value that the text of
-// num(), sci(), coef() or coef_sci() stands for, and half a unit of its last
-// written digit ("0" reads as 0 within 0.5).  A text that is not such a
-// number throws core::ValueError.
+// A printed number as the reader takes it: the value that the text of
+// num(), sci(), coef() or coef_sci(), or of the text family (plain(),
+// cell(), coef_text(), fixed_text(): a leading "−", the exponent form
+// "−2.250 × 10⁻³"), stands for, and half a unit of its last written digit
+// ("0" reads as 0 within 0.5).  A text that is not such a number throws
+// core::ValueError.
 struct ReadBack {
     double value = 0.0;
     double half_unit = 0.0;
@@ -241,6 +244,14 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
                         const std::function<std::vector<double>(int digits)>& written,
                         const std::vector<double>& target, const std::vector<double>& half_unit,
                         int min_digits = 4);
+
+// The text as a reader sees it: the ASCII "-" of each negative number in
+// it (a "-" before a digit, a decimal point or "∞" that starts the text or
+// follows a space, a bracket, "=", "," or "/") becomes the text minus "−"
+// (U+2212), the sign the typeset equations and the figures print.  A
+// hyphen in a word or a name ("x-axis", "A-B", "2-span") stays.  For prose
+// and table cells, never for math markup or for data read back as numbers.
+std::string text_minus(std::string_view text);
 
 // "\uparrow", "\downarrow", "\rightarrow", "\leftarrow" for an axis
 // direction, "" for an oblique one.  The vertical test comes first, so a

@@ -188,7 +188,7 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], core::Value(core::Value::List{"A", "0", "0", "1649.242"}));
     // The quarter point of the parabola lies 3.75 m below A.
-    EXPECT_EQ(rows[1].at(2).as_text(), "-3.750");
+    EXPECT_EQ(rows[1].at(2).as_text(), "\u22123.750");
 
     const Step& shape = doc.sections[4].steps[0];
     EXPECT_EQ(shape.figure->kind, "deflected");

@@ -306,8 +306,8 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     // PL²/2 = 96, EIθ_C = −336 (clockwise).
     const auto& rows = fd.steps[0].table->get("rows").as_list();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].as_list().back().as_text(), "-240.000/EI");
-    EXPECT_EQ(rows[2].as_list().back().as_text(), "-336.000/EI");
+    EXPECT_EQ(rows[1].as_list().back().as_text(), "\u2212240.000/EI");
+    EXPECT_EQ(rows[2].as_list().back().as_text(), "\u2212336.000/EI");
 }
 
 TEST(DeflectionSolution, TrussUnitLoadOverAE) {

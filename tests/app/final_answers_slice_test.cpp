@@ -140,11 +140,11 @@ TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
         return out;
     };
     EXPECT_EQ(row(t[0], 1), (std::vector<std::string>{"A", "Ay", "10.00", "kN", "upward"}));
-    EXPECT_EQ(row(t[1], 1), (std::vector<std::string>{"", "Midspan", "3.00", "10.00 / -10.00"}));
+    EXPECT_EQ(row(t[1], 1), (std::vector<std::string>{"", "Midspan", "3.00", "10.00 / \u221210.00"}));
     EXPECT_EQ(row(t[1], 3), (std::vector<std::string>{"", "Max +", "0", "10.00"}));
-    EXPECT_EQ(row(t[1], 4), (std::vector<std::string>{"", "Max \u2212", "3.00", "-10.00"}));
+    EXPECT_EQ(row(t[1], 4), (std::vector<std::string>{"", "Max \u2212", "3.00", "\u221210.00"}));
     EXPECT_EQ(row(t[2], 4), (std::vector<std::string>{"", "Max \u2212", "\u2014", "\u2014"}));
-    EXPECT_EQ(row(t[3], 1), (std::vector<std::string>{"", "Midspan", "3.00", "-5.625"}));
+    EXPECT_EQ(row(t[3], 1), (std::vector<std::string>{"", "Midspan", "3.00", "\u22125.625"}));
 }
 
 TEST(FinalAnswersSlice, SimpleBeamUniformLoad) {

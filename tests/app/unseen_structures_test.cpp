@@ -134,7 +134,9 @@ std::string cell(const core::Value& table, std::size_t row, std::size_t col) {
     return table.get("rows").as_list().at(row).as_list().at(col).as_text();
 }
 
-double number(const std::string& text) {
+// A printed number; a negative one is printed with "−".
+double number(std::string text) {
+    if (text.starts_with("\u2212")) text.replace(0, 3, "-");
     const auto v = core::num::parse_real(text);
     EXPECT_TRUE(v.has_value()) << text;
     return v.value_or(0.0);
@@ -300,7 +302,7 @@ TEST(UnseenStructures, KaniJointSumIncludesTheOverhang) {
     const auto doc = solved(overhang_beam(), "kani");
     const Step& s = step(*doc, "Joint fixed-end moment sums");
     ASSERT_TRUE(s.table.has_value());
-    EXPECT_EQ(cell(*s.table, 2, 1), "-25.00");
+    EXPECT_EQ(cell(*s.table, 2, 1), "\u221225.00");
     EXPECT_TRUE(contains(s.table->get("caption").as_text(), "overhang")) << s.table->get("caption").as_text();
 }
 

@@ -334,6 +334,10 @@ TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
         {"+3.25", 3.25, 0.005},
         {"1_000.5", 1000.5, 0.05},
         {"-1.5 \\times 10^{+2}", -150.0, 0.05 * 100.0},
+        // The text forms, as a table cell or a sentence prints them.
+        {"\u221222.59", -22.59, 0.005},
+        {"\u22122.250 \u00D7 10\u207B\u00B3", -2.25e-3, 5e-7},
+        {"4.000 \u00D7 10\u2077", 4e7, 5e3},
     };
     for (const Case& c : cases) {
         const ReadBack r = read_back(c.text);
@@ -343,9 +347,31 @@ TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
     // What num() and coef() write reads back as the rounded value.
     EXPECT_DOUBLE_EQ(read_back(num(1755.0 / 31.0)).value, 56.61);
     EXPECT_DOUBLE_EQ(read_back(coef(-1755.0 / 31.0)).value, -56.6129);
-    for (const char* bad : {"", "x", "-", ".", "-.", "1.2.3", "--4", "1.5 \\times 10^{", "\\infty"}) {
+    for (const char* bad : {"", "x", "-", ".", "-.", "1.2.3", "--4", "1.5 \\times 10^{", "\\infty", "\u2212",
+                            "\u2212-4", "2.5\u2212", "2.5 \u00D7 10", "2.5 \u00D7 10x"}) {
         EXPECT_THROW(read_back(bad), core::ValueError) << bad;
     }
+}
+
+// A finished text shows a negative number with "−" and leaves hyphens in
+// words, names and ranges alone.
+TEST(Numbers, TextMinusMarksNegativeNumbersOnly) {
+    const std::string m = "\u2212";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-22.59", m + "22.59"},
+        {"M_B = -22.59 kN\u00B7m", "M_B = " + m + "22.59 kN\u00B7m"},
+        {"from -72.19 kN to 61.25 kN", "from " + m + "72.19 kN to 61.25 kN"},
+        {"(-3.00, 4.00)", "(" + m + "3.00, 4.00)"},
+        {"x = 2.00,-3.00", "x = 2.00," + m + "3.00"},
+        {"-.5 and -\u221E", m + ".5 and " + m + "\u221E"},
+        {"a\n-1.00", "a\n" + m + "1.00"},
+        {"x-axis, A-B, 2-span, 1-2, E-3, k-", "x-axis, A-B, 2-span, 1-2, E-3, k-"},
+        {"a - b and - 3", "a - b and - 3"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(text_minus(in), out) << in;
+    // Once marked, a text is left as it is.
+    EXPECT_EQ(text_minus(text_minus("-1.25")), m + "1.25");
 }
 
 TEST(Numbers, SubstitutionDigitsGiveThePrintedResult) {

@@ -980,7 +980,9 @@ std::optional<double> printed_bar(const solution::schema::SolutionDocument& doc,
                 // The tension-coefficient table: member name, …, F (kN), T/C.
                 for (const core::Value& row : st.table->get("rows").as_list()) {
                     if ("F_{" + row.at(0).as_text() + "}" == symbol) {
-                        return core::num::parse_real(row.at(5).as_text());
+                        std::string f = row.at(5).as_text();
+                        if (f.starts_with("\u2212")) f.replace(0, 3, "-");  // printed "−"
+                        return core::num::parse_real(f);
                     }
                 }
             }

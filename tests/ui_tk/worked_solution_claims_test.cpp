@@ -18,6 +18,7 @@
 #include "support/structures.hpp"
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
+#include "solution/numbers.hpp"
 #include "solution/schema.hpp"
 #include "solver/cable.hpp"
 
@@ -76,10 +77,10 @@ TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
             const std::string& cell = rows[r].as_list()[col].as_text();
             if (cell.empty() || cell == "\u2026" || cell == "\u2014") continue;
-            sum += std::stod(cell);
+            sum += solution::numbers::read_back(cell).value;
             ++terms;
         }
-        const double final_value = std::stod(last[col].as_text());
+        const double final_value = solution::numbers::read_back(last[col].as_text()).value;
         if (std::fabs(sum - final_value) > 0.005 + 0.0005 * terms)
             out << "  column " << table->table->get("columns").as_list()[col].as_text() << " adds up to " << sum
                 << ", its final moment is " << final_value << "\n";
