@@ -227,6 +227,8 @@ std::string where(const Mark& m) {
     return o.str();
 }
 
+bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts);
+
 // The faults of one drawn cut figure: the internal forces' marks (drawn in
 // the colour of unknowns) meeting another mark, other than the member they
 // act on; their letters meeting any other mark, or standing against another
@@ -271,6 +273,61 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
         for (const Mark& b : others)
             if (b.what == "arc" && b.color == pal.load && marks_meet(z, b, gap))
                 out << "  the cut's zigzag crosses the couple's " << where(b) << "\n";
+    // The cut's moment arc apart from every other arc (a couple's, a fixed
+    // end's reaction) by a gap a reader sees: one inside the other, or
+    // nearly touching, reads as one mark.
+    for (const Op& a : ops) {
+        if (a.kind != "arc" || a.color != pal.unknown) continue;
+        const double ra = (a.box.x1 - a.box.x0) / 2.0;
+        for (const Op& b : ops) {
+            if (b.kind != "arc" || b.color == pal.unknown) continue;
+            const double rb = (b.box.x1 - b.box.x0) / 2.0;
+            const double d = std::hypot((a.box.x0 + a.box.x1 - b.box.x0 - b.box.x1) / 2.0,
+                                        (a.box.y0 + a.box.y1 - b.box.y0 - b.box.y1) / 2.0);
+            if (d < ra + rb + 3.0 * s)
+                out << "  the cut's arc at (" << std::lround(a.box.x0) << ", " << std::lround(a.box.y0)
+                    << ") stands within 3 px of the arc at (" << std::lround(b.box.x0) << ", " << std::lround(b.box.y0)
+                    << ")" << (d + ra < rb ? ", inside it" : "") << "\n";
+        }
+    }
+    // The part the cut discards lies beyond its zigzag: a load acting there
+    // is drawn faint as the rest of that part, its arrow and its name
+    // wherever they reach; and the letters V and M stand before the
+    // zigzag, on the segment whose forces they name.
+    double z_right = -1e300;
+    for (const Mark& z : zigzag)
+        for (const auto& [p, q] : z.segs) z_right = std::max({z_right, p.x, q.x});
+    if (!zigzag.empty()) {
+        for (const SceneLoad& ld : scene.loads) {
+            std::vector<Pt> at;
+            if (ld.node) at.push_back(view.p(view.at_node(*ld.node)));
+            if (ld.member && ld.a) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.a).point));
+            if (ld.member && ld.b) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.b).point));
+            if (at.empty() || !std::all_of(at.begin(), at.end(), [&](Pt q) { return q.x > z_right + 10.0 * s; }))
+                continue;
+            for (std::size_t k = 0; k < ops.size(); ++k) {
+                const Op& op = ops[k];
+                if (op.color != pal.load && !(op.kind == "polygon" && op.fill && *op.fill == pal.load)) continue;
+                std::vector<Pt> pts = op.pts;
+                bool own = false;
+                if (op.kind == "text") {
+                    // (A name also of a load on the kept part is no one's.)
+                    own = ld.label && op.text == *ld.label &&
+                          std::none_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
+                              return o.label == ld.label && o.member && o.a &&
+                                     view.p(dt::at(view, scene, *o.member, *o.a).point).x <= z_right + 10.0 * s;
+                          });
+                    pts = {{op.box.x0 + 1.0, op.box.y0 + 1.0}, {op.box.x1 - 1.0, op.box.y1 - 1.0}};
+                } else if (op.kind == "line" || op.kind == "polyline" || op.kind == "polygon") {
+                    for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
+                        for (const Pt& q : at) own = own || to_segment(q, op.pts[p], op.pts[p + 1]) < 2.0 * s;
+                }
+                if (own && !veiled(ops, k, pts))
+                    out << "  a " << op.kind << (op.kind == "text" ? " \"" + op.text + "\"" : "")
+                        << " of the load acting beyond the cut drawn in full\n";
+            }
+        }
+    }
     for (const Op& t : ops) {
         if (t.kind != "text" || t.color != pal.unknown) continue;
         const Box box{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
@@ -293,6 +350,8 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
             for (const auto& [p, q] : m.segs) hit = hit || segment_meets_box(p, q, box);
             if (hit) out << "  " << show(t) << " lies on a " << where(m) << "\n";
         }
+        if (t.text == "V" && !zigzag.empty() && t.box.x1 > z_right + 1.0)
+            out << "  " << show(t) << " stands past the cut's zigzag, on the part it discards\n";
     }
     return out.str();
 }
