@@ -379,6 +379,7 @@ void cut_labels(Pass& ps) {
                 });
             };
             std::vector<Pt> tiers[4], past;
+            std::vector<signed char> skip;
             std::vector<double> off[2];
             std::vector<std::uint32_t> near;
             for (Pt q : all) {
@@ -398,12 +399,17 @@ void cut_labels(Pass& ps) {
                 bool owned = true;
                 for (const std::uint32_t kk : near) {
                     const auto& g = ps.ctx.marks[kk];
-                    if (is_own(g)) continue;
-                    bool on_member = false;
-                    for (const auto& [p, r] : ps.ends)
-                        if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
-                            on_member = true;
-                    if (!on_member && to_segs(b, g.first, g.second) <= mine + 3.0 * s) {
+                    // (Whether a mark is the letter's own or along a member
+                    // is worked out once for all the places.)
+                    if (kk >= skip.size()) skip.resize(ps.ctx.marks.size(), -1);
+                    if (skip[kk] < 0) {
+                        bool on_member = is_own(g);
+                        for (const auto& [p, r] : ps.ends)
+                            if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
+                                on_member = true;
+                        skip[kk] = on_member ? 1 : 0;
+                    }
+                    if (skip[kk] == 0 && to_segs(b, g.first, g.second) <= mine + 3.0 * s) {
                         owned = false;
                         break;
                     }
@@ -442,8 +448,91 @@ void cut_labels(Pass& ps) {
         // down to 8 px, of its own places clear of the labels, else of the
         // places clear of them, else of its own places; else at the first
         // place (or the least covered) of them all.
-        const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near) {
+        // Where no place by its mark is free and clear of the labels: the
+        // letter at the nearest such place round it, at its full size or
+        // 10 px, on a short leader from its mark that crosses no other mark
+        // and no label.
+        const auto on_leader = [&](std::string_view letter, const std::vector<std::pair<Pt, Pt>>& own) {
+            if (own.empty()) return false;
+            Box ob{1e300, 1e300, -1e300, -1e300};
+            for (const auto& [p, q] : own)
+                ob = {std::min({ob.x0, p.x, q.x}), std::min({ob.y0, p.y, q.y}), std::max({ob.x1, p.x, q.x}),
+                      std::max({ob.y1, p.y, q.y})};
+            const Pt cm{(ob.x0 + ob.x1) / 2.0, (ob.y0 + ob.y1) / 2.0};
+            const double reach = std::hypot(ob.x1 - ob.x0, ob.y1 - ob.y0) / 2.0;
+            const auto is_own = [&](const std::pair<Pt, Pt>& g) {
+                for (const auto& [p, q] : own)
+                    if (seg_distance(g.first, p, q) < 0.5 && seg_distance(g.second, p, q) < 0.5) return true;
+                return false;
+            };
+            std::optional<Fit> best;
+            double best_len = 1e300, best_size = 0.0;
+            Pt from{}, to{};
+            std::vector<std::uint32_t> near;
+            for (const double size : {std::trunc(12.0 * s), std::trunc(10.0 * s)}) {
+                const FontSpec font{size, "serif", "italic"};
+                for (double r = reach + 12.0 * s; r <= reach + 64.0 * s && !best; r += 4.0 * s)
+                    for (int kk = 0; kk < 24; ++kk) {
+                        const Pt q{cm.x + r * std::cos(kk * PI / 12.0), cm.y + r * std::sin(kk * PI / 12.0)};
+                        const Fit f = fit(ps.ctx, ps.d, {q}, letter, font, "mm", 2.0 * s, true);
+                        if (!f.free || !kept_side(f.box)) continue;
+                        const Box g{f.box.x0 - clear, f.box.y0 - clear, f.box.x1 + clear, f.box.y1 + clear};
+                        if (std::any_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
+                                return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
+                                       std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
+                            }))
+                            continue;
+                        // From the mark's point nearest the letter to its box.
+                        const Box lb = grow(f.box, 2.0 * s, 2.0 * s);
+                        const Pt mid{(lb.x0 + lb.x1) / 2.0, (lb.y0 + lb.y1) / 2.0};
+                        Pt a{}, b{};
+                        double len = 1e300;
+                        for (const auto& [p, e] : own) {
+                            const double dx = e.x - p.x, dy = e.y - p.y, l2 = dx * dx + dy * dy;
+                            const double t = l2 > 0.0 ? std::clamp(((mid.x - p.x) * dx + (mid.y - p.y) * dy) / l2, 0.0, 1.0) : 0.0;
+                            const Pt on{p.x + t * dx, p.y + t * dy};
+                            const Pt edge{std::clamp(on.x, lb.x0, lb.x1), std::clamp(on.y, lb.y0, lb.y1)};
+                            const double d = std::hypot(edge.x - on.x, edge.y - on.y);
+                            if (d < len) len = d, a = on, b = edge;
+                        }
+                        if (len < 6.0 * s || len >= best_len) continue;
+                        bool crosses = false;
+                        near.clear();
+                        ps.ctx.marks.near({std::min(a.x, b.x) - 2.0 * s, std::min(a.y, b.y) - 2.0 * s,
+                                           std::max(a.x, b.x) + 2.0 * s, std::max(a.y, b.y) + 2.0 * s},
+                                          near);
+                        for (const std::uint32_t m : near) {
+                            const auto& gm = ps.ctx.marks[m];
+                            if (!is_own(gm) && seg_gap(a, b, gm.first, gm.second) < 2.0 * s) crosses = true;
+                        }
+                        for (const auto& [p, e] : ps.ends)
+                            if (seg_gap(a, b, p, e) < 2.0 * s) crosses = true;
+                        for (const Box& o : ps.ctx.placed)
+                            if (seg_hits_box(a, b, grow(o, 3.0 * s, 3.0 * s))) crosses = true;
+                        near.clear();
+                        ps.ctx.discs.near({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                                          near);
+                        for (const std::uint32_t m : near)
+                            if (seg_hits_box(a, b, grow(ps.ctx.discs[m], 2.0 * s, 2.0 * s))) crosses = true;
+                        if (crosses) continue;
+                        best = f;
+                        best_len = len;
+                        best_size = size;
+                        from = a;
+                        to = b;
+                    }
+            }
+            if (!best) return false;
+            ps.d.line(from, to, color, std::max(1.0, std::trunc(s)));
+            ps.ctx.marks.push_back({from, to});
+            text(ps.ctx, ps.d, best->point, letter, best_size, color, "mm", "italic", "serif");
+            ps.ctx.placed.push_back(grow(best->box, clear, clear));
+            return true;
+        };
+        const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near,
+                               const std::vector<std::pair<Pt, Pt>>& own) {
             for (const std::size_t tier : {0, 2, 1}) {
+                if (tier == 1 && on_leader(letter, own)) return;
                 if (tiers[tier].empty()) continue;
                 // (Its own places by a label: at a smaller size first where
                 // that keeps it clear of the label.)
@@ -496,7 +585,7 @@ void cut_labels(Pass& ps) {
                        around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
                                  6.0 * s),
                        "V", v_segs);
-        write("V", v_tiers, 4);
+        write("V", v_tiers, 4, v_segs);
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
         const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
@@ -507,7 +596,7 @@ void cut_labels(Pass& ps) {
             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
                       mr),
             "M", m_segs);
-        write("M", m_tiers, 5);
+        write("M", m_tiers, 5, m_segs);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",

@@ -20,6 +20,7 @@
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
+#include "core/json.hpp"
 #include "core/numtext.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
@@ -385,7 +386,7 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
                                  const std::string& caption, bool letters) {
     const Palette pal;
     const View view(scene, W, H, s);
-    std::vector<std::pair<Pt, Pt>> zig, arc, shear, react;
+    std::vector<std::pair<Pt, Pt>> zig, arc, shear, react, leaders;
     Box arc_box{1e300, 1e300, -1e300, -1e300};
     for (const Op& op : ops) {
         if (op.kind == "polyline" && op.color == pal.hil)
@@ -395,7 +396,13 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
             arc_box = {std::min(arc_box.x0, op.box.x0), std::min(arc_box.y0, op.box.y0),
                        std::max(arc_box.x1, op.box.x1), std::max(arc_box.y1, op.box.y1)};
         }
-        if (op.kind == "line" && op.color == pal.unknown) shear.push_back({op.pts[0], op.pts[1]});
+        // (A thin line in that colour is a letter's leader.)
+        if (op.kind == "line" && op.color == pal.unknown) {
+            if (op.width <= std::max(1.0, std::trunc(s)))
+                leaders.push_back({op.pts[0], op.pts[1]});
+            else
+                shear.push_back({op.pts[0], op.pts[1]});
+        }
         if (op.kind == "line" && op.color == pal.react) react.push_back({op.pts[0], op.pts[1]});
     }
     // The arcs' own arrowheads are drawn as lines or polygons in the same
@@ -457,6 +464,16 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
         if (!letters || t.kind != "text" || t.color != pal.unknown || (t.text != "V" && t.text != "M")) continue;
         const auto& own = t.text == "V" ? shear : arc;
         const auto& other = t.text == "V" ? arc : shear;
+        // On a leader from its own mark, it says whose it is.
+        const bool led = std::any_of(leaders.begin(), leaders.end(), [&](const std::pair<Pt, Pt>& g) {
+            const Box b{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
+            const auto in = [&](Pt q) { return q.x >= b.x0 && q.x <= b.x1 && q.y >= b.y0 && q.y <= b.y1; };
+            return std::any_of(own.begin(), own.end(), [&](const std::pair<Pt, Pt>& o) {
+                return (in(g.first) && to_segment(g.second, o.first, o.second) < 1.5) ||
+                       (in(g.second) && to_segment(g.first, o.first, o.second) < 1.5);
+            });
+        });
+        if (led) continue;
         const double d_own = dist(t.box, own);
         if (dist(t.box, other) <= d_own || dist(t.box, react) <= d_own)
             out << "  \"" << t.text << "\" stands nearer another arrow than its own\n";
@@ -609,12 +626,14 @@ TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_f
 // The beams the corpus generator makes at seeds 6 and 7 (overhangs at one
 // or both ends, hinges, couples and loads at supports), each solved by
 // every method it is offered: on their cut figures the letters V and M
-// stand on no other mark and against no other label.  Still failing where
-// a region of 0.3 m lies beside a fixed end or under two loads' values:
-// "V" against the reaction names Ay and Ey, "M" against "21.00 kN/m".
-TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
+// stand on no other mark and against no other label, also where a region
+// of 0.3 m lies beside a fixed end or under two loads' values (there on a
+// leader where no place by the mark is free).  A cut figure drawn alike
+// by several methods is checked once.
+TEST(CutFigure, TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
     std::ostringstream out;
     int cuts = 0;
+    std::set<std::string> seen;
     for (const std::uint64_t seed : {6u, 7u})
         for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
             if (g.name.rfind("generated beam", 0) != 0) continue;
@@ -628,6 +647,9 @@ TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClea
                 for (const sch::Figure* f : test_support::figures_of(*doc)) {
                     ++index;
                     if (f->kind != "cut") continue;
+                    std::string drawn = core::json::dump(f->scene.value());
+                    for (const std::string& h : f->highlights) drawn += "\n" + h;
+                    if (!seen.insert(drawn).second) continue;
                     ++cuts;
                     const Scene scene = read_scene(f->scene.value());
                     const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
