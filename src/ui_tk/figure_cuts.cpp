@@ -145,6 +145,18 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     };
     // The cut at `c` with its forces at their first free places; how many
     // of the zigzag, V and M have one.
+    // The couples' arcs (16 px round their centres): the moment's arc
+    // stands apart from each by a clear gap, never inside one, where it
+    // would read as part of it.
+    std::vector<Pt> couples;
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_MOMENT && (ld.node || (ld.member && ld.a && ps.members.count(*ld.member) != 0)))
+            couples.push_back(couple_centre(ps.view, ps.scene, ld, s));
+    const auto apart_from_couples = [&](Pt m, double radius) {
+        return std::all_of(couples.begin(), couples.end(), [&](Pt o) {
+            return std::hypot(m.x - o.x, m.y - o.y) >= 16.0 * s + radius + 5.0 * s;
+        });
+    };
     const auto shape_at = [&](Pt c, int& free) {
         CutShape sh;
         sh.dir = r.dir;
@@ -216,6 +228,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 const double back = (c.x - m.x) * sh.along.x + (c.y - m.y) * sh.along.y;
                 const bool above = (m.x - c.x) * sh.up.x + (m.y - c.y) * sh.up.y > 1.0;
                 if (back + radius * s + (above || room > 1e299 ? 3.0 : 12.0) * s > kept) continue;
+                if (!apart_from_couples(m, radius * s)) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
                 if (clear_of_marks(ps, segs, own, gap, own_gap * s)) {
                     sh.m_centre = m;
@@ -236,6 +249,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         for (double t = 16.0; t <= 80.0 && sh.m_radius == 0.0 && whole > kept; t += 3.0) {
             if (t * s + 13.0 * s <= kept || t * s > whole) continue;
             const Pt m = c - t * s * sh.along;
+            if (!apart_from_couples(m, 7.0 * s)) continue;
             const auto segs = trace([&](Canvas& d) { moment_arc(d, m, 7.0 * s, sh.ccw, color, s); });
             if (clear_of_marks(ps, segs, own, gap)) {
                 sh.m_centre = m;
@@ -328,6 +342,12 @@ void cut_labels(Pass& ps) {
         // A letter keeps 4.5 px clear of the other labels: against a label
         // it reads as part of it ("M P1 = 20.00 kN").
         const double clear = 4.5 * s;
+        // Wholly before the zigzag's far jogs (4 px past the cut).
+        const auto kept_side = [&](const Box& b) {
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                if ((e.x - sh->point.x) * sh->along.x + (e.y - sh->point.y) * sh->along.y > 3.0 * s) return false;
+            return true;
+        };
         // The places of a letter in four tiers: where it reads as its own
         // mark's (nearer its arrow or arc, by 3 px, than any other mark: the
         // other force's, a reaction's arrow, a load's; the member it acts on
@@ -358,7 +378,8 @@ void cut_labels(Pass& ps) {
                     return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) && std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
                 });
             };
-            std::vector<Pt> tiers[4];
+            std::vector<Pt> tiers[4], past;
+            std::vector<signed char> skip;
             std::vector<double> off[2];
             std::vector<std::uint32_t> near;
             for (Pt q : all) {
@@ -378,15 +399,32 @@ void cut_labels(Pass& ps) {
                 bool owned = true;
                 for (const std::uint32_t kk : near) {
                     const auto& g = ps.ctx.marks[kk];
-                    if (is_own(g)) continue;
-                    bool on_member = false;
-                    for (const auto& [p, r] : ps.ends)
-                        if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
-                            on_member = true;
-                    if (!on_member && to_segs(b, g.first, g.second) <= mine + 3.0 * s) {
+                    // (Whether a mark is the letter's own or along a member
+                    // is worked out once for all the places.)
+                    if (kk >= skip.size()) skip.resize(ps.ctx.marks.size(), -1);
+                    if (skip[kk] < 0) {
+                        bool on_member = is_own(g);
+                        for (const auto& [p, r] : ps.ends)
+                            if (seg_distance(g.first, p, r) < 3.5 * s && seg_distance(g.second, p, r) < 3.5 * s)
+                                on_member = true;
+                        skip[kk] = on_member ? 1 : 0;
+                    }
+                    if (skip[kk] == 0 && to_segs(b, g.first, g.second) <= mine + 3.0 * s) {
                         owned = false;
                         break;
                     }
+                }
+                // (On the kept segment's side of the zigzag: past it, a
+                // letter reads as the discarded part's.  The shear's arrow
+                // always has room there; the moment's letter stands past
+                // the zigzag only beside its own arc where no place before
+                // it is free.)
+                if (!kept_side(b)) {
+                    if (letter == "V") {
+                        past.push_back(q);
+                        continue;
+                    }
+                    owned = false;
                 }
                 const bool crowded = crowds(b);
                 tiers[(owned ? 0 : 2) + (crowded ? 1 : 0)].push_back(q);
@@ -402,6 +440,7 @@ void cut_labels(Pass& ps) {
                 for (const std::size_t kk : by) sorted.push_back(tiers[t][kk]);
                 tiers[t] = std::move(sorted);
             }
+            tiers[3].insert(tiers[3].end(), past.begin(), past.end());
             return std::array<std::vector<Pt>, 4>{std::move(tiers[0]), std::move(tiers[1]), std::move(tiers[2]),
                                                   std::move(tiers[3])};
         };
@@ -409,15 +448,120 @@ void cut_labels(Pass& ps) {
         // down to 8 px, of its own places clear of the labels, else of the
         // places clear of them, else of its own places; else at the first
         // place (or the least covered) of them all.
-        const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near) {
+        // Where no place by its mark is free and clear of the labels: the
+        // letter at the nearest such place round it, at its full size or
+        // 10 px, on a short leader from its mark that crosses no other mark
+        // and no label.
+        const auto on_leader = [&](std::string_view letter, const std::vector<std::pair<Pt, Pt>>& own) {
+            if (own.empty()) return false;
+            Box ob{1e300, 1e300, -1e300, -1e300};
+            for (const auto& [p, q] : own)
+                ob = {std::min({ob.x0, p.x, q.x}), std::min({ob.y0, p.y, q.y}), std::max({ob.x1, p.x, q.x}),
+                      std::max({ob.y1, p.y, q.y})};
+            const Pt cm{(ob.x0 + ob.x1) / 2.0, (ob.y0 + ob.y1) / 2.0};
+            const double reach = std::hypot(ob.x1 - ob.x0, ob.y1 - ob.y0) / 2.0;
+            const auto is_own = [&](const std::pair<Pt, Pt>& g) {
+                for (const auto& [p, q] : own)
+                    if (seg_distance(g.first, p, q) < 0.5 && seg_distance(g.second, p, q) < 0.5) return true;
+                return false;
+            };
+            std::optional<Fit> best;
+            double best_len = 1e300, best_size = 0.0;
+            Pt from{}, to{};
+            std::vector<std::uint32_t> near;
+            for (const double size : {std::trunc(12.0 * s), std::trunc(10.0 * s)}) {
+                const FontSpec font{size, "serif", "italic"};
+                for (double r = reach + 12.0 * s; r <= reach + 64.0 * s && !best; r += 4.0 * s)
+                    for (int kk = 0; kk < 24; ++kk) {
+                        const Pt q{cm.x + r * std::cos(kk * PI / 12.0), cm.y + r * std::sin(kk * PI / 12.0)};
+                        const Fit f = fit(ps.ctx, ps.d, {q}, letter, font, "mm", 2.0 * s, true);
+                        if (!f.free || !kept_side(f.box)) continue;
+                        const Box g{f.box.x0 - clear, f.box.y0 - clear, f.box.x1 + clear, f.box.y1 + clear};
+                        if (std::any_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
+                                return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
+                                       std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
+                            }))
+                            continue;
+                        // From the mark's point nearest the letter to its box.
+                        const Box lb = grow(f.box, 2.0 * s, 2.0 * s);
+                        const Pt mid{(lb.x0 + lb.x1) / 2.0, (lb.y0 + lb.y1) / 2.0};
+                        Pt a{}, b{};
+                        double len = 1e300;
+                        for (const auto& [p, e] : own) {
+                            const double dx = e.x - p.x, dy = e.y - p.y, l2 = dx * dx + dy * dy;
+                            const double t = l2 > 0.0 ? std::clamp(((mid.x - p.x) * dx + (mid.y - p.y) * dy) / l2, 0.0, 1.0) : 0.0;
+                            const Pt on{p.x + t * dx, p.y + t * dy};
+                            const Pt edge{std::clamp(on.x, lb.x0, lb.x1), std::clamp(on.y, lb.y0, lb.y1)};
+                            const double d = std::hypot(edge.x - on.x, edge.y - on.y);
+                            if (d < len) len = d, a = on, b = edge;
+                        }
+                        if (len < 6.0 * s || len >= best_len) continue;
+                        bool crosses = false;
+                        near.clear();
+                        ps.ctx.marks.near({std::min(a.x, b.x) - 2.0 * s, std::min(a.y, b.y) - 2.0 * s,
+                                           std::max(a.x, b.x) + 2.0 * s, std::max(a.y, b.y) + 2.0 * s},
+                                          near);
+                        for (const std::uint32_t m : near) {
+                            const auto& gm = ps.ctx.marks[m];
+                            if (!is_own(gm) && seg_gap(a, b, gm.first, gm.second) < 2.0 * s) crosses = true;
+                        }
+                        for (const auto& [p, e] : ps.ends)
+                            if (seg_gap(a, b, p, e) < 2.0 * s) crosses = true;
+                        for (const Box& o : ps.ctx.placed)
+                            if (seg_hits_box(a, b, grow(o, 3.0 * s, 3.0 * s))) crosses = true;
+                        near.clear();
+                        ps.ctx.discs.near({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                                          near);
+                        for (const std::uint32_t m : near)
+                            if (seg_hits_box(a, b, grow(ps.ctx.discs[m], 2.0 * s, 2.0 * s))) crosses = true;
+                        if (crosses) continue;
+                        best = f;
+                        best_len = len;
+                        best_size = size;
+                        from = a;
+                        to = b;
+                    }
+            }
+            if (!best) return false;
+            ps.d.line(from, to, color, std::max(1.0, std::trunc(s)));
+            ps.ctx.marks.push_back({from, to});
+            text(ps.ctx, ps.d, best->point, letter, best_size, color, "mm", "italic", "serif");
+            ps.ctx.placed.push_back(grow(best->box, clear, clear));
+            return true;
+        };
+        const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near,
+                               const std::vector<std::pair<Pt, Pt>>& own) {
             for (const std::size_t tier : {0, 2, 1}) {
+                if (tier == 1 && on_leader(letter, own)) return;
                 if (tiers[tier].empty()) continue;
+                // (Its own places by a label: at a smaller size first where
+                // that keeps it clear of the label.)
+                if (tier == 1)
+                    for (double sz = std::trunc(11.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
+                        const FontSpec small{sz, "serif", "italic"};
+                        std::vector<Pt> apart;
+                        for (const Pt& q : tiers[1]) {
+                            const Box b = ps.d.text_box(q, "mm", letter, small);
+                            const Box g{b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear};
+                            if (std::none_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
+                                    return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
+                                           std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
+                                }))
+                                apart.push_back(q);
+                        }
+                        if (apart.empty()) continue;
+                        const Fit f = fit(ps.ctx, ps.d, apart, letter, small, "mm", 2.0 * s, true);
+                        if (!f.free) continue;
+                        text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
+                        ps.ctx.placed.push_back(grow(f.box, clear, clear));
+                        return;
+                    }
                 for (double sz = std::trunc(12.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
                     const Fit f = fit(ps.ctx, ps.d, tiers[tier], letter, {sz, "serif", "italic"}, "mm", 2.0 * s, true);
                     if (f.free) {
                         text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
                         // (The labels placed later keep as clear of it.)
-                        ps.ctx.placed.push_back(grow(f.box, clear - 2.0 * s, clear - 2.0 * s));
+                        ps.ctx.placed.push_back(grow(f.box, clear, clear));
                         return;
                     }
                 }
@@ -427,7 +571,7 @@ void cut_labels(Pass& ps) {
             std::vector<Pt> rel;
             for (std::size_t kk = 1; kk < ordered.size(); ++kk) rel.push_back(ordered[kk] - ordered[0]);
             text(ps.ctx, ps.d, ordered[0], letter, 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, near);
-            if (!ps.ctx.placed.empty()) ps.ctx.placed.push_back(grow(ps.ctx.placed.back(), clear - 2.0 * s, clear - 2.0 * s));
+            if (!ps.ctx.placed.empty()) ps.ctx.placed.push_back(grow(ps.ctx.placed.back(), clear, clear));
         };
         const auto traced = [&](const std::function<void(Canvas&)>& draw) {
             Traced tr(ps.W, ps.H, ps.d.measurer());
@@ -441,7 +585,7 @@ void cut_labels(Pass& ps) {
                        around_it({{20.0 * s, 0.0}, {0.0, 18.0 * s}, {20.0 * s, 18.0 * s}}, {t.x - 10.0 * s, t.y}, t,
                                  6.0 * s),
                        "V", v_segs);
-        write("V", v_tiers, 4);
+        write("V", v_tiers, 4, v_segs);
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
         const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
@@ -452,7 +596,7 @@ void cut_labels(Pass& ps) {
             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
                       mr),
             "M", m_segs);
-        write("M", m_tiers, 5);
+        write("M", m_tiers, 5, m_segs);
         if (!sh->x_dimension) continue;
         const Pt mid{(sh->x_from.x + sh->x_to.x) / 2.0, (sh->x_from.y + sh->x_to.y) / 2.0};
         text(ps.ctx, ps.d, mid - 9.0 * s * sh->up, "x", 13.0 * s, ps.ctx.palette.dim, "mm", "italic", "serif",
@@ -497,11 +641,17 @@ void cut_places(Pass& ps) {
         for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
     }
     // What lies beyond the first cut that keeps a segment is the part it
-    // discards: drawn faint, past the zigzag.
+    // discards: drawn faint, past the zigzag, with the loads acting on it
+    // (their arrows and names wherever they reach).
     if (ps.faint != nullptr)
         for (const CutShape& sh : ps.cut_shapes)
             if (sh.keeps) {
                 ps.faint->set(sh.point, sh.along, 8.0 * ps.s);
+                std::set<std::string> kept_names, gone_names;
+                for (const SceneLoad& ld : ps.scene.loads)
+                    if (ld.label) (acts_beyond_cut(ps, ld) ? gone_names : kept_names).insert(*ld.label);
+                for (const std::string& name : gone_names)
+                    if (kept_names.count(name) == 0) ps.faint->veil_text(name);
                 break;
             }
     // A truss section's discarded part lies beyond its section line (drawn
@@ -525,6 +675,15 @@ void cut_places(Pass& ps) {
         kept_mid = kept_mid + (1.0 / static_cast<double>(ps.scene.truss_side.size())) * ps.view.p(ps.view.at_node(j));
     if ((kept_mid.x - top.x) * n.x + (kept_mid.y - top.y) * n.y > 0.0) n = -1.0 * n;
     ps.faint->set(top, n, 6.0 * ps.s, true);
+}
+
+bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld) {
+    if (ps.faint == nullptr) return false;
+    if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->beyond(ps.view.p(ps.view.at_node(*ld.node)));
+    if (!ld.member || !ld.a || ps.members.count(*ld.member) == 0) return false;
+    for (const std::optional<double>& e : {ld.a, ld.b})
+        if (e && !ps.faint->beyond(ps.view.p(at(ps.view, ps.scene, *ld.member, *e).point))) return false;
+    return true;
 }
 
 void cut_layer(Pass& ps) {

@@ -108,6 +108,15 @@ public:
     // While held, nothing is kept (the marks a cut draws of the kept
     // part's forces, wherever they stand).
     void hold(bool held) { held_ = held; }
+    // Whether a point lies on the part to be washed.
+    bool beyond(Pt q) const { return on_ && (q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y > margin_; }
+    // While whole, every mark drawn is kept wherever it stands (a load
+    // acting on the discarded part, its arrow reaching back across the
+    // line), a line in short pieces so that the veil follows it.
+    void whole(bool all) { whole_ = all; }
+    // A text kept wherever it stands (the name of a load acting on the
+    // discarded part).
+    void veil_text(std::string t) { texts_.insert(std::move(t)); }
     // The veil over every place kept, once (after the layers that draw the
     // discarded part's marks).
     // (Over the places' union, in whole pixels, each pixel once: bands
@@ -141,11 +150,11 @@ public:
     int height() const override { return in_.height(); }
     const TextMeasurer& measurer() const override { return in_.measurer(); }
     void line(Pt a, Pt b, Rgb color, double width) override {
-        keep({a, b}, color, width);
+        keep({a, b}, color, width, true);
         in_.line(a, b, color, width);
     }
     void polyline(const std::vector<Pt>& p, Rgb color, double width) override {
-        keep(p, color, width);
+        keep(p, color, width, true);
         in_.polyline(p, color, width);
     }
     void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
@@ -164,7 +173,9 @@ public:
     void rectangle(Box b, Rgb fill) override { in_.rectangle(b, fill); }
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
         const Box b = text_box(at, anchor, text, font);
-        if (text_by_middle_ && on_ && !held_ && std::min({color.r, color.g, color.b}) < 176 && ((b.x0 + b.x1) / 2.0 - at_.x) * along_.x +
+        if (on_ && !held_ && texts_.count(std::string(text)) != 0 && std::min({color.r, color.g, color.b}) < 176)
+            kept_.push_back({b.x0 - 1.0, b.y0 - 1.0, b.x1 + 1.0, b.y1 + 1.0});
+        else if (text_by_middle_ && on_ && !held_ && std::min({color.r, color.g, color.b}) < 176 && ((b.x0 + b.x1) / 2.0 - at_.x) * along_.x +
                                                          ((b.y0 + b.y1) / 2.0 - at_.y) * along_.y > margin_)
             kept_.push_back({b.x0 - 1.0, b.y0 - 1.0, b.x1 + 1.0, b.y1 + 1.0});
         else
@@ -177,14 +188,33 @@ private:
     static std::vector<Pt> corners(const Box& b) { return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; }
     // A mark in a colour light already (white, the faded members) needs
     // no veil.
-    void keep(const std::vector<Pt>& pts, std::optional<Rgb> c, double width) {
+    void keep(const std::vector<Pt>& pts, std::optional<Rgb> c, double width, bool lines = false) {
         if (!on_ || held_ || pts.empty() || !c || std::min({c->r, c->g, c->b}) >= 176) return;
+        const double g = width / 2.0 + 1.0;
+        if (whole_) {
+            if (!lines || pts.size() < 2) {
+                Box b{1e300, 1e300, -1e300, -1e300};
+                for (const Pt& q : pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+                kept_.push_back({b.x0 - g, b.y0 - g, b.x1 + g, b.y1 + g});
+                return;
+            }
+            for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+                const Pt p = pts[k], q = pts[k + 1];
+                const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / 4.0)));
+                for (int j = 0; j < n; ++j) {
+                    const Pt u{p.x + (q.x - p.x) * j / n, p.y + (q.y - p.y) * j / n};
+                    const Pt v{p.x + (q.x - p.x) * (j + 1) / n, p.y + (q.y - p.y) * (j + 1) / n};
+                    kept_.push_back({std::min(u.x, v.x) - g, std::min(u.y, v.y) - g, std::max(u.x, v.x) + g,
+                                     std::max(u.y, v.y) + g});
+                }
+            }
+            return;
+        }
         Box b{1e300, 1e300, -1e300, -1e300};
         for (const Pt& q : pts) {
             if ((q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y <= margin_) return;
             b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
         }
-        const double g = width / 2.0 + 1.0;
         kept_.push_back({b.x0 - g, b.y0 - g, b.x1 + g, b.y1 + g});
     }
 
@@ -194,6 +224,8 @@ private:
     bool on_ = false;
     bool held_ = false;
     bool text_by_middle_ = false;
+    bool whole_ = false;
+    std::set<std::string> texts_;
     std::vector<Box> kept_;
 };
 
@@ -263,6 +295,8 @@ void joint_letters(Pass& ps);
 // the cuts, and their labels.
 void cut_places(Pass& ps);
 void cut_layer(Pass& ps);
+// Whether a load acts on the part a cut discards (drawn faint there).
+bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld);
 void cut_labels(Pass& ps);
 
 // Loads: their arrows or their labels, and every load's labels in their

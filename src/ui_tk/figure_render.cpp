@@ -1005,7 +1005,12 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     stop_point();
     const bool show_loads = !scene.axial || scene.axial_show_loads;
     if (show_loads)
-        for (const SceneLoad& ld : scene.loads) draw_load(ps, ld, true, false);
+        for (const SceneLoad& ld : scene.loads) {
+            const bool beyond = acts_beyond_cut(ps, ld);
+            faint.whole(beyond);
+            draw_load(ps, ld, true, false);
+            faint.whole(false);
+        }
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     for (const auto& [a, b] : scene.surroundings) ctx.segments.emplace_back(view.p(a), view.p(b));

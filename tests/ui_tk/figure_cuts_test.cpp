@@ -20,6 +20,7 @@
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
+#include "core/json.hpp"
 #include "core/numtext.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
@@ -227,6 +228,8 @@ std::string where(const Mark& m) {
     return o.str();
 }
 
+bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts);
+
 // The faults of one drawn cut figure: the internal forces' marks (drawn in
 // the colour of unknowns) meeting another mark, other than the member they
 // act on; their letters meeting any other mark, or standing against another
@@ -271,6 +274,61 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
         for (const Mark& b : others)
             if (b.what == "arc" && b.color == pal.load && marks_meet(z, b, gap))
                 out << "  the cut's zigzag crosses the couple's " << where(b) << "\n";
+    // The cut's moment arc apart from every other arc (a couple's, a fixed
+    // end's reaction) by a gap a reader sees: one inside the other, or
+    // nearly touching, reads as one mark.
+    for (const Op& a : ops) {
+        if (a.kind != "arc" || a.color != pal.unknown) continue;
+        const double ra = (a.box.x1 - a.box.x0) / 2.0;
+        for (const Op& b : ops) {
+            if (b.kind != "arc" || b.color == pal.unknown) continue;
+            const double rb = (b.box.x1 - b.box.x0) / 2.0;
+            const double d = std::hypot((a.box.x0 + a.box.x1 - b.box.x0 - b.box.x1) / 2.0,
+                                        (a.box.y0 + a.box.y1 - b.box.y0 - b.box.y1) / 2.0);
+            if (d < ra + rb + 3.0 * s)
+                out << "  the cut's arc at (" << std::lround(a.box.x0) << ", " << std::lround(a.box.y0)
+                    << ") stands within 3 px of the arc at (" << std::lround(b.box.x0) << ", " << std::lround(b.box.y0)
+                    << ")" << (d + ra < rb ? ", inside it" : "") << "\n";
+        }
+    }
+    // The part the cut discards lies beyond its zigzag: a load acting there
+    // is drawn faint as the rest of that part, its arrow and its name
+    // wherever they reach; and the letters V and M stand before the
+    // zigzag, on the segment whose forces they name.
+    double z_right = -1e300;
+    for (const Mark& z : zigzag)
+        for (const auto& [p, q] : z.segs) z_right = std::max({z_right, p.x, q.x});
+    if (!zigzag.empty()) {
+        for (const SceneLoad& ld : scene.loads) {
+            std::vector<Pt> at;
+            if (ld.node) at.push_back(view.p(view.at_node(*ld.node)));
+            if (ld.member && ld.a) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.a).point));
+            if (ld.member && ld.b) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.b).point));
+            if (at.empty() || !std::all_of(at.begin(), at.end(), [&](Pt q) { return q.x > z_right + 10.0 * s; }))
+                continue;
+            for (std::size_t k = 0; k < ops.size(); ++k) {
+                const Op& op = ops[k];
+                if (op.color != pal.load && !(op.kind == "polygon" && op.fill && *op.fill == pal.load)) continue;
+                std::vector<Pt> pts = op.pts;
+                bool own = false;
+                if (op.kind == "text") {
+                    // (A name also of a load on the kept part is no one's.)
+                    own = ld.label && op.text == *ld.label &&
+                          std::none_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
+                              return o.label == ld.label && o.member && o.a &&
+                                     view.p(dt::at(view, scene, *o.member, *o.a).point).x <= z_right + 10.0 * s;
+                          });
+                    pts = {{op.box.x0 + 1.0, op.box.y0 + 1.0}, {op.box.x1 - 1.0, op.box.y1 - 1.0}};
+                } else if (op.kind == "line" || op.kind == "polyline" || op.kind == "polygon") {
+                    for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
+                        for (const Pt& q : at) own = own || to_segment(q, op.pts[p], op.pts[p + 1]) < 2.0 * s;
+                }
+                if (own && !veiled(ops, k, pts))
+                    out << "  a " << op.kind << (op.kind == "text" ? " \"" + op.text + "\"" : "")
+                        << " of the load acting beyond the cut drawn in full\n";
+            }
+        }
+    }
     for (const Op& t : ops) {
         if (t.kind != "text" || t.color != pal.unknown) continue;
         const Box box{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
@@ -293,6 +351,8 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
             for (const auto& [p, q] : m.segs) hit = hit || segment_meets_box(p, q, box);
             if (hit) out << "  " << show(t) << " lies on a " << where(m) << "\n";
         }
+        if (t.text == "V" && !zigzag.empty() && t.box.x1 > z_right + 1.0)
+            out << "  " << show(t) << " stands past the cut's zigzag, on the part it discards\n";
     }
     return out.str();
 }
@@ -326,7 +386,7 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
                                  const std::string& caption, bool letters) {
     const Palette pal;
     const View view(scene, W, H, s);
-    std::vector<std::pair<Pt, Pt>> zig, arc, shear, react;
+    std::vector<std::pair<Pt, Pt>> zig, arc, shear, react, leaders;
     Box arc_box{1e300, 1e300, -1e300, -1e300};
     for (const Op& op : ops) {
         if (op.kind == "polyline" && op.color == pal.hil)
@@ -336,7 +396,13 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
             arc_box = {std::min(arc_box.x0, op.box.x0), std::min(arc_box.y0, op.box.y0),
                        std::max(arc_box.x1, op.box.x1), std::max(arc_box.y1, op.box.y1)};
         }
-        if (op.kind == "line" && op.color == pal.unknown) shear.push_back({op.pts[0], op.pts[1]});
+        // (A thin line in that colour is a letter's leader.)
+        if (op.kind == "line" && op.color == pal.unknown) {
+            if (op.width <= std::max(1.0, std::trunc(s)))
+                leaders.push_back({op.pts[0], op.pts[1]});
+            else
+                shear.push_back({op.pts[0], op.pts[1]});
+        }
         if (op.kind == "line" && op.color == pal.react) react.push_back({op.pts[0], op.pts[1]});
     }
     // The arcs' own arrowheads are drawn as lines or polygons in the same
@@ -398,6 +464,16 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
         if (!letters || t.kind != "text" || t.color != pal.unknown || (t.text != "V" && t.text != "M")) continue;
         const auto& own = t.text == "V" ? shear : arc;
         const auto& other = t.text == "V" ? arc : shear;
+        // On a leader from its own mark, it says whose it is.
+        const bool led = std::any_of(leaders.begin(), leaders.end(), [&](const std::pair<Pt, Pt>& g) {
+            const Box b{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
+            const auto in = [&](Pt q) { return q.x >= b.x0 && q.x <= b.x1 && q.y >= b.y0 && q.y <= b.y1; };
+            return std::any_of(own.begin(), own.end(), [&](const std::pair<Pt, Pt>& o) {
+                return (in(g.first) && to_segment(g.second, o.first, o.second) < 1.5) ||
+                       (in(g.second) && to_segment(g.first, o.first, o.second) < 1.5);
+            });
+        });
+        if (led) continue;
         const double d_own = dist(t.box, own);
         if (dist(t.box, other) <= d_own || dist(t.box, react) <= d_own)
             out << "  \"" << t.text << "\" stands nearer another arrow than its own\n";
@@ -550,12 +626,14 @@ TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_f
 // The beams the corpus generator makes at seeds 6 and 7 (overhangs at one
 // or both ends, hinges, couples and loads at supports), each solved by
 // every method it is offered: on their cut figures the letters V and M
-// stand on no other mark and against no other label.  Still failing where
-// a region of 0.3 m lies beside a fixed end or under two loads' values:
-// "V" against the reaction names Ay and Ey, "M" against "21.00 kN/m".
-TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
+// stand on no other mark and against no other label, also where a region
+// of 0.3 m lies beside a fixed end or under two loads' values (there on a
+// leader where no place by the mark is free).  A cut figure drawn alike
+// by several methods is checked once.
+TEST(CutFigure, TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
     std::ostringstream out;
     int cuts = 0;
+    std::set<std::string> seen;
     for (const std::uint64_t seed : {6u, 7u})
         for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
             if (g.name.rfind("generated beam", 0) != 0) continue;
@@ -569,6 +647,9 @@ TEST(CutFigure, DISABLED_TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClea
                 for (const sch::Figure* f : test_support::figures_of(*doc)) {
                     ++index;
                     if (f->kind != "cut") continue;
+                    std::string drawn = core::json::dump(f->scene.value());
+                    for (const std::string& h : f->highlights) drawn += "\n" + h;
+                    if (!seen.insert(drawn).second) continue;
                     ++cuts;
                     const Scene scene = read_scene(f->scene.value());
                     const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
