@@ -156,9 +156,11 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 if (segment_gap(a, b, p, q) < 3.0 * s) return true;
             return false;
         };
+        // (Nor does it reach under a joint a member leaving its joint runs
+        // to.)
         const double first = side_at(0.0);
         for (double side : {first, -first})
-            if (!meets(side, 1e6)) return lay(side, 0.0, gap);
+            if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
         for (double side : {first, -first})
             if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
         if (sloping) return lay(first, 0.0, 16.0 * s);

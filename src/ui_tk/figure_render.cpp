@@ -486,6 +486,24 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // below).
     double pad_left = padx, pad_right = padx;
     const auto wide_sides = [&] { return pad_left > padx || pad_right > padx; };
+    // The room a structure that is not flat wants beside it for a level
+    // reaction's value: it is moved over for it, by as much as the other
+    // side can spare down to 30 px short of its usual margin, at its own
+    // scale (a smaller one would crowd its loads' values).
+    double want_left = 0.0, want_right = 0.0;
+    const auto nudge = [&] {
+        // (A margin widened for its own marks gives up nothing.)
+        const auto least = [&](double want, double pad_side) {
+            return std::max(want, pad_side > padx ? pad_side : padx - 30.0 * s);
+        };
+        const double left_edge = ox + x0 * scale, right_room = width - (ox + x1 * scale);
+        if (left_edge < want_left)
+            ox += std::clamp(want_left - left_edge, 0.0, std::max(0.0, right_room - least(want_right, pad_right)));
+        const double left_room = ox + x0 * scale, right_edge = ox + x1 * scale;
+        if (width - right_edge < want_right)
+            ox -= std::clamp(want_right - (width - right_edge), 0.0,
+                             std::max(0.0, left_room - least(want_left, pad_left)));
+    };
     const auto place_x = [&] {
         ox = (width - w * scale) / 2.0 - x0 * scale;
         if (pad_right > padx && ox + x1 * scale > width - pad_right) ox = width - pad_right - x1 * scale;
@@ -511,6 +529,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             place_x();
         }
         oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
+        nudge();
         // A figure too low for the marks below the structure (its reaction
         // arrows, their labels and the row of dimensions) gives the
         // structure less height: a flat one only its line, another a
@@ -529,6 +548,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         if (wide_sides()) place_x();
         const double bottom = std::min((height + top_extra + pad - pad_bottom + h * scale) / 2.0, height - pad_bottom);
         oy = bottom + y0 * scale;
+        nudge();
     };
     // The column of vertical dimensions (the storeys of a frame) stands
     // left of the structure: its line 52 px out, past the arrows of the
@@ -545,7 +565,8 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // beam, a truss's bearing, a frame's outer foot) has its value under
     // its arrow, beyond the joint and clear of the head of the joint's
     // vertical arrow by a gap: the margin on that side holds it at its
-    // usual size.
+    // usual size, a few pixels inside the figure's edge (a beam's margin
+    // widens; another structure is moved over, see nudge).
     {
         double left = 1e300, right = -1e300;
         for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
@@ -556,9 +577,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
                 std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
                 continue;
             const double wanted =
-                fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance + 18.0 * s;
-            if (it->second.x <= left) pad_left = std::max(pad_left, wanted);
-            if (it->second.x >= right) pad_right = std::max(pad_right, wanted);
+                fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance + 22.0 * s;
+            if (it->second.x <= left) (flat ? pad_left : want_left) = std::max(flat ? pad_left : want_left, wanted);
+            if (it->second.x >= right) (flat ? pad_right : want_right) = std::max(flat ? pad_right : want_right, wanted);
         }
     }
     const auto fit = [&](int lanes) {
