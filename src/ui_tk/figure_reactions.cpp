@@ -15,6 +15,14 @@ using namespace detail;
 
 namespace {
 
+// The gap between two segments (0 where they cross).
+double segment_gap(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0))) return 0.0;
+    return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
+}
+
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint as it always has: a vertical one below the
 // joint, 28 to 70 px down, a horizontal one 18 px below the joint's level
@@ -25,12 +33,11 @@ namespace {
 // joint that way and none the other (the end of a beam or a chord), it
 // pulls from the other side instead, so that its shaft runs clear of the
 // members and starts at its support.  On a free body, whose supports are
-// replaced by their reactions, a horizontal one at the end of a single
-// sloping member (the end of a cable) lies on its line of action, at the
-// joint's level, its head or tail by the joint.  A force
-// along an inclined support is drawn
-// along its own direction, on the support's side of the joint, 28 to
-// 70 px out.  A moment is an arc of 18 px round the joint.
+// replaced by their reactions, a horizontal one lies on its line of
+// action, at the joint's level, its head or tail by the joint, on a side
+// where it meets no member (see below).  A force along an inclined
+// support is drawn along its own direction, on the support's side of the
+// joint, 28 to 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
     bool moment = false;
     bool ccw = true;  // a moment's sense
@@ -40,9 +47,11 @@ struct ReactionShape {
 };
 
 // `members`: the members leaving the joint, each as the vector (pixels)
-// from the joint to its other end; `free_body`: the figure is a free body.
+// from the joint to its other end; `free_body`: the figure is a free body;
+// `all_members`: every member's ends (pixels), and the lines of the
+// vertical dimensions; `moment_here`: the joint has a moment reaction too.
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
-                             bool free_body) {
+                             bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -82,7 +91,6 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     const double slope = std::tan(10.0 * PI / 180.0);
     const bool sloping = members.size() == 1 && std::fabs(members[0].y) > slope * std::fabs(members[0].x) &&
                          std::fabs(members[0].x) > slope * std::fabs(members[0].y);
-    const double drop = free_body && sloping ? 0.0 : 18.0 * s;
     // The room on one side: how far the arrow may reach along the members
     // leaving the joint that way before it comes under the joint they run
     // to (none: all the room there is).
@@ -97,7 +105,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     // Whether a level shaft `drop` below the joint, 16 to 58 px out on one
     // side, would meet a member leaving the joint that way (a cable
     // falling from its support).
-    const auto crossed = [&](double side) {
+    const auto crossed = [&](double side, double drop) {
         for (const Pt& v : members) {
             const double len = std::hypot(v.x, v.y);
             if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
@@ -108,19 +116,57 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     };
     const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
     const double need = (16.0 + 42.0 + 4.0) * s;
-    // Where a member leaves the joint on the side a pushing arrow comes
+    // The side the arrow lies on with its shaft `drop` below the joint:
+    // where a member leaves the joint on the side a pushing arrow comes
     // from and none the other way (the end of a beam or of a truss's
     // chord), it pulls from the open side: it starts at its support, not
     // under the span, and its value has the room beyond it.
-    const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
-    if ((open_other || room(from) < need || crossed(from)) && room(-from) > room(from) && !crossed(-from)) {
-        sh.tail = {J.x + 16.0 * s * dx, J.y + drop};
-        sh.tip = {sh.tail.x + dx * L, J.y + drop};
+    const auto side_at = [&](double drop) {
+        const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
+        if ((open_other || room(from) < need || crossed(from, drop)) && room(-from) > room(from) &&
+            !crossed(-from, drop))
+            return -from;
+        return from;
+    };
+    // The arrow on `side`, its near end `gap` from the joint's vertical.
+    const auto lay = [&](double side, double drop, double gap) {
+        if (side == from) {
+            sh.tip = {J.x - gap * dx, J.y + drop};
+            sh.tail = {sh.tip.x - dx * L, J.y + drop};
+        } else {
+            sh.tail = {J.x + gap * dx, J.y + drop};
+            sh.tip = {sh.tail.x + dx * L, J.y + drop};
+        }
         return sh;
+    };
+    if (free_body) {
+        // A free body's reaction acts at its joint: its shaft at the
+        // joint's level, on a side where it meets no member of the figure
+        // (a level member leaving the joint would take its line, the
+        // neighbouring column of a frame its value's room) nor the line of
+        // the vertical dimensions, the open side first; clear of the
+        // joint's moment arc where it has one.  Only where both sides are
+        // taken near the joint (a pin inside a beam, a truss's bearing
+        // beside the dimension of its depth) does it run under the
+        // support's base.
+        const double gap = (moment_here ? 26.0 : 16.0) * s;
+        const auto meets = [&](double side, double reach) {
+            const Pt a{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
+            for (const auto& [p, q] : all_members)
+                if (segment_gap(a, b, p, q) < 3.0 * s) return true;
+            return false;
+        };
+        // (Nor does it reach under a joint a member leaving its joint runs
+        // to.)
+        const double first = side_at(0.0);
+        for (double side : {first, -first})
+            if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
+        for (double side : {first, -first})
+            if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
+        if (sloping) return lay(first, 0.0, 16.0 * s);
     }
-    sh.tip = {J.x - 16.0 * s * dx, J.y + drop};
-    sh.tail = {sh.tip.x - dx * L, J.y + drop};
-    return sh;
+    const double drop = 18.0 * s;
+    return lay(side_at(drop), drop, 16.0 * s);
 }
 
 // How far `c` lies from the symbol of a reaction as drawn: its shaft, its
@@ -259,6 +305,29 @@ void reaction_layer(Pass& ps) {
         bool zero;
     };
     std::vector<Drawn> drawn;
+    std::vector<std::pair<Pt, Pt>> obstacles;  // the members' ends, and more (pixels)
+    for (const SceneMember& m : ps.scene.members) {
+        const auto i = ps.view.node.find(m.i), j = ps.view.node.find(m.j);
+        if (i != ps.view.node.end() && j != ps.view.node.end())
+            obstacles.push_back({ps.view.p(i->second), ps.view.p(j->second)});
+    }
+    // The column of vertical dimensions left of the structure (its line
+    // 52 px out, its end ticks 7 px either side), which a level shaft at a
+    // joint's level is kept off as it is off the members.
+    {
+        double ya = 1e300, yb = -1e300;
+        for (const SceneDimension& dim : ps.scene.dimensions)
+            if (dim.axis == "y")
+                for (double t : {dim.from, dim.to}) {
+                    ya = std::min(ya, ps.view.p(0.0, t).y);
+                    yb = std::max(yb, ps.view.p(0.0, t).y);
+                }
+        if (ya <= yb) {
+            const double x = ps.view.p(ps.view.x0, 0.0).x - 52.0 * s;
+            obstacles.push_back({{x, ya}, {x, yb}});
+            for (double y : {ya, yb}) obstacles.push_back({{x - 7.0 * s, y}, {x + 7.0 * s, y}});
+        }
+    }
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
@@ -271,7 +340,12 @@ void reaction_layer(Pass& ps) {
             const Pt q = ps.view.p(o->second);
             leaving.push_back({q.x - J.x, q.y - J.y});
         }
-        drawn.push_back({&r, reaction_shape(r, J, s, leaving, ps.scene.free_body), r.value && *r.value == 0.0});
+        bool moment_here = false;
+        for (const SceneReaction& o : ps.scene.reactions)
+            if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
+                moment_here = true;
+        drawn.push_back({&r, reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here),
+                         r.value && *r.value == 0.0});
     }
     std::vector<Box> reaction_values;  // the values written so far
     std::vector<double> all_support_x;

@@ -481,11 +481,32 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
-    // The left margin: the usual one, or wider where the column of vertical
-    // dimensions needs more (see below).
-    double pad_left = padx;
+    // The side margins: the usual ones, or wider where the column of
+    // vertical dimensions or a level reaction's value needs more (see
+    // below).
+    double pad_left = padx, pad_right = padx;
+    const auto wide_sides = [&] { return pad_left > padx || pad_right > padx; };
+    // The room a structure that is not flat wants beside it for a level
+    // reaction's value: it is moved over for it, by as much as the other
+    // side can spare down to 30 px short of its usual margin, at its own
+    // scale (a smaller one would crowd its loads' values).
+    double want_left = 0.0, want_right = 0.0;
+    const auto nudge = [&] {
+        // (A margin widened for its own marks gives up nothing.)
+        const auto least = [&](double want, double pad_side) {
+            return std::max(want, pad_side > padx ? pad_side : padx - 30.0 * s);
+        };
+        const double left_edge = ox + x0 * scale, right_room = width - (ox + x1 * scale);
+        if (left_edge < want_left)
+            ox += std::clamp(want_left - left_edge, 0.0, std::max(0.0, right_room - least(want_right, pad_right)));
+        const double left_room = ox + x0 * scale, right_edge = ox + x1 * scale;
+        if (width - right_edge < want_right)
+            ox -= std::clamp(want_right - (width - right_edge), 0.0,
+                             std::max(0.0, left_room - least(want_left, pad_left)));
+    };
     const auto place_x = [&] {
         ox = (width - w * scale) / 2.0 - x0 * scale;
+        if (pad_right > padx && ox + x1 * scale > width - pad_right) ox = width - pad_right - x1 * scale;
         if (pad_left > padx && ox + x0 * scale < pad_left) ox = pad_left - x0 * scale;
     };
     const auto fit_view = [&](int lanes) {
@@ -503,11 +524,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         }
         scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room_y / h));
         ox = (width - w * scale) / 2.0 - x0 * scale;
-        if (pad_left > padx) {
-            scale = std::max(1e-06, std::min((width - padx - pad_left) / w, room_y / h));
+        if (wide_sides()) {
+            scale = std::max(1e-06, std::min((width - pad_right - pad_left) / w, room_y / h));
             place_x();
         }
         oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
+        nudge();
         // A figure too low for the marks below the structure (its reaction
         // arrows, their labels and the row of dimensions) gives the
         // structure less height: a flat one only its line, another a
@@ -519,13 +541,14 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             h = std::max(y1 - y0, 0.0);
         }
         room_y = std::max(0.0, height - pad - pad_bottom - top_extra);
-        scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx)) / w;
+        scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx) - std::max(0.0, pad_right - padx)) / w;
         if (h > 1e-09) scale = std::min(scale, room_y / h);
         scale = std::max(1e-06, scale);
         ox = (width - w * scale) / 2.0 - x0 * scale;
-        if (pad_left > padx) place_x();
+        if (wide_sides()) place_x();
         const double bottom = std::min((height + top_extra + pad - pad_bottom + h * scale) / 2.0, height - pad_bottom);
         oy = bottom + y0 * scale;
+        nudge();
     };
     // The column of vertical dimensions (the storeys of a frame) stands
     // left of the structure: its line 52 px out, past the arrows of the
@@ -538,25 +561,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     bool vertical_dimensions = false;
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "y") vertical_dimensions = true;
-    // A beam's level reaction at its leftmost joint has its value under
-    // its arrow, left of the joint and clear of the head of the joint's
-    // vertical arrow by a gap: the margin holds it at its usual size.
-    double level_value = 0.0;
-    if (flat) {
-        double left = 1e300;
-        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x);
+    // A level reaction at the leftmost or rightmost joint (the end of a
+    // beam, a truss's bearing, a frame's outer foot) has its value under
+    // its arrow, beyond the joint and clear of the head of the joint's
+    // vertical arrow by a gap: the margin on that side holds it at its
+    // usual size, a few pixels inside the figure's edge (a beam's margin
+    // widens; another structure is moved over, see nudge).
+    {
+        double left = 1e300, right = -1e300;
+        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
         const FontMeasurer fonts;
         for (const SceneReaction& r : scene.reactions) {
             const auto it = node.find(r.node);
-            if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() || it->second.x > left ||
+            if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() ||
                 std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
                 continue;
-            level_value = std::max(level_value, fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance +
-                                                    18.0 * s);
+            const double wanted =
+                fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance + 22.0 * s;
+            if (it->second.x <= left) (flat ? pad_left : want_left) = std::max(flat ? pad_left : want_left, wanted);
+            if (it->second.x >= right) (flat ? pad_right : want_right) = std::max(flat ? pad_right : want_right, wanted);
         }
-    }
-    if (level_value > padx) {
-        pad_left = level_value;
     }
     const auto fit = [&](int lanes) {
         fit_view(lanes);

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <regex>
@@ -527,6 +528,99 @@ TEST(FreeBodies, DrawTheirSupportsAsAFaintOutlineOnly) {
     }
 }
 
+// The gap between two segments (0 where they cross).
+double segment_gap(Pt p, Pt q, Pt u, Pt v) {
+    if (shafts_cross(p, q, u, v)) return 0.0;
+    return std::min({to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q), to_segment(v, p, q)});
+}
+
+// A beam of two 5 m spans on a roller at A, a pin at B and a roller at C,
+// 20 kN at 45 degrees 2.5 m into AB: B takes the level component.
+ms::StructuralModel beam_pinned_inside() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 10, 0)},
+        {test_support::beam_member(1, 1, 2), test_support::beam_member(2, 2, 3)},
+        {ms::Support(1, "roller"), ms::Support(2, "pin"), ms::Support(3, "roller")}, {},
+        {test_support::point_load(1, 1, 2.5, 20.0, std::sqrt(0.5), -std::sqrt(0.5))});
+}
+
+// A free body has its supports replaced by their reactions, which act at
+// the joints: a level reaction lies on its joint's level, one end within
+// 30 px (times s) of the joint, on a side where no member runs (left of
+// the end of a beam, outside a portal's columns rather than towards the
+// neighbouring one, inside where the storey's dimension stands outside).
+// Only where both sides are taken (a pin inside a beam, a truss's bearing
+// between its chord and the dimension of its depth) does it run below the
+// joint, under the faint support.  Either way it meets no member and no
+// dimension line.
+TEST(FreeBodies, DrawEachLevelReactionAtItsJointClearOfTheMembers) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        std::map<std::string, std::string> side;  // joint: "left", "right" or "below"
+    } cases[] = {
+        {"continuous beam", test_support::continuous_beam_with_a_couple(), "slope_deflection", {{"A", "left"}}},
+        {"Pratt truss", test_support::pratt_truss(), "method_of_joints", {{"A", "below"}}},
+        {"US Pratt", test_support::us_pratt_on_a_leaning_roller(), "method_of_joints", {{"A", "below"}}},
+        {"beam pinned at B", beam_pinned_inside(), "slope_deflection", {{"B", "below"}}},
+        {"portal frame", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness",
+         {{"A", "right"}, {"B", "right"}}},
+    };
+    const Palette pal;
+    for (const auto& c : cases) {
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        int free_bodies = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->caption.find("Free-body diagram") == std::string::npos ||
+                f->caption.find("of joint") != std::string::npos)
+                continue;
+            ++free_bodies;
+            for (const Drawing& d : drawings(*f)) {
+                std::ostringstream out;
+                std::set<std::string> seen;
+                for (const Arrow& a : arrows_of(d.ops)) {
+                    if (a.color != pal.react || std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                    // Its joint: the supported one nearest it.
+                    std::string joint;
+                    double nearest = 1e300;
+                    for (const SceneSupport& sup : d.scene.supports)
+                        if (const double g = to_segment(d.view.p(d.view.at_node(sup.node)), a.tail, a.tip); g < nearest)
+                            nearest = g, joint = sup.node;
+                    const auto want = c.side.find(joint);
+                    if (want == c.side.end()) {
+                        out << "  a level reaction at " << joint << "\n";
+                        continue;
+                    }
+                    seen.insert(joint);
+                    const Pt J = d.view.p(d.view.at_node(joint));
+                    const double lo = std::min(a.tail.x, a.tip.x), hi = std::max(a.tail.x, a.tip.x);
+                    const std::string side = std::fabs(a.tip.y - J.y) > 1.0 ? "below" : hi <= J.x ? "left" : "right";
+                    const double end = std::min(std::fabs(lo - J.x), std::fabs(hi - J.x));
+                    if (side != want->second || (side != "below" && end > 30.0 * d.s) ||
+                        (side == "below" && a.tip.y < J.y))
+                        out << "  the level reaction at " << joint << " runs " << side << " of it (" << a.tail.x << ", "
+                            << a.tail.y << " to " << a.tip.x << ", " << a.tip.y << "; the joint at " << J.x << ", " << J.y
+                            << "), not " << want->second << "\n";
+                    for (const auto& [p, q] : members_of(d))
+                        if (const double g = segment_gap(a.tail, a.tip, p, q); g < 3.0 * d.s)
+                            out << "  the level reaction at " << joint << " comes " << g << " px near a member\n";
+                    for (const Op& op : d.ops)
+                        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2)
+                            if (const double g = segment_gap(a.tail, a.tip, op.pts[0], op.pts[1]); g < 3.0 * d.s)
+                                out << "  the level reaction at " << joint << " comes " << g
+                                    << " px near a dimension line\n";
+                }
+                for (const auto& [joint, side] : c.side)
+                    if (seen.count(joint) == 0) out << "  no level reaction drawn at " << joint << "\n";
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        }
+        EXPECT_GE(free_bodies, 1) << c.name;
+    }
+}
+
 // A cable's problem figure dimensions its sag: a vertical dimension line
 // from the chord down to the cable at the sag point (or just beside it,
 // clear of a load there), its length written beside it.  A shallow cable
@@ -756,6 +850,86 @@ TEST(ReactionLabels, AContinuousBeamWritesEveryReactionBesideItsArrowInOneSize) 
     EXPECT_GT(figures, 6);
     EXPECT_EQ(page_sizes.size(), 1u) << "the reaction values are written in " << page_sizes.size()
                                      << " sizes across the figures";
+}
+
+// A beam's level reaction at either end has its value written in the
+// figure's usual size, inside the figure: the margin on that side holds
+// it.  A 6 m beam under 300 kN at 45 degrees at mid-span, pinned at its
+// left end and, mirrored, at its right (by hand the level reaction is
+// 300 cos 45 = 212.13 kN either way).
+TEST(ReactionLabels, ALevelReactionAtEitherEndOfABeamIsWrittenInTheUsualSize) {
+    const auto beam = [](bool pin_left) {
+        return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {test_support::beam_member(1, 1, 2)},
+                                   {ms::Support(1, pin_left ? "pin" : "roller"), ms::Support(2, pin_left ? "roller" : "pin")},
+                                   {}, {test_support::point_load(1, 1, 3.0, 300.0, std::sqrt(0.5), -std::sqrt(0.5))});
+    };
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* joint;
+    } cases[] = {{"pinned at the left", beam(true), "A"}, {"pinned at the right", beam(false), "B"}};
+    const Palette pal;
+    for (const auto& c : cases) {
+        const auto [doc, why] = solved(c.model, "slope_deflection");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        int solved_values = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) {
+                if (d.scene.reactions.empty() || d.scene.diagram) continue;
+                std::ostringstream out;
+                for (const SceneReaction& r : d.scene.reactions) {
+                    if (r.node != c.joint || !r.label || std::fabs(r.dy.value_or(0.0)) > 0.5) continue;
+                    const Op* value = nullptr;
+                    for (const Op* t : texts_of(d.ops))
+                        if (t->text == *r.label && t->color == pal.react) value = t;
+                    if (value == nullptr) {
+                        out << "  \"" << *r.label << "\" is left out\n";
+                        continue;
+                    }
+                    if (value->font.size != std::trunc(12.0 * d.s))
+                        out << "  \"" << *r.label << "\" is written at " << value->font.size << " px\n";
+                    if (value->text.find("212.13") != std::string::npos) ++solved_values;
+                }
+                out << edge_faults(d);
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GE(solved_values, 2) << c.name << ": the solved level reaction (212.13 kN) is drawn in no figure";
+    }
+}
+
+// The reactions of a truss on a leaning roller, solved in kip, are written
+// in the size of the figure's other labels in every figure that draws
+// them, at the page's size too.  Six 12 ft panels, 10 kip down at L1..L5,
+// 5 kip sideways at U1: by hand the roller's 29.83 kip has its level part
+// 14.92 kip to the right, so Ax = 5 + 14.92 = 19.91 kip to the left, and
+// Ay = 50 - 25.83 = 24.17 kip.
+TEST(ReactionLabels, ATrussOnALeaningRollerWritesItsReactionsInTheFiguresSize) {
+    const auto [doc, why] = solved(test_support::us_pratt_on_a_leaning_roller(), "method_of_joints", true);
+    ASSERT_TRUE(doc) << why;
+    const Palette pal;
+    std::set<std::string> values;
+    for (const sch::Figure* f : test_support::figures_of(*doc))
+        for (const Drawing& d : drawings(*f)) {
+            if (d.scene.reactions.empty() || d.scene.diagram || d.scene.joint) continue;
+            std::ostringstream out;
+            for (const SceneReaction& r : d.scene.reactions) {
+                if (!r.label) continue;
+                const Op* value = nullptr;
+                for (const Op* t : texts_of(d.ops))
+                    if (t->text == *r.label && t->color == pal.react) value = t;
+                if (value == nullptr) {
+                    out << "  \"" << *r.label << "\" is left out\n";
+                    continue;
+                }
+                if (value->font.size != std::trunc(12.0 * d.s))
+                    out << "  \"" << *r.label << "\" is written at " << value->font.size << " px\n";
+                for (const char* v : {"19.91", "24.17", "29.83"})
+                    if (value->text.find(v) != std::string::npos) values.insert(v);
+            }
+            out << edge_faults(d);
+            EXPECT_EQ(out.str(), "") << d.where;
+        }
+    EXPECT_EQ(values.size(), 3u) << "the solved reactions are not all drawn";
 }
 
 // --- units ------------------------------------------------------------------------
