@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(ForceMethod, PrimaryStructure, ::testing::Range<std::si
 // member ends are released the joint carries two couples.  Each couple is
 // drawn apart from every other (at the size of a page figure, at both
 // scales, where the storeys are short): an arc turning its own sense, and
-// each pair named once.
+// each pair named once, not among a distributed load's arrows.
 TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
     const ms::StructuralModel model(
         {ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 0, 4), ms::Node(4, 5, 4), ms::Node(5, 0, 7.5),
@@ -531,9 +531,27 @@ TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
             }
             if (arcs != 1) out << "  " << at << arcs << " arcs at " << *ld->label << "'s centre\n";
         }
+        // The distributed load's arrows as drawn: the shafts from the
+        // vertices of its top line, each two next ones a panel between them.
+        std::vector<std::vector<Pt>> panels;
+        for (const figure_test::Op& top : rec.ops) {
+            if (top.kind != "polyline" || top.color != pal.load) continue;
+            std::vector<std::pair<Pt, Pt>> shafts;
+            for (const Pt& v : top.pts)
+                for (const figure_test::Op& op : rec.ops)
+                    if (op.kind == "line" && op.color == pal.load && std::hypot(op.pts[0].x - v.x, op.pts[0].y - v.y) < 0.01)
+                        shafts.push_back({op.pts[0], op.pts[1]});
+            for (std::size_t k = 0; k + 1 < shafts.size(); ++k)
+                panels.push_back({shafts[k].first, shafts[k].second, shafts[k + 1].second, shafts[k + 1].first});
+        }
         std::map<std::string, int> names;
         for (const figure_test::Op& op : rec.ops)
-            if (op.kind == "text" && halves.count(op.text) != 0) ++names[op.text];
+            if (op.kind == "text" && halves.count(op.text) != 0) {
+                ++names[op.text];
+                const Pt mid{(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0};
+                for (const std::vector<Pt>& panel : panels)
+                    if (inside(mid, panel)) out << "  " << at << op.text << " stands among the distributed load's arrows\n";
+            }
         for (const auto& [name, n] : names)
             if (n > 1) out << "  " << at << name << " is written " << n << " times\n";
     }
