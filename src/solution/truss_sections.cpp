@@ -48,30 +48,62 @@ std::string known_force(double v, int digits) {
 
 }  // namespace
 
-std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, int digits) {
-    std::string out;
+namespace {
+
+// The text of one equation with the unknowns' symbols and, unless
+// `symbolic_only`, that with the known forces put in; each coefficient is
+// formatted once for both.
+struct EquationTexts {
+    std::string symbolic, substituted;
+};
+
+EquationTexts equation_texts(const std::vector<Term>& terms, double ext, int digits, bool symbolic_only) {
+    EquationTexts out;
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const Term& t = terms[k];
         const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
         const std::string coef = unit ? std::string() : numbers::coef(std::abs(t.coef), 3, digits);
-        const std::string body =
-            t.value && !symbolic ? coef + "(" + known_force(*t.value, digits) + ")" : coef + t.symbol;
         const bool negative = t.coef < 0.0;
-        if (k == 0) {
-            out += (negative ? "-" : "") + body;
+        const char* sign = k == 0 ? (negative ? "-" : "") : (negative ? " - " : " + ");
+        out.symbolic += sign;
+        out.symbolic += coef;
+        out.symbolic += t.symbol;
+        if (symbolic_only) continue;
+        out.substituted += sign;
+        out.substituted += coef;
+        if (t.value) {
+            out.substituted += "(";
+            out.substituted += known_force(*t.value, digits);
+            out.substituted += ")";
         } else {
-            out += (negative ? " - " : " + ") + body;
+            out.substituted += t.symbol;
         }
     }
-    if (std::abs(ext) > 1e-12) {
-        if (out.empty()) {
-            out += numbers::coef(ext, 2, digits);
-        } else {
-            out += (ext > 0.0 ? " + " : " - ") + numbers::coef(std::abs(ext), 2, digits);
+    std::optional<std::string> signed_ext, size_ext;
+    const auto finish = [&](std::string& text) {
+        if (std::abs(ext) > 1e-12) {
+            if (text.empty()) {
+                if (!signed_ext) signed_ext = numbers::coef(ext, 2, digits);
+                text += *signed_ext;
+            } else {
+                if (!size_ext) size_ext = numbers::coef(std::abs(ext), 2, digits);
+                text += ext > 0.0 ? " + " : " - ";
+                text += *size_ext;
+            }
         }
-    }
-    if (out.empty()) out = "0";
-    return out + " = 0";
+        if (text.empty()) text = "0";
+        text += " = 0";
+    };
+    finish(out.symbolic);
+    if (!symbolic_only) finish(out.substituted);
+    return out;
+}
+
+}  // namespace
+
+std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, int digits) {
+    EquationTexts texts = equation_texts(terms, ext, digits, symbolic);
+    return symbolic ? std::move(texts.symbolic) : std::move(texts.substituted);
 }
 
 std::vector<Equation> balance(const std::vector<Term>& terms, double ext, int digits) {
@@ -80,10 +112,10 @@ std::vector<Equation> balance(const std::vector<Term>& terms, double ext, int di
     for (const Term& t : terms) {
         (t.value ? any_known : any_unknown) = true;
     }
+    EquationTexts texts = equation_texts(terms, ext, digits, false);
     std::vector<Equation> lines;
-    if (any_known)
-        lines.push_back(Equation{eq_text(terms, ext, true, digits), std::nullopt, "substituted"});
-    std::string put_in = eq_text(terms, ext, false, digits);
+    if (any_known) lines.push_back(Equation{std::move(texts.symbolic), std::nullopt, "substituted"});
+    std::string put_in = std::move(texts.substituted);
     if (!any_unknown) put_in += "\\quad \\mathrm{(check)}";
     lines.push_back(Equation{std::move(put_in), std::nullopt, "substituted"});
     return lines;
