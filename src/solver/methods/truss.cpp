@@ -53,6 +53,7 @@ int as_id(const core::Value& v) { return static_cast<int>(v.as_int()); }
 
 core::Value ids_value(const std::vector<int>& ids) {
     core::Value::List out;
+    out.reserve(ids.size());
     for (int id : ids) out.emplace_back(id);
     return core::Value(std::move(out));
 }
@@ -72,6 +73,7 @@ Pair pair_from(const core::Value& v) {
 
 core::Value forces_value(const core::OrderedMap<int, double>& forces) {
     core::Value::Map m;
+    m.reserve(forces.size());
     for (const auto& [id, f] : forces) m.insert_or_assign(id_text(id), core::Value(f));
     return core::Value(std::move(m));
 }
@@ -92,6 +94,7 @@ std::vector<T> list_from(const core::Value& list) {
 template <class T>
 core::Value list_value(const std::vector<T>& items) {
     core::Value::List out;
+    out.reserve(items.size());
     for (const T& item : items) out.push_back(item.to_value());
     return core::Value(std::move(out));
 }
@@ -185,13 +188,12 @@ ZeroForceEntry ZeroForceEntry::from_value(const core::Value& v) {
 }
 
 core::Value JointMember::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("member", core::Value(member));
-    m.insert_or_assign("c", core::Value(c));
-    m.insert_or_assign("s", core::Value(s));
-    m.insert_or_assign("angle_deg", core::Value(angle_deg));
-    m.insert_or_assign("known", known ? core::Value(*known) : core::Value());
-    return core::Value(std::move(m));
+    // Made from a list, in one block.
+    return core::Value(core::Value::Map{{"member", core::Value(member)},
+                                        {"c", core::Value(c)},
+                                        {"s", core::Value(s)},
+                                        {"angle_deg", core::Value(angle_deg)},
+                                        {"known", known ? core::Value(*known) : core::Value()}});
 }
 
 JointMember JointMember::from_value(const core::Value& v) {
@@ -206,16 +208,12 @@ JointMember JointMember::from_value(const core::Value& v) {
 }
 
 core::Value JointEntry::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("joint", core::Value(joint));
-    m.insert_or_assign("members", list_value(members));
-    m.insert_or_assign("unknowns", ids_value(unknowns));
-    m.insert_or_assign("solution", forces_value(solution));
-    core::Value::Map external;
-    external.insert_or_assign("load", pair_value(load));
-    external.insert_or_assign("reaction", pair_value(reaction));
-    m.insert_or_assign("external", core::Value(std::move(external)));
-    return core::Value(std::move(m));
+    core::Value::Map external{{"load", pair_value(load)}, {"reaction", pair_value(reaction)}};
+    return core::Value(core::Value::Map{{"joint", core::Value(joint)},
+                                        {"members", list_value(members)},
+                                        {"unknowns", ids_value(unknowns)},
+                                        {"solution", forces_value(solution)},
+                                        {"external", core::Value(std::move(external))}});
 }
 
 JointEntry JointEntry::from_value(const core::Value& v) {
@@ -231,14 +229,12 @@ JointEntry JointEntry::from_value(const core::Value& v) {
 }
 
 core::Value TensionRow::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("member", core::Value(member));
-    m.insert_or_assign("dx", core::Value(dx));
-    m.insert_or_assign("dy", core::Value(dy));
-    m.insert_or_assign("L", core::Value(L));
-    m.insert_or_assign("t", core::Value(t));
-    m.insert_or_assign("N", core::Value(N));
-    return core::Value(std::move(m));
+    return core::Value(core::Value::Map{{"member", core::Value(member)},
+                                        {"dx", core::Value(dx)},
+                                        {"dy", core::Value(dy)},
+                                        {"L", core::Value(L)},
+                                        {"t", core::Value(t)},
+                                        {"N", core::Value(N)}});
 }
 
 TensionRow TensionRow::from_value(const core::Value& v) {
