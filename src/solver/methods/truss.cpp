@@ -1027,6 +1027,34 @@ std::vector<int> default_cut(const StructuralModel& model) {
         bool more = n >= size;
         if (size == 3 && more && tester.distinct_ids()) {
             // The valid cuts alone, found pair by pair, in the same order.
+            // A cut the search takes, found first (three members that a
+            // vertical line through the panel nearest mid-span crosses),
+            // bounds it from the start: a cut farther from mid-span than
+            // that one can never be the one held at the end, so it needs no
+            // test, and the cuts tested are taken in the same order.
+            std::optional<double> bound;
+            {
+                std::set<double> xs;
+                for (int id : used) xs.insert(model.node(id).x());
+                std::optional<double> line;
+                for (auto p = xs.begin(), q = std::next(p); p != xs.end() && q != xs.end(); ++p, ++q) {
+                    const double x = (*p + *q) / 2.0;
+                    if (!line || std::abs(x - mid) < std::abs(*line - mid)) line = x;
+                }
+                std::vector<std::size_t> crossing;
+                for (std::size_t k = 0; k < n && line; ++k) {
+                    const double x1 = model.node(members[k].i()).x();
+                    const double x2 = model.node(members[k].j()).x();
+                    if (std::min(x1, x2) < *line && *line < std::max(x1, x2)) crossing.push_back(k);
+                }
+                if (crossing.size() == 3) {
+                    std::vector<int> ids;
+                    for (std::size_t k : crossing) ids.push_back(members[k].id());
+                    if (tester.valid(ids) && isolating_cut(model, ids)) {
+                        bound = score3(crossing[0], crossing[1], crossing[2]);
+                    }
+                }
+            }
             std::vector<std::size_t> thirds;
             for (std::size_t a = 0; a + 2 < n; ++a) {
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
@@ -1035,11 +1063,16 @@ std::vector<int> default_cut(const StructuralModel& model) {
                         bool hope = false;
                         for (std::size_t c = b + 1; c < n && !hope; ++c) hope = score3(a, b, c) < held_score;
                         if (!hope) continue;
+                    } else if (bound) {
+                        bool hope = false;
+                        for (std::size_t c = b + 1; c < n && !hope; ++c) hope = score3(a, b, c) <= *bound;
+                        if (!hope) continue;
                     }
                     tester.thirds(a, b, thirds);
                     for (std::size_t c : thirds) {
                         const double score = score3(a, b, c);
                         if (held && !(score < held_score)) continue;
+                        if (!held && bound && !(score <= *bound)) continue;
                         cand = {members[a].id(), members[b].id(), members[c].id()};
                         if (!isolating_cut(model, cand)) continue;
                         held = cand;
