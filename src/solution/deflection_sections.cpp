@@ -1286,7 +1286,7 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
 }
 
 std::string displacement_sense(const sd::UnitLoad& ul, double value) {
-    if (!(value != 0.0)) return {};
+    if (!(value != 0.0) || (ul.direction.first == 0.0 && ul.direction.second == 0.0)) return {};
     const double sign = value > 0.0 ? 1.0 : -1.0;
     std::string word = numbers::direction_word(sign * ul.direction.first, sign * ul.direction.second);
     std::string out = "\\ \\mathrm{(";
