@@ -581,7 +581,7 @@ schema::Section fbd_section(Ctx& ctx, int number) {
             const double mag = std::hypot(ld.fx(), ld.fy());
             if (!(mag > 1e-12) || std::fabs(ld.fx()) <= 1e-9 * mag || std::fabs(ld.fy()) <= 1e-9 * mag) continue;
             const std::string name = scenes::plain_sym(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
-            inclined.emplace_back(name, name + " = " + qt(mag, "force") + " as " + qt(std::fabs(ld.fx()), "force") +
+            inclined.emplace_back(name, name + " = " + qt(mag, "force") + " gives " + qt(std::fabs(ld.fx()), "force") +
                                             " " + numbers::direction_word(ld.fx(), 0.0) + " and " +
                                             qt(std::fabs(ld.fy()), "force") + " " +
                                             numbers::direction_word(0.0, ld.fy()));
@@ -590,8 +590,8 @@ schema::Section fbd_section(Ctx& ctx, int number) {
             return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
         });
         if (!inclined.empty()) {
-            s1.explanation += inclined.size() == 1 ? " The inclined load acts in the equations by its components: "
-                                                   : " The inclined loads act in the equations by their components: ";
+            s1.explanation += inclined.size() == 1 ? " The inclined load enters the equations by its components: "
+                                                   : " The inclined loads enter the equations by their components: ";
             for (std::size_t k = 0; k < inclined.size(); ++k) s1.explanation += (k == 0 ? "" : "; ") + inclined[k].second;
             s1.explanation += ".";
         }

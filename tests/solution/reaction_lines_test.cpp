@@ -189,7 +189,7 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
         for (const auto& s : doc.sections)
             for (const auto& st : s.steps) {
                 if (st.title == "Free-body diagram")
-                    resolved = st.explanation.find("P3 = 10.00 kip as 6.00 kip to the right and 8.00 kip "
+                    resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
                                                    "downward") != std::string::npos;
                 if (st.title.rfind("Take moments about", 0) == 0)
                     EXPECT_TRUE(resolved) << "the components are used before they are stated";
