@@ -1091,7 +1091,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     ds.explanation = std::string("A positive value is a displacement ") + sense + ", the way the " +
                      (energy ? "dummy load Q" : "unit load") + " points; a negative one is " + opposite + ".";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
-    ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
+    ds.answer = _v(ctx, std::abs(value), "|\\Delta|") + displacement_sense(ul, value);
     steps.push_back(std::move(ds));
     return steps;
 }
@@ -1283,6 +1283,15 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
                             step_no + " (" +
                                 std::string(engine::method_catalog::title_of(shown_method)) + ")",
                             std::move(steps)}};
+}
+
+std::string displacement_sense(const sd::UnitLoad& ul, double value) {
+    if (!(value != 0.0) || (ul.direction.first == 0.0 && ul.direction.second == 0.0)) return {};
+    const double sign = value > 0.0 ? 1.0 : -1.0;
+    std::string word = numbers::direction_word(sign * ul.direction.first, sign * ul.direction.second);
+    std::string out = "\\ \\mathrm{(";
+    for (const char c : word) out += c == ' ' ? std::string("\\ ") : std::string(1, c);
+    return out + ")}";
 }
 
 }  // namespace solution::deflection_sections

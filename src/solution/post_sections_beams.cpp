@@ -365,12 +365,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     continue;
                 plain_names.insert(plain_names.begin(), shown_name);
             }
-        const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
+        const std::string forces = plain_names.empty() ? std::string("No load acts on it.")
+                                                       : "The forces on it are " + join(plain_names, ", ") + ".";
 
         schema::Step step;
         step.explanation =
-            "Cut the beam at distance x and keep the left segment. The forces on it are " + forces +
-            ". The shear V and moment M at the cut are drawn in their positive directions (V "
+            "Cut the beam at distance x and keep the left segment. " + forces +
+            " The shear V and moment M at the cut are drawn in their positive directions (V "
             "downward on the right face of the left segment, M sagging).";
         step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));
