@@ -1224,3 +1224,53 @@ TEST(CableFigures, TheShapeFigureNamesTheLoadedJoints) {
         EXPECT_EQ(out.str(), "") << d.where;
     }
 }
+
+// --- the virtual system -------------------------------------------------------------
+
+// A beam with a 2 m overhang at the left: free tip at x = 0, pin at 2 m,
+// rollers at 7 and 13 m; 20 kN 60 degrees below the horizontal, pointing
+// left, 0.5 m from the tip, a 24 kN·m clockwise couple 2 m into the first
+// span, 16 kN·m counter-clockwise at the middle support, 0 to 12 kN/m over
+// the last span.
+ms::StructuralModel overhang_beam() {
+    using test_support::steel;
+    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 2.0, 0.0}, {3, 7.0, 0.0}, {4, 13.0, 0.0}};
+    const std::vector<ms::Member> members{steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)};
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    const std::vector<ms::MemberLoad> loads{test_support::point_load(1, 1, 0.5, 20.0, -c, -s),
+                                            test_support::couple_load(2, 2, 2.0, -24.0),
+                                            test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)};
+    return ms::StructuralModel(nodes, members,
+                               {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")},
+                               {ms::NodalLoad(1, 3, 0.0, 0.0, 16.0)}, loads);
+}
+
+// The virtual system of a unit load at the free tip, the middle roller
+// released: by moments about the far roller C, 11 m from the pin A and
+// 13 m from the tip, Ay = 13/11 = 1.18 kN and Cy = 2/11 = 0.18 kN, and
+// the pin's level reaction is zero.  A zero has no arrow: its value, where
+// drawn at all, stands by its own support, never out in a span where it
+// reads as the span's; every other value stands by its own arrow; the
+// text states the zero.
+TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
+    const ms::StructuralModel model = overhang_beam();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "moment_distribution", std::string("unit_load"), std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const sch::Figure* f = figure_of_kind(*doc, "unit_load");
+    ASSERT_NE(f, nullptr);
+    bool stated = false;
+    for (const std::string& t : doc->iter_text())
+        if (t.find("virtual system") != std::string::npos && t.find("Ax = 0") != std::string::npos) stated = true;
+    EXPECT_TRUE(stated) << "the text never says the pin's level reaction is zero";
+    for (const Drawing& d : drawings(*f)) {
+        std::ostringstream out;
+        const Pt A = d.view.p(d.view.at_node("A"));
+        for (const Op* t : texts_of(d.ops))
+            if (t->text.rfind("Ax", 0) == 0 && distance(t->box, A) > 24.0 * d.s)
+                out << "  \"" << t->text << "\" stands " << distance(t->box, A) << " px from its support\n";
+        out << reaction_label_faults(d, 24.0);
+        EXPECT_EQ(out.str(), "") << d.where;
+    }
+}
