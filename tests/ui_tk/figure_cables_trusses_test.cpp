@@ -1162,6 +1162,39 @@ std::vector<double> chain_ticks(const Drawing& d) {
 // where it would read as the load's.  40 m span in eight 5 m segments, B
 // 5 m higher, 6 m sag, 12 kN/m; and the ten segments of a shallow 46 m
 // cable.
+// Span 36 m, B 4 m below A; 8, 14, 20 and 10 kN at x = 6, 14, 22 and 30
+// m; sag 5 m below the chord at the loaded joint x = 14.  By moments of
+// the simple beam: Ay' = (8·30 + 14·22 + 20·14 + 10·6)/36 = 24.67 kN,
+// M(14) = 24.67·14 − 8·8 = 281.33 kN·m, so H = 281.33/5 = 56.27 kN; the
+// joints hang at y = −4x/36 − M(x)/H.
+ms::StructuralModel cable_sagging_at_a_load() {
+    const std::vector<double> xs{0, 6, 14, 22, 30, 36}, p{8, 14, 20, 10};
+    const double span = 36.0, drop = 4.0, sag = 5.0, sag_x = 14.0;
+    const auto moment = [&](double x) {
+        double ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
+        double m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = moment(sag_x) / sag;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], -drop * xs[k] / span - moment(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
+}
+
 TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) {
     struct Case {
         std::string name;
@@ -1174,6 +1207,7 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
     std::vector<double> shallow;
     for (int k = 0; k <= 10; ++k) shallow.push_back(4.6 * k);
     cases.push_back({"46 m in ten segments", cable_through(shallow, 0.0, 2.76, 4.0), shallow});
+    cases.push_back({"four point loads, sag at a load", cable_sagging_at_a_load(), {0, 6, 14, 22, 30, 36}});
     const Palette pal;
     for (const Case& c : cases) {
         const auto [doc, why] = solved(c.model, "cable_analysis");
@@ -1203,6 +1237,18 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
                     if (a.tail.x >= t->box.x1 && a.tail.x - t->box.x1 < 24.0 * d.s) right = true;
                 }
                 if (left && right) out << "  \"" << t->text << "\" stands among the load's arrows\n";
+                // Nor over an arrow's tail, between the load's name and its
+                // arrow, where it reads as the load's value.
+                for (const Arrow& a : down)
+                    if (a.tail.x >= t->box.x0 - 4.0 * d.s && a.tail.x <= t->box.x1 + 4.0 * d.s &&
+                        a.tail.y - t->box.y1 > -2.0 * d.s && a.tail.y - t->box.y1 < 20.0 * d.s)
+                        out << "  \"" << t->text << "\" stands over the tail of a load's arrow\n";
+                // Nor on the dashed chord it is measured from.
+                const auto [first, last] = std::minmax_element(
+                    d.scene.nodes.begin(), d.scene.nodes.end(),
+                    [](const SceneNode& p, const SceneNode& q) { return p.x < q.x; });
+                if (box_to_segment(t->box, d.view.p(first->x, first->y), d.view.p(last->x, last->y)) < 1.0 * d.s)
+                    out << "  \"" << t->text << "\" stands on the chord\n";
             }
             EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
         }
