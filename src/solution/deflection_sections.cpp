@@ -910,8 +910,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         core::Value scene = scenes::structure_scene(*vs.model, ctx.labels, equations::LoadLabels{}, opt);
         // A reaction of zero has no arrow to stand by: its value, written
         // alone, would read as a label of the span it falls in, so the
-        // figure leaves it out and the text states it.
-        std::vector<std::string> zeros;
+        // figure leaves it out (the text lists the reactions drawn).
         if (core::Value* rs = scene.find(scene_keys::REACTIONS); rs != nullptr && rs->is_list()) {
             core::Value::List kept;
             for (core::Value& r : rs->as_list()) {
@@ -921,15 +920,11 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                                   (value->as_number() == 0.0 ||
                                    (label != nullptr && label->is_text() &&
                                     label->as_text().find(" = 0 ") != std::string::npos));
-                if (zero && label != nullptr && label->is_text()) zeros.push_back(label->as_text());
                 if (!zero) kept.push_back(std::move(r));
             }
             *rs = core::Value(std::move(kept));
         }
-        std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
-        for (std::size_t k = 0; k < zeros.size(); ++k)
-            drawn += std::string(k == 0 ? (drawn.empty() ? "" : " ") : (k + 1 == zeros.size() ? " and " : ", ")) +
-                     zeros[k] + (k + 1 == zeros.size() ? " (not drawn)." : "");
+        const std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
         virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
                        numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);
         virtual_figure = ctx.fig("unit_load", std::move(scene),

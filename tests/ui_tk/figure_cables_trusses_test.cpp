@@ -1343,8 +1343,7 @@ ms::StructuralModel overhang_beam() {
 // 13 m from the tip, Ay = 13/11 = 1.18 kN and Cy = 2/11 = 0.18 kN, and
 // the pin's level reaction is zero.  A zero has no arrow: its value, where
 // drawn at all, stands by its own support, never out in a span where it
-// reads as the span's; every other value stands by its own arrow; the
-// text states the zero.
+// reads as the span's; every other value stands by its own arrow.
 TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
     const ms::StructuralModel model = overhang_beam();
     const auto cls = ac::classify(model);
@@ -1353,10 +1352,6 @@ TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
     const auto doc = ac::build_solution(model, *run, "student", cls);
     const sch::Figure* f = figure_of_kind(*doc, "unit_load");
     ASSERT_NE(f, nullptr);
-    bool stated = false;
-    for (const std::string& t : doc->iter_text())
-        if (t.find("virtual system") != std::string::npos && t.find("Ax = 0") != std::string::npos) stated = true;
-    EXPECT_TRUE(stated) << "the text never says the pin's level reaction is zero";
     for (const Drawing& d : drawings(*f)) {
         std::ostringstream out;
         const Pt A = d.view.p(d.view.at_node("A"));
