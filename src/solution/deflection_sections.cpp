@@ -908,6 +908,22 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         opt.reactions = vs.reactions;
         opt.extra.insert_or_assign(scene_keys::LOADS, std::move(loads));
         core::Value scene = scenes::structure_scene(*vs.model, ctx.labels, equations::LoadLabels{}, opt);
+        // A reaction of zero has no arrow to stand by: its value, written
+        // alone, would read as a label of the span it falls in, so the
+        // figure leaves it out (the text lists the reactions drawn).
+        if (core::Value* rs = scene.find(scene_keys::REACTIONS); rs != nullptr && rs->is_list()) {
+            core::Value::List kept;
+            for (core::Value& r : rs->as_list()) {
+                const core::Value* value = r.find(scene_keys::VALUE);
+                const core::Value* label = r.find(scene_keys::LABEL);
+                const bool zero = value != nullptr && value->is_number() &&
+                                  (value->as_number() == 0.0 ||
+                                   (label != nullptr && label->is_text() &&
+                                    label->as_text().find(" = 0 ") != std::string::npos));
+                if (!zero) kept.push_back(std::move(r));
+            }
+            *rs = core::Value(std::move(kept));
+        }
         const std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
         virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
                        numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);

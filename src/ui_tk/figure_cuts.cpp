@@ -794,10 +794,28 @@ void cut_layer(Pass& ps) {
         };
         // A name reads as its own force's where its own arrow is nearer it
         // than any other cut member's.
+        // Nor nearer a member of the kept portion (wholly on its side),
+        // where it reads as that member's force.
+        std::vector<std::pair<Pt, Pt>> kept_members;
+        for (const SceneMember& m : ps.scene.members)
+            if (kept.count(m.i) != 0 && kept.count(m.j) != 0)
+                kept_members.push_back({ps.view.p(ps.view.at_node(m.i)), ps.view.p(ps.view.at_node(m.j))});
+        const auto to_line = [](const Box& b, Pt p, Pt q) {
+            if (seg_hits_box(p, q, b)) return 0.0;
+            double best = 1e300;
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                best = std::min(best, seg_distance(e, p, q));
+            for (const Pt& e : {p, q})
+                best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}),
+                                                 std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+            return best;
+        };
         const auto owns = [&](const Box& b, const CutArrow& ar) {
             const double own = to_shaft(b, ar);
             return std::all_of(arrows.begin(), arrows.end(),
-                               [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); });
+                               [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); }) &&
+                   std::all_of(kept_members.begin(), kept_members.end(),
+                               [&](const auto& m) { return own < to_line(b, m.first, m.second); });
         };
         // "F" with the member's name as its subscript, as the equations
         // write it, centred where the plain name's box stands (which holds

@@ -537,7 +537,7 @@ TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
 // figure size is drawn wider, as on the pages; every other figure keeps
 // the size.
 TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
-    const auto model = test_support::pratt_truss(6);
+    const auto model = test_support::pratt_truss(10);
     const auto run = app::commands::run_analysis(model, "method_of_joints");
     ASSERT_TRUE(run->ok) << run->message;
     const auto doc = app::commands::build_solution(model, *run, "student");

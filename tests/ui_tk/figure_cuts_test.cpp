@@ -792,6 +792,25 @@ std::vector<TrussCase> truss_cases() {
     out.push_back({"K-truss of 4 panels", test_support::k_truss()});
     out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
     out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
+    // A Howe truss of four 12 ft panels, 9 ft deep, with sloping end posts
+    // (6 kip down at the first top joint, 10 kip at the middle one, 12 and
+    // 4 kip down at the bottom): its first section cuts the diagonal
+    // beside the first post.
+    {
+        const double ft = 0.3048, kip = 4.4482216152605;
+        std::vector<ms::Node> nodes;
+        for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+        for (int k = 1; k <= 3; ++k) nodes.emplace_back(5 + k, 12.0 * ft * k, 9.0 * ft);
+        std::vector<ms::Member> m;
+        for (const auto& [i, j] : std::vector<std::pair<int, int>>{
+                 {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {1, 6}, {8, 5}, {2, 6}, {3, 7}, {4, 8}, {2, 7}, {4, 7}})
+            m.emplace_back(static_cast<int>(m.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
+        const std::vector<ms::NodalLoad> loads{ms::NodalLoad(1, 6, 0.0, -6.0 * kip),
+                                               ms::NodalLoad(2, 7, 6.0 * kip, -8.0 * kip),
+                                               ms::NodalLoad(3, 3, 0.0, -12.0 * kip), ms::NodalLoad(4, 4, 0.0, -4.0 * kip)};
+        out.push_back({"Howe in kip with sloping end posts",
+                       ms::StructuralModel(nodes, m, {ms::Support(1, "pin"), ms::Support(5, "roller")}, loads), true});
+    }
     return out;
 }
 
@@ -901,6 +920,19 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
             out << "  " << name << " is nearer another force's arrow than its own\n";
         else if (best > 40.0 * s)
             out << "  " << name << " stands " << best << " px from its arrow\n";
+        // Nor nearer a member of the kept part than its own arrow, where it
+        // reads as that member's force (F_CF beside the post CD).
+        if (nearest != nullptr && top && bottom && !scene.truss_side.empty())
+            for (const SceneMember& m : scene.members) {
+                const Pt p = view.p(view.at_node(m.i)), q = view.p(view.at_node(m.j));
+                if (m.key == key || side(p) * side(kept_at) < 0.0 || side(q) * side(kept_at) < 0.0) continue;
+                double d = to_segment(c, p, q);
+                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    d = std::min(d, to_segment(e, p, q));
+                if (d < best)
+                    out << "  " << name << " stands " << d << " px from member " << m.key << ", " << best
+                        << " px from its arrow\n";
+            }
     }
     // The discarded part is drawn faint: everything lying wholly beyond
     // the section line (by 10 px) in the full colours of the members,
