@@ -679,10 +679,12 @@ void cut_places(Pass& ps) {
 
 bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld) {
     if (ps.faint == nullptr) return false;
-    if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->beyond(ps.view.p(ps.view.at_node(*ld.node)));
+    // (Past the cut's line, however near it: the cut stands between the
+    // loads that bound its region.)
+    if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->past(ps.view.p(ps.view.at_node(*ld.node)));
     if (!ld.member || !ld.a || ps.members.count(*ld.member) == 0) return false;
     for (const std::optional<double>& e : {ld.a, ld.b})
-        if (e && !ps.faint->beyond(ps.view.p(at(ps.view, ps.scene, *ld.member, *e).point))) return false;
+        if (e && !ps.faint->past(ps.view.p(at(ps.view, ps.scene, *ld.member, *e).point))) return false;
     return true;
 }
 
