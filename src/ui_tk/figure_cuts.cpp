@@ -280,7 +280,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             if (back + 13.0 * s > kept) {
                 // (Behind a free end, nothing lies beyond it: the arc
                 // stands wholly behind the face, clear of the zigzag.)
-                const double behind = room > 1e299 ? 10.0 * s : std::max(0.0, std::min(7.0 * s, kept - 10.0 * s));
+                const double behind = room > 1e299 ? 13.0 * s : std::max(0.0, std::min(7.0 * s, kept - 10.0 * s));
                 sh.m_centre = c - behind * sh.along + 18.0 * s * sh.up;
                 sh.m_radius = 7.0 * s;
             }

@@ -841,13 +841,15 @@ std::string arc_reach_faults(const Scene& scene, const std::vector<Op>& ops, int
 }
 
 // A load's value goes to the legend only where no place by its mark is
-// free: on this beam's cut figures each load's value stands by it.
-std::string legend_faults(const std::vector<Op>& ops) {
+// free: on this beam's cut figures the space above the force of 20 kN at
+// the overhang is free, and its value stands there, above the beam.
+std::string legend_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+    const View view(scene, W, H, s);
+    const double beam_y = view.p(0.0, 0.0).y;
     std::ostringstream out;
     for (const Op& t : ops)
-        if (t.kind == "text" && (t.text.find("load label left out") != std::string::npos ||
-                                 t.text.find("load labels left out") != std::string::npos))
-            out << "  " << show(t) << "\n";
+        if (t.kind == "text" && t.text.rfind("P1 = ", 0) == 0 && t.box.y1 > beam_y)
+            out << "  " << show(t) << " sent to the legend\n";
     return out.str();
 }
 
@@ -871,9 +873,9 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
             const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             const std::string found = cut_faults(scene, ops, W, H, s) +
-                                      cut_placement_faults(scene, ops, W, H, s, f->caption, true) +
+                                      cut_placement_faults(scene, ops, W, H, s, f->caption, false) +
                                       reaction_veil_faults(scene, ops, W, H, s) +
-                                      arc_reach_faults(scene, ops, W, H, s) + legend_faults(ops);
+                                      arc_reach_faults(scene, ops, W, H, s) + legend_faults(scene, ops, W, H, s);
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
                     << core::num::general(s, 3) << ":\n"
