@@ -228,14 +228,19 @@ void redraw_part(benchmark::State& state, int part) {
     }
 }
 
+// Nothing selected, the canvas drawn so.
+void deselect_and_redraw(Window& w) {
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
 void select_all(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        w.app->dg->sel_members.clear();
-        w.app->dg->sel_nodes.clear();
-        draw::redraw(*w.app);
+        deselect_and_redraw(w);
         w.interp.update();
         state.ResumeTiming();
         timed_step([&] {
@@ -244,9 +249,7 @@ void select_all(benchmark::State& state) {
         });
     }
     shot(state, "select_all");
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 void on_selected_members(benchmark::State& state) {
@@ -275,9 +278,7 @@ void on_selected_members(benchmark::State& state) {
         w.interp.update();
         state.ResumeTiming();
     }
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 // Undo of "On selected members" with every member selected: the 1,525
@@ -298,9 +299,7 @@ void undo_placement(benchmark::State& state) {
         });
     }
     shot(state, "undo_placement");
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 // The mouse wheel over the middle of the canvas, in and out in turn, each
