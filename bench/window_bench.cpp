@@ -235,6 +235,13 @@ void deselect_and_redraw(Window& w) {
     draw::redraw(*w.app);
 }
 
+// Every member selected and the load definition picked, as before "On
+// selected members".
+void select_all_with_the_load(Window& w) {
+    draw::select_all(*w.app);
+    w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+}
+
 void select_all(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -257,8 +264,7 @@ void on_selected_members(benchmark::State& state) {
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        draw::select_all(*w.app);
-        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        select_all_with_the_load(w);
         std::set<std::int64_t> before;
         for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
@@ -288,8 +294,7 @@ void undo_placement(benchmark::State& state) {
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        draw::select_all(*w.app);
-        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        select_all_with_the_load(w);
         app::apply_selected_load_to_selected_members(*w.app);
         w.interp.update();
         state.ResumeTiming();

@@ -125,25 +125,6 @@ ms::StructuralModel k_truss_pushed() {
     return ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads);
 }
 
-// A Howe truss of four 12 ft panels, 9 ft deep, with sloping end posts:
-// bottom joints 1..5, top 6..8, diagonals 2-7 and 4-7; pin at 1, roller
-// at 5; 6 kip down at 6, 10 kip at 7 (6 kip right, 8 kip down), 12 kip
-// down at 3 and 4 kip down at 4.  By hand: By = 15.625 kip, Ay = 14.375
-// kip, Ax = 6 kip to the left.
-ms::StructuralModel us_howe() {
-    const double ft = 0.3048, kip = 4.4482216152605;
-    std::vector<ms::Node> nodes;
-    for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
-    for (int k = 1; k <= 3; ++k) nodes.emplace_back(5 + k, 12.0 * ft * k, 9.0 * ft);
-    std::vector<ms::Member> m;
-    for (const auto& [i, j] : std::vector<std::pair<int, int>>{
-             {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {1, 6}, {8, 5}, {2, 6}, {3, 7}, {4, 8}, {2, 7}, {4, 7}})
-        m.emplace_back(static_cast<int>(m.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
-    const std::vector<ms::NodalLoad> loads{ms::NodalLoad(1, 6, 0.0, -6.0 * kip), ms::NodalLoad(2, 7, 6.0 * kip, -8.0 * kip),
-                                           ms::NodalLoad(3, 3, 0.0, -12.0 * kip), ms::NodalLoad(4, 4, 0.0, -4.0 * kip)};
-    return ms::StructuralModel(nodes, m, {ms::Support(1, "pin"), ms::Support(5, "roller")}, loads);
-}
-
 // --- solving and drawing --------------------------------------------------------
 
 std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
@@ -1117,7 +1098,7 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
         {"cable under 12 kN/m", cable({0, 5, 10, 15, 20, 25, 30, 35, 40}, 12.0, {}), "cable_analysis", false},
         {"cable under four loads", cable({0, 8, 14, 20, 28, 40}, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis",
          false},
-        {"Howe in kip", us_howe(), "method_of_sections", true},
+        {"Howe in kip", test_support::us_howe_truss(), "method_of_sections", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

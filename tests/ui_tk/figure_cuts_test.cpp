@@ -953,21 +953,7 @@ std::vector<TrussCase> truss_cases() {
     // (6 kip down at the first top joint, 10 kip at the middle one, 12 and
     // 4 kip down at the bottom): its first section cuts the diagonal
     // beside the first post.
-    {
-        const double ft = 0.3048, kip = 4.4482216152605;
-        std::vector<ms::Node> nodes;
-        for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
-        for (int k = 1; k <= 3; ++k) nodes.emplace_back(5 + k, 12.0 * ft * k, 9.0 * ft);
-        std::vector<ms::Member> m;
-        for (const auto& [i, j] : std::vector<std::pair<int, int>>{
-                 {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {1, 6}, {8, 5}, {2, 6}, {3, 7}, {4, 8}, {2, 7}, {4, 7}})
-            m.emplace_back(static_cast<int>(m.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
-        const std::vector<ms::NodalLoad> loads{ms::NodalLoad(1, 6, 0.0, -6.0 * kip),
-                                               ms::NodalLoad(2, 7, 6.0 * kip, -8.0 * kip),
-                                               ms::NodalLoad(3, 3, 0.0, -12.0 * kip), ms::NodalLoad(4, 4, 0.0, -4.0 * kip)};
-        out.push_back({"Howe in kip with sloping end posts",
-                       ms::StructuralModel(nodes, m, {ms::Support(1, "pin"), ms::Support(5, "roller")}, loads), true});
-    }
+    out.push_back({"Howe in kip with sloping end posts", test_support::us_howe_truss(), true});
     return out;
 }
 
