@@ -271,7 +271,7 @@ TEST(CableSolution, CatenaryForms) {
 // 400 − 160 = 240 kN, and about A: 80 × 240 − (−8) × 1600 − 10 × 80 × 40 =
 // 19200 + 12800 − 32000 = 0.  A negative term is subtracted, not added with
 // its sign ("400.00 - -160.00"); the joint table says which tension it
-// gives where two segments meet.
+// gives at a joint where the tension jumps.
 TEST(CableSolution, NegativeTermsReadWithOneSign) {
     const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0));
     const SolutionDocument& doc = *s.doc;
@@ -286,8 +286,14 @@ TEST(CableSolution, NegativeTermsReadWithOneSign) {
                 EXPECT_EQ(e.latex.find("- -"), std::string::npos) << e.latex;
                 EXPECT_EQ(e.latex.find("+ -"), std::string::npos) << e.latex;
             }
-    const std::string caption = doc.sections[3].steps[0].table->get("caption").as_text();
-    EXPECT_NE(caption.find("T is the larger of their two tensions"), std::string::npos) << caption;
+    // Under the uniform load alone the tension is continuous: the table
+    // gives one value a joint and says nothing of two.
+    EXPECT_EQ(doc.sections[3].steps[0].table->get("caption").as_text(),
+              "Position (from the left support) and tension at each joint.");
+    // A point load makes it jump at its joint: the table gives the larger.
+    const Solved p = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0, {model::structure::NodalLoad(1, 2, 0.0, -20.0)}));
+    const std::string caption = p.doc->sections[3].steps[0].table->get("caption").as_text();
+    EXPECT_NE(caption.find("T is the larger of its values either side"), std::string::npos) << caption;
 }
 
 TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
