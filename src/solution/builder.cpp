@@ -1121,9 +1121,12 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }
-        // A line the collecting of terms leaves as it was is written once.
-        for (schema::Equation& line : pr.lines)
+        // A line the collecting of terms leaves as it was is written once,
+        // and the result once, in the answer's box.
+        for (schema::Equation& line : pr.lines) {
+            if (line.role == "result" && line.latex == pr.answer) continue;
             if (s.equations.empty() || s.equations.back().latex != line.latex) s.equations.push_back(std::move(line));
+        }
         s.answer = std::move(pr.answer);
         section.steps.push_back(std::move(s));
     }

@@ -3,6 +3,7 @@
 // with no arrow or sense, in the summary lines and in the figure.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,8 @@ StructuralModel howe_in_kip(bool inclined_first) {
 
 // The Given list names the loads in their numbering order, whatever order
 // they were entered in; the inclined one is resolved before its components
-// are used; ΣFx's single-term line is written once.
+// are used; ΣFx's single-term line is written once, and each reaction once,
+// in its answer's box (B_y = 750/48 = 15.625 kip, rounded up).
 TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne) {
     const test_support::UnitsGuard us("US");
     for (const bool inclined_first : {false, true}) {
@@ -188,6 +190,10 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
         bool resolved = false, summed = false;
         for (const auto& s : doc.sections)
             for (const auto& st : s.steps) {
+                if (s.key == "reactions" && st.answer)
+                    for (const auto& e : st.equations) EXPECT_NE(e.latex, *st.answer) << st.title;
+                if (st.title == "Take moments about A")
+                    EXPECT_EQ(st.answer, std::optional<std::string>("B_y = 15.63\\ \\mathrm{kip}"));
                 if (st.title == "Free-body diagram")
                     resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
                                                    "downward") != std::string::npos;

@@ -1018,16 +1018,20 @@ struct Printed {
     double value;
 };
 
-// The value of the first derivation line "<symbol> = <number>\ <unit>" of a
-// section, the closing summary step left out.
+// The value of the first derivation result "<symbol> = <number>\ <unit>"
+// of a section, a result line or a step's answer, the closing summary step
+// left out.
 std::optional<double> printed_value(const Section& s, const std::string& symbol) {
+    const std::string head = symbol + " = ";
+    const auto value = [&head](const std::string& latex) {
+        const std::string rest = latex.substr(head.size());
+        return core::num::parse_real(rest.substr(0, rest.find('\\')));
+    };
     for (std::size_t k = 0; k + 1 < s.steps.size(); ++k) {
         for (const Equation& e : s.steps[k].equations) {
-            const std::string head = symbol + " = ";
-            if (e.role != "result" || e.latex.rfind(head, 0) != 0) continue;
-            const std::string rest = e.latex.substr(head.size());
-            return core::num::parse_real(rest.substr(0, rest.find('\\')));
+            if (e.role == "result" && e.latex.rfind(head, 0) == 0) return value(e.latex);
         }
+        if (s.steps[k].answer && s.steps[k].answer->rfind(head, 0) == 0) return value(*s.steps[k].answer);
     }
     return std::nullopt;
 }
