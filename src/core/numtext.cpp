@@ -207,7 +207,9 @@ constexpr int HALF_ULPS = 16;
 // (at most 15, which every double holds) within [toward, away], taken when
 // the step of its last figure is at least a thousand times the window's
 // width, so that no other decimal of as few figures lies anywhere near.
-// Its digits are those of v rounded to that many figures.
+// The decimals of the finest such step are a grid that holds every
+// coarser one with at most one of its points in the window: v rounded to
+// it is that point if there is one, its trailing zeros the coarser steps.
 struct Round {
     double value = 0.0;
     int figures = 0;   // significant figures, the last one not zero
@@ -216,22 +218,23 @@ struct Round {
 
 std::optional<Round> round_near(double v, double toward, double away) {
     const double width = std::fabs(away - toward);
-    const double low = std::fabs(toward), high = std::fabs(away);
-    for (int figures = 1; figures <= 15; ++figures) {
-        const Scientific sci = split_scientific(v, figures - 1);
-        const double step = std::pow(10.0, static_cast<double>(sci.exponent - (figures - 1)));
-        if (!(step >= 1e3 * width)) return std::nullopt;
-        std::string text = sci.digits;
-        text += 'e';
-        char buf[8];
-        const auto e = std::to_chars(buf, buf + sizeof buf, sci.exponent - (figures - 1));
-        text.append(buf, e.ptr);
-        double r = 0.0;
-        const auto read = std::from_chars(text.data(), text.data() + text.size(), r);
-        if (read.ec != std::errc() || !std::isfinite(r)) continue;
-        if (r >= low && r <= high) return Round{std::copysign(r, v), figures, sci.exponent};
-    }
-    return std::nullopt;
+    const int first = split_scientific(v, 14).exponent;
+    int figures = 15;
+    while (figures > 0 && !(std::pow(10.0, static_cast<double>(first - (figures - 1))) >= 1e3 * width)) --figures;
+    if (figures == 0) return std::nullopt;
+    const Scientific sci = split_scientific(v, figures - 1);
+    std::string digits = sci.digits;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text = digits;
+    text += 'e';
+    char buf[8];
+    const auto e = std::to_chars(buf, buf + sizeof buf, sci.exponent - static_cast<int>(digits.size() - 1));
+    text.append(buf, e.ptr);
+    double r = 0.0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), r);
+    if (read.ec != std::errc() || !std::isfinite(r)) return std::nullopt;
+    if (!(r >= std::fabs(toward) && r <= std::fabs(away))) return std::nullopt;
+    return Round{std::copysign(r, v), static_cast<int>(digits.size()), sci.exponent};
 }
 
 // `format` of v, except that v within HALF_ULPS units in its last place of
