@@ -191,10 +191,12 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
         bool resolved = false, summed = false;
         for (const auto& s : doc.sections)
             for (const auto& st : s.steps) {
-                if (s.key == "reactions" && st.answer)
+                if (s.key == "reactions" && st.answer) {
                     for (const auto& e : st.equations) EXPECT_NE(e.latex, *st.answer) << st.title;
-                if (st.title == "Take moments about A")
+                }
+                if (st.title == "Take moments about A") {
                     EXPECT_EQ(st.answer, std::optional<std::string>("B_y = 15.63\\ \\mathrm{kip}"));
+                }
                 if (st.title == "Free-body diagram")
                     resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
                                                    "downward") != std::string::npos;
