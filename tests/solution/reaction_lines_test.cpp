@@ -200,8 +200,9 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
                 if (st.title == "Free-body diagram")
                     resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
                                                    "downward") != std::string::npos;
-                if (st.title.rfind("Take moments about", 0) == 0)
+                if (st.title.rfind("Take moments about", 0) == 0) {
                     EXPECT_TRUE(resolved) << "the components are used before they are stated";
+                }
                 if (st.title != "Sum of horizontal forces") continue;
                 summed = true;
                 EXPECT_EQ(std::count_if(st.equations.begin(), st.equations.end(),
