@@ -219,19 +219,48 @@ std::optional<Basis> echelon_sparse(std::vector<SparseRow> rows, Index n) {
         }
     }
     const FlatRows reduced(by_pivot);
+    // The pivot row of column q holds q and columns before it only, so a
+    // basis vector is nonzero at its free column and at the pivots that
+    // reach it through the rows: those are found first (the rows that
+    // hold each column), then solved in column order.  A storey's sway
+    // reaches its own floor, so each vector costs what it moves, not the
+    // size of the model.
+    std::vector<std::vector<std::size_t>> reduced_at(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r < pivot_cols.size(); ++r)
+        for (std::size_t e = reduced.starts[r]; e < reduced.starts[r + 1]; ++e)
+            if (reduced.entries[e].first != pivot_cols[r])
+                reduced_at[static_cast<std::size_t>(reduced.entries[e].first)].push_back(r);
+    std::vector<std::vector<std::size_t>> original_at(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r + 1 < original.starts.size(); ++r)
+        for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
+            original_at[static_cast<std::size_t>(original.entries[e].first)].push_back(r);
+
     // One vector at a time in `b`, kept as its entries and cleared again.
     Basis basis;
     basis.vectors.reserve(static_cast<std::size_t>(d));
     std::vector<double> dense(static_cast<std::size_t>(n), 0.0);
     double* b = dense.data();
+    std::vector<std::size_t> reached_mark(pivot_cols.size(), 0), checked_mark(original.starts.size(), 0);
     for (Index k = 0; k < d; ++k) {
         core::cancel::check();
         const Index f = free[static_cast<std::size_t>(k)];
+        const std::size_t stamp = static_cast<std::size_t>(k) + 1;
+        std::vector<std::size_t> reached;  // pivot rows
+        std::vector<Index> stack{f};
+        while (!stack.empty()) {
+            const Index c = stack.back();
+            stack.pop_back();
+            for (const std::size_t r : reduced_at[static_cast<std::size_t>(c)]) {
+                if (reached_mark[r] == stamp) continue;
+                reached_mark[r] = stamp;
+                reached.push_back(r);
+                stack.push_back(pivot_cols[r]);
+            }
+        }
+        std::sort(reached.begin(), reached.end());
         b[f] = 1.0;
-        const auto first = std::upper_bound(pivot_cols.begin(), pivot_cols.end(), f);
-        for (auto it = first; it != pivot_cols.end(); ++it) {
-            const Index q = *it;
-            const std::size_t r = static_cast<std::size_t>(it - pivot_cols.begin());
+        for (const std::size_t r : reached) {
+            const Index q = pivot_cols[r];
             double sum = 0.0;
             double lead = 0.0;
             for (std::size_t e = reduced.starts[r]; e < reduced.starts[r + 1]; ++e) {
@@ -244,20 +273,25 @@ std::optional<Basis> echelon_sparse(std::vector<SparseRow> rows, Index n) {
             }
             b[q] = -sum / lead;
         }
-        for (std::size_t r = 0; r + 1 < original.starts.size(); ++r) {
-            double sum = 0.0;
-            for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
-                sum = sum + original.entries[e].second * b[original.entries[e].first];
-            if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
-        }
+        // C·b = 0, on the constraints that hold a column b moves (every
+        // other one gives exactly 0).
         BasisVector& vec = basis.vectors.emplace_back();
         vec.emplace_back(f, 1.0);
-        const auto first_pivot = std::upper_bound(pivot_cols.begin(), pivot_cols.end(), f);
-        for (auto it = first_pivot; it != pivot_cols.end(); ++it)
-            if (b[*it] != 0.0) vec.emplace_back(*it, b[*it]);
+        for (const std::size_t r : reached)
+            if (b[pivot_cols[r]] != 0.0) vec.emplace_back(pivot_cols[r], b[pivot_cols[r]]);
+        for (const auto& [col, value] : vec) {
+            for (const std::size_t r : original_at[static_cast<std::size_t>(col)]) {
+                if (checked_mark[r] == stamp) continue;
+                checked_mark[r] = stamp;
+                double sum = 0.0;
+                for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
+                    sum = sum + original.entries[e].second * b[original.entries[e].first];
+                if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
+            }
+        }
         std::sort(vec.begin(), vec.end());
         b[f] = 0.0;
-        for (auto it = first_pivot; it != pivot_cols.end(); ++it) b[*it] = 0.0;
+        for (const std::size_t r : reached) b[pivot_cols[r]] = 0.0;
     }
     basis.pivots = std::move(free);
     return basis;
