@@ -350,7 +350,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         }
         int digits = numbers::COEF_DIGITS;
         for (; digits < 15; ++digits) {
-            core::cancel::check();  // a dense solve each
+            core::cancel::check();  // a solve of the printed system each
             const auto [a_printed, b_printed] = printed_system(digits);
             if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
         }
