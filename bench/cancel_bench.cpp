@@ -2,7 +2,7 @@
 // analysis" — the method, its deflection method and the worked solution —
 // on the predefined moment frame's shape (bays 6 m, storeys 3.5 m, fixed
 // bases, 10 kN lateral at each floor, 10 kN/m on every beam): every primary
-// method the method dialog offers the frame, each with every deflection
+// method the method dialog offers the frame, alone and with every deflection
 // method it offers that primary, on frames from 10 x 10 to 50 x 50 (bays x
 // storeys), and the force method as the primary method on the 10 x 10
 // frame.
@@ -43,12 +43,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "core/parallel.hpp"
+#include "engine/method_catalog.hpp"
 #include "model/structure.hpp"
 #include "support/structures.hpp"
 
@@ -242,21 +245,42 @@ void run_case(benchmark::State& state, int bays, int storeys, const char* primar
     }
 }
 
-// The methods the method dialog offers the moment frame: all four primary
-// methods are displacement methods, so each is offered with
-// "from_displacement_method" and the two classical deflection methods.
-constexpr const char* PRIMARIES[] = {"moment_distribution", "kani", "direct_stiffness", "slope_deflection"};
-constexpr const char* DEFLECTIONS[] = {"from_displacement_method", "unit_load", "castigliano_deflection"};
+// The methods the method dialog offers the frame, read from its
+// classification: each selectable primary (and approximate) offer with no
+// deflection method and with each deflection method offered for it,
+// "from_displacement_method" with a displacement method only.
+std::vector<std::string> offered_primaries(const engine::types::Classification& cls) {
+    std::vector<std::string> out;
+    for (const char* category : {"primary", "approximate"})
+        for (const auto& o : cls.options(category))
+            if (o.selectable()) out.push_back(o.code());
+    return out;
+}
+
+std::vector<std::optional<std::string>> offered_deflections(const engine::types::Classification& cls,
+                                                            std::string_view primary) {
+    namespace mc = engine::method_catalog;
+    const bool displacement =
+        std::find(mc::DISPLACEMENT_METHODS.begin(), mc::DISPLACEMENT_METHODS.end(), primary) !=
+        mc::DISPLACEMENT_METHODS.end();
+    std::vector<std::optional<std::string>> out{std::nullopt};
+    for (const auto& o : cls.options("deflection")) {
+        if (o.code() == "from_displacement_method" && !displacement) continue;
+        if (o.selectable()) out.emplace_back(o.code());
+    }
+    return out;
+}
 
 void register_cases() {
     for (const auto& [bays, storeys] :
          {std::pair{10, 10}, std::pair{20, 25}, std::pair{30, 25}, std::pair{40, 30}, std::pair{50, 50}}) {
-        for (const char* primary : PRIMARIES) {
-            for (const char* deflection : DEFLECTIONS) {
+        const auto cls = app::commands::classify(frame(bays, storeys));
+        for (const std::string& primary : offered_primaries(*cls)) {
+            for (const std::optional<std::string>& deflection : offered_deflections(*cls, primary)) {
                 const std::string name = "BM_Cancel_" + std::to_string(bays) + "x" + std::to_string(storeys) + "/" +
-                                         primary + "/" + deflection;
+                                         primary + "/" + deflection.value_or("none");
                 benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-                    run_case(s, bays, storeys, primary, deflection);
+                    run_case(s, bays, storeys, primary.c_str(), deflection ? deflection->c_str() : nullptr);
                 })->Iterations(1)->Unit(benchmark::kMillisecond);
             }
         }

@@ -1,23 +1,36 @@
-// Every primary method the method dialog offers a moment frame, alone and
-// with each deflection method it offers, on frames up to 100 bays by 100
-// storeys, and the force method as the primary method up to 10 by 10.  The frame: bays
-// 6 m, storeys 3.5 m, fixed bases, 10 kN lateral at the left joint of every
-// floor, 10 kN/m down on every beam.  The classification is made once
-// outside the timed loop, as the method dialog holds it; each timed run is
-// one `run_analysis`.  Compare each row with BM_Frame/direct_stiffness/none
-// of the same size.
+// Every primary method the method dialog offers a moment frame (its primary
+// and approximate offers, read from the frame's classification), alone and
+// with each deflection method it offers that primary, on frames up to 100
+// bays by 100 storeys, and the force method as the primary method up to 10
+// by 10.  The frame: bays 6 m, storeys 3.5 m, fixed bases, 10 kN lateral at
+// the left joint of every floor, 10 kN/m down on every beam (the predefined
+// moment frame's shape and loads).  The classification is made once outside
+// the timed loop, as the method dialog holds it; each timed run is one
+// `run_analysis`.  Compare each row with BM_Frame/<size>/direct_stiffness/none.
+//
+// Counters: members, degree, and the estimates the method dialog goes by:
+// estimate_s (the primary's, solver::methods::estimated_seconds, plus the
+// deflection method's, solver::deflection::estimated_seconds) and
+// stiffness_estimate_s (the direct stiffness method's).  The dialog calls a
+// primary slow when its estimate is at least 10 times the stiffness one
+// and at least 0.25 s, and a deflection method when its own passes 2 s.
 //
 //   deflection_bench --benchmark_filter='40x30'
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/commands.hpp"
+#include "engine/method_catalog.hpp"
 #include "model/structure.hpp"
+#include "solver/deflection/deflection.hpp"
+#include "solver/methods/entry.hpp"
 #include "support/structures.hpp"
 
 namespace {
@@ -32,13 +45,25 @@ const StructuralModel& frame(int bays, int storeys) {
         .first->second;
 }
 
+const engine::types::ClassificationPtr& classification(int bays, int storeys) {
+    static std::map<std::pair<int, int>, engine::types::ClassificationPtr> made;
+    auto& cls = made[{bays, storeys}];
+    if (!cls) cls = app::commands::classify(frame(bays, storeys));
+    return cls;
+}
+
 // One run of `primary` (with `deflection` when given) on the frame of
 // bays × storeys.
 void run(benchmark::State& state, int bays, int storeys, std::string primary, std::optional<std::string> deflection) {
     const StructuralModel& m = frame(bays, storeys);
-    const auto cls = app::commands::classify(m);
+    const auto& cls = classification(bays, storeys);
     state.counters["members"] = static_cast<double>(m.members().size());
     state.counters["degree"] = cls->degree();
+    const double estimate = solver::methods::estimated_seconds(m, *cls, primary).value_or(0.0) +
+                            (deflection ? solver::deflection::estimated_seconds(m, *cls, *deflection) : 0.0);
+    state.counters["estimate_s"] = estimate;
+    state.counters["stiffness_estimate_s"] =
+        solver::methods::estimated_seconds(m, *cls, "direct_stiffness").value_or(0.0);
     for (auto _ : state) {
         auto r = app::commands::run_analysis(m, primary, deflection, std::nullopt, cls);
         if (!r->ok) {
@@ -49,21 +74,40 @@ void run(benchmark::State& state, int bays, int storeys, std::string primary, st
     }
 }
 
+// The primary methods the method dialog lists for the frame, the direct
+// stiffness method first, and the deflection methods it offers each:
+// "from_displacement_method" with a displacement method only.
+std::vector<std::string> offered_primaries(const engine::types::Classification& cls) {
+    std::vector<std::string> out{"direct_stiffness"};
+    for (const char* category : {"primary", "approximate"})
+        for (const auto& o : cls.options(category))
+            if (o.selectable() && std::find(out.begin(), out.end(), o.code()) == out.end()) out.push_back(o.code());
+    return out;
+}
+
+std::vector<std::optional<std::string>> offered_deflections(const engine::types::Classification& cls,
+                                                            std::string_view primary) {
+    namespace mc = engine::method_catalog;
+    const bool displacement =
+        std::find(mc::DISPLACEMENT_METHODS.begin(), mc::DISPLACEMENT_METHODS.end(), primary) !=
+        mc::DISPLACEMENT_METHODS.end();
+    std::vector<std::optional<std::string>> out{std::nullopt};
+    for (const auto& o : cls.options("deflection")) {
+        if (o.code() == "from_displacement_method" && !displacement) continue;
+        if (o.selectable()) out.emplace_back(o.code());
+    }
+    return out;
+}
+
 constexpr std::pair<int, int> SIZES[] = {{3, 3}, {5, 5}, {10, 10}, {20, 25}, {30, 25}, {40, 30}, {50, 50}, {100, 100}};
-constexpr const char* PRIMARIES[] = {"direct_stiffness", "moment_distribution", "kani", "slope_deflection"};
-constexpr const char* DEFLECTIONS[] = {nullptr, "from_displacement_method", "unit_load", "castigliano_deflection"};
 
 void register_cases() {
     for (const auto& [bays, storeys] : SIZES) {
         const std::string size = std::to_string(bays) + "x" + std::to_string(storeys);
-        for (const char* primary : PRIMARIES) {
-            // The slope-deflection record holds its equations as a dense
-            // matrix: over 800 MB at 100 x 100.
-            if (bays >= 100 && std::string_view(primary) == "slope_deflection") continue;
-            for (const char* deflection : DEFLECTIONS) {
-                const std::string name =
-                    "BM_Frame/" + size + "/" + primary + "/" + (deflection ? deflection : "none");
-                const std::optional<std::string> d = deflection ? std::optional<std::string>(deflection) : std::nullopt;
+        const auto& cls = *classification(bays, storeys);
+        for (const std::string& primary : offered_primaries(cls)) {
+            for (const std::optional<std::string>& d : offered_deflections(cls, primary)) {
+                const std::string name = "BM_Frame/" + size + "/" + primary + "/" + d.value_or("none");
                 benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
                     run(s, bays, storeys, primary, d);
                 })->Unit(benchmark::kMillisecond);

@@ -86,32 +86,52 @@ private:
     std::unordered_map<int, double> at_joint_;
 };
 
-// An end moment of member `id` as the sections show it: clockwise
-// positive, and 0 where it is rounding beside the end moments that meet at
-// the member's joints (a pinned end the solver left at 1e-9 kN·m, the free
-// end of a rafter at a hinge that an iteration stopped short of zero).
-double shown_end_moment(const builder::Ctx& ctx, const dp::EndMoments& moments, int id, bool at_i) {
-    if (!moments.contains(id)) throw core::KeyError(integer(id));
-    const auto& pair = moments.at(id);
-    double size = 0.0;
-    const auto& m = ctx.model.member(id);
-    for (const auto& [other, ends] : moments) {
-        const auto& o = ctx.model.member(other);
-        if (o.i() == m.i() || o.i() == m.j() || o.j() == m.i() || o.j() == m.j()) {
-            size = std::max({size, std::abs(ends.first), std::abs(ends.second)});
+// The end moments of members as the sections show them: clockwise
+// positive, and 0 where a moment is rounding beside the end moments that
+// meet at the member's joints (a pinned end the solver left at 1e-9 kN·m,
+// the free end of a rafter at a hinge that an iteration stopped short of
+// zero).  The largest moment at each joint is found once, in one pass over
+// the moments: every end of a large frame asks for its own.
+class ShownEndMoments {
+public:
+    ShownEndMoments(const builder::Ctx& ctx, const dp::EndMoments& moments) : ctx_(ctx), moments_(moments) {
+        for (const auto& [id, ends] : moments) {
+            const auto& m = ctx.model.member(id);
+            const double size = std::max(std::abs(ends.first), std::abs(ends.second));
+            for (const int joint : {m.i(), m.j()}) {
+                double& at = at_joint_[joint];
+                at = std::max(at, size);
+            }
         }
     }
-    return numbers::clean_beside(-(at_i ? pair.first : pair.second), size);
-}
+    // Member `id`'s moment at end i (`at_i`) or j; core::KeyError for a
+    // member without moments.
+    double operator()(int id, bool at_i) const {
+        if (!moments_.contains(id)) throw core::KeyError(integer(id));
+        const auto& pair = moments_.at(id);
+        const auto& m = ctx_.model.member(id);
+        const double size = std::max(at(m.i()), at(m.j()));
+        return numbers::clean_beside(-(at_i ? pair.first : pair.second), size);
+    }
+
+private:
+    double at(int joint) const {
+        const auto it = at_joint_.find(joint);
+        return it == at_joint_.end() ? 0.0 : it->second;
+    }
+    const builder::Ctx& ctx_;
+    const dp::EndMoments& moments_;
+    std::unordered_map<int, double> at_joint_;
+};
 
 // One result line per member: both end moments, clockwise positive.
 std::vector<Equation> final_moment_lines(const builder::Ctx& ctx, const dp::EndMoments& moments) {
+    const ShownEndMoments shown(ctx, moments);
     std::vector<Equation> out;
     for (const auto& [id, pair] : moments) {
         core::cancel::check();
-        out.push_back(line(_end(ctx, id, "i") + " = " + q(shown_end_moment(ctx, moments, id, true), "moment") +
-                               ",\\quad " + _end(ctx, id, "j") + " = " +
-                               q(shown_end_moment(ctx, moments, id, false), "moment"),
+        out.push_back(line(_end(ctx, id, "i") + " = " + q(shown(id, true), "moment") + ",\\quad " +
+                               _end(ctx, id, "j") + " = " + q(shown(id, false), "moment"),
                            std::nullopt, "result"));
     }
     return out;
@@ -258,12 +278,15 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         if (!rec.forms.contains(member)) throw core::KeyError(integer(member));
         return end == "i" ? rec.forms.at(member).i : rec.forms.at(member).j;
     };
+    // Each equation reaches the unknowns of a joint and its neighbours (a
+    // sway equation those of a storey): its coefficients by unknown, the
+    // others zero.
     const auto printed_system = [&](int digits) {
-        std::vector<std::vector<double>> a;
+        std::vector<numbers::SparseForm> a;
         std::vector<double> b;
         for (const auto& e : rec.equations) {
             core::cancel::check();
-            std::vector<double> row(n_unknowns, 0.0);
+            std::map<std::size_t, double> row;
             double rhs = 0.0;
             const auto add = [&](const dp::LinearForm& f, double factor) {
                 const auto [coefs, constant] = printed_form(f, digits);
@@ -282,13 +305,14 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 }
                 rhs -= read(coef(se.work * f_force, 3, digits));
             }
-            a.push_back(std::move(row));
+            a.emplace_back(row.begin(), row.end());
             b.push_back(rhs);
         }
         return std::pair{std::move(a), std::move(b)};
     };
     int x_digits = 4;
     int c_digits = numbers::COEF_DIGITS;
+    const ShownEndMoments shown_final(ctx, rec.moments);
     for (int pass = 0; pass < 3; ++pass) {
         core::cancel::check();
         // Each end's form reaches a few unknowns: its printed coefficients
@@ -311,7 +335,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 constant.push_back(std::abs(f.constant) > 1e-12
                                        ? read(coef(form_constant(f), 2, c_digits))
                                        : 0.0);
-                const std::string moment = num(shown_end_moment(ctx, rec.moments, member, at_i) * f_moment, 2);
+                const std::string moment = num(shown_final(member, at_i) * f_moment, 2);
                 target.push_back(read(moment));
                 half.push_back(numbers::read_back(moment).half_unit);
             }
@@ -326,9 +350,9 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         }
         int digits = numbers::COEF_DIGITS;
         for (; digits < 15; ++digits) {
-            core::cancel::check();  // a dense solve each
+            core::cancel::check();  // a solve of the printed system each
             const auto [a_printed, b_printed] = printed_system(digits);
-            if (numbers::solves_to(a_printed, b_printed, x_exact, x_printed, x_half)) break;
+            if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
         }
         if (digits == c_digits) break;
         c_digits = digits;
@@ -838,10 +862,11 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         }
         std::vector<double> final_printed;
         std::vector<double> final_half;
+        const ShownEndMoments shown_final(ctx, rec.moments);
         for (const auto& key : keys) {
             core::cancel::check();
             const auto back = numbers::read_back(
-                num(shown_end_moment(ctx, rec.moments, key.first, key.second == "i") * factor("moment")));
+                num(shown_final(key.first, key.second == "i") * factor("moment")));
             final_printed.push_back(back.value);
             final_half.push_back(back.half_unit);
         }
@@ -1059,6 +1084,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     std::vector<numbers::SparseForm> forms;
     std::vector<double> finals, final_half;
     std::vector<std::array<double, 4>> parts;  // FEM, M'ij, M'ji, M'' of each end, shown
+    const ShownEndMoments shown_final(ctx, rec.moments);
     for (const auto& [id, info] : rec.setup.members) {
         core::cancel::check();
         if (!rec.moments.contains(info.id)) continue;
@@ -1069,7 +1095,7 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
                              last.contains(far) ? shown(last.at(far)) : 0.0,
                              sway_moment.contains(info.id) ? shown(sway_moment.at(info.id)) : 0.0});
             const numbers::ReadBack printed = numbers::read_back(
-                num(shown_end_moment(ctx, rec.moments, info.id, at_i) * factor("moment")));
+                num(shown_final(info.id, at_i) * factor("moment")));
             finals.push_back(printed.value);
             final_half.push_back(printed.half_unit);
         }

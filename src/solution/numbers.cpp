@@ -412,6 +412,30 @@ std::string coef_term(double coef_value, std::string_view symbol, bool first, in
 
 namespace {
 
+// The equations of a large frame couple each joint with its neighbours
+// only: a sparse LU ends in a moment, where the dense one takes seconds
+// without a chance to stop.  A system it leaves in doubt is solved dense.
+constexpr std::size_t SPARSE_FROM = 400;
+constexpr double SPARSE_DOUBT = 1e-7;
+
+// The solution of the square system of n equations given by its entries
+// (row by row, each row's in column order) by a sparse LU; nothing when
+// the LU leaves it in doubt.
+std::optional<std::vector<double>> solve_sparse(const std::vector<core::sparse::Triplet>& t, std::size_t n,
+                                                const std::vector<double>& b) {
+    const auto size = static_cast<core::linalg::Index>(n);
+    core::sparse::SparseMatrix S(size, size);
+    S.setFromTriplets(t.begin(), t.end());
+    if (const std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(S, SPARSE_DOUBT)) {
+        const core::linalg::Vector B = Eigen::Map<const core::linalg::Vector>(b.data(), size);
+        if (const std::optional<core::linalg::Vector> x = lu->solve(B)) {
+            return std::vector<double>(x->data(), x->data() + x->size());
+        }
+    }
+    core::cancel::check();
+    return std::nullopt;
+}
+
 // The solution of the square system a·x = b; nothing when the sizes do not
 // match or the system is singular.
 std::optional<std::vector<double>> solve_square(const std::vector<std::vector<double>>& a,
@@ -419,12 +443,6 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
     const std::size_t n = b.size();
     if (n == 0 || a.size() != n) return std::nullopt;
     const auto size = static_cast<core::linalg::Index>(n);
-    // The equations of a large frame couple each joint with its neighbours
-    // only: a sparse LU ends in a moment, where the dense one takes seconds
-    // without a chance to stop.  A system it leaves in doubt is solved
-    // dense below.
-    constexpr std::size_t SPARSE_FROM = 400;
-    constexpr double SPARSE_DOUBT = 1e-7;
     if (n > SPARSE_FROM) {
         std::vector<core::sparse::Triplet> t;
         for (std::size_t r = 0; r < n; ++r) {
@@ -436,15 +454,7 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
                 }
             }
         }
-        core::sparse::SparseMatrix S(size, size);
-        S.setFromTriplets(t.begin(), t.end());
-        if (const std::optional<core::sparse::SparseLu> lu = core::sparse::SparseLu::factor(S, SPARSE_DOUBT)) {
-            const core::linalg::Vector B = Eigen::Map<const core::linalg::Vector>(b.data(), size);
-            if (const std::optional<core::linalg::Vector> x = lu->solve(B)) {
-                return std::vector<double>(x->data(), x->data() + x->size());
-            }
-        }
-        core::cancel::check();
+        if (std::optional<std::vector<double>> x = solve_sparse(t, n, b)) return x;
     }
     core::linalg::Matrix A(size, size);
     core::linalg::Vector B(size);
@@ -465,15 +475,14 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
 
 }  // namespace
 
-bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
-               const std::vector<double>& exact, const std::vector<double>& printed,
-               const std::vector<double>& half_unit) {
-    const std::size_t n = b.size();
-    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
-    const std::optional<std::vector<double>> x = solve_square(a, b);
-    if (!x) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double got = (*x)[k];
+namespace {
+
+// Whether the solution x of a printed system gives every value as printed,
+// by the rule of solves_to.
+bool gives_printed(const std::vector<double>& x, const std::vector<double>& exact, const std::vector<double>& printed,
+                   const std::vector<double>& half_unit) {
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const double got = x[k];
         const double margin = half_unit[k] * (1.0 - 1e-6);
         const bool holds = std::fabs(exact[k] - printed[k]) <= margin
                                ? std::fabs(got - printed[k]) <= margin
@@ -481,6 +490,42 @@ bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<doub
         if (!holds) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    const std::optional<std::vector<double>> x = solve_square(a, b);
+    return x && gives_printed(*x, exact, printed, half_unit);
+}
+
+bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (a.size() != n || unknowns != n) return false;
+    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    for (const SparseForm& row : a)
+        for (const auto& [k, v] : row)
+            if (k >= n) return false;
+    if (n > SPARSE_FROM) {
+        std::vector<core::sparse::Triplet> t;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r % 256 == 0) core::cancel::check();
+            for (const auto& [k, v] : a[r])
+                if (v != 0.0) t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(k), v);
+        }
+        if (const std::optional<std::vector<double>> x = solve_sparse(t, n, b))
+            return gives_printed(*x, exact, printed, half_unit);
+    }
+    std::vector<std::vector<double>> dense(n, std::vector<double>(n, 0.0));
+    for (std::size_t r = 0; r < n; ++r)
+        for (const auto& [k, v] : a[r]) dense[r][k] = v;
+    return solves_to(dense, b, exact, printed, half_unit);
 }
 
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,

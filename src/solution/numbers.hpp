@@ -188,6 +188,15 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
 bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                const std::vector<double>& exact, const std::vector<double>& printed,
                const std::vector<double>& half_unit);
+// The same for a system given by its rows' coefficients that are not zero,
+// each row's (k, a[r][k]) in increasing k, of `unknowns` unknowns (as many
+// as rows): what the dense rows with zeros elsewhere give, without them,
+// for the large systems whose rows each reach a few unknowns.  A position
+// past the unknowns counts as a size that does not match.
+using SparseForm = std::vector<std::pair<std::size_t, double>>;
+bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit);
 
 // The significant figures that a consistent system of more equations than
 // unknowns (`a` rows × n, rows >= n, right-hand sides `b`) needs when it is
@@ -238,7 +247,6 @@ int substitution_digits(const std::vector<std::vector<double>>& a,
 // dense forms with zeros elsewhere give, for large systems whose forms each
 // reach a few of the values.  A position past x counts as a size that does
 // not match.
-using SparseForm = std::vector<std::pair<std::size_t, double>>;
 int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
                         const std::vector<double>& constant,
                         const std::function<std::vector<double>(int digits)>& written,

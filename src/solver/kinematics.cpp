@@ -81,8 +81,16 @@ namespace {
 using core::linalg::Index;
 using core::linalg::Matrix;
 using SparseRow = std::map<Index, double>;
-// Basis vectors as rows, each stored contiguously.
-using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+// A basis vector by its nonzero entries in column order.
+using BasisVector = std::vector<std::pair<Index, double>>;
+// The echelon basis of the sway modes: its vectors with the pivot column of
+// each.  A frame's mode moves a few joints only, so the vectors are kept by
+// their entries: the whole basis grows with the model, not with the number
+// of modes times the number of joints.
+struct Basis {
+    std::vector<BasisVector> vectors;
+    std::vector<Index> pivots;
+};
 
 // Sparse rows side by side, each in column order: entries of row r at
 // [starts[r], starts[r + 1]).
@@ -140,8 +148,7 @@ std::pair<Matrix, std::vector<Index>> echelon_dense(const std::vector<SparseRow>
 // pivot that is neither clearly present (above 1e-6) nor clearly absent
 // (below 1e-13), a non-finite entry or a basis that fails C·x = 0 gives
 // nullopt: the reference route decides.
-std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vector<SparseRow> rows,
-                                                                     Index n) {
+std::optional<Basis> echelon_sparse(std::vector<SparseRow> rows, Index n) {
     for (const SparseRow& row : rows)
         for (const auto& [c, v] : row)
             if (!std::isfinite(v)) return std::nullopt;
@@ -212,16 +219,48 @@ std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vect
         }
     }
     const FlatRows reduced(by_pivot);
-    RowMatrix B = RowMatrix::Zero(d, n);
+    // The pivot row of column q holds q and columns before it only, so a
+    // basis vector is nonzero at its free column and at the pivots that
+    // reach it through the rows: those are found first (the rows that
+    // hold each column), then solved in column order.  A storey's sway
+    // reaches its own floor, so each vector costs what it moves, not the
+    // size of the model.
+    std::vector<std::vector<std::size_t>> reduced_at(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r < pivot_cols.size(); ++r)
+        for (std::size_t e = reduced.starts[r]; e < reduced.starts[r + 1]; ++e)
+            if (reduced.entries[e].first != pivot_cols[r])
+                reduced_at[static_cast<std::size_t>(reduced.entries[e].first)].push_back(r);
+    std::vector<std::vector<std::size_t>> original_at(static_cast<std::size_t>(n));
+    for (std::size_t r = 0; r + 1 < original.starts.size(); ++r)
+        for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
+            original_at[static_cast<std::size_t>(original.entries[e].first)].push_back(r);
+
+    // One vector at a time in `b`, kept as its entries and cleared again.
+    Basis basis;
+    basis.vectors.reserve(static_cast<std::size_t>(d));
+    std::vector<double> dense(static_cast<std::size_t>(n), 0.0);
+    double* b = dense.data();
+    std::vector<std::size_t> reached_mark(pivot_cols.size(), 0), checked_mark(original.starts.size(), 0);
     for (Index k = 0; k < d; ++k) {
         core::cancel::check();
         const Index f = free[static_cast<std::size_t>(k)];
-        double* b = B.row(k).data();
+        const std::size_t stamp = static_cast<std::size_t>(k) + 1;
+        std::vector<std::size_t> reached;  // pivot rows
+        std::vector<Index> stack{f};
+        while (!stack.empty()) {
+            const Index c = stack.back();
+            stack.pop_back();
+            for (const std::size_t r : reduced_at[static_cast<std::size_t>(c)]) {
+                if (reached_mark[r] == stamp) continue;
+                reached_mark[r] = stamp;
+                reached.push_back(r);
+                stack.push_back(pivot_cols[r]);
+            }
+        }
+        std::sort(reached.begin(), reached.end());
         b[f] = 1.0;
-        const auto first = std::upper_bound(pivot_cols.begin(), pivot_cols.end(), f);
-        for (auto it = first; it != pivot_cols.end(); ++it) {
-            const Index q = *it;
-            const std::size_t r = static_cast<std::size_t>(it - pivot_cols.begin());
+        for (const std::size_t r : reached) {
+            const Index q = pivot_cols[r];
             double sum = 0.0;
             double lead = 0.0;
             for (std::size_t e = reduced.starts[r]; e < reduced.starts[r + 1]; ++e) {
@@ -234,14 +273,28 @@ std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon_sparse(std::vect
             }
             b[q] = -sum / lead;
         }
-        for (std::size_t r = 0; r + 1 < original.starts.size(); ++r) {
-            double sum = 0.0;
-            for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
-                sum = sum + original.entries[e].second * b[original.entries[e].first];
-            if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
+        // C·b = 0, on the constraints that hold a column b moves (every
+        // other one gives exactly 0).
+        BasisVector& vec = basis.vectors.emplace_back();
+        vec.emplace_back(f, 1.0);
+        for (const std::size_t r : reached)
+            if (b[pivot_cols[r]] != 0.0) vec.emplace_back(pivot_cols[r], b[pivot_cols[r]]);
+        for (const auto& [col, value] : vec) {
+            for (const std::size_t r : original_at[static_cast<std::size_t>(col)]) {
+                if (checked_mark[r] == stamp) continue;
+                checked_mark[r] = stamp;
+                double sum = 0.0;
+                for (std::size_t e = original.starts[r]; e < original.starts[r + 1]; ++e)
+                    sum = sum + original.entries[e].second * b[original.entries[e].first];
+                if (!(std::abs(sum) <= 1e-9)) return std::nullopt;
+            }
         }
+        std::sort(vec.begin(), vec.end());
+        b[f] = 0.0;
+        for (const std::size_t r : reached) b[pivot_cols[r]] = 0.0;
     }
-    return std::make_pair(std::move(B), std::move(free));
+    basis.pivots = std::move(free);
+    return basis;
 }
 
 }  // namespace
@@ -300,46 +353,66 @@ std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool referen
         geo.push_back({m.id(), p, q, g.L, g.c, g.s});
     }
 
-    std::optional<std::pair<RowMatrix, std::vector<Index>>> echelon;
+    std::optional<Basis> echelon;
     if (!reference && !degenerate) echelon = echelon_sparse(rows, n);
     if (!echelon) {
         auto [dense, pivots] = echelon_dense(rows, n);
-        echelon.emplace(RowMatrix(dense), std::move(pivots));
+        // Rows left without a pivot (dependent constraints at the 1e-9
+        // level) have no translation to name them by and are left out.
+        Basis& basis = echelon.emplace();
+        for (Index k = 0; k < static_cast<Index>(pivots.size()); ++k) {
+            BasisVector& vec = basis.vectors.emplace_back();
+            for (Index c = 0; c < n; ++c)
+                if (dense(k, c) != 0.0) vec.emplace_back(c, dense(k, c));
+        }
+        basis.pivots = std::move(pivots);
     }
-    const RowMatrix& B = echelon->first;
-    const std::vector<Index>& pivots = echelon->second;
-    if (count != nullptr) {
+    const std::vector<Index>& pivots = echelon->pivots;
+    if (!pivots.empty())
         for (const MemberGeometry& g : geo)
-            if (!pivots.empty() && g.L == 0.0) throw core::ZeroDivisionError("float division by zero");
+            if (g.L == 0.0) throw core::ZeroDivisionError("float division by zero");
+    if (count != nullptr) {
         *count = pivots.size();
         return {};
     }
 
-    // Rows left without a pivot (dependent constraints at the 1e-9 level)
-    // have no translation to name them by and are left out.
+    // The members at each joint, so that a mode reads only those at the
+    // joints it moves: a member whose ends both stay put keeps ψ = 0.
+    std::vector<std::vector<std::size_t>> members_at(used.size());
+    for (std::size_t g = 0; g < geo.size(); ++g) {
+        members_at[static_cast<std::size_t>(geo[g].p)].push_back(g);
+        if (geo[g].q != geo[g].p) members_at[static_cast<std::size_t>(geo[g].q)].push_back(g);
+    }
+    std::vector<double> vec(static_cast<std::size_t>(n), 0.0);  // the mode's translations, cleared after each
     std::vector<SwayMode> modes;
-    for (Index k = 0; k < static_cast<Index>(pivots.size()); ++k) {
+    for (std::size_t k = 0; k < pivots.size(); ++k) {
         core::cancel::check();
-        std::vector<double> vec(static_cast<std::size_t>(n));
-        for (Index c = 0; c < n; ++c) {
-            const double v = B(k, c);
-            vec[static_cast<std::size_t>(c)] = std::abs(v) < 1e-12 ? 0.0 : v;
-        }
         SwayMode mode;
-        for (int id : used) {
-            const auto p = static_cast<std::size_t>(index.at(id));
-            mode.translations.insert_or_assign(id, std::make_pair(vec[2 * p], vec[2 * p + 1]));
+        std::vector<std::size_t> moved;  // joint positions in joint order
+        for (const auto& [c, v] : echelon->vectors[k]) {
+            if (std::abs(v) < 1e-12) continue;
+            vec[static_cast<std::size_t>(c)] = v;
+            const auto p = static_cast<std::size_t>(c / 2);
+            if (moved.empty() || moved.back() != p) moved.push_back(p);
         }
-        for (const MemberGeometry& g : geo) {
+        std::vector<std::size_t> touched;
+        for (const std::size_t p : moved) {
+            mode.translations.insert_or_assign(used[p], std::make_pair(vec[2 * p], vec[2 * p + 1]));
+            touched.insert(touched.end(), members_at[p].begin(), members_at[p].end());
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (const std::size_t t : touched) {
+            const MemberGeometry& g = geo[t];
             const auto ti = std::make_pair(vec[static_cast<std::size_t>(2 * g.p)],
                                            vec[static_cast<std::size_t>(2 * g.p + 1)]);
             const auto tj = std::make_pair(vec[static_cast<std::size_t>(2 * g.q)],
                                            vec[static_cast<std::size_t>(2 * g.q + 1)]);
-            if (g.L == 0.0) throw core::ZeroDivisionError("float division by zero");
             const double psi = ((tj.first - ti.first) * (-g.s) + (tj.second - ti.second) * g.c) / g.L;
-            mode.psi.insert_or_assign(g.id, psi);
+            if (psi != 0.0) mode.psi.insert_or_assign(g.id, psi);
         }
-        const Index col = pivots[static_cast<std::size_t>(k)];
+        for (const std::size_t p : moved) vec[2 * p] = vec[2 * p + 1] = 0.0;
+        const Index col = pivots[k];
         mode.reference = std::string(col % 2 == 0 ? "ux@" : "uy@") +
                          core::num::integer(used[static_cast<std::size_t>(col / 2)]);
         modes.push_back(std::move(mode));

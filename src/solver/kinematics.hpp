@@ -50,12 +50,16 @@ std::pair<model::structure::ModelPtr, std::vector<Cantilever>> prune_cantilevers
 
 // One independent joint-translation pattern with every member axially rigid.
 struct SwayMode {
-    // Joint id → (ux, uy) in global axes for a unit amplitude; every joint
-    // that a member uses, in the model's joint order.  Magnitudes below
-    // 1e-12 are exactly 0.0.
+    // Joint id → (ux, uy) in global axes for a unit amplitude: the joints
+    // the mode moves, in the model's joint order; a joint not listed stays
+    // in place.  Magnitudes below 1e-12 are exactly 0.0, and a joint whose
+    // two are 0.0 is not listed.
     core::OrderedMap<int, std::pair<double, double>> translations{};
     // Member id → chord rotation, counter-clockwise positive, per unit
-    // amplitude; every member in model order.
+    // amplitude: the members whose chord turns (ψ ≠ 0), in model order; a
+    // member not listed keeps ψ = 0.  A storey's sway lists that storey's
+    // joints and the columns above and below it only, so the modes of a
+    // frame together grow with the frame, not with storeys × members.
     core::OrderedMap<int, double> psi{};
     // "ux@<joint>" or "uy@<joint>": the translation that is this mode's
     // pivot (exactly 1 here and exactly 0 in the other modes of the list).

@@ -119,10 +119,17 @@ TEST(PruneCantilevers, UnsupportedTreesKeepOneMemberPerGroup) {
 // ---------------------------------------------------------------------------
 // Sway modes
 
+// A joint a mode does not list stays put; a member it does not list keeps
+// its chord.
+std::pair<double, double> translation(const SwayMode& m, int node) {
+    return m.translations.get(node, std::pair<double, double>{0.0, 0.0});
+}
+double psi(const SwayMode& m, int member) { return m.psi.get(member, 0.0); }
+
 void expect_translation(const SwayMode& m, int node, double ux, double uy, double tol = 0.0) {
     SCOPED_TRACE("joint " + std::to_string(node));
-    ASSERT_TRUE(m.translations.contains(node));
-    const auto [x, y] = m.translations.at(node);
+    EXPECT_EQ(m.translations.contains(node), ux != 0.0 || uy != 0.0);
+    const auto [x, y] = translation(m, node);
     if (tol == 0.0) {
         EXPECT_EQ(x, ux);
         EXPECT_EQ(y, uy);
@@ -152,8 +159,8 @@ TEST(SwayModes, BeamOnRollersSlidesAsAWhole) {
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(modes[0].reference, "ux@7");
     for (int n : {7, 8, 9}) expect_translation(modes[0], n, 1.0, 0.0, 1e-12);
-    EXPECT_EQ(modes[0].translations.at(7).first, 1.0);  // the pivot is exact
-    for (const auto& [id, psi] : modes[0].psi) EXPECT_NEAR(psi, 0.0, 1e-12);
+    EXPECT_EQ(translation(modes[0], 7).first, 1.0);  // the pivot is exact
+    for (const auto& [id, p] : modes[0].psi) EXPECT_NEAR(p, 0.0, 1e-12);
 }
 
 StructuralModel portal(const std::string& base, bool right_column_downward) {
@@ -172,15 +179,16 @@ TEST(SwayModes, PortalHasOneSidesway) {
             ASSERT_EQ(modes.size(), 1u);
             const SwayMode& m = modes[0];
             EXPECT_EQ(m.reference, "ux@2");
-            EXPECT_EQ(m.translations.keys(), (std::vector<int>{1, 2, 3, 4}));
+            // The knees move and the columns turn; the feet and the beam
+            // stay as they are and are not listed.
+            EXPECT_EQ(m.translations.keys(), (std::vector<int>{2, 3}));
             expect_translation(m, 1, 0.0, 0.0);
             expect_translation(m, 4, 0.0, 0.0);
             expect_translation(m, 2, 1.0, 0.0);
             expect_translation(m, 3, 1.0, 0.0, 1e-12);
-            EXPECT_EQ(m.psi.keys(), (std::vector<int>{1, 2, 3}));
-            EXPECT_NEAR(m.psi.at(1), -1.0 / h, 1e-12);
-            EXPECT_NEAR(m.psi.at(2), 0.0, 1e-12);
-            EXPECT_NEAR(m.psi.at(3), -1.0 / h, 1e-12);
+            EXPECT_EQ(m.psi.keys(), (std::vector<int>{1, 3}));
+            EXPECT_NEAR(psi(m, 1), -1.0 / h, 1e-12);
+            EXPECT_NEAR(psi(m, 3), -1.0 / h, 1e-12);
         }
     }
 }
@@ -197,10 +205,10 @@ TEST(SwayModes, RectangleWithoutDiagonalLeansOver) {
     expect_translation(modes[0], 2, 0.0, 0.0);
     expect_translation(modes[0], 3, 1.0, 0.0);
     expect_translation(modes[0], 4, 1.0, 0.0, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(2), -1.0 / h, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(4), -1.0 / h, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(1), 0.0, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(3), 0.0, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 2), -1.0 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 4), -1.0 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 1), 0.0, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 3), 0.0, 1e-12);
 }
 
 TEST(SwayModes, FreeMemberHasThreeModesInPivotOrder) {
@@ -212,14 +220,14 @@ TEST(SwayModes, FreeMemberHasThreeModesInPivotOrder) {
     const std::vector<std::string> refs = {"ux@1", "uy@1", "uy@2"};
     const std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> tr = {
         {{1, 0}, {1, 0}}, {{0, 1}, {0, 0}}, {{0, 0}, {0, 1}}};
-    const std::vector<double> psi = {0.0, -1.0 / L, 1.0 / L};
+    const std::vector<double> chord = {0.0, -1.0 / L, 1.0 / L};
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(refs[k]);
         EXPECT_EQ(modes[k].reference, refs[k]);
         EXPECT_FALSE(modes[k].translations.contains(3));
         expect_translation(modes[k], 1, tr[k].first.first, tr[k].first.second, 1e-12);
         expect_translation(modes[k], 2, tr[k].second.first, tr[k].second.second, 1e-12);
-        EXPECT_NEAR(modes[k].psi.at(1), psi[k], 1e-12);
+        EXPECT_NEAR(psi(modes[k], 1), chord[k], 1e-12);
     }
 }
 
@@ -238,20 +246,63 @@ TEST(SwayModes, TwoStoreyFrameHasOneModePerFloor) {
     expect_translation(modes[0], 5, 1, 0, 1e-12);
     expect_translation(modes[0], 3, 0, 0, 1e-12);
     expect_translation(modes[0], 6, 0, 0, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(1), -1 / h, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(3), -1 / h, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(2), 1 / h, 1e-12);
-    EXPECT_NEAR(modes[0].psi.at(4), 1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 1), -1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 3), -1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 2), 1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 4), 1 / h, 1e-12);
     // Upper floor moves alone.
     expect_translation(modes[1], 3, 1, 0, 1e-12);
     expect_translation(modes[1], 6, 1, 0, 1e-12);
     expect_translation(modes[1], 2, 0, 0, 1e-12);
-    EXPECT_NEAR(modes[1].psi.at(2), -1 / h, 1e-12);
-    EXPECT_NEAR(modes[1].psi.at(4), -1 / h, 1e-12);
-    EXPECT_NEAR(modes[1].psi.at(1), 0.0, 1e-12);
+    EXPECT_NEAR(psi(modes[1], 2), -1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[1], 4), -1 / h, 1e-12);
+    EXPECT_NEAR(psi(modes[1], 1), 0.0, 1e-12);
     for (const SwayMode& mode : modes) {
-        EXPECT_NEAR(mode.psi.at(5), 0.0, 1e-12);
-        EXPECT_NEAR(mode.psi.at(6), 0.0, 1e-12);
+        EXPECT_NEAR(psi(mode, 5), 0.0, 1e-12);
+        EXPECT_NEAR(psi(mode, 6), 0.0, 1e-12);
+    }
+}
+
+TEST(SwayModes, StoreySwayListsOnlyItsFloorAndTheColumnsBesideIt) {
+    // Three storeys of 4 m over four bays of 5 m on fixed feet: joints
+    // 1–5 at the feet, 6–10, 11–15 and 16–20 floor by floor; columns 1–5,
+    // 6–10, 11–15 storey by storey, then the beams.  Mode k slides floor k
+    // by 1 with every other floor held, so its columns below turn by −1/4
+    // and those above by +1/4; nothing else moves.
+    const int storeys = 3, bays = 4;
+    const double h = 4, b = 5;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<Support> supports;
+    const auto joint = [&](int level, int col) { return level * (bays + 1) + col + 1; };
+    for (int lv = 0; lv <= storeys; ++lv)
+        for (int c = 0; c <= bays; ++c) nodes.emplace_back(joint(lv, c), c * b, lv * h);
+    int id = 1;
+    for (int lv = 0; lv < storeys; ++lv)
+        for (int c = 0; c <= bays; ++c) members.push_back(mem(id++, joint(lv, c), joint(lv + 1, c)));
+    for (int lv = 1; lv <= storeys; ++lv)
+        for (int c = 0; c < bays; ++c) members.push_back(mem(id++, joint(lv, c), joint(lv, c + 1)));
+    for (int c = 0; c <= bays; ++c) supports.emplace_back(joint(0, c), "fixed");
+    const auto modes = sway_modes(StructuralModel(nodes, members, supports));
+    ASSERT_EQ(modes.size(), 3u);
+    const auto column = [&](int storey, int c) { return (storey - 1) * (bays + 1) + c + 1; };
+    for (int k = 1; k <= storeys; ++k) {
+        SCOPED_TRACE("mode " + std::to_string(k));
+        const SwayMode& m = modes[static_cast<std::size_t>(k - 1)];
+        std::vector<int> floor, turned;
+        for (int c = 0; c <= bays; ++c) floor.push_back(joint(k, c));
+        for (int c = 0; c <= bays; ++c) turned.push_back(column(k, c));
+        if (k < storeys)
+            for (int c = 0; c <= bays; ++c) turned.push_back(column(k + 1, c));
+        EXPECT_EQ(m.translations.keys(), floor);
+        EXPECT_EQ(m.psi.keys(), turned);
+        for (int c = 0; c <= bays; ++c) {
+            expect_translation(m, joint(k, c), 1.0, 0.0, 1e-12);
+            EXPECT_NEAR(psi(m, column(k, c)), -1.0 / h, 1e-12);
+            if (k < storeys) {
+                EXPECT_NEAR(psi(m, column(k + 1, c)), 1.0 / h, 1e-12);
+            }
+        }
     }
 }
 
@@ -267,15 +318,15 @@ TEST(SwayModes, GablePortalHasTwo) {
     for (const SwayMode& mode : modes) {
         for (const Member& x : m.members()) {
             const auto g = m.geometry(x);
-            const auto ti = mode.translations.at(x.i());
-            const auto tj = mode.translations.at(x.j());
+            const auto ti = translation(mode, x.i());
+            const auto tj = translation(mode, x.j());
             EXPECT_NEAR((tj.first - ti.first) * g.c + (tj.second - ti.second) * g.s, 0.0, 1e-12);
         }
     }
     // In the first mode the ridge stays in place horizontally; in the
     // second the left knee does.
-    EXPECT_NEAR(modes[0].translations.at(3).first, 0.0, 1e-12);
-    EXPECT_NEAR(modes[1].translations.at(2).first, 0.0, 1e-12);
+    EXPECT_NEAR(translation(modes[0], 3).first, 0.0, 1e-12);
+    EXPECT_NEAR(translation(modes[1], 2).first, 0.0, 1e-12);
 }
 
 TEST(SwayModes, HorizontalRollerLeavesVerticalMotion) {
@@ -286,7 +337,7 @@ TEST(SwayModes, HorizontalRollerLeavesVerticalMotion) {
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(modes[0].reference, "uy@2");
     expect_translation(modes[0], 2, 0.0, 1.0);
-    EXPECT_NEAR(modes[0].psi.at(1), 1.0 / L, 1e-12);
+    EXPECT_NEAR(psi(modes[0], 1), 1.0 / L, 1e-12);
 }
 
 TEST(SwayModes, NoTranslationIsNegativeZero) {

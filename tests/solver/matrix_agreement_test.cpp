@@ -364,12 +364,19 @@ TEST(MatrixAgreement, SparseEliminationGivesTheReferenceSwayModes) {
         EXPECT_EQ(solver::kinematics::sway_mode_count(model), ref.size());
         for (std::size_t k = 0; k < ref.size(); ++k) {
             EXPECT_EQ(fast[k].reference, ref[k].reference);
-            ASSERT_EQ(fast[k].translations.size(), ref[k].translations.size());
-            for (const auto& [id, t] : ref[k].translations) {
-                expect_close(fast[k].translations.at(id).first, t.first, "translation x");
-                expect_close(fast[k].translations.at(id).second, t.second, "translation y");
+            // A joint or member a mode leaves out stays put: compare over
+            // those either route lists.
+            for (const auto* listed : {&fast[k], &ref[k]}) {
+                for (const auto& [id, t] : listed->translations) {
+                    const std::pair<double, double> still{0.0, 0.0};
+                    expect_close(fast[k].translations.get(id, still).first, ref[k].translations.get(id, still).first,
+                                 "translation x");
+                    expect_close(fast[k].translations.get(id, still).second,
+                                 ref[k].translations.get(id, still).second, "translation y");
+                }
+                for (const auto& [id, p] : listed->psi)
+                    expect_close(fast[k].psi.get(id, 0.0), ref[k].psi.get(id, 0.0), "psi");
             }
-            for (const auto& [id, p] : ref[k].psi) expect_close(fast[k].psi.at(id), p, "psi");
         }
     }
     // One mode per storey for the storey frame: the count by hand.
