@@ -948,4 +948,87 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
     EXPECT_EQ(seen(kept), seen(fresh));
 }
 
+// A recording canvas that changes items in place, as the Tk canvas does,
+// and counts the load items it is asked to draw.
+class UpdatingCanvas : public RecordingCanvas {
+public:
+    std::size_t created = 0, moves = 0;
+    long long create(ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
+        created += std::find(o.tags.begin(), o.tags.end(), draw::LOAD_TAG) != o.tags.end();
+        return RecordingCanvas::create(kind, coords, o);
+    }
+    void move(const std::string& tag_or_id, double dx, double dy) override {
+        ++moves;
+        RecordingCanvas::move(tag_or_id, dx, dy);
+    }
+    bool update(long long id, const std::vector<double>* coords, const draw::ItemChange& c) override {
+        for (auto& it : items) {
+            if (it.id != id) continue;
+            if (coords) it.coords = *coords;
+            if (c.fill) it.options.fill = c.fill;
+            if (c.outline) it.options.outline = c.outline;
+            if (c.text) it.options.text = *c.text;
+            if (c.tags) it.options.tags = *c.tags;
+            return true;
+        }
+        return false;
+    }
+    bool can_update() const override { return true; }
+};
+
+// On a canvas that can change items in place, a zoom, a pan, a selection
+// or the same loads under new ids (an undo that puts placements back) keeps
+// every load item and changes it where it stands; a pan moves the layer in
+// one step.  The canvas looks as a fresh pass leaves it.
+TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
+    Redrawn r;
+    RecordingCanvas fresh;
+    UpdatingCanvas kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(kept, &memo);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool one_move;  // the layer moved in one step
+    } changes[] = {
+        {"zoom", [&] { r.view.zoom = 80.0; }, false},
+        {"pan", [&] { r.view.origin[0] += 40.0; }, true},
+        {"pan back and up", [&] {
+             r.view.origin[0] -= 40.0;
+             r.view.origin[1] -= 25.0;
+         },
+         true},
+        {"a load selected", [&] { r.dg.sel_loads = {2}; }, false},
+        {"the same loads under new ids", [&] {
+             r.dg.sel_loads.clear();
+             for (auto& l : r.library) {
+                 auto copy = std::make_shared<Load>(*l);
+                 copy->id += 100;
+                 l = copy;
+             }
+         },
+         false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = load_ids(kept);
+        const std::size_t created = kept.created, moves = kept.moves, passes = memo.kept;
+        c.change();
+        fresh.items.clear();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh));
+        EXPECT_EQ(load_ids(kept), before) << "the same items";
+        EXPECT_EQ(memo.kept, passes + 1);
+        EXPECT_EQ(memo.drawn, 0u);
+        EXPECT_EQ(kept.created, created) << "no load item drawn anew";
+        if (c.one_move) {
+            EXPECT_GT(kept.moves, moves);
+            EXPECT_LT(memo.updated, before.size() / 2);
+        } else {
+            EXPECT_GT(memo.updated, 0u);
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,180 @@
+#include "draw/kept_items.hpp"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "core/numtext.hpp"
+
+namespace draw {
+
+namespace {
+
+using Item = KeptItems::Item;
+
+// Whether the options of two items agree in everything but fill, outline,
+// text and tags.
+bool same_but_changeable(const ItemOptions& a, const ItemOptions& b) {
+    return a.width == b.width && a.dash == b.dash && a.arrow == b.arrow && a.arrowshape == b.arrowshape &&
+           a.font == b.font && a.anchor == b.anchor && a.angle == b.angle && a.text_width == b.text_width &&
+           a.smooth == b.smooth && a.start == b.start && a.extent == b.extent && a.style == b.style &&
+           a.capstyle == b.capstyle && a.joinstyle == b.joinstyle && a.splinesteps == b.splinesteps &&
+           a.justify == b.justify && a.image == b.image;
+}
+
+// What turns the item `was` into `now` in place, none when an update
+// cannot (another kind or another option; an option `now` leaves out that
+// `was` set, whose default only a new item takes).
+std::optional<ItemChange> change_of(const Item& was, const Item& now) {
+    if (was.kind != now.kind || !same_but_changeable(was.options, now.options)) return std::nullopt;
+    ItemChange change;
+    const ItemOptions &a = was.options, &b = now.options;
+    if (a.fill != b.fill) {
+        if (!b.fill) return std::nullopt;
+        change.fill = b.fill;
+    }
+    if (a.outline != b.outline) {
+        if (!b.outline) return std::nullopt;
+        change.outline = b.outline;
+    }
+    // Only a text item shows its text.
+    if (a.text != b.text && now.kind == ItemKind::Text) change.text = b.text;
+    if (a.tags != b.tags || was.added_tags != now.added_tags) {
+        std::vector<std::string> tags = b.tags;
+        tags.insert(tags.end(), now.added_tags.begin(), now.added_tags.end());
+        change.tags = std::move(tags);
+    }
+    return change;
+}
+
+// The whole number of pixels every point of `was` moved by to be at `now`'s
+// place, if there is one.
+std::optional<std::pair<double, double>> shift_of(const Item& was, const Item& now) {
+    const auto& p = was.coords;
+    const auto& q = now.coords;
+    if (was.kind != now.kind || p.size() != q.size() || p.size() < 2) return std::nullopt;
+    const double dx = q[0] - p[0], dy = q[1] - p[1];
+    if (!std::isfinite(dx) || !std::isfinite(dy) || dx != std::trunc(dx) || dy != std::trunc(dy)) return std::nullopt;
+    for (std::size_t k = 0; k + 1 < p.size(); k += 2)
+        if (q[k] != p[k] + dx || q[k + 1] != p[k + 1] + dy) return std::nullopt;
+    return std::pair{dx, dy};
+}
+
+// Whether `now` stands where `was` stood moved by (dx, dy).
+bool at_shifted(const Item& was, const Item& now, double dx, double dy) {
+    const auto& p = was.coords;
+    const auto& q = now.coords;
+    if (p.size() != q.size()) return false;
+    for (std::size_t k = 0; k + 1 < p.size(); k += 2)
+        if (q[k] != p[k] + dx || q[k + 1] != p[k + 1] + dy) return false;
+    return p.size() % 2 == 0 || p.back() == q.back();
+}
+
+long long create_item(CanvasOps& canvas, const Item& it) {
+    const long long id = canvas.create(it.kind, it.coords, it.options);
+    for (const std::string& tag : it.added_tags) canvas.add_tag(id, tag);
+    return id;
+}
+
+std::vector<long long> draw_anew(CanvasOps& canvas, const std::string& tag, const std::vector<Item>& items,
+                                 KeptItems* memo) {
+    if (memo) {
+        memo->items.clear();
+        memo->ids.clear();
+    }
+    canvas.remove(tag);
+    std::vector<long long> ids;
+    ids.reserve(items.size());
+    for (const Item& it : items) ids.push_back(create_item(canvas, it));
+    if (memo) {
+        memo->updated = 0;
+        memo->drawn = items.size();
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std::vector<Item> items, KeptItems* memo) {
+    const bool comparable =
+        memo && memo->canvas == &canvas && memo->items.size() == items.size() && !items.empty();
+    if (!comparable) {
+        std::vector<long long> ids = draw_anew(canvas, tag, items, memo);
+        if (memo) {
+            memo->canvas = &canvas;
+            memo->items = std::move(items);
+            memo->ids = ids;
+        }
+        return ids;
+    }
+    const std::size_t n = items.size();
+    const std::vector<Item>& was = memo->items;
+    const bool can_update = canvas.can_update();
+    // The move most items made, when it is a whole number of pixels and
+    // more items made it than stayed.
+    double dx = 0.0, dy = 0.0;
+    if (can_update) {
+        std::map<std::pair<double, double>, std::size_t> moves;
+        for (std::size_t k = 0; k < n; ++k)
+            if (const auto s = shift_of(was[k], items[k])) ++moves[*s];
+        std::pair<std::pair<double, double>, std::size_t> best{{0.0, 0.0}, 0};
+        for (const auto& m : moves)
+            if (m.second > best.second) best = m;
+        const auto still = moves.find({0.0, 0.0});
+        const std::size_t stayed = still == moves.end() ? 0 : still->second;
+        if (best.second > stayed && 2 * best.second >= n) std::tie(dx, dy) = best.first;
+    }
+    enum class Step : unsigned char { keep, update, redraw };
+    std::vector<Step> steps(n, Step::keep);
+    std::vector<std::optional<ItemChange>> changes(n);
+    std::vector<bool> moved(n, false);
+    std::size_t redraws = 0, updates = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Item& a = was[k];
+        const Item& b = items[k];
+        const bool placed = a.kind == b.kind && at_shifted(a, b, dx, dy);
+        if (placed && a.options == b.options && a.added_tags == b.added_tags) continue;
+        if (can_update) changes[k] = change_of(a, b);
+        if (changes[k]) {
+            steps[k] = Step::update;
+            moved[k] = !placed;
+            ++updates;
+        } else {
+            steps[k] = Step::redraw;
+            ++redraws;
+        }
+    }
+    // An item drawn anew in its place costs three steps: past a third of
+    // the layer, drawing the layer anew costs less.
+    if (redraws * 3 > n || canvas.find_withtag(tag) != memo->ids) {
+        std::vector<long long> ids = draw_anew(canvas, tag, items, memo);
+        memo->items = std::move(items);
+        memo->ids = ids;
+        return ids;
+    }
+    std::vector<long long> ids = memo->ids;
+    canvas.raise(tag);
+    if (dx != 0.0 || dy != 0.0) canvas.move(tag, dx, dy);
+    for (std::size_t k = 0; k < n; ++k)
+        if (steps[k] == Step::update) canvas.update(ids[k], moved[k] ? &items[k].coords : nullptr, *changes[k]);
+    // From the top down, each item drawn anew just under the one above it,
+    // so that the stacking stays the same.
+    for (std::size_t k = n; k-- > 0;) {
+        if (steps[k] != Step::redraw) continue;
+        canvas.remove(core::num::integer(ids[k]));
+        const long long id = create_item(canvas, items[k]);
+        if (k + 1 < n) canvas.tag_lower(core::num::integer(id), core::num::integer(ids[k + 1]));
+        ids[k] = id;
+    }
+    ++memo->kept;
+    memo->updated = updates;
+    memo->drawn = redraws;
+    if (updates != 0 || redraws != 0 || dx != 0.0 || dy != 0.0) {
+        memo->items = std::move(items);
+        memo->ids = ids;
+    }
+    return ids;
+}
+
+}  // namespace draw
