@@ -2,7 +2,7 @@
 // a uniform dead load on every member, through the program's own hooks on a
 // real Tk window (run under xvfb-run): a redraw with the loads shown,
 // Select all, "On selected members" with every member selected and its
-// undo, a zoom, a pan, a box selection, the stage tabs, opening the
+// undo, the deletion of every load, a zoom, a pan, a box selection, the stage tabs, opening the
 // method dialog, its "Use default values…" and the steel tile that opens it
 // again.  Each step is timed until the window has drawn it (the events it
 // queued and the idle tasks run).  One row per size: bays × storeys.
@@ -26,6 +26,7 @@
 #include "app/combination_commands_tk.hpp"
 #include "app/lateral_dialogs.hpp"
 #include "app/load_commands_tk.hpp"
+#include "app/load_edits_tk.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
@@ -307,6 +308,44 @@ void undo_placement(benchmark::State& state) {
     deselect_and_redraw(w);
 }
 
+// "Delete" of the load definition in the Load Library, which takes its
+// 1,525 placements with it, the question answered Yes as soon as it is
+// shown (polled every millisecond, so the box's own showing is counted);
+// its undo puts them back between rows.
+void delete_all_loads(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    tk::Timer answer;
+    std::function<void()> say_yes = [&] {
+        answer = w.interp.after(1, [&] {
+            const auto tops = w.toplevels("Delete Load");
+            const auto yes = tops.empty() ? std::nullopt : w.with_text(tops.front(), "Yes");
+            if (!yes) return say_yes();
+            w.interp.call({tk::Widget(*yes), "invoke"});
+        });
+    };
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            say_yes();
+            app::delete_selected_load_definition(*w.app);
+            w.interp.update();
+        });
+        state.PauseTiming();
+        left = logic::list_loads().size();
+        shot(state, "delete_all_loads");
+        app::undo_last(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+    }
+    answer.cancel();
+    state.counters["loads_left"] = double(left);
+}
+
 // The mouse wheel over the middle of the canvas, in and out in turn, each
 // until the view's redraw has been drawn: everything on the canvas moves,
 // so nothing drawn before is kept.
@@ -535,6 +574,7 @@ BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(undo_placement)->Apply(sizes);
+BENCHMARK(delete_all_loads)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);
 BENCHMARK(pan)->Apply(sizes);
 BENCHMARK(box_select)->Apply(sizes);

@@ -97,9 +97,7 @@ std::vector<long long> draw_anew(CanvasOps& canvas, const std::string& tag, cons
 }  // namespace
 
 std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std::vector<Item> items, KeptItems* memo) {
-    const bool comparable =
-        memo && memo->canvas == &canvas && memo->items.size() == items.size() && !items.empty();
-    if (!comparable) {
+    const auto anew = [&] {
         std::vector<long long> ids = draw_anew(canvas, tag, items, memo);
         if (memo) {
             memo->canvas = &canvas;
@@ -107,73 +105,86 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
             memo->ids = ids;
         }
         return ids;
-    }
-    const std::size_t n = items.size();
+    };
+    if (!memo || memo->canvas != &canvas || memo->items.empty() || items.empty()) return anew();
+    const std::size_t n = items.size(), m = memo->items.size();
     const std::vector<Item>& was = memo->items;
     const bool can_update = canvas.can_update();
-    // The move most items made, when it is a whole number of pixels and
-    // more items made it than stayed.
-    double dx = 0.0, dy = 0.0;
-    if (can_update) {
-        std::map<std::pair<double, double>, std::size_t> moves;
-        for (std::size_t k = 0; k < n; ++k)
-            if (const auto s = shift_of(was[k], items[k])) ++moves[*s];
-        std::pair<std::pair<double, double>, std::size_t> best{{0.0, 0.0}, 0};
-        for (const auto& m : moves)
-            if (m.second > best.second) best = m;
-        const auto still = moves.find({0.0, 0.0});
-        const std::size_t stayed = still == moves.end() ? 0 : still->second;
-        if (best.second > stayed && 2 * best.second >= n) std::tie(dx, dy) = best.first;
-    }
-    enum class Step : unsigned char { keep, update, redraw };
-    std::vector<Step> steps(n, Step::keep);
+    // Each item matched to a last pass's item it can be made from, in
+    // stacking order: an item the pass no longer draws (a label left out)
+    // or one it draws besides (a label that found room) is passed over
+    // within a few items.
+    constexpr std::size_t LOOK_AHEAD = 16;
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> match(n, NONE);
     std::vector<std::optional<ItemChange>> changes(n);
-    std::vector<bool> moved(n, false);
-    std::size_t redraws = 0, updates = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Item& a = was[k];
-        const Item& b = items[k];
-        const bool placed = a.kind == b.kind && at_shifted(a, b, dx, dy);
-        if (placed && a.options == b.options && a.added_tags == b.added_tags) continue;
-        if (can_update) changes[k] = change_of(a, b);
-        if (changes[k]) {
-            steps[k] = Step::update;
-            moved[k] = !placed;
-            ++updates;
-        } else {
-            steps[k] = Step::redraw;
-            ++redraws;
+    std::vector<bool> used(m, false);
+    std::size_t matched = 0;
+    for (std::size_t j = 0, i = 0; j < n && i < m; ++j) {
+        for (std::size_t d = 0; d < LOOK_AHEAD && i + d < m; ++d) {
+            const Item& a = was[i + d];
+            const Item& b = items[j];
+            if (can_update) {
+                changes[j] = change_of(a, b);
+                if (!changes[j]) continue;
+            } else if (!(a == b)) {
+                continue;
+            }
+            match[j] = i + d;
+            used[i + d] = true;
+            i += d + 1;
+            ++matched;
+            break;
         }
     }
     // An item drawn anew in its place costs three steps: past a third of
     // the layer, drawing the layer anew costs less.
-    if (redraws * 3 > n || canvas.find_withtag(tag) != memo->ids) {
-        std::vector<long long> ids = draw_anew(canvas, tag, items, memo);
-        memo->items = std::move(items);
-        memo->ids = ids;
-        return ids;
+    if ((n - matched) * 3 > n || canvas.find_withtag(tag) != memo->ids) return anew();
+    // The move most matched items made, when it is a whole number of
+    // pixels and more items made it than stayed.
+    double dx = 0.0, dy = 0.0;
+    if (can_update) {
+        std::map<std::pair<double, double>, std::size_t> moves;
+        for (std::size_t j = 0; j < n; ++j)
+            if (match[j] != NONE)
+                if (const auto s = shift_of(was[match[j]], items[j])) ++moves[*s];
+        std::pair<std::pair<double, double>, std::size_t> best{{0.0, 0.0}, 0};
+        for (const auto& mv : moves)
+            if (mv.second > best.second) best = mv;
+        const auto still = moves.find({0.0, 0.0});
+        const std::size_t stayed = still == moves.end() ? 0 : still->second;
+        if (best.second > stayed && 2 * best.second >= matched) std::tie(dx, dy) = best.first;
     }
-    std::vector<long long> ids = memo->ids;
+    const std::vector<long long> old_ids = memo->ids;
+    std::vector<long long> ids(n, 0);
     canvas.raise(tag);
+    for (std::size_t i = 0; i < m; ++i)
+        if (!used[i]) canvas.remove(core::num::integer(old_ids[i]));
     if (dx != 0.0 || dy != 0.0) canvas.move(tag, dx, dy);
-    for (std::size_t k = 0; k < n; ++k)
-        if (steps[k] == Step::update) canvas.update(ids[k], moved[k] ? &items[k].coords : nullptr, *changes[k]);
-    // From the top down, each item drawn anew just under the one above it,
-    // so that the stacking stays the same.
-    for (std::size_t k = n; k-- > 0;) {
-        if (steps[k] != Step::redraw) continue;
-        canvas.remove(core::num::integer(ids[k]));
-        const long long id = create_item(canvas, items[k]);
-        if (k + 1 < n) canvas.tag_lower(core::num::integer(id), core::num::integer(ids[k + 1]));
-        ids[k] = id;
+    std::size_t updates = 0, redraws = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (match[j] == NONE) continue;
+        ids[j] = old_ids[match[j]];
+        if (!can_update) continue;
+        const bool placed = at_shifted(was[match[j]], items[j], dx, dy);
+        if (placed && changes[j]->empty()) continue;
+        canvas.update(ids[j], placed ? nullptr : &items[j].coords, *changes[j]);
+        ++updates;
+    }
+    // From the top down, each new item drawn just under the one above it,
+    // so that the stacking is the pass's own.
+    for (std::size_t j = n; j-- > 0;) {
+        if (match[j] != NONE) continue;
+        const long long id = create_item(canvas, items[j]);
+        if (j + 1 < n) canvas.tag_lower(core::num::integer(id), core::num::integer(ids[j + 1]));
+        ids[j] = id;
+        ++redraws;
     }
     ++memo->kept;
     memo->updated = updates;
     memo->drawn = redraws;
-    if (updates != 0 || redraws != 0 || dx != 0.0 || dy != 0.0) {
-        memo->items = std::move(items);
-        memo->ids = ids;
-    }
+    memo->items = std::move(items);
+    memo->ids = ids;
     return ids;
 }
 

@@ -37,13 +37,16 @@ struct KeptItems {
 
 // Puts `items` (each tagged `tag`, the only items with that tag) on top of
 // the canvas in their order and answers their ids.  With a memo of the
-// last pass on this canvas whose items are all still there: where most
-// items moved by the same whole number of pixels the layer is moved in one
-// step; each item that then differs in place, colour, text or tags alone
-// is changed in place, one that differs otherwise is drawn anew at its
-// place in the stacking (when few do; else the layer is drawn anew).
-// Without a usable memo every item is drawn anew.  The memo then holds
-// this pass.
+// last pass on this canvas whose items are all still there, each item is
+// matched in stacking order to one of the last pass's that it can be made
+// from (one the same but for its place, colour, text or tags where the
+// canvas can change items in place, else the same), passing over a few
+// that are no longer drawn or new; where most items moved by the same
+// whole number of pixels the layer is moved in one step; each matched
+// item that then differs is changed in place, the rest are drawn anew at
+// their places in the stacking and the unmatched old ones deleted (when
+// few are; else the layer is drawn anew).  Without a usable memo every
+// item is drawn anew.  The memo then holds this pass.
 std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std::vector<KeptItems::Item> items,
                                  KeptItems* memo);
 

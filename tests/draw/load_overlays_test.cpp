@@ -1029,6 +1029,16 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
             EXPECT_GT(memo.updated, 0u);
         }
     }
+    // A load taken away: its items go, the others' stay.
+    const auto before = load_ids(kept);
+    r.library.erase(r.library.begin() + 1);
+    fresh.items.clear();
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(seen(kept), seen(fresh));
+    const auto after = load_ids(kept);
+    EXPECT_LT(after.size(), before.size());
+    for (const long long id : after) EXPECT_NE(std::find(before.begin(), before.end(), id), before.end()) << id;
 }
 
 }  // namespace
