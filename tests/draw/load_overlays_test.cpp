@@ -20,6 +20,7 @@
 #include "draw/template_insert.hpp"
 #include "support/indexed_canvas.hpp"
 #include "support/recording_canvas.hpp"
+#include "updating_canvas.hpp"
 
 namespace {
 
@@ -29,6 +30,7 @@ using logic::Load;
 using logic::LoadPtr;
 using test_support::RecordedItem;
 using test_support::RecordingCanvas;
+using test_support::UpdatingCanvas;
 
 LoadPtr point_on_node(std::int64_t id, std::int64_t node, double p, const char* axis = "down") {
     auto l = std::make_shared<Load>(id, "point", "node");
@@ -947,34 +949,6 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
     r.redraw(kept, &memo);
     EXPECT_EQ(seen(kept), seen(fresh));
 }
-
-// A recording canvas that changes items in place, as the Tk canvas does,
-// and counts the load items it is asked to draw.
-class UpdatingCanvas : public RecordingCanvas {
-public:
-    std::size_t created = 0, moves = 0;
-    long long create(ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
-        created += std::find(o.tags.begin(), o.tags.end(), draw::LOAD_TAG) != o.tags.end();
-        return RecordingCanvas::create(kind, coords, o);
-    }
-    void move(const std::string& tag_or_id, double dx, double dy) override {
-        ++moves;
-        RecordingCanvas::move(tag_or_id, dx, dy);
-    }
-    bool update(long long id, const std::vector<double>* coords, const draw::ItemChange& c) override {
-        for (auto& it : items) {
-            if (it.id != id) continue;
-            if (coords) it.coords = *coords;
-            if (c.fill) it.options.fill = c.fill;
-            if (c.outline) it.options.outline = c.outline;
-            if (c.text) it.options.text = *c.text;
-            if (c.tags) it.options.tags = *c.tags;
-            return true;
-        }
-        return false;
-    }
-    bool can_update() const override { return true; }
-};
 
 // On a canvas that can change items in place, a zoom, a pan, a selection
 // or the same loads under new ids (an undo that puts placements back) keeps
