@@ -80,6 +80,10 @@ using Box = std::array<double, 4>;
 struct ItemChange {
     std::optional<std::string> fill, outline, text;
     std::optional<std::vector<std::string>> tags;  // the whole list
+    // With tags: how many of the item's first tags stay, and the tags after
+    // them that go (a canvas may drop those and add the rest of `tags`).
+    std::size_t tags_kept = 0;
+    std::vector<std::string> tags_dropped;
     bool empty() const { return !fill && !outline && !text && !tags; }
 };
 

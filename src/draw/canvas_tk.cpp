@@ -197,6 +197,14 @@ bool TkCanvas::update(long long id, const std::vector<double>* coords, const Ite
         tk_.call(std::span<const tk::Obj>(words));
     }
     if (change.empty()) return true;
+    if (change.tags && !change.fill && !change.outline && !change.text) {
+        // Tags alone: dropped and added one by one, which leaves the item
+        // as it is (a configure lays a text out again).
+        for (const std::string& t : change.tags_dropped) tk_.call({path_, word("dtag"), item, word(t)});
+        for (std::size_t k = change.tags_kept; k < change.tags->size(); ++k)
+            tk_.call({path_, word("addtag"), word((*change.tags)[k]), word("withtag"), item});
+        return true;
+    }
     std::vector<tk::Obj> words{path_, word("itemconfigure"), item};
     if (change.fill) words.insert(words.end(), {word("-fill"), word(*change.fill)});
     if (change.outline) words.insert(words.end(), {word("-outline"), word(*change.outline)});

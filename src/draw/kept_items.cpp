@@ -41,8 +41,13 @@ std::optional<ItemChange> change_of(const Item& was, const Item& now) {
     // Only a text item shows its text.
     if (a.text != b.text && now.kind == ItemKind::Text) change.text = b.text;
     if (a.tags != b.tags || was.added_tags != now.added_tags) {
-        std::vector<std::string> tags = b.tags;
+        std::vector<std::string> tags = b.tags, old = a.tags;
         tags.insert(tags.end(), now.added_tags.begin(), now.added_tags.end());
+        old.insert(old.end(), was.added_tags.begin(), was.added_tags.end());
+        std::size_t kept = 0;
+        while (kept < tags.size() && kept < old.size() && tags[kept] == old[kept]) ++kept;
+        change.tags_kept = kept;
+        change.tags_dropped.assign(old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
         change.tags = std::move(tags);
     }
     return change;
