@@ -187,6 +187,18 @@ void shot(const benchmark::State& s, std::string_view step) {
     if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
 }
 
+// With $QUORVANE_SHOT_DIR set, the screen after a step that drew over the
+// last pass's items, then after the same redraw on a cleared canvas
+// (<step>_fresh): the two should not differ.
+void shot_kept_and_fresh(const benchmark::State& s, std::string_view step) {
+    if (std::getenv("QUORVANE_SHOT_DIR") == nullptr) return;
+    shot(s, step);
+    Window& w = window();
+    w.interp.call({*w.app->canvas, "delete", "all"});
+    draw::redraw(*w.app, false);
+    shot(s, std::string(step) + "_fresh");
+}
+
 // One timed step; kept out of line so that callgrind can collect inside it
 // alone:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
@@ -304,7 +316,7 @@ void undo_placement(benchmark::State& state) {
             w.interp.update();
         });
     }
-    shot(state, "undo_placement");
+    shot_kept_and_fresh(state, "undo_placement");
     deselect_and_redraw(w);
 }
 
@@ -363,6 +375,7 @@ void zoom_in_out(benchmark::State& state) {
         });
         direction = -direction;
     }
+    shot_kept_and_fresh(state, "zoom");
     if (direction < 0) w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, -1);
     while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
     draw::redraw(*w.app);
@@ -381,6 +394,7 @@ void pan(benchmark::State& state) {
         });
         step = -step;
     }
+    shot_kept_and_fresh(state, "pan");
     if (step < 0) {
         w.app->view.origin[0] -= 40.0;
         draw::redraw(*w.app);
