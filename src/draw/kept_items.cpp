@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/numtext.hpp"
@@ -116,31 +117,75 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
     const std::vector<Item>& was = memo->items;
     const bool can_update = canvas.can_update();
     // Each item matched to a last pass's item it can be made from, in
-    // stacking order: an item the pass no longer draws (a label left out)
-    // or one it draws besides (a label that found room) is passed over
-    // within a few items.
+    // stacking order.  First the item of the same owner (its tags) and
+    // kind, in turn, so that an item no longer drawn (a label left out) or
+    // drawn besides (a label that found room) leaves the others matched to
+    // their own; then, between those, the items whose owners changed (the
+    // same loads under new ids) in turn, passing over a few.
     constexpr std::size_t LOOK_AHEAD = 16;
     constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     std::vector<std::size_t> match(n, NONE);
     std::vector<std::optional<ItemChange>> changes(n);
     std::vector<bool> used(m, false);
     std::size_t matched = 0;
-    for (std::size_t j = 0, i = 0; j < n && i < m; ++j) {
-        for (std::size_t d = 0; d < LOOK_AHEAD && i + d < m; ++d) {
-            const Item& a = was[i + d];
-            const Item& b = items[j];
-            if (can_update) {
-                changes[j] = change_of(a, b);
-                if (!changes[j]) continue;
-            } else if (!(a == b)) {
-                continue;
-            }
-            match[j] = i + d;
-            used[i + d] = true;
-            i += d + 1;
-            ++matched;
-            break;
+    const auto try_match = [&](std::size_t j, std::size_t i) {
+        if (can_update) {
+            changes[j] = change_of(was[i], items[j]);
+            if (!changes[j]) return false;
+        } else if (!(was[i] == items[j])) {
+            return false;
         }
+        match[j] = i;
+        used[i] = true;
+        ++matched;
+        return true;
+    };
+    {
+        const auto key = [](const Item& it) {
+            std::string k(1, static_cast<char>('0' + static_cast<int>(it.kind)));
+            for (const auto* list : {&it.options.tags, &it.added_tags})
+                for (const std::string& t : *list) {
+                    k += '\0';
+                    k += t;
+                }
+            return k;
+        };
+        std::unordered_map<std::string, std::vector<std::size_t>> by_owner;
+        for (std::size_t i = m; i-- > 0;) by_owner[key(was[i])].push_back(i);  // each list's next at its back
+        std::size_t last = 0;
+        bool any = false;
+        for (std::size_t j = 0; j < n; ++j) {
+            const auto found = by_owner.find(key(items[j]));
+            if (found == by_owner.end()) continue;
+            auto& left = found->second;
+            while (!left.empty() && any && left.back() < last) left.pop_back();
+            if (left.empty()) continue;
+            const std::size_t i = left.back();
+            if (!try_match(j, i)) continue;
+            left.pop_back();
+            last = i;
+            any = true;
+        }
+    }
+    for (std::size_t j = 0; j < n;) {
+        if (match[j] != NONE) {
+            ++j;
+            continue;
+        }
+        // A run of unmatched items and the old items between the matched
+        // ones around it.
+        std::size_t end = j;
+        while (end < n && match[end] == NONE) ++end;
+        std::size_t i = j == 0 ? 0 : match[j - 1] + 1;
+        const std::size_t hi = end == n ? m : match[end];
+        for (; j < end && i < hi; ++j) {
+            for (std::size_t d = 0; d < LOOK_AHEAD && i + d < hi; ++d) {
+                if (used[i + d] || !try_match(j, i + d)) continue;
+                i += d + 1;
+                break;
+            }
+        }
+        j = end;
     }
     // An item drawn anew in its place costs three steps: past a third of
     // the layer, drawing the layer anew costs less.
