@@ -140,7 +140,14 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
         ++matched;
         return true;
     };
-    {
+    // The common start of both passes, item for item (what a pass that
+    // changed nothing or moved everything has throughout), at no search.
+    std::size_t start = 0;
+    while (start < n && start < m && items[start].kind == was[start].kind &&
+           items[start].options.tags == was[start].options.tags &&
+           items[start].added_tags == was[start].added_tags && try_match(start, start))
+        ++start;
+    if (start < n && start < m) {
         const auto key = [](const Item& it) {
             std::string k(1, static_cast<char>('0' + static_cast<int>(it.kind)));
             for (const auto* list : {&it.options.tags, &it.added_tags})
@@ -151,10 +158,10 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
             return k;
         };
         std::unordered_map<std::string, std::vector<std::size_t>> by_owner;
-        for (std::size_t i = m; i-- > 0;) by_owner[key(was[i])].push_back(i);  // each list's next at its back
-        std::size_t last = 0;
-        bool any = false;
-        for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = m; i-- > start;) by_owner[key(was[i])].push_back(i);  // each list's next at its back
+        std::size_t last = start == 0 ? 0 : start - 1;
+        bool any = start > 0;
+        for (std::size_t j = start; j < n; ++j) {
             const auto found = by_owner.find(key(items[j]));
             if (found == by_owner.end()) continue;
             auto& left = found->second;
