@@ -240,8 +240,10 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         push_undo(app, "Apply load to selected members", [&app, created, replaced] {
             logic::delete_loads(created);
             logic::restore_load_placements(replaced);
-            // Only the loads changed: the structure stays as drawn.
-            redraw_loads(app);
+            // Only the loads changed: the structure stays as drawn, and the
+            // undo itself fills the panels again afterwards.
+            if (app.canvas && app.hooks.view.redraw_loads) draw::draw_load_overlays(app);
+            else redraw_loads(app);
         });
     } catch (const std::exception&) {
     }
