@@ -84,8 +84,6 @@ struct ItemChange {
     // them that go (a canvas may drop those and add the rest of `tags`).
     std::size_t tags_kept = 0;
     std::vector<std::string> tags_dropped;
-    // With tags: set as the whole list whatever the item has now.
-    bool tags_whole = false;
     bool empty() const { return !fill && !outline && !text && !tags; }
 };
 

@@ -197,7 +197,7 @@ bool TkCanvas::update(long long id, const std::vector<double>* coords, const Ite
         tk_.call(std::span<const tk::Obj>(words));
     }
     if (change.empty()) return true;
-    if (change.tags && !change.tags_whole && !change.fill && !change.outline && !change.text) {
+    if (change.tags && !change.fill && !change.outline && !change.text) {
         // Tags alone: dropped and added one by one, which leaves the item
         // as it is (a configure lays a text out again).
         for (const std::string& t : change.tags_dropped) tk_.call({path_, word("dtag"), item, word(t)});

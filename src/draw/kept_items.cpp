@@ -218,8 +218,8 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
     for (std::size_t i = 0; i < m; ++i)
         if (!used[i]) canvas.remove(core::num::integer(old_ids[i]));
     if (dx != 0.0 || dy != 0.0) canvas.move(tag, dx, dy);
-    // A tag that changes alike on every item that has it (a load under a
-    // new id) changes in one step for all of them.
+    // A last tag that changes alike on every item that has it (a load under
+    // a new id) changes in one step for all of them.
     std::unordered_map<std::string, std::pair<std::string, std::size_t>> renames;  // from → (to, items)
     if (can_update) {
         std::unordered_map<std::string, std::size_t> holders;  // the items still there with a tag
@@ -232,20 +232,18 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
         for (std::size_t j = 0; j < n; ++j) {
             if (match[j] == NONE || !changes[j] || !changes[j]->tags) continue;
             const ItemChange& c = *changes[j];
-            // Each dropped tag against the new tag in its place.
-            const bool paired = c.tags_dropped.size() == c.tags->size() - c.tags_kept;
-            for (std::size_t k = 0; k < c.tags_dropped.size(); ++k) {
-                const std::string& from = c.tags_dropped[k];
-                auto [same, first] = alike.try_emplace(from, paired);
-                if (!paired) {
-                    same->second = false;
-                    continue;
-                }
-                const std::string& to = (*c.tags)[c.tags_kept + k];
-                auto [it, fresh] = renames.try_emplace(from, to, 0);
-                same->second = same->second && it->second.first == to;
-                ++it->second.second;
+            const bool tag_alone = !c.fill && !c.outline && !c.text && c.tags_dropped.size() == 1 &&
+                                   c.tags->size() == c.tags_kept + 1;
+            if (!tag_alone) {
+                for (const std::string& t : c.tags_dropped) alike[t] = false;
+                continue;
             }
+            const std::string& from = c.tags_dropped.front();
+            const std::string& to = c.tags->back();
+            auto [it, fresh] = renames.try_emplace(from, to, 0);
+            auto [same, first] = alike.try_emplace(from, true);
+            same->second = same->second && it->second.first == to;
+            ++it->second.second;
         }
         for (auto it = renames.begin(); it != renames.end();) {
             const bool one_step = alike[it->first] && holders[it->first] == it->second.second &&
@@ -260,25 +258,13 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
         if (!can_update) continue;
         const bool placed = at_shifted(was[match[j]], items[j], dx, dy);
         ItemChange& change = *changes[j];
-        bool retagged = false;
-        if (change.tags) {
-            std::size_t renamed = 0;
-            for (const std::string& t : change.tags_dropped) renamed += renames.count(t);
-            // One tag renamed is in place; several may have been added in
-            // another order than the item's, so its list is set whole.
-            if (renamed == 1 && change.tags_dropped.size() == 1) {
-                change.tags.reset();
-                retagged = true;
-            } else if (renamed != 0) {
-                change.tags_whole = true;
-            }
-        }
-        if (placed && change.empty()) {
-            updates += retagged;
+        if (change.tags && change.tags_dropped.size() == 1 && renames.count(change.tags_dropped.front()) &&
+            !change.fill && !change.outline && !change.text)
+            change = ItemChange{};
+        else if (placed && change.empty())
             continue;
-        }
         ++updates;
-        canvas.update(ids[j], placed ? nullptr : &items[j].coords, change);
+        if (!placed || !change.empty()) canvas.update(ids[j], placed ? nullptr : &items[j].coords, change);
     }
     // From the top down, each new item drawn just under the one above it,
     // so that the stacking is the pass's own.

@@ -52,13 +52,6 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         renamed.push_back(r);
     }
     recoloured[2].options.fill = "#f97316";
-    Layer shared{mark(1, 0), label(1, 0), mark(2, 50), label(2, 50)};
-    shared[0].added_tags = {"load_2"};
-    Layer shared_renamed = shared;
-    for (auto& it : shared_renamed) {
-        it.options.tags[1] += "0";
-        for (auto& t : it.added_tags) t += "0";
-    }
     for (auto& it : thicker) it.options.width = 3.0;  // only a new item takes it
     struct Case {
         const char* what;
@@ -66,7 +59,6 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         std::size_t updated, drawn;  // items changed in place, drawn anew
         bool kept;                   // the layer kept at all
         std::size_t retags = 0;      // tags changed on all their items at once
-        std::size_t calls = 0;       // changes of one item
     };
     const Case cases[] = {
         {"the same", three, three, 0, 0, true},
@@ -75,23 +67,19 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         {"a label back", first_left_out, three, 0, 1, true},
         {"a label left out", three, first_left_out, 0, 0, true},
         {"moved by whole pixels", three, shifted, 0, 0, true},
-        {"one recoloured", three, recoloured, 1, 0, true, 0, 1},
-        {"new owners", three, renamed, 6, 0, true, 3, 0},
-        // The mark both loads share takes its two new tags in their order.
-        {"new owners of a shared mark", shared, shared_renamed, 4, 0, true, 2, 1},
+        {"one recoloured", three, recoloured, 1, 0, true},
+        {"new owners", three, renamed, 6, 0, true, 3},
         {"another width", three, thicker, 0, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UpdatingCanvas canvas;
         canvas.counted = "layer";
-        canvas.adds_tags = true;
         KeptItems memo;
         const auto ids_before = draw::put_items(canvas, "layer", c.before, &memo);
         const std::size_t created = canvas.created;
         const auto ids = draw::put_items(canvas, "layer", c.after, &memo);
-        UpdatingCanvas fresh;
-        fresh.adds_tags = true;
+        RecordingCanvas fresh;
         draw::put_items(fresh, "layer", c.after, nullptr);
         EXPECT_EQ(seen(canvas), seen(fresh));
         EXPECT_EQ(memo.kept, c.kept ? 1u : 0u);
@@ -99,7 +87,7 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         EXPECT_EQ(memo.drawn, c.drawn);
         EXPECT_EQ(canvas.created - created, c.drawn);
         EXPECT_EQ(canvas.retags, c.retags);
-        EXPECT_EQ(canvas.updates, c.calls) << "the items changed one by one";
+        EXPECT_EQ(canvas.updates, c.updated - 2 * c.retags) << "the items changed one by one";
         std::size_t same = 0;
         for (const long long id : ids) same += std::count(ids_before.begin(), ids_before.end(), id);
         EXPECT_EQ(same, c.after.size() - c.drawn);

@@ -1,5 +1,5 @@
-// A recording canvas that changes items in place, recolours a tag and (when
-// asked to) adds a tag to an item, as the Tk canvas does, reads the one tag expression the render pass deletes
+// A recording canvas that changes items in place and recolours a tag, as
+// the Tk canvas does, reads the one tag expression the render pass deletes
 // by, and counts the items of a tag it is asked to draw, the moves, the
 // changes of one item and the changes of a tag.
 #pragma once
@@ -18,7 +18,6 @@ class UpdatingCanvas : public RecordingCanvas {
 public:
     std::string counted = draw::LOAD_TAG;  // the tag whose new items are counted
     std::size_t created = 0, moves = 0, updates = 0, retags = 0;
-    bool adds_tags = false;  // whether add_tag works
 
     long long create(draw::ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
         created += std::find(o.tags.begin(), o.tags.end(), counted) != o.tags.end();
@@ -49,13 +48,6 @@ public:
         return false;
     }
     bool can_update() const override { return true; }
-    bool add_tag(long long id, const std::string& tag) override {
-        if (!adds_tags) return false;
-        for (auto& it : items)
-            if (it.id == id) it.options.tags.push_back(tag);
-        return true;
-    }
-    bool can_add_tag() const override { return adds_tags; }
     bool retag(const std::string& from, const std::string& to) override {
         ++retags;
         for (auto& it : items) {
