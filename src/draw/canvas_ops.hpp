@@ -136,10 +136,6 @@ public:
     }
     // Whether update works on this canvas (answered without an item).
     virtual bool can_update() const { return false; }
-    // Gives every item with tag `from` the tag `to` after its others instead
-    // of `from`, in one step.  False when this canvas cannot, and then
-    // nothing changed.
-    virtual bool retag(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 };
 
 // A text item at (x, y) (see text_item); its id.

@@ -214,12 +214,6 @@ bool TkCanvas::update(long long id, const std::vector<double>* coords, const Ite
     return true;
 }
 
-bool TkCanvas::retag(const std::string& from, const std::string& to) {
-    tk_.call({path_, word("addtag"), word(to), word("withtag"), word(from)});
-    tk_.call({path_, word("dtag"), word(from)});
-    return true;
-}
-
 std::vector<long long> TkCanvas::find_withtag(const std::string& tag) {
     return tk_.call({canvas_, "find", "withtag", tag}).as_ints();
 }

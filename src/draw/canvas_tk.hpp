@@ -36,7 +36,6 @@ public:
     bool can_add_tag() const override { return true; }
     bool update(long long id, const std::vector<double>* coords, const ItemChange& change) override;
     bool can_update() const override { return true; }
-    bool retag(const std::string& from, const std::string& to) override;
 
 private:
     // The word for `text`, made once (the store is emptied when it grows

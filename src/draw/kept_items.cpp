@@ -218,53 +218,15 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
     for (std::size_t i = 0; i < m; ++i)
         if (!used[i]) canvas.remove(core::num::integer(old_ids[i]));
     if (dx != 0.0 || dy != 0.0) canvas.move(tag, dx, dy);
-    // A last tag that changes alike on every item that has it (a load under
-    // a new id) changes in one step for all of them.
-    std::unordered_map<std::string, std::pair<std::string, std::size_t>> renames;  // from → (to, items)
-    if (can_update) {
-        std::unordered_map<std::string, std::size_t> holders;  // the items still there with a tag
-        for (std::size_t i = 0; i < m; ++i) {
-            if (!used[i]) continue;
-            for (const auto* list : {&was[i].options.tags, &was[i].added_tags})
-                for (const std::string& t : *list) ++holders[t];
-        }
-        std::unordered_map<std::string, bool> alike;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (match[j] == NONE || !changes[j] || !changes[j]->tags) continue;
-            const ItemChange& c = *changes[j];
-            const bool tag_alone = !c.fill && !c.outline && !c.text && c.tags_dropped.size() == 1 &&
-                                   c.tags->size() == c.tags_kept + 1;
-            if (!tag_alone) {
-                for (const std::string& t : c.tags_dropped) alike[t] = false;
-                continue;
-            }
-            const std::string& from = c.tags_dropped.front();
-            const std::string& to = c.tags->back();
-            auto [it, fresh] = renames.try_emplace(from, to, 0);
-            auto [same, first] = alike.try_emplace(from, true);
-            same->second = same->second && it->second.first == to;
-            ++it->second.second;
-        }
-        for (auto it = renames.begin(); it != renames.end();) {
-            const bool one_step = alike[it->first] && holders[it->first] == it->second.second &&
-                                  !holders.count(it->second.first) && canvas.retag(it->first, it->second.first);
-            it = one_step ? std::next(it) : renames.erase(it);
-        }
-    }
     std::size_t updates = 0, redraws = 0;
     for (std::size_t j = 0; j < n; ++j) {
         if (match[j] == NONE) continue;
         ids[j] = old_ids[match[j]];
         if (!can_update) continue;
         const bool placed = at_shifted(was[match[j]], items[j], dx, dy);
-        ItemChange& change = *changes[j];
-        if (change.tags && change.tags_dropped.size() == 1 && renames.count(change.tags_dropped.front()) &&
-            !change.fill && !change.outline && !change.text)
-            change = ItemChange{};
-        else if (placed && change.empty())
-            continue;
+        if (placed && changes[j]->empty()) continue;
+        canvas.update(ids[j], placed ? nullptr : &items[j].coords, *changes[j]);
         ++updates;
-        if (!placed || !change.empty()) canvas.update(ids[j], placed ? nullptr : &items[j].coords, change);
     }
     // From the top down, each new item drawn just under the one above it,
     // so that the stacking is the pass's own.

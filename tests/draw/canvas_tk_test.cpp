@@ -200,11 +200,6 @@ TEST_F(CanvasTest, ItemsChangeInPlaceAndTheUnkeptGoByOneExpression) {
     EXPECT_EQ(cget(id, "-fill"), "#f97316");
     EXPECT_EQ(cget(id, "-text"), "w = 12 kN/m");
     EXPECT_EQ(tags(id), (std::vector<std::string>{"analysis_load", "load_8"}));
-    // A tag changed on all its items at once.
-    o.tags = {"analysis_load", "load_8"};
-    const long long other = c.create(draw::ItemKind::Line, {0, 0, 10, 10}, o);
-    ASSERT_TRUE(c.retag("load_8", "load_9"));
-    for (const long long i : {id, other}) EXPECT_EQ(tags(i), (std::vector<std::string>{"analysis_load", "load_9"}));
 
     interp->call({*a.canvas, "delete", "all"});
     const auto item = [&](std::vector<std::string> t) {

@@ -58,7 +58,6 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         Layer before, after;
         std::size_t updated, drawn;  // items changed in place, drawn anew
         bool kept;                   // the layer kept at all
-        std::size_t retags = 0;      // tags changed on all their items at once
     };
     const Case cases[] = {
         {"the same", three, three, 0, 0, true},
@@ -68,7 +67,7 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         {"a label left out", three, first_left_out, 0, 0, true},
         {"moved by whole pixels", three, shifted, 0, 0, true},
         {"one recoloured", three, recoloured, 1, 0, true},
-        {"new owners", three, renamed, 6, 0, true, 3},
+        {"new owners", three, renamed, 6, 0, true},
         {"another width", three, thicker, 0, 6, false},
     };
     for (const Case& c : cases) {
@@ -86,8 +85,6 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         EXPECT_EQ(memo.updated, c.updated);
         EXPECT_EQ(memo.drawn, c.drawn);
         EXPECT_EQ(canvas.created - created, c.drawn);
-        EXPECT_EQ(canvas.retags, c.retags);
-        EXPECT_EQ(canvas.updates, c.updated - 2 * c.retags) << "the items changed one by one";
         std::size_t same = 0;
         for (const long long id : ids) same += std::count(ids_before.begin(), ids_before.end(), id);
         EXPECT_EQ(same, c.after.size() - c.drawn);

@@ -1,7 +1,6 @@
 // A recording canvas that changes items in place and recolours a tag, as
 // the Tk canvas does, reads the one tag expression the render pass deletes
-// by, and counts the items of a tag it is asked to draw, the moves, the
-// changes of one item and the changes of a tag.
+// by, and counts the items of a tag it is asked to draw and the moves.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +16,7 @@ namespace test_support {
 class UpdatingCanvas : public RecordingCanvas {
 public:
     std::string counted = draw::LOAD_TAG;  // the tag whose new items are counted
-    std::size_t created = 0, moves = 0, updates = 0, retags = 0;
+    std::size_t created = 0, moves = 0;
 
     long long create(draw::ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
         created += std::find(o.tags.begin(), o.tags.end(), counted) != o.tags.end();
@@ -35,7 +34,6 @@ public:
         RecordingCanvas::move(tag_or_id, dx, dy);
     }
     bool update(long long id, const std::vector<double>* coords, const draw::ItemChange& c) override {
-        ++updates;
         for (auto& it : items) {
             if (it.id != id) continue;
             if (coords) it.coords = *coords;
@@ -48,14 +46,6 @@ public:
         return false;
     }
     bool can_update() const override { return true; }
-    bool retag(const std::string& from, const std::string& to) override {
-        ++retags;
-        for (auto& it : items) {
-            auto& tags = it.options.tags;
-            if (std::erase(tags, from) != 0 && std::find(tags.begin(), tags.end(), to) == tags.end()) tags.push_back(to);
-        }
-        return true;
-    }
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override {
         for (auto& it : items) {
             if (!it.has_tag(tag)) continue;
