@@ -52,12 +52,20 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         renamed.push_back(r);
     }
     recoloured[2].options.fill = "#f97316";
+    Layer shared{mark(1, 0), label(1, 0), mark(2, 50), label(2, 50)};
+    shared[0].added_tags = {"load_2"};
+    Layer shared_renamed = shared;
+    for (auto& it : shared_renamed) {
+        it.options.tags[1] += "0";
+        for (auto& t : it.added_tags) t += "0";
+    }
     for (auto& it : thicker) it.options.width = 3.0;  // only a new item takes it
     struct Case {
         const char* what;
         Layer before, after;
         std::size_t updated, drawn;  // items changed in place, drawn anew
         bool kept;                   // the layer kept at all
+        std::size_t calls = 0;       // changes of one item asked of the canvas
     };
     const Case cases[] = {
         {"the same", three, three, 0, 0, true},
@@ -66,25 +74,30 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         {"a label back", first_left_out, three, 0, 1, true},
         {"a label left out", three, first_left_out, 0, 0, true},
         {"moved by whole pixels", three, shifted, 0, 0, true},
-        {"one recoloured", three, recoloured, 1, 0, true},
-        {"new owners", three, renamed, 6, 0, true},
+        {"one recoloured", three, recoloured, 1, 0, true, 1},
+        {"new owners", three, renamed, 6, 0, true, 6},
+        // The mark both loads share takes its two new tags in their order.
+        {"new owners of a shared mark", shared, shared_renamed, 4, 0, true, 4},
         {"another width", three, thicker, 0, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UpdatingCanvas canvas;
         canvas.counted = "layer";
+        canvas.adds_tags = true;
         KeptItems memo;
         const auto ids_before = draw::put_items(canvas, "layer", c.before, &memo);
         const std::size_t created = canvas.created;
         const auto ids = draw::put_items(canvas, "layer", c.after, &memo);
-        RecordingCanvas fresh;
+        UpdatingCanvas fresh;
+        fresh.adds_tags = true;
         draw::put_items(fresh, "layer", c.after, nullptr);
         EXPECT_EQ(seen(canvas), seen(fresh));
         EXPECT_EQ(memo.kept, c.kept ? 1u : 0u);
         EXPECT_EQ(memo.updated, c.updated);
         EXPECT_EQ(memo.drawn, c.drawn);
         EXPECT_EQ(canvas.created - created, c.drawn);
+        EXPECT_EQ(canvas.updates, c.calls);
         std::size_t same = 0;
         for (const long long id : ids) same += std::count(ids_before.begin(), ids_before.end(), id);
         EXPECT_EQ(same, c.after.size() - c.drawn);

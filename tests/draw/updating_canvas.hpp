@@ -1,6 +1,7 @@
-// A recording canvas that changes items in place and recolours a tag, as
-// the Tk canvas does, reads the one tag expression the render pass deletes
-// by, and counts the items of a tag it is asked to draw and the moves.
+// A recording canvas that changes items in place, recolours a tag and (when
+// asked to) adds a tag to an item, as the Tk canvas does, reads the one tag
+// expression the render pass deletes by, and counts the items of a tag it
+// is asked to draw, the moves and the changes of one item.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +17,8 @@ namespace test_support {
 class UpdatingCanvas : public RecordingCanvas {
 public:
     std::string counted = draw::LOAD_TAG;  // the tag whose new items are counted
-    std::size_t created = 0, moves = 0;
+    std::size_t created = 0, moves = 0, updates = 0;
+    bool adds_tags = false;  // whether add_tag works
 
     long long create(draw::ItemKind kind, const std::vector<double>& coords, const draw::ItemOptions& o) override {
         created += std::find(o.tags.begin(), o.tags.end(), counted) != o.tags.end();
@@ -34,6 +36,7 @@ public:
         RecordingCanvas::move(tag_or_id, dx, dy);
     }
     bool update(long long id, const std::vector<double>* coords, const draw::ItemChange& c) override {
+        ++updates;
         for (auto& it : items) {
             if (it.id != id) continue;
             if (coords) it.coords = *coords;
@@ -46,6 +49,13 @@ public:
         return false;
     }
     bool can_update() const override { return true; }
+    bool add_tag(long long id, const std::string& tag) override {
+        if (!adds_tags) return false;
+        for (auto& it : items)
+            if (it.id == id) it.options.tags.push_back(tag);
+        return true;
+    }
+    bool can_add_tag() const override { return adds_tags; }
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override {
         for (auto& it : items) {
             if (!it.has_tag(tag)) continue;
