@@ -2,7 +2,7 @@
 // a uniform dead load on every member, through the program's own hooks on a
 // real Tk window (run under xvfb-run): a redraw with the loads shown,
 // Select all, "On selected members" with every member selected and its
-// undo, a zoom, a pan, a box selection, the stage tabs, opening the
+// undo, the deletion of every load, a zoom, a pan, a box selection, the stage tabs, opening the
 // method dialog, its "Use default values…" and the steel tile that opens it
 // again.  Each step is timed until the window has drawn it (the events it
 // queued and the idle tasks run).  One row per size: bays × storeys.
@@ -26,6 +26,7 @@
 #include "app/combination_commands_tk.hpp"
 #include "app/lateral_dialogs.hpp"
 #include "app/load_commands_tk.hpp"
+#include "app/load_edits_tk.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/solution_view.hpp"
@@ -186,6 +187,18 @@ void shot(const benchmark::State& s, std::string_view step) {
     if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
 }
 
+// With $QUORVANE_SHOT_DIR set, the screen after a step that drew over the
+// last pass's items, then after the same redraw on a cleared canvas
+// (<step>_fresh): the two should not differ.
+void shot_kept_and_fresh(const benchmark::State& s, std::string_view step) {
+    if (std::getenv("QUORVANE_SHOT_DIR") == nullptr) return;
+    shot(s, step);
+    Window& w = window();
+    w.interp.call({*w.app->canvas, "delete", "all"});
+    draw::redraw(*w.app, false);
+    shot(s, std::string(step) + "_fresh");
+}
+
 // One timed step; kept out of line so that callgrind can collect inside it
 // alone:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
@@ -303,8 +316,46 @@ void undo_placement(benchmark::State& state) {
             w.interp.update();
         });
     }
-    shot(state, "undo_placement");
+    shot_kept_and_fresh(state, "undo_placement");
     deselect_and_redraw(w);
+}
+
+// "Delete" of the load definition in the Load Library, which takes its
+// 1,525 placements with it, the question answered Yes as soon as it is
+// shown (polled every millisecond, so the box's own showing is counted);
+// its undo puts them back between rows.
+void delete_all_loads(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    tk::Timer answer;
+    std::function<void()> say_yes = [&] {
+        answer = w.interp.after(1, [&] {
+            const auto tops = w.toplevels("Delete Load");
+            const auto yes = tops.empty() ? std::nullopt : w.with_text(tops.front(), "Yes");
+            if (!yes) return say_yes();
+            w.interp.call({tk::Widget(*yes), "invoke"});
+        });
+    };
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        w.interp.update();
+        state.ResumeTiming();
+        timed_step([&] {
+            say_yes();
+            app::delete_selected_load_definition(*w.app);
+            w.interp.update();
+        });
+        state.PauseTiming();
+        left = logic::list_loads().size();
+        shot(state, "delete_all_loads");
+        app::undo_last(*w.app);
+        w.interp.update();
+        state.ResumeTiming();
+    }
+    answer.cancel();
+    state.counters["loads_left"] = double(left);
 }
 
 // The mouse wheel over the middle of the canvas, in and out in turn, each
@@ -324,6 +375,7 @@ void zoom_in_out(benchmark::State& state) {
         });
         direction = -direction;
     }
+    shot_kept_and_fresh(state, "zoom");
     if (direction < 0) w.app->hooks.view.zoom_at(*w.app, cw / 2, ch / 2, -1);
     while (draw::view_redraw_pending(*w.app)) w.interp.do_one_event(true);
     draw::redraw(*w.app);
@@ -342,6 +394,7 @@ void pan(benchmark::State& state) {
         });
         step = -step;
     }
+    shot_kept_and_fresh(state, "pan");
     if (step < 0) {
         w.app->view.origin[0] -= 40.0;
         draw::redraw(*w.app);
@@ -535,6 +588,7 @@ BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
 BENCHMARK(on_selected_members)->Apply(sizes);
 BENCHMARK(undo_placement)->Apply(sizes);
+BENCHMARK(delete_all_loads)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);
 BENCHMARK(pan)->Apply(sizes);
 BENCHMARK(box_select)->Apply(sizes);

@@ -24,6 +24,9 @@ namespace {
 
 std::string num(std::int64_t v) { return core::num::integer(v); }
 
+// The most members a status line names one by one.
+constexpr std::size_t MAX_NAMED_TARGETS = 8;
+
 // "AB, BC and CD": the members as the canvas names them.
 std::string spoken_members(QuorvaneApp& app, const std::vector<std::int64_t>& ids) {
     const draw::Names names = draw::names(app);
@@ -237,8 +240,10 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         push_undo(app, "Apply load to selected members", [&app, created, replaced] {
             logic::delete_loads(created);
             logic::restore_load_placements(replaced);
-            // Only the loads changed: the structure stays as drawn.
-            redraw_loads(app);
+            // Only the loads changed: the structure stays as drawn, and the
+            // undo itself fills the panels again afterwards.
+            if (app.canvas && app.hooks.view.redraw_loads) draw::draw_load_overlays(app);
+            else redraw_loads(app);
         });
     } catch (const std::exception&) {
     }
@@ -246,8 +251,12 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
                                    " selected member(s)." + kept);
     redraw_loads(app);
-    app.update_status("Applied load #" + num(def->id) + (ids.size() == 1 ? " to member " : " to members ") +
-                      spoken_members(app, ids) + "." + kept);
+    // A few members by name; past that the names would run off the status
+    // line, so their number.
+    const std::string targets = ids.size() == 1               ? " to member " + spoken_members(app, ids)
+                                : ids.size() <= MAX_NAMED_TARGETS ? " to members " + spoken_members(app, ids)
+                                                                  : " to " + num(std::int64_t(ids.size())) + " members";
+    app.update_status("Applied load #" + num(def->id) + targets + "." + kept);
 }
 
 void set_load_select_mode(QuorvaneApp& app) {

@@ -76,6 +76,17 @@ inline const char* item_kind_name(ItemKind kind) {
 
 using Box = std::array<double, 4>;
 
+// The options an update of an item sets; an absent one stays as it is.
+struct ItemChange {
+    std::optional<std::string> fill, outline, text;
+    std::optional<std::vector<std::string>> tags;  // the whole list
+    // With tags: how many of the item's first tags stay, and the tags after
+    // them that go (a canvas may drop those and add the rest of `tags`).
+    std::size_t tags_kept = 0;
+    std::vector<std::string> tags_dropped;
+    bool empty() const { return !fill && !outline && !text && !tags; }
+};
+
 class CanvasOps {
 public:
     virtual ~CanvasOps() = default;
@@ -117,6 +128,14 @@ public:
     virtual bool add_tag(long long /*id*/, const std::string& /*tag*/) { return false; }
     // Whether add_tag works on this canvas (answered without an item).
     virtual bool can_add_tag() const { return false; }
+    // Changes an item in place: its coordinates (none: kept) and the options
+    // `change` sets.  False when this canvas cannot, and then nothing
+    // changed.
+    virtual bool update(long long /*id*/, const std::vector<double>* /*coords*/, const ItemChange& /*change*/) {
+        return false;
+    }
+    // Whether update works on this canvas (answered without an item).
+    virtual bool can_update() const { return false; }
 };
 
 // A text item at (x, y) (see text_item); its id.

@@ -185,6 +185,35 @@ bool TkCanvas::add_tag(long long id, const std::string& tag) {
     return true;
 }
 
+bool TkCanvas::update(long long id, const std::vector<double>* coords, const ItemChange& change) {
+    const tk::Obj item(id);
+    if (coords) {
+        std::vector<tk::Obj> words;
+        words.reserve(coords->size() + 3);
+        words.push_back(path_);
+        words.push_back(word("coords"));
+        words.push_back(item);
+        for (double c : *coords) words.push_back(coordinate(c));
+        tk_.call(std::span<const tk::Obj>(words));
+    }
+    if (change.empty()) return true;
+    if (change.tags && !change.fill && !change.outline && !change.text) {
+        // Tags alone: dropped and added one by one, which leaves the item
+        // as it is (a configure lays a text out again).
+        for (const std::string& t : change.tags_dropped) tk_.call({path_, word("dtag"), item, word(t)});
+        for (std::size_t k = change.tags_kept; k < change.tags->size(); ++k)
+            tk_.call({path_, word("addtag"), word((*change.tags)[k]), word("withtag"), item});
+        return true;
+    }
+    std::vector<tk::Obj> words{path_, word("itemconfigure"), item};
+    if (change.fill) words.insert(words.end(), {word("-fill"), word(*change.fill)});
+    if (change.outline) words.insert(words.end(), {word("-outline"), word(*change.outline)});
+    if (change.text) words.insert(words.end(), {word("-text"), tk::Obj(*change.text)});
+    if (change.tags) words.insert(words.end(), {word("-tags"), tags_word(*change.tags)});
+    tk_.call(std::span<const tk::Obj>(words));
+    return true;
+}
+
 std::vector<long long> TkCanvas::find_withtag(const std::string& tag) {
     return tk_.call({canvas_, "find", "withtag", tag}).as_ints();
 }

@@ -34,6 +34,8 @@ public:
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override;
     bool add_tag(long long id, const std::string& tag) override;
     bool can_add_tag() const override { return true; }
+    bool update(long long id, const std::vector<double>* coords, const ItemChange& change) override;
+    bool can_update() const override { return true; }
 
 private:
     // The word for `text`, made once (the store is emptied when it grows

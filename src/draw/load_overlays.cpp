@@ -1071,51 +1071,12 @@ public:
         return base_.recolor(tag, fill, outline);
     }
 
-    // The noted items on the canvas: the memo's own where they are the
-    // same and still there, raised over what was drawn since; else drawn
-    // anew.  Then the stacking a pass drawing straight onto the canvas
-    // leaves: the joint names' backings and the names over the marks drawn
-    // before them and under the labels, the note on top.
+    // The noted items on the canvas, the memo's used again where they can
+    // be (see put_items).  Then the stacking a pass drawing straight onto
+    // the canvas leaves: the joint names' backings and the names over the
+    // marks drawn before them and under the labels, the note on top.
     void finish(LoadOverlayMemo* memo) {
-        std::vector<long long> ids;
-        // Which items differ from the memo's at the same place, when the
-        // memo's are all still there and as many: a changed colour (a load
-        // selected) changes a few items and moves none.
-        std::vector<std::size_t> changed;
-        bool usable = memo && memo->canvas == &base_ && memo->items.size() == items_.size() && !items_.empty();
-        if (usable) {
-            for (std::size_t k = 0; k < items_.size(); ++k)
-                if (!(items_[k] == memo->items[k])) changed.push_back(k);
-            usable = changed.size() * 3 <= items_.size() && base_.find_withtag(LOAD_TAG) == memo->ids;
-        }
-        const bool same = usable && changed.empty();
-        if (usable) {
-            base_.raise(LOAD_TAG);
-            ids = memo->ids;
-            ++memo->kept;
-            // From the top down, each changed item drawn anew just under
-            // the one above it, so that the stacking stays the same.
-            for (auto k = changed.rbegin(); k != changed.rend(); ++k) {
-                const LoadOverlayMemo::Item& it = items_[*k];
-                base_.remove(std::to_string(ids[*k]));
-                const long long id = base_.create(it.kind, it.coords, it.options);
-                for (const std::string& tag : it.added_tags) base_.add_tag(id, tag);
-                if (*k + 1 < ids.size()) base_.tag_lower(std::to_string(id), std::to_string(ids[*k + 1]));
-                ids[*k] = id;
-            }
-        } else {
-            if (memo) {
-                memo->items.clear();
-                memo->ids.clear();
-            }
-            base_.remove(LOAD_TAG);
-            ids.reserve(items_.size());
-            for (const LoadOverlayMemo::Item& it : items_) {
-                const long long id = base_.create(it.kind, it.coords, it.options);
-                for (const std::string& tag : it.added_tags) base_.add_tag(id, tag);
-                ids.push_back(id);
-            }
-        }
+        const std::vector<long long> ids = put_items(base_, LOAD_TAG, std::move(items_), memo);
         if (settled_from_) {
             if (*settled_from_ < ids.size()) {
                 const std::string below = std::to_string(ids[*settled_from_]);
@@ -1127,16 +1088,11 @@ public:
             }
         }
         base_.raise(LOAD_NOTE_TAG);
-        if (memo && !same) {
-            memo->canvas = &base_;
-            memo->items = std::move(items_);
-            memo->ids = std::move(ids);
-        }
     }
 
 private:
     CanvasOps& base_;
-    std::vector<LoadOverlayMemo::Item> items_;
+    std::vector<KeptItems::Item> items_;
     // How many load items were noted when the first other item was drawn.
     std::optional<std::size_t> settled_from_;
 };

@@ -19,6 +19,7 @@
 
 #include "core/value.hpp"
 #include "draw/canvas_ops.hpp"
+#include "draw/kept_items.hpp"
 #include "draw/load_set_state.hpp"
 #include "draw/store.hpp"
 #include "draw/view_state.hpp"
@@ -45,22 +46,10 @@ struct DisplayLoad {
 };
 
 // The load items a pass left on a canvas, as it asked for them, with the
-// canvas's ids: the next pass that would draw exactly the same items keeps
-// these instead of drawing them again.
-struct LoadOverlayMemo {
-    struct Item {
-        ItemKind kind{};
-        std::vector<double> coords;
-        ItemOptions options;
-        std::vector<std::string> added_tags;  // tags of later loads that share the item
-        bool operator==(const Item&) const = default;
-    };
-    const CanvasOps* canvas = nullptr;
-    std::vector<Item> items;
-    std::vector<long long> ids;  // the canvas's id of each item, stacking order
-    // How many passes kept all or most of their items (for tests and benchmarks).
-    std::size_t kept = 0;
-};
+// canvas's ids: the next pass keeps those that look the same and changes
+// those that moved or changed colour, text or tags in place (see
+// put_items).
+struct LoadOverlayMemo : KeptItems {};
 
 struct LoadOverlayContext {
     DrawingStore& dg;
@@ -75,11 +64,11 @@ struct LoadOverlayContext {
 
 // One overlay pass.  The dimension refresh (when dimensions are shown) runs
 // last even when drawing fails; the failure then passes on.  With a memo,
-// load items the same as the last pass's, in the same order, are kept on
-// the canvas (raised over what was drawn since) rather than drawn again;
-// where a few differ at their place (a load selected), those alone are
-// drawn anew in the same place of the stacking.  The canvas ends as a
-// fresh pass would leave it.
+// the last pass's load items are used again (raised over what was drawn
+// since): kept where they look the same, changed in place where they moved
+// (a zoom or a pan) or changed colour (a load selected), text or tags (the
+// same loads under new ids), drawn anew where few differ otherwise.  The
+// canvas ends as a fresh pass would leave it.
 void draw_load_overlays(LoadOverlayContext& ctx);
 
 // ---- parts of the pass, reachable for tests -----------------------------

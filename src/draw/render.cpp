@@ -635,7 +635,22 @@ std::string canvas_background(CanvasOps& canvas) {
 void render(RenderContext& ctx) {
     auto& dg = ctx.dg;
     const auto& v = ctx.view;
-    ctx.canvas.remove("entities");
+    // The bands and marks are kept from the last pass where each is drawn
+    // in one run (nothing of a member drawn between two bands).
+    bool keep = ctx.memo && ctx.canvas.can_update() && !v.show_member_labels;
+    for (const auto& [id, rel] : dg.member_releases) keep = keep && !rel.i && !rel.j;
+    if (keep) {
+        ctx.canvas.remove(std::string(UNKEPT_ENTITIES));
+    } else {
+        ctx.canvas.remove("entities");
+        if (ctx.memo) *ctx.memo = StructureMemo{};
+    }
+    std::vector<KeptItems::Item> bands, marks;
+    const auto create = [&](std::vector<KeptItems::Item>& kept, ItemKind kind, std::vector<double> coords,
+                            const ItemOptions& o) {
+        if (keep) kept.push_back({kind, std::move(coords), o, {}});
+        else ctx.canvas.create(kind, coords, o);
+    };
     const double zoom = v.zoom;
     const std::string member_color = color_or(v.member_color, MEMBER_COLOR);
     const std::string truss_color = color_or(v.truss_member_color, TRUSS_MEMBER_COLOR);
@@ -661,10 +676,10 @@ void render(RenderContext& ctx) {
             band.fill = selected ? sel_color : dg.member_roles.count(m.id) ? truss_color : member_color;
             band.outline = selected ? std::string(SELECTED_BAND_OUTLINE) : "";
             band.tags = MEMBER_BAND_TAGS;
-            ctx.canvas.create(ItemKind::Polygon,
-                              {x0 - nx * half, y0 - ny * half, x0 + nx * half, y0 + ny * half, x1 + nx * half,
-                               y1 + ny * half, x1 - nx * half, y1 - ny * half},
-                              band);
+            create(bands, ItemKind::Polygon,
+                   {x0 - nx * half, y0 - ny * half, x0 + nx * half, y0 + ny * half, x1 + nx * half, y1 + ny * half,
+                    x1 - nx * half, y1 - ny * half},
+                   band);
             if (auto it = dg.member_releases.find(m.id); it != dg.member_releases.end()) {
                 for (const auto& [released, ex, ey, dir] :
                      {std::tuple{it->second.i, x0, y0, 1.0}, std::tuple{it->second.j, x1, y1, -1.0}}) {
@@ -693,6 +708,7 @@ void render(RenderContext& ctx) {
             }
         });
     }
+    if (keep) guarded([&] { put_items(ctx.canvas, std::string(MEMBER_BAND_TAG), std::move(bands), &ctx.memo->bands); });
     if (v.show_section_labels || v.show_material_labels) guarded([&] { draw_property_labels(ctx); });
     if (v.dimensions_visible) guarded([&] { draw_structure_dimensions(ctx); });
 
@@ -705,9 +721,10 @@ void render(RenderContext& ctx) {
             o.fill = dg.sel_nodes.count(n.id) ? std::string(SELECTED_JOINT_COLOR) : node_color;
             o.outline = "#ffffff";
             o.tags = JOINT_MARK_TAGS;
-            ctx.canvas.create(ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
+            create(marks, ItemKind::Rectangle, {x - s, y - s, x + s, y + s}, o);
         });
     }
+    if (keep) guarded([&] { put_items(ctx.canvas, std::string(JOINT_MARK_TAG), std::move(marks), &ctx.memo->marks); });
     if (v.show_node_labels) guarded([&] { draw_joint_names(ctx, letters_on ? &*ctx.letters : nullptr, label_color); });
 
     std::map<Id, const NodeRow*> index;
@@ -741,8 +758,21 @@ bool show_all_selected(RenderContext& ctx) {
         if (!ctx.canvas.recolor(std::string(MEMBER_BAND_TAG), sel_color, std::string(SELECTED_BAND_OUTLINE))) {
             return false;
         }
-        return ctx.canvas.recolor(std::string(JOINT_MARK_TAG), std::string(SELECTED_JOINT_COLOR), std::nullopt);
+        if (!ctx.canvas.recolor(std::string(JOINT_MARK_TAG), std::string(SELECTED_JOINT_COLOR), std::nullopt)) {
+            if (ctx.memo) *ctx.memo = StructureMemo{};
+            return false;
+        }
+        // The kept items as they now look.
+        if (ctx.memo) {
+            for (auto& it : ctx.memo->bands.items) {
+                it.options.fill = sel_color;
+                it.options.outline = std::string(SELECTED_BAND_OUTLINE);
+            }
+            for (auto& it : ctx.memo->marks.items) it.options.fill = std::string(SELECTED_JOINT_COLOR);
+        }
+        return true;
     } catch (const std::exception&) {
+        if (ctx.memo) *ctx.memo = StructureMemo{};
         return false;
     }
 }

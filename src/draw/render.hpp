@@ -13,10 +13,17 @@
 #include <vector>
 
 #include "draw/canvas_ops.hpp"
+#include "draw/kept_items.hpp"
 #include "draw/store.hpp"
 #include "draw/view_state.hpp"
 
 namespace draw {
+
+// The members' bands and the joints' marks the last pass left on a canvas,
+// which the next pass uses again where it can (see put_items).
+struct StructureMemo {
+    KeptItems bands, marks;
+};
 
 struct RenderContext {
     DrawingStore& dg;
@@ -28,9 +35,17 @@ struct RenderContext {
     // The section/material caption of a member ("" for none); empty function:
     // no property labels.
     std::function<std::string(Id)> property_label;
+    // What the last pass on this canvas drew (none: every pass draws anew).
+    // Used on a canvas that changes items in place, when no release marker
+    // or member name is drawn between the bands.
+    StructureMemo* memo = nullptr;
 };
 
-// One render pass (the panel refreshes after it are the caller's).
+// The items of the drawing but the bands and marks a pass keeps.
+inline constexpr std::string_view UNKEPT_ENTITIES = "entities && !member_band && !joint_mark";
+
+// One render pass (the panel refreshes after it are the caller's).  With a
+// memo, the canvas ends as a pass without one would leave it.
 void render(RenderContext& ctx);
 
 // The tags of the members' bands and the joints' marks that `render` draws,

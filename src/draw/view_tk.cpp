@@ -59,8 +59,10 @@ struct DrawUi {
     // The canvas's size at the last full redraw, and at the last placing of
     // what follows its edges.
     std::optional<std::array<int, 2>> drawn_size, edges_size;
-    // The load items last drawn, kept by a pass that would draw them again.
+    // The load items, bands and marks last drawn, used again by a pass
+    // that would draw them again.
     LoadOverlayMemo load_memo;
+    StructureMemo structure_memo;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -267,7 +269,7 @@ namespace {
 void render_drawing(app::QuorvaneApp& app, bool refresh_tables, bool view_only) {
     auto& u = ui(app);
     DrawingStore& dg = store(app);
-    RenderContext ctx{dg, app.view, *u.canvas, app.units, std::nullopt, {}};
+    RenderContext ctx{dg, app.view, *u.canvas, app.units, std::nullopt, {}, &u.structure_memo};
     if (app.view.letter_labels_or_default() && (app.view.show_node_labels || app.view.show_member_labels)) {
         ctx.letters = u.letters.get(dg);
     }
@@ -334,7 +336,8 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
 
 bool show_all_selected(app::QuorvaneApp& app) {
     if (!app.canvas || !app.dg) return false;
-    RenderContext ctx{*app.dg, app.view, *ui(app).canvas, app.units, std::nullopt, {}};
+    auto& u = ui(app);
+    RenderContext ctx{*app.dg, app.view, *u.canvas, app.units, std::nullopt, {}, &u.structure_memo};
     if (!draw::show_all_selected(ctx)) return false;
     render_panels(app, true);
     return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ordered_map.hpp"
+#include "draw/render.hpp"
 #include "draw/template_insert.hpp"
 #include "draw/view_tk.hpp"
 #include "support/gui.hpp"
@@ -88,11 +89,15 @@ TEST_F(CanvasResizeTest, AFewPixelsMoveTheEdgesOnlyAndMoreDrawEverythingAgain) {
                std::find(order.begin(), order.end(), id) < first_entity;
     }));
 
-    // Two more small changes add up past the slack: drawn again.
+    // Two more small changes add up past the slack: drawn again (the
+    // members' bands and the joints' marks, which a pass keeps, aside).
+    const std::string unkept(draw::UNKEPT_ENTITIES);
+    const auto names = items(unkept.c_str());
+    ASSERT_FALSE(names.empty());
     ASSERT_TRUE(widen(draw::RESIZE_SLACK_PX));
-    const auto redrawn = items("entities");
+    const auto redrawn = items(unkept.c_str());
     EXPECT_FALSE(redrawn.empty());
-    for (const std::string& id : redrawn) EXPECT_FALSE(drawing.contains(id)) << id;
+    for (const std::string& id : redrawn) EXPECT_FALSE(names.contains(id)) << id;
 }
 
 TEST_F(CanvasResizeTest, ASwitchOfRibbonPagesKeepsTheDrawing) {

@@ -468,6 +468,39 @@ TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     EXPECT_EQ(logic::list_loads().size(), 1u);  // the definition stays
 }
 
+// The status line names a few members the load went on and counts many,
+// whose names would run far past the line.
+TEST_F(LoadDialogs, OnSelectedMembersNamesAFewMembersAndCountsMany) {
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    def->w_kNpm = 10.0;
+    def->axis_dir = "down";
+    const std::string head = "Applied load #" + std::to_string(def->id);
+    struct Case {
+        int members;
+        std::string status;
+    };
+    const Case cases[] = {
+        {1, head + " to member AB."},
+        {8, head + " to members AB, BC, CD, DE, EF, FG, GH and HI."},
+        {9, head + " to 9 members."},
+        {1525, head + " to 1525 members."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        app().dg = std::make_shared<draw::DrawingStore>();
+        draw::DrawingStore& dg = *app().dg;
+        // A straight beam of equal spans, the joints lettered along it.
+        for (int k = 0; k <= c.members; ++k) dg.add_node_direct(2.0 * k, 10.0);
+        for (int k = 0; k < c.members; ++k) dg.append_member_direct(2.0 * k, 10.0, 2.0 * (k + 1), 10.0);
+        for (const auto& m : dg.members) dg.sel_members.insert(m.id);
+        app().loads.selected_load_definition_id = std::to_string(def->id);
+        app::apply_selected_load_to_selected_members(app());
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(logic::list_loads().size(), std::size_t(c.members) + 1);
+        app::undo_last(app());
+    }
+}
+
 TEST_F(LoadDialogs, ArmingAndTheLoadSelectMode) {
     std::string box;
     when_shown("Apply Load", [&](const tk::Widget& w) {

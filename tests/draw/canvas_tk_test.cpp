@@ -163,6 +163,59 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     }
 }
 
+// What the passes that keep items ask of the Tk canvas: an item changed in
+// place keeps its id and takes the new place, colour, text and tags (tags
+// alone or with a colour), and the drawing's other items go by one tag
+// expression that spares the bands and marks.
+TEST_F(CanvasTest, ItemsChangeInPlaceAndTheUnkeptGoByOneExpression) {
+    QuorvaneApp& a = build();
+    draw::CanvasOps& c = draw::canvas(a);
+    ASSERT_TRUE(c.can_update());
+    const auto tags = [&](long long id) { return interp->call({*a.canvas, "gettags", id}).as_strings(); };
+    const auto cget = [&](long long id, const char* option) {
+        return interp->call({*a.canvas, "itemcget", id, option}).str();
+    };
+    draw::ItemOptions o = draw::text_item("w = 10 kN/m", "#22c55e");
+    o.tags = {"analysis_load", "load_5", "load_6"};
+    const long long id = c.create(draw::ItemKind::Text, {100, 50}, o);
+
+    draw::ItemChange retag;
+    retag.tags = std::vector<std::string>{"analysis_load", "load_7"};
+    retag.tags_kept = 1;
+    retag.tags_dropped = {"load_5", "load_6"};
+    const std::vector<double> moved{140.5, 62.25};
+    ASSERT_TRUE(c.update(id, &moved, retag));
+    EXPECT_EQ(c.coords(id), moved);
+    EXPECT_EQ(tags(id), (std::vector<std::string>{"analysis_load", "load_7"}));
+    EXPECT_EQ(cget(id, "-text"), "w = 10 kN/m");
+
+    draw::ItemChange look;
+    look.fill = "#f97316";
+    look.text = "w = 12 kN/m";
+    look.tags = std::vector<std::string>{"analysis_load", "load_8"};
+    look.tags_kept = 1;
+    look.tags_dropped = {"load_7"};
+    ASSERT_TRUE(c.update(id, nullptr, look));
+    EXPECT_EQ(c.coords(id), moved);
+    EXPECT_EQ(cget(id, "-fill"), "#f97316");
+    EXPECT_EQ(cget(id, "-text"), "w = 12 kN/m");
+    EXPECT_EQ(tags(id), (std::vector<std::string>{"analysis_load", "load_8"}));
+
+    interp->call({*a.canvas, "delete", "all"});
+    const auto item = [&](std::vector<std::string> t) {
+        draw::ItemOptions r;
+        r.fill = "#eab308";
+        r.tags = std::move(t);
+        return c.create(draw::ItemKind::Rectangle, {0, 0, 5, 5}, r);
+    };
+    const long long band = item({"entities", "member_band"}), mark = item({"entities", "joint_mark"});
+    item({"entities", "joint_name"});
+    item({"entities"});
+    const long long grid = item({"grid"});
+    c.remove(std::string(draw::UNKEPT_ENTITIES));
+    EXPECT_EQ(interp->call({*a.canvas, "find", "all"}).as_ints(), (std::vector<long long>{band, mark, grid}));
+}
+
 TEST_F(CanvasTest, ZoomStepsClampAndKeepThePointUnderThePointer) {
     QuorvaneApp& a = build();
     draw::zoom_at(a, 300, 200, 1);

@@ -20,6 +20,7 @@
 #include "draw/template_insert.hpp"
 #include "support/indexed_canvas.hpp"
 #include "support/recording_canvas.hpp"
+#include "updating_canvas.hpp"
 
 namespace {
 
@@ -29,6 +30,7 @@ using logic::Load;
 using logic::LoadPtr;
 using test_support::RecordedItem;
 using test_support::RecordingCanvas;
+using test_support::UpdatingCanvas;
 
 LoadPtr point_on_node(std::int64_t id, std::int64_t node, double p, const char* axis = "down") {
     auto l = std::make_shared<Load>(id, "point", "node");
@@ -946,6 +948,71 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
     r.redraw(fresh, nullptr);
     r.redraw(kept, &memo);
     EXPECT_EQ(seen(kept), seen(fresh));
+}
+
+// On a canvas that can change items in place, a zoom, a pan, a selection
+// or the same loads under new ids (an undo that puts placements back) keeps
+// every load item and changes it where it stands; a pan moves the layer in
+// one step.  The canvas looks as a fresh pass leaves it.
+TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
+    Redrawn r;
+    RecordingCanvas fresh;
+    UpdatingCanvas kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(kept, &memo);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool one_move;  // the layer moved in one step
+    } changes[] = {
+        {"zoom", [&] { r.view.zoom = 80.0; }, false},
+        {"pan", [&] { r.view.origin[0] += 40.0; }, true},
+        {"pan back and up", [&] {
+             r.view.origin[0] -= 40.0;
+             r.view.origin[1] -= 25.0;
+         },
+         true},
+        {"a load selected", [&] { r.dg.sel_loads = {2}; }, false},
+        {"the same loads under new ids", [&] {
+             r.dg.sel_loads.clear();
+             for (auto& l : r.library) {
+                 auto copy = std::make_shared<Load>(*l);
+                 copy->id += 100;
+                 l = copy;
+             }
+         },
+         false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = load_ids(kept);
+        const std::size_t created = kept.created, moves = kept.moves, passes = memo.kept;
+        c.change();
+        fresh.items.clear();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh));
+        EXPECT_EQ(load_ids(kept), before) << "the same items";
+        EXPECT_EQ(memo.kept, passes + 1);
+        EXPECT_EQ(memo.drawn, 0u);
+        EXPECT_EQ(kept.created, created) << "no load item drawn anew";
+        if (c.one_move) {
+            EXPECT_GT(kept.moves, moves);
+            EXPECT_LT(memo.updated, before.size() / 2);
+        } else {
+            EXPECT_GT(memo.updated, 0u);
+        }
+    }
+    // A load taken away: its items go, the others' stay.
+    const auto before = load_ids(kept);
+    r.library.erase(r.library.begin() + 1);
+    fresh.items.clear();
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(seen(kept), seen(fresh));
+    const auto after = load_ids(kept);
+    EXPECT_LT(after.size(), before.size());
+    for (const long long id : after) EXPECT_NE(std::find(before.begin(), before.end(), id), before.end()) << id;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "draw/overlay_view.hpp"
 #include "draw/render.hpp"
 #include "support/recording_canvas.hpp"
+#include "updating_canvas.hpp"
 
 namespace {
 
@@ -560,6 +562,88 @@ TEST(Contrast, SupportsAndNamesStandOutFromAWhiteCanvas) {
             }
         }
         EXPECT_GT(support_items, 10) << bg;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The items as a person sees them: kind, place and options, bottom first.
+std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> seen(const RecordingCanvas& c) {
+    std::vector<std::tuple<ItemKind, std::vector<double>, draw::ItemOptions>> out;
+    for (const auto& it : c.items) out.emplace_back(it.kind, it.coords, it.options);
+    return out;
+}
+
+std::vector<long long> ids_of(const RecordingCanvas& c, std::string_view tag) {
+    std::vector<long long> out;
+    for (const auto& it : c.items)
+        if (it.has_tag(std::string(tag))) out.push_back(it.id);
+    return out;
+}
+
+// On a canvas that changes items in place, the next pass keeps the bands
+// and marks and changes them where they stand (a zoom, a pan, a selection,
+// Select all shown by recolouring); where something of a member is drawn
+// between two bands (names, release markers) it draws anew.  Either way
+// the canvas looks as a pass on a clean canvas leaves it.
+TEST(RenderPass, KeepsTheBandsAndMarksOfTheLastPass) {
+    draw::DrawingStore dg;
+    portal(dg);
+    dg.supports.push_back({1, "fixed", 90.0});
+    draw::ViewState view;
+    view.zoom = 40.0;
+    view.origin = {-100.0, -300.0};
+    test_support::UpdatingCanvas kept;
+    kept.counted = std::string(draw::MEMBER_BAND_TAG);
+    draw::StructureMemo memo;
+    const auto pass = [&](RecordingCanvas& canvas, draw::StructureMemo* m) {
+        draw::RenderContext ctx{dg, view, canvas, "SI", draw::make_letter_labels(dg), {}, m};
+        draw::render(ctx);
+    };
+    pass(kept, &memo);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool keeps;
+    } changes[] = {
+        {"nothing", [] {}, true},
+        {"zoom", [&] { view.zoom = 55.0; }, true},
+        {"pan", [&] { view.origin[0] += 30.0; }, true},
+        {"a member and a joint selected", [&] {
+             dg.sel_members = {2};
+             dg.sel_nodes = {3};
+         },
+         true},
+        {"all shown selected, then the selection cleared", [&] {
+             dg.sel_members.clear();
+             dg.sel_nodes.clear();
+             draw::RenderContext ctx{dg, view, kept, "SI", std::nullopt, {}, &memo};
+             ASSERT_TRUE(draw::show_all_selected(ctx));
+         },
+         true},
+        {"member names", [&] { view.show_member_labels = true; }, false},
+        {"names off again", [&] { view.show_member_labels = false; }, false},
+        {"a release", [&] { dg.member_releases[2] = {true, false}; }, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto bands = ids_of(kept, draw::MEMBER_BAND_TAG), marks = ids_of(kept, draw::JOINT_MARK_TAG);
+        const std::size_t created = kept.created;
+        c.change();
+        RecordingCanvas fresh;
+        pass(fresh, nullptr);
+        pass(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh));
+        ASSERT_EQ(ids_of(kept, draw::MEMBER_BAND_TAG).size(), dg.members.size());
+        if (c.keeps) {
+            EXPECT_EQ(ids_of(kept, draw::MEMBER_BAND_TAG), bands);
+            EXPECT_EQ(ids_of(kept, draw::JOINT_MARK_TAG), marks);
+            EXPECT_EQ(kept.created, created);
+        } else {
+            EXPECT_EQ(kept.created, created + dg.members.size());
+        }
     }
 }
 
