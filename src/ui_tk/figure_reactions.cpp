@@ -35,8 +35,9 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v) {
 // members and starts at its support.  On a free body, whose supports are
 // replaced by their reactions, a horizontal one lies on its line of
 // action, at the joint's level, its head or tail by the joint, on a side
-// where it meets no member (see below), or where members take both sides,
-// just under the support's base, its near end on the joint's vertical.
+// where it meets no member (see below), or where members leave the joint
+// both ways, just under the support's base, its near end on the joint's
+// vertical.
 // A force along an inclined support is drawn along its own direction, on
 // the support's side of the joint, 28 to 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
@@ -166,12 +167,16 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         for (double side : {first, -first})
             if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
         if (sloping) return lay(first, 0.0, 16.0 * s);
-        // Else it runs just under the support's base (its hatching reaches
-        // 18 px down), its near end on the joint's vertical, where it acts,
-        // its head clear of the hatching and of the head of the joint's
-        // vertical force (28 px down).
-        const double below = 23.0 * s;
-        return lay(side_at(below, L + 4.0 * s), below, 0.0);
+        // Else, where members leave the joint both ways (a pin inside a
+        // beam), it runs just under the support's base (its hatching
+        // reaches 18 px down), its near end on the joint's vertical, where
+        // it acts, its head clear of the hatching and of the head of the
+        // joint's vertical force (28 px down).  (Under a column's foot it
+        // keeps off the column's line, as below.)
+        if (room(-1.0) < 1e299 && room(1.0) < 1e299) {
+            const double below = 23.0 * s;
+            return lay(side_at(below, L + 4.0 * s), below, 0.0);
+        }
     }
     const double drop = 18.0 * s;
     return lay(side_at(drop, need), drop, 16.0 * s);
