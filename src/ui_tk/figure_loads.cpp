@@ -105,18 +105,28 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     const auto keep_near = [&](Pt p, Pt q) {
         if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
     };
+    // (Only the loads whose arrows can reach that far from their member's
+    // line, lifted over the loads under them, are spread out.)
     for (const SceneLoad& o : ps.scene.loads) {
         if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy)
             continue;
+        const Pt a = ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point);
+        const Pt b = ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point);
+        const double lift = ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k;
+        if (seg_distance(c, a, b) > reach + lift + 36.0 * s) continue;
         const Spread sp = spread_of(ps, o);
         for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep_near(sp.tops[q], sp.tops[q + 1]);
         for (std::size_t q = 0; q < sp.tops.size(); ++q)
             if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
     }
+    // (A support's glyph lies within 40 px of its joint.)
     {
         Traced glyphs(ps.W, ps.H, ps.d.measurer());
         for (const SceneSupport& sup : ps.scene.supports)
-            if (ps.view.node.count(sup.node) != 0) support(glyphs, ps.view, sup, s, {});
+            if (const auto it = ps.view.node.find(sup.node); it != ps.view.node.end()) {
+                const Pt J = ps.view.p(it->second);
+                if (std::hypot(J.x - c.x, J.y - c.y) <= reach + 40.0 * s) support(glyphs, ps.view, sup, s, {});
+            }
         for (const auto& [p, q] : glyphs.segs) keep_near(p, q);
     }
     if (fills.empty() && near.empty()) return usual;
