@@ -15,13 +15,13 @@ using namespace detail;
 
 namespace {
 
-// A couple's arc as moment_arc draws it, 230 degrees round `c`, but with
-// its opening centred at `gap_deg` (clockwise on the page from the right;
-// moment_arc's is at 135 counter-clockwise, 45 clockwise), the head at the
-// end the turn comes to.
-void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg) {
+// A couple's arc as moment_arc draws it, `span` degrees round `c` (230
+// there), but with its opening centred at `gap_deg` (clockwise on the page
+// from the right; moment_arc's is at 135 counter-clockwise, 45 clockwise),
+// the head at the end the turn comes to.
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg, double span = 230.0) {
     const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
-    const double start = gap_deg + 65.0, end = gap_deg + 295.0;
+    const double start = gap_deg + (360.0 - span) / 2.0, end = start + span;
     d.arc(box, start, end, color, width_of(2.0, s));
     const double a = (ccw ? start : end) * PI / 180.0;
     const Pt tip{c.x + r * std::cos(a), c.y + r * std::sin(a)};
@@ -30,32 +30,18 @@ void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double
     arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
 }
 
-// Where a couple's arc opens: as moment_arc draws it, but where a force
-// diagram's band lies under that arc (a unit couple at a member's end over
-// its moment diagram), toward the band, where the arc then keeps off every
-// band.  Its centre stays at its point.
-double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
-    const double usual = ccw ? 135.0 : 45.0;
-    if (!ps.scene.diagram || !ld.node) return usual;
-    const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
-    const double s = ps.s, r = 16.0 * s;
-    const auto clear = [&](double gap) {
-        Traced t(ps.W, ps.H, ps.d.measurer());
-        turned_arc(t, c, r, ccw, {}, s, gap);
-        for (const auto& [p, q] : t.segs)
-            for (const Pt& e : {p, q}) {
-                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
-                for (const std::vector<Pt>& poly : fills)
-                    if (box_meets_polygon(b, poly)) return false;
-            }
-        return true;
-    };
-    if (clear(usual)) return usual;
-    for (int k = 1; k < 24; ++k) {
-        const double gap = usual + 15.0 * k;
-        if (clear(gap)) return gap;
-    }
-    return usual;
+// How a couple's arc is drawn: where it opens (as turned_arc takes it), its
+// radius and the angle it spans.
+struct CoupleRing {
+    double gap, radius, span;
+};
+
+// The gap between two segments (0 where they cross).
+double segment_gap(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    if (((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0))) return 0.0;
+    return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
 }
 
 // A distributed load's arrows as drawn: their bases along its member (or
@@ -99,6 +85,76 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     return out;
 }
 
+// How a couple's arc is drawn: as moment_arc draws it, 16 px round its
+// point, where that keeps clear of every distributed load's outline (its
+// arrows and the line over them) and of every support's glyph, and, where
+// a force diagram's band lies under that arc (a unit couple at a member's
+// end over its moment diagram), of every band.  Else it opens another way,
+// else on a smaller ring, else a shorter arc, the first of those that
+// keeps clear of them all (a couple at a roller where a load rising from
+// zero starts); with none, as moment_arc draws it.  Its centre stays at
+// its point and it turns its own way.
+CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
+    const double s = ps.s;
+    const CoupleRing usual{ccw ? 135.0 : 45.0, 16.0 * s, 230.0};
+    const std::vector<std::vector<Pt>> fills =
+        ps.scene.diagram && ld.node ? diagram_fills(ps) : std::vector<std::vector<Pt>>{};
+    // The outlines and glyphs within reach of the largest arc.
+    std::vector<std::pair<Pt, Pt>> near;
+    const double reach = usual.radius + 8.0 * s;
+    const auto keep_near = [&](Pt p, Pt q) {
+        if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
+    };
+    // (Only the loads whose arrows can reach that far from their member's
+    // line, lifted over the loads under them, are spread out.)
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy)
+            continue;
+        const Pt a = ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point);
+        const Pt b = ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point);
+        const double lift = ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k;
+        if (seg_distance(c, a, b) > reach + lift + 36.0 * s) continue;
+        const Spread sp = spread_of(ps, o);
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep_near(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
+    }
+    // (A support's glyph lies within 40 px of its joint.)
+    {
+        Traced glyphs(ps.W, ps.H, ps.d.measurer());
+        for (const SceneSupport& sup : ps.scene.supports)
+            if (const auto it = ps.view.node.find(sup.node); it != ps.view.node.end()) {
+                const Pt J = ps.view.p(it->second);
+                if (std::hypot(J.x - c.x, J.y - c.y) <= reach + 40.0 * s) support(glyphs, ps.view, sup, s, {});
+            }
+        for (const auto& [p, q] : glyphs.segs) keep_near(p, q);
+    }
+    if (fills.empty() && near.empty()) return usual;
+    // (Half the arc's width and half an outline's, and a gap between.)
+    const double apart = 3.0 * s;
+    const auto clear = [&](const CoupleRing& ring) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
+        for (const auto& [p, q] : t.segs) {
+            for (const auto& [u, v] : near)
+                if (segment_gap(p, q, u, v) < apart) return false;
+            for (const Pt& e : {p, q}) {
+                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                for (const std::vector<Pt>& poly : fills)
+                    if (box_meets_polygon(b, poly)) return false;
+            }
+        }
+        return true;
+    };
+    for (double span : {230.0, 210.0, 190.0})
+        for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
+            for (int turn = 0; turn < 24; ++turn) {
+                const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
+                if (clear(ring)) return ring;
+            }
+    return usual;
+}
+
 }  // namespace
 
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
@@ -123,17 +179,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // against every other load.
     // The search stops once `settled` holds for the nearest so far: the
     // caller's test gives the same answer for any nearer one.
-    // How far a point lies from the k-th couple's arc as drawn: 230
-    // degrees round its centre, open where couple_gaps says (a name in the
-    // opening is no nearer the arc than its ends).
+    // How far a point lies from the k-th couple's arc as drawn: round its
+    // centre, open where couple_gaps says, as far round and as wide as
+    // couple_rings says (a name in the opening is no nearer the arc than
+    // its ends).
     const auto to_couple = [&](Pt q, std::size_t k) {
         const Pt o = ps.couples[k];
-        const double r = 16.0 * s, gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
-        double a = std::atan2(q.y - o.y, q.x - o.x) * 180.0 / PI - (gap + 65.0);
+        const double gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
+        const auto [r, span] = k < ps.couple_rings.size() ? ps.couple_rings[k] : std::pair{16.0 * s, 230.0};
+        const double from = gap + (360.0 - span) / 2.0;
+        double a = std::atan2(q.y - o.y, q.x - o.x) * 180.0 / PI - from;
         a -= 360.0 * std::floor(a / 360.0);
-        if (a <= 230.0) return std::fabs(std::hypot(q.x - o.x, q.y - o.y) - r);
+        if (a <= span) return std::fabs(std::hypot(q.x - o.x, q.y - o.y) - r);
         double best = 1e300;
-        for (double e : {gap + 65.0, gap + 295.0}) {
+        for (double e : {from, from + span}) {
             const Pt p{o.x + r * std::cos(e * PI / 180.0), o.y + r * std::sin(e * PI / 180.0)};
             best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
         }
@@ -174,7 +233,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // none, the name is left out (the legend gives it and says how many):
     // written where another load's symbol is nearer, it would be read as
     // that one's.
-    const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns) {
+    // `more`, where given, gives further places, nearest first, tried
+    // where none of `places` that the load owns is free.
+    const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns,
+                                       const std::function<std::vector<Pt>()>& more = nullptr) {
         // Each place as the name will stand there: one by the figure's edge
         // moved inside it (see fit), where another load may be nearer.
         const FontSpec font{12.0 * s, "serif", "regular"};
@@ -188,6 +250,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         std::vector<Pt> owned;
         for (const Pt& q : places)
             if (owns(inside(q))) owned.push_back(inside(q));
+        if (more && (owned.empty() || !fit(ps.ctx, ps.d, owned, label(), font, "mm", 2.0, true).free))
+            for (const Pt& q : more())
+                if (owns(inside(q))) owned.push_back(inside(q));
         if (owned.empty()) {
             load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
             return;
@@ -225,14 +290,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const Pt c = couple_centre(ps.view, ps.scene, ld, s);
         if (arrows) {
             const bool ccw = need(ld.p, "p") >= 0.0;
-            const double gap = couple_gap(ps, ld, c, ccw);
-            if (gap == (ccw ? 135.0 : 45.0))
+            const CoupleRing ring = couple_ring(ps, ld, c, ccw);
+            if (ring.gap == (ccw ? 135.0 : 45.0) && ring.radius == 16.0 * s && ring.span == 230.0)
                 moment_arc(ps.d, c, 16.0 * s, ccw, color, s);
             else
-                turned_arc(ps.d, c, 16.0 * s, ccw, color, s, gap);
+                turned_arc(ps.d, c, ring.radius, ccw, color, s, ring.gap, ring.span);
             block(ps.ctx, {c.x - 16.0 * s, c.y - 16.0 * s}, {c.x + 16.0 * s, c.y + 16.0 * s}, 0.0);
             ps.couples.push_back(c);
-            ps.couple_gaps.push_back(gap);
+            ps.couple_gaps.push_back(ring.gap);
+            ps.couple_rings.emplace_back(ring.radius, ring.span);
         }
         // The pair of couples at a released end is named once, by the
         // joint's half: the member's half, turning the other way a step
@@ -292,6 +358,61 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     spreads.push_back(std::move(sp.bases));
                 }
             const FontSpec name_font{12.0 * s, "serif", "regular"};
+            // Where none of those is free, any place a little further out
+            // round its arc, up to 26 px off its ring, the nearest first
+            // (over its joint's letter, beside the other marks there), but
+            // none nearer a reaction's arrow than its arc, where it would
+            // read as that reaction's value.  (The arrows as the reactions
+            // draw them: a vertical or inclined one 28 to 70 px out from its
+            // joint, a level one 18 to 23 px below it, either side.)
+            std::vector<std::pair<Pt, Pt>> shafts;
+            for (const SceneReaction& r : ps.scene.reactions) {
+                const auto it = ps.view.node.find(r.node);
+                if (it == ps.view.node.end() || !r.dx || !r.dy || (r.type && *r.type == k::TYPE_MOMENT)) continue;
+                const Pt J = ps.view.p(it->second);
+                const double len = std::hypot(*r.dx, *r.dy);
+                if (len <= 0.0) continue;
+                const Pt u{*r.dx / len, -*r.dy / len};
+                if (std::fabs(u.y) < std::sin(PI / 180.0)) {
+                    shafts.push_back({{J.x - 58.0 * s, J.y + 18.0 * s}, {J.x + 58.0 * s, J.y + 18.0 * s}});
+                    shafts.push_back({{J.x - 58.0 * s, J.y + 23.0 * s}, {J.x + 58.0 * s, J.y + 23.0 * s}});
+                } else {
+                    const Pt n = std::fabs(u.x) < std::sin(PI / 180.0) ? Pt{0.0, 1.0} : (r.value && *r.value < 0.0 ? u : -1.0 * u);
+                    shafts.push_back({J + 28.0 * s * n, J + 70.0 * s * n});
+                }
+            }
+            const auto box_to_segment = [](const Box& b, Pt p, Pt q) {
+                if (seg_hits_box(p, q, b)) return 0.0;
+                const auto to_box = [&](Pt e) {
+                    return std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1}));
+                };
+                double best = std::min(to_box(p), to_box(q));
+                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    best = std::min(best, seg_distance(e, p, q));
+                return best;
+            };
+            const auto further = [&] {
+                const double ring_r = 16.0 * s, reach = 26.0 * s, step = 4.0 * s;
+                std::vector<std::pair<double, Pt>> out;
+                const int nx = trunc_int((ring_r + reach + w / 2.0) / step), ny = trunc_int((ring_r + reach + h / 2.0) / step);
+                for (int iy = -ny; iy <= ny; ++iy)
+                    for (int ix = -nx; ix <= nx; ++ix) {
+                        const Pt q{c.x + ix * step, c.y + iy * step};
+                        const double gx = std::max(std::fabs(q.x - c.x) - w / 2.0, 0.0);
+                        const double gy = std::max(std::fabs(q.y - c.y) - h / 2.0, 0.0);
+                        const double off = std::hypot(gx, gy) - ring_r;
+                        if (!(off > 2.0 * s && off <= reach)) continue;
+                        const Box b{q.x - w / 2.0, q.y - h / 2.0, q.x + w / 2.0, q.y + h / 2.0};
+                        if (std::none_of(shafts.begin(), shafts.end(), [&](const std::pair<Pt, Pt>& e) {
+                                return box_to_segment(b, e.first, e.second) < off + 2.0 * s;
+                            }))
+                            out.push_back({off, q});
+                    }
+                std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::vector<Pt> pts;
+                for (const auto& [off, q] : out) pts.push_back(q);
+                return pts;
+            };
             name_at_own_place(places, [&](Pt q) {
                 const Box b = ps.d.text_box(q, "mm", label(), name_font);
                 for (const std::vector<Pt>& poly : spreads)
@@ -305,7 +426,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 if (theirs != ps.couples.end())
                     own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
-            });
+            }, further);
         }
         return;
     }
@@ -647,7 +768,7 @@ void load_labels(Pass& ps) {
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
               std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
-              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint};
+              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings)};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -660,6 +781,7 @@ void load_labels(Pass& ps) {
     ps.forces = std::move(full.forces);
     ps.couples = std::move(full.couples);
     ps.couple_gaps = std::move(full.couple_gaps);
+    ps.couple_rings = std::move(full.couple_rings);
     ps.cut_shapes = std::move(full.cut_shapes);
     ps.ctx.stop_when_short = false;
     if (!shorten) {

@@ -265,6 +265,9 @@ struct Pass {
     std::vector<CutShape> cut_shapes{};
     // The pass's canvas where it draws the part a cut discards faint.
     FaintBeyond* faint = nullptr;
+    // Each couple's arc's radius (px) and the angle it spans (degrees), in
+    // the order of `couples`.
+    std::vector<std::pair<double, double>> couple_rings{};
 };
 
 // Where a section cut is drawn, in pixels: its point on the member and the

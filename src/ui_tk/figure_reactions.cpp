@@ -35,9 +35,11 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v) {
 // members and starts at its support.  On a free body, whose supports are
 // replaced by their reactions, a horizontal one lies on its line of
 // action, at the joint's level, its head or tail by the joint, on a side
-// where it meets no member (see below).  A force along an inclined
-// support is drawn along its own direction, on the support's side of the
-// joint, 28 to 70 px out.  A moment is an arc of 18 px round the joint.
+// where it meets no member (see below), or where members leave the joint
+// both ways, just under the support's base, its near end on the joint's
+// vertical.
+// A force along an inclined support is drawn along its own direction, on
+// the support's side of the joint, 28 to 70 px out.  A moment is an arc of 18 px round the joint.
 struct ReactionShape {
     bool moment = false;
     bool ccw = true;  // a moment's sense
@@ -116,14 +118,15 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     };
     const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
     const double need = (16.0 + 42.0 + 4.0) * s;
-    // The side the arrow lies on with its shaft `drop` below the joint:
+    // The side the arrow lies on with its shaft `drop` below the joint
+    // (`want`: the room it takes on the side it comes from):
     // where a member leaves the joint on the side a pushing arrow comes
     // from and none the other way (the end of a beam or of a truss's
     // chord), it pulls from the open side: it starts at its support, not
     // under the span, and its value has the room beyond it.
-    const auto side_at = [&](double drop) {
+    const auto side_at = [&](double drop, double want) {
         const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
-        if ((open_other || room(from) < need || crossed(from, drop)) && room(-from) > room(from) &&
+        if ((open_other || room(from) < want || crossed(from, drop)) && room(-from) > room(from) &&
             !crossed(-from, drop))
             return -from;
         return from;
@@ -158,15 +161,25 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         };
         // (Nor does it reach under a joint a member leaving its joint runs
         // to.)
-        const double first = side_at(0.0);
+        const double first = side_at(0.0, need);
         for (double side : {first, -first})
             if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
         for (double side : {first, -first})
             if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
         if (sloping) return lay(first, 0.0, 16.0 * s);
+        // Else, where members leave the joint both ways (a pin inside a
+        // beam), it runs just under the support's base (its hatching
+        // reaches 18 px down), its near end on the joint's vertical, where
+        // it acts, its head clear of the hatching and of the head of the
+        // joint's vertical force (28 px down).  (Under a column's foot it
+        // keeps off the column's line, as below.)
+        if (room(-1.0) < 1e299 && room(1.0) < 1e299) {
+            const double below = 23.0 * s;
+            return lay(side_at(below, L + 4.0 * s), below, 0.0);
+        }
     }
     const double drop = 18.0 * s;
-    return lay(side_at(drop), drop, 16.0 * s);
+    return lay(side_at(drop, need), drop, 16.0 * s);
 }
 
 // How far `c` lies from the symbol of a reaction as drawn: its shaft, its
