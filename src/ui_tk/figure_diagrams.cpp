@@ -440,6 +440,29 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
+    // A leader from an ordinate's end: a small value at a support has its
+    // end inside the support's glyph, from which every leader crosses the
+    // glyph's outline on its way out.  There, by the joint (within twice
+    // the end's distance from it), the leader reads as starting at the
+    // joint; beyond, it crosses no glyph.
+    std::vector<Pt> joints;
+    for (const auto& [key, q] : view.node) joints.push_back(view.p(q));
+    const auto leader_through_glyph = [&](Pt a, Pt b) {
+        for (const Pt& J : joints) {
+            const double in = std::hypot(a.x - J.x, a.y - J.y);
+            if (in >= 12.0 * s) continue;
+            // Where the leader leaves the circle of radius r round the joint.
+            const double r = 2.0 * in + 2.0 * s;
+            const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - J.x, fy = a.y - J.y;
+            const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+            if (A <= 0.0) return false;
+            const double t = (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A;
+            if (t >= 1.0) return false;
+            a = {a.x + t * dx, a.y + t * dy};
+            break;
+        }
+        return through_glyph(a, b);
+    };
     // In a crowded figure most places are on a member line or a joint's
     // letter: the pixels those certainly cover answer that at once.
     box_grid::CoverMask covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
@@ -1043,14 +1066,14 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return false;
         }
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
-                  !through_glyph(q.source, near_pt);
+                  !leader_through_glyph(q.source, near_pt);
         if (reaches) {
             // Both as measured here and as the figure draws it (its white
             // background 3 by 2 px round the text at whole pixels).
             const auto [from, to] = drawn_at(q, c, size);
             const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
-            reaches = !through_glyph(from, to) &&
-                      !through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+            reaches = !leader_through_glyph(from, to) &&
+                      !leader_through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
         }
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
