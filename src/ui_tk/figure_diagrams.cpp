@@ -440,14 +440,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
-    // A leader from an ordinate's end: a small value at a support has its
-    // end inside the support's glyph, from which every leader crosses the
-    // glyph's outline on its way out.  There, by the joint (within twice
-    // the end's distance from it), the leader reads as starting at the
-    // joint; beyond, it crosses no glyph.
+    // A leader from an ordinate's end that may leave a glyph: a small
+    // value at a support has its end inside the support's glyph, from
+    // which every leader crosses the glyph's outline on its way out.
+    // Where such a value has no other room, its leader may cross the glyph
+    // by the joint (within twice the end's distance from it), where it
+    // reads as starting at the joint; beyond, it crosses no glyph.
     std::vector<Pt> joints;
     for (const auto& [key, q] : view.node) joints.push_back(view.p(q));
-    const auto leader_through_glyph = [&](Pt a, Pt b) {
+    const auto out_of_glyph = [&](Pt a, Pt b) {
         for (const Pt& J : joints) {
             const double in = std::hypot(a.x - J.x, a.y - J.y);
             if (in >= 12.0 * s) continue;
@@ -1049,7 +1050,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // label (a joint letter keeps off the leader instead).
     // (Measured from the text as the figure draws it, in the smaller of
     // its two fonts: the farther from the ordinate.)
+    // The values whose leaders may leave the glyph their ordinate ends in.
+    std::vector<bool> leaves_glyph(pending.size(), false);
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
+        const bool leaves = leaves_glyph[static_cast<std::size_t>(&q - pending.data())];
+        const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
@@ -1066,14 +1071,14 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return false;
         }
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
-                  !leader_through_glyph(q.source, near_pt);
+                  !through(q.source, near_pt);
         if (reaches) {
             // Both as measured here and as the figure draws it (its white
             // background 3 by 2 px round the text at whole pixels).
             const auto [from, to] = drawn_at(q, c, size);
             const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
-            reaches = !leader_through_glyph(from, to) &&
-                      !leader_through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+            reaches = !through(from, to) &&
+                      !through(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
         }
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
@@ -1254,18 +1259,29 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (hinted && !(*room)[n]) continue;
         const Pending& q = pending[n];
-        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
-            for (std::size_t i = 0; i < q.places.size(); ++i) {
-                const Box b = box_of(q, q.places[i].second, size);
-                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
-                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
-                bool reaches = true;
-                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
-                    has_room[n] = true;
-                    break;
-                }
+        // First with leaders that cross no glyph; where that leaves none,
+        // with one leaving the glyph its ordinate ends in.
+        const bool by_joint = std::any_of(joints.begin(), joints.end(), [&](const Pt& J) {
+            return std::hypot(q.source.x - J.x, q.source.y - J.y) < 12.0 * s;
+        });
+        for (int pass = 0; pass < (by_joint ? 2 : 1) && !has_room[n]; ++pass) {
+            if (pass == 1) {
+                leaves_glyph[n] = true;
+                memo[n].clear();
             }
+            for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+                for (std::size_t i = 0; i < q.places.size(); ++i) {
+                    const Box b = box_of(q, q.places[i].second, size);
+                    const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                    const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                    if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                    bool reaches = true;
+                    if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
+                        has_room[n] = true;
+                        break;
+                    }
+                }
+        }
     }
     if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
