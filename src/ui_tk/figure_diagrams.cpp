@@ -1259,29 +1259,18 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (hinted && !(*room)[n]) continue;
         const Pending& q = pending[n];
-        // First with leaders that cross no glyph; where that leaves none,
-        // with one leaving the glyph its ordinate ends in.
-        const bool by_joint = std::any_of(joints.begin(), joints.end(), [&](const Pt& J) {
-            return std::hypot(q.source.x - J.x, q.source.y - J.y) < 12.0 * s;
-        });
-        for (int pass = 0; pass < (by_joint ? 2 : 1) && !has_room[n]; ++pass) {
-            if (pass == 1) {
-                leaves_glyph[n] = true;
-                memo[n].clear();
-            }
-            for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
-                for (std::size_t i = 0; i < q.places.size(); ++i) {
-                    const Box b = box_of(q, q.places[i].second, size);
-                    const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
-                    const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                    if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
-                    bool reaches = true;
-                    if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
-                        has_room[n] = true;
-                        break;
-                    }
+        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Box b = box_of(q, q.places[i].second, size);
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                bool reaches = true;
+                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
+                    has_room[n] = true;
+                    break;
                 }
-        }
+            }
     }
     if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
@@ -1571,6 +1560,46 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 settle(o, was_o);
             }
         }
+    }
+    // Last, a value still far off whose ordinate ends inside a support's
+    // glyph may take a place left free, clear of the bands, on a leader
+    // that leaves the glyph by its joint; the others stay where they are.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pt at = pending[n].source;
+        if (std::none_of(joints.begin(), joints.end(),
+                         [&](const Pt& J) { return std::hypot(at.x - J.x, at.y - J.y) < 12.0 * s; }))
+            continue;
+        const bool had_room = has_room[n];
+        const Choice was = chosen[n];
+        leaves_glyph[n] = true;
+        memo[n].clear();
+        has_room[n] = true;
+        unsettle(n);
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+            settle(n, c);
+            continue;
+        }
+        // Or one whose neighbour then finds another such place.
+        bool done = false;
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (o == n || chosen[o].reach == FAR_OFF || spent()) continue;
+            const Choice was_o = chosen[o];
+            unsettle(o);
+            if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+                settle(n, c);
+                if (const Choice co = choose_in(o, true); co.reach != FAR_OFF && co.reach <= was_o.reach) {
+                    settle(o, co);
+                    done = true;
+                    break;
+                }
+                unsettle(n);
+            }
+            settle(o, was_o);
+        }
+        if (done) continue;
+        has_room[n] = had_room;
+        settle(n, was);
     }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
