@@ -48,10 +48,14 @@ struct Analysed {
     solver::result::AnalysisResultPtr run;
 
     explicit Analysed(int n) : Analysed(frame(n)) {}
-    explicit Analysed(StructuralModel m)
+    explicit Analysed(StructuralModel m, const char* method = "direct_stiffness")
         : model(std::move(m)), cls(app::commands::classify(model)),
-          run(app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls)) {}
+          run(app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls)) {}
 };
+
+// The largest frame the templates offer: 30 bays by 25 storeys, a load on
+// every beam.
+StructuralModel largest_frame() { return test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0); }
 
 // The worked solution ("student" mode) of the N × N frame.
 void BM_FrameWorkedSolution(benchmark::State& state) {
@@ -216,7 +220,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(1));
     // 0: the largest moment frame the templates offer, 30 bays by 25
     // storeys with a load on every beam.
-    const Analysed a(n == 0 ? test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0) : frame(n));
+    const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     double whole_s = 0.0, layout_s = 0.0;
     std::size_t pages = 0;
@@ -279,7 +283,7 @@ BENCHMARK(BM_FrameWholeDocument)
 // there, one a line, to compare two builds.
 void BM_LargeFrameEveryFigure(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    const Analysed a(test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0));
+    const Analysed a(largest_frame());
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
     if (doc->problem.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*doc->problem.figure));
@@ -485,14 +489,12 @@ BENCHMARK(BM_LoadedFrameDiagrams)->Args({15, 12})->Args({30, 25})->Iterations(1)
 // bending-moment diagram (`diagram_page_s`, the two pages that hold its
 // heading and its figure).
 void BM_LargeFrameLayout(benchmark::State& state, const char* method) {
-    const StructuralModel model = test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0);
-    const auto cls = app::commands::classify(model);
-    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) {
-        state.SkipWithError(run->message.c_str());
+    const Analysed a(largest_frame(), method);
+    if (!a.run->ok) {
+        state.SkipWithError(a.run->message.c_str());
         return;
     }
-    const auto doc = app::commands::build_solution(model, *run, "student", cls);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
     double first_s = 0.0, diagram_s = 0.0;
     for (auto _ : state) {
@@ -545,14 +547,12 @@ BENCHMARK_CAPTURE(BM_LargeFrameLayout, kani, "kani")->Iterations(1)->Unit(benchm
 // layout that differs between the methods (their steps' equations and
 // tables), to be profiled apart from the figures.
 void BM_LargeFramePageBreaks(benchmark::State& state, const char* method) {
-    const StructuralModel model = test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0);
-    const auto cls = app::commands::classify(model);
-    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) {
-        state.SkipWithError(run->message.c_str());
+    const Analysed a(largest_frame(), method);
+    if (!a.run->ok) {
+        state.SkipWithError(a.run->message.c_str());
         return;
     }
-    const auto doc = app::commands::build_solution(model, *run, "student", cls);
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
     for (auto _ : state) pages = pl::layout(doc, 1.5).size();
     state.counters["pages"] = static_cast<double>(pages);

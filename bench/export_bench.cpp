@@ -154,6 +154,39 @@ void BM_FramePdfExport(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePdfExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs `exporter` once per iteration, cancelling it once `stop_at(total)`
+// of its units (sheets or steps) are done: `cancel_ms` is the time from the
+// Cancel to the export's end and `file_left` the files left in `folder`
+// (it should be 0); the folder is removed at the end.
+template <class StopAt, class Export>
+void time_cancel(benchmark::State& state, const fs::path& folder, StopAt stop_at, Export exporter) {
+    double cancel_ms = 0.0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point asked;
+        se::PdfExportControl control;
+        control.cancelled = [&stop] { return stop.load(); };
+        control.progress = [&](int done, int total) {
+            if (done >= stop_at(total) && !stop.load()) {
+                asked = std::chrono::steady_clock::now();
+                stop.store(true);
+            }
+        };
+        try {
+            exporter(control);
+            state.SkipWithError("the export was not cancelled");
+        } catch (const se::ExportCancelled&) {
+        }
+        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    }
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(folder)) left += e.is_regular_file() ? 1 : 0;
+    state.counters["cancel_ms"] = cancel_ms;
+    state.counters["file_left"] = static_cast<double>(left);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 // A Cancel during the PDF export of the 30-bay, 25-storey frame: cancelled
 // once `pages` sheets are written (the argument), `cancel_ms` is the time
 // from the Cancel to the export's end and `file_left` says whether
@@ -166,31 +199,8 @@ void BM_FramePdfExportCancel(benchmark::State& state) {
     }
     const fs::path folder = own_folder();
     const fs::path file = folder / "frame.pdf";
-    double cancel_ms = 0.0;
-    for (auto _ : state) {
-        std::atomic<bool> stop{false};
-        std::chrono::steady_clock::time_point asked;
-        se::PdfExportControl control;
-        control.cancelled = [&stop] { return stop.load(); };
-        control.progress = [&](int done, int) {
-            if (done >= state.range(0) && !stop.load()) {
-                asked = std::chrono::steady_clock::now();
-                stop.store(true);
-            }
-        };
-        try {
-            se::export_pdf(s.doc, file, A4, control);
-            state.SkipWithError("the export was not cancelled");
-        } catch (const se::ExportCancelled&) {
-        }
-        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
-    }
-    std::size_t left = 0;
-    for (const auto& e : fs::directory_iterator(folder)) left += e.is_regular_file() ? 1 : 0;
-    state.counters["cancel_ms"] = cancel_ms;
-    state.counters["file_left"] = static_cast<double>(left);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    time_cancel(state, folder, [&](int) { return static_cast<int>(state.range(0)); },
+                [&](const se::PdfExportControl& control) { se::export_pdf(s.doc, file, A4, control); });
 }
 BENCHMARK(BM_FramePdfExportCancel)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -342,32 +352,9 @@ void BM_FrameDocxExportCancel(benchmark::State& state) {
     }
     const fs::path folder = own_folder();
     const fs::path file = folder / "frame.docx";
-    double cancel_ms = 0.0;
-    for (auto _ : state) {
-        std::atomic<bool> stop{false};
-        std::chrono::steady_clock::time_point asked;
-        se::PdfExportControl control;
-        control.cancelled = [&stop] { return stop.load(); };
-        control.progress = [&](int done, int total) {
-            const int at = state.range(1) < 0 ? total : static_cast<int>(state.range(1));
-            if (done >= at && !stop.load()) {
-                asked = std::chrono::steady_clock::now();
-                stop.store(true);
-            }
-        };
-        try {
-            se::export_docx(s.doc, file, A4, control);
-            state.SkipWithError("the export was not cancelled");
-        } catch (const se::ExportCancelled&) {
-        }
-        cancel_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
-    }
-    std::size_t left = 0;
-    for (const auto& e : fs::directory_iterator(folder)) left += e.is_regular_file() ? 1 : 0;
-    state.counters["cancel_ms"] = cancel_ms;
-    state.counters["file_left"] = static_cast<double>(left);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    time_cancel(state, folder,
+                [&](int total) { return state.range(1) < 0 ? total : static_cast<int>(state.range(1)); },
+                [&](const se::PdfExportControl& control) { se::export_docx(s.doc, file, A4, control); });
 }
 BENCHMARK(BM_FrameDocxExportCancel)->Args({0, 40})->Args({0, -1})->Args({1, 40})->Args({1, 400})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -228,14 +228,26 @@ void redraw_part(benchmark::State& state, int part) {
     }
 }
 
+// Nothing selected, the canvas drawn so.
+void deselect_and_redraw(Window& w) {
+    w.app->dg->sel_members.clear();
+    w.app->dg->sel_nodes.clear();
+    draw::redraw(*w.app);
+}
+
+// Every member selected and the load definition picked, as before "On
+// selected members".
+void select_all_with_the_load(Window& w) {
+    draw::select_all(*w.app);
+    w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+}
+
 void select_all(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        w.app->dg->sel_members.clear();
-        w.app->dg->sel_nodes.clear();
-        draw::redraw(*w.app);
+        deselect_and_redraw(w);
         w.interp.update();
         state.ResumeTiming();
         timed_step([&] {
@@ -244,9 +256,7 @@ void select_all(benchmark::State& state) {
         });
     }
     shot(state, "select_all");
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 void on_selected_members(benchmark::State& state) {
@@ -254,8 +264,7 @@ void on_selected_members(benchmark::State& state) {
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        draw::select_all(*w.app);
-        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        select_all_with_the_load(w);
         std::set<std::int64_t> before;
         for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
@@ -275,9 +284,7 @@ void on_selected_members(benchmark::State& state) {
         w.interp.update();
         state.ResumeTiming();
     }
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 // Undo of "On selected members" with every member selected: the 1,525
@@ -287,8 +294,7 @@ void undo_placement(benchmark::State& state) {
     w.frame(bays(state), storeys(state));
     for (auto _ : state) {
         state.PauseTiming();
-        draw::select_all(*w.app);
-        w.app->loads.selected_load_definition_id = std::to_string(w.definition()->id);
+        select_all_with_the_load(w);
         app::apply_selected_load_to_selected_members(*w.app);
         w.interp.update();
         state.ResumeTiming();
@@ -298,9 +304,7 @@ void undo_placement(benchmark::State& state) {
         });
     }
     shot(state, "undo_placement");
-    w.app->dg->sel_members.clear();
-    w.app->dg->sel_nodes.clear();
-    draw::redraw(*w.app);
+    deselect_and_redraw(w);
 }
 
 // The mouse wheel over the middle of the canvas, in and out in turn, each

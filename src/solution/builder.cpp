@@ -421,13 +421,30 @@ schema::Problem problem(Ctx& ctx) {
             line += ", reaction along " + angle_text(s.angle_deg()) + " from the +x axis";
         p.given.push_back(std::move(line));
     }
-    for (const NodalLoad& ld : model.nodal_loads()) {
+    // The loads in the order they are numbered (P1, P2, …): by their place
+    // in the label table, the joint loads and then the member loads; one
+    // without a label keeps its place after those with one.
+    const auto rank = [&](const char* kind, int id) {
+        const auto at = ctx.lbl.find(equations::LoadKey{kind, id});
+        return at == ctx.lbl.end() ? ctx.lbl.size() : static_cast<std::size_t>(at - ctx.lbl.begin());
+    };
+    std::vector<const NodalLoad*> nodal_order;
+    for (const NodalLoad& ld : model.nodal_loads()) nodal_order.push_back(&ld);
+    std::stable_sort(nodal_order.begin(), nodal_order.end(), [&](const NodalLoad* a, const NodalLoad* b) {
+        return std::min(rank("n", a->id()), rank("nm", a->id())) < std::min(rank("n", b->id()), rank("nm", b->id()));
+    });
+    for (const NodalLoad* ld : nodal_order) {
         if (p.given.size() % 64 == 0) core::cancel::check();
-        p.given.push_back("Load " + describe_load(ctx, ld));
+        p.given.push_back("Load " + describe_load(ctx, *ld));
     }
     const auto& member_loads = model.member_loads();
+    std::vector<std::size_t> member_order(member_loads.size());
+    for (std::size_t k = 0; k < member_order.size(); ++k) member_order[k] = k;
+    std::stable_sort(member_order.begin(), member_order.end(), [&](std::size_t a, std::size_t b) {
+        return rank("m", member_loads[a].id()) < rank("m", member_loads[b].id());
+    });
     for (std::string& text : parallel::in_order(member_loads.size(), [&](std::size_t k) {
-             return "Load " + describe_load(ctx, member_loads[k]);
+             return "Load " + describe_load(ctx, member_loads[member_order[k]]);
          })) {
         p.given.push_back(std::move(text));
     }
@@ -555,6 +572,29 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         s1.explanation +=
             " Each distributed load is replaced temporarily by its statically equivalent "
             "resultant acting through the centroid of the loaded length.";
+    }
+    // An inclined joint load enters the equations by its two components:
+    // said here, before they appear in them.
+    {
+        std::vector<std::pair<std::string, std::string>> inclined;  // label, sentence part
+        for (const NodalLoad& ld : model.nodal_loads()) {
+            const double mag = std::hypot(ld.fx(), ld.fy());
+            if (!(mag > 1e-12) || std::fabs(ld.fx()) <= 1e-9 * mag || std::fabs(ld.fy()) <= 1e-9 * mag) continue;
+            const std::string name = scenes::plain_sym(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
+            inclined.emplace_back(name, name + " = " + qt(mag, "force") + " gives " + qt(std::fabs(ld.fx()), "force") +
+                                            " " + numbers::direction_word(ld.fx(), 0.0) + " and " +
+                                            qt(std::fabs(ld.fy()), "force") + " " +
+                                            numbers::direction_word(0.0, ld.fy()));
+        }
+        std::stable_sort(inclined.begin(), inclined.end(), [](const auto& a, const auto& b) {
+            return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+        });
+        if (!inclined.empty()) {
+            s1.explanation += inclined.size() == 1 ? " The inclined load enters the equations by its components: "
+                                                   : " The inclined loads enter the equations by their components: ";
+            for (std::size_t k = 0; k < inclined.size(); ++k) s1.explanation += (k == 0 ? "" : "; ") + inclined[k].second;
+            s1.explanation += ".";
+        }
     }
     scenes::SceneOptions opts;
     opts.reactions = std::string("assumed");
@@ -1081,7 +1121,9 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }
-        s.equations = std::move(pr.lines);
+        // A line the collecting of terms leaves as it was is written once.
+        for (schema::Equation& line : pr.lines)
+            if (s.equations.empty() || s.equations.back().latex != line.latex) s.equations.push_back(std::move(line));
         s.answer = std::move(pr.answer);
         section.steps.push_back(std::move(s));
     }

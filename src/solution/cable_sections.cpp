@@ -229,9 +229,10 @@ Section tension_section(Work& w) {
                 "y = a \\cosh\\left(\\frac{x - x_0}{a}\\right) + C, \\quad a = \\frac{H}{w}"));
         st.equations.push_back(sub("y(L) = " + q(r.rise, "length") + ", \\quad d(x_s) = " +
                                    q(r.sag, "length")));
-        st.equations.push_back(res("H = " + q(r.H, "force")));
-        if (!r.has_other_loads)
+        if (!r.has_other_loads) {
+            st.equations.push_back(res("H = " + q(r.H, "force")));
             st.equations.push_back(res("a = \\frac{H}{w} = " + q(r.H / r.w, "length")));
+        }
         st.answer = "H = " + q(r.H, "force");
         steps.push_back(std::move(st));
     } else {
@@ -251,7 +252,7 @@ Section tension_section(Work& w) {
             st.equations.push_back(
                 sub("H = \\frac{M^{0}(x_s)}{f} = \\frac{" + first_at(v[0], d) + "}{" + first_at(v[1], d) + "}"));
         }
-        st.equations.push_back(res("H = " + q(r.H, "force")));
+        // The box states H: no plain line of it just above.
         st.answer = "H = " + q(r.H, "force");
         steps.push_back(std::move(st));
         if (r.w > 0.0 && !r.has_other_loads && std::abs(r.sag_x - r.span / 2.0) < 1e-9) {
@@ -291,14 +292,36 @@ Section reactions_section(Work& w) {
             "V_{left} = V^{0}_{left} - H \\frac{h}{L}, \\quad V_{right} = V^{0}_{right} + H "
             "\\frac{h}{L}"));
         const double v0a = shown(r.beam->V0a, "force"), v0b = shown(r.beam->V0b, "force"), sh = shown(s, "force");
-        const int dl = line_decimals({v0a, sh}, [](const std::vector<double>& x) { return x[0] - x[1]; },
+        int dl = line_decimals({v0a, sh}, [](const std::vector<double>& x) { return x[0] - x[1]; },
                                      num(shown(r.V_a, "force")));
-        const int dr = line_decimals({v0b, sh}, [](const std::vector<double>& x) { return x[0] + x[1]; },
+        int dr = line_decimals({v0b, sh}, [](const std::vector<double>& x) { return x[0] + x[1]; },
                                      num(shown(r.V_b, "force")));
-        st.equations.push_back(
-            sub("V_{left} = " + first_at(v0a, dl) + then_at(sh, dl, true) + " = " + q(r.V_a, "force")));
-        st.equations.push_back(
-            sub("V_{right} = " + first_at(v0b, dr) + then_at(sh, dr) + " = " + q(r.V_b, "force")));
+        // With the supports at different heights, H, h and L are written in
+        // first, so the sign h gives the term shows: h < 0 turns the
+        // formula's "-" for V_left into "+".
+        std::string put_a, put_b;
+        if (r.rise != 0.0) {
+            const double hh = shown(r.H, "force"), rise = shown(r.rise, "length"), span = shown(r.span, "length");
+            auto reads = [&](int d, double at_d_target) {
+                const std::string t = numbers::fixed_text(at_d_target, d);
+                const numbers::ReadBack want = numbers::read_back(t);
+                const double got = numbers::read_back(numbers::fixed_text(hh, d)).value *
+                                   numbers::read_back(numbers::fixed_text(rise, d)).value /
+                                   numbers::read_back(numbers::fixed_text(span, d)).value;
+                return std::abs(got - want.value) <= want.half_unit * (1.0 - 1e-6);
+            };
+            auto put = [&](int& d, bool minus) {
+                while (d < 9 && !reads(d, sh)) ++d;
+                return std::string(minus ? " - " : " + ") + numbers::fixed_text(hh, d) + " \\cdot \\frac{" +
+                       numbers::fixed_text(rise, d) + "}{" + numbers::fixed_text(span, d) + "} =";
+            };
+            put_a = put(dl, true);
+            put_b = put(dr, false);
+        }
+        st.equations.push_back(sub("V_{left} = " + first_at(v0a, dl) + put_a + (put_a.empty() ? "" : " " + first_at(v0a, dl)) +
+                                   then_at(sh, dl, true) + " = " + q(r.V_a, "force")));
+        st.equations.push_back(sub("V_{right} = " + first_at(v0b, dr) + put_b + (put_b.empty() ? "" : " " + first_at(v0b, dr)) +
+                                   then_at(sh, dr) + " = " + q(r.V_b, "force")));
     }
     if (r.direct_a != 0.0 || r.direct_b != 0.0)
         st.equations.push_back(sub("\\mathrm{Loads\\ directly\\ on\\ the\\ supports:}\\ " +
@@ -363,10 +386,15 @@ Section forces_section(Work& w) {
         "flattest part of the cable and largest at its steepest part. " +
         low_note;
     st.equations.push_back(gov("T = \\sqrt{H^{2} + V^{2}}"));
-    for (const auto& [name, V, T] : {std::tuple(w.na, r.V_a, r.T_a), std::tuple(w.nb, r.V_b, r.T_b)}) {
+    // One count of decimals for both support lines: the larger either needs.
+    const auto ends = {std::tuple(w.na, r.V_a, r.T_a), std::tuple(w.nb, r.V_b, r.T_b)};
+    int d = 2;
+    for (const auto& [name, V, T] : ends)
+        d = std::max(d, line_decimals({shown(r.H, "force"), shown(V, "force")},
+                                      [](const std::vector<double>& x) { return std::hypot(x[0], x[1]); },
+                                      num(shown(T, "force"))));
+    for (const auto& [name, V, T] : ends) {
         const std::vector<double> v{shown(r.H, "force"), shown(V, "force")};
-        const int d = line_decimals(v, [](const std::vector<double>& x) { return std::hypot(x[0], x[1]); },
-                                    num(shown(T, "force")));
         st.equations.push_back(sub("T_{" + name + "} = \\sqrt{" + squared_at(v[0], d) + " + " + squared_at(v[1], d) +
                                    "} = " + q(T, "force")));
     }

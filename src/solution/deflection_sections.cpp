@@ -908,6 +908,22 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         opt.reactions = vs.reactions;
         opt.extra.insert_or_assign(scene_keys::LOADS, std::move(loads));
         core::Value scene = scenes::structure_scene(*vs.model, ctx.labels, equations::LoadLabels{}, opt);
+        // A reaction of zero has no arrow to stand by: its value, written
+        // alone, would read as a label of the span it falls in, so the
+        // figure leaves it out (the text lists the reactions drawn).
+        if (core::Value* rs = scene.find(scene_keys::REACTIONS); rs != nullptr && rs->is_list()) {
+            core::Value::List kept;
+            for (core::Value& r : rs->as_list()) {
+                const core::Value* value = r.find(scene_keys::VALUE);
+                const core::Value* label = r.find(scene_keys::LABEL);
+                const bool zero = value != nullptr && value->is_number() &&
+                                  (value->as_number() == 0.0 ||
+                                   (label != nullptr && label->is_text() &&
+                                    label->as_text().find(" = 0 ") != std::string::npos));
+                if (!zero) kept.push_back(std::move(r));
+            }
+            *rs = core::Value(std::move(kept));
+        }
         const std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
         virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
                        numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);
@@ -1091,7 +1107,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     ds.explanation = std::string("A positive value is a displacement ") + sense + ", the way the " +
                      (energy ? "dummy load Q" : "unit load") + " points; a negative one is " + opposite + ".";
     ds.equations.push_back(eq(_v(ctx, value, "\\Delta"), "result"));
-    ds.answer = _v(ctx, std::abs(value), "|\\Delta|");
+    ds.answer = _v(ctx, std::abs(value), "|\\Delta|") + displacement_sense(ul, value);
     steps.push_back(std::move(ds));
     return steps;
 }
@@ -1283,6 +1299,15 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
                             step_no + " (" +
                                 std::string(engine::method_catalog::title_of(shown_method)) + ")",
                             std::move(steps)}};
+}
+
+std::string displacement_sense(const sd::UnitLoad& ul, double value) {
+    if (!(value != 0.0) || (ul.direction.first == 0.0 && ul.direction.second == 0.0)) return {};
+    const double sign = value > 0.0 ? 1.0 : -1.0;
+    std::string word = numbers::direction_word(sign * ul.direction.first, sign * ul.direction.second);
+    std::string out = "\\ \\mathrm{(";
+    for (const char c : word) out += c == ' ' ? std::string("\\ ") : std::string(1, c);
+    return out + ")}";
 }
 
 }  // namespace solution::deflection_sections

@@ -73,6 +73,12 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start);
 //   (kN·m³, kN·m or m) and written in the display system (kip·ft³, kip·ft,
 //   ft and in under US units).
 std::string _v(const builder::Ctx& ctx, double value, std::string_view sym = "v");
+// The sense of a unit-load (or Castigliano) displacement of signed `value`
+// (positive the way the unit load points): "\ \mathrm{(downward)}" for a
+// downward unit load and a positive value, "\ \mathrm{(upward)}" for a
+// negative one; "\ \mathrm{(to\ the\ left)}" and the like along x; empty
+// for 0.  Written after the magnitude, so |Δ| and its sense read together.
+std::string displacement_sense(const solver::deflection::UnitLoad& ul, double value);
 // A slope: "\frac{<3 decimals>}{EI}" (symbolic, E·I·θ in the display
 // system's rigidity unit) or sci(value) + "\ \mathrm{rad}".
 std::string _theta(const builder::Ctx& ctx, double value);

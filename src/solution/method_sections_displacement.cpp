@@ -649,7 +649,18 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                 if (v) all.push_back(*v);
             }
         }
-        const auto decimals_of = [&](int digits) { return numbers::column_decimals(all, 2, digits).value_or(9); };
+        // The count of decimals of each count of figures, and the cells as
+        // read back at each count of decimals, found once: the search for
+        // the figures below asks for both at every count it tries.
+        std::map<int, int> decimals_at;
+        const auto decimals_of = [&](int digits) {
+            const auto it = decimals_at.find(digits);
+            if (it != decimals_at.end()) return it->second;
+            const int d = numbers::column_decimals(all, 2, digits).value_or(9);
+            decimals_at.emplace(digits, d);
+            return d;
+        };
+        std::map<int, std::vector<double>> cells_at;
         const auto written = [&](double v, int decimals) { return numbers::read_back(numbers::fixed_text(v, decimals)).value; };
         // Column c adds up values c·body … c·body + body − 1: each form
         // reaches its own column alone.
@@ -677,15 +688,16 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             const int figures = numbers::substitution_digits(
                 forms, width * body, std::vector<double>(width, 0.0),
                 [&](int digits) {
-                    std::vector<double> x(width * body, 0.0);
                     const int d = decimals_of(digits);
+                    if (const auto it = cells_at.find(d); it != cells_at.end()) return it->second;
+                    std::vector<double> x(width * body, 0.0);
                     for (std::size_t c = 0; c < width; ++c) {
                         core::cancel::check();
                         for (std::size_t r = 0; r < body; ++r) {
                             if (cells[r][c]) x[c * body + r] = written(*cells[r][c], d);
                         }
                     }
-                    return x;
+                    return cells_at.emplace(d, std::move(x)).first->second;
                 },
                 targets, halves, first);
             decimals = decimals_of(figures);
@@ -1086,11 +1098,13 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     const int figures = numbers::substitution_digits(
         forms, 4 * parts.size(), std::vector<double>(parts.size(), 0.0),
         [&](int d) {
+            // The count of decimals is the same for every cell.
+            const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
             std::vector<double> x;
+            x.reserve(4 * parts.size());
             for (const auto& p : parts) {
                 x.push_back(numbers::read_back(coef(p[0], 2, d)).value);
                 for (std::size_t k = 1; k < 4; ++k) {
-                    const std::optional<int> decimals = numbers::column_decimals(cells, 3, d);
                     x.push_back(numbers::read_back(decimals ? numbers::fixed_text(p[k], *decimals) : coef(p[k], 3, d)).value);
                 }
             }

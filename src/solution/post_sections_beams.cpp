@@ -265,48 +265,57 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         // The terms carry reactions found earlier; where their two decimals
         // would not add up to the printed result's coefficients, they are
         // written with the figures of an equation's coefficients instead.
-        // digits = 0: num(); otherwise numbers::coef with that many figures.
-        const auto adds_up = [&](int deriv, std::string_view kind, const Poly& shown_result,
-                                 int result_digits, int digits) {
-            Poly sum = Poly::of(0.0);
-            for (const Term& t : active) {
-                if (t.n < deriv) continue;
-                const int n = t.n - deriv;
-                const double c = t.coef * (deriv ? t.n : 1) * coef_factor(kind, n);
-                const double shown =
-                    numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
-                                              : num(std::abs(c)))
-                        .value;
-                const double a =
-                    numbers::read_back(numbers::coef(dv(t.a, "length"), 2, std::max(digits, numbers::COEF_DIGITS)))
-                        .value;
-                sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
-            }
-            const std::vector<double>& printed = shown_result.c();
-            for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
-                const double want = k < printed.size() ? printed[k] : 0.0;
-                const double got = k < sum.c().size() ? sum.c()[k] : 0.0;
-                // A coefficient the result leaves out reads as 0.00.
-                if (std::abs(want) < 1e-10) {
-                    if (!(std::abs(got) <= 0.005 * (1.0 - 1e-6))) return false;
-                    continue;
-                }
-                const numbers::ReadBack r = numbers::read_back(
-                    result_digits ? numbers::coef(std::abs(want), 2, result_digits) : num(std::abs(want)));
-                const double shown_want = want < 0.0 ? -r.value : r.value;
-                const double margin = r.half_unit * (1.0 - 1e-6);
-                // A result on a rounding tie is held to its exact value.
-                const bool holds = std::abs(want - shown_want) <= margin ? std::abs(got - shown_want) <= margin
-                                                                        : std::abs(got - want) <= 1e-3 * r.half_unit;
-                if (!holds) return false;
-            }
-            return true;
-        };
         const auto digits_for = [&](int deriv, std::string_view kind, const Poly& shown_result,
                                     int result_digits) {
-            if (adds_up(deriv, kind, shown_result, result_digits, 0)) return 0;
+            // The printed result's coefficients as read back, the same for
+            // every count of figures tried for the terms: read once, when
+            // first compared.
+            const std::vector<double>& printed = shown_result.c();
+            std::vector<std::optional<numbers::ReadBack>> printed_back(printed.size());
+            const auto back = [&](std::size_t k) -> const numbers::ReadBack& {
+                if (!printed_back[k]) {
+                    const double want = std::abs(printed[k]);
+                    printed_back[k] = numbers::read_back(result_digits ? numbers::coef(want, 2, result_digits) : num(want));
+                }
+                return *printed_back[k];
+            };
+            // digits = 0: num(); otherwise numbers::coef with that many figures.
+            const auto adds_up = [&](int digits) {
+                Poly sum = Poly::of(0.0);
+                for (const Term& t : active) {
+                    if (t.n < deriv) continue;
+                    const int n = t.n - deriv;
+                    const double c = t.coef * (deriv ? t.n : 1) * coef_factor(kind, n);
+                    const double shown =
+                        numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
+                                                  : num(std::abs(c)))
+                            .value;
+                    const double a =
+                        numbers::read_back(numbers::coef(dv(t.a, "length"), 2, std::max(digits, numbers::COEF_DIGITS)))
+                            .value;
+                    sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
+                }
+                for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
+                    const double want = k < printed.size() ? printed[k] : 0.0;
+                    const double got = k < sum.c().size() ? sum.c()[k] : 0.0;
+                    // A coefficient the result leaves out reads as 0.00.
+                    if (std::abs(want) < 1e-10) {
+                        if (!(std::abs(got) <= 0.005 * (1.0 - 1e-6))) return false;
+                        continue;
+                    }
+                    const numbers::ReadBack& r = back(k);
+                    const double shown_want = want < 0.0 ? -r.value : r.value;
+                    const double margin = r.half_unit * (1.0 - 1e-6);
+                    // A result on a rounding tie is held to its exact value.
+                    const bool holds = std::abs(want - shown_want) <= margin ? std::abs(got - shown_want) <= margin
+                                                                            : std::abs(got - want) <= 1e-3 * r.half_unit;
+                    if (!holds) return false;
+                }
+                return true;
+            };
+            if (adds_up(0)) return 0;
             for (int digits = numbers::COEF_DIGITS; digits <= 15; ++digits) {
-                if (adds_up(deriv, kind, shown_result, result_digits, digits)) return digits;
+                if (adds_up(digits)) return digits;
             }
             return 15;
         };
@@ -356,12 +365,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     continue;
                 plain_names.insert(plain_names.begin(), shown_name);
             }
-        const std::string forces = plain_names.empty() ? "no forces" : join(plain_names, ", ");
+        const std::string forces = plain_names.empty() ? std::string("No load acts on it.")
+                                                       : "The forces on it are " + join(plain_names, ", ") + ".";
 
         schema::Step step;
         step.explanation =
-            "Cut the beam at distance x and keep the left segment. The forces on it are " + forces +
-            ". The shear V and moment M at the cut are drawn in their positive directions (V "
+            "Cut the beam at distance x and keep the left segment. " + forces +
+            " The shear V and moment M at the cut are drawn in their positive directions (V "
             "downward on the right face of the left segment, M sagging).";
         step.equations.push_back(line_eq("\\sum F_y = 0", "governing", ctx.n()));
         step.equations.push_back(line_eq("V(x) = " + vsub, "substituted"));

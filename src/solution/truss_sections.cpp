@@ -1,6 +1,7 @@
 #include "solution/truss_sections.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -37,60 +38,106 @@ namespace {
 // coefficient, and more where fewer would read as other two decimals than
 // the force's printed value (23.57496 is "23.575" at five figures, which
 // reads as 23.58 beside the 23.57 the step before printed).
-std::string known_force(double v, int digits) {
+std::string known_force(double v, int digits, CoefTexts& texts) {
     const std::string printed = numbers::plain(v, 2);
     for (int d = digits; d < 15; ++d) {
-        std::string t = numbers::coef(v, 2, d);
+        std::string t = texts(v, 2, d);
         if (numbers::plain(numbers::read_back(t).value, 2) == printed) return t;
     }
-    return numbers::coef(v, 2, 15);
+    return texts(v, 2, 15);
+}
+
+}  // namespace
+
+std::string CoefTexts::operator()(double v, int decimals, int digits) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (const Entry& e : entries_) {
+        if (e.bits == bits && e.decimals == decimals && e.digits == digits) return e.text;
+    }
+    entries_.push_back({bits, decimals, digits, numbers::coef(v, decimals, digits)});
+    return entries_.back().text;
+}
+
+namespace {
+
+// The text of one equation with the unknowns' symbols and, unless
+// `symbolic_only`, that with the known forces put in; each coefficient is
+// formatted once for both.
+struct EquationTexts {
+    std::string symbolic, substituted;
+};
+
+EquationTexts equation_texts(const std::vector<Term>& terms, double ext, int digits, bool symbolic_only,
+                             CoefTexts& texts) {
+    EquationTexts out;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        const Term& t = terms[k];
+        const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
+        const std::string coef = unit ? std::string() : texts(std::abs(t.coef), 3, digits);
+        const bool negative = t.coef < 0.0;
+        const char* sign = k == 0 ? (negative ? "-" : "") : (negative ? " - " : " + ");
+        out.symbolic += sign;
+        out.symbolic += coef;
+        out.symbolic += t.symbol;
+        if (symbolic_only) continue;
+        out.substituted += sign;
+        out.substituted += coef;
+        if (t.value) {
+            out.substituted += "(";
+            out.substituted += known_force(*t.value, digits, texts);
+            out.substituted += ")";
+        } else {
+            out.substituted += t.symbol;
+        }
+    }
+    std::optional<std::string> signed_ext, size_ext;
+    const auto finish = [&](std::string& text) {
+        if (std::abs(ext) > 1e-12) {
+            if (text.empty()) {
+                if (!signed_ext) signed_ext = texts(ext, 2, digits);
+                text += *signed_ext;
+            } else {
+                if (!size_ext) size_ext = texts(std::abs(ext), 2, digits);
+                text += ext > 0.0 ? " + " : " - ";
+                text += *size_ext;
+            }
+        }
+        if (text.empty()) text = "0";
+        text += " = 0";
+    };
+    finish(out.symbolic);
+    if (!symbolic_only) finish(out.substituted);
+    return out;
 }
 
 }  // namespace
 
 std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic, int digits) {
-    std::string out;
-    for (std::size_t k = 0; k < terms.size(); ++k) {
-        const Term& t = terms[k];
-        const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
-        const std::string coef = unit ? std::string() : numbers::coef(std::abs(t.coef), 3, digits);
-        const std::string body =
-            t.value && !symbolic ? coef + "(" + known_force(*t.value, digits) + ")" : coef + t.symbol;
-        const bool negative = t.coef < 0.0;
-        if (k == 0) {
-            out += (negative ? "-" : "") + body;
-        } else {
-            out += (negative ? " - " : " + ") + body;
-        }
-    }
-    if (std::abs(ext) > 1e-12) {
-        if (out.empty()) {
-            out += numbers::coef(ext, 2, digits);
-        } else {
-            out += (ext > 0.0 ? " + " : " - ") + numbers::coef(std::abs(ext), 2, digits);
-        }
-    }
-    if (out.empty()) out = "0";
-    return out + " = 0";
+    CoefTexts coefs;
+    EquationTexts texts = equation_texts(terms, ext, digits, symbolic, coefs);
+    return symbolic ? std::move(texts.symbolic) : std::move(texts.substituted);
 }
 
-std::vector<Equation> balance(const std::vector<Term>& terms, double ext, int digits) {
+std::vector<Equation> balance(const std::vector<Term>& terms, double ext, int digits, CoefTexts* texts) {
     bool any_known = false;
     bool any_unknown = false;
     for (const Term& t : terms) {
         (t.value ? any_known : any_unknown) = true;
     }
+    CoefTexts own;
+    EquationTexts made = equation_texts(terms, ext, digits, false, texts != nullptr ? *texts : own);
     std::vector<Equation> lines;
-    if (any_known)
-        lines.push_back(Equation{eq_text(terms, ext, true, digits), std::nullopt, "substituted"});
-    std::string put_in = eq_text(terms, ext, false, digits);
+    if (any_known) lines.push_back(Equation{std::move(made.symbolic), std::nullopt, "substituted"});
+    std::string put_in = std::move(made.substituted);
     if (!any_unknown) put_in += "\\quad \\mathrm{(check)}";
     lines.push_back(Equation{std::move(put_in), std::nullopt, "substituted"});
     return lines;
 }
 
 int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<double>& ext,
-                 const core::OrderedMap<std::string, double>& solved) {
+                 const core::OrderedMap<std::string, double>& solved, CoefTexts* texts) {
+    CoefTexts own;
+    CoefTexts& coef = texts != nullptr ? *texts : own;
     const std::vector<std::string> unknowns = solved.keys();
     std::vector<double> exact, printed, half;
     for (const auto& [symbol, force] : solved) {
@@ -111,14 +158,14 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
         std::vector<std::pair<std::vector<double>, double>> out;
         for (std::size_t a = 0; a < axes.size() && a < ext.size(); ++a) {
             std::vector<double> row(unknowns.size(), 0.0);
-            double rhs = std::abs(ext[a]) > 1e-12 ? -read(numbers::coef(ext[a], 2, digits)) : 0.0;
+            double rhs = std::abs(ext[a]) > 1e-12 ? -read(coef(ext[a], 2, digits)) : 0.0;
             bool any = false;
             for (const Term& t : axes[a]) {
                 const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
                 const double c = unit ? (t.coef < 0.0 ? -1.0 : 1.0)
-                                      : (t.coef < 0.0 ? -1.0 : 1.0) * read(numbers::coef(std::abs(t.coef), 3, digits));
+                                      : (t.coef < 0.0 ? -1.0 : 1.0) * read(coef(std::abs(t.coef), 3, digits));
                 if (t.value) {
-                    rhs -= c * read(numbers::coef(*t.value, 2, digits));
+                    rhs -= c * read(coef(*t.value, 2, digits));
                 } else if (const auto k = index_of(t.symbol)) {
                     row[*k] += c;
                     any = true;
@@ -951,11 +998,12 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         const double ext_y = force_shown(e.load.second + e.reaction.second);
         core::OrderedMap<std::string, double> solved;
         for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(labels, member), force_shown(force));
-        const int digits = ts::joint_digits({xs, ys}, {ext_x, ext_y}, solved);
+        ts::CoefTexts texts;
+        const int digits = ts::joint_digits({xs, ys}, {ext_x, ext_y}, solved, &texts);
         st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(xs, ext_x, digits)) st.equations.push_back(std::move(line));
+        for (Equation& line : ts::balance(xs, ext_x, digits, &texts)) st.equations.push_back(std::move(line));
         st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(ys, ext_y, digits)) st.equations.push_back(std::move(line));
+        for (Equation& line : ts::balance(ys, ext_y, digits, &texts)) st.equations.push_back(std::move(line));
 
         const core::OrderedMap<int, double> before = known;
         for (const auto& [member, force] : e.solution) {

@@ -20,6 +20,7 @@
 // builders advance through the context) and runs on the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,22 @@ struct Term {
     bool operator==(const Term&) const = default;
 };
 
+// The texts numbers::coef gives, kept while the lines of one joint are
+// made: the search for their figures and the lines written with them format
+// the same numbers.  A value is matched by its bits (0 and -0 apart).
+class CoefTexts {
+public:
+    std::string operator()(double v, int decimals, int digits);
+
+private:
+    struct Entry {
+        std::uint64_t bits;
+        int decimals, digits;
+        std::string text;
+    };
+    std::vector<Entry> entries_;  // a joint's few numbers: searched in turn
+};
+
 // One joint equation: the terms, then the external force `ext` (load plus
 // reaction on the axis, left out when |ext| <= 1e-12), " = 0".  A
 // coefficient within 1e-9 of ±1 shows its sign only; the others, the known
@@ -62,15 +79,17 @@ std::string eq_text(const std::vector<Term>& terms, double ext, bool symbolic = 
 // The unnumbered lines after an axis's governing line: the equation with
 // every force named (only when some force is known), then with the known
 // forces put in, marked "\quad \mathrm{(check)}" when nothing is unknown.
+// `texts`, when given, formats the numbers.
 std::vector<schema::Equation> balance(const std::vector<Term>& terms, double ext,
-                                      int digits = numbers::COEF_DIGITS);
+                                      int digits = numbers::COEF_DIGITS, CoefTexts* texts = nullptr);
 
 // The significant figures (numbers::COEF_DIGITS or more) with which the
 // lines of one joint, its axes' terms and external forces `ext`, are
 // written so that solved as printed they give the forces of `solved`
 // (member symbol → force, display units) as num() prints them.
+// `texts`, when given, formats the numbers.
 int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<double>& ext,
-                 const core::OrderedMap<std::string, double>& solved);
+                 const core::OrderedMap<std::string, double>& solved, CoefTexts* texts = nullptr);
 
 // "AB at 36.9°" for each member at a joint, in order (angles to 1 decimal).
 std::vector<std::string> angle_items(

@@ -13,6 +13,7 @@
 #include "core/cancel.hpp"
 #include "core/numtext.hpp"
 #include "solution/builder.hpp"
+#include "solution/deflection_sections.hpp"
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
@@ -302,7 +303,9 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
                             numbers::deflection_direction(d->max->v) + "\\ \\mathrm{at}\\ x = " +
                             q(d->max->x, "length"));
         } else if (unit && d->value) {
-            lines.push_back(detail::defl_text(ctx, *d->value, "\\Delta"));
+            const auto* ul = d->payload_if<solver::deflection::UnitLoad>();
+            lines.push_back(detail::defl_text(ctx, *d->value, "|\\Delta|") +
+                            (ul ? deflection_sections::displacement_sense(*ul, *d->value) : std::string()));
         }
     }
     return lines;

@@ -248,4 +248,125 @@ private:
     std::vector<std::uint32_t> sums_;
 };
 
+// A polygon that many boxes are tested against (a diagram's band): whether
+// a box overlaps it, more than touches, with the answer and the arithmetic
+// of the plain test over every edge (figure_loads.cpp's box_meets_polygon:
+// the box shrunk a pixel meets an edge longer than half a pixel, or holds
+// a corner or its middle inside the polygon), but looking only at the
+// edges in the box's rows of the polygon.
+//
+// A point's inside-ness counts the edges across its level; such an edge
+// spans the point's row, and a level edge never crosses, so each row keeps
+// the edges not level that span it.  An edge the box meets spans one of
+// the box's rows.  A polygon with a coordinate not finite has every edge
+// looked at.
+class RowedPolygon {
+public:
+    explicit RowedPolygon(const std::vector<Pt>& poly, double row = 8.0) {
+        const std::size_t n = poly.size();
+        if (n < 3) return;
+        edges_.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pt p = poly[k], q = poly[(k + 1) % n];
+            edges_.push_back({p, q, std::hypot(q.x - p.x, q.y - p.y) > 0.5});
+            y0_ = std::min({y0_, p.y, q.y});
+            y1_ = std::max({y1_, p.y, q.y});
+            x0_ = std::min({x0_, p.x, q.x});
+            x1_ = std::max({x1_, p.x, q.x});
+            finite_ = finite_ && std::isfinite(p.x) && std::isfinite(p.y);
+        }
+        if (!finite_) return;
+        row_ = row > 0.0 && std::isfinite(row) ? row : 8.0;
+        // At most a few thousand rows: a taller polygon has taller rows.
+        row_ = std::max(row_, (y1_ - y0_) / 4096.0);
+        rows_ = static_cast<std::size_t>(std::floor((y1_ - y0_) / row_)) + 1;
+        // (Beyond any rounding of where an edge crosses a level.)
+        margin_ = 1.0 + 1e-6 * std::max({std::fabs(x0_), std::fabs(x1_), std::fabs(y0_), std::fabs(y1_)});
+        std::vector<std::uint32_t> across(rows_ + 1, 0), hit(rows_ + 1, 0);
+        const auto each_row = [&](const Edge& e, auto&& f) {
+            const std::int64_t r0 = row_of(std::min(e.p.y, e.q.y)), r1 = row_of(std::max(e.p.y, e.q.y));
+            for (std::int64_t r = r0; r <= r1; ++r) f(static_cast<std::size_t>(r));
+        };
+        for (const Edge& e : edges_) {
+            if (e.p.y != e.q.y) each_row(e, [&](std::size_t r) { ++across[r + 1]; });
+            if (e.long_) each_row(e, [&](std::size_t r) { ++hit[r + 1]; });
+        }
+        for (std::size_t r = 0; r < rows_; ++r) across[r + 1] += across[r], hit[r + 1] += hit[r];
+        across_at_ = across;
+        hit_at_ = hit;
+        across_.resize(across.back());
+        hit_.resize(hit.back());
+        for (std::uint32_t k = 0; k < edges_.size(); ++k) {
+            const Edge& e = edges_[k];
+            if (e.p.y != e.q.y) each_row(e, [&](std::size_t r) { across_[across[r]++] = k; });
+            if (e.long_) each_row(e, [&](std::size_t r) { hit_[hit[r]++] = k; });
+        }
+    }
+
+    bool meets(const Box& b) const {
+        if (edges_.empty()) return false;
+        const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+        const Pt points[] = {{inner.x0, inner.y0}, {inner.x1, inner.y0}, {inner.x0, inner.y1},
+                             {inner.x1, inner.y1}, {(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}};
+        if (!finite_ || !std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) {
+            for (const Pt& p : points)
+                if (inside(p, 0, edges_.size(), nullptr)) return true;
+            for (const Edge& e : edges_)
+                if (e.long_ && draw::placement::seg_hits_box(e.p, e.q, inner)) return true;
+            return false;
+        }
+        // Clear of the extent by more than a pixel: no point inside (one
+        // beside it crosses none of the edges across its level, or all,
+        // an even number), no edge met.
+        const double lo_x = std::min(inner.x0, inner.x1), hi_x = std::max(inner.x0, inner.x1);
+        const double lo_y = std::min(inner.y0, inner.y1), hi_y = std::max(inner.y0, inner.y1);
+        if (!(lo_x <= x1_ + margin_ && hi_x >= x0_ - margin_ && lo_y <= y1_ + margin_ && hi_y >= y0_ - margin_))
+            return false;
+        for (const Pt& p : points) {
+            // (A point above or below every edge crosses none.)
+            if (!(p.y >= y0_ && p.y <= y1_)) continue;
+            const std::size_t r = static_cast<std::size_t>(row_of(p.y));
+            if (inside(p, across_at_[r], across_at_[r + 1], &across_)) return true;
+        }
+        const std::size_t r0 = static_cast<std::size_t>(row_of(std::max(lo_y, y0_)));
+        const std::size_t r1 = static_cast<std::size_t>(row_of(std::min(hi_y, y1_)));
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::uint32_t at = hit_at_[r]; at < hit_at_[r + 1]; ++at) {
+                const Edge& e = edges_[hit_[at]];
+                if (draw::placement::seg_hits_box(e.p, e.q, inner)) return true;
+            }
+        return false;
+    }
+
+private:
+    struct Edge {
+        Pt p, q;     // from one corner to the next
+        bool long_;  // longer than half a pixel
+    };
+    std::int64_t row_of(double y) const {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - y0_) / row_)), 0,
+                                        static_cast<std::int64_t>(rows_ == 0 ? 0 : rows_ - 1));
+    }
+    // Whether p is inside by the edges [from, to) of `list` (of all edges
+    // without one): the crossings right of it, counted from each edge's
+    // far corner as the plain test goes round.
+    bool inside(Pt p, std::size_t from, std::size_t to, const std::vector<std::uint32_t>* list) const {
+        bool in = false;
+        for (std::size_t at = from; at < to; ++at) {
+            const Edge& e = edges_[list != nullptr ? (*list)[at] : at];
+            const Pt a = e.q, c = e.p;
+            if ((a.y > p.y) != (c.y > p.y) && p.x < (c.x - a.x) * (p.y - a.y) / (c.y - a.y) + a.x) in = !in;
+        }
+        return in;
+    }
+
+    std::vector<Edge> edges_;
+    double x0_ = 1e300, y0_ = 1e300, x1_ = -1e300, y1_ = -1e300;
+    bool finite_ = true;
+    double row_ = 8.0, margin_ = 1.0;
+    std::size_t rows_ = 0;
+    std::vector<std::uint32_t> across_at_, across_;  // each row's edges not level
+    std::vector<std::uint32_t> hit_at_, hit_;        // each row's edges longer than half a pixel
+};
+
 }  // namespace ui_tk::box_grid

@@ -157,6 +157,24 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             return std::hypot(m.x - o.x, m.y - o.y) >= 16.0 * s + radius + 5.0 * s;
         });
     };
+    // The point loads' tails, by which their names stand: the moment's arc
+    // keeps off them where it can, so that a name there has its place and
+    // is not read as the moment's value.
+    std::vector<Pt> tails;
+    for (const SceneLoad& ld : ps.scene.loads) {
+        if (ld.type != k::TYPE_POINT || !ld.dx || !ld.dy) continue;
+        const double len = std::hypot(*ld.dx, *ld.dy);
+        if (len <= 0.0) continue;
+        Pt p{};
+        if (ld.node && ps.view.node.count(*ld.node) != 0) p = ps.view.p(ps.view.at_node(*ld.node));
+        else if (ld.member && ld.a && ps.members.count(*ld.member) != 0) p = ps.view.p(at(ps.view, ps.scene, *ld.member, *ld.a).point);
+        else continue;
+        tails.push_back(p - (44.0 * s / len) * Pt{*ld.dx, -*ld.dy});
+    }
+    const auto apart_from_tails = [&](Pt m, double radius) {
+        return std::all_of(tails.begin(), tails.end(),
+                           [&](Pt t) { return std::hypot(m.x - t.x, m.y - t.y) >= radius + 18.0 * s; });
+    };
     const auto shape_at = [&](Pt c, int& free) {
         CutShape sh;
         sh.dir = r.dir;
@@ -219,16 +237,18 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         // them, and only then counted as placed.)
         for (double t = 10.0; t <= 30.0; t += 1.0)
             if (t * s <= kept) centres.push_back(c - t * s * sh.along);
+        bool placed = false;
+        for (const bool shy : {true, false})
         for (const auto& [radius, own_gap] :
              {std::pair{10.0, 4.5}, std::pair{7.0, 4.5}, std::pair{5.5, 4.5}, std::pair{7.0, 2.0}}) {
-            bool placed = false;
+            if (placed) break;
             for (const Pt& m : centres) {
                 // (On or below the member, clear of the support's symbol
                 // too, 11 px each side of its joint.)
                 const double back = (c.x - m.x) * sh.along.x + (c.y - m.y) * sh.along.y;
                 const bool above = (m.x - c.x) * sh.up.x + (m.y - c.y) * sh.up.y > 1.0;
                 if (back + radius * s + (above || room > 1e299 ? 3.0 : 12.0) * s > kept) continue;
-                if (!apart_from_couples(m, radius * s)) continue;
+                if (!apart_from_couples(m, radius * s) || (shy && !apart_from_tails(m, radius * s))) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
                 if (clear_of_marks(ps, segs, own, gap, own_gap * s)) {
                     sh.m_centre = m;
@@ -238,7 +258,6 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                     break;
                 }
             }
-            if (placed) break;
         }
         // With no free place before the support, the first free place
         // further behind the face on the kept segment (a support between
@@ -259,7 +278,10 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         if (sh.m_radius == 0.0) {
             const double back = (c.x - sh.m_centre.x) * sh.along.x + (c.y - sh.m_centre.y) * sh.along.y;
             if (back + 13.0 * s > kept) {
-                sh.m_centre = c - std::max(0.0, std::min(7.0 * s, kept - 10.0 * s)) * sh.along + 18.0 * s * sh.up;
+                // (Behind a free end, nothing lies beyond it: the arc
+                // stands wholly behind the face, clear of the zigzag.)
+                const double behind = room > 1e299 ? 13.0 * s : std::max(0.0, std::min(7.0 * s, kept - 10.0 * s));
+                sh.m_centre = c - behind * sh.along + 18.0 * s * sh.up;
                 sh.m_radius = 7.0 * s;
             }
         }
@@ -679,10 +701,12 @@ void cut_places(Pass& ps) {
 
 bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld) {
     if (ps.faint == nullptr) return false;
-    if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->beyond(ps.view.p(ps.view.at_node(*ld.node)));
+    // (Past the cut's line, however near it: the cut stands between the
+    // loads that bound its region.)
+    if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->past(ps.view.p(ps.view.at_node(*ld.node)));
     if (!ld.member || !ld.a || ps.members.count(*ld.member) == 0) return false;
     for (const std::optional<double>& e : {ld.a, ld.b})
-        if (e && !ps.faint->beyond(ps.view.p(at(ps.view, ps.scene, *ld.member, *e).point))) return false;
+        if (e && !ps.faint->past(ps.view.p(at(ps.view, ps.scene, *ld.member, *e).point))) return false;
     return true;
 }
 
@@ -794,10 +818,28 @@ void cut_layer(Pass& ps) {
         };
         // A name reads as its own force's where its own arrow is nearer it
         // than any other cut member's.
+        // Nor nearer a member of the kept portion (wholly on its side),
+        // where it reads as that member's force.
+        std::vector<std::pair<Pt, Pt>> kept_members;
+        for (const SceneMember& m : ps.scene.members)
+            if (kept.count(m.i) != 0 && kept.count(m.j) != 0)
+                kept_members.push_back({ps.view.p(ps.view.at_node(m.i)), ps.view.p(ps.view.at_node(m.j))});
+        const auto to_line = [](const Box& b, Pt p, Pt q) {
+            if (seg_hits_box(p, q, b)) return 0.0;
+            double best = 1e300;
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                best = std::min(best, seg_distance(e, p, q));
+            for (const Pt& e : {p, q})
+                best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}),
+                                                 std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+            return best;
+        };
         const auto owns = [&](const Box& b, const CutArrow& ar) {
             const double own = to_shaft(b, ar);
             return std::all_of(arrows.begin(), arrows.end(),
-                               [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); });
+                               [&](const CutArrow& o) { return &o == &ar || own + 2.0 * s < to_shaft(b, o); }) &&
+                   std::all_of(kept_members.begin(), kept_members.end(),
+                               [&](const auto& m) { return own < to_line(b, m.first, m.second); });
         };
         // "F" with the member's name as its subscript, as the equations
         // write it, centred where the plain name's box stands (which holds

@@ -840,6 +840,17 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         fill_boxes.push_back(fb);
         bands.push_back(std::move(band));
     }
+    // Whether box `b` (centre `c`) meets the band outline `poly`: an edge
+    // crosses it or its centre lies inside.
+    auto meets_band = [](const Box& b, Pt c, const std::vector<Pt>& poly) {
+        bool in = false;
+        for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+            const Pt p = poly[a], q = poly[e];
+            if (detail::seg_hits_box(q, p, b)) return true;
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+        }
+        return in;
+    };
     // Whether a label's box (its white background) lies over a band's fill,
     // its own member's or another's: it would hide the band under it.
     // (Touching a band's edge is not over it.)
@@ -848,14 +859,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
         const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
         return fill_boxes.visit(b, [&](std::uint32_t k) {
-            const std::vector<Pt>& poly = bands[k].fill;
-            bool in = false;
-            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
-                const Pt p = poly[a], q = poly[e];
-                if (detail::seg_hits_box(q, p, b)) return true;
-                if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
-            }
-            return in;
+            return meets_band(b, c, bands[k].fill);
         });
     };
     // Whether value `q`'s box lies over the fill of a band other than band
@@ -874,14 +878,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                     if (text == label.text && (std::hypot(end.x - source.x, end.y - source.y) < 3.0 * s ||
                                                std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                         return false;
-            const std::vector<Pt>& poly = bands[k].fill;
-            bool in = false;
-            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
-                const Pt p = poly[a], q = poly[e];
-                if (detail::seg_hits_box(q, p, b)) return true;
-                if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
-            }
-            return in;
+            return meets_band(b, c, bands[k].fill);
         });
     };
     auto to_band = [](Pt c, const std::vector<Pt>& poly) {

@@ -197,20 +197,56 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     // Beside the line: its full text ("f = 5.00 m"), else its symbol
     // alone with the full text in the legend (the arrows of a uniform load
     // over the cable leave room for a letter between them).
+    // The vertical marks other than this line's own: the loads' arrows.
+    std::vector<std::pair<Pt, Pt>> uprights;
+    for (const auto& [p, q] : ctx.marks)
+        if (std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s && std::fabs(p.x - x) > 1.0)
+            uprights.push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
+    const Pt chord_a = view.p(view.at_node(dim.i)), chord_b = view.p(view.at_node(dim.j));
+    // A place reads as the sag's where it stands on no chord, over no
+    // arrow's upper end (between a load's name and its arrow, where it
+    // reads as the load's value) and not between two arrows at their
+    // height (among the loads).
+    const auto reads_as_sag = [&](const Box& b) {
+        if (seg_hits_box(chord_a, chord_b, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
+        bool left = false, right = false;
+        const double y = (b.y0 + b.y1) / 2.0;
+        for (const auto& [up, down] : uprights) {
+            if (up.x >= b.x0 - 4.0 * s && up.x <= b.x1 + 4.0 * s && up.y - b.y1 > -2.0 * s && up.y - b.y1 < 20.0 * s)
+                return false;
+            if (y < up.y || y > down.y) continue;
+            if (up.x <= b.x0 && b.x0 - up.x < 24.0 * s) left = true;
+            if (up.x >= b.x1 && up.x - b.x1 < 24.0 * s) right = true;
+        }
+        return !(left && right);
+    };
     const auto beside = [&](const std::string& label, bool* dropped) {
-        const double width = d.advance(label, {11.0 * s, "serif", "regular"});
+        const FontSpec font{11.0 * s, "serif", "regular"};
+        const double width = d.advance(label, font);
         const double mid = (top + low) / 2.0, shift = 16.0 * s + width;
-        text(ctx, d, {x + 8.0 * s, mid}, label, 11.0 * s, c, "lm", "regular", "serif",
-             {{-shift, 0.0},
-              {0.0, -12.0 * s},
-              {0.0, 12.0 * s},
-              {-shift, -12.0 * s},
-              {-shift, 12.0 * s},
-              {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
-              {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s},
-              {-width / 2.0 - 8.0 * s, low - mid + 32.0 * s},
-              {-width / 2.0 - 8.0 * s, low - mid + 46.0 * s}},
-             false, 0.0, 0, dropped);
+        std::vector<Pt> places;
+        for (const Pt& o : std::vector<Pt>{{0.0, 0.0},
+                                           {-shift, 0.0},
+                                           {0.0, -12.0 * s},
+                                           {0.0, 12.0 * s},
+                                           {-shift, -12.0 * s},
+                                           {-shift, 12.0 * s},
+                                           {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
+                                           {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s},
+                                           {-width / 2.0 - 8.0 * s, low - mid + 32.0 * s},
+                                           {-width / 2.0 - 8.0 * s, low - mid + 46.0 * s}}) {
+            const Pt q{x + 8.0 * s + o.x, mid + o.y};
+            if (ctx.collecting || reads_as_sag(d.text_box(q, "lm", label, font))) places.push_back(q);
+        }
+        if (places.empty()) {
+            *dropped = true;
+            return;
+        }
+        std::vector<Pt> around;
+        for (std::size_t k = 1; k < places.size(); ++k) around.push_back({places[k].x - places[0].x, places[k].y - places[0].y});
+        // (One place alone is still tried as if among others: clear of lines.)
+        if (around.empty()) around.push_back({0.0, 0.0});
+        text(ctx, d, places[0], label, 11.0 * s, c, "lm", "regular", "serif", around, false, 0.0, 0, dropped);
     };
     bool dropped = false;
     beside(dim.label, &dropped);

@@ -144,9 +144,10 @@ public:
            const Leaders& leaders)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders) {}
 
-    // Beside its own member, at the largest size down to 8 px that finds a
-    // free place.
-    std::optional<Placed> beside(std::size_t k) const {
+    // Beside its own member, at the largest size from `largest` (11 px
+    // where not given) down to `least` (8 px) that finds a free place.
+    std::optional<Placed> beside(std::size_t k, std::optional<double> largest = std::nullopt,
+                                 std::optional<double> least = std::nullopt) const {
         const AxialLabel& al = labels_[k];
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
@@ -171,9 +172,11 @@ public:
         // read as that segment's.
         const double close = 24.0 * s_ - 2.0;
         const auto fits = [&](const Box& b) {
-            return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b);
+            return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b) &&
+                   off_symbols(b);
         };
-        for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
+        for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
+             size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
             for (const Pt& c : own)
@@ -252,7 +255,9 @@ public:
 
     // A short way off its member, outwards from a chord, joined to the
     // member's middle by a leader that crosses no mark and no label.
-    std::optional<Placed> on_leader(std::size_t k, Group group) const {
+    // (At the sizes from `largest` down to `least`, as beside.)
+    std::optional<Placed> on_leader(std::size_t k, Group group, std::optional<double> largest = std::nullopt,
+                                    std::optional<double> least = std::nullopt) const {
         const AxialLabel& al = labels_[k];
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
@@ -272,7 +277,8 @@ public:
         // The leader starts at the member's middle, or a little to either
         // side of it (within the middle fifth) where the joint letters
         // leave a gap there.
-        for (double size = std::trunc(11.0 * s_); size >= std::trunc(8.0 * s_); size -= 1.0) {
+        for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
+             size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
                 for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
@@ -294,6 +300,20 @@ public:
                 }
         }
         return std::nullopt;
+    }
+
+    // Whether a value's box keeps a gap off every mark that is not part of
+    // a member's line: a support's triangle, rollers and hatching, which a
+    // value touching reads as run into.
+    bool off_symbols(const Box& b) const {
+        const Box near = grown(b, 2.0 * s_, 2.0 * s_);
+        return !ctx_.marks.visit(near, [&](std::uint32_t m) {
+            const auto& [p, q] = ctx_.marks[m];
+            if (!draw::placement::seg_meets_box(p, q, near)) return false;
+            for (const AxialLabel& al : labels_)
+                if (to_segment(p, al.a, al.b) < 1.5 * s_ && to_segment(q, al.a, al.b) < 1.5 * s_) return false;
+            return true;
+        });
     }
 
 private:
@@ -401,24 +421,35 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
         plan[k] = std::move(p);
     };
+    // Like values in one size: the largest at which every value finds a
+    // place beside its member, else each at the largest it finds.
     std::int64_t left_out = 0;
-    for (std::size_t k : by_length) {
-        take(k, placer.beside(k));
-        if (!plan[k]) ++left_out;
+    bool one_size = false;
+    for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s) && !one_size; size -= 1.0) {
+        ctx.placed = placed_before;
+        plan.assign(labels.size(), std::nullopt);
+        one_size = true;
+        for (std::size_t k : by_length) {
+            take(k, placer.beside(k, size, size));
+            if (!plan[k]) {
+                one_size = false;
+                break;
+            }
+        }
+    }
+    if (!one_size) {
+        ctx.placed = placed_before;
+        plan.assign(labels.size(), std::nullopt);
+        for (std::size_t k : by_length) {
+            take(k, placer.beside(k));
+            if (!plan[k]) ++left_out;
+        }
     }
     // Crowded: the largest tension and compression of each chord and of
     // the web first, on a leader where they must, then what fits.
     bool rule = false;
     if (left_out > 0 && truss) {
         rule = true;
-        ctx.placed = placed_before;
-        ctx.marks = marks_before;
-        leaders.clear();
-        plan.assign(labels.size(), std::nullopt);
-        // The note's two lines are kept clear.
-        const FontSpec note{11.0 * s, "serif", "regular"};
-        ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
-        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", "0000 member forces left out for room: see the Member forces table.", note));
         const std::vector<Group> groups = groups_of(labels);
         std::map<std::pair<int, int>, std::size_t> largest;  // (group, sign) -> label
         for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -436,19 +467,41 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             if (std::fabs(N) <= 1e-09) continue;
             first[k] = labels[largest.at({groups[k], N > 0.0 ? 1 : -1})].text == labels[k].text;
         }
-        for (std::size_t k : by_length) {
-            if (!first[k]) continue;
-            std::optional<Placed> p = placer.beside(k);
-            if (!p) p = placer.on_leader(k, groups[k]);
-            take(k, std::move(p));
-        }
-        for (std::size_t k : by_length)
-            if (!first[k]) take(k, placer.beside(k));
-        for (std::size_t k : by_length)
-            if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k]));
-        left_out = 0;
-        for (const auto& p : plan)
-            if (!p) ++left_out;
+        // The values placed by the rule at one size (every size where not
+        // given); how many are left out.
+        const auto by_rule = [&](std::optional<double> size) {
+            ctx.placed = placed_before;
+            ctx.marks = marks_before;
+            leaders.clear();
+            plan.assign(labels.size(), std::nullopt);
+            // The note's two lines are kept clear.
+            const FontSpec note{11.0 * s, "serif", "regular"};
+            ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+            ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
+                                            "0000 member forces left out for room: see the Member forces table.", note));
+            for (std::size_t k : by_length) {
+                if (!first[k]) continue;
+                std::optional<Placed> p = placer.beside(k, size, size);
+                if (!p) p = placer.on_leader(k, groups[k], size, size);
+                take(k, std::move(p));
+            }
+            for (std::size_t k : by_length)
+                if (!first[k]) take(k, placer.beside(k, size, size));
+            for (std::size_t k : by_length)
+                if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k], size, size));
+            std::int64_t out = 0;
+            for (const auto& p : plan)
+                if (!p) ++out;
+            return out;
+        };
+        // Like values in one size: the size that leaves the fewest out (the
+        // largest of those), unless mixing sizes leaves fewer out still.
+        const std::int64_t mixed = by_rule(std::nullopt);
+        std::optional<double> best;
+        std::int64_t fewest = mixed + 1;
+        for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
+            if (const std::int64_t n = by_rule(size); n < fewest) fewest = n, best = size;
+        left_out = fewest <= mixed ? by_rule(best) : by_rule(std::nullopt);
     }
     for (std::size_t k = 0; k < labels.size(); ++k) {
         if (!plan[k]) continue;

@@ -58,6 +58,47 @@ double couple_gap(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     return usual;
 }
 
+// A distributed load's arrows as drawn: their bases along its member (or
+// lifted over the loads under it) and their tops.
+struct Spread {
+    std::vector<Pt> bases, tops;
+    std::vector<double> lengths;
+};
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld) {
+    const double s = ps.s;
+    const Pt dir{need(ld.dx, "dx"), -need(ld.dy, "dy")};
+    const std::string& mkey = need(ld.member, "member");
+    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
+    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
+    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
+    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
+    // On its member, the arrows take part of the room above it, however
+    // little; the label is then given once for all loads of its value.
+    double tall = 36.0 * s;
+    if (ps.view.loads_on_members) {
+        const auto rm = ps.view.room.find(mkey);
+        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
+    }
+    as = as - lift * dir;
+    bs = bs - lift * dir;
+    const bool parabolic = ld.type == "parabolic";
+    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
+    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
+    Spread out;
+    for (int kk = 0; kk < n; ++kk) {
+        const double t = static_cast<double>(kk) / (n - 1);
+        const double w = parabolic ? 4.0 * t * (1.0 - t)
+                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
+        const Pt base = as + t * (bs - as);
+        out.bases.push_back(base);
+        out.tops.push_back(base - tall * std::fabs(w) * dir);
+        out.lengths.push_back(tall * std::fabs(w));
+    }
+    return out;
+}
+
 }  // namespace
 
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
@@ -98,6 +139,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         }
         return best;
     };
+    // (The other half of a pair of couples, named with the couple whose
+    // name is placed: no other load's symbol.)
+    std::optional<Pt> partner;
     const auto nearest_other = [&](Pt q, std::optional<std::pair<Pt, Pt>> shaft, std::optional<Pt> centre,
                                    double reach, const auto& settled) {
         double best = 1e300;
@@ -113,7 +157,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             return settled(best);
         });
         for (std::size_t k = 0; k < ps.couples.size(); ++k)
-            if (!(centre && ps.couples[k] == *centre)) best = std::min(best, to_couple(q, k));
+            if (!(centre && ps.couples[k] == *centre) && !(partner && ps.couples[k] == *partner))
+                best = std::min(best, to_couple(q, k));
         // A section cut's internal moment and shear are marks of their own:
         // a load's name nearer them would read as their value.
         for (const CutShape& sh : ps.cut_shapes) {
@@ -189,6 +234,21 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             ps.couples.push_back(c);
             ps.couple_gaps.push_back(gap);
         }
+        // The pair of couples at a released end is named once, by the
+        // joint's half: the member's half, turning the other way a step
+        // along its member, is the same unknown.
+        if (labels && !ld.node && ld.member && ld.label) {
+            const AtResult here = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+            const double t = *ld.a;
+            const bool at_i = here.length > 0.0 && std::fabs(t) <= 1e-9 * here.length;
+            const bool at_j = here.length > 0.0 && std::fabs(t - here.length) <= 1e-9 * here.length;
+            for (const SceneMember& m : ps.scene.members)
+                if (m.key == *ld.member && (at_i || at_j)) {
+                    const std::string& joint = at_i ? m.i : m.j;
+                    for (const SceneLoad& o : ps.scene.loads)
+                        if (o.type == k::TYPE_MOMENT && o.node && *o.node == joint && o.label == ld.label) return;
+                }
+        }
         if (labels) {
             // Up and to the right of its arc, else all round it, where it
             // is nearer its own arc than any other load's symbol.
@@ -206,14 +266,44 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 const double nx = std::clamp(c.x, b.x0, b.x1), ny = std::clamp(c.y, b.y0, b.y1);
                 return std::max(0.0, std::hypot(nx - c.x, ny - c.y) - 16.0 * s);
             });
+            // A joint's half of a pair at a released end that finds no place
+            // by its own arc is named by the member's half, round that arc.
+            if (ld.node)
+                for (const SceneLoad& o : ps.scene.loads) {
+                    if (o.type != k::TYPE_MOMENT || o.node || !o.member || o.label != ld.label) continue;
+                    const Pt pc = couple_centre(ps.view, ps.scene, o, s);
+                    if (pc == c) continue;
+                    partner = pc;
+                    for (double gap : {4.0, 12.0, 22.0})
+                        for (const Pt& u : std::vector<Pt>{{r, -r}, {-r, -r}, {0.0, -1.0}, {1.0, 0.0}, {-1.0, 0.0}, {r, r}, {-r, r}, {0.0, 1.0}}) {
+                            const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
+                            places.push_back({pc.x + u.x * (16.0 + gap) * s + sx * w / 2.0, pc.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
+                        }
+                    break;
+                }
+            const auto theirs = partner ? std::find(ps.couples.begin(), ps.couples.end(), *partner) : ps.couples.end();
             const auto mine = std::find(ps.couples.begin(), ps.couples.end(), c);
+            // Among a distributed load's arrows a name reads as that load's.
+            std::vector<std::vector<Pt>> spreads;
+            for (const SceneLoad& o : ps.scene.loads)
+                if (o.type != k::TYPE_POINT && o.type != k::TYPE_MOMENT && o.member && o.a && o.b && o.dx && o.dy) {
+                    Spread sp = spread_of(ps, o);
+                    sp.bases.insert(sp.bases.end(), sp.tops.rbegin(), sp.tops.rend());
+                    spreads.push_back(std::move(sp.bases));
+                }
+            const FontSpec name_font{12.0 * s, "serif", "regular"};
             name_at_own_place(places, [&](Pt q) {
+                const Box b = ps.d.text_box(q, "mm", label(), name_font);
+                for (const std::vector<Pt>& poly : spreads)
+                    if (box_meets_polygon(b, poly)) return false;
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
-                const double own =
+                double own =
                     mine == ps.couples.end()
                         ? std::fabs(std::hypot(q.x - c.x, q.y - c.y) - 16.0 * s)
                         : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
+                if (theirs != ps.couples.end())
+                    own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             });
         }
@@ -272,7 +362,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const auto along_its_member = [&] {
             if (!ld.member || ld.node || ld.stack != 0) return false;
             const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
-            return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > 0.97 * std::hypot(dx, dy);
+            return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > std::cos(14.0 * PI / 180.0) * std::hypot(dx, dy);
         };
         const bool along = drawn == JointArrow::aside || along_its_member();
         // The way from the joint to the arrow's far end.
@@ -400,33 +490,13 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         return;
     }
     // Distributed load.
-    const std::string& mkey = need(ld.member, "member");
-    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
-    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
-    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
-    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * stack_k;
-    // On its member, the arrows take part of the room above it, however
-    // little; the label is then given once for all loads of its value.
-    double tall = 36.0 * s;
-    if (ps.view.loads_on_members) {
-        const auto rm = ps.view.room.find(mkey);
-        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
-    }
-    as = as - lift * dir;
-    bs = bs - lift * dir;
-    const bool parabolic = ld.type == "parabolic";
-    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
-    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
-    std::vector<Pt> tops;
+    const Spread spread = spread_of(ps, ld);
+    const std::vector<Pt>& tops = spread.tops;
+    const int n = static_cast<int>(tops.size());
     for (int kk = 0; kk < n; ++kk) {
-        const double t = static_cast<double>(kk) / (n - 1);
-        const double w = parabolic ? 4.0 * t * (1.0 - t)
-                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
-        const double Lk = tall * std::fabs(w);
-        const Pt base = as + t * (bs - as);
-        const Pt top = base - Lk * dir;
-        tops.push_back(top);
+        const auto at_k = static_cast<std::size_t>(kk);
+        const Pt base = spread.bases[at_k], top = tops[at_k];
+        const double Lk = spread.lengths[at_k];
         if (arrows && Lk > 6.0 * s)
             arrow(ps.d, top, base, color, width_of(1.4, s),
                   ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);

@@ -3,6 +3,7 @@
 #include "ui_tk/figure_pass.hpp"
 
 #include "solution/scene_keys.hpp"
+#include "ui_tk/box_grid.hpp"
 
 #include <limits>
 #include <tuple>
@@ -205,19 +206,23 @@ void joint_letters(Pass& ps) {
     for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
-    // (Found through a grid of their extents: a large frame has a band on
-    // every member.)
+    // (Found through a grid of their extents, and each tested by its rows
+    // of edges: a large frame has a band on every member, each of many
+    // stations.)
     const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
     draw::placement::Indexed<Box> fill_extents;
+    std::vector<box_grid::RowedPolygon> bands;
+    bands.reserve(fills.size());
     for (const std::vector<Pt>& poly : fills) {
         Box e{1e300, 1e300, -1e300, -1e300};
         for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
         fill_extents.push_back(e);
+        bands.emplace_back(poly);
     }
     const auto on_fill = [&](const Box& b) {
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
-            if (box_meets_polygon(b, fills[k])) ++met;
+            if (bands[k].meets(b)) ++met;
             return false;
         });
         return 0.5 * met;

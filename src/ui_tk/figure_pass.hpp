@@ -110,12 +110,15 @@ public:
     void hold(bool held) { held_ = held; }
     // Whether a point lies on the part to be washed.
     bool beyond(Pt q) const { return on_ && (q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y > margin_; }
+    // Whether a point lies past the line itself (a load acting just beyond
+    // a cut, within the margin).
+    bool past(Pt q) const { return on_ && (q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y > 1.0; }
     // While whole, every mark drawn is kept wherever it stands (a load
     // acting on the discarded part, its arrow reaching back across the
     // line), a line in short pieces so that the veil follows it.
     void whole(bool all) { whole_ = all; }
     // A text kept wherever it stands (the name of a load acting on the
-    // discarded part).
+    // discarded part, also where its value follows it: "P1 = 20.00 kN").
     void veil_text(std::string t) { texts_.insert(std::move(t)); }
     // The veil over every place kept, once (after the layers that draw the
     // discarded part's marks).
@@ -173,7 +176,10 @@ public:
     void rectangle(Box b, Rgb fill) override { in_.rectangle(b, fill); }
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
         const Box b = text_box(at, anchor, text, font);
-        if (on_ && !held_ && texts_.count(std::string(text)) != 0 && std::min({color.r, color.g, color.b}) < 176)
+        const std::size_t eq = text.find(" = ");
+        const bool named = texts_.count(std::string(text)) != 0 ||
+                           (eq != std::string_view::npos && texts_.count(std::string(text.substr(0, eq))) != 0);
+        if (on_ && !held_ && named && std::min({color.r, color.g, color.b}) < 176)
             kept_.push_back({b.x0 - 1.0, b.y0 - 1.0, b.x1 + 1.0, b.y1 + 1.0});
         else if (text_by_middle_ && on_ && !held_ && std::min({color.r, color.g, color.b}) < 176 && ((b.x0 + b.x1) / 2.0 - at_.x) * along_.x +
                                                          ((b.y0 + b.y1) / 2.0 - at_.y) * along_.y > margin_)

@@ -587,6 +587,20 @@ void reaction_layer(Pass& ps) {
         const Pt J = sh.J;
         const Rgb color = ps.hl.count(need(r.key, "key")) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.react;
         const std::string& label = need(r.label, "label");
+        // Beside a cut, a reaction at a joint of the part it discards is
+        // drawn faint wherever its arrow and name reach, one of the kept
+        // part in full.
+        struct Side {
+            FaintBeyond* f;
+            Side(FaintBeyond* f, bool gone) : f(f) {
+                if (f) gone ? f->whole(true) : f->hold(true);
+            }
+            ~Side() {
+                if (f) f->whole(false), f->hold(false);
+            }
+            Side(const Side&) = delete;
+            Side& operator=(const Side&) = delete;
+        } side(ps.scene.cuts.empty() ? nullptr : ps.faint, ps.faint != nullptr && ps.faint->past(J));
         // A solved reaction of zero has no sense: its label stands alone.
         const bool zero = dr.zero;
         bool gone = false;

@@ -821,7 +821,53 @@ AtResult at(const View& view, const Scene& scene, const std::string& mkey, doubl
 }
 
 Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, double s) {
-    if (ld.node) return view.p(view.at_node(*ld.node));
+    const double step = 38.0 * s;
+    // Where along member `m` from its end at `joint` a couple stands
+    // `shift` px in: a third of the member at most.
+    const auto inward = [&](const SceneMember& m, const std::string& joint, double shift) {
+        const Pt c = view.p(view.at_node(joint));
+        const Pt far = view.p(view.at_node(m.i == joint ? m.j : m.i));
+        const double len = std::hypot(far.x - c.x, far.y - c.y);
+        if (len <= 0.0) return c;
+        const double d = std::min(shift, len / 3.0);
+        return Pt{c.x + (far.x - c.x) * d / len, c.y + (far.y - c.y) * d / len};
+    };
+    // Whether a couple acts on member `m` at its end at `joint`.
+    const auto end_couple = [&](const SceneMember& m, const std::string& joint) {
+        for (const SceneLoad& o : scene.loads) {
+            if (o.type != k::TYPE_MOMENT || o.node || !o.member || *o.member != m.key || !o.a) continue;
+            const auto [p, q] = member_points(view, scene, m.key);
+            const double L = std::hypot(q.x - p.x, q.y - p.y);
+            if ((m.i == joint && std::fabs(*o.a) <= 1e-9 * L) || (m.j == joint && std::fabs(*o.a - L) <= 1e-9 * L))
+                return true;
+        }
+        return false;
+    };
+    if (ld.node) {
+        // Several couples at one joint (the joint's halves of the pairs at
+        // two released member ends, an applied couple where a redundant
+        // acts) are drawn apart: the first at the joint, each further one
+        // a step out along a member of the joint that no couple of a
+        // released end stands on.
+        const std::string& joint = *ld.node;
+        const Pt c = view.p(view.at_node(joint));
+        std::size_t before = 0;
+        bool found = false;
+        for (const SceneLoad& o : scene.loads) {
+            if (&o == &ld) {
+                found = true;
+                break;
+            }
+            if (o.type == k::TYPE_MOMENT && o.node && *o.node == joint) ++before;
+        }
+        if (!found || before == 0) return c;
+        std::vector<const SceneMember*> free;
+        for (const SceneMember& m : scene.members)
+            if ((m.i == joint || m.j == joint) && m.i != m.j && !end_couple(m, joint)) free.push_back(&m);
+        if (free.empty()) return c;
+        const std::size_t n = before - 1;
+        return inward(*free[n % free.size()], joint, step * static_cast<double>(1 + n / free.size()));
+    }
     const std::string& mkey = need(ld.member, "member");
     const AtResult here = at(view, scene, mkey, need(ld.a, "a"));
     const Pt c = view.p(here.point);
@@ -838,12 +884,10 @@ Pt couple_centre(const View& view, const Scene& scene, const SceneLoad& ld, doub
     for (const SceneLoad& o : scene.loads)
         paired = paired || (&o != &ld && o.type == k::TYPE_MOMENT && o.node && *o.node == joint);
     if (!paired) return c;
-    // Inward along the member, clear of the joint's own arc (16 px round
-    // it) and of a hinge's circle, where the member is long enough.
-    const Pt far = view.p(at(view, scene, mkey, at_i ? here.length : 0.0).point);
-    const double len = std::hypot(far.x - c.x, far.y - c.y), shift = 38.0 * s;
-    if (len < 3.0 * shift) return c;
-    return {c.x + (far.x - c.x) * shift / len, c.y + (far.y - c.y) * shift / len};
+    // The member's half of a pair at a released end stands inward along
+    // the member, past the release, clear of the joint's own arc (16 px
+    // round it) and of the hinge's circle where the member is long enough.
+    return inward(*mem, joint, step);
 }
 
 namespace {
@@ -856,7 +900,9 @@ JointArrow joint_arrow_among(const Scene& scene, const std::map<std::string, Pt>
     if (it == node.end()) return JointArrow::push;
     const Pt J = it->second, d{*ld.dx, *ld.dy};
     const std::size_t count = at_joint != nullptr ? at_joint->size() : scene.members.size();
-    // Whether a member runs from the joint along `u` (engineering axes).
+    // Whether a member runs from the joint along `u` (engineering axes):
+    // within 14 degrees of it.
+    const double within = std::cos(14.0 * PI / 180.0);
     const auto along = [&](Pt u) {
         for (std::size_t mk = 0; mk < count; ++mk) {
             const SceneMember& m = scene.members[at_joint != nullptr ? (*at_joint)[mk] : mk];
@@ -865,7 +911,7 @@ JointArrow joint_arrow_among(const Scene& scene, const std::map<std::string, Pt>
             if (f == node.end()) continue;
             const Pt o = f->second;
             const double L = std::hypot(o.x - J.x, o.y - J.y);
-            if (L > 0.0 && ((o.x - J.x) * u.x + (o.y - J.y) * u.y) / L > 0.97) return true;
+            if (L > 0.0 && ((o.x - J.x) * u.x + (o.y - J.y) * u.y) / L > within) return true;
         }
         return false;
     };

@@ -141,8 +141,9 @@ TEST(CableSolution, ParabolicCableUnderAUniformLoad) {
                   "H \\cdot d(x) = M^{0}(x)",
                   "M^{0}(x_s) = " + q(8000.0, "moment") + "\\ \\mathrm{at}\\ x_s = " +
                       q(40.0, "length"),
-                  "H = \\frac{M^{0}(x_s)}{f} = \\frac{8000.00}{5.00}",
-                  "H = 1600.00\\ \\mathrm{kN}"}));
+                  "H = \\frac{M^{0}(x_s)}{f} = \\frac{8000.00}{5.00}"}));
+    // H once, in the box.
+    EXPECT_EQ(tension.steps[0].answer, "H = 1600.00\\ \\mathrm{kN}");
     EXPECT_EQ(latex(tension.steps[1]),
               (std::vector<std::string>{"H = \\frac{w L^{2}}{8 f}",
                                         "H = \\frac{10.00 \\cdot 80.00^{2}}{8 \\cdot 5.00}",
@@ -254,7 +255,9 @@ TEST(CableSolution, CatenaryForms) {
     const Solved p = solve(cable("catenary", 8.0, 0.5, 40.0, 0.0,
                                  {model::structure::NodalLoad(1, 2, 0.0, -5.0)}));
     const Step& pst = p.doc->sections[1].steps[0];
-    ASSERT_EQ(pst.equations.size(), 3u);
+    // H stands in the box only: no plain line of it just above.
+    ASSERT_EQ(pst.equations.size(), 2u);
+    EXPECT_EQ(pst.answer.value_or("").rfind("H = ", 0), 0u);
     const std::string first = pst.equations[0].latex;
     EXPECT_EQ(first.substr(first.size() - 7), " + q(x)");
     // A catenary without a uniform load takes the general theorem.
@@ -272,8 +275,8 @@ TEST(CableSolution, CatenaryForms) {
 TEST(CableSolution, NegativeTermsReadWithOneSign) {
     const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0));
     const SolutionDocument& doc = *s.doc;
-    EXPECT_EQ(latex(doc.sections[2].steps[0])[1], "V_{left} = 400.00 + 160.00 = 560.00\\ \\mathrm{kN}");
-    EXPECT_EQ(latex(doc.sections[2].steps[0])[2], "V_{right} = 400.00 - 160.00 = 240.00\\ \\mathrm{kN}");
+    EXPECT_EQ(latex(doc.sections[2].steps[0])[1], "V_{left} = 400.00 - 1600.00 \\cdot \\frac{-8.00}{80.00} = 400.00 + 160.00 = 560.00\\ \\mathrm{kN}");
+    EXPECT_EQ(latex(doc.sections[2].steps[0])[2], "V_{right} = 400.00 + 1600.00 \\cdot \\frac{-8.00}{80.00} = 400.00 - 160.00 = 240.00\\ \\mathrm{kN}");
     const Section& verification = doc.sections[5];
     EXPECT_EQ(verification.steps[1].equations[0].latex, "\\sum F_y = 560.00 + 240.00 - 800.00 = 0");
     EXPECT_EQ(verification.steps[2].equations[0].latex, "\\sum M_{A} = 19200.00 + 12800.00 - 32000.00 = 0");
@@ -337,6 +340,62 @@ TEST(CableSolution, UsUnitsReadKipAndFeetThroughout) {
     const core::Value& table = *doc.section("forces")->steps.at(0).table;
     EXPECT_EQ(table.get("columns"), core::Value(core::Value::List{"Joint", "x (ft)", "y (ft)", "T (kip)"}));
     EXPECT_EQ(test_support::si_units_in_document(doc), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Span 36 m, B 4 m below A; 8, 14, 20 and 10 kN at x = 6, 14, 22, 30 m; sag
+// 5 m below the chord at x = 14.  By hand: V⁰_A = 52 − 984/36 = 24.667,
+// V⁰_B = 27.333, M⁰(14) = 24.667·14 − 8·8 = 281.33, H = 281.33/5 = 56.267;
+// H·h/L = 56.267·(−4)/36 = −6.252, so V_A = 24.667 + 6.252 = 30.919 and
+// V_B = 27.333 − 6.252 = 21.081; T_A = √(56.267² + 30.919²) = 64.20,
+// T_B = √(56.267² + 21.081²) = 60.09.
+StructuralModel four_point_cable() {
+    using namespace model::structure;
+    const std::vector<double> xs{0, 6, 14, 22, 30, 36}, p{8, 14, 20, 10};
+    // The simply supported beam's moment, for the joint heights.
+    auto m0 = [&](double x) {
+        double m = 0.0, ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (36.0 - xs[k + 1]) / 36.0;
+        m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = m0(14.0) / 5.0;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<NodalLoad> loads;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], -4.0 * xs[k] / 36.0 - m0(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) loads.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(6, "pin")}, loads, {}, std::nullopt,
+                           DEFAULT_LOAD_CASE_NAME, "", CableSpec("parabolic", chain, 5.0, 14.0, 0.0));
+}
+
+// H stated once (in the box); both support tensions written with one count
+// of decimals; V written with H, h and L so the sign h brings shows.
+TEST(CableSolution, PointLoadedCableWritesEachLineOnceAndAlike) {
+    const Solved s = solve(four_point_cable());
+    const SolutionDocument& doc = *s.doc;
+    const Step& theorem = doc.sections[1].steps[0];
+    EXPECT_EQ(theorem.answer, "H = 56.27\\ \\mathrm{kN}");
+    for (const std::string& line : latex(theorem)) EXPECT_NE(line, "H = 56.27\\ \\mathrm{kN}");
+    const std::vector<std::string> reactions = latex(doc.sections[2].steps[0]);
+    EXPECT_EQ(reactions[1],
+              "V_{left} = 24.67 - 56.27 \\cdot \\frac{-4.00}{36.00} = 24.67 + 6.25 = 30.92\\ \\mathrm{kN}");
+    EXPECT_EQ(reactions[2],
+              "V_{right} = 27.33 + 56.27 \\cdot \\frac{-4.00}{36.00} = 27.33 - 6.25 = 21.08\\ \\mathrm{kN}");
+    const std::vector<std::string> tension = latex(doc.sections[3].steps[0]);
+    EXPECT_EQ(tension[1], "T_{A} = \\sqrt{56.267^{2} + 30.919^{2}} = 64.20\\ \\mathrm{kN}");
+    EXPECT_EQ(tension[2], "T_{B} = \\sqrt{56.267^{2} + 21.081^{2}} = 60.09\\ \\mathrm{kN}");
 }
 
 }  // namespace

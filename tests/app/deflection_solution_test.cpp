@@ -5,6 +5,7 @@
 // L-frame 5 m column, 4 m beam, 12 kN at the tip: PL³/3 + PL²h = 1216).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -294,7 +295,9 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     EXPECT_EQ(disp.explanation,
               "A positive value is a displacement upward, the way the unit load points; a negative one is downward.");
     EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
-    EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+    // The box gives the size and says which way: −1216/EI against an upward
+    // unit load is 1216/EI downward.
+    EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{(downward)}");
     // A frame's displacement-method deflections: the table only.  Without E
     // and I a translation is E·I·u in kN·m³: metres once divided by EI in
     // kN·m², never millimetres.
@@ -484,6 +487,46 @@ TEST(DeflectionSolution, UnfixedElasticCurveDropsOnlyTheMaximumStep) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(titles(list[0]), (std::vector<std::string>{"Joint displacements"}));
     EXPECT_TRUE(ctx.gates.at("deflection"));
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 m overhang at the left (free tip D, pin at x = 2, rollers at 7 and
+// 13): 20 kN 60° below the horizontal pointing left 0.5 m from the tip, a
+// 24 kN·m clockwise couple 2 m into the first span, 16 kN·m counter-
+// clockwise at the middle support, 0 → 12 kN/m over the last span.  By hand
+// (moment distribution, then virtual work) the tip moves 5.794 mm down.
+TEST(DeflectionSolution, OverhangTipByUnitLoadSaysWhichWayInTheBoxAndTheAnswers) {
+    using test_support::couple_load;
+    using test_support::linear_load;
+    using test_support::point_load;
+    using test_support::steel;
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    const StructuralModel m({Node(1, 0, 0), Node(2, 2, 0), Node(3, 7, 0), Node(4, 13, 0)},
+                            {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                            {Support(2, "pin"), Support(3, "roller"), Support(4, "roller")},
+                            {NodalLoad(1, 3, 0.0, 0.0, 16.0)},
+                            {point_load(1, 1, 0.5, 20.0, -c, -s), couple_load(2, 2, 2.0, -24.0),
+                             linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)});
+    const auto r = ac::run_analysis(m, "moment_distribution", std::string("unit_load"));
+    ASSERT_TRUE(r->ok) << r->message;
+    const auto doc = ac::build_solution(m, *r);
+    const Step& disp = doc->section("deflection")->steps.back();
+    EXPECT_EQ(disp.equations.back().latex,
+              "\\Delta = -5.794 \\times 10^{-3}\\ \\mathrm{m} = -5.794\\ \\mathrm{mm}");
+    EXPECT_EQ(disp.answer.value_or(""), "|\\Delta| = 5.794 \\times 10^{-3}\\ \\mathrm{m} = 5.794\\ \\mathrm{mm}\\ \\mathrm{(downward)}");
+    EXPECT_NE(std::find(doc->final_answers.begin(), doc->final_answers.end(),
+                        "|\\Delta| = 5.794\\ \\mathrm{mm}\\ \\mathrm{(downward)}"),
+              doc->final_answers.end());
+    // The part left of the first load carries nothing: said so, plainly.
+    bool said = false;
+    for (const std::string& t : doc->iter_text()) {
+        EXPECT_EQ(t.find("no forces"), std::string::npos) << t;
+        said = said || t.find("keep the left segment. No load acts on it. ") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
 }
 
 }  // namespace

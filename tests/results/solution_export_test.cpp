@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <mutex>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -536,7 +537,7 @@ TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
 // figure size is drawn wider, as on the pages; every other figure keeps
 // the size.
 TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
-    const auto model = test_support::pratt_truss(6);
+    const auto model = test_support::pratt_truss(10);
     const auto run = app::commands::run_analysis(model, "method_of_joints");
     ASSERT_TRUE(run->ok) << run->message;
     const auto doc = app::commands::build_solution(model, *run, "student");
@@ -546,10 +547,13 @@ TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
         int w, h;
     };
     std::vector<Drawn> drawn;
+    std::mutex drawn_lock;  // the pictures are drawn by several helpers at once
     ui_tk::paged_layout::set_figure_renderer(
         [&](const core::Value& scene, int w, int h, double s, const std::vector<std::string>&) {
             const bool forces = scene.find("axial") != nullptr && core::truthy(*scene.find("axial"));
-            drawn.push_back({forces, forces && ui_tk::figure_render::member_forces_left_out(scene, 620, 300) > 0, w, h});
+            const Drawn d{forces, forces && ui_tk::figure_render::member_forces_left_out(scene, 620, 300) > 0, w, h};
+            const std::lock_guard<std::mutex> hold(drawn_lock);
+            drawn.push_back(d);
             return RgbImage(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)));
         });
     se::detail::build_docx(*doc, LETTER);

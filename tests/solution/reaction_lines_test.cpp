@@ -137,3 +137,72 @@ TEST(ReactionLines, ExactHalvesRoundAwayFromZero) {
 }
 
 }  // namespace
+
+#include <algorithm>
+
+#include "support/solution_ctx.hpp"
+#include "units.hpp"
+
+namespace {
+
+using namespace model::structure;
+
+// A Howe truss in kip and ft: four 12 ft panels, 9 ft deep, sloping end
+// posts; pin at A, roller at B.  6 kip down at the first top joint, 10 kip
+// at the middle top joint (3-4-5: 6 kip to the right, 8 kip down), 12 kip
+// and 4 kip down at the bottom joints at 24 and 36 ft.  Numbered by
+// position (x, then y): P1 at x = 12 ft, P2 the 12 kip (24 ft, bottom), P3
+// the 10 kip (24 ft, top), P4 the 4 kip.  By hand ΣFx: A_x + 6 = 0.
+StructuralModel howe_in_kip(bool inclined_first) {
+    const double ft = units::M_PER_FT, kip = units::KN_PER_KIP;
+    std::vector<Node> nodes;
+    for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 3; ++k) nodes.emplace_back(5 + k, 12.0 * ft * k, 9.0 * ft);
+    std::vector<Member> m;
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{
+             {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {1, 6}, {8, 5}, {2, 6}, {3, 7}, {4, 8}, {2, 7}, {4, 7}})
+        m.emplace_back(static_cast<int>(m.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
+    std::vector<NodalLoad> loads{NodalLoad(1, 6, 0.0, -6.0 * kip), NodalLoad(2, 7, 6.0 * kip, -8.0 * kip),
+                                 NodalLoad(3, 3, 0.0, -12.0 * kip), NodalLoad(4, 4, 0.0, -4.0 * kip)};
+    if (inclined_first) std::rotate(loads.begin(), loads.begin() + 1, loads.end());
+    return StructuralModel(nodes, m, {Support(1, "pin"), Support(5, "roller")}, loads);
+}
+
+// The Given list names the loads in their numbering order, whatever order
+// they were entered in; the inclined one is resolved before its components
+// are used; ΣFx's single-term line is written once.
+TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne) {
+    const test_support::UnitsGuard us("US");
+    for (const bool inclined_first : {false, true}) {
+        SCOPED_TRACE(inclined_first);
+        const StructuralModel model = howe_in_kip(inclined_first);
+        const auto cls = test_support::classification("truss", 0);
+        const auto r = solver::methods::run(model, cls, "method_of_sections");
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto doc = solution::builder::build(model, cls, r, "student");
+        std::vector<std::string> loads;
+        for (const std::string& g : doc.problem.given)
+            if (g.rfind("Load P", 0) == 0) loads.push_back(g.substr(5, 2));
+        EXPECT_EQ(loads, (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+
+        bool resolved = false, summed = false;
+        for (const auto& s : doc.sections)
+            for (const auto& st : s.steps) {
+                if (st.title == "Free-body diagram")
+                    resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
+                                                   "downward") != std::string::npos;
+                if (st.title.rfind("Take moments about", 0) == 0)
+                    EXPECT_TRUE(resolved) << "the components are used before they are stated";
+                if (st.title != "Sum of horizontal forces") continue;
+                summed = true;
+                EXPECT_EQ(std::count_if(st.equations.begin(), st.equations.end(),
+                                        [](const auto& e) { return e.latex == "A_x + 6.00 = 0"; }),
+                          1);
+                for (std::size_t k = 1; k < st.equations.size(); ++k)
+                    EXPECT_NE(st.equations[k].latex, st.equations[k - 1].latex);
+            }
+        EXPECT_TRUE(summed);
+    }
+}
+
+}  // namespace

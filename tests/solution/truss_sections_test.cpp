@@ -155,6 +155,34 @@ TEST(JointEquations, TextsOfNamedAndSubstitutedLines) {
               "-(23.57496) + 0.654931F_{HK} = 0");
 }
 
+// The texts kept for one joint are those numbers::coef writes for each
+// number, figures and decimals asked for, whatever was asked before: a
+// number met again at other figures, or 0 after -0, is not given the text
+// kept for another.
+TEST(JointEquations, KeptTextsAreThoseOfEachNumber) {
+    ts::CoefTexts texts;
+    const std::vector<std::tuple<double, int, int>> asks{
+        {23.57496, 2, 4}, {23.57496, 2, 6}, {23.57496, 3, 4}, {0.0, 2, 4}, {-0.0, 2, 4},
+        {0.894427, 3, 4}, {-0.894427, 3, 4}, {23.57496, 2, 4}, {-0.0, 2, 4},
+    };
+    for (const auto& [v, decimals, digits] : asks) {
+        SCOPED_TRACE(std::to_string(v) + " " + std::to_string(decimals) + " " + std::to_string(digits));
+        EXPECT_EQ(texts(v, decimals, digits), solution::numbers::coef(v, decimals, digits));
+    }
+    // A joint's lines written with the texts its figures were found with
+    // read as those written alone.
+    const std::vector<ts::Term> xs{{-0.707107, "F_{AB}", 14.9869}, {1.0, "F_{AC}", std::nullopt}};
+    const std::vector<ts::Term> ys{{0.707107, "F_{AB}", 14.9869}, {-1.0, "F_{AD}", std::nullopt}};
+    core::OrderedMap<std::string, double> solved;
+    solved.insert_or_assign("F_{AC}", -10.597);
+    solved.insert_or_assign("F_{AD}", 5.5973);
+    ts::CoefTexts shared;
+    const int digits = ts::joint_digits({xs, ys}, {0.0, -5.0}, solved, &shared);
+    EXPECT_EQ(digits, ts::joint_digits({xs, ys}, {0.0, -5.0}, solved));
+    EXPECT_EQ(latex(ts::balance(xs, 0.0, digits, &shared)), latex(ts::balance(xs, 0.0, digits)));
+    EXPECT_EQ(latex(ts::balance(ys, -5.0, digits, &shared)), latex(ts::balance(ys, -5.0, digits)));
+}
+
 TEST(JointEquations, NameListsAndAngles) {
     const ms::StructuralModel m = test_support::pratt_truss();
     const auto labels = solution::labels::make_labels(m);

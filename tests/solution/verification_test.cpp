@@ -205,13 +205,17 @@ TEST(FinalAnswers, TrussForceStatesAndSymbolicUnitLoad) {
     d.ok = true;
     d.symbolic = true;
     d.value = -40.0;
+    // A downward unit load: −40/AE is 40/AE upward.
+    solver::deflection::UnitLoad ul;
+    ul.direction = {0.0, -1.0};
+    d.payload = ul;
     r.deflection = d;
     Fixture f(truss, "truss", r);
     EXPECT_EQ(solution::verification::final_answers(f.ctx),
               (std::vector<std::string>{"F_{AB} = 0" + KN + "\\ \\mathrm{(zero\\ force)}",
                                         "F_{AC} = 12.50" + KN + "\\ (C)",
                                         "F_{BC} = 0" + KN + "\\ \\mathrm{(zero\\ force)}",
-                                        "\\Delta = \\frac{40.00\\ \\mathrm{kN \\cdot m}}{AE}"}));
+                                        "|\\Delta| = \\frac{40.00\\ \\mathrm{kN \\cdot m}}{AE}\\ \\mathrm{(upward)}"}));
     const auto tables = solution::verification::final_tables(f.ctx);
     ASSERT_EQ(tables.size(), 1u);  // no reactions: only the member forces
     EXPECT_EQ(tables[0].get("title").as_text(), "Table 1: Member forces");

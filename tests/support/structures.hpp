@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/types.hpp"
@@ -390,6 +391,26 @@ inline model::structure::StructuralModel us_pratt_on_a_leaning_roller() {
     loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
     return ms::StructuralModel(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)}, loads,
                                {});
+}
+
+// A Howe truss in US units: four 12 ft panels, 9 ft deep, with sloping end
+// posts: bottom joints 1..5, top 6..8, diagonals 2-7 and 4-7; pin at 1,
+// roller at 5; 6 kip down at 6, 10 kip at 7 (6 kip right, 8 kip down),
+// 12 kip down at 3 and 4 kip down at 4.  By hand: By = 15.625 kip,
+// Ay = 14.375 kip, Ax = 6 kip to the left.
+inline model::structure::StructuralModel us_howe_truss() {
+    namespace ms = model::structure;
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 4; ++k) nodes.emplace_back(k + 1, 12.0 * ft * k, 0.0);
+    for (int k = 1; k <= 3; ++k) nodes.emplace_back(5 + k, 12.0 * ft * k, 9.0 * ft);
+    std::vector<ms::Member> m;
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{
+             {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {1, 6}, {8, 5}, {2, 6}, {3, 7}, {4, 8}, {2, 7}, {4, 7}})
+        m.emplace_back(static_cast<int>(m.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, std::nullopt);
+    const std::vector<ms::NodalLoad> loads{ms::NodalLoad(1, 6, 0.0, -6.0 * kip), ms::NodalLoad(2, 7, 6.0 * kip, -8.0 * kip),
+                                           ms::NodalLoad(3, 3, 0.0, -12.0 * kip), ms::NodalLoad(4, 4, 0.0, -4.0 * kip)};
+    return ms::StructuralModel(nodes, m, {ms::Support(1, "pin"), ms::Support(5, "roller")}, loads);
 }
 
 }  // namespace test_support

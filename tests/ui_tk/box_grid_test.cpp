@@ -1,7 +1,9 @@
 // The grids a diagram's label layout finds its neighbours through: against
 // a plain search over every item, on seeded random boxes that are put in,
 // moved and taken out again, and the pixel mask that answers "certainly
-// covered" never answering it for a box that meets nothing.
+// covered" never answering it for a box that meets nothing; and a diagram
+// band's polygon, tested by its rows, answering as the plain test over
+// every edge does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ui_tk/box_grid.hpp"
+#include "ui_tk/figure_pass.hpp"
 
 namespace {
 
@@ -19,6 +22,7 @@ using ui_tk::box_grid::Box;
 using ui_tk::box_grid::BoxGrid;
 using ui_tk::box_grid::CoverMask;
 using ui_tk::box_grid::Pt;
+using ui_tk::box_grid::RowedPolygon;
 
 bool meets_closed(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
@@ -134,6 +138,99 @@ TEST(CoverMask, CoversOnlyWhatIsCertainlyTaken) {
     EXPECT_FALSE(small.covers({0.0, 8.0, 10.0, 9.0}));
     EXPECT_FALSE(small.covers({-5.0, -5.0, 0.0, 0.0}));
     EXPECT_FALSE(CoverMask().covers({0.0, 0.0, 5.0, 5.0}));
+}
+
+// A member's band as a diagram draws it: the stations along the member
+// from a to b, then the ordinates back, `v(t)` pixels across.
+template <class F>
+std::vector<Pt> band(Pt a, Pt b, int stations, F&& v) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y), tx = (b.x - a.x) / L, ty = (b.y - a.y) / L;
+    std::vector<Pt> poly, ords;
+    for (int k = 0; k < stations; ++k) {
+        const double t = stations == 1 ? 0.0 : static_cast<double>(k) / (stations - 1);
+        const Pt base{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        poly.push_back(base);
+        ords.push_back({base.x - ty * v(t), base.y - tx * v(t)});
+    }
+    poly.insert(poly.end(), ords.rbegin(), ords.rend());
+    return poly;
+}
+
+// Hand-worked boxes against a 20 x 10 rectangle from (100, 50): a box that
+// overlaps it by more than a pixel meets it (one holding it whole too), one
+// that touches it or overlaps it by a pixel or less does not.
+TEST(RowedPolygon, MeetsABoxThatOverlapsItByMoreThanAPixel) {
+    const std::vector<Pt> square{{100, 50}, {120, 50}, {120, 60}, {100, 60}};
+    const RowedPolygon rowed(square);
+    struct Case {
+        Box box;
+        bool meets;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{{105, 52, 110, 58}, true, "inside it"},
+             Case{{90, 40, 130, 70}, true, "holding it whole"},
+             Case{{118, 40, 130, 70}, true, "over its right side by 2 px"},
+             Case{{119.5, 40, 130, 70}, false, "over its right side by half a pixel"},
+             Case{{120, 52, 130, 58}, false, "touching its right side"},
+             Case{{80, 61, 140, 70}, false, "below it"},
+             Case{{105, 20, 110, 48}, false, "above it"},
+             Case{{300, 300, 320, 310}, false, "far from it"},
+         }) {
+        EXPECT_EQ(rowed.meets(c.box), c.meets) << c.what;
+        EXPECT_EQ(ui_tk::figure_render::pass::box_meets_polygon(c.box, square), c.meets) << c.what << " (plain)";
+    }
+    EXPECT_FALSE(RowedPolygon({{0, 0}, {10, 10}}).meets({0, 0, 10, 10}));  // no polygon: two corners
+    EXPECT_FALSE(RowedPolygon({}).meets({0, 0, 10, 10}));
+}
+
+// On seeded bands of every slope (level, upright, sloping, a band crossing
+// its member, stations closer than half a pixel) and boxes in, across and
+// around them (some thinner than two pixels, some turned inside out, some
+// not finite), at rows of several heights, the rowed test answers as the
+// plain one: a letter's cost is the same either way.
+TEST(RowedPolygon, AnswersAsThePlainTestOnBands) {
+    std::mt19937 rng(2250);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto in = [&](double lo, double hi) { return lo + (hi - lo) * unit(rng); };
+    std::vector<std::vector<Pt>> polys;
+    for (int k = 0; k < 60; ++k) {
+        const Pt a{in(0, 600), in(0, 400)};
+        const double ang = k % 4 == 0 ? 0.0 : k % 4 == 1 ? 3.14159265358979 / 2 : in(0, 6.3);
+        const double len = k % 7 == 0 ? in(0.5, 4.0) : in(20, 300);
+        const Pt b{a.x + len * std::cos(ang), a.y + len * std::sin(ang)};
+        const double p0 = in(-46, 46), p1 = in(-46, 46), bow = in(-40, 40);
+        const int stations = k % 5 == 0 ? 2 : 1 + static_cast<int>(in(2, 60));
+        polys.push_back(band(a, b, stations, [&](double t) { return p0 + (p1 - p0) * t + bow * 4 * t * (1 - t); }));
+    }
+    polys.push_back({{10, 10}, {10, 10}, {10, 10}, {10, 10}});                    // one point
+    polys.push_back({{50, 50}, {90, 50}, {90, 50.2}, {90, 90}, {50, 90}, {50, 50.1}});  // edges under half a pixel
+    polys.push_back({{0, 0}, {40, 40}, {40, 0}, {0, 40}});                        // crossing itself
+    polys.push_back({{0, 0}, {30, 0}, {30, std::numeric_limits<double>::quiet_NaN()}, {0, 30}});  // not finite
+    const double inf = std::numeric_limits<double>::infinity();
+    int met = 0, total = 0;
+    for (const double row : {0.75, 8.0, 50.0})
+        for (const std::vector<Pt>& poly : polys) {
+            const RowedPolygon rowed(poly, row);
+            Box e{1e300, 1e300, -1e300, -1e300};
+            for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
+            for (int q = 0; q < 300; ++q) {
+                const double x = in(e.x0 - 30, e.x1 + 10), y = in(e.y0 - 30, e.y1 + 10);
+                Box b{x, y, x + in(0, q % 10 == 0 ? 1.5 : 40), y + in(0, q % 10 == 0 ? 1.5 : 25)};
+                if (q % 37 == 0) std::swap(b.x0, b.x1);
+                if (q % 53 == 0) b.x1 = inf;
+                if (q % 61 == 0) b.y0 = std::numeric_limits<double>::quiet_NaN();
+                if (q % 17 == 0) b = {e.x1 + 1.0 + 1e-9 + 1.0, y, e.x1 + 30, y + 20};  // just clear of the extent
+                const bool plain = ui_tk::figure_render::pass::box_meets_polygon(b, poly);
+                EXPECT_EQ(rowed.meets(b), plain) << "row " << row << " box " << b.x0 << " " << b.y0 << " " << b.x1
+                                                 << " " << b.y1 << " polygon of " << poly.size();
+                met += plain ? 1 : 0;
+                ++total;
+            }
+        }
+    // Both answers are asked often: the boxes meet a good share of the bands.
+    EXPECT_GT(met, total / 5);
+    EXPECT_LT(met, total * 4 / 5);
 }
 
 }  // namespace

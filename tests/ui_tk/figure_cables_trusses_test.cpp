@@ -1046,7 +1046,34 @@ std::string member_value_faults(const Drawing& d) {
         for (const Op* u : texts)
             if (u != t && gap(t->box, u->box) < 2.0 * d.s)
                 out << "  " << d.where << ": \"" << t->text << "\" touches \"" << u->text << "\"\n";
+        // Nor on one line with a joint letter, close beside it, where the
+        // two read as one text ("G 20.83 (T)").
+        for (const Op* u : texts)
+            if (u->color == Palette{}.ink && std::any_of(d.scene.nodes.begin(), d.scene.nodes.end(),
+                                                           [&](const SceneNode& n) { return n.key == u->text; })) {
+                const double shared = std::min(t->box.y1, u->box.y1) - std::max(t->box.y0, u->box.y0);
+                const double across = std::max(t->box.x0 - u->box.x1, u->box.x0 - t->box.x1);
+                if (shared > 0.5 * (u->box.y1 - u->box.y0) && across < 4.0 * d.s)
+                    out << "  " << d.where << ": \"" << t->text << "\" stands " << across
+                        << " px beside the letter " << u->text << "\n";
+            }
+        // Nor on a support's symbol (its triangle, rollers and hatching
+        // below the joint).
+        for (const SceneSupport& sup : d.scene.supports) {
+            if (std::fabs(sup.angle_deg - 90.0) > 1e-9 || sup.kind == "fixed" || sup.kind == "cable") continue;
+            const Pt J = d.view.p(d.view.at_node(sup.node));
+            const double deep = sup.kind == "roller" || sup.kind == "link" ? 25.0 : 18.0;
+            const Box symbol{J.x - 16.0 * d.s, J.y, J.x + 19.0 * d.s, J.y + deep * d.s};
+            if (gap(t->box, symbol) < 1.5 * d.s)
+                out << "  " << d.where << ": \"" << t->text << "\" runs on " << sup.node << "'s support\n";
+        }
     }
+    // The values are written in one size.
+    std::set<double> sizes;
+    for (const Op* t : texts)
+        for (const auto& [key, text] : d.scene.axial_texts)
+            if (text == t->text) sizes.insert(t->font.size);
+    if (sizes.size() > 1) out << "  " << d.where << ": the member values are written in " << sizes.size() << " sizes\n";
     return out.str();
 }
 
@@ -1071,6 +1098,7 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
         {"cable under 12 kN/m", cable({0, 5, 10, 15, 20, 25, 30, 35, 40}, 12.0, {}), "cable_analysis", false},
         {"cable under four loads", cable({0, 8, 14, 20, 28, 40}, 0.0, {10.0, 15.0, 20.0, 12.0}), "cable_analysis",
          false},
+        {"Howe in kip", test_support::us_howe_truss(), "method_of_sections", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1115,6 +1143,39 @@ std::vector<double> chain_ticks(const Drawing& d) {
 // where it would read as the load's.  40 m span in eight 5 m segments, B
 // 5 m higher, 6 m sag, 12 kN/m; and the ten segments of a shallow 46 m
 // cable.
+// Span 36 m, B 4 m below A; 8, 14, 20 and 10 kN at x = 6, 14, 22 and 30
+// m; sag 5 m below the chord at the loaded joint x = 14.  By moments of
+// the simple beam: Ay' = (8·30 + 14·22 + 20·14 + 10·6)/36 = 24.67 kN,
+// M(14) = 24.67·14 − 8·8 = 281.33 kN·m, so H = 281.33/5 = 56.27 kN; the
+// joints hang at y = −4x/36 − M(x)/H.
+ms::StructuralModel cable_sagging_at_a_load() {
+    const std::vector<double> xs{0, 6, 14, 22, 30, 36}, p{8, 14, 20, 10};
+    const double span = 36.0, drop = 4.0, sag = 5.0, sag_x = 14.0;
+    const auto moment = [&](double x) {
+        double ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
+        double m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = moment(sag_x) / sag;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], -drop * xs[k] / span - moment(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
+}
+
 TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) {
     struct Case {
         std::string name;
@@ -1127,6 +1188,7 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
     std::vector<double> shallow;
     for (int k = 0; k <= 10; ++k) shallow.push_back(4.6 * k);
     cases.push_back({"46 m in ten segments", cable_through(shallow, 0.0, 2.76, 4.0), shallow});
+    cases.push_back({"four point loads, sag at a load", cable_sagging_at_a_load(), {0, 6, 14, 22, 30, 36}});
     const Palette pal;
     for (const Case& c : cases) {
         const auto [doc, why] = solved(c.model, "cable_analysis");
@@ -1156,6 +1218,18 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
                     if (a.tail.x >= t->box.x1 && a.tail.x - t->box.x1 < 24.0 * d.s) right = true;
                 }
                 if (left && right) out << "  \"" << t->text << "\" stands among the load's arrows\n";
+                // Nor over an arrow's tail, between the load's name and its
+                // arrow, where it reads as the load's value.
+                for (const Arrow& a : down)
+                    if (a.tail.x >= t->box.x0 - 4.0 * d.s && a.tail.x <= t->box.x1 + 4.0 * d.s &&
+                        a.tail.y - t->box.y1 > -2.0 * d.s && a.tail.y - t->box.y1 < 20.0 * d.s)
+                        out << "  \"" << t->text << "\" stands over the tail of a load's arrow\n";
+                // Nor on the dashed chord it is measured from.
+                const auto [first, last] = std::minmax_element(
+                    d.scene.nodes.begin(), d.scene.nodes.end(),
+                    [](const SceneNode& p, const SceneNode& q) { return p.x < q.x; });
+                if (box_to_segment(t->box, d.view.p(first->x, first->y), d.view.p(last->x, last->y)) < 1.0 * d.s)
+                    out << "  \"" << t->text << "\" stands on the chord\n";
             }
             EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
         }
@@ -1221,6 +1295,51 @@ TEST(CableFigures, TheShapeFigureNamesTheLoadedJoints) {
                     out << "  \"" << n.key << "\" stands by the drawn joint, " << distance(t->box, J)
                         << " px from the loaded one\n";
         }
+        EXPECT_EQ(out.str(), "") << d.where;
+    }
+}
+
+// --- the virtual system -------------------------------------------------------------
+
+// A beam with a 2 m overhang at the left: free tip at x = 0, pin at 2 m,
+// rollers at 7 and 13 m; 20 kN 60 degrees below the horizontal, pointing
+// left, 0.5 m from the tip, a 24 kN·m clockwise couple 2 m into the first
+// span, 16 kN·m counter-clockwise at the middle support, 0 to 12 kN/m over
+// the last span.
+ms::StructuralModel overhang_beam() {
+    using test_support::steel;
+    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 2.0, 0.0}, {3, 7.0, 0.0}, {4, 13.0, 0.0}};
+    const std::vector<ms::Member> members{steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)};
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    const std::vector<ms::MemberLoad> loads{test_support::point_load(1, 1, 0.5, 20.0, -c, -s),
+                                            test_support::couple_load(2, 2, 2.0, -24.0),
+                                            test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)};
+    return ms::StructuralModel(nodes, members,
+                               {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")},
+                               {ms::NodalLoad(1, 3, 0.0, 0.0, 16.0)}, loads);
+}
+
+// The virtual system of a unit load at the free tip, the middle roller
+// released: by moments about the far roller C, 11 m from the pin A and
+// 13 m from the tip, Ay = 13/11 = 1.18 kN and Cy = 2/11 = 0.18 kN, and
+// the pin's level reaction is zero.  A zero has no arrow: its value, where
+// drawn at all, stands by its own support, never out in a span where it
+// reads as the span's; every other value stands by its own arrow.
+TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
+    const ms::StructuralModel model = overhang_beam();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "moment_distribution", std::string("unit_load"), std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const sch::Figure* f = figure_of_kind(*doc, "unit_load");
+    ASSERT_NE(f, nullptr);
+    for (const Drawing& d : drawings(*f)) {
+        std::ostringstream out;
+        const Pt A = d.view.p(d.view.at_node("A"));
+        for (const Op* t : texts_of(d.ops))
+            if (t->text.rfind("Ax", 0) == 0 && distance(t->box, A) > 24.0 * d.s)
+                out << "  \"" << t->text << "\" stands " << distance(t->box, A) << " px from its support\n";
+        out << reaction_label_faults(d, 24.0);
         EXPECT_EQ(out.str(), "") << d.where;
     }
 }

@@ -1103,7 +1103,10 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
         bool shown = false;
         for (const Op& t : ops)
             if (t.kind == "text" && t.box.y0 < H && (t.text == full || t.text == sym.name)) shown = true;
-        if (!shown) ++missing;
+        // (The two couples of a pair at a released end are one unknown,
+        // named once: a name left out is counted once.)
+        if (!shown && std::none_of(symbols.begin(), symbols.end(), [&](const Symbol& o) { return o.name == sym.name; }))
+            ++missing;
         symbols.push_back(std::move(sym));
     }
     if (missing > stated_left_out)

@@ -295,16 +295,19 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
     // is drawn faint as the rest of that part, its arrow and its name
     // wherever they reach; and the letters V and M stand before the
     // zigzag, on the segment whose forces they name.
-    double z_right = -1e300;
+    double z_right = -1e300, z_left = 1e300;
     for (const Mark& z : zigzag)
-        for (const auto& [p, q] : z.segs) z_right = std::max({z_right, p.x, q.x});
+        for (const auto& [p, q] : z.segs) z_right = std::max({z_right, p.x, q.x}), z_left = std::min({z_left, p.x, q.x});
+    // (A load acts beyond the cut however near it stands: past the
+    // zigzag's middle.)
+    const double z_mid = (z_left + z_right) / 2.0 + 1.0;
     if (!zigzag.empty()) {
         for (const SceneLoad& ld : scene.loads) {
             std::vector<Pt> at;
             if (ld.node) at.push_back(view.p(view.at_node(*ld.node)));
             if (ld.member && ld.a) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.a).point));
             if (ld.member && ld.b) at.push_back(view.p(dt::at(view, scene, *ld.member, *ld.b).point));
-            if (at.empty() || !std::all_of(at.begin(), at.end(), [&](Pt q) { return q.x > z_right + 10.0 * s; }))
+            if (at.empty() || !std::all_of(at.begin(), at.end(), [&](Pt q) { return q.x > z_mid; }))
                 continue;
             for (std::size_t k = 0; k < ops.size(); ++k) {
                 const Op& op = ops[k];
@@ -313,10 +316,10 @@ std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, in
                 bool own = false;
                 if (op.kind == "text") {
                     // (A name also of a load on the kept part is no one's.)
-                    own = ld.label && op.text == *ld.label &&
+                    own = ld.label && (op.text == *ld.label || op.text.rfind(*ld.label + " = ", 0) == 0) &&
                           std::none_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
                               return o.label == ld.label && o.member && o.a &&
-                                     view.p(dt::at(view, scene, *o.member, *o.a).point).x <= z_right + 10.0 * s;
+                                     view.p(dt::at(view, scene, *o.member, *o.a).point).x <= z_mid;
                           });
                     pts = {{op.box.x0 + 1.0, op.box.y0 + 1.0}, {op.box.x1 - 1.0, op.box.y1 - 1.0}};
                 } else if (op.kind == "line" || op.kind == "polyline" || op.kind == "polygon") {
@@ -502,14 +505,29 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
         } else {
             colours.push_back(op.color);
         }
+        // (A reaction of a support on the kept part is that part's,
+        // wherever its arrow or name reaches.)
+        const auto kept_reaction_mark = [&] {
+            double best = 1e300, jx = 0.0;
+            for (const SceneSupport& sup : scene.supports) {
+                const Pt J = view.p(view.at_node(sup.node));
+                for (const Pt& e : pts)
+                    if (const double d = std::hypot(e.x - J.x, e.y - J.y); d < best) best = d, jx = J.x;
+            }
+            return best < 1e299 && jx < z_right - 10.0 * s;
+        };
         for (const Rgb& c : colours) {
             if (before && c == pal.react) kept_reaction = true;
-            if (beyond && (c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
+            if (beyond && (c == pal.ink || c == pal.load || (c == pal.react && !kept_reaction_mark())) &&
+                !veiled(ops, k, pts))
                 full_beyond.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
         }
     }
     for (const std::string& what : full_beyond) out << "  a " << what << " beyond the cut drawn in full\n";
-    if (!kept_reaction) out << "  no reaction of the kept segment in full colour\n";
+    const bool kept_support = std::any_of(scene.supports.begin(), scene.supports.end(), [&](const SceneSupport& sup) {
+        return view.p(view.at_node(sup.node)).x < z_right - 10.0 * s;
+    });
+    if (kept_support && !kept_reaction) out << "  no reaction of the kept segment in full colour\n";
     double x0 = 0.0, x1 = 0.0;
     const std::size_t open = caption.find('(');
     if (open != std::string::npos && std::sscanf(caption.c_str() + open + 1, "%lf", &x0) == 1) {
@@ -729,6 +747,145 @@ TEST(CutFigure, AContinuousBeamsCutLettersStandByTheirOwnMarks) {
     EXPECT_EQ(continuous_beam_faults(true), "");
 }
 
+// A 2 m overhang at the left (tip D free, pin A at 2 m), spans of 5 and
+// 6 m on rollers at B and C; 20 kN 60 degrees below the horizontal,
+// pointing left, 0.5 m from the tip; a 24 kN·m clockwise couple 2 m into
+// AB; 16 kN·m counter-clockwise at B; 0 -> 12 kN/m over BC.  Solved by
+// moment distribution, its five regions' cuts stand next to a point load,
+// a pin, a couple and a roller with a couple at its joint.
+ms::StructuralModel overhang_at_the_left() {
+    const double c = std::cos(std::numbers::pi / 3.0), s = std::sin(std::numbers::pi / 3.0);
+    return ms::StructuralModel(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 2.0, 0.0), ms::Node(3, 7.0, 0.0), ms::Node(4, 13.0, 0.0)},
+        {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3), test_support::steel(3, 3, 4)},
+        {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")}, {ms::NodalLoad(1, 3, 0.0, 0.0, 16.0)},
+        {test_support::point_load(1, 1, 0.5, 20.0, -c, -s), test_support::couple_load(2, 2, 2.0, -24.0),
+         test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)});
+}
+
+// The reactions on a cut figure: each reaction's name is drawn as its
+// arrow is, both faint beyond the cut or both in full; and the arrows of
+// the kept part's supports (those before the zigzag) in full wherever
+// they reach.  A name's arrow is the reaction-coloured line nearest it,
+// an arrow's support the one whose joint is nearest its tail or head.
+std::string reaction_veil_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+    const Palette pal;
+    const View view(scene, W, H, s);
+    double z_right = -1e300;
+    for (const Op& op : ops)
+        if (op.kind == "polyline" && op.color == pal.hil)
+            for (const Pt& q : op.pts) z_right = std::max(z_right, q.x);
+    std::ostringstream out;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& a = ops[k];
+        if (a.kind != "line" || a.color != pal.react || a.pts.size() != 2) continue;
+        double best = 1e300;
+        std::string node;
+        for (const SceneSupport& sup : scene.supports) {
+            const Pt J = view.p(view.at_node(sup.node));
+            for (const Pt& e : a.pts)
+                if (const double d = std::hypot(e.x - J.x, e.y - J.y); d < best) best = d, node = sup.node;
+        }
+        const Pt J = view.p(view.at_node(node));
+        const bool faint = veiled(ops, k, a.pts);
+        if (J.x < z_right - 10.0 * s && faint)
+            out << "  the arrow of a reaction at " << node << ", on the kept part, drawn faint\n";
+        if (J.x > z_right + 10.0 * s && !faint)
+            out << "  the arrow of a reaction at " << node << ", beyond the cut, drawn in full\n";
+    }
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& t = ops[k];
+        if (t.kind != "text" || t.color != pal.react || t.text.empty()) continue;
+        const Box b{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        double best = 1e300;
+        std::size_t arrow = ops.size();
+        for (std::size_t j = 0; j < ops.size(); ++j) {
+            const Op& a = ops[j];
+            if (a.kind != "line" || a.color != pal.react || a.pts.size() != 2) continue;
+            const double d = to_segment(c, a.pts[0], a.pts[1]);
+            if (d < best) best = d, arrow = j;
+        }
+        if (arrow == ops.size() || best > 60.0 * s) continue;
+        const bool name_faint = veiled(ops, k, {{b.x0, b.y0}, {b.x1, b.y1}});
+        const bool arrow_faint = veiled(ops, arrow, ops[arrow].pts);
+        if (name_faint != arrow_faint)
+            out << "  " << show(t) << " drawn " << (name_faint ? "faint" : "in full") << ", its arrow "
+                << (arrow_faint ? "faint" : "in full") << "\n";
+    }
+    return out.str();
+}
+
+// The cut's moment arc stands within reach of its zigzag: its centre no
+// further behind the face than 40 px (at the scale) or a third of a
+// metre, whichever is more, so that it reads as the moment at the cut.
+std::string arc_reach_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+    const Palette pal;
+    const View view(scene, W, H, s);
+    double zx = 0.0;
+    int n = 0;
+    for (const Op& op : ops)
+        if (op.kind == "polyline" && op.color == pal.hil)
+            for (const Pt& q : op.pts) zx += q.x, ++n;
+    if (n == 0) return "";
+    zx /= n;
+    std::ostringstream out;
+    for (const Op& a : ops) {
+        if (a.kind != "arc" || a.color != pal.unknown) continue;
+        const double cx = (a.box.x0 + a.box.x1) / 2.0;
+        if (std::fabs(zx - cx) > std::max(40.0 * s, view.scale / 3.0))
+            out << "  the cut's arc stands " << core::num::fixed(std::fabs(zx - cx) / view.scale, 2)
+                << " m from the cut\n";
+    }
+    return out.str();
+}
+
+// A load's value goes to the legend only where no place by its mark is
+// free: on this beam's cut figures the space above the force of 20 kN at
+// the overhang is free, and its value stands there, above the beam.
+std::string legend_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+    const View view(scene, W, H, s);
+    const double beam_y = view.p(0.0, 0.0).y;
+    std::ostringstream out;
+    for (const Op& t : ops)
+        if (t.kind == "text" && t.text.rfind("P1 = ", 0) == 0 && t.box.y1 > beam_y)
+            out << "  " << show(t) << " sent to the legend\n";
+    return out.str();
+}
+
+TEST(CutFigure, AnOverhangAtTheLeft) {
+    const ms::StructuralModel model = overhang_at_the_left();
+    const sch::DocumentPtr doc = solved(model, "moment_distribution");
+    ASSERT_TRUE(doc);
+    std::ostringstream out;
+    int index = 0, cuts = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->kind != "cut") continue;
+        ++cuts;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            dump("overhang at the left", index, *f, w, h);
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+            const std::string found = cut_faults(scene, ops, W, H, s) +
+                                      cut_placement_faults(scene, ops, W, H, s, f->caption, false) +
+                                      reaction_veil_faults(scene, ops, W, H, s) +
+                                      arc_reach_faults(scene, ops, W, H, s) + legend_faults(scene, ops, W, H, s);
+            if (!found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                    << core::num::general(s, 3) << ":\n"
+                    << found;
+        }
+    }
+    EXPECT_EQ(cuts, 5);
+    EXPECT_EQ(out.str(), "");
+}
+
 // --- truss sections ----------------------------------------------------------
 
 // A truss template laid into a model: a pin at its left bearing, a roller
@@ -792,6 +949,11 @@ std::vector<TrussCase> truss_cases() {
     out.push_back({"K-truss of 4 panels", test_support::k_truss()});
     out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
     out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
+    // A Howe truss of four 12 ft panels, 9 ft deep, with sloping end posts
+    // (6 kip down at the first top joint, 10 kip at the middle one, 12 and
+    // 4 kip down at the bottom): its first section cuts the diagonal
+    // beside the first post.
+    out.push_back({"Howe in kip with sloping end posts", test_support::us_howe_truss(), true});
     return out;
 }
 
@@ -901,6 +1063,19 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
             out << "  " << name << " is nearer another force's arrow than its own\n";
         else if (best > 40.0 * s)
             out << "  " << name << " stands " << best << " px from its arrow\n";
+        // Nor nearer a member of the kept part than its own arrow, where it
+        // reads as that member's force (F_CF beside the post CD).
+        if (nearest != nullptr && top && bottom && !scene.truss_side.empty())
+            for (const SceneMember& m : scene.members) {
+                const Pt p = view.p(view.at_node(m.i)), q = view.p(view.at_node(m.j));
+                if (m.key == key || side(p) * side(kept_at) < 0.0 || side(q) * side(kept_at) < 0.0) continue;
+                double d = to_segment(c, p, q);
+                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                    d = std::min(d, to_segment(e, p, q));
+                if (d < best)
+                    out << "  " << name << " stands " << d << " px from member " << m.key << ", " << best
+                        << " px from its arrow\n";
+            }
     }
     // The discarded part is drawn faint: everything lying wholly beyond
     // the section line (by 10 px) in the full colours of the members,

@@ -459,4 +459,103 @@ TEST_P(PrimaryStructure, TheDiagramsPrintTheHandResults) {
 
 INSTANTIATE_TEST_SUITE_P(ForceMethod, PrimaryStructure, ::testing::Range<std::size_t>(0, 5));
 
+// A frame of three storeys on a pin and a roller, closed by its beams:
+// the primary structure is released inside, at member ends, each released
+// moment a pair of equal and opposite couples, and at a joint where two
+// member ends are released the joint carries two couples.  Each couple is
+// drawn apart from every other (at the size of a page figure, at both
+// scales, where the storeys are short): an arc turning its own sense, and
+// each pair named once, not among a distributed load's arrows.
+TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 0, 4), ms::Node(4, 5, 4), ms::Node(5, 0, 7.5),
+         ms::Node(6, 5, 7.5), ms::Node(7, 0, 11.5), ms::Node(8, 5, 11.5)},
+        {bar(1, 1, 3), bar(2, 3, 5), bar(3, 5, 7), bar(4, 2, 4), bar(5, 4, 6), bar(6, 6, 8), bar(7, 3, 4),
+         bar(8, 5, 6), bar(9, 7, 8)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 7, -25.0, 0.0), ms::NodalLoad(2, 5, 15.0, 0.0)},
+        {ms::MemberLoad(1, 7, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 18.0, 18.0)});
+    const Case c{"three storeys", model, {}, {}, {}, {}};
+    const auto doc = solved(c);
+    ASSERT_TRUE(doc);
+    const sch::Figure* f = figure_of(*doc, "primary_structure");
+    ASSERT_NE(f, nullptr);
+    write_png(*f, "released_inside");
+    const Scene scene = read_scene(f->scene.value());
+    std::vector<const SceneLoad*> couples;
+    std::map<std::string, int> halves;
+    for (const SceneLoad& ld : scene.loads)
+        if (ld.type == "moment" && ld.unknown && ld.label) {
+            couples.push_back(&ld);
+            ++halves[*ld.label];
+        }
+    ASSERT_TRUE(std::any_of(halves.begin(), halves.end(), [](const auto& h) { return h.second == 2; }))
+        << "no pair of couples at a released end";
+    const Palette pal;
+    std::ostringstream out;
+    for (const auto& [w, h, s] : sizes(*f)) {
+        const Recorded rec = record(*f, w, h, s);
+        const std::string at = std::to_string(w) + " x " + std::to_string(h) + " scale " + std::to_string(s) + ": ";
+        // (Where a storey is shorter than three arcs, 620 x 330, the arcs
+        // overlap, but each has a centre of its own.)
+        const double apart = w == 620 ? 1.0 : 16.0 * s;
+        std::vector<Pt> centres;
+        for (const SceneLoad* ld : couples) {
+            const Pt P = detail::couple_centre(*rec.view, scene, *ld, s);
+            for (const Pt& q : centres)
+                if (std::hypot(q.x - P.x, q.y - P.y) < apart) out << "  " << at << *ld->label << " stands on another couple\n";
+            centres.push_back(P);
+            // Its arc: centred there, the arrow of its head drawn next (a
+            // line ending where the head's polygon starts).
+            int arcs = 0;
+            for (std::size_t k = 0; k + 2 < rec.ops.size(); ++k) {
+                const figure_test::Op& a = rec.ops[k];
+                if (a.kind != "arc" || a.color != pal.unknown) continue;
+                const Pt o{(a.box.x0 + a.box.x1) / 2.0, (a.box.y0 + a.box.y1) / 2.0};
+                if (std::hypot(o.x - P.x, o.y - P.y) > 1.0) continue;
+                ++arcs;
+                const figure_test::Op& shaft = rec.ops[k + 1];
+                const figure_test::Op& head = rec.ops[k + 2];
+                if (shaft.kind != "line" || head.kind != "polygon" || head.pts.empty()) {
+                    out << "  " << at << *ld->label << "'s arc has no head\n";
+                    continue;
+                }
+                // Counter-clockwise as seen (y down), the tip moves with a
+                // falling screen angle: along (sin, -cos) of its angle.
+                const Pt tip = head.pts[0];
+                const double phi = std::atan2(tip.y - o.y, tip.x - o.x);
+                const bool ccw = *ld->p > 0.0;
+                const Pt onward = ccw ? Pt{std::sin(phi), -std::cos(phi)} : Pt{-std::sin(phi), std::cos(phi)};
+                const double hx = tip.x - shaft.pts[0].x, hy = tip.y - shaft.pts[0].y;
+                if ((hx * onward.x + hy * onward.y) / std::hypot(hx, hy) < 0.9)
+                    out << "  " << at << *ld->label << "'s arc turns the other way\n";
+            }
+            if (arcs != 1) out << "  " << at << arcs << " arcs at " << *ld->label << "'s centre\n";
+        }
+        // The distributed load's arrows as drawn: the shafts from the
+        // vertices of its top line, each two next ones a panel between them.
+        std::vector<std::vector<Pt>> panels;
+        for (const figure_test::Op& top : rec.ops) {
+            if (top.kind != "polyline" || top.color != pal.load) continue;
+            std::vector<std::pair<Pt, Pt>> shafts;
+            for (const Pt& v : top.pts)
+                for (const figure_test::Op& op : rec.ops)
+                    if (op.kind == "line" && op.color == pal.load && std::hypot(op.pts[0].x - v.x, op.pts[0].y - v.y) < 0.01)
+                        shafts.push_back({op.pts[0], op.pts[1]});
+            for (std::size_t k = 0; k + 1 < shafts.size(); ++k)
+                panels.push_back({shafts[k].first, shafts[k].second, shafts[k + 1].second, shafts[k + 1].first});
+        }
+        std::map<std::string, int> names;
+        for (const figure_test::Op& op : rec.ops)
+            if (op.kind == "text" && halves.count(op.text) != 0) {
+                ++names[op.text];
+                const Pt mid{(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0};
+                for (const std::vector<Pt>& panel : panels)
+                    if (inside(mid, panel)) out << "  " << at << op.text << " stands among the distributed load's arrows\n";
+            }
+        for (const auto& [name, n] : names)
+            if (n > 1) out << "  " << at << name << " is written " << n << " times\n";
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace

@@ -220,7 +220,11 @@ TEST(PrintedClaims, ACablesLinesWriteTheirNumbersAlikeAndAddUp) {
                 const bool sum = t.rfind("\\sum F_", 0) == 0;
                 if (!(v || tension || sum) || t.find("V^{0}") != std::string::npos) continue;
                 std::vector<std::string> nums;
-                const std::string body = t.substr(t.find(" = ") + 3);
+                std::string body = t.substr(t.find(" = ") + 3);
+                // V's line writes H·h/L in first: the sum is checked from the
+                // term that follows it.
+                if (v && body.find("\\frac{") != std::string::npos)
+                    body = body.substr(body.find(" = ", body.find("\\frac{")) + 3);
                 for (auto it = std::sregex_iterator(body.begin(), body.end(), number); it != std::sregex_iterator(); ++it)
                     if (it->str() != "2" || !tension) nums.push_back(it->str());
                 ASSERT_GE(nums.size(), 3u) << t;
@@ -249,7 +253,7 @@ TEST(PrintedClaims, ACablesLinesWriteTheirNumbersAlikeAndAddUp) {
             }
     EXPECT_EQ(checked, 6) << "V_left, V_right, T_A, T_B, ΣFx, ΣFy";
     bool hand = false;
-    for (const std::string& t : doc->iter_text()) hand = hand || t.find("V_{left} = 31.35 - 8.69 = 22.66") == 0;
+    for (const std::string& t : doc->iter_text()) hand = hand || t.find("V_{left} = 31.35 - 69.50 \\cdot \\frac{5.00}{40.00} = 31.35 - 8.69 = 22.66") == 0;
     EXPECT_TRUE(hand);
 }
 

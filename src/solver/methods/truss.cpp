@@ -53,6 +53,7 @@ int as_id(const core::Value& v) { return static_cast<int>(v.as_int()); }
 
 core::Value ids_value(const std::vector<int>& ids) {
     core::Value::List out;
+    out.reserve(ids.size());
     for (int id : ids) out.emplace_back(id);
     return core::Value(std::move(out));
 }
@@ -72,6 +73,7 @@ Pair pair_from(const core::Value& v) {
 
 core::Value forces_value(const core::OrderedMap<int, double>& forces) {
     core::Value::Map m;
+    m.reserve(forces.size());
     for (const auto& [id, f] : forces) m.insert_or_assign(id_text(id), core::Value(f));
     return core::Value(std::move(m));
 }
@@ -92,6 +94,7 @@ std::vector<T> list_from(const core::Value& list) {
 template <class T>
 core::Value list_value(const std::vector<T>& items) {
     core::Value::List out;
+    out.reserve(items.size());
     for (const T& item : items) out.push_back(item.to_value());
     return core::Value(std::move(out));
 }
@@ -185,13 +188,12 @@ ZeroForceEntry ZeroForceEntry::from_value(const core::Value& v) {
 }
 
 core::Value JointMember::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("member", core::Value(member));
-    m.insert_or_assign("c", core::Value(c));
-    m.insert_or_assign("s", core::Value(s));
-    m.insert_or_assign("angle_deg", core::Value(angle_deg));
-    m.insert_or_assign("known", known ? core::Value(*known) : core::Value());
-    return core::Value(std::move(m));
+    // Made from a list, in one block.
+    return core::Value(core::Value::Map{{"member", core::Value(member)},
+                                        {"c", core::Value(c)},
+                                        {"s", core::Value(s)},
+                                        {"angle_deg", core::Value(angle_deg)},
+                                        {"known", known ? core::Value(*known) : core::Value()}});
 }
 
 JointMember JointMember::from_value(const core::Value& v) {
@@ -206,16 +208,12 @@ JointMember JointMember::from_value(const core::Value& v) {
 }
 
 core::Value JointEntry::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("joint", core::Value(joint));
-    m.insert_or_assign("members", list_value(members));
-    m.insert_or_assign("unknowns", ids_value(unknowns));
-    m.insert_or_assign("solution", forces_value(solution));
-    core::Value::Map external;
-    external.insert_or_assign("load", pair_value(load));
-    external.insert_or_assign("reaction", pair_value(reaction));
-    m.insert_or_assign("external", core::Value(std::move(external)));
-    return core::Value(std::move(m));
+    core::Value::Map external{{"load", pair_value(load)}, {"reaction", pair_value(reaction)}};
+    return core::Value(core::Value::Map{{"joint", core::Value(joint)},
+                                        {"members", list_value(members)},
+                                        {"unknowns", ids_value(unknowns)},
+                                        {"solution", forces_value(solution)},
+                                        {"external", core::Value(std::move(external))}});
 }
 
 JointEntry JointEntry::from_value(const core::Value& v) {
@@ -231,14 +229,12 @@ JointEntry JointEntry::from_value(const core::Value& v) {
 }
 
 core::Value TensionRow::to_value() const {
-    core::Value::Map m;
-    m.insert_or_assign("member", core::Value(member));
-    m.insert_or_assign("dx", core::Value(dx));
-    m.insert_or_assign("dy", core::Value(dy));
-    m.insert_or_assign("L", core::Value(L));
-    m.insert_or_assign("t", core::Value(t));
-    m.insert_or_assign("N", core::Value(N));
-    return core::Value(std::move(m));
+    return core::Value(core::Value::Map{{"member", core::Value(member)},
+                                        {"dx", core::Value(dx)},
+                                        {"dy", core::Value(dy)},
+                                        {"L", core::Value(L)},
+                                        {"t", core::Value(t)},
+                                        {"N", core::Value(N)}});
 }
 
 TensionRow TensionRow::from_value(const core::Value& v) {
@@ -1031,6 +1027,34 @@ std::vector<int> default_cut(const StructuralModel& model) {
         bool more = n >= size;
         if (size == 3 && more && tester.distinct_ids()) {
             // The valid cuts alone, found pair by pair, in the same order.
+            // A cut the search takes, found first (three members that a
+            // vertical line through the panel nearest mid-span crosses),
+            // bounds it from the start: a cut farther from mid-span than
+            // that one can never be the one held at the end, so it needs no
+            // test, and the cuts tested are taken in the same order.
+            std::optional<double> bound;
+            {
+                std::set<double> xs;
+                for (int id : used) xs.insert(model.node(id).x());
+                std::optional<double> line;
+                for (auto p = xs.begin(), q = std::next(p); p != xs.end() && q != xs.end(); ++p, ++q) {
+                    const double x = (*p + *q) / 2.0;
+                    if (!line || std::abs(x - mid) < std::abs(*line - mid)) line = x;
+                }
+                std::vector<std::size_t> crossing;
+                for (std::size_t k = 0; k < n && line; ++k) {
+                    const double x1 = model.node(members[k].i()).x();
+                    const double x2 = model.node(members[k].j()).x();
+                    if (std::min(x1, x2) < *line && *line < std::max(x1, x2)) crossing.push_back(k);
+                }
+                if (crossing.size() == 3) {
+                    std::vector<int> ids;
+                    for (std::size_t k : crossing) ids.push_back(members[k].id());
+                    if (tester.valid(ids) && isolating_cut(model, ids)) {
+                        bound = score3(crossing[0], crossing[1], crossing[2]);
+                    }
+                }
+            }
             std::vector<std::size_t> thirds;
             for (std::size_t a = 0; a + 2 < n; ++a) {
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
@@ -1039,11 +1063,16 @@ std::vector<int> default_cut(const StructuralModel& model) {
                         bool hope = false;
                         for (std::size_t c = b + 1; c < n && !hope; ++c) hope = score3(a, b, c) < held_score;
                         if (!hope) continue;
+                    } else if (bound) {
+                        bool hope = false;
+                        for (std::size_t c = b + 1; c < n && !hope; ++c) hope = score3(a, b, c) <= *bound;
+                        if (!hope) continue;
                     }
                     tester.thirds(a, b, thirds);
                     for (std::size_t c : thirds) {
                         const double score = score3(a, b, c);
                         if (held && !(score < held_score)) continue;
+                        if (!held && bound && !(score <= *bound)) continue;
                         cand = {members[a].id(), members[b].id(), members[c].id()};
                         if (!isolating_cut(model, cand)) continue;
                         held = cand;
