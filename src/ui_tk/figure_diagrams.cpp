@@ -203,6 +203,18 @@ std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const V
     return std::move(t.segs);
 }
 
+// Whether a leader from a to b crosses the glyph stroke c–d.  An ordinate
+// ending right by a stroke's end (a small value at a support, by the apex
+// of its glyph) would share that end with the stroke and pass for
+// crossing nothing, though it may run along the stroke and cross it
+// farther on: it is taken from a pixel and a half along its way.
+bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const auto by = [&](Pt p) { return std::hypot(p.x - a.x, p.y - a.y) < 0.5; };
+    if (L > 1.5 && (by(c) || by(d))) a = {a.x + 1.5 * (b.x - a.x) / L, a.y + 1.5 * (b.y - a.y) / L};
+    return draw::placement::segments_cross(a, b, c, d);
+}
+
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
@@ -307,7 +319,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
     const auto through_glyph = [&](Pt a, Pt b) {
         return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
-            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+            return detail::leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
     std::vector<std::pair<Pt, Pt>> kept, drawn;
@@ -437,7 +449,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
     const auto through_glyph = [&](Pt a, Pt b) {
         return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
-            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+            return detail::leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
     // A leader from an ordinate's end that may leave a glyph: a small
