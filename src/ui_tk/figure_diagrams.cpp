@@ -1589,7 +1589,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             settle(n, c);
             continue;
         }
-        // Or one whose neighbour then finds another such place.
+        // Or one whose neighbour then finds another place as near its own
+        // ordinate (over its own band where none clear of the bands is left).
         bool done = false;
         for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
             if (o == n || chosen[o].reach == FAR_OFF || spent()) continue;
@@ -1597,7 +1598,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             unsettle(o);
             if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
                 settle(n, c);
-                if (const Choice co = choose_in(o, true); co.reach != FAR_OFF && co.reach <= was_o.reach) {
+                if (const Choice co = choose(o); co.reach != FAR_OFF && co.reach <= was_o.reach) {
                     settle(o, co);
                     done = true;
                     break;

@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -123,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 4)
 // and 0 -> 12 kN/m over BC.  By hand, the moment at B is -1.95 kN·m on
 // AB's side and -1.95 - 16 = -17.95 kN·m on BC's: a small value whose
 // ordinate ends inside B's roller, beside a large one at the same joint.
-// Both are drawn; none of the diagram's values is left out for room (at
-// the viewer's size, whose figure leaves room for them clear of the bands).
+// Both are drawn, at the viewer's size and at the page's (the PDF's figure,
+// narrower and lower), -1.95 on AB's side of B; none of the diagram's
+// values is left out for room.
 TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
     const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
     const ms::StructuralModel model(
@@ -145,15 +147,16 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
         if (!scene.diagram || scene.diagram->quantity != "M") continue;
         ++moment;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (const char* folder = std::getenv("QV_RUNS_PNG"); folder != nullptr && *folder != 0) {
-            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
-            const std::string file = std::string(folder) + "/jump" + std::to_string(moment) + ".png";
-            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
+        if (const char* folder = std::getenv("QV_RUNS_PNG"); folder != nullptr && *folder != 0)
+            for (const auto& [w, h, name] : {std::tuple{620, 330, "-viewer"}, std::tuple{block.w(), block.h(), "-page"}}) {
+                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 2.0));
+                const std::string file = std::string(folder) + "/jump" + std::to_string(moment) + name + ".png";
+                if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
             }
-        }
-        for (const auto& [w, h] : {std::pair{620, 330}})
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}})
             for (double s : {1.0, 2.0}) {
                 const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
                 std::map<std::string, int> drawn;
@@ -162,6 +165,8 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
                         out << "  " << w << " x " << h << " scale " << s << ": \"" << r.text << "\" left out\n";
                     else
                         ++drawn[r.text];
+                    if (r.text == "-1.95" && !r.left_out && !(r.x < r.source_x))
+                        out << "  " << w << " x " << h << " scale " << s << ": \"-1.95\" right of B\n";
                 }
                 for (const std::string value : {"-1.95", "-17.95"})
                     if (drawn[value] != 1)
