@@ -458,8 +458,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // Where such a value has no other room, its leader may cross the glyph
     // by the joint (within twice the end's distance from it), where it
     // reads as starting at the joint; beyond, it crosses no glyph.
+    // (The supported joints: a joint without a support has no glyph.)
     std::vector<Pt> joints;
-    for (const auto& [key, q] : view.node) joints.push_back(view.p(q));
+    for (const SceneSupport& sup : scene.supports)
+        if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
     const auto out_of_glyph = [&](Pt a, Pt b) {
         for (const Pt& J : joints) {
             const double in = std::hypot(a.x - J.x, a.y - J.y);
@@ -1574,6 +1576,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // glyph may take a place left free, clear of the bands, on a leader
     // that leaves the glyph by its joint; the others stay where they are.
     for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
         const Pt at = pending[n].source;
         if (std::none_of(joints.begin(), joints.end(),
@@ -1582,7 +1585,40 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const bool had_room = has_room[n];
         const Choice was = chosen[n];
         leaves_glyph[n] = true;
-        memo[n].clear();
+        // What its places meet stays known; only its leaders change.
+        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+        // The places it could take were the other values elsewhere, and
+        // what a value there would be in the way of: the place, the leader
+        // to its text and the leader the figure draws.  Where there are
+        // none, no search finds one.
+        const Pending& q = pending[n];
+        const double reach = 2.0 * std::max(1.0, s);
+        std::vector<Box> zones;
+        for (std::size_t size = 0; size < SIZES; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Pt c = q.places[i].second;
+                const Box b = box_of(q, c, size);
+                // (The cheaper tests first; beyond a leader's reach none serves.)
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b) || !free_at(n, i, size) ||
+                    !sided_at(n, i, size))
+                    continue;
+                bool reaches = true;
+                lead_at(n, i, size, reaches);
+                if ((memo[n][i * SIZES + size] & REACHES) == 0 || fill_at(n, i, size)) continue;
+                const Box ink = place_text(q.drawn[size], c, "mm").box;
+                const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+                const auto [from, to] = drawn_at(q, c, size);
+                const Box lead = box_grid::span(q.source, near_pt), drawn = grow(box_grid::span(from, to), reach, reach);
+                zones.push_back({std::min({b.x0, lead.x0, drawn.x0}), std::min({b.y0, lead.y0, drawn.y0}),
+                                 std::max({b.x1, lead.x1, drawn.x1}), std::max({b.y1, lead.y1, drawn.y1})});
+            }
+        if (zones.empty()) {
+            leaves_glyph[n] = false;
+            for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+            continue;
+        }
         has_room[n] = true;
         unsettle(n);
         if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
@@ -1590,10 +1626,20 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             continue;
         }
         // Or one whose neighbour then finds another place as near its own
-        // ordinate (over its own band where none clear of the bands is left).
+        // ordinate (over its own band where none clear of the bands is
+        // left): only a neighbour in the way of one of its places.
+        const auto in_way = [&](std::size_t o) {
+            const auto meets_zone = [&](const Box& b) {
+                return std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return meets(b, z); });
+            };
+            return (placed[o] && meets_zone(*placed[o])) ||
+                   (leaders[o] && meets_zone(grow(box_grid::span(leaders[o]->first, leaders[o]->second), 1.0, 1.0))) ||
+                   (drawn_leader[o] &&
+                    meets_zone(grow(box_grid::span(drawn_leader[o]->first, drawn_leader[o]->second), reach, reach)));
+        };
         bool done = false;
         for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
-            if (o == n || chosen[o].reach == FAR_OFF || spent()) continue;
+            if (o == n || chosen[o].reach == FAR_OFF || spent() || !in_way(o)) continue;
             const Choice was_o = chosen[o];
             unsettle(o);
             if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
