@@ -203,6 +203,18 @@ std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const V
     return std::move(t.segs);
 }
 
+// Whether a leader from a to b crosses the glyph stroke c–d.  An ordinate
+// ending right by a stroke's end (a small value at a support, by the apex
+// of its glyph) would share that end with the stroke and pass for
+// crossing nothing, though it may run along the stroke and cross it
+// farther on: it is taken from a pixel and a half along its way.
+bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d) {
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const auto by = [&](Pt p) { return std::hypot(p.x - a.x, p.y - a.y) < 0.5; };
+    if (L > 1.5 && (by(c) || by(d))) a = {a.x + 1.5 * (b.x - a.x) / L, a.y + 1.5 * (b.y - a.y) / L};
+    return draw::placement::segments_cross(a, b, c, d);
+}
+
 }  // namespace
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
@@ -307,7 +319,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
     const auto through_glyph = [&](Pt a, Pt b) {
         return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
-            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+            return detail::leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
     std::vector<std::pair<Pt, Pt>> kept, drawn;
@@ -437,8 +449,34 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
     const auto through_glyph = [&](Pt a, Pt b) {
         return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
-            return draw::placement::segments_cross(a, b, glyphs[k].first, glyphs[k].second);
+            return detail::leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
         });
+    };
+    // A leader from an ordinate's end that may leave a glyph: a small
+    // value at a support has its end inside the support's glyph, from
+    // which every leader crosses the glyph's outline on its way out.
+    // Where such a value has no other room, its leader may cross the glyph
+    // by the joint (within twice the end's distance from it), where it
+    // reads as starting at the joint; beyond, it crosses no glyph.
+    // (The supported joints: a joint without a support has no glyph.)
+    std::vector<Pt> joints;
+    for (const SceneSupport& sup : scene.supports)
+        if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
+    const auto out_of_glyph = [&](Pt a, Pt b) {
+        for (const Pt& J : joints) {
+            const double in = std::hypot(a.x - J.x, a.y - J.y);
+            if (in >= 12.0 * s) continue;
+            // Where the leader leaves the circle of radius r round the joint.
+            const double r = 2.0 * in + 2.0 * s;
+            const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - J.x, fy = a.y - J.y;
+            const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+            if (A <= 0.0) return false;
+            const double t = (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A;
+            if (t >= 1.0) return false;
+            a = {a.x + t * dx, a.y + t * dy};
+            break;
+        }
+        return through_glyph(a, b);
     };
     // In a crowded figure most places are on a member line or a joint's
     // letter: the pixels those certainly cover answer that at once.
@@ -1023,7 +1061,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // label (a joint letter keeps off the leader instead).
     // (Measured from the text as the figure draws it, in the smaller of
     // its two fonts: the farther from the ordinate.)
+    // The values whose leaders may leave the glyph their ordinate ends in.
+    std::vector<bool> leaves_glyph(pending.size(), false);
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
+        const bool leaves = leaves_glyph[static_cast<std::size_t>(&q - pending.data())];
+        const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
@@ -1040,14 +1082,14 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return false;
         }
         reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
-                  !through_glyph(q.source, near_pt);
+                  !through(q.source, near_pt);
         if (reaches) {
             // Both as measured here and as the figure draws it (its white
             // background 3 by 2 px round the text at whole pixels).
             const auto [from, to] = drawn_at(q, c, size);
             const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
-            reaches = !through_glyph(from, to) &&
-                      !through_glyph(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+            reaches = !through(from, to) &&
+                      !through(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
         }
         const Box reach_box = box_grid::span(q.source, near_pt);
         if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
@@ -1529,6 +1571,91 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 settle(o, was_o);
             }
         }
+    }
+    // Last, a value still far off whose ordinate ends inside a support's
+    // glyph may take a place left free, clear of the bands, on a leader
+    // that leaves the glyph by its joint; the others stay where they are.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (spent()) break;
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pt at = pending[n].source;
+        if (std::none_of(joints.begin(), joints.end(),
+                         [&](const Pt& J) { return std::hypot(at.x - J.x, at.y - J.y) < 12.0 * s; }))
+            continue;
+        const bool had_room = has_room[n];
+        const Choice was = chosen[n];
+        leaves_glyph[n] = true;
+        // What its places meet stays known; only its leaders change.
+        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+        // The places it could take were the other values elsewhere, and
+        // what a value there would be in the way of: the place, the leader
+        // to its text and the leader the figure draws.  Where there are
+        // none, no search finds one.
+        const Pending& q = pending[n];
+        const double reach = 2.0 * std::max(1.0, s);
+        std::vector<Box> zones;
+        for (std::size_t size = 0; size < SIZES; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Pt c = q.places[i].second;
+                const Box b = box_of(q, c, size);
+                // (The cheaper tests first; beyond a leader's reach none serves.)
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b) || !free_at(n, i, size) ||
+                    !sided_at(n, i, size))
+                    continue;
+                bool reaches = true;
+                lead_at(n, i, size, reaches);
+                if ((memo[n][i * SIZES + size] & REACHES) == 0 || fill_at(n, i, size)) continue;
+                const Box ink = place_text(q.drawn[size], c, "mm").box;
+                const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+                const auto [from, to] = drawn_at(q, c, size);
+                const Box lead = box_grid::span(q.source, near_pt), drawn = grow(box_grid::span(from, to), reach, reach);
+                zones.push_back({std::min({b.x0, lead.x0, drawn.x0}), std::min({b.y0, lead.y0, drawn.y0}),
+                                 std::max({b.x1, lead.x1, drawn.x1}), std::max({b.y1, lead.y1, drawn.y1})});
+            }
+        if (zones.empty()) {
+            leaves_glyph[n] = false;
+            for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+            continue;
+        }
+        has_room[n] = true;
+        unsettle(n);
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+            settle(n, c);
+            continue;
+        }
+        // Or one whose neighbour then finds another place as near its own
+        // ordinate (over its own band where none clear of the bands is
+        // left): only a neighbour in the way of one of its places.
+        const auto in_way = [&](std::size_t o) {
+            const auto meets_zone = [&](const Box& b) {
+                return std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return meets(b, z); });
+            };
+            return (placed[o] && meets_zone(*placed[o])) ||
+                   (leaders[o] && meets_zone(grow(box_grid::span(leaders[o]->first, leaders[o]->second), 1.0, 1.0))) ||
+                   (drawn_leader[o] &&
+                    meets_zone(grow(box_grid::span(drawn_leader[o]->first, drawn_leader[o]->second), reach, reach)));
+        };
+        bool done = false;
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (o == n || chosen[o].reach == FAR_OFF || spent() || !in_way(o)) continue;
+            const Choice was_o = chosen[o];
+            unsettle(o);
+            if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+                settle(n, c);
+                if (const Choice co = choose(o); co.reach != FAR_OFF && co.reach <= was_o.reach) {
+                    settle(o, co);
+                    done = true;
+                    break;
+                }
+                unsettle(n);
+            }
+            settle(o, was_o);
+        }
+        if (done) continue;
+        has_room[n] = had_room;
+        settle(n, was);
     }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];

@@ -1608,8 +1608,21 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
             }
             for (const Leader& l : leaders) {
                 if (values.count(l.label->text) == 0 || told.count(l.label) != 0) continue;
+                // A leader from an ordinate's end inside the glyph (a small
+                // value at the support) leaves it by the joint: within twice
+                // the end's distance from the joint, the crossing is its way out.
+                Pt from = l.from;
+                const Pt J = view.p(it->second);
+                if (const double in = std::hypot(from.x - J.x, from.y - J.y); in < 12.0 * s) {
+                    const double r = 2.0 * in + 2.0 * s + 0.5;
+                    const double dx = l.to.x - from.x, dy = l.to.y - from.y, fx = from.x - J.x, fy = from.y - J.y;
+                    const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+                    const double t = A > 0.0 ? (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A : 1.0;
+                    if (t >= 1.0) continue;
+                    from = {from.x + t * dx, from.y + t * dy};
+                }
                 if (std::any_of(strokes.begin(), strokes.end(),
-                                [&](const auto& e) { return lines_cross(l.from, l.to, e.first, e.second); })) {
+                                [&](const auto& e) { return lines_cross(from, l.to, e.first, e.second); })) {
                     out << "  the leader of " << show(*l.label) << " crosses the support at " << sup.node << "\n";
                     told.insert(l.label);
                 }

@@ -11,15 +11,18 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -114,5 +117,65 @@ TEST_P(ConstantRun, IsLabelledOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 4));
+
+// A beam with an overhang at the left (tip D, pin A at 2 m, rollers B at
+// 7 m and C at 13 m): 20 kN 60 degrees below the horizontal 0.5 m from D,
+// a 24 kN·m clockwise couple 2 m into AB, 16 kN·m counter-clockwise at B
+// and 0 -> 12 kN/m over BC.  By hand, the moment at B is -1.95 kN·m on
+// AB's side and -1.95 - 16 = -17.95 kN·m on BC's: a small value whose
+// ordinate ends inside B's roller, beside a large one at the same joint.
+// Both are drawn, at the viewer's size and at the page's (the PDF's figure,
+// narrower and lower), -1.95 on AB's side of B; none of the diagram's
+// values is left out for room.
+TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
+    const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
+    const ms::StructuralModel model(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 2.0, 0.0), ms::Node(3, 7.0, 0.0), ms::Node(4, 13.0, 0.0)},
+        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
+        {ms::Support(2, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller")},
+        {ms::NodalLoad(1, 3, 0.0, 0.0, 16.0)},
+        {test_support::point_load(1, 1, 0.5, 20.0, -c, -sn), test_support::couple_load(2, 2, 2.0, -24.0),
+         test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)});
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "moment_distribution", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    std::ostringstream out;
+    int moment = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "M") continue;
+        ++moment;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_RUNS_PNG"); folder != nullptr && *folder != 0)
+            for (const auto& [w, h, name] : {std::tuple{620, 330, "-viewer"}, std::tuple{block.w(), block.h(), "-page"}}) {
+                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), w, h, 2.0));
+                const std::string file = std::string(folder) + "/jump" + std::to_string(moment) + name + ".png";
+                if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
+                std::map<std::string, int> drawn;
+                for (const DiagramLabelRecord& r : layout) {
+                    if (r.left_out)
+                        out << "  " << w << " x " << h << " scale " << s << ": \"" << r.text << "\" left out\n";
+                    else
+                        ++drawn[r.text];
+                    if (r.text == "-1.95" && !r.left_out && !(r.x < r.source_x))
+                        out << "  " << w << " x " << h << " scale " << s << ": \"-1.95\" right of B\n";
+                }
+                for (const std::string value : {"-1.95", "-17.95"})
+                    if (drawn[value] != 1)
+                        out << "  " << w << " x " << h << " scale " << s << ": \"" << value << "\" drawn "
+                            << drawn[value] << " times\n";
+            }
+    }
+    EXPECT_GT(moment, 0);
+    EXPECT_EQ(out.str(), "");
+}
 
 }  // namespace
