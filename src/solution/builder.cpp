@@ -174,17 +174,23 @@ std::string renumber_heading(const std::string& heading, int n) {
 namespace {
 
 // A table's caption and cells with the reader's minus sign.
+// `text` with the printed minus sign; a text without a hyphen, most of
+// them, stays as it is (no copy).
+void minus_in_place(std::string& text) {
+    if (text.find('-') != std::string::npos) text = numbers::text_minus(text);
+}
+
 void table_minus(core::Value& table) {
     if (!table.is_map()) return;
     for (const char* key : {"title", "caption"}) {
-        if (core::Value* text = table.find(key); text && text->is_text()) *text = core::Value(numbers::text_minus(text->as_text()));
+        if (core::Value* text = table.find(key); text && text->is_text()) minus_in_place(text->as_text());
     }
     core::Value* rows = table.find("rows");
     if (!rows || !rows->is_list()) return;
     for (core::Value& row : rows->as_list()) {
         if (!row.is_list()) continue;
         for (core::Value& cell : row.as_list()) {
-            if (cell.is_text()) cell = core::Value(numbers::text_minus(cell.as_text()));
+            if (cell.is_text()) minus_in_place(cell.as_text());
         }
     }
 }
@@ -193,14 +199,14 @@ void table_minus(core::Value& table) {
 // its equations and figures print ("−22.59", not "-22.59"); the math markup
 // is left to the typesetter.
 schema::SolutionDocument with_text_minus(schema::SolutionDocument doc) {
-    for (std::string& g : doc.problem.given) g = numbers::text_minus(g);
-    for (std::string& r : doc.problem.required) r = numbers::text_minus(r);
+    for (std::string& g : doc.problem.given) minus_in_place(g);
+    for (std::string& r : doc.problem.required) minus_in_place(r);
     for (schema::Section& section : doc.sections) {
         for (schema::Step& step : section.steps) {
-            step.title = numbers::text_minus(step.title);
-            step.explanation = numbers::text_minus(step.explanation);
-            if (step.note) step.note = numbers::text_minus(*step.note);
-            if (step.figure) step.figure->caption = numbers::text_minus(step.figure->caption);
+            minus_in_place(step.title);
+            minus_in_place(step.explanation);
+            if (step.note) minus_in_place(*step.note);
+            if (step.figure) minus_in_place(step.figure->caption);
             if (step.table) table_minus(*step.table);
         }
     }
