@@ -480,35 +480,59 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         if (m.j() != m.i()) at_joint[m.j()].push_back(&m);
     }
 
-    while (known.size() < member_count) {
-        // The candidate least by (no external force, x, y, id), compared
-        // exactly.
-        struct Candidate {
-            int flag;
-            double x;
-            double y;
-            int id;
-            std::vector<int> unknowns;
-        };
-        std::optional<Candidate> best;
-        for (int joint : joints) {
-            if (done.contains(joint)) continue;
-            std::vector<int> unknowns;
-            for (const Member* m : at_joint[joint]) {
-                if (!known.contains(m->id())) unknowns.push_back(m->id());
-            }
-            if (unknowns.empty() || unknowns.size() > 2) continue;
-            const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
-            const Node& n = model.node(joint);
-            Candidate c{flag, n.x(), n.y(), joint, std::move(unknowns)};
-            if (!best || std::tie(c.flag, c.x, c.y, c.id) <
-                             std::tie(best->flag, best->x, best->y, best->id)) {
-                best = std::move(c);
-            }
+    // The joints open to a step: not yet done, with one or two members of
+    // unknown force, ordered by (no external force, x, y, id), compared
+    // exactly; the first is the next joint.  A joint's count of unknown
+    // members changes only when a member at it becomes known, so only the
+    // ends of the members each step solves are placed again.
+    struct Candidate {
+        int flag;
+        double x;
+        double y;
+        int id;
+        bool operator<(const Candidate& o) const {
+            return std::tie(flag, x, y, id) < std::tie(o.flag, o.x, o.y, o.id);
         }
-        if (!best) break;
+    };
+    const auto candidate_of = [&](int joint) {
+        const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
+        const Node& n = model.node(joint);
+        return Candidate{flag, n.x(), n.y(), joint};
+    };
+    std::unordered_map<int, std::size_t> unknown_count;
+    std::unordered_map<int, Candidate> place;
+    std::set<Candidate> open;
+    for (int joint : joints) {
+        std::size_t count = 0;
+        for (const Member* m : at_joint[joint]) count += known.contains(m->id()) ? 0 : 1;
+        unknown_count[joint] = count;
+        const Candidate c = candidate_of(joint);
+        place.emplace(joint, c);
+        if (count >= 1 && count <= 2) open.insert(c);
+    }
+    // Marks member `id` known at the joints it meets (once at each joint
+    // whose list holds it).
+    const auto known_at = [&](int end) {
+        const auto count = unknown_count.find(end);
+        if (count == unknown_count.end()) return;
+        const Candidate& c = place.at(end);
+        if (count->second >= 1 && count->second <= 2) open.erase(c);
+        --count->second;
+        if (!done.contains(end) && count->second >= 1 && count->second <= 2) open.insert(c);
+    };
+    const auto now_known = [&](int id) {
+        const Member& m = model.member(id);
+        known_at(m.i());
+        if (m.j() != m.i()) known_at(m.j());
+    };
 
-        const int joint = best->id;
+    while (known.size() < member_count) {
+        if (open.empty()) break;
+        const int joint = open.begin()->id;
+        std::vector<int> unknowns;
+        for (const Member* m : at_joint[joint]) {
+            if (!known.contains(m->id())) unknowns.push_back(m->id());
+        }
         const Pair load = loads_at.contains(joint) ? loads_at.at(joint) : Pair{0.0, 0.0};
         const Pair reaction = react_at.contains(joint) ? react_at.at(joint) : Pair{0.0, 0.0};
         double bx = -(load.first + reaction.first);
@@ -516,7 +540,7 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
 
         JointEntry entry;
         entry.joint = joint;
-        entry.unknowns = best->unknowns;
+        entry.unknowns = std::move(unknowns);
         entry.load = load;
         entry.reaction = reaction;
         core::OrderedMap<int, Pair> dir;
@@ -557,12 +581,14 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
             forces.push_back(x(0));
             forces.push_back(x(1));
         }
+        open.erase(place.at(joint));
+        done.insert(joint);
         for (std::size_t k = 0; k < forces.size(); ++k) {
             known.insert_or_assign(entry.unknowns[k], forces[k]);
             entry.solution.insert_or_assign(entry.unknowns[k], forces[k]);
+            now_known(entry.unknowns[k]);
         }
         sequence.push_back(std::move(entry));
-        done.insert(joint);
     }
     return {std::move(sequence), std::move(known)};
 }
