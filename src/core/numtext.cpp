@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -192,22 +193,26 @@ std::string fixed_from_scaled(bool negative, std::uint64_t n, int decimals) {
     const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
     const std::size_t count = static_cast<std::size_t>(r.ptr - digits);
     const std::size_t places = static_cast<std::size_t>(decimals);
-    std::string out;
-    out.reserve(count + places + 3);
-    if (negative) out.push_back('-');
+    // Sign, at most 22 zeros before the digits, a point and the digits.
+    char text[64];
+    char* out = text;
+    if (negative) *out++ = '-';
     if (count <= places) {
-        out.push_back('0');
-        if (places > 0) out.push_back('.');
-        out.append(places - count, '0');
-        out.append(digits, count);
+        *out++ = '0';
+        if (places > 0) *out++ = '.';
+        for (std::size_t k = count; k < places; ++k) *out++ = '0';
+        std::memcpy(out, digits, count);
+        out += count;
     } else {
-        out.append(digits, count - places);
+        std::memcpy(out, digits, count - places);
+        out += count - places;
         if (places > 0) {
-            out.push_back('.');
-            out.append(digits + (count - places), places);
+            *out++ = '.';
+            std::memcpy(out, digits + (count - places), places);
+            out += places;
         }
     }
-    return out;
+    return std::string(text, out);
 }
 
 }  // namespace
@@ -296,7 +301,8 @@ std::string half_away(double v, double unit, Format format) {
 // One step of the last digit of `digits` digits after the first
 // significant one.
 double significant_unit(double v, int digits) {
-    return std::pow(10.0, std::floor(std::log10(std::fabs(v))) - digits);
+    const double e = std::floor(std::log10(std::fabs(v))) - digits;
+    return std::fabs(e) <= 22.0 ? pow10(static_cast<int>(e)) : std::pow(10.0, e);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -269,6 +270,24 @@ TEST(NumText, RoundToIsPythonRound) {
     expect_same(kInf, num::round_to(kInf, 2), "inf");
     expect_same(kNaN, num::round_to(kNaN, 2), "nan");
     EXPECT_THROW(num::round_to(1.7e308, -308), core::OverflowError);
+}
+
+// Powers of ten are correctly rounded, as the text "1e<k>" reads, and are
+// std::pow's own values at run time, bit for bit.
+TEST(NumText, PowersOfTenAreCorrectlyRoundedAndThoseOfPow) {
+    for (int k = -30; k <= 30; ++k) {
+        const std::string text = "1e" + std::to_string(k);
+        double read = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), read);
+        volatile double exponent = k;  // std::pow's value at run time, not the compiler's
+        const double at_run_time = std::pow(10.0, exponent);
+        if (k >= -22 && k <= 22) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(num::pow10(k)), std::bit_cast<std::uint64_t>(read)) << k;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(num::pow10(k)), std::bit_cast<std::uint64_t>(at_run_time)) << k;
+    }
+    EXPECT_EQ(num::pow10(-400), 0.0);
+    EXPECT_EQ(num::pow10(400), kInf);
 }
 
 TEST(NumText, RoundHalfEven) {
