@@ -1154,9 +1154,10 @@ std::vector<int> default_cut(const StructuralModel& model) {
             std::unordered_map<std::uint64_t, std::size_t> last_with;
             for (std::size_t a = 0; a + 2 < n; ++a) {
                 // A pair with a third member leaves the truss without `a`
-                // whole, and has a member after b whose removal with b, or
-                // alone, parts it (its mark is b's or zero); any other pair
-                // has none to test.
+                // whole, and neither b nor the third alone parts that, but
+                // the two together do (a third that parted it alone would
+                // leave b within one part): so a later member has b's mark.
+                // Any other pair has no third to test.
                 if (!tester.marks_without(a, marks)) continue;
                 last_with.clear();
                 for (std::size_t c = 0; c < n; ++c) {
@@ -1167,7 +1168,7 @@ std::vector<int> default_cut(const StructuralModel& model) {
                     return it != last_with.end() && it->second > b;
                 };
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
-                    if (!later(0, b) && !later(marks[b], b)) continue;
+                    if (!later(marks[b], b)) continue;
                     if (held) {
                         // Skip the pair when no third member can bring it nearer.
                         bool hope = false;
