@@ -15,12 +15,15 @@
 
 namespace units {
 
-// Conversion constants.  The two derived ones are computed from the others,
-// not written as rounded literals.
-inline constexpr double KN_PER_KIP = 4.448222;   // kN in one kip
-inline constexpr double M_PER_FT = 0.3048;       // m in one foot
-inline constexpr double MM_PER_IN = 25.4;        // mm in one inch
-inline constexpr double MPA_PER_KSI = 6.894757;  // MPa in one ksi
+// Conversion constants, exact by definition: the foot is 0.3048 m, the inch
+// 25.4 mm, and a kip is 1000 lbf, the weight of 453.59237 kg under standard
+// gravity 9.80665 m/s², 4.4482216152605 kN to the last digit.  The derived
+// ones are computed from these, not written as rounded literals: one ksi is
+// a kip on a square inch, 6.894757293168361 MPa.
+inline constexpr double KN_PER_KIP = 4.4482216152605;  // kN in one kip
+inline constexpr double M_PER_FT = 0.3048;             // m in one foot
+inline constexpr double MM_PER_IN = 25.4;              // mm in one inch
+inline constexpr double MPA_PER_KSI = KN_PER_KIP * 1000.0 / (MM_PER_IN * MM_PER_IN);  // MPa in one ksi
 inline constexpr double KNM_PER_KIPFT = KN_PER_KIP * M_PER_FT;    // kN·m in one kip·ft
 inline constexpr double KNPM_PER_KIPPFT = KN_PER_KIP / M_PER_FT;  // kN/m in one kip/ft
 inline constexpr double KNM2_PER_KIPFT2 = KNM_PER_KIPFT * M_PER_FT;   // kN·m² in one kip·ft²

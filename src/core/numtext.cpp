@@ -271,12 +271,49 @@ namespace {
 // of the shown precision: the rounding a computed result carries.
 constexpr int HALF_ULPS = 16;
 
+// A round number near v: the decimal of the fewest significant figures
+// (at most 15, which every double holds) within [toward, away], taken when
+// the step of its last figure is at least a thousand times the window's
+// width, so that no other decimal of as few figures lies anywhere near.
+// The decimals of the finest such step are a grid that holds every
+// coarser one with at most one of its points in the window: v rounded to
+// it is that point if there is one, its trailing zeros the coarser steps.
+struct Round {
+    double value = 0.0;
+    int figures = 0;   // significant figures, the last one not zero
+    int exponent = 0;  // decimal exponent of the first figure
+};
+
+std::optional<Round> round_near(double v, double toward, double away) {
+    const double width = std::fabs(away - toward);
+    const int first = split_scientific(v, 14).exponent;
+    int figures = 15;
+    while (figures > 0 && !(std::pow(10.0, static_cast<double>(first - (figures - 1))) >= 1e3 * width)) --figures;
+    if (figures == 0) return std::nullopt;
+    const Scientific sci = split_scientific(v, figures - 1);
+    std::string digits = sci.digits;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text = digits;
+    text += 'e';
+    char buf[8];
+    const auto e = std::to_chars(buf, buf + sizeof buf, sci.exponent - static_cast<int>(digits.size() - 1));
+    text.append(buf, e.ptr);
+    double r = 0.0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), r);
+    if (read.ec != std::errc() || !std::isfinite(r)) return std::nullopt;
+    if (!(r >= std::fabs(toward) && r <= std::fabs(away))) return std::nullopt;
+    return Round{std::copysign(r, v), static_cast<int>(digits.size()), sci.exponent};
+}
+
 // `format` of v, except that v within HALF_ULPS units in its last place of
 // a rounding boundary of `format` (a half of the shown precision) gives the
 // text of the side away from zero.  `unit` is the value of one step of the
 // last shown digit; when the window around v is not far below it (so many
 // digits that the window could hold more than one boundary) v is written
-// as it is.
+// as it is, unless a round number lies in the window (see round_near):
+// then `exact(round)` writes that number, its figures followed by zeros to
+// the shown precision, so that a computed 6 shown to sixteen figures reads
+// 6.000000000000000 rather than 5.999999999999999.
 //
 // The values HALF_ULPS steps toward zero and away from it are those of
 // repeated std::nextafter: the bit pattern of |v| read as an integer moves
@@ -286,15 +323,18 @@ constexpr int HALF_ULPS = 16;
 // of the side toward zero, v between them gives that text too, and
 // otherwise the side away from zero is the answer; either way it is the
 // text of the side away from zero.
-template <class Format>
-std::string half_away(double v, double unit, Format format) {
+template <class Format, class Exact>
+std::string half_away(double v, double unit, Format format, Exact exact) {
     if (!std::isfinite(v) || v == 0.0) return format(v);
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(v));
     const std::uint64_t infinity = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
     const std::uint64_t steps = HALF_ULPS;
     const double toward = std::copysign(std::bit_cast<double>(bits > steps ? bits - steps : std::uint64_t{0}), v);
     const double away = std::copysign(std::bit_cast<double>(std::min(bits + steps, infinity)), v);
-    if (!(std::fabs(away - toward) < 1e-3 * unit)) return format(v);
+    if (!(std::fabs(away - toward) < 1e-3 * unit)) {
+        if (const std::optional<Round> r = round_near(v, toward, away)) return exact(*r);
+        return format(v);
+    }
     return format(away);
 }
 
@@ -304,6 +344,24 @@ double significant_unit(double v, int digits) {
     const double e = std::floor(std::log10(std::fabs(v))) - digits;
     return std::fabs(e) <= 22.0 ? pow10(static_cast<int>(e)) : std::pow(10.0, e);
 }
+
+// `text` with zeros appended to its mantissa (the part before an "e", if
+// any) until it has `decimals` decimals; a point is added when needed.
+std::string padded(std::string text, int decimals) {
+    const std::size_t e = text.find('e');
+    std::string tail = e == std::string::npos ? std::string() : text.substr(e);
+    if (e != std::string::npos) text.resize(e);
+    const std::size_t point = text.find('.');
+    const int have = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    if (have < decimals) {
+        if (point == std::string::npos) text.push_back('.');
+        text.append(static_cast<std::size_t>(decimals - have), '0');
+    }
+    return text + tail;
+}
+
+// Decimals after the point of a round number written in fixed notation.
+int fixed_decimals(const Round& r) { return std::max(0, r.figures - 1 - r.exponent); }
 
 }  // namespace
 
@@ -317,20 +375,33 @@ std::string fixed_display(double v, int decimals) {
     }();
     const double unit = static_cast<std::size_t>(decimals) < units.size() ? units[static_cast<std::size_t>(decimals)]
                                                                          : std::pow(10.0, -decimals);
-    return half_away(v, unit, [decimals](double x) { return fixed(x, decimals); });
+    return half_away(
+        v, unit, [decimals](double x) { return fixed(x, decimals); },
+        [decimals](const Round& r) { return padded(fixed(r.value, fixed_decimals(r)), decimals); });
 }
 
 std::string scientific_display(double v, int decimals) {
     if (decimals < 0) decimals = 0;
-    return half_away(v, significant_unit(v, decimals),
-                     [decimals](double x) { return scientific(x, decimals); });
+    return half_away(
+        v, significant_unit(v, decimals), [decimals](double x) { return scientific(x, decimals); },
+        [decimals](const Round& r) { return padded(scientific(r.value, r.figures - 1), decimals); });
 }
 
 std::string general_display(double v, int significant) {
     if (significant < 0) significant = 6;
     if (significant == 0) significant = 1;
-    return half_away(v, significant_unit(v, significant - 1),
-                     [significant](double x) { return general(x, significant); });
+    return half_away(
+        v, significant_unit(v, significant - 1), [significant](double x) { return general(x, significant); },
+        [significant](const Round& r) {
+            // The choice of form is printf's for `significant` figures; the
+            // trailing zeros it would drop are not written.
+            if (r.exponent >= -4 && r.exponent < significant) {
+                std::string out = fixed(r.value, fixed_decimals(r));
+                strip_trailing_zeros(out);
+                return out;
+            }
+            return general(r.value, r.figures);
+        });
 }
 
 std::string shortest(double v) {

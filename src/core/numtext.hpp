@@ -35,10 +35,15 @@ std::string general(double v, int significant = 6);
 // units in its last place of a half at the shown precision is taken for
 // that half, and a half rounds away from zero.  So 1.875 computed as
 // 1.8749999999999998 reads "1.88" like 8.125 reads "8.13", and -11.875
-// reads "-11.88"; otherwise as fixed, scientific and general.  The worked
-// solution, its tables and figures, the result figures and the practice
-// answers write their numbers with these; the plain forms stay for files,
-// logs and round trips.
+// reads "-11.88".  Shown to so many figures that its last place is the
+// double's own rounding, a value within a few units in its last place of a
+// round number (one of at most 15 figures, the step of its last figure far
+// above those few units) reads as that number: 6 computed as
+// 5.999999999999998 reads "6.000000000000000" at 15 decimals, 0.1 + 0.2
+// reads "0.3" to 17 figures.  Otherwise as fixed, scientific and general.
+// The worked solution, its tables and figures, the result figures and the
+// practice answers write their numbers with these; the plain forms stay for
+// files, logs and round trips.
 std::string fixed_display(double v, int decimals);
 std::string scientific_display(double v, int decimals);
 std::string general_display(double v, int significant = 6);

@@ -580,18 +580,29 @@ schema::Section fbd_section(Ctx& ctx, int number) {
             " Each distributed load is replaced temporarily by its statically equivalent "
             "resultant acting through the centroid of the loaded length.";
     }
-    // An inclined joint load enters the equations by its two components:
-    // said here, before they appear in them.
+    // An inclined load enters the equations by its two components (a
+    // distributed one by those of its resultant): said here, before every
+    // method's equations use them.
     {
         std::vector<std::pair<std::string, std::string>> inclined;  // label, sentence part
-        for (const NodalLoad& ld : model.nodal_loads()) {
-            const double mag = std::hypot(ld.fx(), ld.fy());
-            if (!(mag > 1e-12) || std::fabs(ld.fx()) <= 1e-9 * mag || std::fabs(ld.fy()) <= 1e-9 * mag) continue;
-            const std::string name = scenes::plain_sym(find_label(ctx.lbl, "n", ld.id()).value_or("P"));
-            inclined.emplace_back(name, name + " = " + qt(mag, "force") + " gives " + qt(std::fabs(ld.fx()), "force") +
-                                            " " + numbers::direction_word(ld.fx(), 0.0) + " and " +
-                                            qt(std::fabs(ld.fy()), "force") + " " +
-                                            numbers::direction_word(0.0, ld.fy()));
+        const auto resolve = [&inclined](const std::string& label, double fx, double fy) {
+            const double mag = std::hypot(fx, fy);
+            if (!(mag > 1e-12) || std::fabs(fx) <= 1e-9 * mag || std::fabs(fy) <= 1e-9 * mag) return;
+            const std::string name = scenes::plain_sym(label);
+            inclined.emplace_back(name, name + " = " + qt(mag, "force") + " gives " + qt(std::fabs(fx), "force") +
+                                            " " + numbers::direction_word(fx, 0.0) + " and " +
+                                            qt(std::fabs(fy), "force") + " " + numbers::direction_word(0.0, fy));
+        };
+        for (const NodalLoad& ld : model.nodal_loads())
+            resolve(find_label(ctx.lbl, "n", ld.id()).value_or("P"), ld.fx(), ld.fy());
+        for (const MemberLoad& ld : model.member_loads()) {
+            const std::optional<std::string> label = find_label(ctx.lbl, "m", ld.id());
+            if (ld.kind() == "point") {
+                resolve(label.value_or("P"), ld.p() * ld.dx(), ld.p() * ld.dy());
+            } else if (ld.kind() != "moment" && !equations::couple_of(model, ld)) {
+                const double W = solver::loads::resultant(ld).first;
+                resolve(label ? replace_all(*label, "w_", "W_") : std::string("W"), W * ld.dx(), W * ld.dy());
+            }
         }
         std::stable_sort(inclined.begin(), inclined.end(), [](const auto& a, const auto& b) {
             return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
@@ -1218,9 +1229,12 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }
-        // A line the collecting of terms leaves as it was is written once.
-        for (schema::Equation& line : pr.lines)
+        // A line the collecting of terms leaves as it was is written once,
+        // and the result once, in the answer's box.
+        for (schema::Equation& line : pr.lines) {
+            if (line.role == "result" && line.latex == pr.answer) continue;
             if (s.equations.empty() || s.equations.back().latex != line.latex) s.equations.push_back(std::move(line));
+        }
         s.answer = std::move(pr.answer);
         section.steps.push_back(std::move(s));
     }

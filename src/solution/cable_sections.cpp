@@ -405,9 +405,15 @@ Section forces_section(Work& w) {
     tab.insert_or_assign("columns", Value(Value::List{"Joint", numbers::column("x", "length"),
                                                       numbers::column("y", "length"), numbers::column("T", "force")}));
     tab.insert_or_assign("rows", Value(std::move(rows)));
+    // A load at a joint makes the tension jump there: the table then gives
+    // the larger of its values either side.  Under a spread load alone the
+    // tension is continuous and one value is the whole truth.
+    const bool jumps = !mc::gather_loads(w.ctx.model).loads.points().empty();
     tab.insert_or_assign("caption",
-                         Value("Position (from the left support) and tension at each joint; where two "
-                               "segments meet, T is the larger of their two tensions."));
+                         Value(jumps ? "Position (from the left support) and tension at each joint; where a "
+                                       "load at a joint makes the tension change, T is the larger of its "
+                                       "values either side."
+                                     : "Position (from the left support) and tension at each joint."));
     st.table = Value(std::move(tab));
     // The figure prints each segment's tension: the table beside it states
     // them all, as printed.

@@ -173,11 +173,12 @@ Scientific coefficient_scientific(double v, int digits) {
 }
 
 // The fixed form of a coefficient: `decimals` decimals, more when the value
-// needs them for `digits` significant figures.
+// needs them for `digits` significant figures; rounded as every number a
+// reader is shown (core::num::fixed_display).
 std::string coefficient_fixed(double v, int decimals, int digits) {
     const int exponent = scientific_exponent(v, digits - 1);
     const int wanted = std::max(decimals, digits - 1 - exponent);
-    return trim_decimals(core::num::fixed(v, wanted), decimals);
+    return trim_decimals(core::num::fixed_display(v, wanted), decimals);
 }
 
 void require_digits(int digits) {

@@ -415,7 +415,7 @@ std::string reaction_hint(const schema::SolutionDocument* document, std::string_
     if (section == nullptr || symbol.empty()) return std::string(fallback);
     const std::string answer = std::string(symbol) + " = ";
     for (const schema::Step& step : section->steps) {
-        bool solved = false;
+        bool solved = step.answer && step.answer->starts_with(answer);
         for (const schema::Equation& eq : step.equations)
             solved = solved || (eq.role == "result" && eq.latex.starts_with(answer));
         if (!solved) continue;
@@ -442,7 +442,7 @@ std::string member_hint(const schema::SolutionDocument* document,
     const std::string answer = std::string(symbol) + " = ";
     for (const schema::Section* section : sections) {
         for (const schema::Step& step : section->steps) {
-            bool solved = false;
+            bool solved = step.answer && step.answer->starts_with(answer);
             for (const schema::Equation& eq : step.equations)
                 solved = solved || (eq.role == "result" && eq.latex.starts_with(answer));
             if (!solved) continue;

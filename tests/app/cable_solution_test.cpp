@@ -271,7 +271,7 @@ TEST(CableSolution, CatenaryForms) {
 // 400 − 160 = 240 kN, and about A: 80 × 240 − (−8) × 1600 − 10 × 80 × 40 =
 // 19200 + 12800 − 32000 = 0.  A negative term is subtracted, not added with
 // its sign ("400.00 - -160.00"); the joint table says which tension it
-// gives where two segments meet.
+// gives at a joint where the tension jumps.
 TEST(CableSolution, NegativeTermsReadWithOneSign) {
     const Solved s = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0));
     const SolutionDocument& doc = *s.doc;
@@ -286,8 +286,14 @@ TEST(CableSolution, NegativeTermsReadWithOneSign) {
                 EXPECT_EQ(e.latex.find("- -"), std::string::npos) << e.latex;
                 EXPECT_EQ(e.latex.find("+ -"), std::string::npos) << e.latex;
             }
-    const std::string caption = doc.sections[3].steps[0].table->get("caption").as_text();
-    EXPECT_NE(caption.find("T is the larger of their two tensions"), std::string::npos) << caption;
+    // Under the uniform load alone the tension is continuous: the table
+    // gives one value a joint and says nothing of two.
+    EXPECT_EQ(doc.sections[3].steps[0].table->get("caption").as_text(),
+              "Position (from the left support) and tension at each joint.");
+    // A point load makes it jump at its joint: the table gives the larger.
+    const Solved p = solve(cable("parabolic", 5.0, 10.0, 40.0, -8.0, {model::structure::NodalLoad(1, 2, 0.0, -20.0)}));
+    const std::string caption = p.doc->sections[3].steps[0].table->get("caption").as_text();
+    EXPECT_NE(caption.find("T is the larger of its values either side"), std::string::npos) << caption;
 }
 
 TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
@@ -313,12 +319,12 @@ TEST(CableSolution, TitlesRiseLabelsAndSolvedModel) {
 }
 
 TEST(CableSolution, UsUnitsReadKipAndFeetThroughout) {
-    // The parabolic cable in US units, by hand: M⁰ = 8000 kN·m = 5900.50
-    // kip·ft, f = 5 m = 16.4042 ft, H = 1600 kN = 359.69 kip (5900.50 /
-    // 16.4042 = 359.69); w = 10 kN/m = 0.685218 kip/ft over L = 262.467 ft;
-    // V = 400 kN = 89.92 kip.  Every number of the working is in kip and ft,
-    // so each line gives its printed result (before, 8000.00/5.00 stood
-    // beside 359.69 kip), and the table too.
+    // The parabolic cable in US units, by hand: M⁰ = 8000 kN·m = 5900.4972
+    // kip·ft (1 kip·ft = 1.35581795 kN·m), f = 5 m = 16.4042 ft, H = 1600
+    // kN = 359.69 kip (5900.50 / 16.4042 = 359.69); w = 10 kN/m = 0.685218
+    // kip/ft over L = 262.467 ft; V = 400 kN = 89.92 kip.  Every number of
+    // the working is in kip and ft, so each line gives its printed result
+    // (before, 8000.00/5.00 stood beside 359.69 kip), and the table too.
     const test_support::UnitsGuard us("US");
     const Solved s = solve(cable("parabolic", 5.0, 10.0));
     const SolutionDocument& doc = *s.doc;
@@ -329,13 +335,13 @@ TEST(CableSolution, UsUnitsReadKipAndFeetThroughout) {
             for (const auto& e : st.equations) lines.push_back(e.latex);
     const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
     // Each line's numbers with one count of decimals, the fewest that give
-    // its printed result: 5900.4967 / 16.4042 = 359.694 and
+    // its printed result: 5900.4972 / 16.4042 = 359.694 and
     // 0.6852 · 262.4672² / (8 · 16.4042) = 359.685, both 359.69.
-    EXPECT_TRUE(has("H = \\frac{M^{0}(x_s)}{f} = \\frac{5900.4967}{16.4042}"));
+    EXPECT_TRUE(has("H = \\frac{M^{0}(x_s)}{f} = \\frac{5900.4972}{16.4042}"));
     EXPECT_TRUE(has("H = \\frac{0.6852 \\cdot 262.4672^{2}}{8 \\cdot 16.4042}"));
     EXPECT_TRUE(has("H = 359.69\\ \\mathrm{kip}"));
     EXPECT_TRUE(has("V_{left} = 89.92 - 0 = 89.92\\ \\mathrm{kip}"));
-    EXPECT_NEAR(5900.4967 / 16.4042, 359.69, 0.005);
+    EXPECT_NEAR(5900.4972 / 16.4042, 359.69, 0.005);
     EXPECT_NEAR(0.6852 * 262.4672 * 262.4672 / (8 * 16.4042), 359.69, 0.005);
     const core::Value& table = *doc.section("forces")->steps.at(0).table;
     EXPECT_EQ(table.get("columns"), core::Value(core::Value::List{"Joint", "x (ft)", "y (ft)", "T (kip)"}));

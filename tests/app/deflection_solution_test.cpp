@@ -422,7 +422,7 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     // tabled deflections to their two decimals: 7, the span 26.24672 ft);
     // C1 = −wL³/24 = −774.343 kip·ft² (−320 kN·m²); 5wL⁴/384 = 6351.24
     // kip·ft³ (800 kN·m³) at x = 13.12 ft; the tangent at A deviates from B
-    // by wL⁴/24 = 20323.974 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
+    // by wL⁴/24 = 2560 kN·m³ = 20323.975 kip·ft³ over EI.  The L-frame's PL³/3 + PL²h =
     // 9653.89 kip·ft³ (1216 kN·m³).  With E·I = 40 000 kN·m²: 20 mm =
     // 0.0656 ft = 0.787 in.
     test_support::UnitsGuard us("US");
@@ -439,7 +439,7 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
               "13.12\\ \\mathrm{ft}");
     const Section ma = solve(simple_span(), "moment_area").section();
     EXPECT_EQ(latex(ma.steps[1]),
-              (std::vector<std::string>{"t_{B/A} = 20323.974/EI",
+              (std::vector<std::string>{"t_{B/A} = 20323.975/EI",
                                         "\\theta_{A} = -\\frac{t_{B/A}}{L} = \\frac{-774.343}{EI}"}));
     EXPECT_NE(ma.steps[1].explanation.find("at x = 26.25 ft by t"), std::string::npos) << ma.steps[1].explanation;
     AnalysisOptions down;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,24 @@ TEST(NumText, DisplayFormsRoundHalvesAwayFromZero) {
         {num::fixed_display(-0.001, 2), "0.00"},
         {num::fixed_display(-0.0, 2), "0.00"},
         {num::fixed_display(0.0, 2), "0.00"},
-        // So many digits that the last place is rounding itself: as fixed.
-        {num::fixed_display(0.1, 20), "0.10000000000000000555"},
+        // So many digits that the last place is rounding itself: as fixed,
+        // unless a round number lies within a few units in the last place.
+        // Then that number with zeros: a 6 or an 8.375 that conversions
+        // left a few units off reads as itself however many figures show.
+        {num::fixed_display(1.0 / 3.0, 20), "0.33333333333333331483"},
+        {num::fixed_display(0.1, 20), "0.10000000000000000000"},
         {num::fixed_display(1e21, 0), "1000000000000000000000"},
+        {num::fixed_display(ulps_in(6.0, 2), 15), "6.000000000000000"},
+        {num::fixed_display(ulps_in(-8.375, -3), 15), "-8.375000000000000"},
+        {num::fixed_display(ulps_in(1791645000.0, 5), 6), "1791645000.000000"},
+        {num::fixed_display(0.1 + 0.2, 17), "0.30000000000000000"},
+        {num::fixed_display(ulps_in(6.0, 100), 15), "5.999999999999911"},  // farther off: as it is
+        {num::scientific_display(ulps_in(15.625, 4), 16), "1.5625000000000000e+01"},
+        {num::scientific_display(ulps_in(10.0, 1), 16), "1.0000000000000000e+01"},
+        {num::general_display(0.1 + 0.2, 17), "0.3"},
+        {num::general_display(ulps_in(-1e5, 3), 17), "-100000"},
+        {num::general_display(ulps_in(2.5e-7, -2), 17), "2.5e-07"},
+        {num::general_display(1.0 / 3.0, 17), "0.33333333333333331"},
         {num::fixed_display(kInf, 2), "inf"},
         {num::fixed_display(kNaN, 2), "nan"},
         // The exponent and general forms follow the same rule.
@@ -431,18 +447,75 @@ TEST(NumText, TextsHoldNoFormattingRoom) {
 namespace {
 
 // The display rule spelt out step by step: the values sixteen steps of
-// std::nextafter toward and away from zero, the plain text of v when the
-// window is not far below one step of the last digit or when both sides
-// read alike, else the text of the side away from zero.
-template <class Format>
-std::string display_by_steps(double v, double unit, Format format) {
+// std::nextafter toward and away from zero; when the window between them is
+// not far below one step of the last digit, the round number in it written
+// out (`exact`) if there is one, else the plain text of v; otherwise the
+// plain text of v when both sides read alike, else the text of the side
+// away from zero.
+//
+// The round number: of the finite doubles in the window other than zero,
+// the one whose shortest text has the fewest significant figures, at most
+// 15 (of two, the nearer to v), when one step of its last figure is at
+// least a thousand times the window's width.
+struct RoundDigits {
+    bool negative = false;
+    std::string digits;  // significant figures, no trailing zero
+    int exponent = 0;    // decimal exponent of the first figure
+};
+
+std::optional<RoundDigits> round_in(double v, double toward, double away) {
+    std::optional<RoundDigits> best;
+    double best_gap = 0.0;
+    for (double x = toward;; x = std::nextafter(x, away)) {
+        if (x != 0.0 && std::isfinite(x)) {
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+            const std::string t(buf, r.ptr);
+            const std::size_t e = t.find('e');
+            RoundDigits d{x < 0, {}, std::stoi(t.substr(e + 1))};
+            for (const char c : t.substr(0, e))
+                if (c != '.') d.digits.push_back(c);
+            while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+            const double gap = std::fabs(x - v);
+            if (!best || d.digits.size() < best->digits.size() ||
+                (d.digits.size() == best->digits.size() && gap < best_gap)) {
+                best = d;
+                best_gap = gap;
+            }
+        }
+        if (x == away) break;
+    }
+    if (!best || best->digits.size() > 15) return std::nullopt;
+    const double step = std::pow(10.0, best->exponent - static_cast<int>(best->digits.size()) + 1);
+    if (!(step >= 1e3 * std::fabs(away - toward))) return std::nullopt;
+    return best;
+}
+
+// A round number's figures in fixed notation with `decimals` decimals.
+std::string fixed_of(const RoundDigits& r, int decimals) {
+    const auto figure = [&r](int place) {
+        const int k = r.exponent - place;
+        return k >= 0 && k < static_cast<int>(r.digits.size()) ? r.digits[static_cast<std::size_t>(k)] : '0';
+    };
+    std::string out = r.negative ? "-" : "";
+    for (int place = std::max(r.exponent, 0); place >= 0; --place) out.push_back(figure(place));
+    if (decimals > 0) out.push_back('.');
+    for (int place = -1; place >= -decimals; --place) out.push_back(figure(place));
+    return out;
+}
+
+template <class Format, class Exact>
+std::string display_by_steps(double v, double unit, Format format, Exact exact) {
     if (!std::isfinite(v) || v == 0.0) return format(v);
     double toward = v, away = v;
     for (int k = 0; k < 16; ++k) {
         toward = std::nextafter(toward, 0.0);
         away = std::nextafter(away, std::copysign(kInf, v));
     }
-    if (!(std::fabs(away - toward) < 1e-3 * unit)) return format(v);
+    if (!(std::fabs(away - toward) < 1e-3 * unit)) {
+        if (const auto r = round_in(v, toward, away)) return exact(*r);
+        return format(v);
+    }
     const std::string outer = format(away);
     return outer == format(toward) ? format(v) : outer;
 }
@@ -521,16 +594,21 @@ TEST(NumText, DisplayFormsFollowTheRuleOnSeededValues) {
     for (const double v : values) {
         for (int d = 0; d <= 6; ++d) {
             SCOPED_TRACE(::testing::Message() << v << " at " << d);
+            const auto fixed_round = [d](const RoundDigits& r) { return fixed_of(r, d); };
             ASSERT_EQ(num::fixed_display(v, d),
-                      display_by_steps(v, std::pow(10.0, -d), [d](double x) { return num::fixed(x, d); }));
+                      display_by_steps(v, std::pow(10.0, -d), [d](double x) { return num::fixed(x, d); },
+                                       fixed_round));
             if (v == 0.0) continue;
+            // At seven figures or fewer no window reaches a thousandth of a
+            // step of the last figure, so no round number is looked for.
+            const auto none = [](const RoundDigits&) { return std::string("(a round number)"); };
             const double sig = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - d);
             ASSERT_EQ(num::scientific_display(v, d),
-                      display_by_steps(v, sig, [d](double x) { return num::scientific(x, d); }));
+                      display_by_steps(v, sig, [d](double x) { return num::scientific(x, d); }, none));
             const int s = d + 1;
             const double gsig = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - (s - 1));
             ASSERT_EQ(num::general_display(v, s),
-                      display_by_steps(v, gsig, [s](double x) { return num::general(x, s); }));
+                      display_by_steps(v, gsig, [s](double x) { return num::general(x, s); }, none));
         }
     }
 }

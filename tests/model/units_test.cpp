@@ -21,9 +21,21 @@ TEST_F(Units, StartsInSIWithInternalForceUnit) {
     EXPECT_EQ(units::quantity("force"), (units::Quantity{"\\mathrm{kN}", "kN", 1.0}));
 }
 
-TEST_F(Units, DerivedConstants) {
-    EXPECT_NEAR(units::KNM_PER_KIPFT, 1.3558180656, 1e-12);
-    EXPECT_NEAR(units::KNPM_PER_KIPPFT, 14.593904199, 1e-9);
+// The US constants are the exact definitions: a kip is 1000 lbf, the
+// weight of 453.59237 kg under 9.80665 m/s² (4448.2216152605 N), the foot
+// 0.3048 m and the inch 25.4 mm; a ksi is a kip on (25.4 mm)².  The derived
+// values by hand: 4.4482216152605 × 0.3048 = 1.35581794833140 kN·m,
+// 4.4482216152605 / 0.3048 = 14.5939029372064 kN/m and 4448.2216152605 N /
+// 645.16 mm² = 6.89475729316836 MPa.
+TEST_F(Units, ConstantsAreTheExactDefinitions) {
+    EXPECT_EQ(units::KN_PER_KIP, 4.4482216152605);
+    EXPECT_EQ(units::M_PER_FT, 0.3048);
+    EXPECT_EQ(units::MM_PER_IN, 25.4);
+    EXPECT_NEAR(units::MPA_PER_KSI, 6.89475729316836, 1e-14);
+    EXPECT_NEAR(units::KNM_PER_KIPFT, 1.35581794833140, 1e-14);
+    EXPECT_NEAR(units::KNPM_PER_KIPPFT, 14.5939029372064, 1e-13);
+    EXPECT_NEAR(units::KNM2_PER_KIPFT2, 0.413253310651411, 1e-15);
+    EXPECT_NEAR(units::KNM3_PER_KIPFT3, 0.125959609086550, 1e-15);
 }
 
 struct TableRow {
@@ -31,7 +43,7 @@ struct TableRow {
     const char* kind;
     const char* unit;
     const char* text;
-    double factor;  // the decimal value of the table, to 10 significant digits
+    double factor;  // the decimal value of the table, to 12 significant digits
 };
 
 TEST_F(Units, TablesOfBothSystems) {
@@ -45,30 +57,32 @@ TEST_F(Units, TablesOfBothSystems) {
         {"SI", "rotation", "\\mathrm{rad}", "rad", 1.0},
         {"SI", "rigidity", "\\mathrm{kN \\cdot m^{2}}", "kN\u00b7m\u00b2", 1.0},
         {"SI", "rigidity_length", "\\mathrm{kN \\cdot m^{3}}", "kN\u00b7m\u00b3", 1.0},
-        {"US", "force", "\\mathrm{kip}", "kip", 0.2248089237},
-        {"US", "moment", "\\mathrm{kip \\cdot ft}", "kip\u00b7ft", 0.7375620855},
-        {"US", "length", "\\mathrm{ft}", "ft", 3.280839895},
-        {"US", "intensity", "\\mathrm{kip/ft}", "kip/ft", 0.06852175993},
-        {"US", "deflection", "\\mathrm{in}", "in", 39.37007874},
-        {"US", "stress", "\\mathrm{ksi}", "ksi", 0.0001450377439},
+        // 1 kN = 224.808943 lbf; 1 kN·m = 737.562149 lbf·ft.
+        {"US", "force", "\\mathrm{kip}", "kip", 0.224808943100},
+        {"US", "moment", "\\mathrm{kip \\cdot ft}", "kip\u00b7ft", 0.737562149277},
+        {"US", "length", "\\mathrm{ft}", "ft", 3.28083989501},
+        {"US", "intensity", "\\mathrm{kip/ft}", "kip/ft", 0.0685217658568},
+        {"US", "deflection", "\\mathrm{in}", "in", 39.3700787402},
+        // 1 MPa = 145.037738 psi, and the table's stress is held in kPa.
+        {"US", "stress", "\\mathrm{ksi}", "ksi", 0.000145037737730},
         {"US", "rotation", "\\mathrm{rad}", "rad", 1.0},
-        // 1 kip·ft² = 4.448222 kN × 0.09290304 m² = 0.4132533 kN·m²; one more
-        // foot: 0.1259596 kN·m³.
-        {"US", "rigidity", "\\mathrm{kip \\cdot ft^{2}}", "kip\u00b7ft\u00b2", 2.419823115},
-        {"US", "rigidity_length", "\\mathrm{kip \\cdot ft^{3}}", "kip\u00b7ft\u00b3", 7.939052215},
+        // 1 kip·ft² = 4.4482216 kN × 0.09290304 m² = 0.41325331 kN·m²; one
+        // more foot: 0.12595961 kN·m³.
+        {"US", "rigidity", "\\mathrm{kip \\cdot ft^{2}}", "kip\u00b7ft\u00b2", 2.41982332440},
+        {"US", "rigidity_length", "\\mathrm{kip \\cdot ft^{3}}", "kip\u00b7ft\u00b3", 7.93905290158},
     };
     for (const auto& r : rows) {
         const units::Quantity& q = units::quantity(r.kind, r.system);
         EXPECT_EQ(q.unit, r.unit) << r.system << " " << r.kind;
         EXPECT_EQ(q.text, r.text) << r.system << " " << r.kind;
-        EXPECT_NEAR(q.factor, r.factor, std::abs(r.factor) * 5e-10) << r.system << " " << r.kind;
+        EXPECT_NEAR(q.factor, r.factor, std::abs(r.factor) * 5e-12) << r.system << " " << r.kind;
     }
     // The US factors are quotients of the constants, not rounded decimals.
-    EXPECT_EQ(units::quantity("force", "US").factor, 1.0 / 4.448222);
+    EXPECT_EQ(units::quantity("force", "US").factor, 1.0 / 4.4482216152605);
     EXPECT_EQ(units::quantity("deflection", "US").factor, 1000.0 / 25.4);
-    EXPECT_EQ(units::quantity("moment", "US").factor, 1.0 / (4.448222 * 0.3048));
-    EXPECT_EQ(units::quantity("intensity", "US").factor, 1.0 / (4.448222 / 0.3048));
-    EXPECT_EQ(units::quantity("stress", "US").factor, 0.001 / 6.894757);
+    EXPECT_EQ(units::quantity("moment", "US").factor, 1.0 / (4.4482216152605 * 0.3048));
+    EXPECT_EQ(units::quantity("intensity", "US").factor, 1.0 / (4.4482216152605 / 0.3048));
+    EXPECT_EQ(units::quantity("stress", "US").factor, 0.001 / (4448.2216152605 / 645.16));
 }
 
 TEST_F(Units, ConversionsInTheActiveSystem) {
@@ -80,17 +94,17 @@ TEST_F(Units, ConversionsInTheActiveSystem) {
 
     units::set_system("US");
     EXPECT_EQ(units::system(), "US");
-    EXPECT_EQ(units::to_display(10.0, "force"), 2.2480892365533913);
-    EXPECT_EQ(units::to_display(1.0, "force"), 1.0 / 4.448222);
+    EXPECT_NEAR(units::to_display(10.0, "force"), 2.24808943099710, 1e-14);
+    EXPECT_EQ(units::to_display(1.0, "force"), 1.0 / 4.4482216152605);
     EXPECT_EQ(units::to_display(0.0254, "deflection"), 1.0);
     EXPECT_EQ(units::to_display(1.0, "length"), 3.280839895013123);
     EXPECT_EQ(units::from_display(1.0, "length"), 0.3048);
     EXPECT_EQ(units::to_display(0.5, "rotation"), 0.5);
     // 1 kip·ft and 1 kip/ft come back as their kN values.
-    EXPECT_DOUBLE_EQ(units::from_display(1.0, "moment"), 4.448222 * 0.3048);
-    EXPECT_DOUBLE_EQ(units::from_display(1.0, "intensity"), 4.448222 / 0.3048);
-    // 1 ksi = 6.894757 MPa = 6894.757 kPa.
-    EXPECT_DOUBLE_EQ(units::from_display(1.0, "stress"), 6894.757);
+    EXPECT_NEAR(units::from_display(1.0, "moment"), 1.35581794833140, 1e-13);
+    EXPECT_NEAR(units::from_display(1.0, "intensity"), 14.5939029372064, 1e-12);
+    // 1 ksi = 6.894757293 MPa = 6894.757293 kPa.
+    EXPECT_NEAR(units::from_display(1.0, "stress"), 6894.75729316836, 1e-9);
 }
 
 TEST_F(Units, ExplicitSystemWinsAndEmptyMeansActive) {

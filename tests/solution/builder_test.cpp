@@ -267,7 +267,8 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
         ASSERT_FALSE(st.equations.empty());
         EXPECT_EQ(st.equations.front().number, k);  // numbered 1, 2, 3 in order
         EXPECT_EQ(st.equations.front().role, "governing");
-        EXPECT_EQ(st.equations.back().latex, *st.answer);
+        // The result stands once, in the answer's box.
+        for (const auto& e : st.equations) EXPECT_NE(e.latex, *st.answer);
         EXPECT_FALSE(st.note.has_value());
     }
     EXPECT_EQ(rx.steps[1].equations.front().latex, "\\sum M_{A} = 0");
@@ -335,10 +336,9 @@ TEST(BuilderDocument, UsDisplayWorksTheReactionsInKipAndFeet) {
               (std::vector<std::string>{"\\sum M_{A} = 0",
                                         "B_y(19.69) - 2.70(6.56) - 6.74(9.84) = 0",
                                         "19.69B_y - 84.03 = 0", "19.69B_y = 84.03",
-                                        "B_y = \\frac{84.03}{19.69}",
-                                        "B_y = 4.27\\ \\mathrm{kip}"}));
+                                        "B_y = \\frac{84.03}{19.69}"}));
     EXPECT_EQ(rx.steps[1].answer, std::optional<std::string>("B_y = 4.27\\ \\mathrm{kip}"));
-    EXPECT_EQ(rx.steps[2].equations.back().latex, "A_y = 5.17\\ \\mathrm{kip}");
+    EXPECT_EQ(rx.steps[2].answer, std::optional<std::string>("A_y = 5.17\\ \\mathrm{kip}"));
     EXPECT_EQ(rx.steps[2].equations[1].latex, "-A_y(19.69) + 2.70(13.12) + 6.74(9.84) = 0");
     EXPECT_EQ(rx.steps.back().equations.at(1).latex, "A_y = 5.17\\ \\mathrm{kip}\\ \\uparrow");
 }

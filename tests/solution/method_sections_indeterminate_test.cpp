@@ -187,10 +187,10 @@ TEST(MethodSectionPieces, EndNamesRowLimitAndReactionSection) {
 
 TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseInTheDisplaySystem) {
     // Fixed-fixed 6 m under 10 kN/m: FEM = 30 kN·m, −30 at the near end.  In
-    // US units (by hand): 6 m = 19.685039 ft, EI = 20000 kN·m² / 0.4132546
-    // kN·m² per kip·ft² = 48396.466 kip·ft², 30 kN·m / 1.355818 = 22.1269
+    // US units (by hand): 6 m = 19.685039 ft, EI = 20000 kN·m² / 0.41325331
+    // kN·m² per kip·ft² = 48396.466 kip·ft², 30 kN·m / 1.3558179 = 22.1269
     // kip·ft.  L and EI carry the figures from which a reader forms K =
-    // 4EI/L (9834.16) and the factors of six figures: 19.68504, 48396.46.
+    // 4EI/L (9834.16) and the factors of six figures: 19.68504, 48396.47.
     ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0)},
                           {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
                           {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")},
@@ -206,8 +206,8 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseInTheDisplaySystem) {
          {"BC", "4.00", "20000", "0", "0"}},
         {"US",
          {"Member", "L (ft)", "EI (kip\u00b7ft\u00b2)", "FEM near (kip\u00b7ft)", "FEM far (kip\u00b7ft)"},
-         {"AB", "19.68504", "48396.46", "-22.1269", "22.1269"},
-         {"BC", "13.12336", "48396.46", "0", "0"}},
+         {"AB", "19.68504", "48396.47", "-22.1269", "22.1269"},
+         {"BC", "13.12336", "48396.47", "0", "0"}},
     };
     for (const Case& c : cases) {
         test_support::UnitsGuard us(c.system);
@@ -438,14 +438,14 @@ TEST(ForceSections, TrussWithACutMember) {
 
 TEST(ForceSections, UsCompatibilityEquations) {
     // The same equations rescaled by hand.  Two spans, X1 = B_y: Δ10·EI =
-    // −7320 kN·m³ = −58113.86 kip·ft³, f11·EI = a²b²/3L = 54.857 m³ =
+    // −7320 kN·m³ = −58113.867 kip·ft³ (1 kip·ft³ = 0.12595951 kN·m³), f11·EI = a²b²/3L = 54.857 m³ =
     // 1937.26 ft³, so X1 = 30.00 kip (133.44 kN).  The truss panel: Δ10·AE =
     // 108 kN·m = 79.66 kip·ft, f11·AE = 17.28 m = 56.69 ft, X1 = −1.41 kip.
     test_support::UnitsGuard us("US");
     {
         Solved s(two_span(), "beam", 1, "force_method");
         const auto secs = s.build();
-        EXPECT_TRUE(has_line(secs[0], "\\frac{1}{EI}\\left(-58113.8622 + 1937.2617X_{1}\\right) = 0")) << dump(secs);
+        EXPECT_TRUE(has_line(secs[0], "\\frac{1}{EI}\\left(-58113.8672 + 1937.2617X_{1}\\right) = 0")) << dump(secs);
         EXPECT_TRUE(has_line(secs[0], "X_{1} = B_y = 30.00\\ \\mathrm{kip}")) << dump(secs);
         EXPECT_EQ(test_support::si_units_in_working(secs), std::vector<std::string>{}) << dump(secs);
     }
@@ -722,9 +722,9 @@ TEST(DisplacementSections, UsWorkingReadsKipAndFeet) {
     const auto sd = test_support::latex(step(secs[0], "Slope-deflection equations"));
     EXPECT_NE(std::find_if(sd.begin(), sd.end(),
                            [](const std::string& l) {
-                               // Eight figures, so that the printed equations
-                               // give EI·θ to its four printed decimals.
-                               return l.rfind("M_{AB} = -59.004967 + 0.1524EI\\theta_{A}", 0) == 0;
+                               // 80 kN·m = 59.004972 kip·ft, to the figures
+                               // that give EI·θ to its four printed decimals.
+                               return l.rfind("M_{AB} = -59.00497 + 0.1524EI\\theta_{A}", 0) == 0;
                            }),
               sd.end())
         << dump(secs);
@@ -749,7 +749,7 @@ TEST(DisplacementSections, ASwayingDistributionEndsAtTheHeldFramesMoments) {
 TEST(DisplacementSections, UsSwayEquationsInKip) {
     // Portal 3 m × 9 m with 30 kN at its top: the held frame carries no
     // moment, so each sway equation's load term is the story shear 30 kN =
-    // 6.744 kip; the arbitrary sway case's 100 kN·m is 73.76 kip·ft.  The
+    // 6.7442683 kip; the arbitrary sway case's 100 kN·m is 73.76 kip·ft.  The
     // multipliers have no unit and do not change with the system.
     const auto m = test_support::portal("fixed", false, false);
     std::string lambda_si;
@@ -782,7 +782,7 @@ TEST(DisplacementSections, UsSwayEquationsInKip) {
         EXPECT_NE(std::find_if(eqs.begin(), eqs.end(),
                                [](const std::string& l) {
                                    return l.rfind("\\mathrm{Sway\\ 1:}", 0) == 0 &&
-                                          l.find(" + (6.744268) = 0") != std::string::npos;
+                                          l.find(" + (6.7442683) = 0") != std::string::npos;
                                }),
                   eqs.end())
             << dump(secs);

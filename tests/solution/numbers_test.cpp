@@ -250,6 +250,39 @@ TEST(Numbers, CoefficientsKeepSixSignificantFigures) {
     EXPECT_THROW(coef(1.0, -1), core::ValueError);
 }
 
+// A coefficient rounds as every other number the reader is shown: a half
+// of its last figure away from zero, also one the working left a unit in
+// the last place below it, and a round number a few units off reads as
+// itself at any count of figures.  15.625 kip = By of a truss, 8.375 kip
+// its vertical's force; the kip factors carry such noise in and out.
+TEST(Numbers, CoefficientsRoundAsEveryShownNumber) {
+    const auto below = [](double v, int ulps) {
+        for (int k = 0; k < ulps; ++k) v = std::nextafter(v, 0.0);
+        return v;
+    };
+    struct Case {
+        double value;
+        int decimals, digits;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {15.625, 2, 4, "15.63"},           // as num(15.625) writes it, not to even
+        {below(15.625, 1), 2, 4, "15.63"},
+        {-0.125, 2, 2, "-0.13"},
+        {2.675, 2, 3, "2.68"},             // 2.67499999... in binary, a half as computed
+        {15.6249, 2, 4, "15.62"},          // clearly below the half
+        {below(8.375, 4), 2, 15, "8.375"},
+        {below(-6.0, 3), 2, 15, "-6.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value << " to " << c.digits << " figures");
+        EXPECT_EQ(coef(c.value, c.decimals, c.digits), c.expected);
+        EXPECT_EQ(read_back(coef_text(c.value, c.decimals, c.digits)).value, read_back(c.expected).value);
+    }
+    EXPECT_EQ(coef(15.625, 2, 4), num(15.625));
+    EXPECT_EQ(coef_sci(below(8.375, 4), 15), "8.375");
+}
+
 // An ill-conditioned printed system, or one whose answer lies close to a
 // rounding boundary of its printed digits, needs more figures than a well-
 // conditioned one for its solution to read as the printed answers.

@@ -396,6 +396,11 @@ TEST(PracticeAnchors, ReactionHintNamesTheAskedReaction) {
     EXPECT_EQ(pd::reaction_hint(&longer, "A_y", fallback), "\\sum M_{B} = 0");
     EXPECT_EQ(pd::reaction_hint(nullptr, "A_y", fallback), fallback);
     EXPECT_EQ(pd::reaction_hint(&doc, "A_y", fallback), "\\sum F_y = 0");
+    // A reaction stated once, in its step's answer, is solved there too.
+    Step boxed = step_with({{"\\sum M_{A} = 0", "governing"}, {"B_y(6.00) - 60.00 = 0", "substituted"}});
+    boxed.answer = "B_y = 10.00\\ \\mathrm{kN}";
+    const SolutionDocument answered = document_with({Section{"reactions", "h", {boxed}}});
+    EXPECT_EQ(pd::reaction_hint(&answered, "B_y", fallback), "B_y(6.00) - 60.00 = 0");
 }
 
 TEST(PracticeAnchors, SampleX) {

@@ -1202,7 +1202,11 @@ inline void check_reaction_steps(const Solved& s, const std::string& what) {
             }
             const Equation* substituted = nullptr;
             const Equation* quotient = nullptr;
-            for (const Equation& e : step.equations) {
+            // A reaction found on its own stands once, in the answer's box,
+            // after the lines that give it.
+            std::vector<Equation> lines = step.equations;
+            if (step.answer && !step.answer->empty()) lines.push_back(Equation{*step.answer, std::nullopt, "result", {}});
+            for (const Equation& e : lines) {
                 if (e.role == "substituted") substituted = &e;
                 if (e.role == "simplified" && e.latex.find("\\frac{") != std::string::npos) quotient = &e;
                 if (e.role != "result" || substituted == nullptr) continue;

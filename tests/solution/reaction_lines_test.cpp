@@ -3,6 +3,8 @@
 // with no arrow or sense, in the summary lines and in the figure.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,7 +172,8 @@ StructuralModel howe_in_kip(bool inclined_first) {
 
 // The Given list names the loads in their numbering order, whatever order
 // they were entered in; the inclined one is resolved before its components
-// are used; ΣFx's single-term line is written once.
+// are used; ΣFx's single-term line is written once, and each reaction once,
+// in its answer's box (B_y = 750/48 = 15.625 kip, rounded up).
 TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne) {
     const test_support::UnitsGuard us("US");
     for (const bool inclined_first : {false, true}) {
@@ -188,11 +191,18 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
         bool resolved = false, summed = false;
         for (const auto& s : doc.sections)
             for (const auto& st : s.steps) {
+                if (s.key == "reactions" && st.answer) {
+                    for (const auto& e : st.equations) EXPECT_NE(e.latex, *st.answer) << st.title;
+                }
+                if (st.title == "Take moments about A") {
+                    EXPECT_EQ(st.answer, std::optional<std::string>("B_y = 15.63\\ \\mathrm{kip}"));
+                }
                 if (st.title == "Free-body diagram")
                     resolved = st.explanation.find("P3 = 10.00 kip gives 6.00 kip to the right and 8.00 kip "
                                                    "downward") != std::string::npos;
-                if (st.title.rfind("Take moments about", 0) == 0)
+                if (st.title.rfind("Take moments about", 0) == 0) {
                     EXPECT_TRUE(resolved) << "the components are used before they are stated";
+                }
                 if (st.title != "Sum of horizontal forces") continue;
                 summed = true;
                 EXPECT_EQ(std::count_if(st.equations.begin(), st.equations.end(),
@@ -203,6 +213,92 @@ TEST(ReactionLines, HoweTrussInKipStatesItsLoadsInOrderAndResolvesTheInclinedOne
             }
         EXPECT_TRUE(summed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace model::structure;
+
+// The free-body step of a document, and the place of a section in it.
+const solution::schema::Step* free_body(const solution::schema::SolutionDocument& doc) {
+    for (const auto& s : doc.sections)
+        for (const auto& st : s.steps)
+            if (st.title == "Free-body diagram") return &st;
+    return nullptr;
+}
+
+std::size_t section_at(const solution::schema::SolutionDocument& doc, const std::string& key) {
+    for (std::size_t k = 0; k < doc.sections.size(); ++k)
+        if (doc.sections[k].key == key) return k;
+    return doc.sections.size();
+}
+
+// An inclined member load, point or distributed, is resolved into its
+// components before any method's equations use them, as a joint load is.
+// By hand: 20 kN at −120° gives 20 cos 120° = 10.00 kN to the left and
+// 20 sin 120° = 17.32 kN down; 5 kN/m over 5 m along (0.6, −0.8) is
+// W = 25 kN, 15.00 kN to the right and 20.00 kN down.  On the overhanging
+// beam (tip D, pin A at 2 m, roller B at 7 m) ΣFx: A_x − 10 + 15 = 0, so
+// A_x = −5.00 kN; ΣM_A: 5B_y + 17.32(1.5) − 20(2.5) = 0, B_y = 4.80 kN.
+TEST(ReactionLines, InclinedMemberLoadsAreResolvedBeforeTheEquationsUseThem) {
+    using test_support::linear_load;
+    using test_support::point_load;
+    using test_support::steel;
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    const StructuralModel determinate({Node(1, 0, 0), Node(2, 2, 0), Node(3, 7, 0)}, {steel(1, 1, 2), steel(2, 2, 3)},
+                                      {Support(2, "pin"), Support(3, "roller")}, {},
+                                      {point_load(1, 1, 0.5, 20.0, -c, -s), linear_load(2, 2, 0.0, 5.0, 5.0, 5.0, 0.6, -0.8)});
+    // The same tip load on a beam over a second span, with a vertical
+    // triangular load there.
+    const StructuralModel continuous({Node(1, 0, 0), Node(2, 2, 0), Node(3, 7, 0), Node(4, 13, 0)},
+                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                                     {Support(2, "pin"), Support(3, "roller"), Support(4, "roller")}, {},
+                                     {point_load(1, 1, 0.5, 20.0, -c, -s), linear_load(2, 3, 0.0, 6.0, 0.0, 12.0)});
+    const std::string tip = "P1 = 20.00 kN gives 10.00 kN to the left and 17.32 kN downward";
+    struct Case {
+        const char* name;
+        const StructuralModel* model;
+        int degree;
+        const char* method;
+        std::string stated;
+    };
+    const std::vector<Case> cases = {
+        {"determinate", &determinate, 0, "classical_equilibrium",
+         " The inclined loads enter the equations by their components: " + tip +
+             "; W1 = 25.00 kN gives 15.00 kN to the right and 20.00 kN downward."},
+        {"continuous", &continuous, 1, "moment_distribution",
+         " The inclined load enters the equations by its components: " + tip + "."},
+        {"continuous", &continuous, 1, "force_method",
+         " The inclined load enters the equations by its components: " + tip + "."},
+        {"continuous", &continuous, 1, "slope_deflection",
+         " The inclined load enters the equations by its components: " + tip + "."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " by " + k.method);
+        const auto cls = test_support::classification("beam", k.degree);
+        const auto r = solver::methods::run(*k.model, cls, k.method);
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto doc = solution::builder::build(*k.model, cls, r, "student");
+        const auto* fbd = free_body(doc);
+        ASSERT_NE(fbd, nullptr);
+        EXPECT_NE(fbd->explanation.find(k.stated), std::string::npos) << fbd->explanation;
+        EXPECT_LT(section_at(doc, "fbd"), section_at(doc, "reactions"));
+    }
+    // The determinate beam's equations use the components as stated.
+    const auto cls = test_support::classification("beam", 0);
+    const auto r = solver::methods::run(determinate, cls, "classical_equilibrium");
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto doc = solution::builder::build(determinate, cls, r, "student");
+    std::vector<std::string> answers, lines;
+    for (const auto& st : doc.section("reactions")->steps) {
+        if (st.answer) answers.push_back(*st.answer);
+        for (const auto& e : st.equations) lines.push_back(e.latex);
+    }
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "A_x = -5.00\\ \\mathrm{kN}"), answers.end());
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "B_y = 4.80\\ \\mathrm{kN}"), answers.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "A_x - 10.00 + 15.00 = 0"), lines.end());
 }
 
 }  // namespace

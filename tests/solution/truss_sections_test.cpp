@@ -894,6 +894,53 @@ TEST(TrussDocument, WarrenBySectionsWithTheStudentsCut) {
     EXPECT_NE(doc.section("remaining"), nullptr);
 }
 
+// The Howe truss given in kip (its loads held in kN by the exact factor)
+// worked in kip: each load reads as the whole kip it was given, and the
+// exact halves by hand round away from zero: B_y = 750/48 = 15.625, A_y =
+// 30 − 15.625 = 14.375; joint D: F_CD = 0.6 × 23.958 − 6 = 8.375 (T);
+// joint H: F_GH = 0.6 × 26.042 = 15.625 (T); joint G: F_FG = (4 − 15.625)
+// / 0.6 = −19.375 (C).
+TEST(TrussDocument, HoweTrussInKipReadsTheKipsItWasGiven) {
+    const UnitsGuard us("US");
+    const ms::StructuralModel model = test_support::us_howe_truss();
+    const auto cls = test_support::classification("truss", 0);
+    struct Case {
+        const char* method;
+        const char* section;
+        std::vector<std::string> lines, answers;
+    };
+    const std::vector<Case> cases = {
+        {"method_of_joints",
+         "joints",
+         {"-0.600(-23.95833) - F_{CD} - 6.00 = 0", "(8.375) + 0.600F_{CF} = 0",
+          "-F_{DF} + F_{FH} - 0.800F_{CF} + 0.800F_{FG} + 6.00 = 0",
+          "-(12.00) - 0.600(-13.95833) - 0.600F_{FG} - 8.00 = 0", "F_{GH} + 0.600(-19.375) - 4.00 = 0",
+          "F_{CD} = 8.38\\ \\mathrm{kip}\\ \\Rightarrow\\ 8.38\\ \\mathrm{kip}\\ (T)",
+          "F_{FG} = -19.38\\ \\mathrm{kip}\\ \\Rightarrow\\ 19.38\\ \\mathrm{kip}\\ (C)",
+          "F_{GH} = 15.63\\ \\mathrm{kip}\\ \\Rightarrow\\ 15.63\\ \\mathrm{kip}\\ (T)"},
+         {"B_y = 15.63\\ \\mathrm{kip}", "A_y = 14.38\\ \\mathrm{kip}"}},
+        {"method_of_sections",
+         "sections",
+         {"-6.00(9.00) - 14.375(24.00) + 6.00(12.00) + F_{CE}(9.00) = 0", "14.375 - 6.00 + 0.600F_{CF} = 0"},
+         {"B_y = 15.63\\ \\mathrm{kip}", "A_y = 14.38\\ \\mathrm{kip}", "F_{CE} = 36.33\\ \\mathrm{kip}\\ (T)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const AnalysisResult r = solver::methods::run(model, cls, c.method);
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto doc = solution::builder::build(model, cls, r, "student");
+        ASSERT_NE(doc.section(c.section), nullptr);
+        std::set<std::string> lines, answers;
+        for (const auto& sec : doc.sections)
+            for (const auto& st : sec.steps) {
+                for (const auto& e : st.equations) lines.insert(e.latex);
+                if (st.answer) answers.insert(*st.answer);
+            }
+        for (const std::string& l : c.lines) EXPECT_TRUE(lines.contains(l)) << l;
+        for (const std::string& a : c.answers) EXPECT_TRUE(answers.contains(a)) << a;
+    }
+}
+
 TEST(TrussDocument, PrattByJointsHasEveryJointStep) {
     const ms::StructuralModel model = test_support::pratt_truss();
     const auto cls = test_support::classification("truss", 0);
@@ -971,16 +1018,20 @@ struct Printed {
     double value;
 };
 
-// The value of the first derivation line "<symbol> = <number>\ <unit>" of a
-// section, the closing summary step left out.
+// The value of the first derivation result "<symbol> = <number>\ <unit>"
+// of a section, a result line or a step's answer, the closing summary step
+// left out.
 std::optional<double> printed_value(const Section& s, const std::string& symbol) {
+    const std::string head = symbol + " = ";
+    const auto value = [&head](const std::string& latex) {
+        const std::string rest = latex.substr(head.size());
+        return core::num::parse_real(rest.substr(0, rest.find('\\')));
+    };
     for (std::size_t k = 0; k + 1 < s.steps.size(); ++k) {
         for (const Equation& e : s.steps[k].equations) {
-            const std::string head = symbol + " = ";
-            if (e.role != "result" || e.latex.rfind(head, 0) != 0) continue;
-            const std::string rest = e.latex.substr(head.size());
-            return core::num::parse_real(rest.substr(0, rest.find('\\')));
+            if (e.role == "result" && e.latex.rfind(head, 0) == 0) return value(e.latex);
         }
+        if (s.steps[k].answer && s.steps[k].answer->rfind(head, 0) == 0) return value(*s.steps[k].answer);
     }
     return std::nullopt;
 }
