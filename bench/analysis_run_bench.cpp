@@ -9,7 +9,8 @@
 // lateral load and 15 kN/m on both beams) by moment distribution,
 // slope-deflection and stiffness, a Pratt truss of ten panels by joints,
 // sections and stiffness, and a continuous beam of three spans by the
-// three-moment equation and moment distribution.
+// three-moment equation and moment distribution; and a Pratt truss of 160
+// panels by joints, to show that the steps grow with the truss.
 //
 // Each benchmark does one untimed run before its timed ones, so that the
 // figures leave out first-use costs (shared worker threads, tables built
@@ -50,6 +51,13 @@ const StructuralModel& continuous() {
 
 const StructuralModel& pratt() {
     static const StructuralModel m = test_support::pratt_truss(10);
+    return m;
+}
+
+// The same truss with 160 panels, where a step whose cost grows faster than
+// the truss shows up beside the ten-panel one.
+const StructuralModel& long_pratt() {
+    static const StructuralModel m = test_support::pratt_truss(160);
     return m;
 }
 
@@ -132,6 +140,14 @@ CLASSROOM(Pratt10Stiffness, pratt, "direct_stiffness")
 CLASSROOM(ContinuousThreeMoment, continuous, "three_moment")
 CLASSROOM(ContinuousMomentDistribution, continuous, "moment_distribution")
 #undef CLASSROOM
+
+// The long truss by joints, the whole run and each step.
+void BM_Pratt160Joints(benchmark::State& s) { whole(s, long_pratt(), "method_of_joints"); }
+void BM_Pratt160JointsAnalysis(benchmark::State& s) { run_only(s, long_pratt(), "method_of_joints"); }
+void BM_Pratt160JointsDocument(benchmark::State& s) { document_only(s, long_pratt(), "method_of_joints"); }
+BENCHMARK(BM_Pratt160Joints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pratt160JointsAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pratt160JointsDocument)->Unit(benchmark::kMillisecond);
 
 void BM_PortalClassify(benchmark::State& s) { classify_only(s, portal()); }
 void BM_Pratt10Classify(benchmark::State& s) { classify_only(s, pratt()); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -149,11 +150,78 @@ int read_digits(std::string_view t, std::size_t& i, std::string& out) {
     return count;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> EXACT_POWERS = [] {
+    std::array<double, 23> p{};
+    double x = 1.0;
+    for (double& e : p) {
+        e = x;
+        x *= 10.0;
+    }
+    return p;
+}();
+
+// |v| · 10^decimals rounded to the nearest integer, ties to even, from the
+// exact binary value of v (as std::to_chars rounds), when that integer and
+// the product are small enough for a double to hold exactly; nullopt
+// otherwise.  The product p = v·10^d is rounded once; its error e is exact
+// (fma), so |v|·10^d = |p| + e' exactly with |e'| at most half a unit in the
+// last place of |p|.  The fraction of |p| less one half is exact and, when
+// not zero, at least one such unit, so its sign decides; when it is zero the
+// sign of e' does, and e' = 0 is a true tie.
+std::optional<std::uint64_t> scaled_integer(double v, int decimals) {
+    if (decimals < 0 || decimals >= static_cast<int>(EXACT_POWERS.size())) return std::nullopt;
+    const double scale = EXACT_POWERS[static_cast<std::size_t>(decimals)];
+    const double p = v * scale;
+    double a = std::fabs(p);
+    if (!(a < 4503599627370496.0)) return std::nullopt;  // 2^52
+    if (a < 0.25) return std::uint64_t{0};               // below one half exactly
+    double e = std::fma(v, scale, -p);
+    if (p < 0) e = -e;
+    const double whole = std::floor(a);
+    const double half_off = (a - whole) - 0.5;
+    auto n = static_cast<std::uint64_t>(whole);
+    const double side = half_off != 0.0 ? half_off : e;
+    if (side > 0.0 || (side == 0.0 && (n & 1u) != 0)) ++n;
+    return n;
+}
+
+// The text std::to_chars writes for v in fixed form with `decimals`
+// decimals, from the integer |v|·10^decimals.
+std::string fixed_from_scaled(bool negative, std::uint64_t n, int decimals) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
+    const std::size_t count = static_cast<std::size_t>(r.ptr - digits);
+    const std::size_t places = static_cast<std::size_t>(decimals);
+    // Sign, at most 22 zeros before the digits, a point and the digits.
+    char text[64];
+    char* out = text;
+    if (negative) *out++ = '-';
+    if (count <= places) {
+        *out++ = '0';
+        if (places > 0) *out++ = '.';
+        for (std::size_t k = count; k < places; ++k) *out++ = '0';
+        std::memcpy(out, digits, count);
+        out += count;
+    } else {
+        std::memcpy(out, digits, count - places);
+        out += count - places;
+        if (places > 0) {
+            *out++ = '.';
+            std::memcpy(out, digits + (count - places), places);
+            out += places;
+        }
+    }
+    return std::string(text, out);
+}
+
 }  // namespace
 
 std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) return non_finite(v);
     if (decimals < 0) decimals = 0;
+    // A text that reads as zero carries no sign.
+    if (const auto n = scaled_integer(v, decimals)) return fixed_from_scaled(v < 0 && *n != 0, *n, decimals);
     // 309 integer digits at most, a sign, a point and the decimals.
     std::string buf = formatted(v, std::chars_format::fixed, decimals,
                                 static_cast<std::size_t>(decimals) + 320);
@@ -273,7 +341,8 @@ std::string half_away(double v, double unit, Format format, Exact exact) {
 // One step of the last digit of `digits` digits after the first
 // significant one.
 double significant_unit(double v, int digits) {
-    return std::pow(10.0, std::floor(std::log10(std::fabs(v))) - digits);
+    const double e = std::floor(std::log10(std::fabs(v))) - digits;
+    return std::fabs(e) <= 22.0 ? pow10(static_cast<int>(e)) : std::pow(10.0, e);
 }
 
 // `text` with zeros appended to its mantissa (the part before an "e", if
@@ -383,6 +452,12 @@ double round_to(double v, int ndigits) {
     constexpr int kMinDigits = -308;
     if (ndigits > kMaxDigits) return v;
     if (ndigits < kMinDigits) return std::copysign(0.0, v);
+    // The rounded integer over the exact power of ten is the double nearest
+    // to the rounded decimal, as reading its text back gives.
+    if (const auto n = scaled_integer(v, ndigits)) {
+        const double out = static_cast<double>(*n) / EXACT_POWERS[static_cast<std::size_t>(ndigits)];
+        return std::copysign(out, v);
+    }
 
     std::string text;
     if (ndigits >= 0) {

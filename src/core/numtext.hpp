@@ -5,6 +5,9 @@
 // negative zero as "-0".
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +66,19 @@ std::string integer_or_none(const std::optional<std::int64_t>& v);
 // of v (round_to(-0.0001, 2) is -0.0).  Throws core::OverflowError when the
 // rounded value is too large for a double (round_to(1.7e308, -308)).
 double round_to(double v, int ndigits);
+
+// 10^k correctly rounded, as std::pow(10.0, k) gives it: from a table of
+// the literals for |k| up to 22 (std::pow's own values there, which the
+// library rounds correctly), from std::pow beyond.
+inline double pow10(int k) {
+    static constexpr std::array<double, 45> table = {
+        1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+        1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+        1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+        1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+    if (k < -22 || k > 22) return std::pow(10.0, k);
+    return table[static_cast<std::size_t>(k + 22)];
+}
 
 // Round to the nearest integer, ties to even (never std::round).
 double round_half_even(double v);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <exception>
@@ -174,17 +175,23 @@ std::string renumber_heading(const std::string& heading, int n) {
 namespace {
 
 // A table's caption and cells with the reader's minus sign.
+// `text` with the printed minus sign; a text without a hyphen, most of
+// them, stays as it is (no copy).
+void minus_in_place(std::string& text) {
+    if (text.find('-') != std::string::npos) text = numbers::text_minus(text);
+}
+
 void table_minus(core::Value& table) {
     if (!table.is_map()) return;
     for (const char* key : {"title", "caption"}) {
-        if (core::Value* text = table.find(key); text && text->is_text()) *text = core::Value(numbers::text_minus(text->as_text()));
+        if (core::Value* text = table.find(key); text && text->is_text()) minus_in_place(text->as_text());
     }
     core::Value* rows = table.find("rows");
     if (!rows || !rows->is_list()) return;
     for (core::Value& row : rows->as_list()) {
         if (!row.is_list()) continue;
         for (core::Value& cell : row.as_list()) {
-            if (cell.is_text()) cell = core::Value(numbers::text_minus(cell.as_text()));
+            if (cell.is_text()) minus_in_place(cell.as_text());
         }
     }
 }
@@ -193,14 +200,14 @@ void table_minus(core::Value& table) {
 // its equations and figures print ("−22.59", not "-22.59"); the math markup
 // is left to the typesetter.
 schema::SolutionDocument with_text_minus(schema::SolutionDocument doc) {
-    for (std::string& g : doc.problem.given) g = numbers::text_minus(g);
-    for (std::string& r : doc.problem.required) r = numbers::text_minus(r);
+    for (std::string& g : doc.problem.given) minus_in_place(g);
+    for (std::string& r : doc.problem.required) minus_in_place(r);
     for (schema::Section& section : doc.sections) {
         for (schema::Step& step : section.steps) {
-            step.title = numbers::text_minus(step.title);
-            step.explanation = numbers::text_minus(step.explanation);
-            if (step.note) step.note = numbers::text_minus(*step.note);
-            if (step.figure) step.figure->caption = numbers::text_minus(step.figure->caption);
+            minus_in_place(step.title);
+            minus_in_place(step.explanation);
+            if (step.note) minus_in_place(*step.note);
+            if (step.figure) minus_in_place(step.figure->caption);
             if (step.table) table_minus(*step.table);
         }
     }
@@ -726,6 +733,73 @@ schema::Section fbd_section(Ctx& ctx, int number) {
 // ---------------------------------------------------------------------------
 // Hinge-side equations
 
+namespace {
+
+// The joints of a structure whose removal parts what is left (its cut
+// joints), by position in `nodes`, and whether the structure is one piece:
+// one depth-first walk, each joint's lowest reach along its subtree's
+// members.  `members_at(k)` gives the far ends of the members at joint k
+// (by position), one entry a member.
+struct CutJoints {
+    std::vector<char> cut;
+    bool connected = true;
+};
+
+template <typename FarEnds>
+CutJoints cut_joints(std::size_t n, const FarEnds& members_at) {
+    CutJoints out;
+    out.cut.assign(n, 0);
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> order(n, none);
+    std::vector<std::size_t> low(n, 0);
+    struct Frame {
+        std::size_t joint;
+        std::size_t parent_edge;  // place of the member walked in by, in the parent's list
+        std::size_t next = 0;     // next place in the joint's own list
+        std::size_t children = 0;
+    };
+    std::size_t count = 0;
+    std::size_t pieces = 0;
+    std::vector<Frame> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] != none) continue;
+        ++pieces;
+        order[root] = low[root] = count++;
+        stack.push_back({root, none});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const auto& ends = members_at(f.joint);
+            if (f.next < ends.size()) {
+                const std::size_t place = f.next++;
+                const std::size_t to = ends[place].first;
+                const std::size_t edge = ends[place].second;
+                if (edge == f.parent_edge) continue;  // the member walked in by
+                if (order[to] == none) {
+                    ++f.children;
+                    order[to] = low[to] = count++;
+                    stack.push_back({to, edge});
+                } else {
+                    low[f.joint] = std::min(low[f.joint], order[to]);
+                }
+                continue;
+            }
+            const Frame done = f;
+            stack.pop_back();
+            if (stack.empty()) {
+                if (done.children > 1) out.cut[done.joint] = 1;
+                continue;
+            }
+            Frame& parent = stack.back();
+            low[parent.joint] = std::min(low[parent.joint], low[done.joint]);
+            if (stack.size() > 1 && low[done.joint] >= order[parent.joint]) out.cut[parent.joint] = 1;
+        }
+    }
+    out.connected = pieces <= 1;
+    return out;
+}
+
+}  // namespace
+
 std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknown>& unknowns) {
     const StructuralModel& model = ctx.model;
     const std::size_t member_count = model.members().size();
@@ -756,6 +830,24 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         for (const int end : {m.i(), m.j()}) node_pos.try_emplace(end, node_pos.size());
     std::vector<char> in_side(member_count, 0);
     std::vector<char> seen(node_pos.size(), 0);
+    // A walk from a released member at a joint that neither parts the
+    // structure nor holds a member with both ends on it, in a structure of
+    // one piece, takes in every member: such a joint gives no portion, and
+    // is known to without its walk.
+    bool loops = false;
+    for (const Member& m : model.members()) loops = loops || m.i() == m.j();
+    std::optional<CutJoints> cuts;
+    if (!loops) {
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> far_ends(node_pos.size());
+        for (std::size_t k = 0; k < member_count; ++k) {
+            const Member& m = model.members()[k];
+            const std::size_t a = node_pos.at(m.i());
+            const std::size_t b = node_pos.at(m.j());
+            far_ends[a].emplace_back(b, k);
+            far_ends[b].emplace_back(a, k);
+        }
+        cuts = cut_joints(node_pos.size(), [&far_ends](std::size_t k) -> const auto& { return far_ends[k]; });
+    }
     for (const int nid : model.used_node_ids()) {
         core::cancel::check();
         // A truss bar's ends are hinges, as the determinacy counts them: a
@@ -763,7 +855,8 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         // a three-hinged truss arch) gives the moment condition of one part.
         std::vector<const Member*> released;
         std::size_t ends_here = 0;
-        for (const Member& m : model.members()) {
+        for (const Member* mp : members_at(nid)) {
+            const Member& m = *mp;
             const bool bar = truss || m.role() == "truss";
             ends_here += (m.i() == nid ? 1u : 0u) + (m.j() == nid ? 1u : 0u);
             if ((m.i() == nid && (bar || m.release_i())) || (m.j() == nid && (bar || m.release_j()))) {
@@ -779,6 +872,10 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
             released.size() == ends_here &&
             std::any_of(unknowns.begin(), unknowns.end(),
                         [nid](const Unknown& u) { return u.node == nid && u.component == "Mz"; });
+        if (cuts && cuts->connected && !pinned_to_fixed) {
+            const auto pos = node_pos.find(nid);
+            if (pos != node_pos.end() && cuts->cut[pos->second] == 0) continue;
+        }
 
         std::optional<std::set<int>> portion;
         std::set<int> portion_nodes;

@@ -145,7 +145,7 @@ std::string text_exponent_form(const Scientific& s) {
 }
 
 // The lower switch to the exponent form: five units of the last decimal.
-double lower_threshold(int decimals) { return 5.0 * std::pow(10.0, -decimals); }
+double lower_threshold(int decimals) { return 5.0 * core::num::pow10(-decimals); }
 
 bool wants_exponent_form(double a, int decimals) {
     return a < lower_threshold(decimals) || a >= 1e7;
@@ -193,7 +193,7 @@ double round_significant(double v, int digits) {
     if (v == 0.0 || !std::isfinite(v)) return v;
     const Scientific s = scientific(v, digits - 1);
     const auto mantissa = decimal_value(s.mantissa);
-    return mantissa.value_or(0.0) * std::pow(10.0, s.exponent);
+    return mantissa.value_or(0.0) * core::num::pow10(s.exponent);
 }
 
 }  // namespace
@@ -631,11 +631,11 @@ double half_unit(double value, int decimals) {
     require_decimals(decimals);
     const double v = clean(value);
     const double a = std::fabs(v);
-    if (v == 0.0 || !std::isfinite(v)) return 0.5 * std::pow(10.0, -decimals);
+    if (v == 0.0 || !std::isfinite(v)) return 0.5 * core::num::pow10(-decimals);
     if (wants_exponent_form(a, decimals)) {
-        return 0.5e-3 * std::pow(10.0, scientific_exponent(v, 3));
+        return 0.5e-3 * core::num::pow10(scientific_exponent(v, 3));
     }
-    return 0.5 * std::pow(10.0, -decimals);
+    return 0.5 * core::num::pow10(-decimals);
 }
 
 ReadBack read_back(std::string_view typeset) {
@@ -684,8 +684,8 @@ ReadBack read_back(std::string_view typeset) {
     const std::size_t dot = mantissa.find('.');
     const int decimals =
         dot == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
-    const double scale = std::pow(10.0, exponent);
-    return ReadBack{*value * scale, 0.5 * std::pow(10.0, -decimals) * scale};
+    const double scale = core::num::pow10(exponent);
+    return ReadBack{*value * scale, 0.5 * core::num::pow10(-decimals) * scale};
 }
 
 namespace {

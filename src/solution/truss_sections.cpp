@@ -1005,7 +1005,12 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
         st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
         for (Equation& line : ts::balance(ys, ext_y, digits, &texts)) st.equations.push_back(std::move(line));
 
-        const core::OrderedMap<int, double> before = known;
+        // The forces found before this joint that its figure reads: those
+        // of its own members.
+        core::OrderedMap<int, double> before;
+        for (const tr::JointMember& m : e.members) {
+            if (known.contains(m.member)) before.insert_or_assign(m.member, known.at(m.member));
+        }
         for (const auto& [member, force] : e.solution) {
             known.insert_or_assign(member, force);
             const std::string mark = force > 1e-9    ? "(T)"

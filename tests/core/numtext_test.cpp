@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -287,6 +288,24 @@ TEST(NumText, RoundToIsPythonRound) {
     EXPECT_THROW(num::round_to(1.7e308, -308), core::OverflowError);
 }
 
+// Powers of ten are correctly rounded, as the text "1e<k>" reads, and are
+// std::pow's own values at run time, bit for bit.
+TEST(NumText, PowersOfTenAreCorrectlyRoundedAndThoseOfPow) {
+    for (int k = -30; k <= 30; ++k) {
+        const std::string text = "1e" + std::to_string(k);
+        double read = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), read);
+        volatile double exponent = k;  // std::pow's value at run time, not the compiler's
+        const double at_run_time = std::pow(10.0, exponent);
+        if (k >= -22 && k <= 22) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(num::pow10(k)), std::bit_cast<std::uint64_t>(read)) << k;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(num::pow10(k)), std::bit_cast<std::uint64_t>(at_run_time)) << k;
+    }
+    EXPECT_EQ(num::pow10(-400), 0.0);
+    EXPECT_EQ(num::pow10(400), kInf);
+}
+
 TEST(NumText, RoundHalfEven) {
     EXPECT_EQ(num::round_half_even(0.5), 0.0);
     EXPECT_EQ(num::round_half_even(1.5), 2.0);
@@ -506,6 +525,55 @@ std::string display_by_steps(double v, double unit, Format format, Exact exact) 
 // Seeded values on, next to and far from the halves of every precision a
 // solution shows, of both signs and many sizes (subnormal and huge ones
 // too): each display form gives the text of the rule spelt out step by step.
+// Fixed texts and rounding at up to 22 decimals, where the scaled value fits
+// a double's integers, against the library's own exact rounding: halves and
+// values a few units in the last place either side of them, ties at
+// integers just below 2^52, negative values and those rounding to zero.
+TEST(NumText, FixedAndRoundToMatchTheLibraryNearHalves) {
+    const auto library_fixed = [](double v, int d) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        std::string s(buf, r.ptr);
+        if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+        return s;
+    };
+    const auto library_round = [&](double v, int d) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        double out = 0.0;
+        std::from_chars(buf, r.ptr, out);
+        return out == 0.0 ? std::copysign(0.0, v) : out;
+    };
+    std::uint64_t state = 987654321;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    std::vector<std::pair<double, int>> values{
+        {0.5, 0}, {1.5, 0}, {0.25, 0}, {-0.5, 0}, {0.49999999999999994, 0},
+        {4503599627370495.5, 0}, {4503599627370494.5, 0}, {2251799813685247.75, 1},
+        {0.045, 2}, {1e-5, 5}, {5e-6, 5}, {1.0000000000000002, 16}, {0.1, 22},
+        {123456.785, 3}, {-2.675, 2}, {9.995, 2}, {99.95, 1}, {0.0, 4},
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const int d = static_cast<int>(next() % 23);
+        const double half = (static_cast<double>(next() % 2000000) + 0.5) / std::pow(10.0, d);
+        const double scale = std::pow(10.0, static_cast<double>(next() % 11) - 5.0);
+        double v = ulps_in(half * scale, static_cast<int>(next() % 9) - 4);
+        if (next() % 2) v = -v;
+        values.emplace_back(v, d);
+        values.emplace_back(static_cast<double>(next()) * 0x1p-30 - 4096.0, d);
+    }
+    for (const auto& [v, d] : values) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << v << " at " << d);
+        ASSERT_EQ(num::fixed(v, d), library_fixed(v, d));
+        const double rounded = num::round_to(v, d);
+        const double expected = library_round(v, d);
+        ASSERT_EQ(rounded, expected);
+        ASSERT_EQ(std::signbit(rounded), std::signbit(expected));
+    }
+}
+
 TEST(NumText, DisplayFormsFollowTheRuleOnSeededValues) {
     std::uint64_t state = 12345;
     const auto next = [&] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
@@ -480,35 +481,59 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         if (m.j() != m.i()) at_joint[m.j()].push_back(&m);
     }
 
-    while (known.size() < member_count) {
-        // The candidate least by (no external force, x, y, id), compared
-        // exactly.
-        struct Candidate {
-            int flag;
-            double x;
-            double y;
-            int id;
-            std::vector<int> unknowns;
-        };
-        std::optional<Candidate> best;
-        for (int joint : joints) {
-            if (done.contains(joint)) continue;
-            std::vector<int> unknowns;
-            for (const Member* m : at_joint[joint]) {
-                if (!known.contains(m->id())) unknowns.push_back(m->id());
-            }
-            if (unknowns.empty() || unknowns.size() > 2) continue;
-            const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
-            const Node& n = model.node(joint);
-            Candidate c{flag, n.x(), n.y(), joint, std::move(unknowns)};
-            if (!best || std::tie(c.flag, c.x, c.y, c.id) <
-                             std::tie(best->flag, best->x, best->y, best->id)) {
-                best = std::move(c);
-            }
+    // The joints open to a step: not yet done, with one or two members of
+    // unknown force, ordered by (no external force, x, y, id), compared
+    // exactly; the first is the next joint.  A joint's count of unknown
+    // members changes only when a member at it becomes known, so only the
+    // ends of the members each step solves are placed again.
+    struct Candidate {
+        int flag;
+        double x;
+        double y;
+        int id;
+        bool operator<(const Candidate& o) const {
+            return std::tie(flag, x, y, id) < std::tie(o.flag, o.x, o.y, o.id);
         }
-        if (!best) break;
+    };
+    const auto candidate_of = [&](int joint) {
+        const int flag = loads_at.contains(joint) || react_at.contains(joint) ? 0 : 1;
+        const Node& n = model.node(joint);
+        return Candidate{flag, n.x(), n.y(), joint};
+    };
+    std::unordered_map<int, std::size_t> unknown_count;
+    std::unordered_map<int, Candidate> place;
+    std::set<Candidate> open;
+    for (int joint : joints) {
+        std::size_t count = 0;
+        for (const Member* m : at_joint[joint]) count += known.contains(m->id()) ? 0 : 1;
+        unknown_count[joint] = count;
+        const Candidate c = candidate_of(joint);
+        place.emplace(joint, c);
+        if (count >= 1 && count <= 2) open.insert(c);
+    }
+    // Marks member `id` known at the joints it meets (once at each joint
+    // whose list holds it).
+    const auto known_at = [&](int end) {
+        const auto count = unknown_count.find(end);
+        if (count == unknown_count.end()) return;
+        const Candidate& c = place.at(end);
+        if (count->second >= 1 && count->second <= 2) open.erase(c);
+        --count->second;
+        if (!done.contains(end) && count->second >= 1 && count->second <= 2) open.insert(c);
+    };
+    const auto now_known = [&](int id) {
+        const Member& m = model.member(id);
+        known_at(m.i());
+        if (m.j() != m.i()) known_at(m.j());
+    };
 
-        const int joint = best->id;
+    while (known.size() < member_count) {
+        if (open.empty()) break;
+        const int joint = open.begin()->id;
+        std::vector<int> unknowns;
+        for (const Member* m : at_joint[joint]) {
+            if (!known.contains(m->id())) unknowns.push_back(m->id());
+        }
         const Pair load = loads_at.contains(joint) ? loads_at.at(joint) : Pair{0.0, 0.0};
         const Pair reaction = react_at.contains(joint) ? react_at.at(joint) : Pair{0.0, 0.0};
         double bx = -(load.first + reaction.first);
@@ -516,7 +541,7 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
 
         JointEntry entry;
         entry.joint = joint;
-        entry.unknowns = best->unknowns;
+        entry.unknowns = std::move(unknowns);
         entry.load = load;
         entry.reaction = reaction;
         core::OrderedMap<int, Pair> dir;
@@ -557,12 +582,14 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
             forces.push_back(x(0));
             forces.push_back(x(1));
         }
+        open.erase(place.at(joint));
+        done.insert(joint);
         for (std::size_t k = 0; k < forces.size(); ++k) {
             known.insert_or_assign(entry.unknowns[k], forces[k]);
             entry.solution.insert_or_assign(entry.unknowns[k], forces[k]);
+            now_known(entry.unknowns[k]);
         }
         sequence.push_back(std::move(entry));
-        done.insert(joint);
     }
     return {std::move(sequence), std::move(known)};
 }
@@ -925,6 +952,71 @@ public:
         }
     }
 
+    // Whether the truss without the member at position `a` holds together,
+    // and then in `label` a mark of each member of it (the member at `a`
+    // gets none): zero for every member whose removal too parts it, and
+    // equal marks for any two members whose removal together parts it.  Each
+    // member off a spanning tree of the walk gets a fixed pseudo-random
+    // mark, each member on it the exclusive-or of the marks of the members
+    // off it whose cycles pass through it; two members part the truss
+    // together exactly when the same cycles pass through both, so their
+    // marks agree (marks that agree by chance only let a pair through to the
+    // full test).
+    bool marks_without(std::size_t a, std::vector<std::uint64_t>& label) {
+        const std::size_t joints = parent_.size();
+        if (adjacency_start_.empty()) index_adjacency();
+        label.assign(ends_.size(), 0);
+        if (joints == 0) return false;
+        tin_.assign(joints, -1);
+        mark_at_.assign(joints, 0);
+        via_.assign(joints, -1);
+        walked_.clear();
+        seen_edge_.assign(ends_.size(), 0);
+        frames_.clear();
+        frames_.push_back({0, -1, adjacency_start_[0]});
+        tin_[0] = 0;
+        walked_.push_back(0);
+        while (!frames_.empty()) {
+            Frame& f = frames_.back();
+            if (f.next < adjacency_start_[static_cast<std::size_t>(f.joint) + 1]) {
+                const Arc arc = adjacency_[f.next++];
+                const auto edge = static_cast<std::size_t>(arc.edge);
+                if (edge == a || arc.edge == f.via || seen_edge_[edge] != 0) continue;
+                seen_edge_[edge] = 1;
+                const auto to = static_cast<std::size_t>(arc.to);
+                if (tin_[to] >= 0) {
+                    // Off the tree: a mark of its own, at both its ends.
+                    std::uint64_t z = 0x9E3779B97F4A7C15ull * (edge + 1);
+                    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+                    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+                    z ^= z >> 31;
+                    label[edge] = z;
+                    mark_at_[static_cast<std::size_t>(f.joint)] ^= z;
+                    mark_at_[to] ^= z;
+                    continue;
+                }
+                tin_[to] = static_cast<int>(walked_.size());
+                via_[to] = arc.edge;
+                walked_.push_back(arc.to);
+                frames_.push_back({arc.to, arc.edge, adjacency_start_[to]});
+                continue;
+            }
+            frames_.pop_back();
+        }
+        if (walked_.size() != joints) return false;
+        // Latest first, each joint's marks below it go to the tree member
+        // above it.
+        for (std::size_t k = walked_.size(); k-- > 1;) {
+            const auto v = static_cast<std::size_t>(walked_[k]);
+            const auto up = static_cast<std::size_t>(via_[v]);
+            label[up] = mark_at_[v];
+            const End& e = ends_[up];
+            const int parent = e.i == walked_[k] ? e.j : e.i;
+            mark_at_[static_cast<std::size_t>(parent)] ^= mark_at_[v];
+        }
+        return true;
+    }
+
     // True when no two members share an id.
     bool distinct_ids() const {
         std::vector<int> ids;
@@ -962,7 +1054,9 @@ private:
     }
     std::vector<std::size_t> adjacency_start_;
     std::vector<Arc> adjacency_;
-    std::vector<int> tin_, low_, tout_, bridge_below_;
+    std::vector<int> tin_, low_, tout_, bridge_below_, via_, walked_;
+    std::vector<std::uint64_t> mark_at_;
+    std::vector<char> seen_edge_;
     std::vector<Frame> frames_;
     int root(int k) {
         while (parent_[static_cast<std::size_t>(k)] != k) {
@@ -1056,8 +1150,25 @@ std::vector<int> default_cut(const StructuralModel& model) {
                 }
             }
             std::vector<std::size_t> thirds;
+            std::vector<std::uint64_t> marks;
+            std::unordered_map<std::uint64_t, std::size_t> last_with;
             for (std::size_t a = 0; a + 2 < n; ++a) {
+                // A pair with a third member leaves the truss without `a`
+                // whole, and neither b nor the third alone parts that, but
+                // the two together do (a third that parted it alone would
+                // leave b within one part): so a later member has b's mark.
+                // Any other pair has no third to test.
+                if (!tester.marks_without(a, marks)) continue;
+                last_with.clear();
+                for (std::size_t c = 0; c < n; ++c) {
+                    if (c != a) last_with[marks[c]] = c;
+                }
+                const auto later = [&](std::uint64_t mark, std::size_t b) {
+                    const auto it = last_with.find(mark);
+                    return it != last_with.end() && it->second > b;
+                };
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
+                    if (!later(marks[b], b)) continue;
                     if (held) {
                         // Skip the pair when no third member can bring it nearer.
                         bool hope = false;

@@ -433,6 +433,16 @@ TEST(SectionCuts, DefaultCutIsTheNearestValidIsolatingCut) {
         members.emplace_back(999, twin.i(), twin.j(), "truss");
         return ms::StructuralModel(m.nodes(), members, m.supports(), m.nodal_loads());
     };
+    // A bar from the second joint of the list to a joint of its own: alone,
+    // or with any two others, it parts the truss.
+    const auto hanging = [](const ms::StructuralModel& m) {
+        std::vector<ms::Node> nodes = m.nodes();
+        const ms::Node& at = nodes[1];
+        nodes.emplace_back(900, at.x() + 0.5, at.y() + 1.0);
+        std::vector<ms::Member> members = m.members();
+        members.emplace_back(900, at.id(), 900, "truss");
+        return ms::StructuralModel(nodes, members, m.supports(), m.nodal_loads());
+    };
     const std::vector<std::pair<std::string, ms::StructuralModel>> cases{
         {"pratt", pratt_truss()},
         {"warren", warren_truss()},
@@ -445,6 +455,8 @@ TEST(SectionCuts, DefaultCutIsTheNearestValidIsolatingCut) {
         {"pratt, U2L3 doubled", doubled(pratt_truss(), U2L3)},
         {"warren, EF doubled", doubled(warren_truss(), EF)},
         {"four-joint truss", four_joint_truss()},
+        {"pratt 6, a bar hanging from U2", hanging(test_support::pratt_truss(6))},
+        {"pratt 5 leaning", test_support::pratt_truss(5, 2.0, 60.0)},
     };
     for (const auto& [name, m] : cases) {
         SCOPED_TRACE(name);
