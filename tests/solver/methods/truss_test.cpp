@@ -437,7 +437,7 @@ TEST(SectionCuts, DefaultCutIsTheNearestValidIsolatingCut) {
     // or with any two others, it parts the truss.
     const auto hanging = [](const ms::StructuralModel& m) {
         std::vector<ms::Node> nodes = m.nodes();
-        const ms::Node& at = nodes[1];
+        const ms::Node at = nodes[1];  // a copy: the list grows below
         nodes.emplace_back(900, at.x() + 0.5, at.y() + 1.0);
         std::vector<ms::Member> members = m.members();
         members.emplace_back(900, at.id(), 900, "truss");
