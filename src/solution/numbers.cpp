@@ -175,7 +175,23 @@ Scientific coefficient_scientific(double v, int digits) {
 // The fixed form of a coefficient: `decimals` decimals, more when the value
 // needs them for `digits` significant figures; rounded as every number a
 // reader is shown (core::num::fixed_display).
+//
+// A value within 1e-7 of itself of a number of the problem's data (at most
+// four significant figures, at most `decimals` decimals) is that number: its
+// further figures are the noise of its conversion into the display units (a
+// load typed as 6 kip and kept in kN under a factor that differs in its
+// eighth figure reads back as 6.00000052 kip).  The digit searches read the
+// coefficients back from these texts, so a printed equation still gives its
+// printed answer; written with every figure (15), a value is as it is.
 std::string coefficient_fixed(double v, int decimals, int digits) {
+    if (const double round = core::num::round_to(v, decimals);
+        digits < 15 && round != v && std::fabs(v - round) <= 1e-7 * std::fabs(v)) {
+        std::string figures;
+        for (const char c : core::num::fixed(round, decimals))
+            if (c >= '0' && c <= '9' && (c != '0' || !figures.empty())) figures.push_back(c);
+        while (!figures.empty() && figures.back() == '0') figures.pop_back();
+        if (figures.size() <= 4) v = round;
+    }
     const int exponent = scientific_exponent(v, digits - 1);
     const int wanted = std::max(decimals, digits - 1 - exponent);
     return trim_decimals(core::num::fixed_display(v, wanted), decimals);
@@ -477,17 +493,32 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
 
 namespace {
 
+// Whether `got` is the printed answer `printed` (half a unit `half` of its
+// last digit) of a value worked out as `exact`.  Clear of a rounding tie,
+// `got` must round to the printed digit, a hair inside the half unit so that
+// a reader adding the terms in another order still does.  On a tie (within
+// a hair of the half unit), `got` can only be held to `exact`, within a
+// thousandth of the half unit.  So is an answer nearer the tie on its zero
+// side (the one that rounds away from zero to `printed`) than 1e-7 of
+// itself: a load typed in kip and kept in kN under a factor that differs in
+// its eighth figure brings every value of the solution that far off its
+// round figure, and the printed data land on the tie.  That band never
+// reaches past the thousandth of the half unit, so a large value printed to
+// few decimals is not taken for a tie.
+bool gives_printed(double got, double exact, double printed, double half) {
+    const bool zero_side = std::fabs(exact) <= std::fabs(printed);
+    const double band =
+        std::max(1e-6 * half, zero_side ? std::min(1e-7 * std::fabs(exact), 1e-3 * half) : 0.0);
+    return std::fabs(exact - printed) <= half - band ? std::fabs(got - printed) <= half * (1.0 - 1e-6)
+                                                     : std::fabs(got - exact) <= 1e-3 * half;
+}
+
 // Whether the solution x of a printed system gives every value as printed,
-// by the rule of solves_to.
+// by the rule above.
 bool gives_printed(const std::vector<double>& x, const std::vector<double>& exact, const std::vector<double>& printed,
                    const std::vector<double>& half_unit) {
     for (std::size_t k = 0; k < x.size(); ++k) {
-        const double got = x[k];
-        const double margin = half_unit[k] * (1.0 - 1e-6);
-        const bool holds = std::fabs(exact[k] - printed[k]) <= margin
-                               ? std::fabs(got - printed[k]) <= margin
-                               : std::fabs(got - exact[k]) <= 1e-3 * half_unit[k];
-        if (!holds) return false;
+        if (!gives_printed(x[k], exact[k], printed[k], half_unit[k])) return false;
     }
     return true;
 }
@@ -576,13 +607,6 @@ std::optional<std::vector<double>> solve_least_squares(const std::vector<std::ve
     for (std::size_t k = 0; k < n; ++k) out[k] = x.x(static_cast<Index>(k));
     if (std::any_of(out.begin(), out.end(), [](double v) { return !std::isfinite(v); })) return std::nullopt;
     return out;
-}
-
-// Whether `got` is the printed answer by the rule of solves_to.
-bool gives_printed(double got, double exact, double printed, double half) {
-    const double margin = half * (1.0 - 1e-6);
-    return std::fabs(exact - printed) <= margin ? std::fabs(got - printed) <= margin
-                                                : std::fabs(got - exact) <= 1e-3 * half;
 }
 
 }  // namespace
@@ -721,11 +745,7 @@ int digits_of_forms(std::size_t n, const Form& form, const std::vector<double>& 
         for (std::size_t r = 0; r < n && close; ++r) {
             const std::optional<double> sum = value(r, x);
             if (!sum) return min_digits;
-            // A hair inside the half unit, so that a reader adding the
-            // terms in another order still rounds to the printed digit.
-            const double margin = half_unit[r] * (1.0 - 1e-6);
-            close = std::fabs(exact[r] - target[r]) <= margin ? std::fabs(*sum - target[r]) <= margin
-                                                                : std::fabs(*sum - exact[r]) <= 1e-3 * half_unit[r];
+            close = gives_printed(*sum, exact[r], target[r], half_unit[r]);
         }
         if (close) return digits;
     }

@@ -118,7 +118,11 @@ std::string term(double coef, std::string_view symbol, bool first, int decimals 
 // `decimals`, extended by as many decimals (or mantissa digits of the
 // exponent form) as those figures take, trailing zeros past the display
 // decimals (three mantissa decimals) left out.  An exact value such as
-// 20.00 or 2.500 \times 10^{-4} reads as num() writes it.
+// 20.00 or 2.500 \times 10^{-4} reads as num() writes it, and so does,
+// below 15 figures, a value within 1e-7 of itself of a number of at most
+// four significant figures and the display decimals (6 kip converted in and
+// out of kN by factors that differ in their eighth figure, 6.00000052,
+// reads 6.00).
 inline constexpr int COEF_DIGITS = 6;
 
 // Typeset coefficient: coef(-0.08775) == "-0.08775", coef(2.0 / 3.0, 3) ==

@@ -446,12 +446,13 @@ std::optional<std::string> moment_equation(const builder::Ctx& ctx, const std::s
                                            const std::pair<double, double>& at, double value) {
     if (!ctx.model.member_loads().empty()) return std::nullopt;
     const double tol = 1e-9 * (1.0 + extent_of(ctx));
-    // A factor as printed: two decimals when they hold it exactly, else
-    // `decimals` (a converted unit), the fewest from three with which the
-    // line solved as printed gives the force printed under it.
+    // A factor as printed: two decimals when they hold it to 1e-7 of itself
+    // (the noise of a unit conversion), else `decimals` (a converted unit),
+    // the fewest from three with which the line solved as printed gives the
+    // force printed under it.
     const auto factor = [](double v, int decimals) {
         const double two = core::num::round_to(v, 2);
-        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : decimals);
+        return num(v, std::abs(v - two) <= 1e-7 * std::max(1.0, std::abs(v)) ? 2 : decimals);
     };
     const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
     // The terms: (force, arm) of each joint force with a moment, counter-
@@ -538,11 +539,11 @@ std::optional<std::string> force_equation(const builder::Ctx& ctx, const std::se
     const double c = (pull.dx * n.first + pull.dy * n.second) / pull.L;
     if (std::abs(c) <= 1e-12) return std::nullopt;
     const auto target = numbers::read_back(num(force_shown(value)));
-    // A force as printed: two decimals when they hold it exactly, else
-    // `decimals`.
+    // A force as printed: two decimals when they hold it to 1e-7 of itself
+    // (the noise of a unit conversion), else `decimals`.
     const auto force_text = [](double v, int decimals) {
         const double two = core::num::round_to(v, 2);
-        return num(v, std::abs(v - two) <= 1e-9 * std::max(1.0, std::abs(v)) ? 2 : decimals);
+        return num(v, std::abs(v - two) <= 1e-7 * std::max(1.0, std::abs(v)) ? 2 : decimals);
     };
     const auto line = [&](int decimals, int digits) {
         std::string out;

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "platform/gfx/resample.hpp"
+#include "solution/numbers.hpp"
 #include "solution/scene_keys.hpp"
 #include "ui_tk/fonts.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -40,6 +41,13 @@ const Value* opt(const Value& rec, const char* key) {
 
 std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
 
+// A text the figure writes for the reader (a value, a load, a dimension) as
+// it is measured and drawn: the minus of each negative number in it is the
+// text minus "−", as in the text beside the figure; a hyphen in a word or
+// a name stays.  Keys, names of joints and members and kinds are read with
+// text_of, unchanged.
+std::string shown_of(const Value& v) { return solution::numbers::text_minus(text_of(v)); }
+
 using core::truthy;
 
 bool truthy_key(const Value& rec, const char* key, bool absent) {
@@ -66,6 +74,12 @@ std::optional<std::string> opt_text(const Value& rec, const char* key) {
     const Value* v = opt(rec, key);
     if (v == nullptr) return std::nullopt;
     return text_of(*v);
+}
+
+std::optional<std::string> opt_shown(const Value& rec, const char* key) {
+    const Value* v = opt(rec, key);
+    if (v == nullptr) return std::nullopt;
+    return shown_of(*v);
 }
 
 const Value::List& list_or_empty(const Value& rec, const char* key) {
@@ -155,7 +169,7 @@ Scene read_scene(const Value& v) {
         if (auto st = opt_number(r, k::STACK)) ld.stack = trunc_int(*st);
         ld.dashed = truthy_key(r, k::DASHED, false);
         ld.unknown = truthy_key(r, k::UNKNOWN, false);
-        if (const Value* l = r.find(k::LABEL)) ld.label = l->is_null() ? std::string("None") : text_of(*l);
+        if (const Value* l = r.find(k::LABEL)) ld.label = l->is_null() ? std::string("None") : shown_of(*l);
         if (const Value* c = r.find(k::CASE); c != nullptr && truthy(*c)) ld.load_case = text_of(*c);
         sc.loads.push_back(std::move(ld));
     }
@@ -164,7 +178,7 @@ Scene read_scene(const Value& v) {
         re.node = text_of(r.get(k::NODE));
         re.key = opt_text(r, k::KEY);
         re.type = opt_text(r, k::TYPE);
-        re.label = opt_text(r, k::LABEL);
+        re.label = opt_shown(r, k::LABEL);
         re.value = opt_number(r, k::VALUE);
         re.dx = opt_number(r, k::DX);
         re.dy = opt_number(r, k::DY);
@@ -191,12 +205,12 @@ Scene read_scene(const Value& v) {
                 if (const Value* mm = opt(m, k::MEMBER)) jm.member = text_of(*mm);
                 if (auto a = opt_number(m, k::ANGLE_DEG)) jm.angle_deg = *a;
                 jm.value = opt_number(m, k::VALUE);
-                jm.text = opt_text(m, k::TEXT);
+                jm.text = opt_shown(m, k::TEXT);
                 j.members.push_back(std::move(jm));
             }
             for (const Value& f : forces->as_list()) {
                 const Pt vec = pair_of(f.get(k::VEC));
-                j.forces.push_back({vec.x, vec.y, opt_text(f, k::KIND).value_or(""), text_of(f.get(k::TEXT))});
+                j.forces.push_back({vec.x, vec.y, opt_text(f, k::KIND).value_or(""), shown_of(f.get(k::TEXT))});
             }
             sc.joint = std::move(j);
         }
@@ -207,14 +221,14 @@ Scene read_scene(const Value& v) {
         for (const auto& [key, val] : ax->as_map()) forces[key] = number(val);
         sc.axial = std::move(forces);
         if (const Value* t = opt(v, k::AXIAL_TEXTS))
-            for (const auto& [key, val] : t->as_map()) sc.axial_texts[key] = text_of(val);
+            for (const auto& [key, val] : t->as_map()) sc.axial_texts[key] = shown_of(val);
         sc.axial_unit = opt_text(v, k::AXIAL_UNIT);
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
     sc.free_body = truthy_key(v, k::FREE_BODY, false);
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
-        sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), text_of(n.get(k::TEXT)));
+        sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), shown_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
         SceneDiagram diag;
         diag.quantity_given = opt_text(*d, k::QUANTITY);
@@ -230,7 +244,7 @@ Scene read_scene(const Value& v) {
                 dm.points.emplace_back(q.x, q.y);
             }
             for (const Value& l : list_or_empty(m, k::LABELS))
-                dm.labels.push_back({number(l.get(k::X)), number(l.get(k::VALUE)), text_of(l.get(k::TEXT))});
+                dm.labels.push_back({number(l.get(k::X)), number(l.get(k::VALUE)), shown_of(l.get(k::TEXT))});
             diag.members.push_back(std::move(dm));
         }
         sc.diagram = std::move(diag);
@@ -254,7 +268,7 @@ Scene read_scene(const Value& v) {
     }
     for (const Value& r : list_or_empty(v, k::DIMENSIONS)) {
         sc.dimensions.push_back(
-            {text_of(r.get(k::AXIS)), number(r.get(k::FROM)), number(r.get(k::TO)), text_of(r.get(k::LABEL))});
+            {text_of(r.get(k::AXIS)), number(r.get(k::FROM)), number(r.get(k::TO)), shown_of(r.get(k::LABEL))});
         SceneDimension& dim = sc.dimensions.back();
         dim.at = opt_number(r, k::X);
         dim.i = opt_text(r, k::I).value_or("");

@@ -632,4 +632,38 @@ TEST(Numbers, SolvesToHoldsThePrintedSystemToThePrintedAnswers) {
     EXPECT_FALSE(solves_to({{1.0, 2.0}, {2.0, 4.0}}, {1.0, 2.0}, {0.0, 0.0}, {0.0, 0.0}, {0.5, 0.5}));
 }
 
+// A load typed as 4 kip and kept in kN under 4.448222 kN/kip reads back as
+// 4 × 4.448222 / 4.4482216152605 = 4.00000035 kip: every value of the
+// solution lies 8.64e-8 of itself off its round figure, so that a force of
+// 15.625 kip (on the tie of 15.63) is worked out as 15.6250013.  The printed
+// data, 4.00 and 11.625, give 15.625: held to the value worked out, not to
+// the side of the tie the noise fell on.  An answer truly off the tie, one
+// below a tie (which rounds away from it), or a large value printed to two
+// decimals, still has to round to its digits.
+TEST(Numbers, AnAnswerWithinTheDataNoiseOfATieIsHeldToItsValue) {
+    const double noise = 4.448222 / 4.4482216152605;
+    struct Case {
+        double exact, got, printed;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {15.625 * noise, 15.625, 15.63, true},
+        {-15.625 * noise, -15.625, -15.63, true},
+        {15.62501, 15.625, 15.63, false},        // 6.4e-7 of itself off the tie
+        {9.7949999, 9.795, 9.79, false},         // below the tie, which reads 9.80
+        {12345678.12, 12345678.123, 12345678.12, true},  // clear of a tie: rounds to its digits
+        {12345678.12, 12345678.1249, 12345678.12, true},
+        {12345678.12, 12345678.126, 12345678.12, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(solves_to({{1.0}}, {c.got}, {c.exact}, {c.printed}, {0.005}), c.holds) << c.exact;
+
+    // The same rule when values are substituted: 4.0000003 + 11.625001
+    // written with five figures or more up to seven reads 4.0000 + 11.625.
+    const std::vector<double> x{4.0 * noise, 11.625 * noise};
+    const auto written = [&](int digits) {
+        return std::vector<double>{read_back(coef(x[0], 2, digits)).value, read_back(coef(x[1], 2, digits)).value};
+    };
+    EXPECT_EQ(substitution_digits({{1.0, 1.0}}, {0.0}, written, {15.63}, {0.005}, 5), 5);
+}
+
 }  // namespace

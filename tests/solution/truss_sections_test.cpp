@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -938,6 +939,51 @@ TEST(TrussDocument, HoweTrussInKipReadsTheKipsItWasGiven) {
             }
         for (const std::string& l : c.lines) EXPECT_TRUE(lines.contains(l)) << l;
         for (const std::string& a : c.answers) EXPECT_TRUE(answers.contains(a)) << a;
+    }
+}
+
+// The Howe truss of the test above as a project saved when a kip was taken
+// for 4.448222 kN keeps its loads in kN (6 kip as 26.689332 kN; a project
+// file writes every number so that it reads back to the same double): in
+// kip they now read 6.00000052, 8.00000069 and so on, 8.64e-8 of themselves
+// over.  The equations of the joints and of the sections print the loads
+// as the project typed them, as they do for loads typed under today's
+// factor.
+TEST(TrussDocument, HoweTrussSavedUnderTheOldKipFactorPrintsItsLoadsAsTyped) {
+    const UnitsGuard us("US");
+    const ms::StructuralModel exact = test_support::us_howe_truss();
+    const double old_factor = 4.448222 / 4.4482216152605;
+    std::vector<ms::NodalLoad> loads;
+    for (const ms::NodalLoad& ld : exact.nodal_loads())
+        loads.emplace_back(ld.id(), ld.node(), ld.fx() * old_factor, ld.fy() * old_factor);
+    const ms::StructuralModel saved(exact.nodes(), exact.members(), exact.supports(), loads);
+    ASSERT_NEAR(units::to_display(saved.nodal_loads().at(0).fy(), "force"), -6.00000052, 1e-8);
+    const auto cls = test_support::classification("truss", 0);
+    // By hand (the test above): F_AD = −23.958, F_CD = 8.375, F_FG =
+    // −19.375, F_GH = 15.625, F_CE = 36.333 kip, Ay = 14.375 kip.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+        {"method_of_joints",
+         {"-0.600F_{AD} - F_{CD} - 6.00 = 0", "F_{GH} + 0.600(-19.375) - 4.00 = 0",
+          "-(-19.16667) + F_{FH} - 0.800(-13.95833) + 0.800F_{FG} + 6.00 = 0",
+          "-(12.00) - 0.600(-13.95833) - 0.600F_{FG} - 8.00 = 0",
+          "F_{GH} = 15.63\\ \\mathrm{kip}\\ \\Rightarrow\\ 15.63\\ \\mathrm{kip}\\ (T)"}},
+        {"method_of_sections",
+         {"-6.00(9.00) - 14.375(24.00) + 6.00(12.00) + F_{CE}(9.00) = 0", "14.375 - 6.00 + 0.600F_{CF} = 0"}},
+    };
+    for (const auto& [method, want] : cases) {
+        SCOPED_TRACE(method);
+        const AnalysisResult r = solver::methods::run(saved, cls, method);
+        ASSERT_TRUE(r.ok) << r.message;
+        const auto doc = solution::builder::build(saved, cls, r, "instructor");
+        std::set<std::string> lines;
+        for (const auto& sec : doc.sections)
+            for (const auto& st : sec.steps)
+                for (const auto& e : st.equations) lines.insert(e.latex);
+        for (const char* line : want) EXPECT_TRUE(lines.contains(line)) << line;
+        // No substituted number carries the noise of the factor: none is
+        // written with more than five decimals.
+        static const std::regex noisy(R"(\d\.\d{6,})");
+        for (const std::string& l : lines) EXPECT_FALSE(std::regex_search(l, noisy)) << l;
     }
 }
 

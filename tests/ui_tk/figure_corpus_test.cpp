@@ -2828,8 +2828,13 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
                     const DiagramLabelRecord &a = one[k], &b = two[k];
                     ASSERT_EQ(a.key, b.key) << c.name << ", figure " << index;
                     if (at_crowded_joint(a)) continue;
+                    // The size may be the next on the ladder of label sizes
+                    // (a step of 1 px of the 13.5 px measure): a figure font
+                    // takes whole pixels, so that a label at scale 2 is a
+                    // little wider for its size than at scale 1, and where
+                    // values crowd one may step down at one scale only.
                     EXPECT_TRUE(std::hypot(b.x / 2.0 - a.x, b.y / 2.0 - a.y) <= 1.5 && a.leader == b.leader &&
-                                a.size == b.size)
+                                std::fabs(a.size - b.size) <= 1.0 / 13.5 + 1e-9)
                         << c.name << ", figure " << index << " at " << w << " x " << h << ": \"" << a.text << "\" ("
                         << a.key << ") at (" << a.x << ", " << a.y << ")" << (a.leader ? " on a leader" : "")
                         << " size " << a.size << " at scale 1, at (" << b.x / 2.0 << ", " << b.y / 2.0 << ")"

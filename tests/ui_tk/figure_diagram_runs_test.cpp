@@ -69,10 +69,10 @@ std::vector<Case> cases() {
                             {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
                             {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0),
                              ms::MemberLoad(2, 2, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0)});
-    return {{"beam of three members", three, "direct_stiffness", {"-4.00"}},
-            {"beam of four members", four, "direct_stiffness", {"-3.00"}},
-            {"one member, a load inside it", one, "direct_stiffness", {"8.00", "-4.00"}},
-            {"two spans, a load inside each", two, "direct_stiffness", {"2.50", "-5.50", "5.50", "-2.50"}}};
+    return {{"beam of three members", three, "direct_stiffness", {"\u22124.00"}},
+            {"beam of four members", four, "direct_stiffness", {"\u22123.00"}},
+            {"one member, a load inside it", one, "direct_stiffness", {"8.00", "\u22124.00"}},
+            {"two spans, a load inside each", two, "direct_stiffness", {"2.50", "\u22125.50", "5.50", "\u22122.50"}}};
 }
 
 class ConstantRun : public ::testing::TestWithParam<std::size_t> {};

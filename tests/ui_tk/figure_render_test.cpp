@@ -1071,7 +1071,7 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     const auto r = diagram_label_layout(json(portal));
     int at_b = 0;
     for (const DiagramLabelRecord& l : r) {
-        if (l.text != "-40.00") continue;
+        if (l.text != "\u221240.00") continue;  // the text minus, as drawn
         ++at_b;
         const Pt src{l.source_x, l.source_y};
         EXPECT_TRUE(std::hypot(src.x - column_end.x, src.y - column_end.y) < 1e-6 ||
@@ -1466,6 +1466,61 @@ TEST(FigureScene, MissingRequiredKeysAreErrors) {
     EXPECT_THROW(render(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}],
                                  "reactions": [{"node": "A", "key": "r", "type": "force", "dx": 1, "dy": 0}]})")),
                  core::KeyError);  // no label
+}
+
+// ---------------------------------------------------------------------------
+// Texts as the reader sees them
+
+// A negative number a figure writes reads with the text minus "−" (U+2212),
+// as the worked solution's text beside it does, whichever layer writes it;
+// a hyphen in a name or a word stays.  Measured and drawn as the same string:
+// each drawn text's box is the box of its own characters.
+TEST(FigureText, ANegativeNumberIsDrawnWithTheTextMinus) {
+    const std::string minus = "\u2212";
+    const Value scene = json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 6, "y": 0}],
+      "members": [{"key": "AB", "i": "A", "j": "B"}],
+      "loads": [{"type": "point", "node": "B", "dx": 0, "dy": -1, "label": "P1 = -5.00 kN"},
+                {"type": "point", "node": "A", "dx": 1, "dy": 0, "label": "x-load"}],
+      "reactions": [{"node": "A", "key": "r1", "type": "force", "dx": 0, "dy": 1, "label": "Ay = -1.71 kN"}],
+      "diagram": {"quantity": "M", "unit": "kN·m", "members": [
+        {"member": "AB", "i": "A", "j": "B", "points": [[0, 0], [3, -9.79], [6, 0]],
+         "labels": [{"x": 3, "value": -9.79, "text": "-9.79"}]}]}})");
+    const auto d = draw(scene);
+    struct Case {
+        const char* written;  // as the scene gives it
+        std::string drawn;
+    };
+    for (const Case& c : {Case{"-9.79", minus + "9.79"}, Case{"P1 = -5.00 kN", "P1 = " + minus + "5.00 kN"},
+                          Case{"Ay = -1.71 kN", "Ay = " + minus + "1.71 kN"}, Case{"x-load", "x-load"}}) {
+        const Op* op = d->canvas.text_op(c.drawn);
+        ASSERT_NE(op, nullptr) << c.drawn;
+        EXPECT_EQ(d->canvas.text_op(c.written) != nullptr, c.drawn == c.written) << c.written;
+        EXPECT_EQ(op->box, d->canvas.text_box(op->pts[0], op->anchor, c.drawn, op->font)) << c.drawn;
+    }
+    // The value labels the interactive diagram sets as its own canvas items.
+    const auto layout = diagram_label_layout(scene);
+    ASSERT_EQ(layout.size(), 1u);
+    EXPECT_EQ(layout[0].text, minus + "9.79");
+    EXPECT_DOUBLE_EQ(layout[0].value, -9.79);
+}
+
+// The texts of a joint's free body, member forces, dimensions and notes.
+TEST(FigureText, JointForcesMemberForcesDimensionsAndNotesReadTheTextMinus) {
+    const std::string minus = "\u2212";
+    const auto fbd = joint(R"({"member": "AB", "angle_deg": 0, "value": -12.5, "text": "-12.50 kip"})",
+                           R"({"vec": [0, -1], "text": "P = -3.00 kN", "kind": "load"})");
+    EXPECT_NE(fbd->canvas.text_op(" = " + minus + "12.50 kip"), nullptr);
+    EXPECT_NE(fbd->canvas.text_op("P = " + minus + "3.00 kN"), nullptr);
+    const Scene sc = read_scene(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 4, "y": 3}],
+      "members": [{"key": "AB", "i": "A", "j": "B"}],
+      "axial": {"AB": -20.0}, "axial_texts": {"AB": "-20.00"}, "axial_unit": "kN",
+      "joint_notes": [{"node": "B", "text": "v = -0.52 mm"}],
+      "dimensions": [{"axis": "x", "from": 0, "to": 4, "label": "-4.00 m"}]})"));
+    EXPECT_EQ(sc.axial_texts.at("AB"), minus + "20.00");
+    EXPECT_EQ(sc.joint_notes.at(0).second, "v = " + minus + "0.52 mm");
+    EXPECT_EQ(sc.dimensions.at(0).label, minus + "4.00 m");
+    // Keys and names are read as written.
+    EXPECT_EQ(sc.members.at(0).key, "AB");
 }
 
 }  // namespace
