@@ -1017,12 +1017,21 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
             const auto& [x0, v0] = m->points[k];
             const auto& [x1, v1] = m->points[k + 1];
-            if (std::fabs(x1 - x0) > tol_x || std::fabs(l.x - x0) > tol_x || std::fabs(v1 - v0) <= tol_v) continue;
-            const bool earlier = std::fabs(l.value - v0) <= std::fabs(l.value - v1);
+            if (std::fabs(x1 - x0) > tol_x || std::fabs(v1 - v0) <= tol_v) continue;
+            // (Its ordinate's end is one of the two there: a flat run's
+            // value stands at the run's middle, not at its ends.)
+            const Pt foot = view.p(A.x + tx * x0, A.y + ty * x0);
+            const auto end_of = [&](double v) { return Pt{foot.x - ty * v * amp, foot.y - tx * v * amp}; };
+            const auto at = [&](double v) {
+                const Pt e = end_of(v);
+                return std::hypot(e.x - q.source.x, e.y - q.source.y) < 0.5;
+            };
+            if (!at(v0) && !at(v1)) continue;
+            const bool earlier = at(v0) && std::fabs(l.value - v0) <= std::fabs(l.value - v1);
             const double other = earlier ? v1 : v0;
             if (std::fabs(other) <= tol_v) break;
             const double way = earlier ? 1.0 : -1.0, sign = other > 0.0 ? 1.0 : -1.0;
-            const Jump J{view.p(A.x + tx * x0, A.y + ty * x0), {way * tx, -way * ty}, {-sign * ty, -sign * tx}};
+            const Jump J{foot, {way * tx, -way * ty}, {-sign * ty, -sign * tx}};
             jump_of[n] = J;
             // Each place that would reach across the jump has a twin moved
             // back along the member to stand just clear of it (beside its
