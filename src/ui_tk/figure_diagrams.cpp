@@ -993,9 +993,94 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // draws it.  Below scale 1 the font's whole pixels fall short of the
     // text at scale 1 times s, and that is measured instead: a label keeps
     // the places it has at scale 1.
+    // A value at a jump inside its member (a couple's): the jump's foot on
+    // the member, the way along the member to the other side, and the way
+    // across it to the other side's ordinate.  Its box keeps off the
+    // quarter-plane those two span from the foot: there it would stand
+    // over the other side's band or its ordinate, or beyond that ordinate's
+    // end, and read as the other side's value.  (Where the other side's
+    // ordinate runs the other way across the member, the value's own face
+    // stays open to it.)
+    struct Jump {
+        Pt foot, to_other, toward;
+    };
+    std::vector<std::optional<Jump>> jump_of(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const DiagramMember* m = q.member;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        const double tol_x = 1e-6 * length, tol_v = 1e-9 * peak;
+        const DiagramLabel& l = *q.label;
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto& [x0, v0] = m->points[k];
+            const auto& [x1, v1] = m->points[k + 1];
+            if (std::fabs(x1 - x0) > tol_x || std::fabs(v1 - v0) <= tol_v) continue;
+            // (Its ordinate's end is one of the two there: a flat run's
+            // value stands at the run's middle, not at its ends.)
+            const Pt foot = view.p(A.x + tx * x0, A.y + ty * x0);
+            const auto end_of = [&](double v) { return Pt{foot.x - ty * v * amp, foot.y - tx * v * amp}; };
+            const auto at = [&](double v) {
+                const Pt e = end_of(v);
+                return std::hypot(e.x - q.source.x, e.y - q.source.y) < 0.5;
+            };
+            if (!at(v0) && !at(v1)) continue;
+            const bool earlier = at(v0) && std::fabs(l.value - v0) <= std::fabs(l.value - v1);
+            const double other = earlier ? v1 : v0;
+            if (std::fabs(other) <= tol_v) break;
+            const double way = earlier ? 1.0 : -1.0, sign = other > 0.0 ? 1.0 : -1.0;
+            const Jump J{foot, {way * tx, -way * ty}, {-sign * ty, -sign * tx}};
+            jump_of[n] = J;
+            // Each place that would reach across the jump has a twin moved
+            // back along the member to stand just clear of it (beside its
+            // own ordinate, as near as it can be), tried right after it.
+            std::vector<std::pair<double, Pt>> with_twins;
+            for (const auto& [d, c] : q.places) {
+                with_twins.push_back({d, c});
+                double past = -1e300;
+                for (const Box& b : {grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s),
+                                     grow(place_text(q.whole[0], c, "mm").box, 3.0, 2.0)})
+                    for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                        past = std::max(past, (p.x - J.foot.x) * J.to_other.x + (p.y - J.foot.y) * J.to_other.y);
+                if (past > 0.0)
+                    with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
+            }
+            pending[n].places = std::move(with_twins);
+            break;
+        }
+    }
+    // Whether box b meets that quarter-plane of label n's jump by more
+    // than half a pixel.
+    const auto across_jump = [&](std::size_t n, const Box& b) {
+        if (!jump_of[n]) return false;
+        const Jump& J = *jump_of[n];
+        const auto a_of = [&](Pt p) { return (p.x - J.foot.x) * J.to_other.x + (p.y - J.foot.y) * J.to_other.y; };
+        const auto w_of = [&](Pt p) { return (p.x - J.foot.x) * J.toward.x + (p.y - J.foot.y) * J.toward.y; };
+        const Pt corners[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+        const double margin = 0.5;
+        // The box's part past the foot along the member, and whether any
+        // of it lies toward the other side's ordinate.
+        for (std::size_t k = 0; k < 4; ++k) {
+            const Pt p = corners[k], r = corners[(k + 1) % 4];
+            const double ap = a_of(p) - margin, ar = a_of(r) - margin;
+            if (ap > 0.0 && w_of(p) > margin) return true;
+            if ((ap > 0.0) != (ar > 0.0)) {
+                const double t = ap / (ap - ar);
+                if (w_of({p.x + t * (r.x - p.x), p.y + t * (r.y - p.y)}) > margin) return true;
+            }
+        }
+        return false;
+    };
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
         const TextMetrics& m = q.drawn[size];
         const Box b = place_text(m, c, "mm").box;
+        const std::size_t n = static_cast<std::size_t>(&q - pending.data());
+        // (Its white box, both as measured and at the font's whole pixels.)
+        if (jump_of[n] && (across_jump(n, grow(b, 3.0 * s, 2.0 * s)) ||
+                           across_jump(n, grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0))))
+            return false;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
         return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
     };

@@ -1664,6 +1664,75 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
     return out.str();
 }
 
+// A value at a jump inside a member (a couple's) reads as its own side's:
+// its white box lies over none of the band across the jump line, nor over
+// the line, nor beyond the other side's ordinate end, where the eye would
+// take it for the other side's value.  (Where the other side's ordinate
+// runs the other way across the member, the value's own face is open.)
+std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                             const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+        // On the figure: along the member, and the way a positive ordinate goes.
+        const Pt along{u.x, -u.y}, up{-u.y, -u.x};
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto& [x0, v0] = m->points[k];
+            const auto& [x1, v1] = m->points[k + 1];
+            if (std::fabs(x1 - x0) > 1e-6 * L || std::fabs(v1 - v0) <= 1e-9 * peak) continue;
+            const Pt foot = view.p(A.x + u.x * x0, A.y + u.y * x0);
+            for (const auto& [own, other, way] : {std::tuple{v0, v1, 1.0}, std::tuple{v1, v0, -1.0}}) {
+                if (std::fabs(other) <= 1e-9 * peak) continue;
+                const Pt end{foot.x + up.x * own * amp, foot.y + up.y * own * amp};
+                const Pt to_other{way * along.x, way * along.y};
+                const double sign = other > 0.0 ? 1.0 : -1.0;
+                const Pt toward{sign * up.x, sign * up.y};
+                for (const DiagramLabelRecord& r : layout) {
+                    // (Two ends a pixel apart tell their values apart by value.)
+                    if (r.left_out || r.member != m->member || std::hypot(r.source_x - end.x, r.source_y - end.y) > 0.5 ||
+                        std::fabs(r.value - own) >= std::fabs(r.value - other))
+                        continue;
+                    for (std::size_t j = 1; j < ops.size(); ++j) {
+                        const Op& t = ops[j];
+                        if (t.kind != "text" || t.text != r.text || ops[j - 1].kind != "rectangle" ||
+                            std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) > 3.0 * s)
+                            continue;
+                        // The white box a pixel in from its edges, in the
+                        // jump's frame: how far past the jump line along the
+                        // member and how far toward the other ordinate.
+                        const Box bg = inner(ops[j - 1].box);
+                        const auto a_of = [&](Pt p) { return (p.x - foot.x) * to_other.x + (p.y - foot.y) * to_other.y; };
+                        const auto w_of = [&](Pt p) { return (p.x - foot.x) * toward.x + (p.y - foot.y) * toward.y; };
+                        const Pt c[4] = {{bg.x0, bg.y0}, {bg.x1, bg.y0}, {bg.x1, bg.y1}, {bg.x0, bg.y1}};
+                        bool across = false;
+                        for (std::size_t e = 0; e < 4; ++e) {
+                            const Pt p = c[e], q = c[(e + 1) % 4];
+                            if (a_of(p) > 0.0 && w_of(p) > 0.0) across = true;
+                            if ((a_of(p) > 0.0) != (a_of(q) > 0.0)) {
+                                const double f = a_of(p) / (a_of(p) - a_of(q));
+                                if (w_of({p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)}) > 0.0) across = true;
+                            }
+                        }
+                        if (across)
+                            out << "  " << show(t) << " (" << r.key << ") stands across the jump from its ordinate\n";
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return out.str();
+}
+
 // How far segment a-b comes to a box: 0 where it passes through it.
 double box_to_segment(const Box& box, Pt a, Pt b) {
     if (segment_meets_box(a, b, box)) return 0.0;
@@ -2075,6 +2144,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
+    out << jump_side_faults(scene, view, ops, s, layout);
     for (const SceneDimension& d : scene.dimensions) {
         const std::string& t = d.label;
         const auto dot = t.find('.');

@@ -12,6 +12,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -118,16 +120,9 @@ TEST_P(ConstantRun, IsLabelledOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Beams, ConstantRun, ::testing::Range<std::size_t>(0, 4));
 
-// A beam with an overhang at the left (tip D, pin A at 2 m, rollers B at
-// 7 m and C at 13 m): 20 kN 60 degrees below the horizontal 0.5 m from D,
-// a 24 kN·m clockwise couple 2 m into AB, 16 kN·m counter-clockwise at B
-// and 0 -> 12 kN/m over BC.  By hand, the moment at B is -1.95 kN·m on
-// AB's side and -1.95 - 16 = -17.95 kN·m on BC's: a small value whose
-// ordinate ends inside B's roller, beside a large one at the same joint.
-// Both are drawn, at the viewer's size and at the page's (the PDF's figure,
-// narrower and lower), -1.95 on AB's side of B; none of the diagram's
-// values is left out for room.
-TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
+// The overhanging beam below, solved by moment distribution, as a worked
+// solution.
+sch::DocumentPtr overhang_beam() {
     const double c = std::cos(M_PI / 3.0), sn = std::sin(M_PI / 3.0);
     const ms::StructuralModel model(
         {ms::Node(1, 0.0, 0.0), ms::Node(2, 2.0, 0.0), ms::Node(3, 7.0, 0.0), ms::Node(4, 13.0, 0.0)},
@@ -138,8 +133,24 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
          test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)});
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, "moment_distribution", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    EXPECT_TRUE(run->ok) << run->message;
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+// A beam with an overhang at the left (tip D, pin A at 2 m, rollers B at
+// 7 m and C at 13 m): 20 kN 60 degrees below the horizontal 0.5 m from D,
+// a 24 kN·m clockwise couple 2 m into AB, 16 kN·m counter-clockwise at B
+// and 0 -> 12 kN/m over BC.  By hand, the moment at B is -1.95 kN·m on
+// AB's side and -1.95 - 16 = -17.95 kN·m on BC's: a small value whose
+// ordinate ends inside B's roller, beside a large one at the same joint.
+// Both are drawn at the viewer's size, -1.95 on AB's side of B, and none
+// of the diagram's values is left out for room.  At the page's (the PDF's
+// figure, narrower and lower) the strip under AB's thin band by B is the
+// value at the couple's jump's too, which stands by its own ordinate:
+// there -1.95 may be left out, and is then counted in the note.
+TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
+    const auto doc = overhang_beam();
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int moment = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -160,7 +171,19 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
             for (double s : {1.0, 2.0}) {
                 const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
                 std::map<std::string, int> drawn;
+                const bool page = w == block.w() && h == block.h() && w < 620;
                 for (const DiagramLabelRecord& r : layout) {
+                    if (r.left_out && page && r.text == "-1.95") {
+                        auto [canvas, band] = detail::render_on(
+                            f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                                return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
+                            });
+                        if (static_cast<const figure_test::FontRecordingCanvas&>(*canvas).text_op(
+                                "1 value left out for room: see the tables.") == nullptr)
+                            out << "  " << w << " x " << h << " scale " << s << ": \"-1.95\" left out, uncounted\n";
+                        ++drawn[r.text];
+                        continue;
+                    }
                     if (r.left_out)
                         out << "  " << w << " x " << h << " scale " << s << ": \"" << r.text << "\" left out\n";
                     else
@@ -172,6 +195,80 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
                     if (drawn[value] != 1)
                         out << "  " << w << " x " << h << " scale " << s << ": \"" << value << "\" drawn "
                             << drawn[value] << " times\n";
+            }
+    }
+    EXPECT_GT(moment, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+// The couple of 24 kN·m clockwise at 4 m makes the moment jump by +24 kN·m
+// going right there: -1.97 kN·m on the right (over the thin band from the
+// jump to B), -25.97 on the left (the deep band from A).  Each value
+// stands on its own side of the jump line, over none of the other side's
+// band, nearer its own ordinate's end than any other value's; where two
+// values want the thin band's strip (-1.97 and -1.95 at B), one left out
+// for room is counted, never drawn across the jump.
+TEST(JointValues, TheValuesAtACouplesJumpStandOnTheirOwnSides) {
+    const auto doc = overhang_beam();
+    ASSERT_TRUE(doc);
+    std::ostringstream out;
+    int moment = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "M") continue;
+        ++moment;
+        for (const auto& [w, h] : {std::pair{574, 260}, std::pair{620, 330}})
+            for (double s : {1.0, 2.0}) {
+                RenderContext last;
+                auto [canvas, band] = detail::render_on(
+                    f->scene.value(), w, h, s, f->highlights,
+                    [](int cw, int ch) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch)); },
+                    &last);
+                const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+                const std::vector<DiagramLabelRecord>& layout = last.diagram_layout;
+                const std::string at = "  " + std::to_string(w) + " x " + std::to_string(h) + " scale " +
+                                       std::to_string(static_cast<int>(s)) + ": ";
+                // The two values at the jump: at one ordinate foot, 24 apart.
+                const DiagramLabelRecord *left = nullptr, *right = nullptr;
+                for (const DiagramLabelRecord& a : layout)
+                    for (const DiagramLabelRecord& b : layout)
+                        if (a.member == b.member && std::fabs(a.source_x - b.source_x) < 0.5 &&
+                            std::fabs(b.value - a.value - 24.0) < 0.02)
+                            left = &a, right = &b;
+                if (left == nullptr) {
+                    out << at << "no two values 24 apart at one point\n";
+                    continue;
+                }
+                const double jump_x = left->source_x;
+                // The white box drawn under a value's text.
+                const auto box_of = [&](const DiagramLabelRecord& r) -> std::optional<Box> {
+                    for (std::size_t k = 1; k < ops.size(); ++k)
+                        if (ops[k].kind == "text" && ops[k].text == r.text && ops[k - 1].kind == "rectangle" &&
+                            std::hypot(0.5 * (ops[k].box.x0 + ops[k].box.x1) - r.x,
+                                       0.5 * (ops[k].box.y0 + ops[k].box.y1) - r.y) < 3.0 * s)
+                            return ops[k - 1].box;
+                    return std::nullopt;
+                };
+                const auto to_box = [](const Box& b, double x, double y) {
+                    return std::hypot(std::max({b.x0 - x, 0.0, x - b.x1}), std::max({b.y0 - y, 0.0, y - b.y1}));
+                };
+                for (const DiagramLabelRecord* r : {left, right}) {
+                    if (r->left_out) continue;
+                    const auto b = box_of(*r);
+                    if (!b) {
+                        out << at << "\"" << r->text << "\" is not drawn where the layout puts it\n";
+                        continue;
+                    }
+                    if (r == right && b->x0 < jump_x - 0.5)
+                        out << at << "\"" << r->text << "\" reaches " << jump_x - b->x0 << " px left of the jump\n";
+                    if (r == left && b->x1 > jump_x + 0.5)
+                        out << at << "\"" << r->text << "\" reaches " << b->x1 - jump_x << " px right of the jump\n";
+                    const double own = to_box(*b, r->source_x, r->source_y);
+                    for (const DiagramLabelRecord& o : layout)
+                        if (&o != r && to_box(*b, o.source_x, o.source_y) < own)
+                            out << at << "\"" << r->text << "\" is nearer the ordinate of \"" << o.text << "\"\n";
+                }
+                if (right->left_out) out << at << "\"" << right->text << "\" left out\n";
             }
     }
     EXPECT_GT(moment, 0);
