@@ -147,7 +147,7 @@ sch::DocumentPtr overhang_beam() {
 // of the diagram's values is left out for room.  At the page's (the PDF's
 // figure, narrower and lower) the strip under AB's thin band by B is the
 // value at the couple's jump's too, which stands by its own ordinate:
-// there -1.95 may be left out, and is then counted in the note.
+// there −1.95 may be left out, and is then counted in the note.
 TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
     const auto doc = overhang_beam();
     ASSERT_TRUE(doc);
@@ -173,14 +173,14 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
                 std::map<std::string, int> drawn;
                 const bool page = w == block.w() && h == block.h() && w < 620;
                 for (const DiagramLabelRecord& r : layout) {
-                    if (r.left_out && page && r.text == "-1.95") {
+                    if (r.left_out && page && r.text == "\u22121.95") {
                         auto [canvas, band] = detail::render_on(
                             f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                                 return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
                             });
                         if (static_cast<const figure_test::FontRecordingCanvas&>(*canvas).text_op(
                                 "1 value left out for room: see the tables.") == nullptr)
-                            out << "  " << w << " x " << h << " scale " << s << ": \"-1.95\" left out, uncounted\n";
+                            out << "  " << w << " x " << h << " scale " << s << ": \"\u22121.95\" left out, uncounted\n";
                         ++drawn[r.text];
                         continue;
                     }
@@ -188,10 +188,10 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
                         out << "  " << w << " x " << h << " scale " << s << ": \"" << r.text << "\" left out\n";
                     else
                         ++drawn[r.text];
-                    if (r.text == "-1.95" && !r.left_out && !(r.x < r.source_x))
-                        out << "  " << w << " x " << h << " scale " << s << ": \"-1.95\" right of B\n";
+                    if (r.text == "\u22121.95" && !r.left_out && !(r.x < r.source_x))
+                        out << "  " << w << " x " << h << " scale " << s << ": \"\u22121.95\" right of B\n";
                 }
-                for (const std::string value : {"-1.95", "-17.95"})
+                for (const std::string value : {"\u22121.95", "\u221217.95"})
                     if (drawn[value] != 1)
                         out << "  " << w << " x " << h << " scale " << s << ": \"" << value << "\" drawn "
                             << drawn[value] << " times\n";
