@@ -287,6 +287,8 @@ public:
     bool alive() const { return alive_; }
     // Pages of the detailed solution converted to photos at the current zoom.
     int converted_pages() const;
+    // Pages of the quiz-type solution converted to photos now.
+    int quiz_converted_pages() const;
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
@@ -394,7 +396,14 @@ private:
     bool showing_early_ = false;
     std::size_t early_taken_ = 0;
     std::vector<std::string> page_items_;
-    std::vector<platform::tk::Photo> quiz_photos_;
+    // The quiz sheets as placed: each page's image item, its place and
+    // size; a page's photo is made when it comes near the view (one page
+    // an event) and let go when it is far from it in a long solution.
+    std::vector<std::optional<platform::tk::Photo>> quiz_photos_;
+    std::vector<std::string> quiz_items_;
+    solution_viewer::QuizPlacement quiz_place_;
+    platform::tk::Timer quiz_convert_job_;
+    void convert_quiz_visible();
     // How many of the quiz layout's early pages are on show.
     std::size_t quiz_early_taken_ = 0;
     platform::tk::Var mode_var_;
