@@ -289,6 +289,8 @@ public:
     int converted_pages() const;
     // Pages of the quiz-type solution converted to photos now.
     int quiz_converted_pages() const;
+    // Whether pages near the quiz view are still waiting for their photos.
+    bool quiz_converting() const { return quiz_convert_job_.pending(); }
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
