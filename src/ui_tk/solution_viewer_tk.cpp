@@ -215,6 +215,7 @@ bool sv::long_work_running() {
 std::string sv::layout_progress_text(int pages) { return "Laying out: " + page_count(pages); }
 
 bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body), true); }
+bool sv::start_display_worker(std::function<void()> body) { return launch_worker(std::move(body), false); }
 
 bool sv::workers_stopping() { return registry().shutdown.load(); }
 

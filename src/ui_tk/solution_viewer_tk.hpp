@@ -139,6 +139,9 @@ void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<
 // (and `body` dropped) once that has begun or when no thread can be
 // started.  `workers_stopping` tells a running body that it should end.
 bool start_output_worker(std::function<void()> body);
+// The same for short display work (pictures of a tab): joined at exit like
+// the others, but not counted as long work.
+bool start_display_worker(std::function<void()> body);
 bool workers_stopping();
 
 // Where the viewer's layouts take their units: paged_layout::units of the
