@@ -261,6 +261,10 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
         std::exception_ptr error;
         try {
             const solution::schema::DocumentPtr doc = make();
+            {
+                std::lock_guard slot(state->mutex);
+                state->made = doc;
+            }
             pl::LayoutOptions opts;
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
@@ -645,11 +649,7 @@ void SolutionViewer::set_busy(bool value) {
     });
 }
 
-void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
-    if (!alive_) return;
-    if (!d) d = doc;
-    doc = d;
-    auto state = std::make_shared<sv::RunState>();
+void SolutionViewer::start_render(const std::shared_ptr<sv::RunState>& state) {
     state->current = gen_;
     state->gen = gen_->fetch_add(1) + 1;
     // Pages on show stay until the new ones are complete; with none on
@@ -658,7 +658,26 @@ void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
     showing_early_ = false;
     early_taken_ = 0;
     set_busy(true);
+}
+
+void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
+    if (!alive_) return;
+    if (!d) d = doc;
+    doc = d;
+    making_mode_.reset();
+    auto state = std::make_shared<sv::RunState>();
+    start_render(state);
     sv::start_layout_worker(state, d, true);
+    poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
+    layout_run_ = state;
+}
+
+void SolutionViewer::render_async(std::function<solution::schema::DocumentPtr()> make, std::string mode) {
+    if (!alive_) return;
+    making_mode_ = std::move(mode);
+    auto state = std::make_shared<sv::RunState>();
+    start_render(state);
+    sv::start_layout_worker(state, std::move(make), true);
     poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
     layout_run_ = state;
 }
@@ -686,16 +705,30 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     bool cancelled = false;
     std::exception_ptr error;
     std::vector<pl::Page> fresh;
+    solution::schema::DocumentPtr made;
     {
         std::lock_guard lock(state->mutex);
         done = state->done;
         got = state->pages;
         cancelled = state->cancelled;
         error = state->error;
+        made = state->made;
         if (!done && state->early.size() > early_taken_) {
             fresh.assign(state->early.begin() + static_cast<std::ptrdiff_t>(early_taken_), state->early.end());
             early_taken_ = state->early.size();
         }
+    }
+    // A document made on the worker becomes the one on show, and the
+    // host's, before its pages are shown.
+    if (made && made != doc && making_mode_) {
+        doc = made;
+        const std::string mode = *making_mode_;
+        making_mode_.reset();
+        try {
+            host.adopt_document(mode, made);
+        } catch (...) {
+        }
+        if (quiz_built_) ignore_tk([&] { reset_quiz(); });
     }
     if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
@@ -793,7 +826,10 @@ void SolutionViewer::change_mode() {
     for (const ModeEntry& m : MODES)
         if (label == m.label) key = m.key;
     if (busy) return;
-    doc = host.rebuild_document(key);
+    // The document is built on the worker when the host can say how;
+    // else here.
+    std::function<solution::schema::DocumentPtr()> make = host.document_maker(key);
+    if (!make) doc = host.rebuild_document(key);
     pages = std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     photos_.clear();
@@ -805,7 +841,8 @@ void SolutionViewer::change_mode() {
                            style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
                       .str();
     reset_quiz();
-    render_async(doc);
+    if (make) render_async(std::move(make), key);
+    else render_async(doc);
 }
 
 void SolutionViewer::refresh_appearance() {

@@ -106,6 +106,8 @@ struct RunState {
     bool paint_early = false;
     // The content pages laid out so far (the worker counts them).
     std::atomic<int> laid{0};
+    // The document the run made (start_layout_worker with a maker).
+    solution::schema::DocumentPtr made;
 };
 
 // The toolbar's progress of a layout under way: "Laying out: 12 pages".
@@ -199,6 +201,9 @@ public:
 
     // Layout
     void render_async(solution::schema::DocumentPtr doc);
+    // The same with the document built on the worker first by `make`, in
+    // audience mode `mode` (handed to the host once built).
+    void render_async(std::function<solution::schema::DocumentPtr()> make, std::string mode);
     // Stops the layout under way (the toolbar's Cancel beside its
     // progress): the pages laid out so far stay on show, the status line
     // says how many, and a change of mode lays the document out again.
@@ -339,6 +344,9 @@ private:
     void build_detail_area();
     void set_busy(bool value);
     void poll(std::shared_ptr<solution_viewer::RunState> state, int ticks);
+    void start_render(const std::shared_ptr<solution_viewer::RunState>& state);
+    // The audience mode of the document being made on the worker, if any.
+    std::optional<std::string> making_mode_;
     void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
     // Pages handed over by the layout under way, after those shown.
     void early_pages(std::vector<paged_layout::Page> fresh);
