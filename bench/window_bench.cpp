@@ -730,6 +730,7 @@ bool tab_settled(const ui_tk::SolutionViewer& v, Tab t) {
     switch (t) {
         case Tab::quiz: return v.quiz_laid_out;
         case Tab::tables: return v.tables_ready();
+        case Tab::interactive: return v.interactive_panel && v.interactive_panel->ready();
         case Tab::animate: return v.animate_panel && (v.animate_panel->builds > 0 || !v.animate_panel->scene);
         default: return true;
     }
@@ -930,7 +931,7 @@ void viewer_interactive(benchmark::State& state, InteractiveStep what) {
     ui_tk::SolutionViewer& v = *o.viewer;
     tk.call({v.book, "select", v.interactive});
     double ignored = 0.0, longest = 0.0;
-    settle_until([] { return true; }, ignored);
+    settle_until([&] { return tab_settled(v, Tab::interactive); }, ignored);
     ui_tk::InteractiveResultsPanel* panel = v.interactive_panel.get();
     if (!panel || panel->plots.empty()) {
         state.SkipWithError("no plot");
