@@ -71,6 +71,7 @@ struct DeflectionAnimationPanel::Drawn {
 DeflectionAnimationPanel::~DeflectionAnimationPanel() {
     gen_->fetch_add(1);
     poll_job_.cancel();
+    taking_.clear();
     job.cancel();
     resize_job.cancel();
     bindings_.clear();
@@ -93,6 +94,7 @@ void DeflectionAnimationPanel::build(std::pair<int, int> wanted) {
     auto drawn = std::make_shared<Drawn>();
     drawn->gen = gen_->fetch_add(1) + 1;
     drawn->size = wanted;
+    taking_.clear();
     if (frames.empty())
         tk.call({label, "configure", "-text", "Drawing the frames\u2026", "-foreground", "#475569", "-font",
                  style::controls::tk_font("Segoe UI", 11)});
@@ -137,12 +139,20 @@ void DeflectionAnimationPanel::poll(std::shared_ptr<Drawn> drawn) {
         return;
     }
     if (drawn->images.size() != std::size_t(da::FRAMES)) return;
-    std::vector<tk::Photo> fresh;
-    for (const platform::gfx::RgbImage& image : drawn->images) {
+    // A few frames an event into photos, so that no event holds the window.
+    constexpr std::size_t PER_EVENT = 3;
+    for (std::size_t n = 0; n < PER_EVENT && taking_.size() < drawn->images.size(); ++n) {
         tk::Photo photo = tk.photo();
-        put_image(photo, image);
-        fresh.push_back(std::move(photo));
+        put_image(photo, drawn->images[taking_.size()]);
+        taking_.push_back(std::move(photo));
     }
+    if (taking_.size() < drawn->images.size()) {
+        drawing_ = true;
+        poll_job_ = tk.after(1, [this, drawn] { poll(drawn); });
+        return;
+    }
+    std::vector<tk::Photo> fresh = std::move(taking_);
+    taking_.clear();
     drawn->images.clear();
     k = 0;
     // The label shows a new frame before the old photos are deleted.

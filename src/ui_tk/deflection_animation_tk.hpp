@@ -57,6 +57,8 @@ private:
     std::shared_ptr<std::atomic<int>> gen_ = std::make_shared<std::atomic<int>>(0);
     bool drawing_ = false;
     platform::tk::Timer poll_job_;
+    // The frames of the build under way put into photos so far.
+    std::vector<platform::tk::Photo> taking_;
     void build(std::pair<int, int> wanted);
     void show();
     void tick();
