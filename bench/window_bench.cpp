@@ -596,13 +596,19 @@ void save_project(benchmark::State& state) {
 // worker did the long part.
 
 // The host rebuilds the document in another audience mode as the main
-// window does.
+// window does (on the viewer's worker).
 struct BenchHost : test_support::SolvedViewerHost {
     using SolvedViewerHost::SolvedViewerHost;
     solution::schema::DocumentPtr rebuild_document(std::string_view mode) override {
         doc_ = app::commands::build_solution(*model_, *result_, mode, cls_);
         return doc_;
     }
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view mode) override {
+        return [model = model_, result = result_, cls = cls_, m = std::string(mode)] {
+            return app::commands::build_solution(*model, *result, m, cls);
+        };
+    }
+    void adopt_document(std::string_view, const solution::schema::DocumentPtr& doc) override { doc_ = doc; }
 };
 
 // The analyses, kept across rows: (bays, storeys, method) -> host.
