@@ -46,7 +46,16 @@
 #include "style/window_chrome_tk.hpp"
 #include "ui_tk/method_dialog.hpp"
 #include "ui_tk/project_actions.hpp"
+#include "ui_tk/deflection_animation_tk.hpp"
+#include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/interactive_results_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/solved_viewer_host.hpp"
+
+#include <chrono>
+#include <map>
+#include <thread>
 
 namespace tk = platform::tk;
 
@@ -576,6 +585,463 @@ void save_project(benchmark::State& state) {
     w.app->project.project_path.reset();
     if (!kept) std::filesystem::remove(path);
 }
+
+// ---------------------------------------------------------------------------
+// The results viewer on the frame solved by the stiffness method, or by
+// moment distribution with the unit-load deflection: each step is timed
+// from its call until its window has settled (its events run, and the
+// condition it waits for met).  Besides the wall time, each row counts the
+// longest single event the interface thread ran meanwhile (`max_event_ms`),
+// the figure that says whether the window stayed responsive while a
+// worker did the long part.
+
+// The host rebuilds the document in another audience mode as the main
+// window does (on the viewer's worker).
+struct BenchHost : test_support::SolvedViewerHost {
+    using SolvedViewerHost::SolvedViewerHost;
+    solution::schema::DocumentPtr rebuild_document(std::string_view mode) override {
+        doc_ = app::commands::build_solution(*model_, *result_, mode, cls_);
+        return doc_;
+    }
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view mode) override {
+        return [model = model_, result = result_, cls = cls_, m = std::string(mode)] {
+            return app::commands::build_solution(*model, *result, m, cls);
+        };
+    }
+    void adopt_document(std::string_view, const solution::schema::DocumentPtr& doc) override { doc_ = doc; }
+};
+
+// The analyses, kept across rows: (bays, storeys, method) -> host.
+struct Solved {
+    std::unique_ptr<BenchHost> host;
+};
+BenchHost& solved(int b, int s, int method) {
+    static std::map<std::array<int, 3>, Solved> done;
+    Solved& slot = done[{b, s, method}];
+    if (!slot.host) {
+        const auto model = test_support::storey_frame(s, b, 3.5, 6.0, 10.0, 10.0, 0.0);
+        slot.host = method == 0 ? std::make_unique<BenchHost>(window().interp, model, "direct_stiffness")
+                                : std::make_unique<BenchHost>(
+                                      window().interp, model, "moment_distribution", std::string("unit_load"));
+    }
+    return *slot.host;
+}
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Runs events until `done` holds and nothing has been waiting for `quiet`
+// (timers due later stay), at most `limit`; the longest event is kept in
+// `longest` (ms).  False when the limit came first.
+bool settle_until(const std::function<bool()>& done, double& longest, double quiet_ms = 30.0,
+                  double limit_ms = 120000.0) {
+    tk::Interp& tk = window().interp;
+    const auto start = Clock::now();
+    auto last_event = Clock::now();
+    while (ms_since(start) < limit_ms) {
+        const auto t = Clock::now();
+        if (tk.do_one_event(false)) {
+            longest = std::max(longest, ms_since(t));
+            last_event = Clock::now();
+            continue;
+        }
+        if (done() && ms_since(last_event) >= quiet_ms) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return false;
+}
+
+// Times `step` (the call itself counts as an event) and the settling after it.
+void timed_viewer_step(benchmark::State& state, const std::function<void()>& step, const std::function<bool()>& done,
+                       double& longest) {
+    const auto t = Clock::now();
+    timed_step(step);
+    longest = std::max(longest, ms_since(t));
+    if (!settle_until(done, longest)) state.SkipWithError("the window did not settle");
+}
+
+struct OpenViewer {
+    BenchHost* host = nullptr;
+    std::shared_ptr<ui_tk::SolutionViewer> viewer;
+    tk::Widget top{".results_bench"};
+};
+
+// The first pages on show and the layout done.
+bool viewer_ready(const ui_tk::SolutionViewer& v) { return !v.busy && v.converted_pages() > 0; }
+
+OpenViewer open_viewer(benchmark::State& state, double& longest) {
+    static int opened = 0;
+    OpenViewer o;
+    o.top = tk::Widget(".results_bench" + std::to_string(++opened));
+    o.host = &solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    tk.call({"toplevel", o.top});
+    tk.call({"wm", "geometry", o.top, "1300x820+0+0"});
+    tk.update();
+    o.viewer = ui_tk::show(*o.host, o.top);
+    if (!settle_until([&] { return viewer_ready(*o.viewer); }, longest)) state.SkipWithError("no pages shown");
+    return o;
+}
+
+void close_viewer(OpenViewer& o) {
+    tk::Interp& tk = window().interp;
+    o.viewer.reset();
+    o.host->kept.reset();
+    if (tk.exists(o.top)) tk.call({"destroy", o.top});
+    double ignored = 0.0;
+    settle_until([] { return true; }, ignored);
+}
+
+void viewer_shot(const benchmark::State& s, std::string_view step) {
+    const char* dir = std::getenv("QUORVANE_SHOT_DIR");
+    if (dir == nullptr) return;
+    window().interp.update();
+    const std::string name = std::string(dir) + "/viewer_" + std::string(step) + "_" + std::to_string(s.range(0)) +
+                             "x" + std::to_string(s.range(1)) + "_" + std::to_string(s.range(2)) + ".png";
+    if (std::system(("import -window root '" + name + "'").c_str()) != 0) std::fprintf(stderr, "no %s\n", name.c_str());
+}
+
+// The viewer opened, until its first pages are shown and its layout done.
+void viewer_open(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    double longest = 0.0;
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        OpenViewer o = open_viewer(state, longest);
+        pages = o.viewer->pages ? o.viewer->pages->size() : 0;
+        state.PauseTiming();
+        viewer_shot(state, "open");
+        close_viewer(o);
+        state.ResumeTiming();
+    }
+    state.counters["max_event_ms"] = longest;
+    state.counters["pages"] = double(pages);
+}
+
+// The tabs of the viewer: which one and what shows it settled.
+enum class Tab { quiz, diagrams, tables, practice, interactive, animate };
+tk::Widget tab_widget(const ui_tk::SolutionViewer& v, Tab t) {
+    switch (t) {
+        case Tab::quiz: return v.quiz;
+        case Tab::diagrams: return v.diagrams;
+        case Tab::tables: return v.tables;
+        case Tab::practice: return v.practice;
+        case Tab::interactive: return v.interactive;
+        case Tab::animate: return v.animate;
+    }
+    return v.detail;
+}
+bool tab_settled(const ui_tk::SolutionViewer& v, Tab t) {
+    switch (t) {
+        case Tab::quiz: return v.quiz_laid_out;
+        case Tab::tables: return v.tables_ready();
+        case Tab::interactive: return v.interactive_panel && v.interactive_panel->ready();
+        case Tab::animate: return v.animate_panel && (v.animate_panel->builds > 0 || !v.animate_panel->scene);
+        default: return true;
+    }
+}
+const char* tab_name(Tab t) {
+    const char* names[] = {"quiz", "diagrams", "tables", "practice", "interactive", "animate"};
+    return names[int(t)];
+}
+
+// A tab shown the first time (on a new viewer each row), then shown again
+// after the Detailed solution (the `again_ms` counter, its median).
+void viewer_tab(benchmark::State& state, Tab t) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    double longest = 0.0, longest_again = 0.0;
+    std::vector<double> again;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double ignored = 0.0;
+        OpenViewer o = open_viewer(state, ignored);
+        ui_tk::SolutionViewer& v = *o.viewer;
+        state.ResumeTiming();
+        timed_viewer_step(state, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
+                          [&] { return tab_settled(v, t); }, longest);
+        state.PauseTiming();
+        viewer_shot(state, std::string("tab_") + tab_name(t));
+        for (int k = 0; k < 3; ++k) {
+            tk.call({v.book, "select", v.detail});
+            settle_until([] { return true; }, ignored);
+            const auto start = Clock::now();
+            timed_viewer_step(state, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
+                              [&] { return tab_settled(v, t); }, longest_again);
+            again.push_back(ms_since(start));
+        }
+        if (t == Tab::animate && v.animate_panel) v.animate_panel->stop();
+        close_viewer(o);
+        state.ResumeTiming();
+    }
+    std::sort(again.begin(), again.end());
+    state.counters["max_event_ms"] = longest;
+    state.counters["again_ms"] = again.empty() ? 0.0 : again[again.size() / 2];
+    state.counters["again_max_event_ms"] = longest_again;
+}
+
+// One viewer kept open across the rows of the steps below (the same size
+// and method), its pages shown.
+OpenViewer& kept_viewer(benchmark::State& state) {
+    static OpenViewer kept;
+    static std::array<long, 3> key{-1, -1, -1};
+    const std::array<long, 3> want{long(state.range(0)), long(state.range(1)), long(state.range(2))};
+    if (key != want || !kept.viewer || !kept.viewer->alive()) {
+        if (kept.viewer) close_viewer(kept);
+        double ignored = 0.0;
+        kept = open_viewer(state, ignored);
+        key = want;
+    }
+    return kept;
+}
+
+// The Mode box: Student → Instructor → Student, each until the new pages
+// are shown.
+void viewer_mode(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    double longest = 0.0;
+    bool instructor = false;
+    for (auto _ : state) {
+        instructor = !instructor;
+        timed_viewer_step(state, [&] {
+            tk.call({v.mode_box, "set", instructor ? "Instructor" : "Student"});
+            tk.call({"event", "generate", v.mode_box, "<<ComboboxSelected>>"});
+            tk.update();
+        }, [&] { return viewer_ready(v); }, longest);
+    }
+    if (instructor) {
+        tk.call({v.mode_box, "set", "Student"});
+        tk.call({"event", "generate", v.mode_box, "<<ComboboxSelected>>"});
+        double ignored = 0.0;
+        settle_until([&] { return viewer_ready(v); }, ignored);
+    }
+    state.counters["max_event_ms"] = longest;
+}
+
+// The toolbar's −, + and Fit width, a Contents click and a scroll of the
+// page column by half a view, each until the pages in view are converted.
+enum class PageStep { zoom, fit, contents, scroll };
+void viewer_pages(benchmark::State& state, PageStep what) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    double longest = 0.0;
+    int turn = 0;
+    const int entries = int(tk.call({v.nav, "size"}).as_int());
+    for (auto _ : state) {
+        ++turn;
+        timed_viewer_step(state, [&] {
+            switch (what) {
+                case PageStep::zoom: v.step_zoom(turn % 2 ? -1 : 1); v.flush_zoom(); break;
+                case PageStep::fit:
+                    if (turn % 2) v.step_zoom(-1), v.flush_zoom();
+                    v.fit_width();
+                    v.flush_zoom();
+                    break;
+                case PageStep::contents: {
+                    const int k = entries > 1 ? (turn * 7919) % entries : 0;
+                    tk.call({v.nav, "selection", "clear", 0, "end"});
+                    tk.call({v.nav, "selection", "set", k});
+                    tk.call({"event", "generate", v.nav, "<<ListboxSelect>>"});
+                    break;
+                }
+                case PageStep::scroll: tk.call({v.canvas, "yview", "scroll", turn % 4 == 0 ? -3 : 1, "pages"}); break;
+            }
+            tk.update();
+        }, [&] { return viewer_ready(v); }, longest);
+    }
+    const char* names[] = {"zoom", "fit", "contents", "scroll"};
+    viewer_shot(state, names[int(what)]);
+    state.counters["max_event_ms"] = longest;
+    state.counters["contents_entries"] = entries;
+}
+
+// The Diagrams tab's own controls: a member's page of a force diagram
+// chosen, and a view's − and + (zoom), once the tab is built.
+enum class DiagramStep { member, zoom };
+void viewer_diagrams(benchmark::State& state, DiagramStep what) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    tk.call({v.book, "select", v.diagrams});
+    double ignored = 0.0, longest = 0.0;
+    settle_until([] { return true; }, ignored);
+    // The first notebook of member pages.
+    std::optional<tk::Widget> members;
+    for (std::size_t k = 0; k < 20 && !members; ++k) {
+        const tk::Widget box(v.diagrams.path() + ".canvas.inner.fig" + std::to_string(k) + ".members");
+        if (tk.exists(box)) members = box;
+    }
+    if (what == DiagramStep::member && !members) {
+        state.SkipWithError("no member pages");
+        return;
+    }
+    int pages = members ? int(tk.call({*members, "index", "end"}).as_int()) : 0;
+    // A member box in place of a tab per member, when there is one.
+    std::optional<tk::Widget> pick;
+    std::vector<std::string> keys;
+    if (members) {
+        std::vector<std::string> all;
+        window().descend(members->path(), all);
+        for (const std::string& c : all)
+            if (tk.call({"winfo", "class", tk::Widget(c)}).str() == "TCombobox") {
+                pick = tk::Widget(c);
+                keys = tk.call({*pick, "cget", "-values"}).as_strings();
+                tk.call({*members, "select", 1});
+                settle_until([] { return true; }, ignored);
+                break;
+            }
+    }
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        timed_viewer_step(state, [&] {
+            if (what == DiagramStep::member && pick && !keys.empty()) {
+                tk.call({*pick, "set", keys[std::size_t(turn * 997) % keys.size()]});
+                tk.call({"event", "generate", *pick, "<<ComboboxSelected>>"});
+            } else if (what == DiagramStep::member) {
+                tk.call({*members, "select", pages > 1 ? 1 + (turn * 997) % (pages - 1) : 0});
+            } else if (!v.diagram_views.empty()) {
+                ui_tk::InteractiveDiagram& d = *v.diagram_views.front();
+                tk.call({turn % 2 ? d.plus_btn : d.minus_btn, "invoke"});
+            }
+            tk.update();
+        }, [] { return true; }, longest);
+    }
+    viewer_shot(state, what == DiagramStep::member ? "diagram_member" : "diagram_zoom");
+    tk.call({v.book, "select", v.detail});
+    settle_until([] { return true; }, ignored);
+    state.counters["max_event_ms"] = longest;
+    state.counters["member_pages"] = pages;
+    state.counters["member_choices"] = double(keys.size());
+}
+
+// The Interactive tab: the pointer moved over the plot (hover), and the
+// member box set to another member.
+enum class InteractiveStep { hover, member };
+void viewer_interactive(benchmark::State& state, InteractiveStep what) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    tk.call({v.book, "select", v.interactive});
+    double ignored = 0.0, longest = 0.0;
+    settle_until([&] { return tab_settled(v, Tab::interactive); }, ignored);
+    ui_tk::InteractiveResultsPanel* panel = v.interactive_panel.get();
+    if (!panel || panel->plots.empty()) {
+        state.SkipWithError("no plot");
+        return;
+    }
+    const std::vector<std::string> members = tk.call({panel->member_box, "cget", "-values"}).as_strings();
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        timed_viewer_step(state, [&] {
+            if (what == InteractiveStep::hover) {
+                const tk::Widget c = panel->plots.front()->canvas;
+                const int w = int(tk.call({"winfo", "width", c}).as_int());
+                tk.call({"event", "generate", c, "<Motion>", "-x", 80 + (turn * 37) % std::max(1, w - 160), "-y", 100});
+            } else if (!members.empty()) {
+                tk.call({panel->member_box, "set", members[std::size_t(turn * 131) % members.size()]});
+                tk.call({"event", "generate", panel->member_box, "<<ComboboxSelected>>"});
+            }
+            tk.update();
+        }, [] { return true; }, longest);
+    }
+    viewer_shot(state, what == InteractiveStep::hover ? "interactive_hover" : "interactive_member");
+    tk.call({v.book, "select", v.detail});
+    settle_until([] { return true; }, ignored);
+    state.counters["max_event_ms"] = longest;
+    state.counters["members"] = double(members.size());
+}
+
+// Pause and Play of the deflection animation, each with a quarter second
+// of frames after it (the frame timer's events count in max_event_ms).
+void viewer_animation(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    tk.call({v.book, "select", v.animate});
+    double ignored = 0.0, longest = 0.0;
+    settle_until([&] { return tab_settled(v, Tab::animate); }, ignored);
+    if (!v.animate_panel || !v.animate_panel->scene) {
+        state.SkipWithError("no deformed shape");
+        return;
+    }
+    for (auto _ : state) {
+        timed_viewer_step(state, [&] { tk.call({v.animate_panel->play_btn, "invoke"}); tk.update(); },
+                          [] { return true; }, longest);
+        const auto start = Clock::now();
+        settle_until([&] { return ms_since(start) > 250.0; }, longest, 0.0);
+    }
+    viewer_shot(state, "animation");
+    v.animate_panel->stop();
+    tk.call({v.book, "select", v.detail});
+    settle_until([] { return true; }, ignored);
+    state.counters["max_event_ms"] = longest;
+}
+
+// Closing the viewer with every tab built (the window destroyed).
+void viewer_close(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    double longest = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double ignored = 0.0;
+        OpenViewer o = open_viewer(state, ignored);
+        for (Tab t : {Tab::quiz, Tab::diagrams, Tab::tables, Tab::practice, Tab::interactive, Tab::animate}) {
+            tk.call({o.viewer->book, "select", tab_widget(*o.viewer, t)});
+            settle_until([&] { return tab_settled(*o.viewer, t); }, ignored);
+        }
+        state.ResumeTiming();
+        timed_viewer_step(state, [&] {
+            o.viewer.reset();
+            o.host->kept.reset();
+            tk.call({"destroy", o.top});
+            tk.update();
+        }, [] { return true; }, longest);
+    }
+    state.counters["max_event_ms"] = longest;
+}
+
+void viewer_sizes(benchmark::internal::Benchmark* b) {
+    for (int method : {0, 1}) b->Args({10, 10, method})->Args({30, 25, method});
+    b->ArgNames({"bays", "storeys", "method"})->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(viewer_open)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, quiz, Tab::quiz)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, diagrams, Tab::diagrams)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, tables, Tab::tables)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, practice, Tab::practice)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, interactive, Tab::interactive)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_tab, animate, Tab::animate)->Apply(viewer_sizes);
+BENCHMARK(viewer_mode)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_pages, zoom, PageStep::zoom)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_pages, fit_width, PageStep::fit)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_pages, contents, PageStep::contents)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_pages, scroll, PageStep::scroll)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_diagrams, member, DiagramStep::member)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_diagrams, zoom, DiagramStep::zoom)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_interactive, hover, InteractiveStep::hover)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_interactive, member, InteractiveStep::member)->Apply(viewer_sizes);
+BENCHMARK(viewer_animation)->Apply(viewer_sizes);
+BENCHMARK(viewer_close)->Apply(viewer_sizes);
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({15, 12})->Args({30, 25})->Unit(benchmark::kMillisecond)->Iterations(5);

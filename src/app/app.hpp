@@ -271,6 +271,8 @@ public:
     // rebuild in another audience mode, the stale check and method notes.
     solution::schema::DocumentPtr document() override;
     solution::schema::DocumentPtr rebuild_document(std::string_view mode) override;
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view mode) override;
+    void adopt_document(std::string_view mode, const solution::schema::DocumentPtr& doc) override;
     std::optional<std::string> solution_stale_message() override;
     std::vector<std::string> method_notes() override;
     model::structure::ModelPtr held_model() override { return analysis.v1_model; }

@@ -20,6 +20,20 @@ solution::schema::DocumentPtr QuorvaneApp::rebuild_document(std::string_view mod
     return doc;
 }
 
+// As rebuild_document, the build itself on the caller's worker: the new
+// mode is kept now, the document when it comes back in that mode.
+std::function<solution::schema::DocumentPtr()> QuorvaneApp::document_maker(std::string_view mode) {
+    analysis.v1_mode = std::string(mode);
+    if (!analysis.v1_model || !analysis.v1_result) throw core::ValueError("No analysis result is held.");
+    return [model = analysis.v1_model, result = analysis.v1_result, cls = analysis.v1_cls, m = std::string(mode)] {
+        return commands::build_solution(*model, *result, m, cls);
+    };
+}
+
+void QuorvaneApp::adopt_document(std::string_view mode, const solution::schema::DocumentPtr& doc) {
+    if (doc && analysis.v1_mode == mode) analysis.v1_document = doc;
+}
+
 std::optional<std::string> QuorvaneApp::solution_stale_message() {
     if (!hooks.analysis.solution_stale_message) return std::nullopt;
     return hooks.analysis.solution_stale_message(*this);

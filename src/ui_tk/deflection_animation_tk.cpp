@@ -1,6 +1,9 @@
 #include "ui_tk/deflection_animation_tk.hpp"
 
+#include <mutex>
+
 #include "core/numtext.hpp"
+#include "platform/gfx/rgb_image.hpp"
 
 #include "style/controls_tk.hpp"
 #include "ui_tk/deflection_animation.hpp"
@@ -55,7 +58,20 @@ DeflectionAnimationPanel::DeflectionAnimationPanel(SolutionViewer& v, const Widg
     bindings_.push_back(tk.bind(label, "<Configure>", [this](const tk::Event& e) { on_resize(e.width, e.height); }, true));
 }
 
+// One build's frames, drawn on the worker and taken by the poll.
+struct DeflectionAnimationPanel::Drawn {
+    int gen = 0;
+    std::pair<int, int> size;
+    std::mutex mutex;
+    bool done = false;
+    bool failed = false;
+    std::vector<platform::gfx::RgbImage> images;
+};
+
 DeflectionAnimationPanel::~DeflectionAnimationPanel() {
+    gen_->fetch_add(1);
+    poll_job_.cancel();
+    taking_.clear();
     job.cancel();
     resize_job.cancel();
     bindings_.clear();
@@ -73,17 +89,74 @@ void DeflectionAnimationPanel::on_resize(int width, int height) {
 }
 
 void DeflectionAnimationPanel::build(std::pair<int, int> wanted) {
-    if (!tk.exists(label)) return;
+    if (!tk.exists(label) || !scene) return;
     size = wanted;
-    std::vector<tk::Photo> fresh;
-    for (int n = 0; n < da::FRAMES; ++n) {
-        tk::Photo photo = tk.photo();
-        put_image(photo, da::frame_image(*scene, n, wanted.first, wanted.second));
-        fresh.push_back(std::move(photo));
+    auto drawn = std::make_shared<Drawn>();
+    drawn->gen = gen_->fetch_add(1) + 1;
+    drawn->size = wanted;
+    taking_.clear();
+    if (frames.empty())
+        tk.call({label, "configure", "-text", "Drawing the frames\u2026", "-foreground", "#475569", "-font",
+                 style::controls::tk_font("Segoe UI", 11)});
+    drawing_ = true;
+    const bool started = solution_viewer::start_display_worker(
+        [drawn, current = gen_, shape = std::make_shared<const core::Value>(*scene)] {
+            std::vector<platform::gfx::RgbImage> images;
+            bool failed = false;
+            try {
+                for (int n = 0; n < da::FRAMES; ++n) {
+                    if (current->load() != drawn->gen || solution_viewer::workers_stopping()) break;
+                    images.push_back(da::frame_image(*shape, n, drawn->size.first, drawn->size.second));
+                }
+            } catch (...) {
+                failed = true;
+            }
+            std::lock_guard lock(drawn->mutex);
+            drawn->images = std::move(images);
+            drawn->failed = failed;
+            drawn->done = true;
+        });
+    if (!started) {
+        drawing_ = false;
+        return;
     }
+    poll_job_ = tk.after(30, [this, drawn] { poll(drawn); });
+}
+
+void DeflectionAnimationPanel::poll(std::shared_ptr<Drawn> drawn) {
+    if (drawn->gen != gen_->load()) return;
+    {
+        std::lock_guard lock(drawn->mutex);
+        if (!drawn->done) {
+            poll_job_ = tk.after(30, [this, drawn] { poll(drawn); });
+            return;
+        }
+    }
+    drawing_ = false;
+    if (!tk.exists(label)) return;
+    if (drawn->failed) {
+        if (frames.empty()) tk.call({label, "configure", "-text", "The frames could not be drawn."});
+        return;
+    }
+    if (drawn->images.size() != std::size_t(da::FRAMES)) return;
+    // A few frames an event into photos, so that no event holds the window.
+    constexpr std::size_t PER_EVENT = 3;
+    for (std::size_t n = 0; n < PER_EVENT && taking_.size() < drawn->images.size(); ++n) {
+        tk::Photo photo = tk.photo();
+        put_image(photo, drawn->images[taking_.size()]);
+        taking_.push_back(std::move(photo));
+    }
+    if (taking_.size() < drawn->images.size()) {
+        drawing_ = true;
+        poll_job_ = tk.after(1, [this, drawn] { poll(drawn); });
+        return;
+    }
+    std::vector<tk::Photo> fresh = std::move(taking_);
+    taking_.clear();
+    drawn->images.clear();
     k = 0;
     // The label shows a new frame before the old photos are deleted.
-    tk.call({label, "configure", "-image", fresh.front()});
+    tk.call({label, "configure", "-image", fresh.front(), "-text", ""});
     frames = std::move(fresh);
     ++builds;
     show();

@@ -3,11 +3,15 @@
 // frames a loop, with a speed slider and Play/Pause.
 //
 // The frames are rendered once per picture size (150 ms after the last
-// size change of 8 px or more) and then only swapped on the frame timer.
+// size change of 8 px or more), on a worker thread, and then only swapped
+// on the frame timer; until the first frames come, the picture says
+// "Drawing the frames…".
 // The panel owns its photos, its frame timer and its re-render timer: all
 // go with the panel, and a tick after the picture is gone ends the loop.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,11 +44,21 @@ public:
     platform::tk::Timer job, resize_job;
     platform::tk::Widget play_btn, label, note;
     platform::tk::Var speed;
-    // Frame builds so far.
+    // Frame builds so far (each counted when its frames are shown).
     int builds = 0;
+    // Whether frames are being drawn on the worker now.
+    bool drawing() const { return drawing_; }
 
 private:
+    struct Drawn;
     void on_resize(int width, int height);
+    void poll(std::shared_ptr<Drawn> drawn);
+    // Raised for every new build: an older build's frames are dropped.
+    std::shared_ptr<std::atomic<int>> gen_ = std::make_shared<std::atomic<int>>(0);
+    bool drawing_ = false;
+    platform::tk::Timer poll_job_;
+    // The frames of the build under way put into photos so far.
+    std::vector<platform::tk::Photo> taking_;
     void build(std::pair<int, int> wanted);
     void show();
     void tick();

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/scenes.hpp"
 #include "ui_tk/figure_render.hpp"
 
 namespace ui_tk::diagram_views {
@@ -104,6 +106,56 @@ platform::gfx::RgbImage export_image(const schema::Figure& figure) {
 
 std::string diagram_png(const schema::Figure& figure) {
     return platform::gfx::png_bytes(export_image(figure), EXPORT_DPI);
+}
+
+namespace {
+
+namespace K = solution::scene_keys;
+
+const core::Value::List& list_at(const core::Value& record, const char* key) {
+    static const core::Value::List none;
+    if (!record.is_map()) return none;
+    const core::Value* v = record.find(key);
+    return v != nullptr && v->is_list() ? v->as_list() : none;
+}
+
+std::string key_text(const core::Value& v) { return v.is_text() ? v.as_text() : v.str(); }
+
+}  // namespace
+
+std::vector<std::string> isolated_member_keys(const core::Value& scene) {
+    const core::Value* diagram = scene.is_map() ? scene.find(K::DIAGRAM) : nullptr;
+    if (diagram == nullptr) return {};
+    std::set<std::string> drawn;
+    for (const core::Value& m : list_at(scene, K::MEMBERS))
+        if (const core::Value* key = m.is_map() ? m.find(K::KEY) : nullptr) drawn.insert(key_text(*key));
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const core::Value& entry : list_at(*diagram, K::MEMBERS)) {
+        const core::Value* member = entry.is_map() ? entry.find(K::MEMBER) : nullptr;
+        if (member == nullptr) continue;
+        std::string key = key_text(*member);
+        if (drawn.count(key) && seen.insert(key).second) out.push_back(std::move(key));
+    }
+    return out;
+}
+
+std::optional<core::Value> isolated_member_scene(const core::Value& scene, std::string_view key) {
+    if (!scene.is_map() || scene.find(K::DIAGRAM) == nullptr || !scene.find(K::DIAGRAM)->is_map()) return std::nullopt;
+    // The scene with that member's diagram entries alone: the isolation
+    // then makes the one scene asked for.
+    core::Value only = scene;
+    core::Value::List entries;
+    for (const core::Value& entry : list_at(*scene.find(K::DIAGRAM), K::MEMBERS)) {
+        const core::Value* member = entry.is_map() ? entry.find(K::MEMBER) : nullptr;
+        if (member != nullptr && key_text(*member) == key) entries.push_back(entry);
+    }
+    if (entries.empty()) return std::nullopt;
+    only[K::DIAGRAM][K::MEMBERS] = core::Value(std::move(entries));
+    auto scenes = solution::scenes::isolated_diagram_scenes(only);
+    for (auto& [name, s] : scenes)
+        if (name == key) return std::move(s);
+    return std::nullopt;
 }
 
 }  // namespace ui_tk::diagram_views

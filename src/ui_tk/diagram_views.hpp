@@ -15,6 +15,8 @@
 // the even neighbour.  Callable from any thread.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,18 @@ bool shown_kind(std::string_view kind);
 // figure in document order, each kind once (its first figure), a solved
 // free-body figure (one with a reaction value) preferred to unsolved ones.
 std::vector<const solution::schema::Figure*> shown_figures(const solution::schema::SolutionDocument& doc);
+
+// The members a force diagram's scene draws one by one (as
+// solution::scenes::isolated_diagram_scenes names them, each once, in
+// diagram order); none for a scene without a member diagram.
+std::vector<std::string> isolated_member_keys(const core::Value& scene);
+// Up to this many members, a force diagram's box has a tab for each
+// member; past it, one "Member" tab with a member box.
+inline constexpr std::size_t MEMBER_TABS_MAX = 12;
+// The scene of that one member's diagram, the same as
+// isolated_diagram_scenes gives for it, made without making the others;
+// none when the scene has no diagram of that member.
+std::optional<core::Value> isolated_member_scene(const core::Value& scene, std::string_view key);
 
 // The figure as it is exported: its own scene and highlights, nothing of a
 // view's zoom or moved labels.

@@ -2,6 +2,7 @@
 // solution one below the other, each under its caption and "Export PNG…",
 // as zoomable views (with a notebook of one-member variants for a force
 // diagram), and the PNG export of one figure.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -89,8 +90,8 @@ void SolutionViewer::build_diagrams() {
         tk.call({"pack", export_btn, "-side", "left", "-padx", 10});
 
         const core::Value scene = fig->scene.value();
-        const auto variants = solution::scenes::isolated_diagram_scenes(scene);
-        if (variants.empty()) {
+        const std::vector<std::string> keys = dv::isolated_member_keys(scene);
+        if (keys.empty()) {
             auto view = std::make_unique<InteractiveDiagram>(tk, box, scene, fig->highlights);
             view->pack({"-fill", "both", "-expand", 1, "-pady", Obj::list({5, 0})});
             diagram_views.push_back(std::move(view));
@@ -99,16 +100,86 @@ void SolutionViewer::build_diagrams() {
         const Widget members = box.child("members");
         tk.call({"ttk::notebook", members});
         tk.call({"pack", members, "-fill", "both", "-expand", 1, "-pady", Obj::list({5, 0})});
-        const auto page = [&](const std::string& title, const core::Value& s) {
+        const auto page = [&](const std::string& title) {
             const Widget p = tk.unique_child(members, "page");
             tk.call({"frame", p, "-background", "#ffffff"});
             tk.call({members, "add", p, "-text", title});
-            auto view = std::make_unique<InteractiveDiagram>(tk, p, s, fig->highlights);
-            view->pack({"-fill", "both", "-expand", 1});
-            diagram_views.push_back(std::move(view));
+            return p;
         };
-        page("Overall", scene);
-        for (const auto& [key, s] : variants) page("Member " + key, s);
+        const Widget overall = page("Overall");
+        auto view = std::make_unique<InteractiveDiagram>(tk, overall, scene, fig->highlights);
+        view->pack({"-fill", "both", "-expand", 1});
+        diagram_views.push_back(std::move(view));
+        auto shared_scene = std::make_shared<const core::Value>(scene);
+        // A member's view, drawn into `holder` in place of the one there
+        // (`shown`, kept by the caller).
+        using Shown = std::shared_ptr<const InteractiveDiagram*>;
+        const auto show_member = [this, canvas_w, shared_scene, highlights = fig->highlights](
+                                     const Widget& holder, const std::string& key, const Shown& shown) {
+            const auto member_scene = dv::isolated_member_scene(*shared_scene, key);
+            if (!member_scene) return;
+            if (*shown != nullptr)
+                std::erase_if(diagram_views, [&](const auto& v) { return v.get() == *shown; });
+            for (const auto& c : tk.call({"winfo", "children", holder}).as_strings()) tk.call({"destroy", c});
+            auto v = std::make_unique<InteractiveDiagram>(tk, holder, *member_scene, highlights);
+            v->pack({"-fill", "both", "-expand", 1});
+            *shown = v.get();
+            diagram_views.push_back(std::move(v));
+            // The new widgets scroll the tab and take the viewer's keys.
+            bind_diagram_wheel(canvas_w);
+            install_local_keys();
+        };
+        if (keys.size() <= dv::MEMBER_TABS_MAX) {
+            // A member's view is drawn when its page is first chosen.
+            auto pending = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+            for (const std::string& key : keys) pending->emplace_back(page("Member " + key).path(), key);
+            diagram_bindings_.push_back(tk.bind(
+                members, "<<NotebookTabChanged>>",
+                [this, members, pending, show_member](const tk::Event&) {
+                    const std::string chosen = tk.call({members, "select"}).str();
+                    const auto it = std::find_if(pending->begin(), pending->end(),
+                                                 [&](const auto& p) { return p.first == chosen; });
+                    if (it == pending->end()) return;
+                    const std::string key = it->second;
+                    pending->erase(it);
+                    // Each page keeps its own view.
+                    show_member(Widget(chosen), key, std::make_shared<const InteractiveDiagram*>(nullptr));
+                },
+                true));
+            continue;
+        }
+        // Many members: one page with a member box; its view is drawn when
+        // the page is first chosen and again for each member picked.
+        const Widget one = page("Member");
+        const Widget bar_row = one.child("pick");
+        tk.call({"frame", bar_row, "-background", "#ffffff"});
+        tk.call({"pack", bar_row, "-fill", "x", "-pady", Obj::list({4, 2})});
+        tk.call({"label", bar_row.child("label"), "-text", "Member:", "-background", "#ffffff"});
+        tk.call({"pack", bar_row.child("label"), "-side", "left"});
+        const Widget pick = bar_row.child("member");
+        tk.call({"ttk::combobox", pick, "-state", "readonly", "-width", 12, "-values", Obj(keys)});
+        tk.call({pick, "set", keys.front()});
+        tk.call({"pack", pick, "-side", "left", "-padx", 6});
+        const Widget holder = one.child("view");
+        tk.call({"frame", holder, "-background", "#ffffff"});
+        tk.call({"pack", holder, "-fill", "both", "-expand", 1});
+        auto drawn = std::make_shared<bool>(false);
+        const Shown shown = std::make_shared<const InteractiveDiagram*>(nullptr);
+        diagram_bindings_.push_back(tk.bind(
+            members, "<<NotebookTabChanged>>",
+            [this, members, one, pick, holder, drawn, shown, show_member](const tk::Event&) {
+                if (*drawn || tk.call({members, "select"}).str() != one.path()) return;
+                *drawn = true;
+                show_member(holder, tk.call({pick, "get"}).str(), shown);
+            },
+            true));
+        diagram_bindings_.push_back(tk.bind(
+            pick, "<<ComboboxSelected>>",
+            [this, pick, holder, drawn, shown, show_member](const tk::Event&) {
+                *drawn = true;
+                show_member(holder, tk.call({pick, "get"}).str(), shown);
+            },
+            true));
     }
     bind_diagram_wheel(canvas_w);
 }

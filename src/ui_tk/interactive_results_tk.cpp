@@ -1,6 +1,8 @@
 #include "ui_tk/interactive_results_tk.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 
 #include "style/controls_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
@@ -16,6 +18,7 @@ using tk::Widget;
 namespace {
 constexpr const char* NO_ANALYSIS = "Run the analysis to create interactive diagrams.";
 constexpr const char* NOTHING_APPLIES = "No member diagram applies to this analysis.";
+constexpr const char* FAILED = "The member diagrams could not be worked out.";
 constexpr const char* BULLET = "  \u2022  ";
 
 Obj font(int size, bool bold = false) {
@@ -155,7 +158,18 @@ InteractiveResultsPanel::InteractiveResultsPanel(SolutionViewer& v, const Widget
     build();
 }
 
+// The responses worked out on the worker, taken by the poll.
+struct InteractiveResultsPanel::Worked {
+    int gen = 0;
+    std::mutex mutex;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<ir::QuantityResponses> table;
+};
+
 InteractiveResultsPanel::~InteractiveResultsPanel() {
+    gen_->fetch_add(1);
+    poll_job_.cancel();
     bindings_.clear();
     plots.clear();
 }
@@ -184,19 +198,70 @@ void InteractiveResultsPanel::build() {
              "Pick a diagram and a member, then move the pointer over it to read the value at any point.",
              "-background", ir::PAGE, "-foreground", ir::MUTED, "-font", font(10), "-anchor", "w"});
     tk.call({"pack", hint, "-fill", "x", "-pady", Obj::list({2, 8})});
-    const auto card = [&](const char* text) {
-        message = text;
-        const Widget l = outer.child("message");
-        tk.call({"label", l, "-text", text, "-background", ir::CARD, "-foreground", ir::MUTED, "-font", font(11),
-                 "-padx", 24, "-pady", 24});
-        tk.call({"pack", l, "-fill", "x", "-pady", 20});
-    };
     const auto model = viewer.host.held_model();
     const auto result = viewer.host.held_result();
-    if (!model || !result) return card(NO_ANALYSIS);
-    table = ir::member_responses(*model, *result);
-    if (table.empty()) return card(NOTHING_APPLIES);
+    ready_ = false;
+    poll_job_.cancel();
+    if (!model || !result) return card(outer, NO_ANALYSIS);
+    // Every member's responses are worked out on a worker: a large frame
+    // has thousands.
+    const Widget working = outer.child("working");
+    tk.call({"label", working, "-text", WORKING, "-background", ir::PAGE, "-foreground", ir::MUTED, "-font", font(11),
+             "-anchor", "w"});
+    tk.call({"pack", working, "-fill", "x", "-pady", 20});
+    auto worked = std::make_shared<Worked>();
+    worked->gen = gen_->fetch_add(1) + 1;
+    const bool started = solution_viewer::start_display_worker([worked, current = gen_, model, result] {
+        std::vector<ir::QuantityResponses> t;
+        std::exception_ptr error;
+        try {
+            if (current->load() == worked->gen) t = ir::member_responses(*model, *result);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(worked->mutex);
+        worked->table = std::move(t);
+        worked->error = error;
+        worked->done = true;
+    });
+    if (!started) {
+        // No thread (the program is ending, or none can start): worked out here.
+        worked->table = ir::member_responses(*model, *result);
+        worked->done = true;
+    }
+    poll(worked, outer);
+}
 
+void InteractiveResultsPanel::card(const Widget& outer, const char* text) {
+    tk::Interp& tk = viewer.tk;
+    message = text;
+    const Widget l = outer.child("message");
+    tk.call({"label", l, "-text", text, "-background", ir::CARD, "-foreground", ir::MUTED, "-font", font(11), "-padx",
+             24, "-pady", 24});
+    tk.call({"pack", l, "-fill", "x", "-pady", 20});
+    ready_ = true;
+}
+
+void InteractiveResultsPanel::poll(std::shared_ptr<Worked> worked, Widget outer) {
+    tk::Interp& tk = viewer.tk;
+    if (worked->gen != gen_->load()) return;
+    {
+        std::lock_guard lock(worked->mutex);
+        if (!worked->done) {
+            poll_job_ = tk.after(30, [this, worked, outer] { poll(worked, outer); });
+            return;
+        }
+    }
+    if (!tk.exists(outer)) return;
+    if (tk.exists(outer.child("working"))) tk.call({"destroy", outer.child("working")});
+    if (worked->error) return card(outer, FAILED);
+    table = std::move(worked->table);
+    finish(outer);
+}
+
+void InteractiveResultsPanel::finish(const Widget& outer) {
+    tk::Interp& tk = viewer.tk;
+    if (table.empty()) return card(outer, NOTHING_APPLIES);
     const Widget row = outer.child("pickers");
     tk.call({"frame", row, "-background", ir::PAGE});
     tk.call({"pack", row, "-fill", "x", "-pady", Obj::list({0, 8})});
@@ -222,6 +287,7 @@ void InteractiveResultsPanel::build() {
     tk.call({"pack", holder, "-fill", "both", "-expand", 1});
     for (const Widget& box : {quantity_box, member_box})
         bindings_.push_back(tk.bind(box, "<<ComboboxSelected>>", [this](const tk::Event&) { show(); }, true));
+    ready_ = true;
     show();
 }
 

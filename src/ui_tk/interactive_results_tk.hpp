@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,11 @@ public:
     void refresh();
     // Shows the plot of the chosen quantity and member.
     void show();
+    // Whether the responses are worked out (on a worker thread, the panel
+    // saying "Working out the diagrams…" meanwhile) and the panel shows
+    // its pickers or its card.
+    bool ready() const { return ready_; }
+    static constexpr const char* WORKING = "Working out the diagrams\u2026";
 
     SolutionViewer& viewer;
     platform::tk::Widget parent;
@@ -83,8 +89,15 @@ public:
     std::vector<interactive_results::QuantityResponses> table;
 
 private:
+    struct Worked;
     void build();
+    void poll(std::shared_ptr<Worked> worked, platform::tk::Widget outer);
+    void finish(const platform::tk::Widget& outer);
+    void card(const platform::tk::Widget& outer, const char* text);
     std::vector<platform::tk::Binding> bindings_;
+    std::shared_ptr<std::atomic<int>> gen_ = std::make_shared<std::atomic<int>>(0);
+    platform::tk::Timer poll_job_;
+    bool ready_ = false;
 };
 
 }  // namespace ui_tk

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -214,6 +215,7 @@ bool sv::long_work_running() {
 std::string sv::layout_progress_text(int pages) { return "Laying out: " + page_count(pages); }
 
 bool sv::start_output_worker(std::function<void()> body) { return launch_worker(std::move(body), true); }
+bool sv::start_display_worker(std::function<void()> body) { return launch_worker(std::move(body), false); }
 
 bool sv::workers_stopping() { return registry().shutdown.load(); }
 
@@ -259,6 +261,10 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
         std::exception_ptr error;
         try {
             const solution::schema::DocumentPtr doc = make();
+            {
+                std::lock_guard slot(state->mutex);
+                state->made = doc;
+            }
             pl::LayoutOptions opts;
             opts.cancelled = [state] {
                 return registry().shutdown.load() || state->current->load() != state->gen;
@@ -398,6 +404,7 @@ SolutionViewer::~SolutionViewer() {
     poll_job_.cancel();
     zoom_job_.cancel();
     lazy_job_.cancel();
+    quiz_convert_job_.cancel();
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
     bindings_.clear();
@@ -428,6 +435,7 @@ void SolutionViewer::window_gone() {
     lazy_job_.cancel();
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
+    quiz_convert_job_.cancel();
     if (animate_panel) animate_panel->stop();
     busy = false;
     if (!host_life_.expired()) host.viewer_closed(*this);
@@ -641,11 +649,7 @@ void SolutionViewer::set_busy(bool value) {
     });
 }
 
-void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
-    if (!alive_) return;
-    if (!d) d = doc;
-    doc = d;
-    auto state = std::make_shared<sv::RunState>();
+void SolutionViewer::start_render(const std::shared_ptr<sv::RunState>& state) {
     state->current = gen_;
     state->gen = gen_->fetch_add(1) + 1;
     // Pages on show stay until the new ones are complete; with none on
@@ -654,7 +658,26 @@ void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
     showing_early_ = false;
     early_taken_ = 0;
     set_busy(true);
+}
+
+void SolutionViewer::render_async(solution::schema::DocumentPtr d) {
+    if (!alive_) return;
+    if (!d) d = doc;
+    doc = d;
+    making_mode_.reset();
+    auto state = std::make_shared<sv::RunState>();
+    start_render(state);
     sv::start_layout_worker(state, d, true);
+    poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
+    layout_run_ = state;
+}
+
+void SolutionViewer::render_async(std::function<solution::schema::DocumentPtr()> make, std::string mode) {
+    if (!alive_) return;
+    making_mode_ = std::move(mode);
+    auto state = std::make_shared<sv::RunState>();
+    start_render(state);
+    sv::start_layout_worker(state, std::move(make), true);
     poll_job_ = tk.after(100, [this, state] { poll(state, 0); });
     layout_run_ = state;
 }
@@ -682,16 +705,30 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     bool cancelled = false;
     std::exception_ptr error;
     std::vector<pl::Page> fresh;
+    solution::schema::DocumentPtr made;
     {
         std::lock_guard lock(state->mutex);
         done = state->done;
         got = state->pages;
         cancelled = state->cancelled;
         error = state->error;
+        made = state->made;
         if (!done && state->early.size() > early_taken_) {
             fresh.assign(state->early.begin() + static_cast<std::ptrdiff_t>(early_taken_), state->early.end());
             early_taken_ = state->early.size();
         }
+    }
+    // A document made on the worker becomes the one on show, and the
+    // host's, before its pages are shown.
+    if (made && made != doc && making_mode_) {
+        doc = made;
+        const std::string mode = *making_mode_;
+        making_mode_.reset();
+        try {
+            host.adopt_document(mode, made);
+        } catch (...) {
+        }
+        if (quiz_built_) ignore_tk([&] { reset_quiz(); });
     }
     if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
@@ -789,7 +826,10 @@ void SolutionViewer::change_mode() {
     for (const ModeEntry& m : MODES)
         if (label == m.label) key = m.key;
     if (busy) return;
-    doc = host.rebuild_document(key);
+    // The document is built on the worker when the host can say how;
+    // else here.
+    std::function<solution::schema::DocumentPtr()> make = host.document_maker(key);
+    if (!make) doc = host.rebuild_document(key);
     pages = std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     photos_.clear();
@@ -801,7 +841,8 @@ void SolutionViewer::change_mode() {
                            style::controls::tk_font("Segoe UI", 11), "-fill", "#334155"})
                       .str();
     reset_quiz();
-    render_async(doc);
+    if (make) render_async(std::move(make), key);
+    else render_async(doc);
 }
 
 void SolutionViewer::refresh_appearance() {
@@ -1407,7 +1448,15 @@ void SolutionViewer::ensure_quiz() {
     Widget bar = quiz.child("vbar");
     tk.call({"canvas", quiz_canvas, "-background", sv::DESK, "-highlightthickness", 0});
     tk.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({quiz_canvas, "yview"})});
-    tk.call({quiz_canvas, "configure", "-yscrollcommand", style::controls::autohide(tk, bar)});
+    // The scrollbar as before, then the pages coming into view converted.
+    commands_.push_back(tk.command_fn([this, hide = style::controls::autohide(tk, bar)](const std::vector<Obj>& args) -> Obj {
+        std::vector<Obj> words = hide.as_list();
+        words.insert(words.end(), args.begin(), args.end());
+        ignore_tk([&] { tk.call(std::span<const Obj>(words)); });
+        if (!quiz_convert_job_.pending()) quiz_convert_job_ = tk.after(0, [this] { convert_quiz_visible(); });
+        return {};
+    }));
+    tk.call({quiz_canvas, "configure", "-yscrollcommand", commands_.back()});
     tk.call({"pack", bar, "-side", "right", "-fill", "y"});
     tk.call({"pack", quiz_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_PREPARING, "-font",
@@ -1459,6 +1508,7 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
         // The first pages of a quiz that will not come go with it.
         quiz_pages.reset();
         quiz_photos_.clear();
+        quiz_items_.clear();
         tk.call({quiz_canvas, "delete", "all"});
         tk.call({quiz_canvas, "create", "text", 20, 20, "-anchor", "nw", "-text", QUIZ_FAILED, "-font",
                  style::controls::tk_font("Segoe UI", 11), "-fill", "#b91c1c"});
@@ -1480,24 +1530,77 @@ void SolutionViewer::place_quiz() {
     const int width = static_cast<int>(tk.call({"winfo", "width", quiz_canvas}).as_int());
     if (width <= 1) return;
     const auto q = sv::quiz_placement(width, sizes);
+    // Pages already converted at the same size keep their photos.
+    std::vector<std::optional<tk::Photo>> kept(quiz_pages->size());
+    for (std::size_t k = 0; k < quiz_photos_.size() && k < kept.size(); ++k)
+        if (k < quiz_place_.sizes.size() && quiz_place_.sizes[k] == q.sizes[k]) kept[k] = std::move(quiz_photos_[k]);
     tk.call({quiz_canvas, "delete", "all"});
-    quiz_photos_.clear();
+    quiz_photos_ = std::move(kept);
+    quiz_items_.clear();
     for (std::size_t k = 0; k < quiz_pages->size(); ++k) {
         const auto [x, y] = q.placement.offsets[k];
-        tk::Photo photo = tk.photo();
         tk.call({quiz_canvas, "create", "rectangle", x, y, x + q.sizes[k].w, y + q.sizes[k].h, "-fill", "#ffffff",
                  "-outline", ""});
-        tk.call({quiz_canvas, "create", "image", x, y, "-anchor", "nw", "-image", photo});
-        fill_photo(photo, (*quiz_pages)[k].image.decode(), q.sizes[k].w, q.sizes[k].h);
-        quiz_photos_.push_back(std::move(photo));
+        quiz_items_.push_back(tk.call({quiz_canvas, "create", "image", x, y, "-anchor", "nw", "-image",
+                                       quiz_photos_[k] ? Obj(*quiz_photos_[k]) : Obj("")})
+                                  .str());
     }
+    quiz_place_ = q;
     tk.call({quiz_canvas, "configure", "-scrollregion", Obj::list({0, 0, q.width, q.placement.scroll_height})});
+    convert_quiz_visible();
+}
+
+// Converts the first page near the view without a photo, and comes back
+// for the next one through the event loop, so that no event converts more
+// than one page.  In a long solution the photos of far pages go.
+void SolutionViewer::convert_quiz_visible() {
+    quiz_convert_job_.cancel();
+    if (!quiz_built_ || !quiz_pages || !tk.exists(quiz_canvas) || quiz_items_.size() != quiz_pages->size() ||
+        quiz_place_.sizes.size() != quiz_pages->size())
+        return;
+    const auto frac = tk.call({quiz_canvas, "yview"}).as_list();
+    const int height = std::max(1, static_cast<int>(tk.call({"winfo", "height", quiz_canvas}).as_int()));
+    const double top = frac.empty() ? 0.0 : frac[0].as_double() * quiz_place_.placement.scroll_height;
+    // The view and a view's height on either side.
+    const std::vector<int> near =
+        sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, std::max(0.0, top - height), 3 * height);
+    const int n = static_cast<int>(quiz_pages->size());
+    if (n > sv::SMALL_DOCUMENT_PAGES && !near.empty()) {
+        for (int k = 0; k < n; ++k) {
+            const auto idx = static_cast<std::size_t>(k);
+            if (!quiz_photos_[idx] || (k >= near.front() - sv::KEPT_PAGES && k <= near.back() + sv::KEPT_PAGES)) continue;
+            tk.call({quiz_canvas, "itemconfigure", quiz_items_[idx], "-image", ""});
+            quiz_photos_[idx].reset();
+        }
+    }
+    // The pages in view first, top down, then those around it.
+    std::vector<int> order = sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, top, height);
+    for (int k : near)
+        if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    for (int k : order) {
+        const auto idx = static_cast<std::size_t>(k);
+        if (k < 0 || k >= n || quiz_photos_[idx]) continue;
+        tk::Photo photo = tk.photo();
+        fill_photo(photo, (*quiz_pages)[idx].image.decode(), quiz_place_.sizes[idx].w, quiz_place_.sizes[idx].h);
+        tk.call({quiz_canvas, "itemconfigure", quiz_items_[idx], "-image", photo});
+        quiz_photos_[idx] = std::move(photo);
+        quiz_convert_job_ = tk.after(1, [this] { convert_quiz_visible(); });
+        return;
+    }
+}
+
+int SolutionViewer::quiz_converted_pages() const {
+    return static_cast<int>(
+        std::count_if(quiz_photos_.begin(), quiz_photos_.end(), [](const auto& p) { return p.has_value(); }));
 }
 
 void SolutionViewer::reset_quiz() {
     quiz_gen_->fetch_add(1);
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
+    quiz_convert_job_.cancel();
+    quiz_items_.clear();
+    quiz_place_ = {};
     if (quiz_built_) {
         ignore_tk([&] {
             for (const auto& c : tk.call({"winfo", "children", quiz}).as_strings()) tk.call({"destroy", c});

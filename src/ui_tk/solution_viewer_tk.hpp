@@ -106,6 +106,8 @@ struct RunState {
     bool paint_early = false;
     // The content pages laid out so far (the worker counts them).
     std::atomic<int> laid{0};
+    // The document the run made (start_layout_worker with a maker).
+    solution::schema::DocumentPtr made;
 };
 
 // The toolbar's progress of a layout under way: "Laying out: 12 pages".
@@ -139,6 +141,9 @@ void start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<
 // (and `body` dropped) once that has begun or when no thread can be
 // started.  `workers_stopping` tells a running body that it should end.
 bool start_output_worker(std::function<void()> body);
+// The same for short display work (pictures of a tab): joined at exit like
+// the others, but not counted as long work.
+bool start_display_worker(std::function<void()> body);
 bool workers_stopping();
 
 // Where the viewer's layouts take their units: paged_layout::units of the
@@ -196,6 +201,9 @@ public:
 
     // Layout
     void render_async(solution::schema::DocumentPtr doc);
+    // The same with the document built on the worker first by `make`, in
+    // audience mode `mode` (handed to the host once built).
+    void render_async(std::function<solution::schema::DocumentPtr()> make, std::string mode);
     // Stops the layout under way (the toolbar's Cancel beside its
     // progress): the pages laid out so far stay on show, the status line
     // says how many, and a change of mode lays the document out again.
@@ -287,6 +295,10 @@ public:
     bool alive() const { return alive_; }
     // Pages of the detailed solution converted to photos at the current zoom.
     int converted_pages() const;
+    // Pages of the quiz-type solution converted to photos now.
+    int quiz_converted_pages() const;
+    // Whether pages near the quiz view are still waiting for their photos.
+    bool quiz_converting() const { return quiz_convert_job_.pending(); }
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
@@ -332,6 +344,9 @@ private:
     void build_detail_area();
     void set_busy(bool value);
     void poll(std::shared_ptr<solution_viewer::RunState> state, int ticks);
+    void start_render(const std::shared_ptr<solution_viewer::RunState>& state);
+    // The audience mode of the document being made on the worker, if any.
+    std::optional<std::string> making_mode_;
     void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
     // Pages handed over by the layout under way, after those shown.
     void early_pages(std::vector<paged_layout::Page> fresh);
@@ -394,7 +409,14 @@ private:
     bool showing_early_ = false;
     std::size_t early_taken_ = 0;
     std::vector<std::string> page_items_;
-    std::vector<platform::tk::Photo> quiz_photos_;
+    // The quiz sheets as placed: each page's image item, its place and
+    // size; a page's photo is made when it comes near the view (one page
+    // an event) and let go when it is far from it in a long solution.
+    std::vector<std::optional<platform::tk::Photo>> quiz_photos_;
+    std::vector<std::string> quiz_items_;
+    solution_viewer::QuizPlacement quiz_place_;
+    platform::tk::Timer quiz_convert_job_;
+    void convert_quiz_visible();
     // How many of the quiz layout's early pages are on show.
     std::size_t quiz_early_taken_ = 0;
     platform::tk::Var mode_var_;

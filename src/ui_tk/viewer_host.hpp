@@ -8,6 +8,7 @@
 // viewer it opened (the main window holds its viewer and closes it first).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,14 @@ public:
     // The document rebuilt in another audience mode, which becomes the
     // current one; throws on failure.
     virtual solution::schema::DocumentPtr rebuild_document(std::string_view mode) = 0;
+    // The same split for a worker thread: called on the interface thread,
+    // it gives a function that builds the document in `mode` from what the
+    // host holds now (immutable), callable on any thread; the viewer hands
+    // the built document back through adopt_document, on the interface
+    // thread.  An empty function (the default) makes the viewer call
+    // rebuild_document instead.  Throws when nothing can be built.
+    virtual std::function<solution::schema::DocumentPtr()> document_maker(std::string_view /*mode*/) { return {}; }
+    virtual void adopt_document(std::string_view /*mode*/, const solution::schema::DocumentPtr& /*doc*/) {}
     // The main window's status line.
     virtual void update_status(std::string_view text) = 0;
     // Why the solution no longer matches the drawing, or none.

@@ -81,15 +81,17 @@ TEST_F(ViewerHostTest, OpensOnTheHeldDocumentAndFollowsTheWindow) {
     interp->call({viewer->book, "select", viewer->detail});
     interp->update();
 
-    // Picking "Compact": the window's mode and held document change with it.
+    // Picking "Compact": the window's mode changes at once; the document,
+    // built on the viewer's worker, becomes the window's held one too.
     const auto student_doc = window->analysis.v1_document;
     interp->call({viewer->mode_box, "set", "Compact"});
     interp->call({"event", "generate", viewer->mode_box, "<<ComboboxSelected>>"});
     EXPECT_EQ(window->analysis.v1_mode, "compact");
+    EXPECT_EQ(window->analysis.v1_document, student_doc);
+    ASSERT_TRUE(wait_pages(*viewer));
     ASSERT_NE(window->analysis.v1_document, student_doc);
     EXPECT_EQ(window->analysis.v1_document->mode, "compact");
     EXPECT_EQ(viewer->doc, window->analysis.v1_document);
-    ASSERT_TRUE(wait_pages(*viewer));
 
     // A Settings change lays the pages out again.
     ASSERT_TRUE(window->hooks.viewer.refresh_appearance);

@@ -59,7 +59,7 @@ protected:
             [&] {
                 const int w = static_cast<int>(tk.call({"winfo", "width", panel.label}).as_int());
                 const int h = static_cast<int>(tk.call({"winfo", "height", panel.label}).as_int());
-                return !panel.resize_job.pending() &&
+                return !panel.resize_job.pending() && !panel.drawing() &&
                        !da::needs_rebuild(!panel.frames.empty(), panel.size, da::frame_size(w, h));
             },
             20000);
@@ -74,7 +74,12 @@ TEST_F(AnimationTab, FramesPlayAndPause) {
     auto& panel = open();
     ASSERT_TRUE(panel.scene.has_value());
     EXPECT_TRUE(tk.call({panel.note, "cget", "-text"}).str().starts_with("Grey: original shape."));
+    // The frames are drawn on a worker: meanwhile the picture says so.
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.drawing(); }, 10000));
+    EXPECT_TRUE(panel.frames.empty());
+    EXPECT_EQ(tk.call({panel.label, "cget", "-text"}).str(), "Drawing the frames\u2026");
     ASSERT_TRUE(test_support::pump_until(tk, [&] { return panel.frames.size() == 30; }));
+    EXPECT_EQ(tk.call({panel.label, "cget", "-text"}).str(), "");
     ASSERT_TRUE(settled(panel));
     const int builds = panel.builds;
     const int w = static_cast<int>(tk.call({"winfo", "width", panel.label}).as_int());
@@ -115,7 +120,8 @@ TEST_F(AnimationTab, FramesPlayAndPause) {
     for (int d : {20, 40, 60}) {
         tk.call({"event", "generate", panel.label, "<Configure>", "-width", base.first + d, "-height", base.second});
     }
-    ASSERT_TRUE(test_support::wait_until(tk, "the burst's build", [&] { return !panel.resize_job.pending(); }, 20000));
+    ASSERT_TRUE(test_support::wait_until(
+        tk, "the burst's build", [&] { return !panel.resize_job.pending() && !panel.drawing(); }, 20000));
     EXPECT_EQ(panel.builds, before + 1);
     EXPECT_EQ(panel.size, da::frame_size(base.first + 60, base.second));
     // The window itself grows: the frames follow the picture's new size.

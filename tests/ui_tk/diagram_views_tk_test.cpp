@@ -19,6 +19,7 @@
 #include "support/structures.hpp"
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
+#include "solution/scenes.hpp"
 
 namespace {
 
@@ -97,6 +98,15 @@ TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
             ASSERT_EQ(tabs.size(), 2u);
             EXPECT_EQ(tk.call({box(n).child("members"), "tab", tabs[0], "-text"}).str(), "Overall");
             EXPECT_TRUE(tk.call({box(n).child("members"), "tab", tabs[1], "-text"}).str().starts_with("Member "));
+            // The member's view is drawn when its tab is first chosen, once.
+            const std::size_t before = viewer->diagram_views.size();
+            for (int again = 0; again < 2; ++again) {
+                tk.call({box(n).child("members"), "select", 1});
+                tk.update();
+                EXPECT_EQ(viewer->diagram_views.size(), before + 1);
+                tk.call({box(n).child("members"), "select", 0});
+                tk.update();
+            }
             member_tabs = true;
         }
     EXPECT_TRUE(member_tabs);
@@ -132,6 +142,82 @@ TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
     tk.update();
     ASSERT_EQ(viewer->diagram_views.size(), views);
     EXPECT_NE(viewer->diagram_views.front().get(), before);
+}
+
+// A frame of more members than the tabs hold: each force diagram's box has
+// "Overall" and one "Member" page whose member box picks the member, and no
+// member's view is drawn until it is asked for (a large frame would
+// otherwise draw one per member when the tab opens).  A member's view shows
+// the same scene as the isolation of that member gives.
+TEST_F(DiagramsTab, ManyMembersArePickedInOneMemberPageDrawnOnDemand) {
+    // 2 storeys x 3 bays: 8 columns and 6 beams.
+    host = std::make_unique<Host>(tk, test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0, 10.0), "direct_stiffness");
+    viewer = ui_tk::show(*host, tk.root());
+    tk.update();
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    std::optional<tk::Widget> members;
+    int boxes = 0;
+    for (int n = 0; tk.exists(box(n)); ++n, ++boxes)
+        if (!members && tk.exists(box(n).child("members"))) members = box(n).child("members");
+    ASSERT_TRUE(members);
+    const auto tabs = tk.call({*members, "tabs"}).as_strings();
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tk.call({*members, "tab", tabs[1], "-text"}).str(), "Member");
+    // One view per box, none yet for a member.
+    EXPECT_EQ(viewer->diagram_views.size(), std::size_t(boxes));
+
+    const tk::Widget pick(tabs[1] + ".pick.member");
+    const auto keys = tk.call({pick, "cget", "-values"}).as_strings();
+    ASSERT_EQ(keys.size(), 14u);
+    tk.call({*members, "select", 1});
+    tk.update();
+    ASSERT_EQ(viewer->diagram_views.size(), std::size_t(boxes) + 1);
+    // Picking another member replaces the view.
+    tk.call({pick, "set", keys[5]});
+    tk.call({"event", "generate", pick, "<<ComboboxSelected>>"});
+    tk.update();
+    ASSERT_EQ(viewer->diagram_views.size(), std::size_t(boxes) + 1);
+    const ui_tk::InteractiveDiagram& shown = *viewer->diagram_views.back();
+    EXPECT_TRUE(tk.call({"winfo", "ismapped", shown.canvas}).as_bool());
+    // The force diagram's whole scene is the box's "Overall" view.
+    const ui_tk::InteractiveDiagram* overall = nullptr;
+    for (const auto& v : viewer->diagram_views)
+        if (tk.call({"winfo", "parent", v->frame}).str() == tabs[0]) overall = v.get();
+    ASSERT_NE(overall, nullptr);
+    bool found = false;
+    for (const auto& [key, s] : solution::scenes::isolated_diagram_scenes(overall->scene))
+        if (key == keys[5]) {
+            EXPECT_EQ(shown.scene, s);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+// The one-member scene is the whole isolation's entry for each member, and
+// none for a member the diagram does not draw.
+TEST(IsolatedMemberScene, MatchesTheIsolationOfEveryMember) {
+    const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 10.0, 10.0, 10.0);
+    const auto cls = app::commands::classify(model);
+    const auto result = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    const auto doc = app::commands::build_solution(model, *result, "student", cls);
+    int diagrams = 0;
+    for (const auto* f : ui_tk::diagram_views::shown_figures(*doc)) {
+        const core::Value scene = f->scene.value();
+        const auto all = solution::scenes::isolated_diagram_scenes(scene);
+        const auto keys = ui_tk::diagram_views::isolated_member_keys(scene);
+        ASSERT_EQ(keys.size(), all.size()) << f->kind;
+        if (all.empty()) continue;
+        ++diagrams;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_EQ(keys[k], all[k].first);
+            const auto one = ui_tk::diagram_views::isolated_member_scene(scene, keys[k]);
+            ASSERT_TRUE(one) << keys[k];
+            EXPECT_EQ(*one, all[k].second) << f->kind << " " << keys[k];
+        }
+        EXPECT_FALSE(ui_tk::diagram_views::isolated_member_scene(scene, "no such member"));
+    }
+    EXPECT_GE(diagrams, 1);
 }
 
 // A folder that refuses the file: a message box gives the system's reason,

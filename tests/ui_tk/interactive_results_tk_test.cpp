@@ -44,9 +44,24 @@ protected:
         viewer = ui_tk::show(*host, tk.root());
         tk.update();
         EXPECT_EQ(viewer->interactive_panel, nullptr);
+        viewer->ensure_interactive();
+        ASSERT_NE(viewer->interactive_panel, nullptr);
+        // The responses are worked out on a worker: until the event loop
+        // has taken them, the panel says so and shows no plot.
+        if (analysed) {
+            EXPECT_FALSE(panel().ready());
+            EXPECT_TRUE(panel().plots.empty());
+            bool working = false;
+            for (const std::string& w : test_support::descendants(tk, viewer->interactive.path()))
+                if (tk.call({"winfo", "class", tk::Widget(w)}).str() == "Label" &&
+                    tk.call({tk::Widget(w), "cget", "-text"}).str() == ui_tk::InteractiveResultsPanel::WORKING)
+                    working = true;
+            EXPECT_TRUE(working);
+        }
         tk.call({viewer->book, "select", viewer->interactive});
         tk.update();
-        ASSERT_NE(viewer->interactive_panel, nullptr);
+        ASSERT_TRUE(test_support::wait_until(tk, "the panel ready", [&] { return panel().ready(); }, 60000));
+        tk.update();
     }
     ui_tk::InteractiveResultsPanel& panel() { return *viewer->interactive_panel; }
     // Widens the window until the plot box is a multiple of 4 pixels wide,
@@ -120,6 +135,7 @@ TEST_F(InteractiveTab, ReadsExactValuesUnderThePointer) {
 
     // A refresh builds anew and shows the first quantity again.
     panel().refresh();
+    ASSERT_TRUE(test_support::wait_until(tk, "the panel ready again", [&] { return panel().ready(); }, 60000));
     tk.update();
     EXPECT_EQ(panel().quantity_var.get(), "Shear");
     EXPECT_EQ(panel().plots.size(), 1u);

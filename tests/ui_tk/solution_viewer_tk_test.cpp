@@ -43,6 +43,19 @@ public:
         doc_ = app::commands::build_solution(model_, *result_, mode);
         return doc_;
     }
+    // With `use_maker`, the document of another mode is built where the
+    // viewer runs the maker (the thread is recorded).
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view mode) override {
+        if (!use_maker) return {};
+        return [this, m = std::string(mode)] {
+            maker_thread = std::this_thread::get_id();
+            return app::commands::build_solution(model_, *result_, m);
+        };
+    }
+    void adopt_document(std::string_view mode, const solution::schema::DocumentPtr& doc) override {
+        adopted.emplace_back(mode);
+        doc_ = doc;
+    }
     void update_status(std::string_view text) override { statuses.emplace_back(text); }
     std::optional<std::string> solution_stale_message() override { return stale; }
     std::vector<std::string> method_notes() override { return notes; }
@@ -56,6 +69,9 @@ public:
     int closed = 0;
     std::vector<std::string> notes;
     std::vector<std::string> rebuilt;
+    bool use_maker = false;
+    std::vector<std::string> adopted;
+    std::atomic<std::thread::id> maker_thread{};
     std::vector<std::string> statuses;
     std::optional<std::string> stale;
     solution::schema::DocumentPtr doc_;
@@ -225,6 +241,29 @@ TEST_F(ViewerTest, ModeChangeLaysOutTheNewDocument) {
     EXPECT_NE(v->doc, old_doc);
     EXPECT_EQ(v->doc->mode, "compact");
     EXPECT_EQ(tk.call({v->mode_box, "cget", "-state"}).str(), "readonly");
+}
+
+// A host that can build off the interface thread: the change returns at
+// once, the old document stays until the new one is built on the worker,
+// and the host is handed the new one.
+TEST_F(ViewerTest, AModeChangeBuildsTheDocumentOnTheWorker) {
+    host.use_maker = true;
+    auto v = open();
+    ASSERT_TRUE(wait_pages(*v));
+    const auto old_doc = v->doc;
+    tk.call({v->mode_box, "set", "Instructor"});
+    tk.call({"event", "generate", v->mode_box, "<<ComboboxSelected>>"});
+    EXPECT_TRUE(v->busy);
+    EXPECT_EQ(v->doc, old_doc);
+    ASSERT_TRUE(wait_pages(*v));
+    EXPECT_TRUE(host.rebuilt.empty());
+    EXPECT_EQ(host.adopted, (std::vector<std::string>{"instructor"}));
+    EXPECT_NE(host.maker_thread.load(), std::this_thread::get_id());
+    EXPECT_NE(host.maker_thread.load(), std::thread::id());
+    ASSERT_NE(v->doc, old_doc);
+    EXPECT_EQ(v->doc->mode, "instructor");
+    EXPECT_EQ(host.doc_, v->doc);
+    EXPECT_FALSE(v->nav_keys.empty());
 }
 
 TEST_F(ViewerTest, AModeChangeKeepsTheZoomThePersonChose) {

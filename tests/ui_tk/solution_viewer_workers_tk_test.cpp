@@ -414,4 +414,17 @@ TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
     ASSERT_EQ(v->quiz_pages->size(), whole.size());
     for (std::size_t k = 0; k < whole.size(); ++k)
         EXPECT_TRUE((*v->quiz_pages)[k].image.decode().same_pixels(whole[k].image.decode())) << k;
+    // Only the pages near the view get photos, one an event; the last page
+    // gets its photo once the view is scrolled down to it.
+    const auto last_image = [&] {
+        const auto items = tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_strings();
+        return tk.call({v->quiz_canvas, "itemcget", tk::Obj(items.back()), "-image"}).str();
+    };
+    ASSERT_TRUE(test_support::wait_until(
+        tk, "the pages near the view converted",
+        [&] { return v->quiz_converted_pages() > 0 && !v->quiz_converting(); }, 60000));
+    EXPECT_LT(std::size_t(v->quiz_converted_pages()), whole.size());
+    EXPECT_EQ(last_image(), "");
+    tk.call({v->quiz_canvas, "yview", "moveto", 1.0});
+    ASSERT_TRUE(test_support::wait_until(tk, "the last page converted", [&] { return !last_image().empty(); }, 60000));
 }
