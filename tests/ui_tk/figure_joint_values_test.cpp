@@ -1,6 +1,9 @@
-// A value written at a joint (a cable's largest tension at the support
-// where it acts) stands beside that joint, nearer it than any other joint
-// or joint letter, and over no member, value or support.
+// The values written at a joint read as that joint's:
+//   - a cable's largest tension, at the support where it acts, stands
+//     beside that joint, nearer it than any other joint or joint letter,
+//     and over no member, value or support;
+//   - each reaction's value has its own reaction's arrow (or arc) nearer
+//     it than any other reaction's, its own support's other arrows too.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -231,6 +235,171 @@ TEST(JointNotes, TheLargestTensionOfACableStandsBesideItsSupport) {
             }
         }
         EXPECT_GT(figures, 0) << c.name << ": no figure writes the largest tension";
+    }
+}
+
+// --- reactions ----------------------------------------------------------------
+
+// A reaction's symbol as drawn in the reactions' colour: an arrow (its
+// shaft and its head's edges) or an arc (as chords).
+struct Symbol {
+    std::vector<std::pair<Pt, Pt>> edges;
+    Pt tail, tip;  // an arc's: its centre
+    bool arc = false;
+    double radius = 0.0;
+};
+
+std::vector<Symbol> reaction_symbols(const std::vector<Op>& ops) {
+    const Palette pal;
+    std::vector<Symbol> out;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& o = ops[k];
+        if (o.kind == "line" && o.color == pal.react && k + 1 < ops.size() && ops[k + 1].kind == "polygon" &&
+            ops[k + 1].pts.size() == 3 && ops[k + 1].fill && *ops[k + 1].fill == pal.react) {
+            Symbol sym{{{o.pts[0], o.pts[1]}}, o.pts[0], o.pts[1], false};
+            const auto& h = ops[k + 1].pts;
+            for (std::size_t e = 0; e < 3; ++e) sym.edges.emplace_back(h[e], h[(e + 1) % 3]);
+            out.push_back(sym);
+        }
+        if (o.kind == "arc" && o.color == pal.react) {
+            Symbol sym;
+            sym.arc = true;
+            const double cx = (o.box.x0 + o.box.x1) / 2.0, cy = (o.box.y0 + o.box.y1) / 2.0, r = (o.box.x1 - o.box.x0) / 2.0;
+            Pt last{};
+            for (int q = 0; q <= 24; ++q) {
+                const double a = (o.start + (o.end - o.start) * q / 24.0) * std::numbers::pi / 180.0;
+                const Pt p{cx + r * std::cos(a), cy + r * std::sin(a)};
+                if (q > 0) sym.edges.emplace_back(last, p);
+                last = p;
+            }
+            sym.tail = sym.tip = {cx, cy};
+            sym.radius = r;
+            out.push_back(sym);
+        }
+    }
+    // An arc's head (a stub of a shaft and its triangle at the arc's end)
+    // is part of the arc.
+    std::vector<Symbol> kept;
+    for (const Symbol& sym : out) {
+        Symbol* arc = nullptr;
+        if (!sym.arc && std::hypot(sym.tip.x - sym.tail.x, sym.tip.y - sym.tail.y) < 4.0)
+            for (Symbol& o : out)
+                if (o.arc && std::fabs(std::hypot(sym.tip.x - o.tail.x, sym.tip.y - o.tail.y) - o.radius) < 4.0) arc = &o;
+        if (arc != nullptr)
+            arc->edges.insert(arc->edges.end(), sym.edges.begin(), sym.edges.end());
+        else
+            kept.push_back(sym);
+    }
+    for (Symbol& sym : kept)
+        if (sym.arc)
+            for (const Symbol& o : out)
+                if (o.arc && o.tail == sym.tail && o.radius == sym.radius) sym.edges = o.edges;
+    return kept;
+}
+
+double box_to_edge(const Box& b, Pt p, Pt q) {
+    if (meets(b, p, q)) return 0.0;
+    double best = std::min(distance(b, p), distance(b, q));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+        best = std::min(best, to_segment(c, p, q));
+    return best;
+}
+
+double box_to_symbol(const Box& b, const Symbol& sym) {
+    double best = 1e300;
+    for (const auto& [p, q] : sym.edges) best = std::min(best, box_to_edge(b, p, q));
+    return best;
+}
+
+// The reaction values of one drawing whose nearest reaction symbol is not
+// their own: a force's own arrow is the one along its direction nearest
+// its joint, a moment's own arc the one round its joint.
+std::string reaction_value_faults(const Drawing& d, int& seen) {
+    const std::vector<Symbol> symbols = reaction_symbols(d.ops);
+    std::ostringstream out;
+    for (const SceneReaction& r : d.scene.reactions) {
+        if (!r.label || !r.type || (r.value && *r.value == 0.0)) continue;
+        const auto it = d.view.node.find(r.node);
+        if (it == d.view.node.end()) continue;
+        const Pt J = d.view.p(it->second);
+        const Symbol* own = nullptr;
+        double own_d = 1e300;
+        for (const Symbol& sym : symbols) {
+            double dj = 1e300;
+            if (*r.type == "moment") {
+                if (sym.arc) dj = std::hypot(sym.tail.x - J.x, sym.tail.y - J.y);
+            } else if (!sym.arc) {
+                const Pt u{r.dx.value_or(0.0), -r.dy.value_or(0.0)};
+                const Pt v{sym.tip.x - sym.tail.x, sym.tip.y - sym.tail.y};
+                const double un = std::hypot(u.x, u.y), vn = std::hypot(v.x, v.y);
+                if (un > 0.0 && vn > 0.0 && std::fabs(u.x * v.x + u.y * v.y) >= 0.97 * un * vn)
+                    dj = to_segment(J, sym.tail, sym.tip);
+            }
+            if (dj < own_d) own_d = dj, own = &sym;
+        }
+        if (own == nullptr) continue;
+        for (const Op& t : d.ops) {
+            if (t.kind != "text" || t.text != *r.label) continue;
+            ++seen;
+            const double mine = box_to_symbol(t.box, *own);
+            for (const Symbol& sym : symbols)
+                if (&sym != own && box_to_symbol(t.box, sym) <= mine)
+                    out << "  \"" << t.text << "\" is " << mine << " px from its own " << (own->arc ? "arc" : "arrow")
+                        << " but " << box_to_symbol(t.box, sym) << " px from another reaction's "
+                        << (sym.arc ? "arc" : "arrow") << "\n";
+        }
+    }
+    return out.str();
+}
+
+ms::Member frame_bar(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); }
+
+// A portal A-C-D-B: columns A (0, 0) to C (0, 4) and B (6, foot) to
+// D (6, 4), beam C-D under 10 kN/m, `sideways` kN level at C.
+ms::StructuralModel portal(const std::string& a, const std::string& b, double foot, double sideways) {
+    std::vector<ms::NodalLoad> nodal;
+    if (sideways != 0.0) nodal.emplace_back(1, 3, sideways, 0.0);
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, foot), ms::Node(3, 0, 4), ms::Node(4, 6, 4)},
+                               {frame_bar(1, 1, 3), frame_bar(2, 3, 4), frame_bar(3, 2, 4)},
+                               {ms::Support(1, a), ms::Support(2, b)}, nodal, {test_support::udl(1, 2, 6.0, 10.0)});
+}
+
+// A 6 m beam A-B under 10 kN/m and 20 kN at 45 degrees 2 m from A.
+ms::StructuralModel beam(const std::string& a, const std::string& b) {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {frame_bar(1, 1, 2)},
+                               {ms::Support(1, a), ms::Support(2, b)}, {},
+                               {test_support::udl(1, 1, 6.0, 10.0),
+                                test_support::point_load(2, 1, 2.0, 20.0, std::sqrt(0.5), -std::sqrt(0.5))});
+}
+
+// Supports of two and three reactions (pins and fixed ends) at the feet of
+// portals, one foot raised, and at the ends of beams: in every figure
+// that draws the reactions each value's nearest reaction symbol is its
+// own, its own support's other arrow or arc included.
+TEST(ReactionValues, EachValuesNearestArrowIsItsOwn) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+    } cases[] = {
+        {"portal fixed at A, pinned at B 1 m up", portal("fixed", "pin", 1.0, 0.0)},
+        {"portal fixed at A, pinned at B 1 m up, pushed at C", portal("fixed", "pin", 1.0, 8.0)},
+        {"portal pinned at both feet", portal("pin", "pin", 0.0, 8.0)},
+        {"portal fixed at both feet", portal("fixed", "fixed", 0.0, 8.0)},
+        {"portal pinned at A, fixed at B 1 m down", portal("pin", "fixed", -1.0, 8.0)},
+        {"beam pinned and on a roller", beam("pin", "roller")},
+        {"beam fixed at A, pinned at B", beam("fixed", "pin")},
+        {"beam pinned at both ends", beam("pin", "pin")},
+    };
+    for (const auto& c : cases) {
+        const auto [doc, why] = solved(c.model, "direct_stiffness");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        int seen = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f, c.name)) {
+                if (d.tiny || d.scene.reactions.empty() || d.scene.diagram) continue;
+                EXPECT_EQ(reaction_value_faults(d, seen), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GT(seen, 0) << c.name << ": no reaction value is drawn";
     }
 }
 
