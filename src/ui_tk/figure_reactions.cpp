@@ -244,6 +244,23 @@ double box_to_symbol(const Box& b, const ReactionShape& sh, double s) {
     return best;
 }
 
+// Whether a label at `b` lies as near another reaction's arrow (its shaft
+// or head) or arc as its own reaction's: the value by one support's arrow
+// head and another's arc reads as either's.  `Drawn`: each reaction's
+// symbol as drawn (`shape`), and whether it is a zero drawn as its label
+// alone (`zero`).
+template <class Drawn>
+bool nearer_another(const std::vector<Drawn>& drawn, const Drawn& own, const Box& b, double s) {
+    if (own.zero) return false;
+    const auto to = [&](const Drawn& o) {
+        return o.shape.moment ? box_to_symbol(b, o.shape, s) : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.shape, s));
+    };
+    const double mine = to(own);
+    for (const Drawn& o : drawn)
+        if (&o != &own && !o.zero && to(o) <= mine) return true;
+    return false;
+}
+
 // A place for a label: its anchor point and anchor.
 struct Cand {
     Pt at;
@@ -397,6 +414,7 @@ void reaction_layer(Pass& ps) {
     // of its own support's ("Bx" beside the By arrow's head), measured
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
+        if (nearer_another(drawn, own, b, s)) return true;
         // Nor close by another reaction's arrow or arc, where the two run
         // into one another, nor by its head, where the value reads as part
         // of it: a gap is seen between them.
