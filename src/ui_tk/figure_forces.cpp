@@ -140,9 +140,10 @@ public:
     // `span`: each value over its own member's span; else (a chain of
     // members: a cable) only nearer its own member than any other.
     // `leaders`: the leaders of the values placed so far.
+    // `letters`: the boxes of the joint letters.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
-           const Leaders& leaders)
-        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders) {}
+           const Leaders& leaders, const std::vector<Box>& letters)
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters) {}
 
     // Beside its own member, at the largest size from `largest` (11 px
     // where not given) down to `least` (8 px) that finds a free place.
@@ -173,7 +174,7 @@ public:
         const double close = 24.0 * s_ - 2.0;
         const auto fits = [&](const Box& b) {
             return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b) &&
-                   off_symbols(b);
+                   off_symbols(b) && off_letters(b);
         };
         for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
              size -= 1.0) {
@@ -292,7 +293,9 @@ public:
                         const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box)) continue;
+                        if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
+                            !off_letters(f.box))
+                            continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
                         return Placed{f.point, font, bg, std::pair{from, end}};
@@ -313,6 +316,21 @@ public:
             for (const AxialLabel& al : labels_)
                 if (to_segment(p, al.a, al.b) < 1.5 * s_ && to_segment(q, al.a, al.b) < 1.5 * s_) return false;
             return true;
+        });
+    }
+
+    // Whether a value's box keeps clear of every joint letter: a letter's
+    // width and more off one on its line, where the two would read as one
+    // text ("G 20.83 (T)"), and a gap off any other.  (The boxes measured
+    // here and the ones drawn differ by the glyphs' bearings: a margin of
+    // a pixel or two keeps the drawn ones apart as well.)
+    bool off_letters(const Box& b) const {
+        return std::none_of(letters_.begin(), letters_.end(), [&](const Box& l) {
+            const double shared = std::min(b.y1, l.y1) - std::max(b.y0, l.y0);
+            const double across = std::max(b.x0 - l.x1, l.x0 - b.x1);
+            const double apart = std::hypot(std::max({b.x0 - l.x1, 0.0, l.x0 - b.x1}),
+                                            std::max({b.y0 - l.y1, 0.0, l.y0 - b.y1}));
+            return (shared > 0.4 * (l.y1 - l.y0) && across < 10.0 * s_) || apart < 5.0 * s_;
         });
     }
 
@@ -379,6 +397,7 @@ private:
     double s_;
     bool span_;
     const Leaders& leaders_;
+    const std::vector<Box>& letters_;
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -396,7 +415,7 @@ constexpr const char* RULE_NOTE =
 }  // namespace
 
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H) {
+                                 int H, const std::vector<Box>& letters) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting || labels.empty()) return 0;
     // The shortest members choose first: they have the least room.
@@ -408,7 +427,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     });
     const bool truss = branched(labels);
     Leaders leaders;
-    const Placer placer(ctx, d, labels, s, truss, leaders);
+    const Placer placer(ctx, d, labels, s, truss, leaders, letters);
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
     std::vector<std::optional<Placed>> plan(labels.size());

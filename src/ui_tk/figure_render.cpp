@@ -1300,7 +1300,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const bool letters_noted = ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
-                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H);
+                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters);
     if (axial_labels.empty()) letters_note();
     joint_notes(ctx, d, scene, view, s, letters);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)

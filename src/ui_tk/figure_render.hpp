@@ -526,9 +526,10 @@ struct AxialLabel {
 // Labels the members' forces, each over its own member's span, and where
 // they cannot all be placed keeps the largest tension and compression of
 // each chord and of the web before the rest, with a note at the foot of
-// the H px tall figure; returns how many were left out.
+// the H px tall figure; returns how many were left out.  `letters`: the
+// boxes of the joint letters drawn, which every value keeps clear of.
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H);
+                                 int H, const std::vector<Box>& letters = {});
 
 // Texts.
 std::string axial_text(double n);
