@@ -221,6 +221,7 @@ PracticePanel::PracticePanel(SolutionViewer& v, const Widget& p) : viewer(v), ap
 
 PracticePanel::~PracticePanel() {
     refit_job.cancel();
+    list_job_.cancel();
     card_bindings_.clear();
     list_bindings_.clear();
     bindings_.clear();
@@ -503,51 +504,83 @@ std::string PracticePanel::unit_text(const Question& question) const {
     return units::quantity(*question.quantity, unit_system()).text;
 }
 
+namespace {
+// Rows of the question list made at once, and then each event after.
+constexpr std::size_t FIRST_ROWS = 40;
+constexpr std::size_t ROW_BATCH = 20;
+}  // namespace
+
 void PracticePanel::refresh_list() {
+    list_job_.cancel();
     list_bindings_.clear();
     destroy_children(tk, list_frame);
     rows.clear();
+    row_parts_.clear();
+    rows.reserve(questions.size());
+    row_parts_.reserve(questions.size());
     const std::string system = unit_system();
-    for (std::size_t n = 0; n < questions.size(); ++n) {
-        const Question& q = questions[n];
-        const bool selected = static_cast<int>(n) == index;
-        const char* bg = selected ? pp::CARD : pp::SIDEBAR;
-        const pp::StateStyle& st = pp::state_style(states.at(q.key));
-
-        const Widget row = make(list_frame, "row");
-        tk.call({"frame", row, "-background", bg, "-cursor", "hand2"});
-        tk.call({"pack", row, "-fill", "x"});
-        const Widget strip = make(row, "strip");
-        tk.call({"frame", strip, "-width", 4, "-background", selected ? pp::ACCENT : bg});
-        tk.call({"pack", strip, "-side", "left", "-fill", "y"});
-        const Widget dot = make(row, "dot");
-        tk.call({"canvas", dot, "-width", 16, "-height", 16, "-background", bg, "-highlightthickness", 0});
-        tk.call({dot, "create", "oval", 2, 2, 14, 14, "-fill", st.fill, "-outline", st.outline, "-width", 2});
-        tk.call({"pack", dot, "-side", "left", "-padx", Obj::list({8, 8}), "-pady", 10, "-anchor", "n"});
-        const Widget text = make(row, "text");
-        tk.call({"frame", text, "-background", bg});
-        tk.call({"pack", text, "-side", "left", "-fill", "x", "-expand", 1, "-pady", 6, "-padx", Obj::list({0, 10})});
-        const Widget heading = make(text, "heading");
-        tk.call({"label", heading, "-text", "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " +
-                                                pp::topic(q),
-                 "-font", font(8, true), "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg, "-anchor",
-                 "w"});
-        tk.call({"pack", heading, "-fill", "x"});
-        const Widget prompt = make(text, "prompt");
-        tk.call({"label", prompt, "-text", pp::short_prompt(practice::prompt_text(q, system)), "-font", font(9),
-                 "-foreground", pp::INK, "-background", bg, "-anchor", "w", "-justify", "left", "-wraplength", 230});
-        tk.call({"pack", prompt, "-fill", "x"});
-        const Widget sep = make(list_frame, "sep");
-        tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
-        tk.call({"pack", sep, "-fill", "x"});
-        const int position = static_cast<int>(n);
-        for (const Widget& w : {row, dot, text, heading, prompt})
-            list_bindings_.push_back(
-                tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
-        rows.push_back(row);
-    }
+    for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
+    if (!list_complete()) list_job_ = tk.after(0, [this] { make_rows(); });
     viewer.bind_diagram_wheel(list_canvas);
     update_score();
+}
+
+void PracticePanel::make_rows() {
+    const std::string system = unit_system();
+    for (std::size_t k = 0; k < ROW_BATCH && !list_complete(); ++k) make_row(rows.size(), system);
+    if (!list_complete()) list_job_ = tk.after(0, [this] { make_rows(); });
+}
+
+void PracticePanel::make_row(std::size_t n, const std::string& system) {
+    const Question& q = questions[n];
+    const Widget row = make(list_frame, "row");
+    tk.call({"frame", row, "-cursor", "hand2"});
+    tk.call({"pack", row, "-fill", "x"});
+    RowParts parts;
+    parts.strip = make(row, "strip");
+    tk.call({"frame", parts.strip, "-width", 4});
+    tk.call({"pack", parts.strip, "-side", "left", "-fill", "y"});
+    parts.dot = make(row, "dot");
+    tk.call({"canvas", parts.dot, "-width", 16, "-height", 16, "-highlightthickness", 0});
+    parts.oval = tk.call({parts.dot, "create", "oval", 2, 2, 14, 14, "-width", 2}).str();
+    tk.call({"pack", parts.dot, "-side", "left", "-padx", Obj::list({8, 8}), "-pady", 10, "-anchor", "n"});
+    parts.text = make(row, "text");
+    tk.call({"frame", parts.text});
+    tk.call({"pack", parts.text, "-side", "left", "-fill", "x", "-expand", 1, "-pady", 6, "-padx", Obj::list({0, 10})});
+    parts.heading = make(parts.text, "heading");
+    tk.call({"label", parts.heading, "-text",
+             "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " + pp::topic(q), "-font",
+             font(8, true), "-anchor", "w"});
+    tk.call({"pack", parts.heading, "-fill", "x"});
+    parts.prompt = make(parts.text, "prompt");
+    tk.call({"label", parts.prompt, "-text", pp::short_prompt(practice::prompt_text(q, system)), "-font", font(9),
+             "-foreground", pp::INK, "-anchor", "w", "-justify", "left", "-wraplength", 230});
+    tk.call({"pack", parts.prompt, "-fill", "x"});
+    const Widget sep = make(list_frame, "sep");
+    tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
+    tk.call({"pack", sep, "-fill", "x"});
+    const int position = static_cast<int>(n);
+    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt})
+        list_bindings_.push_back(tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
+    rows.push_back(row);
+    row_parts_.push_back(std::move(parts));
+    style_row(position);
+}
+
+void PracticePanel::style_row(int n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= rows.size()) return;
+    const auto at = static_cast<std::size_t>(n);
+    const bool selected = n == index;
+    const char* bg = selected ? pp::CARD : pp::SIDEBAR;
+    const pp::StateStyle& st = pp::state_style(states.at(questions[at].key));
+    const RowParts& parts = row_parts_[at];
+    tk.call({rows[at], "configure", "-background", bg});
+    tk.call({parts.strip, "configure", "-background", selected ? pp::ACCENT : bg});
+    tk.call({parts.dot, "configure", "-background", bg});
+    tk.call({parts.dot, "itemconfigure", parts.oval, "-fill", st.fill, "-outline", st.outline});
+    tk.call({parts.text, "configure", "-background", bg});
+    tk.call({parts.heading, "configure", "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg});
+    tk.call({parts.prompt, "configure", "-background", bg});
 }
 
 void PracticePanel::update_score() {
@@ -584,9 +617,12 @@ void PracticePanel::show(int requested) {
         tk.call({"pack", none, "-anchor", "w"});
         return;
     }
-    const bool changed = requested != index;
+    const int before = index;
     index = std::max(0, std::min(requested, static_cast<int>(questions.size()) - 1));
-    if (changed && !rows.empty()) refresh_list();
+    if (index != before) {
+        style_row(before);
+        style_row(index);
+    }
     const Question q = questions[static_cast<std::size_t>(index)];
     const std::string state = states.at(q.key);
     clear_body();
@@ -859,7 +895,8 @@ void PracticePanel::submit() {
     tk.call({reveal_btn, "configure", "-state", attempts[q.key] >= pp::REVEAL_AFTER ? "normal" : "disabled"});
     update_attempts(q);
     update_state_label(q);
-    refresh_list();
+    style_row(index);
+    update_score();
     if (finished()) viewer.give_up_practice_first();
 }
 
@@ -898,7 +935,8 @@ void PracticePanel::reveal() {
     set_feedback("Answer: " + practice::display_answer(q, unit_system()), "info");
     update_attempts(q);
     update_state_label(q);
-    refresh_list();
+    style_row(index);
+    update_score();
     if (finished()) viewer.give_up_practice_first();
 }
 

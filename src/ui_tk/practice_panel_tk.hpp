@@ -20,6 +20,10 @@
 // event loop (the "Show the solution?" box) is followed by a check that the
 // panel still exists.
 //
+// The question list is made a few rows an event, so a long list never
+// holds the event loop; a change of question or state restyles the rows
+// concerned in place.
+//
 // Threads: user-interface thread only.  The hint is typeset on this thread
 // without RENDER_LOCK, so a page layout running on a worker never blocks it.
 #pragma once
@@ -189,7 +193,13 @@ public:
     // List, units and score.
     std::string unit_system() const;
     std::string unit_text(const Question& question) const;
+    // Rebuilds the question list: the first rows at once, the rest a few
+    // rows an event (`rows` grows in question order until it holds one row
+    // per question).
     void refresh_list();
+    bool list_complete() const { return rows.size() == questions.size(); }
+    // Restyles the made row of question `n` (selection and state) in place.
+    void style_row(int n);
     void update_score();
     void refresh_units();
 
@@ -229,7 +239,7 @@ public:
     platform::tk::Widget shuffle_btn, reset_btn;
     std::optional<platform::tk::Widget> give_up_btn;
     std::string body_window;
-    std::vector<platform::tk::Widget> rows;
+    std::vector<platform::tk::Widget> rows;  // rows[n] is question n's, once made
 
     // The card on show (rebuilt by `show`).
     platform::tk::Widget state_label, reveal_btn, attempt_label, feedback_box, feedback, hint_box;
@@ -255,6 +265,16 @@ private:
     void build_main(const platform::tk::Widget& work);
     platform::tk::Widget make(const platform::tk::Widget& in, std::string_view stem);
     platform::tk::Obj cmd(std::function<void()> fn, std::vector<platform::tk::Command>& owner);
+    void make_row(std::size_t n, const std::string& system);
+    void make_rows();
+
+    // The recolourable parts of a made list row.
+    struct RowParts {
+        platform::tk::Widget strip, dot, text, heading, prompt;
+        std::string oval;
+    };
+    std::vector<RowParts> row_parts_;
+    platform::tk::Timer list_job_;  // makes the next rows of the list
 
     std::vector<platform::tk::Command> commands_;       // header buttons
     std::vector<platform::tk::Binding> bindings_;       // sizing of list and card

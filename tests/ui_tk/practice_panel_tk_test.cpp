@@ -313,6 +313,53 @@ TEST_F(PanelTest, BuildsHeaderListAndFirstCard) {
     EXPECT_EQ(tk.call({p.hint_btn, "cget", "-padx"}).as_int(), 10);
 }
 
+// A frame of three storeys and three bays has far more questions than the
+// list shows.  The list gives the event loop back before it is whole, its
+// first rows there at once and the rest made in order; moving between
+// questions or marking one restyles the rows concerned and keeps every row.
+TEST_F(PanelTest, LongListIsMadeInStepsAndChangedInPlace) {
+    auto& p = open(test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    const std::size_t total = p.questions.size();
+    ASSERT_GT(total, 100u);
+    p.refresh_list();
+    EXPECT_GE(p.rows.size(), 20u);
+    EXPECT_LT(p.rows.size(), total);
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] { return p.list_complete(); }));
+    ASSERT_EQ(p.rows.size(), total);
+    // rows[n] is question n's: its heading numbers it and names its topic.
+    for (const std::size_t n : {std::size_t{0}, total / 2, total - 1}) {
+        const std::string heading = "Q" + std::to_string(n + 1) + " \u00B7 " + pp::topic(p.questions[n]);
+        EXPECT_TRUE(has_text(p.rows[n], heading)) << heading;
+    }
+
+    auto paths = [](const std::vector<tk::Widget>& rows) {
+        std::vector<std::string> out;
+        for (const tk::Widget& w : rows) out.push_back(w.path());
+        return out;
+    };
+    const std::vector<std::string> before = paths(p.rows);
+    const int last = static_cast<int>(total) - 1;
+    p.show(last);
+    tk.update();
+    EXPECT_EQ(paths(p.rows), before);
+    EXPECT_EQ(option(p.rows[0], "-background"), pp::SIDEBAR);
+    EXPECT_EQ(option(p.rows.back(), "-background"), pp::CARD);
+    EXPECT_TRUE(has_text(p.body, "Question " + std::to_string(total) + " of " + std::to_string(total)));
+
+    // A wrong size turns that row's dot red, in place.
+    const int sized = position_where([](const practice::Question& q) { return q.kind == "number"; });
+    p.show(sized);
+    p.value_var.set("123456789");
+    p.submit();
+    tk.update();
+    EXPECT_EQ(paths(p.rows), before);
+    EXPECT_EQ(p.states.at(p.questions[static_cast<std::size_t>(sized)].key), "wrong");
+    EXPECT_EQ(dot_fill(sized), "#dc2626");
+    EXPECT_EQ(option(p.rows[static_cast<std::size_t>(sized)], "-background"), pp::CARD);
+    EXPECT_EQ(option(p.rows.back(), "-background"), pp::SIDEBAR);
+    EXPECT_EQ(dot_fill(0), "#ffffff");
+}
+
 TEST_F(PanelTest, ReturnMarksTheAnswer) {
     auto& p = open();
     const int ay = position_of("reaction:A:Ry");
