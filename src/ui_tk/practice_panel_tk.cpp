@@ -365,7 +365,16 @@ void PracticePanel::build_sidebar(const Widget& work) {
     tk.call({"canvas", list_canvas, "-background", pp::SIDEBAR, "-borderwidth", 0, "-highlightthickness", 0});
     const Widget bar = make(holder, "bar");
     tk.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({list_canvas, "yview"})});
-    tk.call({list_canvas, "configure", "-yscrollcommand", style::controls::autohide(tk, bar)});
+    // The scroll bar hides while the whole list is in view; a view that
+    // moves towards the last made rows asks for the next ones.
+    const Obj hide = style::controls::autohide(tk, bar);
+    commands_.push_back(tk.command([this, hide](const std::vector<Obj>& args) {
+        std::vector<Obj> words = hide.as_list();
+        words.insert(words.end(), args.begin(), args.end());
+        tk.call(words);
+        want_rows();
+    }));
+    tk.call({list_canvas, "configure", "-yscrollcommand", Obj(commands_.back())});
     tk.call({"pack", bar, "-side", "right", "-fill", "y"});
     tk.call({"pack", list_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     list_frame = make(list_canvas, "rows");
@@ -505,7 +514,9 @@ std::string PracticePanel::unit_text(const Question& question) const {
 }
 
 namespace {
-// Rows of the question list made at once, and then each event after.
+// Rows of the question list made at once (more than a tall screen shows),
+// then a few more at a time while the made rows end less than a view's
+// height below the view.
 constexpr std::size_t FIRST_ROWS = 40;
 constexpr std::size_t ROW_BATCH = 20;
 }  // namespace
@@ -516,19 +527,32 @@ void PracticePanel::refresh_list() {
     destroy_children(tk, list_frame);
     rows.clear();
     row_parts_.clear();
-    rows.reserve(questions.size());
-    row_parts_.reserve(questions.size());
     const std::string system = unit_system();
     for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
-    if (!list_complete()) list_job_ = tk.after(0, [this] { make_rows(); });
+    want_rows();
     viewer.bind_diagram_wheel(list_canvas);
     update_score();
 }
 
+void PracticePanel::want_rows() {
+    if (!list_complete() && !list_job_.pending()) list_job_ = tk.after_idle([this] { make_rows(); });
+}
+
 void PracticePanel::make_rows() {
+    if (list_complete()) return;
+    try {
+        // Measured after the layout of the rows made so far (idle order).
+        const auto made = static_cast<double>(tk.call({"winfo", "reqheight", list_frame}).as_int());
+        int view = static_cast<int>(tk.call({"winfo", "height", list_canvas}).as_int());
+        if (view <= 1) view = 1000;
+        const double bottom = tk.call({list_canvas, "canvasy", view}).as_double();
+        if (made >= bottom + view) return;
+    } catch (const tk::TclError&) {
+        return;
+    }
     const std::string system = unit_system();
     for (std::size_t k = 0; k < ROW_BATCH && !list_complete(); ++k) make_row(rows.size(), system);
-    if (!list_complete()) list_job_ = tk.after(0, [this] { make_rows(); });
+    want_rows();
 }
 
 void PracticePanel::make_row(std::size_t n, const std::string& system) {

@@ -20,9 +20,10 @@
 // event loop (the "Show the solution?" box) is followed by a check that the
 // panel still exists.
 //
-// The question list is made a few rows an event, so a long list never
-// holds the event loop; a change of question or state restyles the rows
-// concerned in place.
+// The question list makes the rows a reader can see (and a view's height
+// beyond), more as it scrolls, so a long list neither holds the event loop
+// nor fills the window with widgets; a change of question or state
+// restyles the rows concerned in place.
 //
 // Threads: user-interface thread only.  The hint is typeset on this thread
 // without RENDER_LOCK, so a page layout running on a worker never blocks it.
@@ -193,9 +194,9 @@ public:
     // List, units and score.
     std::string unit_system() const;
     std::string unit_text(const Question& question) const;
-    // Rebuilds the question list: the first rows at once, the rest a few
-    // rows an event (`rows` grows in question order until it holds one row
-    // per question).
+    // Rebuilds the question list: the first rows at once, the others as the
+    // list is scrolled towards them (`rows` grows in question order; it
+    // holds one row per question once the reader has scrolled to the end).
     void refresh_list();
     bool list_complete() const { return rows.size() == questions.size(); }
     // Restyles the made row of question `n` (selection and state) in place.
@@ -267,6 +268,7 @@ private:
     platform::tk::Obj cmd(std::function<void()> fn, std::vector<platform::tk::Command>& owner);
     void make_row(std::size_t n, const std::string& system);
     void make_rows();
+    void want_rows();  // makes more rows on the next idle if the view needs them
 
     // The recolourable parts of a made list row.
     struct RowParts {

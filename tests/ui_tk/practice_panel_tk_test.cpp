@@ -314,17 +314,23 @@ TEST_F(PanelTest, BuildsHeaderListAndFirstCard) {
 }
 
 // A frame of three storeys and three bays has far more questions than the
-// list shows.  The list gives the event loop back before it is whole, its
-// first rows there at once and the rest made in order; moving between
-// questions or marking one restyles the rows concerned and keeps every row.
-TEST_F(PanelTest, LongListIsMadeInStepsAndChangedInPlace) {
+// list shows.  The list makes the rows in view and a view's height more,
+// the others as the reader scrolls to them; moving between questions or
+// marking one restyles the rows concerned and keeps every row.
+TEST_F(PanelTest, LongListMakesRowsAsItScrollsAndChangesThemInPlace) {
     auto& p = open(test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
     const std::size_t total = p.questions.size();
     ASSERT_GT(total, 100u);
-    p.refresh_list();
-    EXPECT_GE(p.rows.size(), 20u);
+    tk.update();
+    const auto view = tk.call({"winfo", "height", p.list_canvas}).as_int();
+    ASSERT_GT(view, 100);
+    EXPECT_GE(tk.call({"winfo", "reqheight", p.list_frame}).as_int(), 2 * view);
     EXPECT_LT(p.rows.size(), total);
-    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] { return p.list_complete(); }));
+    // Scrolling to the end, again and again, makes the rest.
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] {
+        tk.call({p.list_canvas, "yview", "moveto", 1.0});
+        return p.list_complete();
+    }));
     ASSERT_EQ(p.rows.size(), total);
     // rows[n] is question n's: its heading numbers it and names its topic.
     for (const std::size_t n : {std::size_t{0}, total / 2, total - 1}) {
