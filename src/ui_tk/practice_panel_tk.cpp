@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -16,6 +17,14 @@
 #include "units.hpp"
 
 namespace ui_tk {
+
+// The questions made on a worker, handed over under the mutex.
+struct PracticePanel::Prepared {
+    std::mutex mutex;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<solution::practice::Question> questions;
+};
 
 namespace tk = platform::tk;
 namespace pl = paged_layout;
@@ -201,6 +210,9 @@ void destroy_children(tk::Interp& tk, const Widget& w) {
     for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tk.call({"destroy", c});
 }
 
+constexpr const char* PREPARING = "Preparing questions\u2026";
+constexpr const char* FAILED = "The practice questions could not be made.";
+
 // Radio buttons of a card start with no option chosen: their variable
 // holds "", which must not read as the "tristate" value (Tk's default).
 constexpr const char* NO_TRISTATE = "\x01";
@@ -220,6 +232,7 @@ PracticePanel::PracticePanel(SolutionViewer& v, const Widget& p) : viewer(v), ap
 }
 
 PracticePanel::~PracticePanel() {
+    prepare_job_.cancel();
     refit_job.cancel();
     list_job_.cancel();
     card_bindings_.clear();
@@ -250,15 +263,68 @@ void PracticePanel::build() {
     if (message && !message->empty()) {
         locked_message = *message;
         build_lock(*message);
+        ready_ = true;
         return;
     }
     const model::structure::ModelPtr model = app.held_model();
     const engine::types::ClassificationPtr cls = app.held_classification();
     const solver::result::AnalysisResultPtr result = app.held_result();
-    if (result) {
-        const solution::labels::Labels labels = model ? solution::labels::make_labels(*model) : solution::labels::Labels{};
-        questions = practice::generate(model.get(), cls.get(), *result, labels, viewer.doc.get());
+    if (!result) return build_practice();
+    // A large frame has thousands of questions: they are made on a worker
+    // while the tab says so.
+    preparing = make(parent, "preparing");
+    tk.call({"label", *preparing, "-text", PREPARING, "-background", pp::PAGE, "-foreground", pp::MUTED, "-font",
+             font(11), "-anchor", "w", "-padx", 24, "-pady", 24});
+    tk.call({"pack", *preparing, "-fill", "x"});
+    auto made = std::make_shared<Prepared>();
+    auto work = [made, model, cls, result, doc = viewer.doc] {
+        std::vector<Question> qs;
+        std::exception_ptr error;
+        try {
+            const solution::labels::Labels labels =
+                model ? solution::labels::make_labels(*model) : solution::labels::Labels{};
+            qs = practice::generate(model.get(), cls.get(), *result, labels, doc.get());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(made->mutex);
+        made->questions = std::move(qs);
+        made->error = error;
+        made->done = true;
+    };
+    if (!solution_viewer::start_display_worker(work)) work();  // no thread: made here
+    poll_questions(made);
+}
+
+void PracticePanel::poll_questions(const std::shared_ptr<Prepared>& made) {
+    {
+        std::lock_guard lock(made->mutex);
+        if (!made->done) {
+            prepare_job_ = tk.after(20, [this, made] { poll_questions(made); });
+            return;
+        }
     }
+    if (preparing) tk.call({"destroy", *preparing});
+    preparing.reset();
+    if (made->error) {
+        try {
+            std::rethrow_exception(made->error);
+        } catch (const std::exception& e) {
+            failed_message = std::string(FAILED) + " " + e.what();
+        } catch (...) {
+            failed_message = FAILED;
+        }
+        const Widget why = make(parent, "failed");
+        tk.call({"label", why, "-text", *failed_message, "-background", pp::PAGE, "-foreground", "#991b1b", "-font",
+                 font(11), "-anchor", "w", "-justify", "left", "-wraplength", 760, "-padx", 24, "-pady", 24});
+        tk.call({"pack", why, "-fill", "x"});
+        return;
+    }
+    questions = std::move(made->questions);
+    build_practice();
+}
+
+void PracticePanel::build_practice() {
     std::map<std::string, std::string> fresh_states;
     std::map<std::string, int> fresh_attempts;
     for (const Question& q : questions) {
@@ -277,6 +343,7 @@ void PracticePanel::build() {
     build_main(work);
     refresh_list();
     show(0);
+    ready_ = true;
 }
 
 void PracticePanel::build_lock(const std::string& message) {

@@ -25,7 +25,9 @@
 // nor fills the window with widgets; a change of question or state
 // restyles the rows concerned in place.
 //
-// Threads: user-interface thread only.  The hint is typeset on this thread
+// Threads: user-interface thread only, but for the questions, which are
+// made on a display worker from the held (immutable) model, result and
+// document, and handed back under a mutex.  The hint is typeset on this thread
 // without RENDER_LOCK, so a page layout running on a worker never blocks it.
 #pragma once
 
@@ -177,8 +179,10 @@ public:
     // The text of a typed or chosen answer, or the ticked names.
     using Response = std::variant<std::string, std::vector<std::string>>;
 
-    // Builds the tab in `parent` (its old children go first).  Errors of the
-    // question generation pass to the caller.
+    // Builds the tab in `parent` (its old children go first): the lock
+    // notice, or "Preparing questions…" while the questions are made on a
+    // worker, then the header, list and first card.  An error of the
+    // question making is shown in the tab (`failed_message`).
     PracticePanel(SolutionViewer& viewer, const platform::tk::Widget& parent);
     ~PracticePanel();
     PracticePanel(const PracticePanel&) = delete;
@@ -234,6 +238,13 @@ public:
     int index = 0;
     // The stale-solution message of a locked panel; none while practising.
     std::optional<std::string> locked_message;
+    // Why no questions could be made, once that is known.
+    std::optional<std::string> failed_message;
+    // Whether the tab shows what it settles on (the questions, the lock or
+    // the failure), after the questions were made.
+    bool ready() const { return ready_ || failed_message.has_value(); }
+    // The "Preparing questions…" line while the questions are being made.
+    std::optional<platform::tk::Widget> preparing;
 
     // Header, list and practice area (built once).
     platform::tk::Widget score, progress, counts, list_canvas, list_frame, canvas, body;
@@ -259,7 +270,10 @@ public:
     std::function<bool(const std::string&, const std::string&, const platform::tk::Widget&)> ask_yes_no;
 
 private:
+    struct Prepared;
     void build();
+    void poll_questions(const std::shared_ptr<Prepared>& made);
+    void build_practice();
     void build_lock(const std::string& message);
     void build_header();
     void build_sidebar(const platform::tk::Widget& work);
@@ -285,6 +299,8 @@ private:
     std::vector<platform::tk::Binding> list_bindings_;  // the list rows' clicks
     std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's picture
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    platform::tk::Timer prepare_job_;  // polls for the made questions
+    bool ready_ = false;
 };
 
 }  // namespace ui_tk

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -99,7 +101,8 @@ protected:
         viewer = ui_tk::show(*host, tk.root());
         tk.update();
         tk.call({viewer->book, "select", viewer->practice});
-        test_support::pump_until(tk, [&] { return viewer->practice_panel != nullptr; });
+        // The questions are made on a worker: wait for the card.
+        test_support::pump_until(tk, [&] { return viewer->practice_panel && viewer->practice_panel->ready(); });
         tk.update();
         EXPECT_NE(viewer->practice_panel, nullptr);
         return *viewer->practice_panel;
@@ -364,6 +367,43 @@ TEST_F(PanelTest, LongListMakesRowsAsItScrollsAndChangesThemInPlace) {
     EXPECT_EQ(option(p.rows[static_cast<std::size_t>(sized)], "-background"), pp::CARD);
     EXPECT_EQ(option(p.rows.back(), "-background"), pp::SIDEBAR);
     EXPECT_EQ(dot_fill(0), "#ffffff");
+}
+
+// The questions are made on a worker: until they come the tab says it is
+// preparing them and the window keeps answering; then the card shows.
+TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
+    namespace sv = ui_tk::solution_viewer;
+    host = std::make_unique<PracticeHost>(tk, loaded_beam(), "classical_equilibrium");
+    viewer = ui_tk::show(*host, tk.root());
+    tk.update();
+    // Workers started from here on wait for the gate.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    sv::set_thread_starter([gate](std::function<void()> body) {
+        return std::thread([gate, body = std::move(body)] {
+            while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            body();
+        });
+    });
+    tk.call({viewer->book, "select", viewer->practice});
+    ASSERT_TRUE(test_support::wait_until(tk, "the panel", [&] { return viewer->practice_panel != nullptr; }));
+    tk.update();
+    auto& p = panel();
+    EXPECT_FALSE(p.ready());
+    EXPECT_TRUE(p.questions.empty());
+    EXPECT_TRUE(has_text(viewer->practice, "Preparing questions\u2026"));
+    // The tab can be left and shown again meanwhile.
+    tk.call({viewer->book, "select", viewer->detail});
+    tk.update();
+    tk.call({viewer->book, "select", viewer->practice});
+    tk.update();
+    gate->store(true);
+    sv::set_thread_starter({});
+    ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] { return p.ready(); }));
+    tk.update();
+    EXPECT_EQ(p.questions.size(), 9u);
+    EXPECT_FALSE(has_text(viewer->practice, "Preparing questions\u2026"));
+    EXPECT_TRUE(has_text(p.body, "Question 1 of 9"));
+    EXPECT_EQ(p.rows.size(), 9u);
 }
 
 TEST_F(PanelTest, ReturnMarksTheAnswer) {
@@ -682,8 +722,10 @@ TEST_F(PanelTest, StaleDrawingLocksAndUnlocks) {
     // Fresh again: questions once more, from the start.
     host->stale.reset();
     viewer->update_stale_notice();
+    ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] {
+        return viewer->practice_panel && viewer->practice_panel->ready();
+    }));
     tk.update();
-    ASSERT_NE(viewer->practice_panel, nullptr);
     EXPECT_FALSE(panel().locked_message);
     EXPECT_EQ(panel().questions.size(), 9u);
     EXPECT_FALSE(has_text(viewer->practice, "Practice is locked"));
