@@ -542,7 +542,9 @@ void PracticePanel::render_problem_figure() {
         tk::Photo photo = photo_of(tk, image);
         tk.call({label, "configure", "-image", photo});
         figure_photo_ = std::move(photo);
-        figure_rendered = std::make_pair(fig_w, fig_h);
+        figure_photo_size_ = std::make_pair(fig_w, fig_h);
+        figure_doc_ = doc;
+        figure_rendered = figure_photo_size_;
     } catch (...) {
         // The card keeps what it showed.
     }
@@ -556,7 +558,6 @@ void PracticePanel::clear_body() {
     // now (Previous/Next) stays alive until it returns.
     card_bindings_.clear();
     card_commands_.clear();
-    figure_photo_.reset();
     multi_vars.clear();
     value_var = tk::Var();
     direction_var = tk::Var();
@@ -760,7 +761,14 @@ void PracticePanel::show(int requested) {
         figure_label = make(*figure_frame, "picture");
         tk.call({"label", *figure_label, "-background", "#ffffff"});
         tk.call({"pack", *figure_label, "-pady", 4});
-        render_problem_figure();
+        // Every card shows the same problem figure: the picture drawn for
+        // this box is used again.
+        if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, figure_size())) {
+            tk.call({*figure_label, "configure", "-image", *figure_photo_});
+            figure_rendered = figure_photo_size_;
+        } else {
+            render_problem_figure();
+        }
     }
 
     const Widget your = make(body, "your");

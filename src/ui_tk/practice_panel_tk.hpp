@@ -297,7 +297,9 @@ private:
     std::vector<platform::tk::Command> card_commands_;  // the card's buttons
     std::vector<platform::tk::Binding> card_bindings_;  // the card's clicks and keys
     std::vector<platform::tk::Binding> list_bindings_;  // the list rows' clicks
-    std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's picture
+    std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's last picture,
+    std::pair<int, int> figure_photo_size_;             // its box
+    solution::schema::DocumentPtr figure_doc_;          // and the document it shows
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     platform::tk::Timer prepare_job_;  // polls for the made questions
     bool ready_ = false;

@@ -732,6 +732,30 @@ TEST_F(PanelTest, StaleDrawingLocksAndUnlocks) {
     EXPECT_EQ(tk.call({"winfo", "children", viewer->practice}).as_strings().size(), 2u);  // header and work area
 }
 
+// Every card shows the one problem figure: the next card uses the picture
+// drawn for the first while the box is the same size.
+TEST_F(PanelTest, TheNextCardReusesTheDrawnFigure) {
+    auto& p = open();
+    ASSERT_TRUE(p.figure_label);
+    const std::string first = option(*p.figure_label, "-image");
+    ASSERT_FALSE(first.empty());
+    int drawn = 0;
+    const auto real = ui_tk::paged_layout::figure_renderer();
+    ui_tk::paged_layout::set_figure_renderer(
+        [&drawn, real](const core::Value& scene, int w, int h, double k, const std::vector<std::string>& marks) {
+            ++drawn;
+            return real(scene, w, h, k, marks);
+        });
+    ASSERT_NE(p.questions.at(1).kind, "choice");
+    p.show(1);
+    ASSERT_TRUE(p.figure_label);
+    EXPECT_EQ(option(*p.figure_label, "-image"), first);
+    EXPECT_EQ(drawn, 0);
+    ASSERT_TRUE(p.figure_rendered);
+    EXPECT_FALSE(pp::needs_refit(*p.figure_rendered, p.figure_size()));
+    ui_tk::paged_layout::set_figure_renderer({});
+}
+
 TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
     auto& p = open();
     ASSERT_TRUE(p.figure_rendered);
