@@ -50,6 +50,10 @@
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/interactive_results_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/practice_panel_tk.hpp"
+#include "solution/labels.hpp"
+#include "solution/practice.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/solved_viewer_host.hpp"
 
@@ -738,6 +742,7 @@ bool tab_settled(const ui_tk::SolutionViewer& v, Tab t) {
         case Tab::tables: return v.tables_ready();
         case Tab::interactive: return v.interactive_panel && v.interactive_panel->ready();
         case Tab::animate: return v.animate_panel && (v.animate_panel->builds > 0 || !v.animate_panel->scene);
+        case Tab::practice: return v.practice_panel && v.practice_panel->ready();
         default: return true;
     }
 }
@@ -994,6 +999,70 @@ void viewer_animation(benchmark::State& state) {
     state.counters["max_event_ms"] = longest;
 }
 
+// The parts of the Practice tab's first show, each timed alone (medians,
+// ms): making the questions (on the worker), drawing the problem figure at
+// the card's size, and the tab until its card shows (`tab_ms`, the widgets
+// and the rest, on a new viewer each time).  Then the move to the next
+// question (`next_ms`, its longest event `next_max_event_ms`).
+void viewer_practice_parts(benchmark::State& state) {
+    window();
+    BenchHost& host = solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::vector<double> making, figure, tab, next;
+    double longest = 0.0, longest_next = 0.0;
+    std::size_t questions = 0, rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto model = host.held_model();
+        const auto cls = host.held_classification();
+        const auto result = host.held_result();
+        const auto doc = host.document();
+        auto t = Clock::now();
+        const auto labels = solution::labels::make_labels(*model);
+        questions = solution::practice::generate(model.get(), cls.get(), *result, labels, doc.get()).size();
+        making.push_back(ms_since(t));
+        if (doc && doc->problem.figure) {
+            t = Clock::now();
+            (void)ui_tk::paged_layout::figure_renderer()(doc->problem.figure->scene.value(), 1040, 468, 1.0,
+                                                         doc->problem.figure->highlights);
+            figure.push_back(ms_since(t));
+        }
+        double ignored = 0.0;
+        OpenViewer o = open_viewer(state, ignored);
+        ui_tk::SolutionViewer& v = *o.viewer;
+        state.ResumeTiming();
+        t = Clock::now();
+        timed_viewer_step(state, [&] { tk.call({v.book, "select", v.practice}); tk.update(); },
+                          [&] { return tab_settled(v, Tab::practice); }, longest);
+        tab.push_back(ms_since(t));
+        state.PauseTiming();
+        if (v.practice_panel && !v.practice_panel->questions.empty()) {
+            ui_tk::PracticePanel& p = *v.practice_panel;
+            for (int k = 0; k < 3; ++k) {
+                t = Clock::now();
+                timed_viewer_step(state, [&] { p.show(p.index + 1); tk.update(); }, [] { return true; },
+                                  longest_next);
+                next.push_back(ms_since(t));
+            }
+            rows = p.rows.size();
+        }
+        close_viewer(o);
+        state.ResumeTiming();
+    }
+    state.counters["questions"] = double(questions);
+    state.counters["rows_made"] = double(rows);
+    state.counters["questions_ms"] = median(making);
+    state.counters["figure_ms"] = median(figure);
+    state.counters["tab_ms"] = median(tab);
+    state.counters["max_event_ms"] = longest;
+    state.counters["next_ms"] = median(next);
+    state.counters["next_max_event_ms"] = longest_next;
+}
+
 // Closing the viewer with every tab built (the window destroyed).
 void viewer_close(benchmark::State& state) {
     window();
@@ -1029,6 +1098,7 @@ BENCHMARK_CAPTURE(viewer_tab, quiz, Tab::quiz)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, diagrams, Tab::diagrams)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, tables, Tab::tables)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, practice, Tab::practice)->Apply(viewer_sizes);
+BENCHMARK(viewer_practice_parts)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, interactive, Tab::interactive)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, animate, Tab::animate)->Apply(viewer_sizes);
 BENCHMARK(viewer_mode)->Apply(viewer_sizes);

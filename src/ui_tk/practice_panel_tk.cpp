@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -16,6 +17,14 @@
 #include "units.hpp"
 
 namespace ui_tk {
+
+// The questions made on a worker, handed over under the mutex.
+struct PracticePanel::Prepared {
+    std::mutex mutex;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<solution::practice::Question> questions;
+};
 
 namespace tk = platform::tk;
 namespace pl = paged_layout;
@@ -201,6 +210,9 @@ void destroy_children(tk::Interp& tk, const Widget& w) {
     for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tk.call({"destroy", c});
 }
 
+constexpr const char* PREPARING = "Preparing questions\u2026";
+constexpr const char* FAILED = "The practice questions could not be made.";
+
 // Radio buttons of a card start with no option chosen: their variable
 // holds "", which must not read as the "tristate" value (Tk's default).
 constexpr const char* NO_TRISTATE = "\x01";
@@ -220,7 +232,9 @@ PracticePanel::PracticePanel(SolutionViewer& v, const Widget& p) : viewer(v), ap
 }
 
 PracticePanel::~PracticePanel() {
+    prepare_job_.cancel();
     refit_job.cancel();
+    list_job_.cancel();
     card_bindings_.clear();
     list_bindings_.clear();
     bindings_.clear();
@@ -249,15 +263,68 @@ void PracticePanel::build() {
     if (message && !message->empty()) {
         locked_message = *message;
         build_lock(*message);
+        ready_ = true;
         return;
     }
     const model::structure::ModelPtr model = app.held_model();
     const engine::types::ClassificationPtr cls = app.held_classification();
     const solver::result::AnalysisResultPtr result = app.held_result();
-    if (result) {
-        const solution::labels::Labels labels = model ? solution::labels::make_labels(*model) : solution::labels::Labels{};
-        questions = practice::generate(model.get(), cls.get(), *result, labels, viewer.doc.get());
+    if (!result) return build_practice();
+    // A large frame has thousands of questions: they are made on a worker
+    // while the tab says so.
+    preparing = make(parent, "preparing");
+    tk.call({"label", *preparing, "-text", PREPARING, "-background", pp::PAGE, "-foreground", pp::MUTED, "-font",
+             font(11), "-anchor", "w", "-padx", 24, "-pady", 24});
+    tk.call({"pack", *preparing, "-fill", "x"});
+    auto made = std::make_shared<Prepared>();
+    auto work = [made, model, cls, result, doc = viewer.doc] {
+        std::vector<Question> qs;
+        std::exception_ptr error;
+        try {
+            const solution::labels::Labels labels =
+                model ? solution::labels::make_labels(*model) : solution::labels::Labels{};
+            qs = practice::generate(model.get(), cls.get(), *result, labels, doc.get());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(made->mutex);
+        made->questions = std::move(qs);
+        made->error = error;
+        made->done = true;
+    };
+    if (!solution_viewer::start_display_worker(work)) work();  // no thread: made here
+    poll_questions(made);
+}
+
+void PracticePanel::poll_questions(const std::shared_ptr<Prepared>& made) {
+    {
+        std::lock_guard lock(made->mutex);
+        if (!made->done) {
+            prepare_job_ = tk.after(20, [this, made] { poll_questions(made); });
+            return;
+        }
     }
+    if (preparing) tk.call({"destroy", *preparing});
+    preparing.reset();
+    if (made->error) {
+        try {
+            std::rethrow_exception(made->error);
+        } catch (const std::exception& e) {
+            failed_message = std::string(FAILED) + " " + e.what();
+        } catch (...) {
+            failed_message = FAILED;
+        }
+        const Widget why = make(parent, "failed");
+        tk.call({"label", why, "-text", *failed_message, "-background", pp::PAGE, "-foreground", "#991b1b", "-font",
+                 font(11), "-anchor", "w", "-justify", "left", "-wraplength", 760, "-padx", 24, "-pady", 24});
+        tk.call({"pack", why, "-fill", "x"});
+        return;
+    }
+    questions = std::move(made->questions);
+    build_practice();
+}
+
+void PracticePanel::build_practice() {
     std::map<std::string, std::string> fresh_states;
     std::map<std::string, int> fresh_attempts;
     for (const Question& q : questions) {
@@ -276,6 +343,7 @@ void PracticePanel::build() {
     build_main(work);
     refresh_list();
     show(0);
+    ready_ = true;
 }
 
 void PracticePanel::build_lock(const std::string& message) {
@@ -364,7 +432,16 @@ void PracticePanel::build_sidebar(const Widget& work) {
     tk.call({"canvas", list_canvas, "-background", pp::SIDEBAR, "-borderwidth", 0, "-highlightthickness", 0});
     const Widget bar = make(holder, "bar");
     tk.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({list_canvas, "yview"})});
-    tk.call({list_canvas, "configure", "-yscrollcommand", style::controls::autohide(tk, bar)});
+    // The scroll bar hides while the whole list is in view; a view that
+    // moves towards the last made rows asks for the next ones.
+    const Obj hide = style::controls::autohide(tk, bar);
+    commands_.push_back(tk.command([this, hide](const std::vector<Obj>& args) {
+        std::vector<Obj> words = hide.as_list();
+        words.insert(words.end(), args.begin(), args.end());
+        tk.call(words);
+        want_rows();
+    }));
+    tk.call({list_canvas, "configure", "-yscrollcommand", Obj(commands_.back())});
     tk.call({"pack", bar, "-side", "right", "-fill", "y"});
     tk.call({"pack", list_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     list_frame = make(list_canvas, "rows");
@@ -465,7 +542,9 @@ void PracticePanel::render_problem_figure() {
         tk::Photo photo = photo_of(tk, image);
         tk.call({label, "configure", "-image", photo});
         figure_photo_ = std::move(photo);
-        figure_rendered = std::make_pair(fig_w, fig_h);
+        figure_photo_size_ = std::make_pair(fig_w, fig_h);
+        figure_doc_ = doc;
+        figure_rendered = figure_photo_size_;
     } catch (...) {
         // The card keeps what it showed.
     }
@@ -479,7 +558,6 @@ void PracticePanel::clear_body() {
     // now (Previous/Next) stays alive until it returns.
     card_bindings_.clear();
     card_commands_.clear();
-    figure_photo_.reset();
     multi_vars.clear();
     value_var = tk::Var();
     direction_var = tk::Var();
@@ -503,51 +581,98 @@ std::string PracticePanel::unit_text(const Question& question) const {
     return units::quantity(*question.quantity, unit_system()).text;
 }
 
+namespace {
+// Rows of the question list made at once (more than a tall screen shows),
+// then a few more at a time while the made rows end less than a view's
+// height below the view.
+constexpr std::size_t FIRST_ROWS = 40;
+constexpr std::size_t ROW_BATCH = 20;
+}  // namespace
+
 void PracticePanel::refresh_list() {
+    list_job_.cancel();
     list_bindings_.clear();
     destroy_children(tk, list_frame);
     rows.clear();
+    row_parts_.clear();
     const std::string system = unit_system();
-    for (std::size_t n = 0; n < questions.size(); ++n) {
-        const Question& q = questions[n];
-        const bool selected = static_cast<int>(n) == index;
-        const char* bg = selected ? pp::CARD : pp::SIDEBAR;
-        const pp::StateStyle& st = pp::state_style(states.at(q.key));
-
-        const Widget row = make(list_frame, "row");
-        tk.call({"frame", row, "-background", bg, "-cursor", "hand2"});
-        tk.call({"pack", row, "-fill", "x"});
-        const Widget strip = make(row, "strip");
-        tk.call({"frame", strip, "-width", 4, "-background", selected ? pp::ACCENT : bg});
-        tk.call({"pack", strip, "-side", "left", "-fill", "y"});
-        const Widget dot = make(row, "dot");
-        tk.call({"canvas", dot, "-width", 16, "-height", 16, "-background", bg, "-highlightthickness", 0});
-        tk.call({dot, "create", "oval", 2, 2, 14, 14, "-fill", st.fill, "-outline", st.outline, "-width", 2});
-        tk.call({"pack", dot, "-side", "left", "-padx", Obj::list({8, 8}), "-pady", 10, "-anchor", "n"});
-        const Widget text = make(row, "text");
-        tk.call({"frame", text, "-background", bg});
-        tk.call({"pack", text, "-side", "left", "-fill", "x", "-expand", 1, "-pady", 6, "-padx", Obj::list({0, 10})});
-        const Widget heading = make(text, "heading");
-        tk.call({"label", heading, "-text", "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " +
-                                                pp::topic(q),
-                 "-font", font(8, true), "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg, "-anchor",
-                 "w"});
-        tk.call({"pack", heading, "-fill", "x"});
-        const Widget prompt = make(text, "prompt");
-        tk.call({"label", prompt, "-text", pp::short_prompt(practice::prompt_text(q, system)), "-font", font(9),
-                 "-foreground", pp::INK, "-background", bg, "-anchor", "w", "-justify", "left", "-wraplength", 230});
-        tk.call({"pack", prompt, "-fill", "x"});
-        const Widget sep = make(list_frame, "sep");
-        tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
-        tk.call({"pack", sep, "-fill", "x"});
-        const int position = static_cast<int>(n);
-        for (const Widget& w : {row, dot, text, heading, prompt})
-            list_bindings_.push_back(
-                tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
-        rows.push_back(row);
-    }
+    for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
+    want_rows();
     viewer.bind_diagram_wheel(list_canvas);
     update_score();
+}
+
+void PracticePanel::want_rows() {
+    if (!list_complete() && !list_job_.pending()) list_job_ = tk.after_idle([this] { make_rows(); });
+}
+
+void PracticePanel::make_rows() {
+    if (list_complete()) return;
+    try {
+        // Measured after the layout of the rows made so far (idle order).
+        const auto made = static_cast<double>(tk.call({"winfo", "reqheight", list_frame}).as_int());
+        int view = static_cast<int>(tk.call({"winfo", "height", list_canvas}).as_int());
+        if (view <= 1) view = 1000;
+        const double bottom = tk.call({list_canvas, "canvasy", view}).as_double();
+        if (made >= bottom + view) return;
+    } catch (const tk::TclError&) {
+        return;
+    }
+    const std::string system = unit_system();
+    for (std::size_t k = 0; k < ROW_BATCH && !list_complete(); ++k) make_row(rows.size(), system);
+    want_rows();
+}
+
+void PracticePanel::make_row(std::size_t n, const std::string& system) {
+    const Question& q = questions[n];
+    const Widget row = make(list_frame, "row");
+    tk.call({"frame", row, "-cursor", "hand2"});
+    tk.call({"pack", row, "-fill", "x"});
+    RowParts parts;
+    parts.strip = make(row, "strip");
+    tk.call({"frame", parts.strip, "-width", 4});
+    tk.call({"pack", parts.strip, "-side", "left", "-fill", "y"});
+    parts.dot = make(row, "dot");
+    tk.call({"canvas", parts.dot, "-width", 16, "-height", 16, "-highlightthickness", 0});
+    parts.oval = tk.call({parts.dot, "create", "oval", 2, 2, 14, 14, "-width", 2}).str();
+    tk.call({"pack", parts.dot, "-side", "left", "-padx", Obj::list({8, 8}), "-pady", 10, "-anchor", "n"});
+    parts.text = make(row, "text");
+    tk.call({"frame", parts.text});
+    tk.call({"pack", parts.text, "-side", "left", "-fill", "x", "-expand", 1, "-pady", 6, "-padx", Obj::list({0, 10})});
+    parts.heading = make(parts.text, "heading");
+    tk.call({"label", parts.heading, "-text",
+             "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " + pp::topic(q), "-font",
+             font(8, true), "-anchor", "w"});
+    tk.call({"pack", parts.heading, "-fill", "x"});
+    parts.prompt = make(parts.text, "prompt");
+    tk.call({"label", parts.prompt, "-text", pp::short_prompt(practice::prompt_text(q, system)), "-font", font(9),
+             "-foreground", pp::INK, "-anchor", "w", "-justify", "left", "-wraplength", 230});
+    tk.call({"pack", parts.prompt, "-fill", "x"});
+    const Widget sep = make(list_frame, "sep");
+    tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
+    tk.call({"pack", sep, "-fill", "x"});
+    const int position = static_cast<int>(n);
+    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt})
+        list_bindings_.push_back(tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
+    rows.push_back(row);
+    row_parts_.push_back(std::move(parts));
+    style_row(position);
+}
+
+void PracticePanel::style_row(int n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= rows.size()) return;
+    const auto at = static_cast<std::size_t>(n);
+    const bool selected = n == index;
+    const char* bg = selected ? pp::CARD : pp::SIDEBAR;
+    const pp::StateStyle& st = pp::state_style(states.at(questions[at].key));
+    const RowParts& parts = row_parts_[at];
+    tk.call({rows[at], "configure", "-background", bg});
+    tk.call({parts.strip, "configure", "-background", selected ? pp::ACCENT : bg});
+    tk.call({parts.dot, "configure", "-background", bg});
+    tk.call({parts.dot, "itemconfigure", parts.oval, "-fill", st.fill, "-outline", st.outline});
+    tk.call({parts.text, "configure", "-background", bg});
+    tk.call({parts.heading, "configure", "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg});
+    tk.call({parts.prompt, "configure", "-background", bg});
 }
 
 void PracticePanel::update_score() {
@@ -584,9 +709,12 @@ void PracticePanel::show(int requested) {
         tk.call({"pack", none, "-anchor", "w"});
         return;
     }
-    const bool changed = requested != index;
+    const int before = index;
     index = std::max(0, std::min(requested, static_cast<int>(questions.size()) - 1));
-    if (changed && !rows.empty()) refresh_list();
+    if (index != before) {
+        style_row(before);
+        style_row(index);
+    }
     const Question q = questions[static_cast<std::size_t>(index)];
     const std::string state = states.at(q.key);
     clear_body();
@@ -633,7 +761,14 @@ void PracticePanel::show(int requested) {
         figure_label = make(*figure_frame, "picture");
         tk.call({"label", *figure_label, "-background", "#ffffff"});
         tk.call({"pack", *figure_label, "-pady", 4});
-        render_problem_figure();
+        // Every card shows the same problem figure: the picture drawn for
+        // this box is used again.
+        if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, figure_size())) {
+            tk.call({*figure_label, "configure", "-image", *figure_photo_});
+            figure_rendered = figure_photo_size_;
+        } else {
+            render_problem_figure();
+        }
     }
 
     const Widget your = make(body, "your");
@@ -859,7 +994,8 @@ void PracticePanel::submit() {
     tk.call({reveal_btn, "configure", "-state", attempts[q.key] >= pp::REVEAL_AFTER ? "normal" : "disabled"});
     update_attempts(q);
     update_state_label(q);
-    refresh_list();
+    style_row(index);
+    update_score();
     if (finished()) viewer.give_up_practice_first();
 }
 
@@ -898,7 +1034,8 @@ void PracticePanel::reveal() {
     set_feedback("Answer: " + practice::display_answer(q, unit_system()), "info");
     update_attempts(q);
     update_state_label(q);
-    refresh_list();
+    style_row(index);
+    update_score();
     if (finished()) viewer.give_up_practice_first();
 }
 

@@ -20,7 +20,14 @@
 // event loop (the "Show the solution?" box) is followed by a check that the
 // panel still exists.
 //
-// Threads: user-interface thread only.  The hint is typeset on this thread
+// The question list makes the rows a reader can see (and a view's height
+// beyond), more as it scrolls, so a long list neither holds the event loop
+// nor fills the window with widgets; a change of question or state
+// restyles the rows concerned in place.
+//
+// Threads: user-interface thread only, but for the questions, which are
+// made on a display worker from the held (immutable) model, result and
+// document, and handed back under a mutex.  The hint is typeset on this thread
 // without RENDER_LOCK, so a page layout running on a worker never blocks it.
 #pragma once
 
@@ -172,8 +179,10 @@ public:
     // The text of a typed or chosen answer, or the ticked names.
     using Response = std::variant<std::string, std::vector<std::string>>;
 
-    // Builds the tab in `parent` (its old children go first).  Errors of the
-    // question generation pass to the caller.
+    // Builds the tab in `parent` (its old children go first): the lock
+    // notice, or "Preparing questions…" while the questions are made on a
+    // worker, then the header, list and first card.  An error of the
+    // question making is shown in the tab (`failed_message`).
     PracticePanel(SolutionViewer& viewer, const platform::tk::Widget& parent);
     ~PracticePanel();
     PracticePanel(const PracticePanel&) = delete;
@@ -189,7 +198,13 @@ public:
     // List, units and score.
     std::string unit_system() const;
     std::string unit_text(const Question& question) const;
+    // Rebuilds the question list: the first rows at once, the others as the
+    // list is scrolled towards them (`rows` grows in question order; it
+    // holds one row per question once the reader has scrolled to the end).
     void refresh_list();
+    bool list_complete() const { return rows.size() == questions.size(); }
+    // Restyles the made row of question `n` (selection and state) in place.
+    void style_row(int n);
     void update_score();
     void refresh_units();
 
@@ -223,13 +238,20 @@ public:
     int index = 0;
     // The stale-solution message of a locked panel; none while practising.
     std::optional<std::string> locked_message;
+    // Why no questions could be made, once that is known.
+    std::optional<std::string> failed_message;
+    // Whether the tab shows what it settles on (the questions, the lock or
+    // the failure), after the questions were made.
+    bool ready() const { return ready_ || failed_message.has_value(); }
+    // The "Preparing questions…" line while the questions are being made.
+    std::optional<platform::tk::Widget> preparing;
 
     // Header, list and practice area (built once).
     platform::tk::Widget score, progress, counts, list_canvas, list_frame, canvas, body;
     platform::tk::Widget shuffle_btn, reset_btn;
     std::optional<platform::tk::Widget> give_up_btn;
     std::string body_window;
-    std::vector<platform::tk::Widget> rows;
+    std::vector<platform::tk::Widget> rows;  // rows[n] is question n's, once made
 
     // The card on show (rebuilt by `show`).
     platform::tk::Widget state_label, reveal_btn, attempt_label, feedback_box, feedback, hint_box;
@@ -248,21 +270,39 @@ public:
     std::function<bool(const std::string&, const std::string&, const platform::tk::Widget&)> ask_yes_no;
 
 private:
+    struct Prepared;
     void build();
+    void poll_questions(const std::shared_ptr<Prepared>& made);
+    void build_practice();
     void build_lock(const std::string& message);
     void build_header();
     void build_sidebar(const platform::tk::Widget& work);
     void build_main(const platform::tk::Widget& work);
     platform::tk::Widget make(const platform::tk::Widget& in, std::string_view stem);
     platform::tk::Obj cmd(std::function<void()> fn, std::vector<platform::tk::Command>& owner);
+    void make_row(std::size_t n, const std::string& system);
+    void make_rows();
+    void want_rows();  // makes more rows on the next idle if the view needs them
+
+    // The recolourable parts of a made list row.
+    struct RowParts {
+        platform::tk::Widget strip, dot, text, heading, prompt;
+        std::string oval;
+    };
+    std::vector<RowParts> row_parts_;
+    platform::tk::Timer list_job_;  // makes the next rows of the list
 
     std::vector<platform::tk::Command> commands_;       // header buttons
     std::vector<platform::tk::Binding> bindings_;       // sizing of list and card
     std::vector<platform::tk::Command> card_commands_;  // the card's buttons
     std::vector<platform::tk::Binding> card_bindings_;  // the card's clicks and keys
     std::vector<platform::tk::Binding> list_bindings_;  // the list rows' clicks
-    std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's picture
+    std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's last picture,
+    std::pair<int, int> figure_photo_size_;             // its box
+    solution::schema::DocumentPtr figure_doc_;          // and the document it shows
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    platform::tk::Timer prepare_job_;  // polls for the made questions
+    bool ready_ = false;
 };
 
 }  // namespace ui_tk

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -99,7 +101,8 @@ protected:
         viewer = ui_tk::show(*host, tk.root());
         tk.update();
         tk.call({viewer->book, "select", viewer->practice});
-        test_support::pump_until(tk, [&] { return viewer->practice_panel != nullptr; });
+        // The questions are made on a worker: wait for the card.
+        test_support::pump_until(tk, [&] { return viewer->practice_panel && viewer->practice_panel->ready(); });
         tk.update();
         EXPECT_NE(viewer->practice_panel, nullptr);
         return *viewer->practice_panel;
@@ -311,6 +314,96 @@ TEST_F(PanelTest, BuildsHeaderListAndFirstCard) {
     EXPECT_EQ(tk.call({p.check_btn, "cget", "-padx"}).as_int(), 18);
     EXPECT_EQ(tk.call({p.check_btn, "cget", "-pady"}).as_int(), 5);
     EXPECT_EQ(tk.call({p.hint_btn, "cget", "-padx"}).as_int(), 10);
+}
+
+// A frame of three storeys and three bays has far more questions than the
+// list shows.  The list makes the rows in view and a view's height more,
+// the others as the reader scrolls to them; moving between questions or
+// marking one restyles the rows concerned and keeps every row.
+TEST_F(PanelTest, LongListMakesRowsAsItScrollsAndChangesThemInPlace) {
+    auto& p = open(test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    const std::size_t total = p.questions.size();
+    ASSERT_GT(total, 100u);
+    tk.update();
+    const auto view = tk.call({"winfo", "height", p.list_canvas}).as_int();
+    ASSERT_GT(view, 100);
+    EXPECT_GE(tk.call({"winfo", "reqheight", p.list_frame}).as_int(), 2 * view);
+    EXPECT_LT(p.rows.size(), total);
+    // Scrolling to the end, again and again, makes the rest.
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] {
+        tk.call({p.list_canvas, "yview", "moveto", 1.0});
+        return p.list_complete();
+    }));
+    ASSERT_EQ(p.rows.size(), total);
+    // rows[n] is question n's: its heading numbers it and names its topic.
+    for (const std::size_t n : {std::size_t{0}, total / 2, total - 1}) {
+        const std::string heading = "Q" + std::to_string(n + 1) + " \u00B7 " + pp::topic(p.questions[n]);
+        EXPECT_TRUE(has_text(p.rows[n], heading)) << heading;
+    }
+
+    auto paths = [](const std::vector<tk::Widget>& rows) {
+        std::vector<std::string> out;
+        for (const tk::Widget& w : rows) out.push_back(w.path());
+        return out;
+    };
+    const std::vector<std::string> before = paths(p.rows);
+    const int last = static_cast<int>(total) - 1;
+    p.show(last);
+    tk.update();
+    EXPECT_EQ(paths(p.rows), before);
+    EXPECT_EQ(option(p.rows[0], "-background"), pp::SIDEBAR);
+    EXPECT_EQ(option(p.rows.back(), "-background"), pp::CARD);
+    EXPECT_TRUE(has_text(p.body, "Question " + std::to_string(total) + " of " + std::to_string(total)));
+
+    // A wrong size turns that row's dot red, in place.
+    const int sized = position_where([](const practice::Question& q) { return q.kind == "number"; });
+    p.show(sized);
+    p.value_var.set("123456789");
+    p.submit();
+    tk.update();
+    EXPECT_EQ(paths(p.rows), before);
+    EXPECT_EQ(p.states.at(p.questions[static_cast<std::size_t>(sized)].key), "wrong");
+    EXPECT_EQ(dot_fill(sized), "#dc2626");
+    EXPECT_EQ(option(p.rows[static_cast<std::size_t>(sized)], "-background"), pp::CARD);
+    EXPECT_EQ(option(p.rows.back(), "-background"), pp::SIDEBAR);
+    EXPECT_EQ(dot_fill(0), "#ffffff");
+}
+
+// The questions are made on a worker: until they come the tab says it is
+// preparing them and the window keeps answering; then the card shows.
+TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
+    namespace sv = ui_tk::solution_viewer;
+    host = std::make_unique<PracticeHost>(tk, loaded_beam(), "classical_equilibrium");
+    viewer = ui_tk::show(*host, tk.root());
+    tk.update();
+    // Workers started from here on wait for the gate.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    sv::set_thread_starter([gate](std::function<void()> body) {
+        return std::thread([gate, body = std::move(body)] {
+            while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            body();
+        });
+    });
+    tk.call({viewer->book, "select", viewer->practice});
+    ASSERT_TRUE(test_support::wait_until(tk, "the panel", [&] { return viewer->practice_panel != nullptr; }));
+    tk.update();
+    auto& p = panel();
+    EXPECT_FALSE(p.ready());
+    EXPECT_TRUE(p.questions.empty());
+    EXPECT_TRUE(has_text(viewer->practice, "Preparing questions\u2026"));
+    // The tab can be left and shown again meanwhile.
+    tk.call({viewer->book, "select", viewer->detail});
+    tk.update();
+    tk.call({viewer->book, "select", viewer->practice});
+    tk.update();
+    gate->store(true);
+    sv::set_thread_starter({});
+    ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] { return p.ready(); }));
+    tk.update();
+    EXPECT_EQ(p.questions.size(), 9u);
+    EXPECT_FALSE(has_text(viewer->practice, "Preparing questions\u2026"));
+    EXPECT_TRUE(has_text(p.body, "Question 1 of 9"));
+    EXPECT_EQ(p.rows.size(), 9u);
 }
 
 TEST_F(PanelTest, ReturnMarksTheAnswer) {
@@ -629,12 +722,38 @@ TEST_F(PanelTest, StaleDrawingLocksAndUnlocks) {
     // Fresh again: questions once more, from the start.
     host->stale.reset();
     viewer->update_stale_notice();
+    ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] {
+        return viewer->practice_panel && viewer->practice_panel->ready();
+    }));
     tk.update();
-    ASSERT_NE(viewer->practice_panel, nullptr);
     EXPECT_FALSE(panel().locked_message);
     EXPECT_EQ(panel().questions.size(), 9u);
     EXPECT_FALSE(has_text(viewer->practice, "Practice is locked"));
     EXPECT_EQ(tk.call({"winfo", "children", viewer->practice}).as_strings().size(), 2u);  // header and work area
+}
+
+// Every card shows the one problem figure: the next card uses the picture
+// drawn for the first while the box is the same size.
+TEST_F(PanelTest, TheNextCardReusesTheDrawnFigure) {
+    auto& p = open();
+    ASSERT_TRUE(p.figure_label);
+    const std::string first = option(*p.figure_label, "-image");
+    ASSERT_FALSE(first.empty());
+    int drawn = 0;
+    const auto real = ui_tk::paged_layout::figure_renderer();
+    ui_tk::paged_layout::set_figure_renderer(
+        [&drawn, real](const core::Value& scene, int w, int h, double k, const std::vector<std::string>& marks) {
+            ++drawn;
+            return real(scene, w, h, k, marks);
+        });
+    ASSERT_NE(p.questions.at(1).kind, "choice");
+    p.show(1);
+    ASSERT_TRUE(p.figure_label);
+    EXPECT_EQ(option(*p.figure_label, "-image"), first);
+    EXPECT_EQ(drawn, 0);
+    ASSERT_TRUE(p.figure_rendered);
+    EXPECT_FALSE(pp::needs_refit(*p.figure_rendered, p.figure_size()));
+    ui_tk::paged_layout::set_figure_renderer({});
 }
 
 TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
