@@ -47,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "offered_methods.hpp"
 #include "app/commands.hpp"
 #include "core/cancel.hpp"
 #include "core/errors.hpp"
@@ -257,19 +258,7 @@ std::vector<std::string> offered_primaries(const engine::types::Classification& 
     return out;
 }
 
-std::vector<std::optional<std::string>> offered_deflections(const engine::types::Classification& cls,
-                                                            std::string_view primary) {
-    namespace mc = engine::method_catalog;
-    const bool displacement =
-        std::find(mc::DISPLACEMENT_METHODS.begin(), mc::DISPLACEMENT_METHODS.end(), primary) !=
-        mc::DISPLACEMENT_METHODS.end();
-    std::vector<std::optional<std::string>> out{std::nullopt};
-    for (const auto& o : cls.options("deflection")) {
-        if (o.code() == "from_displacement_method" && !displacement) continue;
-        if (o.selectable()) out.emplace_back(o.code());
-    }
-    return out;
-}
+using bench_support::offered_deflections;
 
 void register_cases() {
     for (const auto& [bays, storeys] :
