@@ -187,24 +187,11 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::vector<std::tuple
 
 // --- geometry ---------------------------------------------------------------------
 
-double distance(const Box& b, Pt p) {
-    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1});
-    const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
-    return std::hypot(dx, dy);
-}
+using figure_test::distance;
 
-// The gap between two boxes (0 where they meet).
-double gap(const Box& a, const Box& b) {
-    const double dx = std::max({a.x0 - b.x1, 0.0, b.x0 - a.x1});
-    const double dy = std::max({a.y0 - b.y1, 0.0, b.y0 - a.y1});
-    return std::hypot(dx, dy);
-}
+using figure_test::gap;
 
-double to_segment(Pt c, Pt a, Pt b) {
-    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
-}
+using figure_test::to_segment;
 
 // The distance from a box to a segment (0 where the segment meets it).
 double box_to_segment(const Box& b, Pt p, Pt q) {

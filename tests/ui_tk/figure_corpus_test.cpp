@@ -475,11 +475,7 @@ bool meets(const Box& a, const Box& b) {
 // The ink part of a text box: its logical box less a pixel all round.
 Box inner(const Box& b) { return {b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0}; }
 
-double distance(const Box& b, Pt p) {
-    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1});
-    const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
-    return std::hypot(dx, dy);
-}
+using figure_test::distance;
 
 bool light(Rgb c) { return c.r > 175 && c.g > 175 && c.b > 175; }
 
@@ -657,11 +653,7 @@ Pt unit(Pt v) {
     return l == 0.0 ? Pt{0.0, 0.0} : Pt{v.x / l, v.y / l};
 }
 
-double to_segment(Pt c, Pt a, Pt b) {
-    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
-}
+using figure_test::to_segment;
 
 Pt centre_of(const Box& b) { return {(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}; }
 

@@ -58,17 +58,9 @@ sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& met
     return ac::build_solution(model, *run, "student", cls);
 }
 
-double gap(const Box& a, const Box& b) {
-    const double dx = std::max({a.x0 - b.x1, 0.0, b.x0 - a.x1});
-    const double dy = std::max({a.y0 - b.y1, 0.0, b.y0 - a.y1});
-    return std::hypot(dx, dy);
-}
+using figure_test::gap;
 
-double to_segment(Pt c, Pt a, Pt b) {
-    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
-}
+using figure_test::to_segment;
 
 // Whether value box v stands against letter box l: on its line (sharing
 // more than half the letter's height) within a letter's width (8 px at

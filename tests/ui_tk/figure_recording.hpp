@@ -141,4 +141,25 @@ private:
     FontMeasurer fonts_;
 };
 
+// The geometry the figure tests measure with (px): a point's distance from a
+// box (0 inside it), the gap between two boxes (0 where they meet), a point's
+// distance from a segment.
+inline double distance(const Box& b, Pt p) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1});
+    const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    return std::hypot(dx, dy);
+}
+
+inline double gap(const Box& a, const Box& b) {
+    const double dx = std::max({a.x0 - b.x1, 0.0, b.x0 - a.x1});
+    const double dy = std::max({a.y0 - b.y1, 0.0, b.y0 - a.y1});
+    return std::hypot(dx, dy);
+}
+
+inline double to_segment(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
+    return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+}
+
 }  // namespace figure_test
