@@ -467,13 +467,14 @@ void cut_labels(Pass& ps) {
                                                   std::move(tiers[3])};
         };
         // The letter at the first free place, at its full size or smaller
-        // down to 8 px, of its own places clear of the labels, else of the
-        // places clear of them, else of its own places; else at the first
-        // place (or the least covered) of them all.
+        // down to 8 px, of its own places clear of the labels; else on a
+        // leader (below); else of the places clear of them, else of its own
+        // places; else at the first place (or the least covered) of them all.
         // Where no place by its mark is free and clear of the labels: the
         // letter at the nearest such place round it, at its full size or
         // 10 px, on a short leader from its mark that crosses no other mark
-        // and no label.
+        // and no label (which says whose it is where a free place would
+        // stand nearer another mark).
         const auto on_leader = [&](std::string_view letter, const std::vector<std::pair<Pt, Pt>>& own) {
             if (own.empty()) return false;
             Box ob{1e300, 1e300, -1e300, -1e300};
@@ -554,7 +555,7 @@ void cut_labels(Pass& ps) {
         const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near,
                                const std::vector<std::pair<Pt, Pt>>& own) {
             for (const std::size_t tier : {0, 2, 1}) {
-                if (tier == 1 && on_leader(letter, own)) return;
+                if (tier == 2 && on_leader(letter, own)) return;
                 if (tiers[tier].empty()) continue;
                 // (Its own places by a label: at a smaller size first where
                 // that keeps it clear of the label.)
@@ -601,6 +602,9 @@ void cut_labels(Pass& ps) {
             return tr.segs;
         };
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
+        const Pt m = sh->m_centre;
+        const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
+        const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
         const auto v_tiers =
             own_places({t.x - 10.0 * s, t.y},
@@ -608,9 +612,6 @@ void cut_labels(Pass& ps) {
                                  6.0 * s),
                        "V", v_segs);
         write("V", v_tiers, 4, v_segs);
-        const Pt m = sh->m_centre;
-        const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
-        const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
         // Below the beam first: its loads take the room above it.
         const Pt m_first{m.x - 16.0 * s, m.y + 16.0 * s};
         const auto m_tiers = own_places(

@@ -752,7 +752,10 @@ TEST(CutFigure, AContinuousBeamsCutLettersStandByTheirOwnMarks) {
 // pointing left, 0.5 m from the tip; a 24 kN·m clockwise couple 2 m into
 // AB; 16 kN·m counter-clockwise at B; 0 -> 12 kN/m over BC.  Solved by
 // moment distribution, its five regions' cuts stand next to a point load,
-// a pin, a couple and a roller with a couple at its joint.
+// a pin, a couple and a roller with a couple at its joint.  Just past the
+// pin, the shear's arrow is short and the letter A, the force's arrow and
+// the reaction Ax take the places beside it: its letter stands by its
+// own arrow (or on a leader from it), not beside the moment's arc.
 ms::StructuralModel overhang_at_the_left() {
     const double c = std::cos(std::numbers::pi / 3.0), s = std::sin(std::numbers::pi / 3.0);
     return ms::StructuralModel(
@@ -873,7 +876,7 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
             const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             const std::string found = cut_faults(scene, ops, W, H, s) +
-                                      cut_placement_faults(scene, ops, W, H, s, f->caption, false) +
+                                      cut_placement_faults(scene, ops, W, H, s, f->caption, true) +
                                       reaction_veil_faults(scene, ops, W, H, s) +
                                       arc_reach_faults(scene, ops, W, H, s) + legend_faults(scene, ops, W, H, s);
             if (!found.empty())
