@@ -170,23 +170,29 @@ TEST(ForceLetters, AHoweTrussInKipKeepsItsValuesOffTheJointLetters) {
 }
 
 // The trusses the corpus generator makes at the suite's seeds, each solved
-// by the first method it is offered.
-TEST(ForceLetters, TheGeneratedTrussesKeepTheirValuesOffTheJointLetters) {
+// by the first method it is offered; one case a seed.
+class ForceLettersSeed : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ForceLettersSeed, TheGeneratedTrussesKeepTheirValuesOffTheJointLetters) {
     int figures = 0;
     std::string faults;
-    for (const std::uint64_t seed : {78u, 1u, 2u, 3u, 5u, 6u})
-        for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
-            if (g.name.rfind("generated truss", 0) != 0) continue;
-            const auto cls = ac::classify(g.model);
-            if (cls->stability() != "Stable") continue;
-            for (const auto& m : cls->methods())
-                if (m.selectable() && m.category() != "deflection") {
-                    faults += figure_faults(g.model, m.code(), g.us, g.name, &figures);
-                    break;
-                }
-        }
+    for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(GetParam(), 12)) {
+        if (g.name.rfind("generated truss", 0) != 0) continue;
+        const auto cls = ac::classify(g.model);
+        if (cls->stability() != "Stable") continue;
+        for (const auto& m : cls->methods())
+            if (m.selectable() && m.category() != "deflection") {
+                faults += figure_faults(g.model, m.code(), g.us, g.name, &figures);
+                break;
+            }
+    }
     EXPECT_GT(figures, 0);
     EXPECT_EQ(faults, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ForceLettersSeed, ::testing::Values(78u, 1u, 2u, 3u, 5u, 6u),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& i) {
+                             return "seed_" + std::to_string(i.param);
+                         });
 
 }  // namespace
