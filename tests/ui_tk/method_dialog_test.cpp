@@ -266,9 +266,10 @@ TEST(SlowDeflection, DefaultDeflection) {
 // recommended moment distribution, a 40 x 30 one (1,271 joints, 3,813 joint
 // equations) gets the direct stiffness method, and moment distribution,
 // chosen all the same, says what it costs.  By the estimate, moment
-// distribution takes 0.35 s (3813/2418)^1.65 = 0.742 s there against the
-// stiffness run's 0.025 s (3813/2418) = 0.0394 s, 19 times as long; Kani's
-// method (0.22 s) and slope-deflection (0.29 s) stay within ten times.
+// distribution takes 0.274 s (3813/2418)^1.44 = 0.528 s there against the
+// stiffness run's 0.018 s (3813/2418)^1.02 = 0.0286 s, 18 times as long;
+// Kani's method (0.12 s) and slope-deflection (0.12 s) are under a quarter
+// of a second and so not slow.
 TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
     struct Case {
         int bays, storeys;
@@ -291,12 +292,12 @@ TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
         EXPECT_EQ(md::preselected_primary(*cls, "moment_distribution", slow), "moment_distribution");
         if (!c.md_slow) continue;
         const auto cost = md::slow_primary_cost(model, *cls, "moment_distribution");
-        EXPECT_NEAR(cost->seconds, 0.7421, 0.001);
-        EXPECT_NEAR(cost->stiffness_seconds, 0.03942, 0.0001);
+        EXPECT_NEAR(cost->seconds, 0.5280, 0.001);
+        EXPECT_NEAR(cost->stiffness_seconds, 0.02864, 0.0001);
         EXPECT_EQ(md::slow_primary_note(cls->find("moment_distribution")->title(), *cost,
                                         cls->find("direct_stiffness")->title()),
                   "\u201c" + cls->find("moment_distribution")->title() +
-                      "\u201d may take less than a second on this model, about 19 times as long as \u201c" +
+                      "\u201d may take less than a second on this model, about 18 times as long as \u201c" +
                       cls->find("direct_stiffness")->title() +
                       "\u201d (estimated from the model\u2019s size). A running analysis can be cancelled.");
     }

@@ -743,7 +743,7 @@ TEST_F(MethodDialogTk, SlowClassicalMethodIsNotTheDefaultAndSaysItsCost) {
             EXPECT_EQ(note(), "");
         } else {
             test_support::screenshot(*interp, "slow_primary_note", 100);
-            EXPECT_NE(note().find("about 19 times as long as \u201c" + cls->find("direct_stiffness")->title()),
+            EXPECT_NE(note().find("about 18 times as long as \u201c" + cls->find("direct_stiffness")->title()),
                       std::string::npos)
                 << note();
             // Back on the stiffness method the note goes.

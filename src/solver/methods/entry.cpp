@@ -139,10 +139,10 @@ std::optional<double> estimated_seconds(const StructuralModel& model, const Clas
         double power;
     };
     static constexpr Cost COSTS[] = {
-        {"direct_stiffness", 0.025, 1.0},
-        {"moment_distribution", 0.35, 1.65},
-        {"kani", 0.11, 1.5},
-        {"slope_deflection", 0.17, 1.2},
+        {"direct_stiffness", 0.018, 1.02},
+        {"moment_distribution", 0.274, 1.44},
+        {"kani", 0.068, 1.27},
+        {"slope_deflection", 0.0685, 1.16},
     };
     const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
     const double n = per_joint * static_cast<double>(model.used_node_ids().size());

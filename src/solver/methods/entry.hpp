@@ -102,15 +102,15 @@ result::AnalysisResult run(const model::structure::StructuralModel& model,
 // desktop computer of today, for the four displacement methods; no value
 // for any other method.  The method dialog compares a classical method
 // with the direct stiffness method by it.  The figures follow
-// bench/deflection_bench.cpp on frames up to 100 x 100 bays on a loaded
-// machine, in the number n of joint equations (3 per joint): the direct
-// stiffness run takes about 25 ms at n = 2418 (30 x 25 bays), 0.09 s at
-// 7803 (50 x 50) and 0.29 s at 30603 (100 x 100), about as n; moment
-// distribution 0.35 s, 2.2 s and 22.5 s, as n^1.65 (its sway corrections
-// multiply with the storeys); Kani's iteration 0.11 s, 0.47 s and 4.6 s,
-// as n^1.5; slope-deflection 0.17 s and 0.58 s, as n^1.2 (it is not timed
-// at 100 x 100, where its record's dense equations pass 800 MB).  Keep it
-// in step with them.
+// bench/deflection_bench.cpp (medians, analysis alone) on frames of
+// 30 x 25, 50 x 50 and 100 x 100 bays, in the number n of joint equations
+// (3 per joint: n = 2418, 7803, 30603): the direct stiffness run takes about
+// 18 ms, 69 ms and 0.24 s, as n^1.02; moment distribution 0.27 s, 1.4 s and
+// 10.5 s, as n^1.44 (its sway corrections multiply with the storeys), 15, 20
+// and 44 times the stiffness run; Kani's iteration 68 ms, 0.37 s and 1.7 s,
+// as n^1.27; slope-deflection 69 ms, 0.25 s and 1.3 s, as n^1.16.  Each
+// power is fitted through the smallest and largest frame.  Keep it in step
+// with them.
 std::optional<double> estimated_seconds(const model::structure::StructuralModel& model,
                                         const engine::types::Classification& cls, std::string_view primary);
 
