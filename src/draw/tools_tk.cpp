@@ -8,6 +8,7 @@
 #include "app/undo_history.hpp"
 #include "core/numtext.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/render.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
 #include "utils/applog.hpp"
@@ -418,7 +419,7 @@ void member_click(QuorvaneApp& app, int sx, int sy) {
 
 void length_label(QuorvaneApp& app, double mx, double my, double length_m) {
     ItemOptions o = tagged("hover");
-    o.fill = "#e5e7eb";
+    o.fill = contrasting_color(LABEL_COLOR, canvas_background(canvas(app)));
     o.text = format_length(app.units, length_m);
     quiet([&] { canvas(app).create(ItemKind::Text, {mx + 10, my - 10}, o); });
 }

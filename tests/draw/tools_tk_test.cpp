@@ -224,6 +224,16 @@ TEST_F(ToolsTest, MemberToolTextsAndPreview) {
     const auto hover = interp->call({*a.canvas, "find", "withtag", "hover"}).as_ints();
     ASSERT_FALSE(hover.empty());
     EXPECT_EQ(interp->call({*a.canvas, "itemcget", hover.front(), "-text"}).str(), "5.000 m");
+    // Light on the dark canvas, dark on a white one.
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", hover.front(), "-fill"}).str(), "#e5e7eb");
+    const std::string dark = interp->call({*a.canvas, "cget", "-background"}).str();
+    interp->call({*a.canvas, "configure", "-background", "white"});
+    ev("<Motion>", 204, 228);
+    const auto on_white = interp->call({*a.canvas, "find", "withtag", "hover"}).as_ints();
+    ASSERT_FALSE(on_white.empty());
+    EXPECT_EQ(interp->call({*a.canvas, "itemcget", on_white.front(), "-fill"}).str(), "#1f2937");
+    interp->call({*a.canvas, "configure", "-background", dark});
+    ev("<Motion>", 203, 228);
     EXPECT_EQ(count("crosshair"), 2);
     EXPECT_EQ(count("snap"), 1);
     shot("member_preview");
