@@ -1,5 +1,5 @@
 // The layout of a force diagram's value labels (diagram_label_layout):
-// each value at the nearest free place by its ordinate, smaller or on a
+// each value at the nearest free place by its ordinate, on a
 // short leader where it must, else left out, searched within a budget.
 #include "ui_tk/figure_diagrams_parts.hpp"
 
@@ -541,24 +541,6 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Pending& q = pending[n];
         std::optional<Pt> fallback, far_off;
         bool far_off_along = false;  // whose leader runs along a member line
-        // A smaller size by the ordinate, at one of the places up to
-        // `reach` off, else (with `led_too`) on a leader.
-        const auto smaller = [&](double reach, bool led_too) -> std::optional<Choice> {
-            for (std::size_t size = 1; size < SIZES; ++size)
-                for (std::size_t i = 0; i < q.places.size(); ++i) {
-                    const auto& [d2, c2] = q.places[i];
-                    if (d2 > reach) break;
-                    const Box b2 = box_of(q, c2, size);
-                    if (!inside(b2) || !free_at(n, i, size) || (clear ? fill_at(n, i, size) : other_at(n, i, size)) ||
-                        !sided_at(n, i, size) || on_label(b2, n))
-                        continue;
-                    bool r2 = true;
-                    const bool led = lead_at(n, i, size, r2);
-                    if (!led && r2) return Choice{c2, BY_ORDINATE, size};
-                    if (led_too && r2 && !leader_crosses(n, c2, size)) return Choice{c2, ON_LEADER, size};
-                }
-            return std::nullopt;
-        };
         for (std::size_t i = 0; i < q.places.size(); ++i) {
             const auto& [distance, c] = q.places[i];
             const Box b = box_of(q, c);
@@ -581,14 +563,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 continue;
             }
             if (led && leader_crosses(n, c, 0)) continue;
-            if (!led) return Choice{c, BY_ORDINATE};
-            // A smaller size by the ordinate comes before a leader.
-            if (const auto c2 = smaller(distance, false)) return *c2;
-            return Choice{c, ON_LEADER};
+            return Choice{c, led ? ON_LEADER : BY_ORDINATE};
         }
-        // Where no place with a leader is free either, a smaller size by
-        // the ordinate.
-        if (const auto c2 = smaller(110.0 * s, true)) return *c2;  // beyond that, beyond a leader's reach
         return Choice{far_off    ? *far_off
                       : fallback ? *fallback
                                  : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
@@ -754,7 +730,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // Last, a label still far off takes the nearest place a leader reaches
     // where the labels in its way (two at most: on the place, on its
     // leader, or whose leader it would cross) find other places as near
-    // their ordinates as before: by the ordinate (perhaps smaller), or on
+    // their ordinates as before: by the ordinate, or on
     // a leader where they were on one.
     for (std::size_t n : order) {
         if (spent()) break;

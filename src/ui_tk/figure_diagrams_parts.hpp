@@ -26,10 +26,11 @@ namespace ui_tk::figure_render::diagram_parts {
 inline constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
 inline constexpr double FIGURE_LABEL_SIZE = 10.5;
 
-// The sizes of a diagram value label, as fractions of its usual size: a
-// label with no free place by its ordinate takes a smaller one, down to
-// 8 px in a figure (10 px in the viewer), before a place on a leader.
-inline constexpr double LABEL_SIZES[] = {1.0, 12.5 / 13.5, 11.5 / 13.5, 10.5 / 13.5};
+// The sizes of a diagram value label, as fractions of its usual size.  A
+// figure's values are one size (a smaller one would read as a lesser kind
+// of value): a value with no free place by its ordinate goes on a leader,
+// else it is left out and counted.
+inline constexpr double LABEL_SIZES[] = {1.0};
 
 // The largest ordinate's value (at least 1e-12).
 double diagram_peak(const SceneDiagram& diag);
