@@ -173,16 +173,31 @@ std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const V
     return std::move(t.segs);
 }
 
-// Whether a leader from a to b crosses the glyph stroke c–d.  An ordinate
-// ending right by a stroke's end (a small value at a support, by the apex
-// of its glyph) would share that end with the stroke and pass for
-// crossing nothing, though it may run along the stroke and cross it
+bool leader_along_stroke(Pt a, Pt b, Pt c, Pt d) {
+    const double l = std::hypot(b.x - a.x, b.y - a.y);
+    if (l <= 0.0) return false;
+    // (Only a stroke lying along the leader's line can run along it.)
+    const auto off_line = [&](Pt p) { return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / l; };
+    if (off_line(c) >= 1.0 || off_line(d) >= 1.0) return false;
+    int run = 0;
+    for (double t = 0.0; t <= l; t += 1.0)
+        if (detail::seg_distance({a.x + (b.x - a.x) * t / l, a.y + (b.y - a.y) * t / l}, c, d) < 1.0) {
+            if (++run > 4) return true;
+        } else {
+            run = 0;
+        }
+    return false;
+}
+
+// An ordinate ending right by a stroke's end (a small value at a support,
+// by the apex of its glyph) would share that end with the stroke and pass
+// for crossing nothing, though it may run along the stroke and cross it
 // farther on: it is taken from a pixel and a half along its way.
 bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d) {
     const double L = std::hypot(b.x - a.x, b.y - a.y);
     const auto by = [&](Pt p) { return std::hypot(p.x - a.x, p.y - a.y) < 0.5; };
     if (L > 1.5 && (by(c) || by(d))) a = {a.x + 1.5 * (b.x - a.x) / L, a.y + 1.5 * (b.y - a.y) / L};
-    return draw::placement::segments_cross(a, b, c, d);
+    return draw::placement::segments_cross(a, b, c, d) || leader_along_stroke(a, b, c, d);
 }
 
 }  // namespace diagram_parts

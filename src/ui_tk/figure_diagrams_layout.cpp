@@ -87,6 +87,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     for (const SceneSupport& sup : scene.supports)
         if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
     const auto out_of_glyph = [&](Pt a, Pt b) {
+        // (Nor does it run along a stroke there.)
+        if (glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+                return leader_along_stroke(a, b, glyphs[k].first, glyphs[k].second);
+            }))
+            return true;
         for (const Pt& J : joints) {
             const double in = std::hypot(a.x - J.x, a.y - J.y);
             if (in >= 12.0 * s) continue;

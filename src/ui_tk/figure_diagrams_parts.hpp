@@ -56,7 +56,12 @@ std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides
 std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const View& view, double s,
                                                      const TextMeasurer& measurer);
 
-// Whether a leader from a to b crosses the glyph stroke c–d.
+// Whether a leader from a to b runs along the glyph stroke c–d for more
+// than a few pixels (a value at a fixed foot, level with the glyph's base
+// line): it would read as part of the support.
+bool leader_along_stroke(Pt a, Pt b, Pt c, Pt d);
+// Whether a leader from a to b crosses the glyph stroke c–d, or runs along
+// it.
 bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d);
 
 // diagram_label_layout; with `room`, which values have room at all: given
