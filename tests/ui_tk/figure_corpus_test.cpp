@@ -3101,3 +3101,38 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusSeed,
                          });
 
 }  // namespace
+
+namespace {
+
+// Every diagram value a figure of the corpus draws is in the figure's one
+// value size, at the viewer's size and the page's: a value with no room
+// by its ordinate goes on a leader or is left out and counted, never
+// written smaller (which reads as a lesser kind of value).
+TEST(FigureCorpus, EveryDiagramValueIsInTheFiguresOneSize) {
+    std::ostringstream out;
+    int values = 0;
+    for (const Case& c : the_corpus()) {
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        if (!doc) continue;
+        std::size_t index = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (c.figures != 0 && index >= c.figures) break;
+            ++index;
+            const Scene scene = read_scene(f->scene.value());
+            if (!scene.diagram) continue;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}})
+                for (const DiagramLabelRecord& r : diagram_label_layout(f->scene.value(), w, h, 1.0)) {
+                    if (r.left_out) continue;
+                    ++values;
+                    if (r.size != 1.0)
+                        out << "  " << c.name << ", figure " << index << " at " << w << " x " << h << ": \"" << r.text
+                            << "\" at " << r.size << " of the value size\n";
+                }
+        }
+    }
+    EXPECT_GT(values, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace

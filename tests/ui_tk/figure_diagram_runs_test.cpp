@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -137,18 +138,60 @@ sch::DocumentPtr overhang_beam() {
     return ac::build_solution(model, *run, "student", cls);
 }
 
+// The faults of a diagram figure drawn at w x h and scale s: a value
+// drawn in a size other than the figure's one value size (10.5 px times
+// s: a smaller one reads as a lesser kind of value), or left out without
+// the note counting it.  `drawn` counts each value's text as drawn.
+std::string value_size_faults(const sch::Figure& f, int w, int h, double s, std::map<std::string, int>& drawn,
+                              std::optional<DiagramLabelRecord>* found = nullptr, const std::string& wanted = "") {
+    RenderContext last;
+    auto [canvas, band] = detail::render_on(
+        f.scene.value(), w, h, s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch)); }, &last);
+    const auto& rec = static_cast<const figure_test::FontRecordingCanvas&>(*canvas);
+    const std::string at = "  " + std::to_string(w) + " x " + std::to_string(h) + " scale " +
+                           std::to_string(static_cast<int>(s)) + ": ";
+    std::ostringstream out;
+    int left_out = 0;
+    for (const DiagramLabelRecord& r : last.diagram_layout) {
+        if (r.left_out) {
+            ++left_out;
+            continue;
+        }
+        const figure_test::Op* text = nullptr;
+        for (const figure_test::Op& o : rec.ops)
+            if (o.kind == "text" && o.text == r.text &&
+                std::hypot(0.5 * (o.box.x0 + o.box.x1) - r.x, 0.5 * (o.box.y0 + o.box.y1) - r.y) < 3.0 * s)
+                text = &o;
+        if (text == nullptr) {
+            out << at << "\"" << r.text << "\" is not drawn where the layout puts it\n";
+            continue;
+        }
+        ++drawn[r.text];
+        if (text->font.size != std::trunc(10.5 * s))
+            out << at << "\"" << r.text << "\" drawn at " << text->font.size << " px, not " << std::trunc(10.5 * s) << "\n";
+        if (found != nullptr && r.text == wanted) *found = r;
+    }
+    if (left_out > 0) {
+        const std::string note = std::to_string(left_out) + (left_out == 1 ? " value" : " values") +
+                                 " left out for room: see the tables.";
+        if (rec.text_op(note) == nullptr) out << at << left_out << " left out, uncounted\n";
+    }
+    return out.str();
+}
+
 // A beam with an overhang at the left (tip D, pin A at 2 m, rollers B at
 // 7 m and C at 13 m): 20 kN 60 degrees below the horizontal 0.5 m from D,
 // a 24 kN·m clockwise couple 2 m into AB, 16 kN·m counter-clockwise at B
 // and 0 -> 12 kN/m over BC.  By hand, the moment at B is -1.95 kN·m on
 // AB's side and -1.95 - 16 = -17.95 kN·m on BC's: a small value whose
 // ordinate ends inside B's roller, beside a large one at the same joint.
-// Both are drawn at the viewer's size, -1.95 on AB's side of B, and none
-// of the diagram's values is left out for room.  At the page's (the PDF's
-// figure, narrower and lower) the strip under AB's thin band by B is the
-// value at the couple's jump's too, which stands by its own ordinate:
-// there −1.95 may be left out, and is then counted in the note.
-TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
+// At the viewer's size and the page's every value drawn is in the
+// figure's one size; -17.95 is drawn; -1.95, whose only way out of the
+// roller's glyph runs under -1.97's place (the value at the couple's jump,
+// standing by its own ordinate), is drawn left of B or left out and
+// counted in the note.
+TEST(JointValues, BothSidesOfAJumpAtASupportAreOneSizeOrCounted) {
     const auto doc = overhang_beam();
     ASSERT_TRUE(doc);
     std::ostringstream out;
@@ -169,32 +212,14 @@ TEST(JointValues, BothSidesOfAJumpAtASupportAreDrawn) {
             }
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}})
             for (double s : {1.0, 2.0}) {
-                const auto layout = diagram_label_layout(f->scene.value(), w, h, s);
                 std::map<std::string, int> drawn;
-                const bool page = w == block.w() && h == block.h() && w < 620;
-                for (const DiagramLabelRecord& r : layout) {
-                    if (r.left_out && page && r.text == "\u22121.95") {
-                        auto [canvas, band] = detail::render_on(
-                            f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                                return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
-                            });
-                        if (static_cast<const figure_test::FontRecordingCanvas&>(*canvas).text_op(
-                                "1 value left out for room: see the tables.") == nullptr)
-                            out << "  " << w << " x " << h << " scale " << s << ": \"\u22121.95\" left out, uncounted\n";
-                        ++drawn[r.text];
-                        continue;
-                    }
-                    if (r.left_out)
-                        out << "  " << w << " x " << h << " scale " << s << ": \"" << r.text << "\" left out\n";
-                    else
-                        ++drawn[r.text];
-                    if (r.text == "\u22121.95" && !r.left_out && !(r.x < r.source_x))
-                        out << "  " << w << " x " << h << " scale " << s << ": \"\u22121.95\" right of B\n";
-                }
-                for (const std::string value : {"\u22121.95", "\u221217.95"})
-                    if (drawn[value] != 1)
-                        out << "  " << w << " x " << h << " scale " << s << ": \"" << value << "\" drawn "
-                            << drawn[value] << " times\n";
+                std::optional<DiagramLabelRecord> small;
+                out << value_size_faults(*f, w, h, s, drawn, &small, "\u22121.95");
+                const std::string at = "  " + std::to_string(w) + " x " + std::to_string(h) + " scale " +
+                                       std::to_string(static_cast<int>(s)) + ": ";
+                if (drawn["\u221217.95"] != 1) out << at << "\"\u221217.95\" drawn " << drawn["\u221217.95"] << " times\n";
+                if (drawn["\u22121.95"] > 1) out << at << "\"\u22121.95\" drawn " << drawn["\u22121.95"] << " times\n";
+                if (small && !(small->x < small->source_x)) out << at << "\"\u22121.95\" right of B\n";
             }
     }
     EXPECT_GT(moment, 0);
@@ -269,6 +294,52 @@ TEST(JointValues, TheValuesAtACouplesJumpStandOnTheirOwnSides) {
                             out << at << "\"" << r->text << "\" is nearer the ordinate of \"" << o.text << "\"\n";
                 }
                 if (right->left_out) out << at << "\"" << right->text << "\" left out\n";
+            }
+    }
+    EXPECT_GT(moment, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+// A portal with columns of unequal height: fixed A (0, 0), B (0, 4), C (6,
+// 4), pin D (6, 1); 12 kN to the right 2.5 m up AB, a 30 kN·m
+// counter-clockwise couple 2 m into BC, 8 -> 16 kN/m over the last 3 m of
+// BC, 10 kN down and left at 45 degrees at C.  The moment at the fixed
+// foot A is small (1.71 kN·m by a separate stiffness solve), its ordinate
+// ending inside A's glyph by the figure's bottom edge: at every size its
+// value is drawn in the figure's one value size, as every other value,
+// or left out and counted.
+TEST(JointValues, TheValuesOfAPortalsMomentAreOneSize) {
+    const double r = std::sqrt(0.5);
+    const ms::StructuralModel model(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 0.0, 4.0), ms::Node(3, 6.0, 4.0), ms::Node(4, 6.0, 1.0)},
+        {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3), test_support::steel(3, 4, 3)},
+        {ms::Support(1, "fixed"), ms::Support(4, "pin")}, {ms::NodalLoad(1, 3, -10.0 * r, -10.0 * r, 0.0)},
+        {test_support::point_load(1, 1, 2.5, 12.0, 1.0, 0.0), test_support::couple_load(2, 2, 2.0, 30.0),
+         test_support::linear_load(3, 2, 3.0, 6.0, 8.0, 16.0)});
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    ASSERT_TRUE(doc);
+    std::ostringstream out;
+    int moment = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "M") continue;
+        ++moment;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_RUNS_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
+            const std::string file = std::string(folder) + "/portal" + std::to_string(moment) + "-page.png";
+            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                std::map<std::string, int> drawn;
+                out << value_size_faults(*f, w, h, s, drawn);
             }
     }
     EXPECT_GT(moment, 0);

@@ -1092,20 +1092,27 @@ Value labelled(const std::string& labels, const std::string& extra_member = "") 
 }
 
 TEST(FigureDiagramLabels, SpreadApartAndNeverDropped) {
-    // Ten equal labels at one place: the first sits 12 px beyond the end of
-    // its ordinate, and no two of them share any of their area when drawn
-    // in the viewer's label font (13 px bold) with a white margin.
+    // Ten equal labels at one place: the first sits by the end of its
+    // ordinate (its text within 28 px of it, with no leader; where the
+    // others crowd in, a step aside), and no two of them share any of
+    // their area when drawn in the viewer's label font (13 px bold) with a
+    // white margin.
     std::string ten;
     for (int k = 0; k < 10; ++k) ten += std::string(k ? "," : "") + R"({"x": 5, "value": 50, "text": "50.00"})";
     const auto r = diagram_label_layout(labelled(ten));
     ASSERT_EQ(r.size(), 10u);
-    EXPECT_NEAR(r[0].source_y - r[0].y, 12, 1e-9);
-    EXPECT_EQ(r[0].x, r[0].source_x);
     const FontMeasurer fonts;
     auto box = [&](const DiagramLabelRecord& l) {
         const Box b = place_text(fonts.metrics({13.0, "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
         return Box{b.x0 - 3, b.y0 - 2, b.x1 + 3, b.y1 + 2};
     };
+    {
+        const Box b = box(r[0]);
+        EXPECT_FALSE(r[0].left_out || r[0].leader);
+        EXPECT_LE(std::hypot(std::max({b.x0 - r[0].source_x, 0.0, r[0].source_x - b.x1}),
+                             std::max({b.y0 - r[0].source_y, 0.0, r[0].source_y - b.y1})),
+                  28.0);
+    }
     for (int k = 0; k < 10; ++k) {
         EXPECT_EQ(r[k].key, "AB:" + std::to_string(k));
         const Box a = box(r[k]);

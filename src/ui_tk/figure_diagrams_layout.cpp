@@ -1,0 +1,1031 @@
+// The layout of a force diagram's value labels (diagram_label_layout):
+// each value at the nearest free place by its ordinate, on a
+// short leader where it must, else left out, searched within a budget.
+#include "ui_tk/figure_diagrams_parts.hpp"
+
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace ui_tk::figure_render {
+
+using namespace pass;
+
+namespace diagram_parts {
+
+namespace {
+
+// The places a diagram's label layout tries at most: this many, and this
+// many more per value.
+constexpr std::size_t PROBE_BUDGET_BASE = 250000;
+constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
+}  // namespace
+
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room) {
+    std::vector<DiagramLabelRecord> out;
+    if (!scene.diagram || scene.diagram->members.empty()) return out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double peak = diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const Palette palette;
+    const auto [pos, neg] = detail::diagram_colors(palette, diag.quantity);
+    const Rgb positive = detail::darker(pos);
+    // Every label is measured in the larger of the two fonts it is drawn
+    // in (the figure's, and the viewer's canvas text), with its white
+    // background and a gap.  It starts just beyond the end of its ordinate
+    // and takes the nearest free place among steps outward along the
+    // member's normal and to either side along the member: on no other
+    // label, no joint letter's place and no member line, inside the figure.
+    // The measure is a whole number of pixels at scale 1 and that many
+    // times s at scale s, as the viewer's text grows with its zoom: a
+    // layout reads the same at every scale.
+    const FontMeasurer measurer;
+    std::vector<std::pair<Pt, Pt>> lines;
+    for (const SceneMember& m : scene.members) {
+        const auto a = view.node.find(m.i), b = view.node.find(m.j);
+        if (a != view.node.end() && b != view.node.end()) lines.emplace_back(view.p(a->second), view.p(b->second));
+    }
+    // The joint letters go right beside their joints, after the labels in
+    // a figure and under them in the viewer: the labels keep off them.
+    std::vector<Box> taken;
+    if (marks != nullptr) taken = marks->placed;
+    const std::size_t letters_from = taken.size();
+    for (const auto& [key, q] : view.node) {
+        const Pt J = view.p(q);
+        taken.push_back({J.x - 21.0 * s, J.y - 21.0 * s, J.x + 21.0 * s, J.y + 21.0 * s});
+    }
+    const std::size_t letters_to = taken.size();
+    // The supports' glyphs, which no leader crosses.
+    const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, measurer);
+    // The member lines and the boxes kept off are found through grids, so
+    // that a label's test costs what is near it, not the whole figure.
+    const double grid_cell = 40.0 * std::max(s, 0.25);
+    const Box extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)};
+    box_grid::BoxGrid line_grid(grid_cell, extent), taken_grid(grid_cell, extent);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        line_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(lines[k].first, lines[k].second));
+    for (std::size_t k = 0; k < taken.size(); ++k) taken_grid.insert(static_cast<std::uint32_t>(k), taken[k]);
+    box_grid::BoxGrid glyph_grid(grid_cell, extent);
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+        glyph_grid.insert(static_cast<std::uint32_t>(k), box_grid::span(glyphs[k].first, glyphs[k].second));
+    const auto through_glyph = [&](Pt a, Pt b) {
+        return glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+            return leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
+        });
+    };
+    // A leader from an ordinate's end that may leave a glyph: a small
+    // value at a support has its end inside the support's glyph, from
+    // which every leader crosses the glyph's outline on its way out.
+    // Where such a value has no other room, its leader may cross the glyph
+    // by the joint (within twice the end's distance from it), where it
+    // reads as starting at the joint; beyond, it crosses no glyph.
+    // (The supported joints: a joint without a support has no glyph.)
+    std::vector<Pt> joints;
+    for (const SceneSupport& sup : scene.supports)
+        if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
+    const auto out_of_glyph = [&](Pt a, Pt b) {
+        // (Nor does it run along a stroke there.)
+        if (glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+                return leader_along_stroke(a, b, glyphs[k].first, glyphs[k].second);
+            }))
+            return true;
+        for (const Pt& J : joints) {
+            const double in = std::hypot(a.x - J.x, a.y - J.y);
+            if (in >= 12.0 * s) continue;
+            // Where the leader leaves the circle of radius r round the joint.
+            const double r = 2.0 * in + 2.0 * s;
+            const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - J.x, fy = a.y - J.y;
+            const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+            if (A <= 0.0) return false;
+            const double t = (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A;
+            if (t >= 1.0) return false;
+            a = {a.x + t * dx, a.y + t * dy};
+            break;
+        }
+        return through_glyph(a, b);
+    };
+    // In a crowded figure most places are on a member line or a joint's
+    // letter: the pixels those certainly cover answer that at once.
+    box_grid::CoverMask covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                                static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
+    for (const Box& o : taken) covered.box(o);
+    for (const auto& [a, b] : lines)
+        for (int kk = 0; kk <= 16; ++kk) {
+            // The points seg_hits_box tries along the line.
+            const double t = kk / 16.0;
+            covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    covered.finish();
+    // Measured at scale 1 and times s, so that a layout reads the same at
+    // every scale.
+    auto inside = [&](const Box& b) {
+        return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
+    };
+    std::optional<RenderContext> own_marks;
+    if (marks == nullptr) {
+        own_marks.emplace();
+        detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
+        marks = &*own_marks;
+    }
+    auto meets = [](const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
+    // Free of everything but the other value labels.
+    // The places tested so far (see the budget below): against the marks
+    // (off the pixels certainly covered, each once), or against the values
+    // placed.
+    std::size_t probes = 0;
+    auto is_free = [&](const Box& b) {
+        if (covered.covers(b)) return false;
+        ++probes;
+        if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
+        if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
+            return false;
+        return !detail::on_mark(*marks, b);
+    };
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
+    for (const DiagramMember* m : detail::unique_members(diag))
+        diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
+    for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
+    auto distance_to = [](const Box& b, Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    // A label stays on its own member's side: its centre lies over the
+    // member's length (give or take half the label) and on the side its
+    // ordinate is drawn to, inside the band or beyond it.
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
+        if (const auto line = diagram_line_of.find(member); line != diagram_line_of.end()) {
+            const auto& seg = diagram_lines[line->second].second;
+            const Pt a = seg.first, b = seg.second;
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (L <= 0.0) return true;
+            const double t = ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L;
+            const double slack = half_along + 6.0 * s;
+            if (t < -slack || t > L + slack) return false;
+            const Pt foot{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
+        }
+        return true;
+    };
+    // A leader runs along no member line and crosses none: it would read
+    // as part of the member, or lead the eye to another member's value.
+    auto leader_on_member = [&](Pt a, Pt b) {
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L <= 0.0) return false;
+        std::vector<std::pair<Pt, Pt>> near_lines;
+        for (const std::uint32_t k : line_grid.near(grow(box_grid::span(a, b), 2.0 * s, 2.0 * s)))
+            near_lines.push_back(lines[k]);
+        for (double t = 3.0 * s; t <= L; t += 1.5 * s) {
+            const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            for (const auto& [u, w] : near_lines) {
+                const double l2 = (w.x - u.x) * (w.x - u.x) + (w.y - u.y) * (w.y - u.y);
+                const double k = l2 == 0.0 ? 0.0
+                                           : std::clamp(((p.x - u.x) * (w.x - u.x) + (p.y - u.y) * (w.y - u.y)) / l2,
+                                                        0.0, 1.0);
+                const double dx = p.x - u.x - k * (w.x - u.x), dy = p.y - u.y - k * (w.y - u.y);
+                if (dx * dx + dy * dy < 4.0 * s * s) return true;
+            }
+        }
+        return false;
+    };
+    box_grid::BoxGrid source_grid(grid_cell, extent);  // the pending labels' ordinate ends
+    std::vector<Pending> pending = pending_values(view, diag, s, measurer, source_grid);
+    const auto knee_sides_of = knee_sides(view, diag);
+    // The search is bounded: a figure with more values than room (a large
+    // frame's diagram, nearly all of whose values end far off and are left
+    // out) would otherwise try the places of every pair of neighbours again
+    // and again.  Once the places tested reach the budget, the labels not
+    // yet placed go far off without a search and the later rounds stop; a
+    // figure with room for its values stays well inside it.  (What a place
+    // meets that does not move is worked out once; a value with no room
+    // at all is left out before the search.)
+    const std::size_t budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
+    const auto spent = [&] { return probes >= budget; };
+    // A label's place is by its ordinate (no leader), a short way off
+    // with a leader, or far off: the worse, the higher.
+    enum Reach { BY_ORDINATE = 0, ON_LEADER = 1, FAR_OFF = 2 };
+    struct Choice {
+        Pt centre;
+        Reach reach = FAR_OFF;
+        std::size_t size = 0;  // index into LABEL_SIZES
+    };
+    Bands band_shapes = diagram_bands(view, diag, amp, knee_sides_of);
+    const auto& bands = band_shapes.bands;
+    const auto& band_boxes = band_shapes.band_boxes;
+    const auto& fill_boxes = band_shapes.fill_boxes;
+    const auto& band_of = band_shapes.band_of;
+    auto& meeting = band_shapes.meeting;
+    const auto& values_of = band_shapes.values_of;
+    // Whether a label's box (its white background) lies over a band's fill,
+    // its own member's or another's: it would hide the band under it.
+    // (Touching a band's edge is not over it.)
+    auto over_fill = [&](const Box& box) {
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            return meets_band(b, c, bands[k].fill);
+        });
+    };
+    // Whether value `q`'s box lies over the fill of a band other than band
+    // `own` (and than those of members with the same value at its point:
+    // a continuous beam's support moment, given once for both): a value
+    // over a fill stands over its own, or it would read as that band's.
+    auto over_other_fill = [&](const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source,
+                               Pt foot) {
+        const Box b = grow(box, -1.0 * s, -1.0 * s);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            if (own && k == *own) return false;
+            if (const auto theirs = values_of.find(bands[k].member); theirs != values_of.end())
+                for (const auto& [text, end, at] : theirs->second)
+                    if (text == label.text && (std::hypot(end.x - source.x, end.y - source.y) < 3.0 * s ||
+                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                        return false;
+            return meets_band(b, c, bands[k].fill);
+        });
+    };
+    // At a knee the bands of the members meeting there overlap inside the
+    // corner, and each member's end ordinate runs along or over the other's
+    // band: there an end value reads as its own member's where it stands by
+    // its own end ordinate (within 36 px of it) and nearer it than the end
+    // ordinate at that joint of the other member, which meets it at an
+    // angle.  (u: its own member's direction; to_own_end: the distance from
+    // c to its own end ordinate.)
+    auto knee_end_owned = [&](Pt c, Pt J, double to_own_end, Pt u, const BandShape& other) {
+        Pt far_end;
+        if (std::hypot(other.a.x - J.x, other.a.y - J.y) < 0.5) far_end = other.b;
+        else if (std::hypot(other.b.x - J.x, other.b.y - J.y) < 0.5) far_end = other.a;
+        else return false;
+        const double lo = std::hypot(far_end.x - J.x, far_end.y - J.y);
+        if (lo <= 0.0 || std::fabs(u.x * (far_end.y - J.y) - u.y * (far_end.x - J.x)) / lo < 0.25) return false;
+        if (to_own_end > 36.0 * s) return false;
+        double theirs = std::hypot(c.x - J.x, c.y - J.y);
+        if (const auto values = values_of.find(other.member); values != values_of.end())
+            for (const auto& [text, end, at] : values->second)
+                if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
+        return to_own_end + 0.5 * std::max(1.0, s) < theirs;
+    };
+    // Each pending label's own band (or none) and how many members of the
+    // diagram meet at its member's ends; each band's values.
+    struct Owner {
+        std::optional<std::size_t> band;
+        int at_i = 0, at_j = 0;
+    };
+    std::vector<Owner> owner(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (const auto b = band_of.find(pending[n].member->member); b != band_of.end()) owner[n].band = b->second;
+        owner[n].at_i = meeting[pending[n].member->i];
+        owner[n].at_j = meeting[pending[n].member->j];
+    }
+    std::vector<const std::vector<std::tuple<std::string, Pt, Pt>>*> band_values(bands.size(), nullptr);
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        if (const auto v = values_of.find(bands[k].member); v != values_of.end()) band_values[k] = &v->second;
+    auto owned = [&](const Pending& q, Pt c) {
+        const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
+        if (!who.band) return true;
+        const BandShape& own = bands[*who.band];
+        const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
+        const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
+        const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
+        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
+            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2))
+            return false;
+        const double mine = to_band(c, own.poly);
+        const double nearer = mine + 0.5 * std::max(1.0, s);
+        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        // An end value at a knee: the joint, and its own end ordinate.
+        std::optional<Pt> knee;
+        if (std::fabs(ts) <= 2.0 * s && who.at_i >= 2) knee = own.a;
+        else if (std::fabs(ts - L) <= 2.0 * s && who.at_j >= 2) knee = own.b;
+        const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
+        return !band_boxes.visit(near, [&](std::uint32_t k) {
+            if (k == *who.band) return false;
+            const BandShape& other = bands[k];
+            // Only a band as near as its own counts (its extent first).
+            if (distance_to(band_boxes[k], c) > nearer) return false;
+            if (to_band(c, other.poly) > nearer) return false;
+            if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
+            // The same value at the same point, or at the same joint (a
+            // knee's moment, given once for the members meeting there).
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+            bool same = false;
+            if (const auto* theirs = band_values[k])
+                for (const auto& [text, end, at] : *theirs)
+                    same = same || (text == q.label->text &&
+                                    (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                     std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
+            return !same;
+        });
+    };
+    std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
+    // The labels placed, their leaders and their drawn leaders, in grids
+    // kept true by settle and unsettle below.
+    box_grid::BoxGrid placed_grid(grid_cell, extent), leader_grid(grid_cell, extent), drawn_grid(grid_cell, extent);
+    std::vector<std::optional<Jump>> jump_of = jumps_of(pending, view, peak, amp, s);
+    // Whether box b meets that quarter-plane of label n's jump by more
+    // than half a pixel.
+    const auto across_jump = [&](std::size_t n, const Box& b) { return jump_of[n] && across(*jump_of[n], b); };
+    // Whether a label centred at c sits on its own member's side, or so
+    // close to its ordinate's end that it plainly is its own even where
+    // another member passes close by: measured on the text as the figure
+    // draws it.  Below scale 1 the font's whole pixels fall short of the
+    // text at scale 1 times s, and that is measured instead: a label keeps
+    // the places it has at scale 1.
+    auto sided = [&](const Pending& q, Pt c, std::size_t size) {
+        const TextMetrics& m = q.drawn[size];
+        const Box b = place_text(m, c, "mm").box;
+        const std::size_t n = static_cast<std::size_t>(&q - pending.data());
+        // (Its white box, both as measured and at the font's whole pixels.)
+        if (jump_of[n] && (across_jump(n, grow(b, 3.0 * s, 2.0 * s)) ||
+                           across_jump(n, grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0))))
+            return false;
+        const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
+        return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
+    };
+    auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
+        const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
+        return Box{p.x0 + c.x - q.source.x, p.y0 + c.y - q.source.y, p.x1 + c.x - q.source.x, p.y1 + c.y - q.source.y};
+    };
+    std::vector<std::optional<std::pair<Pt, Pt>>> leaders(pending.size());  // of the labels placed so far
+    // On another label or its leader.
+    auto on_label = [&](const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt) {
+        ++probes;
+        if (placed_grid.visit(b, [&](std::uint32_t n) {
+                return n != self && n != also && placed[n] && meets(b, *placed[n]);
+            }))
+            return true;
+        return leader_grid.visit(b, [&](std::uint32_t n) {
+            return n != self && n != also && leaders[n] &&
+                   detail::seg_hits_box(leaders[n]->first, leaders[n]->second, b);
+        });
+    };
+    // The leader the figure draws to each label placed on one, from its
+    // ordinate's end to the nearest point of the text's background
+    // (diagram_labels).  No two cross: the eye would follow one to the
+    // other's value.  (A label by its ordinate may get a short leader as
+    // well, which the figure leaves out where it would cross another.)
+    std::vector<std::optional<std::pair<Pt, Pt>>> drawn_leader(pending.size());
+    auto drawn_at = [&](const Pending& q, Pt c, std::size_t size) {
+        const Box bg = grow(place_text(q.drawn[size], c, "mm").box,
+                            3.0 * s, 2.0 * s);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
+    };
+    // Whether label q's white background, at c and LABEL_SIZES[size], lies
+    // over a band's fill.
+    auto on_fill = [&](const Pending& q, Pt c, std::size_t size) {
+        return over_fill(grow(place_text(q.drawn[size], c, "mm").box,
+                              3.0 * s, 2.0 * s));
+    };
+    // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
+    // leader cross no other (but that of `also`).
+    auto leader_crosses = [&](std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt) {
+        const auto [from, to] = drawn_at(pending[n], c, size);
+        // One starting on the other (an ordinate's end on another value's
+        // leader, as at a frame's knee) reads as a crossing too.
+        const auto starts_on = [&](Pt p, Pt a, Pt b) {
+            const double l2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            const double k = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / l2, 0.0, 1.0);
+            return std::hypot(p.x - a.x - k * (b.x - a.x), p.y - a.y - k * (b.y - a.y)) < 1.5 * std::max(1.0, s);
+        };
+        const double reach = 2.0 * std::max(1.0, s);
+        return drawn_grid.visit(grow(box_grid::span(from, to), reach, reach), [&](std::uint32_t m) {
+            return m != n && m != also && drawn_leader[m] &&
+                   (draw::placement::segments_cross(from, to, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(from, drawn_leader[m]->first, drawn_leader[m]->second) ||
+                    starts_on(drawn_leader[m]->first, from, to));
+        });
+    };
+    auto leader_of = [&](const Pending& q, const Box& b) {
+        const Box ink = grow(b, -5.0 * s, -4.0 * s);
+        return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
+    };
+    // Whether the place needs a leader, and whether one can reach it: no
+    // longer than 74 px, along or across no member line and over no other
+    // label (a joint letter keeps off the leader instead).
+    // (Measured from the text as the figure draws it, in the smaller of
+    // its two fonts: the farther from the ordinate.)
+    // The values whose leaders may leave the glyph their ordinate ends in.
+    std::vector<bool> leaves_glyph(pending.size(), false);
+    auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
+        const bool leaves = leaves_glyph[static_cast<std::size_t>(&q - pending.data())];
+        const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
+        const Box ink = place_text(q.drawn[size], c, "mm").box;
+        reaches = true;
+        const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+        if (distance_to(ink, q.source) <= 28.0 * s) {
+            // By its ordinate, but the short leader the figure draws where
+            // the text's background is more than 14 px off would run along
+            // a member (a beam's end ordinate at a knee runs down the
+            // column): no place for it.
+            const Box bg = grow(ink, 3.0 * s, 2.0 * s);
+            const Pt near_bg{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)};
+            if (std::hypot(near_bg.x - q.source.x, near_bg.y - q.source.y) > 14.0 * s &&
+                leader_on_member(q.source, near_bg))
+                reaches = false;
+            return false;
+        }
+        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
+                  !through(q.source, near_pt);
+        if (reaches) {
+            // Both as measured here and as the figure draws it (its white
+            // background 3 by 2 px round the text at whole pixels).
+            const auto [from, to] = drawn_at(q, c, size);
+            const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+            reaches = !through(from, to) &&
+                      !through(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
+        }
+        const Box reach_box = box_grid::span(q.source, near_pt);
+        if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
+                return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
+            }))
+            reaches = false;
+        return true;
+    };
+    // What a label's place meets that does not move while the labels are
+    // placed (the figure's marks and lines, the bands, its own member's
+    // side, the reach of a leader past them) is worked out once for each
+    // place and size, the first time it is asked: the rounds below ask
+    // again and again.
+    enum : std::uint16_t {
+        FREE_KNOWN = 1 << 0, FREE = 1 << 1, FILL_KNOWN = 1 << 2, FILL = 1 << 3, SIDED_KNOWN = 1 << 4,
+        SIDED = 1 << 5, LEAD_KNOWN = 1 << 6, LED = 1 << 7, REACHES = 1 << 8, ALONG_KNOWN = 1 << 9, ALONG = 1 << 10,
+        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12,
+    };
+    constexpr std::size_t SIZES = std::size(LABEL_SIZES);
+    std::vector<std::vector<std::uint16_t>> memo(pending.size());
+    const auto known = [&](std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
+                           const auto& test) {
+        std::vector<std::uint16_t>& m = memo[n];
+        if (m.empty()) m.assign(pending[n].places.size() * SIZES, 0);
+        std::uint16_t& k = m[i * SIZES + size];
+        if ((k & bit) == 0) {
+            const bool yes = test();  // may set bits of its own first
+            k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
+        }
+        return (k & value) != 0;
+    };
+    // Label n at its place i, at LABEL_SIZES[size]: free of everything but
+    // the other values; over a band's fill; on its own member's side.
+    const auto free_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, FREE_KNOWN, FREE,
+                     [&] { return is_free(box_of(pending[n], pending[n].places[i].second, size)); });
+    };
+    const auto fill_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, FILL_KNOWN, FILL, [&] { return on_fill(pending[n], pending[n].places[i].second, size); });
+    };
+    // An end value at a knee (a joint another member of the diagram meets
+    // at an angle), whose ordinate's end the other member's band may
+    // surround: over that band is its last resort.
+    std::vector<bool> at_knee(pending.size(), false);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const auto kn = knee_sides_of.find(q.member->member);
+        if (kn == knee_sides_of.end()) continue;
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        for (const auto& side : kn->second)
+            at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
+    }
+    // Over another member's band's fill.
+    const auto other_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        if (at_knee[n]) return false;
+        return known(n, i, size, OTHER_KNOWN, OTHER, [&] {
+            const Pending& q = pending[n];
+            const double ordinate = std::fabs(q.label->value) * amp;
+            const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+            return over_other_fill(grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 3.0 * s, 2.0 * s),
+                                   owner[n].band, *q.label, q.source, foot);
+        });
+    };
+    const auto sided_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, SIDED_KNOWN, SIDED, [&] { return sided(pending[n], pending[n].places[i].second, size); });
+    };
+    // leader_at for label n at its place i, and whether a leader reaching
+    // it passes over another label placed so far.
+    const auto lead_at = [&](std::size_t n, std::size_t i, std::size_t size, bool& reaches) {
+        const Pending& q = pending[n];
+        const Pt c = q.places[i].second;
+        bool r = true;
+        const bool led = known(n, i, size, LEAD_KNOWN, LED, [&] {
+            const bool l = leader_at(q, c, size, r);
+            std::vector<std::uint16_t>& m = memo[n];
+            if (r) m[i * SIZES + size] = static_cast<std::uint16_t>(m[i * SIZES + size] | REACHES);
+            return l;
+        });
+        reaches = (memo[n][i * SIZES + size] & REACHES) != 0;
+        if (led && reaches) {
+            const Box ink = place_text(q.drawn[size], c, "mm").box;
+            const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+            reaches = !placed_grid.visit(box_grid::span(q.source, near_pt), [&](std::uint32_t o) {
+                return o != n && placed[o] && detail::seg_hits_box(q.source, near_pt, *placed[o]);
+            });
+        }
+        return led;
+    };
+    // Whether the leader to label n's place i, from its ordinate's end to
+    // the text, runs along a member line.
+    const auto along_at = [&](std::size_t n, std::size_t i) {
+        return known(n, i, 0, ALONG_KNOWN, ALONG, [&] {
+            const Pending& q = pending[n];
+            const auto [from, to] = leader_of(q, box_of(q, q.places[i].second));
+            return leader_on_member(from, to);
+        });
+    };
+    // The nearest free place of label n that a leader can reach, else the
+    // nearest free place, else the nearest on its own side.  With `clear`,
+    // only a place over no band's fill, by the ordinate or on a leader
+    // (else FAR_OFF: none); without, over no other member's band's fill.
+    auto choose_in = [&](std::size_t n, bool clear) {
+        const Pending& q = pending[n];
+        std::optional<Pt> fallback, far_off;
+        bool far_off_along = false;  // whose leader runs along a member line
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+            const auto& [distance, c] = q.places[i];
+            const Box b = box_of(q, c);
+            if (!inside(b)) continue;
+            // Once the fallback is known, only a free place serves.
+            if (fallback && !free_at(n, i)) continue;
+            if (clear ? fill_at(n, i) : other_at(n, i)) continue;
+            if (!sided_at(n, i)) continue;
+            if (!fallback) fallback = c;
+            if (!free_at(n, i) || on_label(b, n)) continue;
+            bool reaches = true;
+            const bool led = lead_at(n, i, 0, reaches);
+            if (!reaches) {
+                // Far off, the first place whose leader keeps off the
+                // member lines: one along a member reads as part of it.
+                if (!far_off || far_off_along) {
+                    const bool along = along_at(n, i);
+                    if (!far_off || !along) far_off = c, far_off_along = along;
+                }
+                continue;
+            }
+            if (led && leader_crosses(n, c, 0)) continue;
+            return Choice{c, led ? ON_LEADER : BY_ORDINATE};
+        }
+        return Choice{far_off    ? *far_off
+                      : fallback ? *fallback
+                                 : Pt{q.source.x + q.first * q.out_dir.x, q.source.y + q.first * q.out_dir.y},
+                      FAR_OFF};
+    };
+    // A value goes beside its ordinate over no band where there is room,
+    // on a short leader if need be; over its own band (on its white box)
+    // only where no such place is free.
+    auto choose = [&](std::size_t n) {
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) return c;
+        return choose_in(n, false);
+    };
+    // In the diagram's order, each label takes its nearest free place.
+    std::vector<Choice> chosen(pending.size());
+    // A label none of whose places within a leader's reach, at any size,
+    // lies inside the figure, free of the marks and on its own side, with
+    // a leader able to reach it where it needs one (a crowded frame's,
+    // whose members leave no room between them), has no room: it is left
+    // out at once, without a search, and holds no place that another
+    // could take.  The pixels the member lines and the joints' letters
+    // certainly cover answer most places at once.
+    std::vector<bool> has_room(pending.size(), false);
+    const bool hinted = room != nullptr && room->size() == pending.size();
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (hinted && !(*room)[n]) continue;
+        const Pending& q = pending[n];
+        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Box b = box_of(q, q.places[i].second, size);
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                bool reaches = true;
+                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
+                    has_room[n] = true;
+                    break;
+                }
+            }
+    }
+    if (room != nullptr) *room = has_room;
+    // Takes label n off the figure for a while.
+    auto unsettle = [&](std::size_t n) {
+        const auto id = static_cast<std::uint32_t>(n);
+        if (placed[n]) placed_grid.erase(id, *placed[n]);
+        if (leaders[n]) leader_grid.erase(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+        if (drawn_leader[n]) drawn_grid.erase(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
+        placed[n].reset();
+        leaders[n].reset();
+        drawn_leader[n].reset();
+    };
+    auto settle = [&](std::size_t n, const Choice& c) {
+        unsettle(n);
+        const auto id = static_cast<std::uint32_t>(n);
+        chosen[n] = c;
+        if (!has_room[n]) return;
+        placed[n] = box_of(pending[n], c.centre, c.size);
+        placed_grid.insert(id, *placed[n]);
+        if (c.reach == ON_LEADER) {
+            leaders[n] = leader_of(pending[n], *placed[n]);
+            leader_grid.insert(id, box_grid::span(leaders[n]->first, leaders[n]->second));
+            drawn_leader[n] = drawn_at(pending[n], c.centre, c.size);
+            drawn_grid.insert(id, box_grid::span(drawn_leader[n]->first, drawn_leader[n]->second));
+        }
+    };
+    // The one label placed at a box, if only one is.
+    auto single_holder = [&](const Box& b, std::size_t self) {
+        std::optional<std::size_t> holder;
+        bool several = false;
+        placed_grid.visit(b, [&](std::uint32_t o) {
+            if (o == self || !placed[o] || !meets(b, *placed[o])) return false;
+            several = holder.has_value();
+            holder = o;
+            return several;
+        });
+        return several ? std::optional<std::size_t>() : holder;
+    };
+    // Where label o, moved out of a far-off label n's way, finds no place
+    // of its own, it may take a place (by its ordinate or on a leader)
+    // that a third label holds, when that one then finds a place: the
+    // three end with none far off.  Its leader may pass another leader.
+    auto pass_on = [&](std::size_t n, std::size_t o) {
+        const Pending& q = pending[o];
+        int tried = 0;
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+            const auto& [distance, c] = q.places[i];
+            if (tried >= 24 || distance > 64.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !free_at(o, i) || !sided_at(o, i) || other_at(o, i)) continue;
+            const std::optional<std::size_t> p = single_holder(b, o);
+            if (!p || *p == n || on_label(b, o, p)) continue;
+            const Choice was_p = chosen[*p];
+            unsettle(*p);
+            bool reaches = true;
+            const bool led = lead_at(o, i, 0, reaches);
+            if (reaches && !(led && leader_crosses(o, c, 0))) {
+                ++tried;
+                settle(o, {c, led ? ON_LEADER : BY_ORDINATE});
+                const Choice now_p = choose(*p);
+                if (now_p.reach != FAR_OFF) {
+                    settle(*p, now_p);
+                    return true;
+                }
+                unsettle(o);
+            }
+            settle(*p, was_p);
+        }
+        return false;
+    };
+    // The labels placed in `order`, each at its nearest free place, then
+    // moved where that brings them nearer their ordinates.
+    auto run = [&](const std::vector<std::size_t>& order) {
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            unsettle(n);
+            chosen[n] = Choice{};
+        }
+        for (std::size_t n : order)
+            settle(n, (detail::stop_point(), spent() || !has_room[n]) ? Choice{{pending[n].source.x + pending[n].first * pending[n].out_dir.x,
+                                        pending[n].source.y + pending[n].first * pending[n].out_dir.y},
+                                       FAR_OFF}
+                              : choose(n));
+    // Then a label that found no place by its ordinate takes one that a
+    // single label placed before it holds, where that label finds another
+    // place and the two together end nearer their ordinates.
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t n : order) {
+            detail::stop_point();
+            if (spent()) break;
+            if (chosen[n].reach == BY_ORDINATE || !has_room[n]) continue;
+            const Pending& q = pending[n];
+            int tried = 0;
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
+                if (tried >= 24 || distance > 64.0 * s) break;  // no longer by the ordinate
+                const Box b = box_of(q, c);
+                if (!inside(b) || !free_at(n, i) || other_at(n, i)) continue;
+                if (!sided_at(n, i)) continue;
+                bool reaches = true;
+                if (lead_at(n, i, 0, reaches) || !reaches) continue;
+                std::optional<std::size_t> holder;
+                bool several = false;
+                placed_grid.visit(b, [&](std::uint32_t o) {
+                    if (o == n || !placed[o] || !meets(b, *placed[o])) return false;
+                    several = holder.has_value();
+                    holder = o;
+                    return several;
+                });
+                if (several || !holder || on_label(b, n, holder)) continue;
+                ++tried;
+                const std::size_t o = *holder;
+                const Choice was_n = chosen[n], was_o = chosen[o];
+                unsettle(o);
+                settle(n, {c, BY_ORDINATE});
+                const Choice now_o = choose(o);
+                if (now_o.reach < was_n.reach + was_o.reach) {
+                    settle(o, now_o);
+                    break;
+                }
+                if (was_n.reach == FAR_OFF && pass_on(n, o)) break;
+                settle(o, was_o);
+                settle(n, was_n);
+            }
+        }
+    // Last, a label still far off takes the nearest place a leader reaches
+    // where the labels in its way (two at most: on the place, on its
+    // leader, or whose leader it would cross) find other places as near
+    // their ordinates as before: by the ordinate, or on
+    // a leader where they were on one.
+    for (std::size_t n : order) {
+        if (spent()) break;
+        if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
+        const Pending& q = pending[n];
+        for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
+            if (distance > 74.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!inside(b) || !free_at(n, i) || !sided_at(n, i) || other_at(n, i)) continue;
+            const auto [from, to] = leader_of(q, b);
+            const auto [lfrom, lto] = drawn_at(q, c, 0);
+            std::vector<std::size_t> in_way;
+            // In the labels' order: only those near the place or its
+            // leaders can be in the way.
+            std::vector<std::uint32_t> near_ones = placed_grid.near(b);
+            for (const std::uint32_t o : placed_grid.near(box_grid::span(from, to))) near_ones.push_back(o);
+            for (const std::uint32_t o : leader_grid.near(b)) near_ones.push_back(o);
+            for (const std::uint32_t o : drawn_grid.near(box_grid::span(lfrom, lto))) near_ones.push_back(o);
+            std::sort(near_ones.begin(), near_ones.end());
+            near_ones.erase(std::unique(near_ones.begin(), near_ones.end()), near_ones.end());
+            for (const std::size_t o : near_ones) {
+                if (o == n || !placed[o]) continue;
+                const auto& lo = leaders[o];
+                const auto& dl = drawn_leader[o];
+                const bool on_place = meets(b, *placed[o]) || (lo && detail::seg_hits_box(lo->first, lo->second, b));
+                const bool on_leader = detail::seg_hits_box(from, to, *placed[o]) ||
+                                       (dl && draw::placement::segments_cross(lfrom, lto, dl->first, dl->second));
+                if (on_place || on_leader) in_way.push_back(o);
+            }
+            if (in_way.empty() || in_way.size() > 2) continue;
+            std::vector<Choice> was;
+            for (std::size_t o : in_way) {
+                was.push_back(chosen[o]);
+                unsettle(o);
+            }
+            bool reaches = true;
+            const bool led = lead_at(n, i, 0, reaches);
+            bool done = false;
+            if (reaches && !on_label(b, n) && !(led && leader_crosses(n, c, 0))) {
+                const Choice was_n = chosen[n];
+                settle(n, {c, led ? ON_LEADER : BY_ORDINATE});
+                done = true;
+                // None ends far off, and together they end nearer their
+                // ordinates (one by its ordinate may go on a leader where
+                // that takes the far one in).
+                int before = was_n.reach, after = led ? ON_LEADER : BY_ORDINATE;
+                for (std::size_t k = 0; k < in_way.size(); ++k) {
+                    const Choice now_o = choose(in_way[k]);
+                    settle(in_way[k], now_o);
+                    done = done && now_o.reach != FAR_OFF;
+                    before += was[k].reach;
+                    after += now_o.reach;
+                }
+                done = done && after < before;
+                if (!done) {
+                    for (std::size_t o : in_way) unsettle(o);
+                    settle(n, was_n);
+                }
+            }
+            if (done) break;
+            for (std::size_t k = 0; k < in_way.size(); ++k) settle(in_way[k], was[k]);
+        }
+    }
+    };
+    // How well a run placed them: the fewest far off, then on leaders,
+    // then the nearest their ordinates.
+    auto score = [&] {
+        std::tuple<int, int, double> sc{0, 0, 0.0};
+        for (std::size_t n = 0; n < pending.size(); ++n) {
+            std::get<0>(sc) += chosen[n].reach == FAR_OFF;
+            std::get<1>(sc) += chosen[n].reach == ON_LEADER;
+            std::get<2>(sc) += std::hypot(chosen[n].centre.x - pending[n].source.x, chosen[n].centre.y - pending[n].source.y);
+        }
+        return sc;
+    };
+    // In the diagram's order; where that leaves some far off (a frame's
+    // corner, where the members' bands meet and a value has few places
+    // of its own), again with the labels of fewest free places first, and
+    // the better of the two is kept.
+    std::vector<std::size_t> order(pending.size());
+    for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+    run(order);
+    if (std::get<0>(score()) > 0 && !spent()) {
+        const std::vector<Choice> first = chosen;
+        const auto first_score = score();
+        std::vector<int> room(pending.size(), 0);
+        for (std::size_t n = 0; n < pending.size(); ++n)
+            for (std::size_t i = 0; i < pending[n].places.size(); ++i) {
+                const auto& [distance, c] = pending[n].places[i];
+                if (!has_room[n]) break;
+                const Box b = box_of(pending[n], c);
+                if (inside(b) && free_at(n, i) && sided_at(n, i)) ++room[n];
+            }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
+        run(order);
+        // Kept only where it leaves fewer far off: between two runs alike
+        // in that, a single label's place turning on a pixel (at a
+        // corner, by a mark) would move every other label between scales.
+        if (!(std::get<0>(score()) < std::get<0>(first_score))) {
+            for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
+            for (std::size_t n = 0; n < pending.size(); ++n) settle(n, first[n]);
+        }
+    }
+    // A label still far off and a neighbour of it (their ordinates' ends
+    // within a leader's reach: the two values at a frame's knee, whose
+    // bands fill the corner) are placed again together: the best two
+    // places, by the ordinates or on leaders, that keep off each other and
+    // everything else.
+    auto options = [&](std::size_t n) {
+        std::vector<Choice> out;
+        const Pending& q = pending[n];
+        for (std::size_t size = 0; size < std::size(LABEL_SIZES) && out.size() < 64; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const auto& [distance, c] = q.places[i];
+                if (distance > 110.0 * s || out.size() >= 64) break;
+                const Box b = box_of(q, c, size);
+                if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(b, n) || !sided_at(n, i, size)) continue;
+                bool reaches = true;
+                const bool led = lead_at(n, i, size, reaches);
+                if (!reaches || (led && leader_crosses(n, c, size))) continue;
+                out.push_back({c, led ? ON_LEADER : BY_ORDINATE, size});
+            }
+        return out;
+    };
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
+        const Pt at = pending[n].source;
+        const double reach = 120.0 * s;
+        const std::vector<std::uint32_t> neighbours =
+            source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
+        for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
+            const std::size_t o = neighbours[k];
+            if (o == n || !has_room[o] || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
+                              120.0 * s)
+                continue;
+            const Choice was_n = chosen[n], was_o = chosen[o];
+            unsettle(n);
+            unsettle(o);
+            const std::vector<Choice> mine = options(n);
+            std::optional<std::pair<std::pair<int, double>, std::pair<Choice, Choice>>> best;
+            for (const Choice& a : mine) {
+                if (spent()) break;
+                settle(n, a);
+                for (const Choice& b : options(o)) {
+                    const std::pair<int, double> cost{
+                        a.reach + b.reach,
+                        std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                            std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y)};
+                    if (!best || cost < best->first) best = {cost, {a, b}};
+                }
+                unsettle(n);
+            }
+            if (best && best->first.first < was_n.reach + was_o.reach) {
+                settle(n, best->second.first);
+                settle(o, best->second.second);
+            } else {
+                settle(n, was_n);
+                settle(o, was_o);
+            }
+        }
+    }
+    // Last, a value still far off whose ordinate ends inside a support's
+    // glyph may take a place left free, clear of the bands, on a leader
+    // that leaves the glyph by its joint; the others stay where they are.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (spent()) break;
+        if (chosen[n].reach != FAR_OFF) continue;
+        const Pt at = pending[n].source;
+        if (std::none_of(joints.begin(), joints.end(),
+                         [&](const Pt& J) { return std::hypot(at.x - J.x, at.y - J.y) < 12.0 * s; }))
+            continue;
+        const bool had_room = has_room[n];
+        const Choice was = chosen[n];
+        leaves_glyph[n] = true;
+        // What its places meet stays known; only its leaders change.
+        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+        // The places it could take were the other values elsewhere, and
+        // what a value there would be in the way of: the place, the leader
+        // to its text and the leader the figure draws.  Where there are
+        // none, no search finds one.
+        const Pending& q = pending[n];
+        const double reach = 2.0 * std::max(1.0, s);
+        std::vector<Box> zones;
+        for (std::size_t size = 0; size < SIZES; ++size)
+            for (std::size_t i = 0; i < q.places.size(); ++i) {
+                const Pt c = q.places[i].second;
+                const Box b = box_of(q, c, size);
+                // (The cheaper tests first; beyond a leader's reach none serves.)
+                const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
+                const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b) || !free_at(n, i, size) ||
+                    !sided_at(n, i, size))
+                    continue;
+                bool reaches = true;
+                lead_at(n, i, size, reaches);
+                if ((memo[n][i * SIZES + size] & REACHES) == 0 || fill_at(n, i, size)) continue;
+                const Box ink = place_text(q.drawn[size], c, "mm").box;
+                const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+                const auto [from, to] = drawn_at(q, c, size);
+                const Box lead = box_grid::span(q.source, near_pt), drawn = grow(box_grid::span(from, to), reach, reach);
+                zones.push_back({std::min({b.x0, lead.x0, drawn.x0}), std::min({b.y0, lead.y0, drawn.y0}),
+                                 std::max({b.x1, lead.x1, drawn.x1}), std::max({b.y1, lead.y1, drawn.y1})});
+            }
+        if (zones.empty()) {
+            leaves_glyph[n] = false;
+            for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+            continue;
+        }
+        has_room[n] = true;
+        unsettle(n);
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+            settle(n, c);
+            continue;
+        }
+        // Or one whose neighbour then finds another place as near its own
+        // ordinate (over its own band where none clear of the bands is
+        // left): only a neighbour in the way of one of its places.
+        const auto in_way = [&](std::size_t o) {
+            const auto meets_zone = [&](const Box& b) {
+                return std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return meets(b, z); });
+            };
+            return (placed[o] && meets_zone(*placed[o])) ||
+                   (leaders[o] && meets_zone(grow(box_grid::span(leaders[o]->first, leaders[o]->second), 1.0, 1.0))) ||
+                   (drawn_leader[o] &&
+                    meets_zone(grow(box_grid::span(drawn_leader[o]->first, drawn_leader[o]->second), reach, reach)));
+        };
+        bool done = false;
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (o == n || chosen[o].reach == FAR_OFF || spent() || !in_way(o)) continue;
+            const Choice was_o = chosen[o];
+            unsettle(o);
+            if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) {
+                settle(n, c);
+                if (const Choice co = choose(o); co.reach != FAR_OFF && co.reach <= was_o.reach) {
+                    settle(o, co);
+                    done = true;
+                    break;
+                }
+                unsettle(n);
+            }
+            settle(o, was_o);
+        }
+        if (done) continue;
+        has_room[n] = had_room;
+        settle(n, was);
+    }
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const double v = q.label->value;
+        out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
+                       chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
+                       v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
+                       chosen[n].reach == FAR_OFF});
+        // Over a fill as the figure draws it: the text at its whole pixels
+        // on its white background, against the bands' edges exactly.
+        out.back().over_fill = chosen[n].reach != FAR_OFF && [&] {
+            const Box bg = grow(place_text(q.whole[chosen[n].size], chosen[n].centre, "mm").box, 3.0, 2.0);
+            const Box b = grow(bg, -1.0, -1.0);
+            if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+            const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+            return fill_boxes.visit(b, [&](std::uint32_t k) {
+                const std::vector<Pt>& poly = bands[k].fill;
+                bool in = false;
+                for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                    const Pt p = poly[a], r = poly[e];
+                    if (draw::placement::seg_meets_box(r, p, b)) return true;
+                    if ((p.y > c.y) != (r.y > c.y) && c.x < (r.x - p.x) * (c.y - p.y) / (r.y - p.y) + p.x) in = !in;
+                }
+                return in;
+            });
+        }();
+    }
+    return out;
+}
+
+}  // namespace diagram_parts
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
+                                                     const RenderContext* marks) {
+    return diagram_parts::layout_labels(scene, view, s, marks, nullptr);
+}
+
+std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,
+                                                     const View* view) {
+    const Scene scene = read_scene(scene_value);
+    if (!scene.diagram || scene.diagram->members.empty()) return {};
+    if (view != nullptr) return diagram_label_layout(scene, *view, s);
+    const View own(scene, static_cast<int>(std::trunc(width * s)), static_cast<int>(std::trunc(height * s)), s);
+    return diagram_label_layout(scene, own, s);
+}
+
+}  // namespace ui_tk::figure_render

@@ -1,0 +1,152 @@
+// Internal to the force diagram's files (src/ui_tk/figure_diagrams*.cpp):
+// the sizes a value label is measured and drawn at, the bands kept within
+// their sectors at the knees, the values a diagram gives with the places
+// each may take (figure_diagrams_values.cpp), and the layout that places
+// them (figure_diagrams_layout.cpp).
+#pragma once
+
+#include "ui_tk/box_grid.hpp"
+#include "ui_tk/figure_pass.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render::diagram_parts {
+
+// The text size a diagram value label is measured at for its place: the
+// viewer draws it at 10 points (about 13.3 pixels), the figure at 10.5.
+inline constexpr double DIAGRAM_LABEL_MEASURE = 13.5;
+inline constexpr double FIGURE_LABEL_SIZE = 10.5;
+
+// The sizes of a diagram value label, as fractions of its usual size.  A
+// figure's values are one size (a smaller one would read as a lesser kind
+// of value): a value with no free place by its ordinate goes on a leader,
+// else it is left out and counted.
+inline constexpr double LABEL_SIZES[] = {1.0};
+
+// The largest ordinate's value (at least 1e-12).
+double diagram_peak(const SceneDiagram& diag);
+
+// The side of a member's band at a knee: points p with keep·(b × (p − J))
+// not negative, J the joint and b the bisector of the corner (pixels).
+struct KneeSide {
+    Pt J, b;
+    double keep = 1.0;
+    double of(Pt p) const { return keep * (b.x * (p.y - J.y) - b.y * (p.x - J.x)); }
+};
+using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
+
+// Each member's sides at the knees it meets (none for a member meeting
+// others only straight on).
+KneeSides knee_sides(const View& view, const SceneDiagram& diag);
+
+// `poly` cut to the sides (Sutherland-Hodgman).
+std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides);
+
+// The strokes of the supports' glyphs as the figure draws them (a roller's
+// wheels by their squares).
+std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const View& view, double s,
+                                                     const TextMeasurer& measurer);
+
+// Whether a leader from a to b runs along the glyph stroke c–d for more
+// than a few pixels (a value at a fixed foot, level with the glyph's base
+// line): it would read as part of the support.
+bool leader_along_stroke(Pt a, Pt b, Pt c, Pt d);
+// Whether a leader from a to b crosses the glyph stroke c–d, or runs along
+// it.
+bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d);
+
+// diagram_label_layout; with `room`, which values have room at all: given
+// from a layout of the same figure with fewer marks, only those that had
+// room there are looked at again (a mark more leaves none more room).
+std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                                              std::vector<bool>* room);
+
+// A text's metrics in the label font at `px` at scale 1, times s: a layout
+// reads the same at every scale.
+TextMetrics scaled_metrics(const TextMeasurer& measurer, double s, double px, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// The values a diagram gives (figure_diagrams_values.cpp)
+
+// One value label to place, in the diagram's order.
+struct Pending {
+    const DiagramMember* member;
+    std::size_t idx;
+    const DiagramLabel* label;
+    Pt source, out_dir;
+    Box probe;
+    std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
+    double step_along = 0.0, first = 0.0;
+    std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    // The text as the figure draws it at each of LABEL_SIZES (measured
+    // once: each place only moves it).
+    std::array<TextMetrics, std::size(LABEL_SIZES)> drawn{};
+    // And at the whole pixels the figure's font takes at scale s.
+    std::array<TextMetrics, std::size(LABEL_SIZES)> whole{};
+};
+
+// The values the diagram labels, each with the places it may take, in
+// the diagram's order; each ordinate's end goes into `sources` under its
+// index.
+std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
+                                    box_grid::BoxGrid& sources);
+
+// Each member's band as drawn, between the member and its ordinates: a
+// value reads as its own member's where its own band is nearer it than
+// any other member's (but one with the same value at the same point, a
+// continuous beam's support moment given once for both); and where
+// other members meet at the end its ordinate stands at (a frame's
+// corner), over its own member's length, not beyond the joint.
+struct BandShape {
+    std::string member;
+    std::vector<Pt> poly;
+    Pt a, b;  // the member's ends, pixels
+    std::vector<Pt> fill;  // the band as the figure fills it (not kept to its sector at a knee)
+};
+struct Bands {
+    std::vector<BandShape> bands;
+    draw::placement::Indexed<Box> band_boxes, fill_boxes;
+    std::unordered_map<std::string, std::size_t> band_of;
+    // How many members of the diagram meet at each joint.
+    std::unordered_map<std::string, int> meeting;
+    // Every value of the diagram at its ordinate's end, by member: (text,
+    // end, the ordinate's foot on the member).
+    std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
+};
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knees);
+
+// Whether box `b` (centre `c`) meets the band outline `poly`: an edge
+// crosses it or its centre lies inside.
+bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly);
+// The distance from c to the band outline `poly` (0 inside it).
+double to_band(Pt c, const std::vector<Pt>& poly);
+
+// A value at a jump inside its member (a couple's): the jump's foot on
+// the member, the way along the member to the other side, and the way
+// across it to the other side's ordinate.  Its box keeps off the
+// quarter-plane those two span from the foot: there it would stand
+// over the other side's band or its ordinate, or beyond that ordinate's
+// end, and read as the other side's value.  (Where the other side's
+// ordinate runs the other way across the member, the value's own face
+// stays open to it.)
+struct Jump {
+    Pt foot, to_other, toward;
+};
+// Each pending value's jump, if it stands at one; each place of such a
+// value that would reach across the jump gets a twin moved back along the
+// member to stand just clear of it, tried right after it.
+std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const View& view, double peak, double amp,
+                                          double s);
+// Whether box b meets the jump's quarter-plane by more than half a pixel.
+bool across(const Jump& J, const Box& b);
+
+}  // namespace ui_tk::figure_render::diagram_parts

@@ -1,0 +1,377 @@
+// Which values a force diagram gives and where each may go: a value the
+// same along a run of members or a flat run inside one given once, the
+// same value at a joint once, the places tried round each ordinate's
+// end, the bands each value reads against, and the sides of a jump.
+#include "ui_tk/figure_diagrams_parts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace ui_tk::figure_render::diagram_parts {
+
+using namespace pass;
+
+TextMetrics scaled_metrics(const TextMeasurer& measurer, double s, double px, std::string_view text) {
+    const TextMetrics one = measurer.metrics({px, "sans", "bold"}, text);
+    return TextMetrics{one.ascent * s, one.descent * s, one.advance * s};
+}
+
+namespace {
+
+// A value the same all along a member (an axial force, the shear
+// between two loads) is given once, at its member's middle; and where
+// the run goes on in a line through joints no other member meets, with
+// the same value, once for the whole run, on its middle member: the
+// constant members whose run is labelled on another.
+std::set<const DiagramMember*> runs_labelled_elsewhere(const View& view, const SceneDiagram& diag, double peak) {
+    const auto is_constant = [&](const DiagramMember* m) {
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        return constant;
+    };
+    std::set<const DiagramMember*> in_longer_run;  // constant members whose run is labelled on another
+    const std::vector<const DiagramMember*> ms = detail::unique_members(diag);
+    std::map<std::string, std::vector<std::size_t>> at;  // joint -> members there
+    for (std::size_t k = 0; k < ms.size(); ++k) {
+        at[ms[k]->i].push_back(k);
+        if (ms[k]->j != ms[k]->i) at[ms[k]->j].push_back(k);
+    }
+    std::vector<std::size_t> group(ms.size());
+    for (std::size_t k = 0; k < ms.size(); ++k) group[k] = k;
+    const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+        return group[k] == k ? k : group[k] = root(group[k]);
+    };
+    const auto dir = [&](const DiagramMember* m) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        return L > 0.0 ? Pt{(B.x - A.x) / L, (B.y - A.y) / L} : Pt{0.0, 0.0};
+    };
+    for (const auto& [joint, there] : at) {
+        if (there.size() != 2) continue;
+        const DiagramMember* a = ms[there[0]];
+        const DiagramMember* b = ms[there[1]];
+        if (!is_constant(a) || !is_constant(b) || a->labels.front().text != b->labels.front().text) continue;
+        const Pt u = dir(a), v = dir(b);
+        if (std::fabs(u.x * v.y - u.y * v.x) > 1e-6 || (u.x == 0.0 && u.y == 0.0) || (v.x == 0.0 && v.y == 0.0))
+            continue;
+        group[root(there[0])] = root(there[1]);
+    }
+    std::map<std::size_t, std::vector<std::size_t>> runs;
+    for (std::size_t k = 0; k < ms.size(); ++k)
+        if (is_constant(ms[k])) runs[root(k)].push_back(k);
+    for (const auto& [r, run] : runs) {
+        if (run.size() < 2) continue;
+        // The member whose middle lies nearest the middle of the run.
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const std::size_t k : run)
+            for (const std::string& e : {ms[k]->i, ms[k]->j}) {
+                const Pt p = view.at_node(e);
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+        const Pt mid{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+        std::size_t keep = run.front();
+        double best = 1e300;
+        for (const std::size_t k : run) {
+            const Pt A = view.at_node(ms[k]->i), B = view.at_node(ms[k]->j);
+            const double d = std::hypot((A.x + B.x) / 2.0 - mid.x, (A.y + B.y) / 2.0 - mid.y);
+            if (d < best - 1e-12) best = d, keep = k;
+        }
+        for (const std::size_t k : run)
+            if (k != keep) in_longer_run.insert(ms[k]);
+    }
+    return in_longer_run;
+}
+
+}  // namespace
+
+std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
+                                    box_grid::BoxGrid& source_grid) {
+    const double peak = diagram_peak(diag);
+    const double amp = 46.0 * s / peak;
+    const auto scaled = [&](double px, std::string_view text) { return scaled_metrics(measurer, s, px, text); };
+    auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
+        const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
+        return grow(b, 5.0 * s, 4.0 * s);
+    };
+    std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    const std::set<const DiagramMember*> in_longer_run = runs_labelled_elsewhere(view, diag, peak);
+    std::vector<Pending> pending;
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
+        if (in_longer_run.count(m) != 0) continue;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        const double nx = -ty, ny = tx;
+        // A value the same all along the member (an axial force) is given
+        // once, at the member's middle.
+        bool constant = m->labels.size() > 1;
+        for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
+        for (const auto& [x, v] : m->points)
+            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        // A flat run inside the member (the shear from an end to a point
+        // load, or between two loads), whose two ends carry the one value,
+        // is given once, at the run's middle.
+        std::vector<double> at_x;
+        std::vector<bool> in_run(m->labels.size(), false);
+        for (const DiagramLabel& l : m->labels) at_x.push_back(l.x);
+        const auto flat_between = [&](double xa, double xb, double value) {
+            const double tol_x = 1e-6 * length, tol_v = 1e-9 * peak;
+            if (xb - xa <= tol_x) return false;
+            bool from = false, to = false;
+            for (const auto& [x, v] : m->points) {
+                const bool same = std::fabs(v - value) <= tol_v;
+                if (x > xa + tol_x && x < xb - tol_x) {
+                    if (!same) return false;
+                } else if (same) {
+                    from = from || std::fabs(x - xa) <= tol_x;
+                    to = to || std::fabs(x - xb) <= tol_x;
+                }
+            }
+            return from && to;
+        };
+        for (std::size_t idx = 0; !constant && idx < m->labels.size(); ++idx) {
+            const DiagramLabel& l = m->labels[idx];
+            std::size_t last = idx;
+            while (last + 1 < m->labels.size() && m->labels[last + 1].text == l.text &&
+                   flat_between(l.x, m->labels[last + 1].x, l.value))
+                ++last;
+            if (last == idx) continue;
+            at_x[idx] = 0.5 * (l.x + m->labels[last].x);
+            for (std::size_t k = idx + 1; k <= last; ++k) in_run[k] = true;
+            idx = last;
+        }
+        for (std::size_t idx = 0; idx < m->labels.size(); ++idx) {
+            if (constant && idx > 0) break;
+            if (in_run[idx]) continue;
+            const DiagramLabel& l = m->labels[idx];
+            const double v = l.value;
+            if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
+            const double lx = constant ? 0.5 * length : at_x[idx];
+            const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
+            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            // At a knee too the value stands at its own end ordinate,
+            // across its member from the joint.
+            // The same value at the ends of two members meeting at a joint
+            // (a continuous beam's support moment, a knee's moment) is
+            // labelled once.
+            const double tol = 1e-6 * length;
+            const std::string at_joint = constant               ? std::string()
+                                         : std::fabs(lx) <= tol ? m->i
+                                         : std::fabs(lx - length) <= tol ? m->j
+                                                                          : std::string();
+            if (!at_joint.empty()) {
+                const std::pair<std::string, std::string> end{at_joint, l.text};
+                if (!joint_values.insert(end).second) continue;
+            }
+            if (source_grid.visit({source.x - 3.0 * s, source.y - 3.0 * s, source.x + 3.0 * s, source.y + 3.0 * s},
+                                  [&](std::uint32_t k) {
+                                      const Pending& r = pending[k];
+                                      return r.member->member != m->member && r.label->text == l.text &&
+                                             std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
+                                  }))
+                continue;
+            const double dd = v >= 0.0 ? 1.0 : -1.0;
+            // Outward on screen, and along the member on screen.
+            const Pt out_dir{dd * nx, -dd * ny};
+            const Pt along{tx, -ty};
+            const Box probe = box_at(source, l.text);
+            const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
+            // Half the label's extent across the member, and one label step
+            // along each direction.
+            const double half = 0.5 * (std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h);
+            const double step_out = std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h;
+            const double step_along = std::fabs(along.x) * w + std::fabs(along.y) * h;
+            const double first = std::max(12.0 * s, half);
+            // The places nearest the first come first.
+            std::vector<std::pair<double, Pt>> places;
+            // Outward from the ordinate's end, or just inside the band at
+            // it, and along the member either way: in quarter-label steps
+            // up to two labels off, then in half-label steps up to four.
+            std::vector<double> steps{0.0};
+            for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
+            for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
+            for (double a : steps)
+                for (double sign : {-1.0, 1.0}) {
+                    if (a == 0.0 && sign > 0.0) continue;
+                    const double shift = sign * a * step_along;
+                    // Inside the band (k = -2), level with the ordinate's end
+                    // to either side of it (k = -1: a beam's end value whose
+                    // ordinate runs down a column), then outward.
+                    for (int k = -2; k < static_cast<int>(steps.size()); ++k) {
+                        if (k == -1 && a == 0.0) continue;
+                        const double o = k == -2 ? -first : k == -1 ? 0.0 : first + steps[static_cast<std::size_t>(k)] * step_out;
+                        const double cost = k == -2 ? 2.0 * first : k == -1 ? first : steps[static_cast<std::size_t>(k)] * step_out;
+                        places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
+                                                                    source.y + o * out_dir.y + shift * along.y}});
+                    }
+                    // Deeper inside a long ordinate, toward its member (at a
+                    // knee the two members' bands fill the corner, and each
+                    // value goes nearer its own member).
+                    const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
+                    for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out)
+                        places.push_back({std::hypot(first + in, shift), {source.x - in * out_dir.x + shift * along.x,
+                                                                          source.y - in * out_dir.y + shift * along.y}});
+                }
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<Box> smaller;
+            for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
+            source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
+            pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
+            {
+                pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
+                pending.back().whole[k] =
+                    measurer.metrics({std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), "sans", "bold"}, l.text);
+            }
+        }
+    }
+    return pending;
+}
+
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of) {
+    Bands out;
+    auto& bands = out.bands;
+    auto& band_boxes = out.band_boxes;
+    auto& fill_boxes = out.fill_boxes;
+    auto& band_of = out.band_of;
+    auto& meeting = out.meeting;
+    auto& values_of = out.values_of;
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        detail::stop_point();
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}};
+        std::vector<Pt> ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+            band.poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        band.fill = band.poly;
+        if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
+            band.poly = clip_to(band.poly, kn->second);
+        for (const DiagramLabel& l : m->labels) {
+            const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
+            values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp}, base);
+        }
+        ++meeting[m->i];
+        ++meeting[m->j];
+        if (band.poly.size() < 3) continue;
+        Box bb{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : band.poly) bb = {std::min(bb.x0, q.x), std::min(bb.y0, q.y), std::max(bb.x1, q.x), std::max(bb.y1, q.y)};
+        band_of.try_emplace(m->member, bands.size());
+        band_boxes.push_back(bb);
+        Box fb{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : band.fill) fb = {std::min(fb.x0, q.x), std::min(fb.y0, q.y), std::max(fb.x1, q.x), std::max(fb.y1, q.y)};
+        fill_boxes.push_back(fb);
+        bands.push_back(std::move(band));
+    }
+    return out;
+}
+
+bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly) {
+    bool in = false;
+    for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+        const Pt p = poly[a], q = poly[e];
+        if (detail::seg_hits_box(q, p, b)) return true;
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+    }
+    return in;
+}
+
+double to_band(Pt c, const std::vector<Pt>& poly) {
+    bool in = false;
+    double best = 1e300;
+    for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+        const Pt p = poly[a], q = poly[b];
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+        const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        const double t = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+        const double dx = c.x - p.x - t * (q.x - p.x), dy = c.y - p.y - t * (q.y - p.y);
+        best = std::min(best, dx * dx + dy * dy);
+    }
+    return in ? 0.0 : std::sqrt(best);
+}
+
+std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const View& view, double peak, double amp,
+                                          double s) {
+    std::vector<std::optional<Jump>> jump_of(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const DiagramMember* m = q.member;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+        const double tol_x = 1e-6 * length, tol_v = 1e-9 * peak;
+        const DiagramLabel& l = *q.label;
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto& [x0, v0] = m->points[k];
+            const auto& [x1, v1] = m->points[k + 1];
+            if (std::fabs(x1 - x0) > tol_x || std::fabs(v1 - v0) <= tol_v) continue;
+            // (Its ordinate's end is one of the two there: a flat run's
+            // value stands at the run's middle, not at its ends.)
+            const Pt foot = view.p(A.x + tx * x0, A.y + ty * x0);
+            const auto end_of = [&](double v) { return Pt{foot.x - ty * v * amp, foot.y - tx * v * amp}; };
+            const auto at = [&](double v) {
+                const Pt e = end_of(v);
+                return std::hypot(e.x - q.source.x, e.y - q.source.y) < 0.5;
+            };
+            if (!at(v0) && !at(v1)) continue;
+            const bool earlier = at(v0) && std::fabs(l.value - v0) <= std::fabs(l.value - v1);
+            const double other = earlier ? v1 : v0;
+            if (std::fabs(other) <= tol_v) break;
+            const double way = earlier ? 1.0 : -1.0, sign = other > 0.0 ? 1.0 : -1.0;
+            const Jump J{foot, {way * tx, -way * ty}, {-sign * ty, -sign * tx}};
+            jump_of[n] = J;
+            // Each place that would reach across the jump has a twin moved
+            // back along the member to stand just clear of it (beside its
+            // own ordinate, as near as it can be), tried right after it.
+            std::vector<std::pair<double, Pt>> with_twins;
+            for (const auto& [d, c] : q.places) {
+                with_twins.push_back({d, c});
+                double past = -1e300;
+                for (const Box& b : {grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s),
+                                     grow(place_text(q.whole[0], c, "mm").box, 3.0, 2.0)})
+                    for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                        past = std::max(past, (p.x - J.foot.x) * J.to_other.x + (p.y - J.foot.y) * J.to_other.y);
+                if (past > 0.0)
+                    with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
+            }
+            pending[n].places = std::move(with_twins);
+            break;
+        }
+    }
+    return jump_of;
+}
+
+bool across(const Jump& J, const Box& b) {
+    const auto a_of = [&](Pt p) { return (p.x - J.foot.x) * J.to_other.x + (p.y - J.foot.y) * J.to_other.y; };
+    const auto w_of = [&](Pt p) { return (p.x - J.foot.x) * J.toward.x + (p.y - J.foot.y) * J.toward.y; };
+    const Pt corners[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    const double margin = 0.5;
+    // The box's part past the foot along the member, and whether any
+    // of it lies toward the other side's ordinate.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Pt p = corners[k], r = corners[(k + 1) % 4];
+        const double ap = a_of(p) - margin, ar = a_of(r) - margin;
+        if (ap > 0.0 && w_of(p) > margin) return true;
+        if ((ap > 0.0) != (ar > 0.0)) {
+            const double t = ap / (ap - ar);
+            if (w_of({p.x + t * (r.x - p.x), p.y + t * (r.y - p.y)}) > margin) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ui_tk::figure_render::diagram_parts
