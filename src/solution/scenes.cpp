@@ -944,6 +944,20 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
             const JointDisplacement uj = displacement(m.j());
             const bool bending = f != nullptr && f->v.has_value() && !truss;
 
+            // A member's field that does not end where its joints moved (an
+            // approximate method's forces, bent from end i, beside the joints'
+            // displacements of the structure's stiffness) is drawn moved by a
+            // straight line between its ends' misses, so that the members
+            // meet at their joints as the displacements give them.
+            double miss_vi = 0.0, miss_vj = 0.0, miss_ui = 0.0, miss_uj = 0.0;
+            if (bending && L != 0.0) {
+                miss_vi = (-ui.ux * s + ui.uy * c) - (*f->v)(0.0);
+                miss_vj = (-uj.ux * s + uj.uy * c) - (*f->v)(L);
+                if (f->u) {
+                    miss_ui = (ui.ux * c + ui.uy * s) - (*f->u)(0.0);
+                    miss_uj = (uj.ux * c + uj.uy * s) - (*f->u)(L);
+                }
+            }
             double largest = 0.0;
             std::vector<Station> stations;
             stations.reserve(steps + 1);
@@ -956,8 +970,8 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
                     gx = ui.ux;
                     gy = ui.uy;
                 } else if (bending) {
-                    const double v = (*f->v)(t);
-                    const double ua = f->u ? (*f->u)(t)
+                    const double v = (*f->v)(t) + miss_vi * (1 - t / L) + miss_vj * t / L;
+                    const double ua = f->u ? (*f->u)(t) + miss_ui * (1 - t / L) + miss_uj * t / L
                                            : (ui.ux * c + ui.uy * s) * (1 - t / L) +
                                                  (uj.ux * c + uj.uy * s) * t / L;
                     gx = ua * c - v * s;

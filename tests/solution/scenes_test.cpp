@@ -759,6 +759,25 @@ TEST(DeformedScene, Cantilever) {
     EXPECT_EQ(text(d.get(K::JOINTS_BASE)), text(R"({"A": [0.0, 0.0], "B": [10.0, 0.0]})"));
 }
 
+// A field bent from end i that misses joint j's displacement (an
+// approximate method's forces beside the stiffness solution's joints) is
+// drawn ending at the joint: moved by a straight line from nothing at A to
+// the miss at B.  Field v = −1e-4·x² ends 0.01 m down, joint B is 0.02 m
+// down: the miss is −0.01 m; at mid-span v = −0.0025 − 0.5 × 0.01 =
+// −0.0075.  umax 0.02 over 10 m: raw 40, scale 20.
+TEST(DeformedScene, AFieldThatMissesItsJointIsDrawnEndingThere) {
+    AnalysisResult r = cantilever_result();
+    r.displacements->insert_or_assign(2, JointDisplacement{0.0, -0.02, -0.002});
+    const Value d = solution::scenes::deformed_scene(cantilever(), cantilever_labels(), r);
+    EXPECT_EQ(d.get(K::SCALE).as_real(), 20.0);
+    const Value& curve = d.get(K::CURVES).get("AB");
+    EXPECT_NEAR(curve.at(0).at(1).as_real(), 0.0, 1e-12);
+    EXPECT_NEAR(curve.at(12).at(1).as_real(), 20.0 * -0.0075, 1e-12);
+    EXPECT_NEAR(curve.at(24).at(0).as_real(), 10.0, 1e-12);
+    EXPECT_NEAR(curve.at(24).at(1).as_real(), -0.4, 1e-12);
+    EXPECT_NEAR(d.get(K::JOINTS_AT).get("B").at(1).as_real(), -0.4, 1e-12);
+}
+
 TEST(DeformedScene, TrussColumnWithoutAxialFieldAndZeroLength) {
     // Truss: the deflection field is ignored, station 12 moves by the mean of
     // the ends.  Ends (0, 0) and (0, −0.01); size 10, umax 0.01 → scale 50.
