@@ -204,9 +204,12 @@ std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const c
 // joints_base}: every member as 25 stations from end i to end j, undeformed
 // (`base`) and displaced at the magnification `scale` (1, 2 or 5 times a
 // power of ten, so that the largest displacement component is drawn at
-// 3.2–8 % of the structure size), and every displaced joint (`points`);
-// every joint of a member where the figure draws and names it, displaced at
-// that magnification (`joints_at`), and where it stands (`joints_base`).
+// 3.2–8 % of the structure size; a bent member whose field misses its
+// joints' displacements moved by a straight line between the misses at its
+// ends, so that the members meet at their joints), and every displaced
+// joint (`points`); every joint of a member where the figure draws and
+// names it, displaced at that magnification (`joints_at`), and where it
+// stands (`joints_base`).
 // Without any displacement the record is {scale 0.0, points {}, curves {}}.
 core::Value deformed_scene(const model::structure::StructuralModel& model,
                            const labels::Labels& labels,
