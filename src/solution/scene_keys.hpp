@@ -146,8 +146,13 @@ inline constexpr char BASE[] = "base";              // member name -> [[x, y], â
 inline constexpr char EXTENT[] = "extent";          // [[x, y], â€¦] the view must contain (frames)
 inline constexpr char SHOW_SCALE[] = "show_scale";  // bool, true when absent
 // joint letter -> [x, y]: where a joint is drawn and named when the shape
-// drawn is not where the joint stands (a cable's joints on its loaded shape)
+// drawn is not where the joint stands (a deflected joint on the deformed
+// shape, a cable's joints on its loaded shape)
 inline constexpr char JOINTS_AT[] = "joints_at";
+// joint letter -> [x, y]: where each joint of joints_at stands undeformed,
+// from which an animation frame moves it (absent where joints_at is a shape
+// of its own, as a cable's loaded shape)
+inline constexpr char JOINTS_BASE[] = "joints_base";
 
 // --- joint free-body record (JOINT): NODE, MEMBERS {MEMBER, ANGLE_DEG, VALUE},
 // JOINT_FORCES {VEC ([x, y] in engineering axes), KIND, TEXT}; see above -----

@@ -944,6 +944,20 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
             const JointDisplacement uj = displacement(m.j());
             const bool bending = f != nullptr && f->v.has_value() && !truss;
 
+            // A member's field that does not end where its joints moved (an
+            // approximate method's forces, bent from end i, beside the joints'
+            // displacements of the structure's stiffness) is drawn moved by a
+            // straight line between its ends' misses, so that the members
+            // meet at their joints as the displacements give them.
+            double miss_vi = 0.0, miss_vj = 0.0, miss_ui = 0.0, miss_uj = 0.0;
+            if (bending && L != 0.0) {
+                miss_vi = (-ui.ux * s + ui.uy * c) - (*f->v)(0.0);
+                miss_vj = (-uj.ux * s + uj.uy * c) - (*f->v)(L);
+                if (f->u) {
+                    miss_ui = (ui.ux * c + ui.uy * s) - (*f->u)(0.0);
+                    miss_uj = (uj.ux * c + uj.uy * s) - (*f->u)(L);
+                }
+            }
             double largest = 0.0;
             std::vector<Station> stations;
             stations.reserve(steps + 1);
@@ -956,8 +970,8 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
                     gx = ui.ux;
                     gy = ui.uy;
                 } else if (bending) {
-                    const double v = (*f->v)(t);
-                    const double ua = f->u ? (*f->u)(t)
+                    const double v = (*f->v)(t) + miss_vi * (1 - t / L) + miss_vj * t / L;
+                    const double ua = f->u ? (*f->u)(t) + miss_ui * (1 - t / L) + miss_uj * t / L
                                            : (ui.ux * c + ui.uy * s) * (1 - t / L) +
                                                  (uj.ux * c + uj.uy * s) * t / L;
                     gx = ua * c - v * s;
@@ -1012,10 +1026,25 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
         points.insert_or_assign(labels.n(id),
                                 pair(node.x() + scale * d.ux, node.y() + scale * d.uy));
     }
+    // Every joint is drawn and named where the shape drawn carries it (a
+    // joint without a displacement stays where it stands), and moves there
+    // from where it stands as the shape is animated.
+    Map joints_at;
+    Map joints_base;
+    joints_at.reserve(used.size());
+    joints_base.reserve(used.size());
+    for (int id : used) {
+        const auto& node = model.node(id);
+        const JointDisplacement d = displacement(id);
+        joints_at.insert_or_assign(labels.n(id), pair(node.x() + scale * d.ux, node.y() + scale * d.uy));
+        joints_base.insert_or_assign(labels.n(id), pair(node.x(), node.y()));
+    }
     return Value(Map{{K::SCALE, Value(scale)},
                      {K::POINTS, Value(std::move(points))},
                      {K::CURVES, Value(std::move(curves))},
-                     {K::BASE, Value(std::move(base))}});
+                     {K::BASE, Value(std::move(base))},
+                     {K::JOINTS_AT, Value(std::move(joints_at))},
+                     {K::JOINTS_BASE, Value(std::move(joints_base))}});
 }
 
 core::Value deformed_frame(const core::Value& deformed, double t) {
@@ -1047,6 +1076,18 @@ core::Value deformed_frame(const core::Value& deformed, double t) {
     Value frame = deformed;
     frame[K::CURVES] = Value(std::move(curves));
     frame[K::EXTENT] = Value(std::move(extent));
+    // The joints move with their members, from where they stand.
+    const Map& from = map_or_empty(deformed, K::JOINTS_BASE);
+    if (!from.empty()) {
+        Map joints;
+        for (const auto& [key, p] : map_or_empty(deformed, K::JOINTS_AT)) {
+            if (!from.contains(key)) continue;
+            const Value& b = from.at(key);
+            const double x0 = b.at(0).as_number(), y0 = b.at(1).as_number();
+            joints.insert_or_assign(key, pair(x0 + t * (p.at(0).as_number() - x0), y0 + t * (p.at(1).as_number() - y0)));
+        }
+        frame[K::JOINTS_AT] = Value(std::move(joints));
+    }
     return frame;
 }
 

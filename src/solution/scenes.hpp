@@ -200,20 +200,27 @@ std::string diagram_values_text(const core::Value& diagram);
 
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);
 
-// The deformed-shape record {scale, points, curves, base}: every member as
-// 25 stations from end i to end j, undeformed (`base`) and displaced at the
-// magnification `scale` (1, 2 or 5 times a power of ten, so that the largest
-// displacement component is drawn at 3.2–8 % of the structure size), and
-// every displaced joint (`points`).  Without any displacement the record is
-// {scale 0.0, points {}, curves {}}.
+// The deformed-shape record {scale, points, curves, base, joints_at,
+// joints_base}: every member as 25 stations from end i to end j, undeformed
+// (`base`) and displaced at the magnification `scale` (1, 2 or 5 times a
+// power of ten, so that the largest displacement component is drawn at
+// 3.2–8 % of the structure size; a bent member whose field misses its
+// joints' displacements moved by a straight line between the misses at its
+// ends, so that the members meet at their joints), and every displaced
+// joint (`points`); every joint of a member where the figure draws and
+// names it, displaced at that magnification (`joints_at`), and where it
+// stands (`joints_base`).
+// Without any displacement the record is {scale 0.0, points {}, curves {}}.
 core::Value deformed_scene(const model::structure::StructuralModel& model,
                            const labels::Labels& labels,
                            const solver::result::AnalysisResult& result);
 
 // The animation frame of a deformed-shape record at the fraction `t` of its
 // magnification (0 undeformed, 1 full; not clamped): `curves` interpolated
-// between `base` and the full curves, and `extent` holding every full and
-// base point, the same for every t.  Other keys are copied.
+// between `base` and the full curves, `joints_at` (where the record has
+// `joints_base`) between `joints_base` and the full joints, and `extent`
+// holding every full and base point, the same for every t.  Other keys are
+// copied.
 core::Value deformed_frame(const core::Value& deformed, double t);
 
 // A TeX-style load symbol as figure text: "_{", "{", "}" and "_" removed in

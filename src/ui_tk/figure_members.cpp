@@ -87,10 +87,16 @@ void joint_letters(Pass& ps) {
     // (A shape drawn apart from where its joints stand, as a cable's
     // drawn shape under its loaded one, has its joints drawn and named
     // where they stand.)
-    const auto at = [&ps](const SceneNode& n) {
+    // (So does a deformed shape: each joint is drawn and named where its
+    // members carry it.)
+    const auto at_key = [&ps](const std::string& key) {
         if (ps.scene.deformed)
-            if (const auto it = ps.scene.deformed->joints_at.find(n.key); it != ps.scene.deformed->joints_at.end())
+            if (const auto it = ps.scene.deformed->joints_at.find(key); it != ps.scene.deformed->joints_at.end())
                 return ps.view.p(it->second);
+        return ps.view.p(ps.view.at_node(key));
+    };
+    const auto at = [&ps, &at_key](const SceneNode& n) {
+        if (ps.scene.deformed && ps.scene.deformed->joints_at.count(n.key) != 0) return at_key(n.key);
         return ps.view.p(n.x, n.y);
     };
     const std::size_t count = ps.scene.nodes.size();
@@ -250,7 +256,7 @@ void joint_letters(Pass& ps) {
         for (const SceneMember* mp : meets == at_joint.end() ? NONE : meets->second) {
             const SceneMember& m = *mp;
             ++meeting;
-            const Pt o = ps.view.p(ps.view.at_node(m.i == n.key ? m.j : m.i));
+            const Pt o = at_key(m.i == n.key ? m.j : m.i);
             const double L = std::hypot(o.x - J.x, o.y - J.y);
             if (L > 0.0) inward = inward + (1.0 / L) * (o - J);
         }

@@ -738,7 +738,7 @@ TEST(DeformedScene, Cantilever) {
     const Value d =
         solution::scenes::deformed_scene(cantilever(), cantilever_labels(), cantilever_result());
     // size 10 m, umax 0.01 m: raw 80, scale 50.
-    EXPECT_EQ(keys(d), (std::vector<std::string>{"scale", "points", "curves", "base"}));
+    EXPECT_EQ(keys(d), (std::vector<std::string>{"scale", "points", "curves", "base", "joints_at", "joints_base"}));
     EXPECT_EQ(d.get(K::SCALE).as_real(), 50.0);
     const Value& curve = d.get(K::CURVES).get("AB");
     const Value& base = d.get(K::BASE).get("AB");
@@ -753,6 +753,29 @@ TEST(DeformedScene, Cantilever) {
     EXPECT_EQ(base.at(12).at(0).as_real(), 5.0);
     EXPECT_NEAR(curve.at(12).at(1).as_real(), -0.125, 1e-12);
     EXPECT_EQ(text(d.get(K::POINTS)), text(R"({"A": [0.0, 0.0], "B": [10.0, -0.5]})"));
+    // The joints are drawn where the shape carries them: B at the tip,
+    // 50 × 0.01 m down.
+    EXPECT_EQ(text(d.get(K::JOINTS_AT)), text(R"({"A": [0.0, 0.0], "B": [10.0, -0.5]})"));
+    EXPECT_EQ(text(d.get(K::JOINTS_BASE)), text(R"({"A": [0.0, 0.0], "B": [10.0, 0.0]})"));
+}
+
+// A field bent from end i that misses joint j's displacement (an
+// approximate method's forces beside the stiffness solution's joints) is
+// drawn ending at the joint: moved by a straight line from nothing at A to
+// the miss at B.  Field v = −1e-4·x² ends 0.01 m down, joint B is 0.02 m
+// down: the miss is −0.01 m; at mid-span v = −0.0025 − 0.5 × 0.01 =
+// −0.0075.  umax 0.02 over 10 m: raw 40, scale 20.
+TEST(DeformedScene, AFieldThatMissesItsJointIsDrawnEndingThere) {
+    AnalysisResult r = cantilever_result();
+    r.displacements->insert_or_assign(2, JointDisplacement{0.0, -0.02, -0.002});
+    const Value d = solution::scenes::deformed_scene(cantilever(), cantilever_labels(), r);
+    EXPECT_EQ(d.get(K::SCALE).as_real(), 20.0);
+    const Value& curve = d.get(K::CURVES).get("AB");
+    EXPECT_NEAR(curve.at(0).at(1).as_real(), 0.0, 1e-12);
+    EXPECT_NEAR(curve.at(12).at(1).as_real(), 20.0 * -0.0075, 1e-12);
+    EXPECT_NEAR(curve.at(24).at(0).as_real(), 10.0, 1e-12);
+    EXPECT_NEAR(curve.at(24).at(1).as_real(), -0.4, 1e-12);
+    EXPECT_NEAR(d.get(K::JOINTS_AT).get("B").at(1).as_real(), -0.4, 1e-12);
 }
 
 TEST(DeformedScene, TrussColumnWithoutAxialFieldAndZeroLength) {
@@ -788,6 +811,11 @@ TEST(DeformedScene, TrussColumnWithoutAxialFieldAndZeroLength) {
     EXPECT_EQ(keys(c.get(K::POINTS)), std::vector<std::string>{"B"});
     EXPECT_NEAR(c.get(K::POINTS).get("B").at(0).as_real(), 0.2, 1e-12);
     EXPECT_NEAR(c.get(K::POINTS).get("B").at(1).as_real(), 3.96, 1e-12);
+    // Every joint is drawn, A where it stands: (0, 0) and (0.2, 3.96).
+    EXPECT_EQ(keys(c.get(K::JOINTS_AT)), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(text(c.get(K::JOINTS_AT).get("A")), text("[0.0, 0.0]"));
+    EXPECT_NEAR(c.get(K::JOINTS_AT).get("B").at(0).as_real(), 0.2, 1e-12);
+    EXPECT_NEAR(c.get(K::JOINTS_AT).get("B").at(1).as_real(), 3.96, 1e-12);
 
     // Zero-length member BC (B and C both at (5, 0)): its stations sit at
     // end B's displacement, no division by L.  size 5, umax 0.01 → scale 20.
@@ -836,7 +864,8 @@ TEST(DeformedFrame, InterpolatesAndSharesOneExtent) {
     const Value f5 = solution::scenes::deformed_frame(d, 0.5);
     const Value f1 = solution::scenes::deformed_frame(d, 1.0);
     EXPECT_EQ(text(d), before);
-    EXPECT_EQ(keys(f5), (std::vector<std::string>{"scale", "points", "curves", "base", "extent"}));
+    EXPECT_EQ(keys(f5), (std::vector<std::string>{"scale", "points", "curves", "base", "joints_at", "joints_base",
+                                                  "extent"}));
     EXPECT_EQ(text(f0.get(K::CURVES).get("AB")), text(d.get(K::BASE).get("AB")));
     EXPECT_EQ(f5.get(K::SCALE).as_real(), 50.0);  // scale and points stay the full ones
     EXPECT_EQ(text(f5.get(K::POINTS)), text(d.get(K::POINTS)));
@@ -844,6 +873,12 @@ TEST(DeformedFrame, InterpolatesAndSharesOneExtent) {
     EXPECT_NEAR(f1.get(K::CURVES).get("AB").at(24).at(1).as_real(), -0.5, 1e-12);
     const Value f15 = solution::scenes::deformed_frame(d, 1.5);  // beyond the full shape
     EXPECT_NEAR(f15.get(K::CURVES).get("AB").at(24).at(1).as_real(), -0.75, 1e-12);
+    // The joints move with their members' ends: B from (10, 0) to (10, -0.5).
+    for (const auto& [f, y] : {std::pair{&f0, 0.0}, std::pair{&f5, -0.25}, std::pair{&f1, -0.5}, std::pair{&f15, -0.75}}) {
+        EXPECT_NEAR(f->get(K::JOINTS_AT).get("B").at(0).as_real(), 10.0, 1e-12) << y;
+        EXPECT_NEAR(f->get(K::JOINTS_AT).get("B").at(1).as_real(), y, 1e-12);
+        EXPECT_EQ(text(f->get(K::JOINTS_AT).get("A")), text("[0.0, 0.0]")) << y;
+    }
 
     // One extent for every frame: the 25 full points, then the 25 base points.
     EXPECT_EQ(text(f0.get(K::EXTENT)), text(f1.get(K::EXTENT)));
@@ -863,6 +898,12 @@ TEST(DeformedFrame, UnevenAndUnmatchedCurves) {
               text(R"({"AB": [[0.0, 0.5], [1.0, 0.5], [2.0, 0.5], [3.0, 0.5]]})"));
     EXPECT_EQ(f.get(K::EXTENT).size(), 4u + 1u + 5u + 1u);  // unmatched curves still count
     EXPECT_EQ(text(f.get(K::EXTENT).at(4)), text("[9.0, 9.0]"));
+
+    // Joints drawn on a shape of their own (a cable's loaded shape), with
+    // no undeformed place to move from, stay where the record puts them.
+    const Value own = core::json::parse(R"({"curves": {"shape": [[0.0, 0.0], [4.0, -1.0]]},
+      "joints_at": {"A": [0.0, 0.0], "B": [4.0, -1.0]}})");
+    EXPECT_EQ(text(solution::scenes::deformed_frame(own, 0.5).get(K::JOINTS_AT)), text(own.get(K::JOINTS_AT)));
 
     const Value empty = core::json::parse(R"({"scale": 0.0, "points": {}, "curves": {}})");
     EXPECT_EQ(text(solution::scenes::deformed_frame(empty, 0.3)),

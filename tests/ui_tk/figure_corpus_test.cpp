@@ -34,6 +34,8 @@
 //     other sideways arrow (the storeys of a frame);
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
+//   - a deformed shape draws each joint where its members' deflected
+//     lines meet (and its letter is measured from there);
 //   - the reactions' values are written in one size;
 //   - every value a figure draws (of every kind: free bodies, joints,
 //     member forces, sections, diagrams, primary and virtual systems) is
@@ -48,6 +50,7 @@
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
 #include "draw/truss_templates.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -2394,6 +2397,46 @@ std::string unstated_values(const std::string& structure, const sch::SolutionDoc
     return out.str();
 }
 
+// A deformed shape draws each joint where its members' deflected lines
+// meet: the deflected curves of a joint's members end together (each
+// member's curve in the scene runs from its end i to its end j), and the
+// joint's dot stands there, whatever else the scene says of where its
+// joints are drawn.  (The letters are measured from the joints as drawn,
+// above.)
+std::string deformed_joint_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s) {
+    if (f.kind != "deflected") return "";
+    const core::Value whole = f.scene.value();
+    const core::Value* deformed = whole.find(solution::scene_keys::DEFORMED);
+    const core::Value* curves = deformed != nullptr && deformed->is_map() ? deformed->find(solution::scene_keys::CURVES)
+                                                                         : nullptr;
+    if (curves == nullptr || !curves->is_map()) return "";
+    const Scene scene = read_scene(whole);
+    const View view(scene, static_cast<int>(std::trunc(width * s)), static_cast<int>(std::trunc(height * s)), s);
+    std::map<std::string, Pt> ends;
+    std::ostringstream out;
+    const auto end_at = [&](const std::string& joint, Pt p) {
+        const auto [it, first] = ends.try_emplace(joint, p);
+        if (!first && std::hypot(it->second.x - p.x, it->second.y - p.y) > 1.5)
+            out << "  the deflected members do not meet at the joint " << joint << "\n";
+    };
+    for (const SceneMember& m : scene.members) {
+        const core::Value* curve = curves->find(m.key);
+        if (curve == nullptr || curve->size() < 2) continue;  // a cable's shape is no member's
+        const auto at = [&](const core::Value& p) { return view.p(p.at(0).as_number(), p.at(1).as_number()); };
+        end_at(m.i, at(curve->at(0)));
+        end_at(m.j, at(curve->at(curve->size() - 1)));
+    }
+    const Palette pal;
+    std::vector<Pt> dots;
+    for (const Op& op : ops)
+        if (op.kind == "ellipse" && op.fill && *op.fill == pal.ink && op.box.x1 - op.box.x0 < 10.0 * s)
+            dots.push_back({(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0});
+    for (const auto& [key, D] : ends)
+        if (std::none_of(dots.begin(), dots.end(), [&](Pt c) { return std::hypot(c.x - D.x, c.y - D.y) < 1.5; }))
+            out << "  the joint " << key << " is not drawn where its deflected members meet\n";
+    return out.str();
+}
+
 // The faults of the case's figures at scale s, at each of their sizes; at
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
 std::string figure_faults(const Case& c, double s, bool page_only = false) {
@@ -2446,9 +2489,11 @@ std::string figure_faults(const Case& c, double s, bool page_only = false) {
             auto [canvas, band] = dt::render_on(
                 f->scene.value(), w, h, s, f->highlights,
                 [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+            const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
             const std::string found = unknown_faults(
-                c.name, *f, faults(*f, static_cast<const FontRecordingCanvas&>(*canvas).ops, w, h, s,
-                           c.model.cable().has_value(), last.diagram_layout));
+                c.name, *f,
+                faults(*f, ops, w, h, s, c.model.cable().has_value(), last.diagram_layout) +
+                    deformed_joint_faults(*f, ops, w, h, s));
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
                     << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 4)) << ":\n"
