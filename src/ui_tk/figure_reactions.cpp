@@ -518,6 +518,19 @@ void reaction_layer(Pass& ps) {
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
         if (nearer_another(drawn, own, b, s)) return true;
+        // Nor nearer a load's arrow than its own symbol, where it reads as
+        // that load's name.
+        if (!own.zero) {
+            const double mine = box_to_symbol(b, own.shape);
+            const draw::placement::Box around{b.x0 - mine, b.y0 - mine, b.x1 + mine, b.y1 + mine};
+            const bool by_load = ps.forces.visit(around, [&](std::uint32_t q) {
+                ReactionShape load;
+                load.tail = ps.forces[q].first;
+                load.tip = ps.forces[q].second;
+                return box_to_shaft(b, load) + 1.0 < mine;
+            });
+            if (by_load) return true;
+        }
         // Nor close by another reaction's arrow (its shaft or head) or
         // arc, where the two run into one another and the value reads as
         // part of it: a clear gap is seen between them.
