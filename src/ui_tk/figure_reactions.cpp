@@ -327,7 +327,9 @@ std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, dou
         for (double side : {4.0, 10.0})
             for (double up : {-1.0, 1.0})
                 for (double left : {-1.0, 1.0})
-                    out.push_back({{sh.J.x + left * (side * s + w / 2.0), sh.J.y + up * (sh.ring.radius + 4.0 * s + h / 2.0)}, "mm"});
+                    out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                    sh.J.y + up * (sh.ring.radius + 4.0 * s + h / 2.0)},
+                                   "mm"});
         const Pt dirs[] = {{-r, -r}, {-1.0, 0.0}, {0.0, -1.0}, {r, -r}, {1.0, 0.0}, {-r, r}, {r, r}, {0.0, 1.0}};
         for (double gap : {4.0, 12.0, 22.0})
             for (const Pt& u : dirs)
@@ -424,8 +426,9 @@ void reaction_layer(Pass& ps) {
     // smaller ring or shorter, as a couple's arc on a span is (its sense
     // kept): the first that keeps clear of the loads' arrows (a dashed
     // resultant's, a distributed load's outline) and of the arrows of its
-    // joint's other reactions.  Where none lets through a free body's level reaction
-    // that touches the joint, that one starts outside the arc instead.
+    // joint's other reactions.  Where none lets through a free body's
+    // level reaction that touches the joint, that one starts outside the
+    // arc instead.
     for (Drawn& dm : drawn) {
         if (!dm.shape.moment || dm.zero) continue;
         const Pt J = dm.shape.J;

@@ -383,9 +383,10 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
                     std::vector<Pt> others;
                     for (const Arrow& a : arrows)
                         if (&a != own_arrow && support_near(d, a.tail, a.tip) == r.node) {
-                            const double L2 = std::pow(a.tip.x - a.tail.x, 2) + std::pow(a.tip.y - a.tail.y, 2);
-                            const double t = std::clamp(((mid.x - a.tail.x) * (a.tip.x - a.tail.x) + (mid.y - a.tail.y) * (a.tip.y - a.tail.y)) / L2, 0.0, 1.0);
-                            others.push_back({a.tail.x + t * (a.tip.x - a.tail.x), a.tail.y + t * (a.tip.y - a.tail.y)});
+                            const Pt v{a.tip.x - a.tail.x, a.tip.y - a.tail.y};
+                            const double t = std::clamp(
+                                ((mid.x - a.tail.x) * v.x + (mid.y - a.tail.y) * v.y) / (v.x * v.x + v.y * v.y), 0.0, 1.0);
+                            others.push_back({a.tail.x + t * v.x, a.tail.y + t * v.y});
                         }
                     for (const Arc& a : arcs)
                         if (std::hypot(a.c.x - J.x, a.c.y - J.y) < 1.0) others.push_back(J);
