@@ -13,13 +13,7 @@ namespace ui_tk::figure_render::pass {
 namespace k = solution::scene_keys;
 using namespace detail;
 
-namespace {
-
-// A couple's arc as moment_arc draws it, `span` degrees round `c` (230
-// there), but with its opening centred at `gap_deg` (clockwise on the page
-// from the right; moment_arc's is at 135 counter-clockwise, 45 clockwise),
-// the head at the end the turn comes to.
-void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg, double span = 230.0) {
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg, double span) {
     const Box box{c.x - r, c.y - r, c.x + r, c.y + r};
     const double start = gap_deg + (360.0 - span) / 2.0, end = start + span;
     d.arc(box, start, end, color, width_of(2.0, s));
@@ -30,19 +24,24 @@ void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double
     arrow(d, {tip.x - head * std::cos(ang) * 0.1, tip.y - head * std::sin(ang) * 0.1}, tip, color, 1.0, head);
 }
 
-// How a couple's arc is drawn: where it opens (as turned_arc takes it), its
-// radius and the angle it spans.
-struct CoupleRing {
-    double gap, radius, span;
-};
+CoupleRing first_clear_ring(const CoupleRing& usual, const std::function<bool(const CoupleRing&)>& clear) {
+    for (double span : {230.0, 210.0, 190.0})
+        for (double radius : {usual.radius, usual.radius * 13.0 / 16.0, usual.radius * 10.0 / 16.0})
+            for (int turn = 0; turn < 24; ++turn) {
+                const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
+                if (clear(ring)) return ring;
+            }
+    return usual;
+}
 
-// The gap between two segments (0 where they cross).
 double segment_gap(Pt p, Pt q, Pt u, Pt v) {
     const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
     const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
     if (((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0))) return 0.0;
     return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
 }
+
+namespace {
 
 // A distributed load's arrows as drawn: their bases along its member (or
 // lifted over the loads under it) and their tops.
@@ -85,6 +84,31 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     return out;
 }
 
+}  // namespace
+
+void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near) {
+    const double s = ps.s;
+    const auto keep_near = [&](Pt p, Pt q) {
+        if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
+    };
+    // (Only the loads whose arrows can reach that far from their member's
+    // line, lifted over the loads under them, are spread out.)
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy)
+            continue;
+        const Pt a = ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point);
+        const Pt b = ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point);
+        const double lift = ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k;
+        if (seg_distance(c, a, b) > reach + lift + 36.0 * s) continue;
+        const Spread sp = spread_of(ps, o);
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep_near(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
+    }
+}
+
+namespace {
+
 // How a couple's arc is drawn: as moment_arc draws it, 16 px round its
 // point, where that keeps clear of every distributed load's outline (its
 // arrows and the line over them) and of every support's glyph, and, where
@@ -105,20 +129,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     const auto keep_near = [&](Pt p, Pt q) {
         if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
     };
-    // (Only the loads whose arrows can reach that far from their member's
-    // line, lifted over the loads under them, are spread out.)
-    for (const SceneLoad& o : ps.scene.loads) {
-        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy)
-            continue;
-        const Pt a = ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point);
-        const Pt b = ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point);
-        const double lift = ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k;
-        if (seg_distance(c, a, b) > reach + lift + 36.0 * s) continue;
-        const Spread sp = spread_of(ps, o);
-        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep_near(sp.tops[q], sp.tops[q + 1]);
-        for (std::size_t q = 0; q < sp.tops.size(); ++q)
-            if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
-    }
+    distributed_near(ps, c, reach, near);
     // (A support's glyph lies within 40 px of its joint.)
     {
         Traced glyphs(ps.W, ps.H, ps.d.measurer());
@@ -146,13 +157,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         }
         return true;
     };
-    for (double span : {230.0, 210.0, 190.0})
-        for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
-            for (int turn = 0; turn < 24; ++turn) {
-                const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                if (clear(ring)) return ring;
-            }
-    return usual;
+    return first_clear_ring(usual, clear);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -312,6 +313,32 @@ void cut_labels(Pass& ps);
 // full or short forms (figure_loads.cpp).
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels);
 void load_labels(Pass& ps);
+
+// An arc round `c` in the way of a couple's (figure_loads.cpp): where it
+// opens (centred there, degrees clockwise on the page from the right), its
+// radius (px) and the angle it spans (degrees).
+struct CoupleRing {
+    double gap, radius, span;
+};
+
+// A couple's arc as moment_arc draws it, `span` degrees round `c` (230
+// there), but with its opening centred at `gap_deg` (clockwise on the page
+// from the right; moment_arc's is at 135 counter-clockwise, 45 clockwise),
+// the head at the end the turn comes to.
+void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double gap_deg, double span = 230.0);
+
+// The first ring `clear` takes: opening where `usual` does, else turned on
+// 15 degrees at a time, else on a smaller ring (13/16, then 10/16 of its
+// radius), else a shorter arc (210, then 190 degrees); with none, `usual`.
+CoupleRing first_clear_ring(const CoupleRing& usual, const std::function<bool(const CoupleRing&)>& clear);
+
+// The gap between two segments (0 where they cross).
+double segment_gap(Pt p, Pt q, Pt u, Pt v);
+
+// Appends to `near` the segments of the distributed loads' outlines as
+// drawn (their arrows and the line over them) that come within `reach` px
+// of `c`.
+void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near);
 
 // The bands of the force diagram as drawn, and whether a box meets one
 // (figure_loads.cpp).

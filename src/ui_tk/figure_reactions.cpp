@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace ui_tk::figure_render::pass {
 
@@ -15,12 +16,13 @@ using namespace detail;
 
 namespace {
 
-// The gap between two segments (0 where they cross).
-double segment_gap(Pt p, Pt q, Pt u, Pt v) {
-    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
-    if (((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0))) return 0.0;
-    return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
+// The segments of an arrow as arrow() draws it: its shaft, and its head,
+// `head` px long, its sides at 27 degrees to the shaft.
+std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
+    const double ang = std::atan2(tip.y - tail.y, tip.x - tail.x);
+    const Pt l{tip.x + head * std::cos(ang + 0.85 * PI), tip.y + head * std::sin(ang + 0.85 * PI)};
+    const Pt r{tip.x + head * std::cos(ang - 0.85 * PI), tip.y + head * std::sin(ang - 0.85 * PI)};
+    return {{tail, tip}, {tip, l}, {l, r}, {r, tip}};
 }
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
@@ -34,31 +36,43 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v) {
 // pulls from the other side instead, so that its shaft runs clear of the
 // members and starts at its support.  On a free body, whose supports are
 // replaced by their reactions, a horizontal one lies on its line of
-// action, at the joint's level, its head or tail by the joint, on a side
-// where it meets no member (see below), or where members leave the joint
-// both ways, just under the support's base, its near end on the joint's
-// vertical.
+// action, at the joint's level, its head or tail touching the joint's
+// disc, on a side where it meets no member (see below), or where members
+// leave the joint both ways, just under the support's base, its near end
+// on the joint's vertical.
 // A force along an inclined support is drawn along its own direction, on
-// the support's side of the joint, 28 to 70 px out.  A moment is an arc of 18 px round the joint.
+// the support's side of the joint, 28 to 70 px out.  A moment is an arc of
+// 18 px round the joint, open below on one side as moment_arc draws it, or
+// turned (else smaller or shorter) where that keeps clear of the loads'
+// arrows and of the joint's other reactions (see reaction_layer).
 struct ReactionShape {
     bool moment = false;
     bool ccw = true;  // a moment's sense
     bool inclined = false;
     bool vertical = false;
     Pt J{}, tail{}, tip{};
+    CoupleRing ring{135.0, 18.0, 230.0};  // a moment's arc
 };
+
+// Where a moment's arc starts (degrees clockwise on the page from the
+// right).
+double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 - sh.ring.span) / 2.0; }
 
 // `members`: the members leaving the joint, each as the vector (pixels)
 // from the joint to its other end; `free_body`: the figure is a free body;
 // `all_members`: every member's ends (pixels), and the lines of the
-// vertical dimensions; `moment_here`: the joint has a moment reaction too.
+// vertical dimensions; `moment_here`: the joint has a moment reaction too;
+// `touch`: a free body's level reaction may touch its joint (else it starts
+// outside the joint's moment arc).
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
-                             bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here) {
+                             bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
+                             bool touch = true) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
         sh.moment = true;
         sh.ccw = !r.value || *r.value >= 0.0;
+        sh.ring = {sh.ccw ? 135.0 : 45.0, 18.0 * s, 230.0};
         return sh;
     }
     const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
@@ -132,14 +146,17 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         return from;
     };
     // The arrow on `side`, its near end `gap` from the joint's vertical.
-    const auto lay = [&](double side, double drop, double gap) {
+    // (Its tail and tip.)
+    const auto ends = [&](double side, double drop, double gap) {
         if (side == from) {
-            sh.tip = {J.x - gap * dx, J.y + drop};
-            sh.tail = {sh.tip.x - dx * L, J.y + drop};
-        } else {
-            sh.tail = {J.x + gap * dx, J.y + drop};
-            sh.tip = {sh.tail.x + dx * L, J.y + drop};
+            const Pt tip{J.x - gap * dx, J.y + drop};
+            return std::pair{Pt{tip.x - dx * L, J.y + drop}, tip};
         }
+        const Pt tail{J.x + gap * dx, J.y + drop};
+        return std::pair{tail, Pt{tail.x + dx * L, J.y + drop}};
+    };
+    const auto lay = [&](double side, double drop, double gap) {
+        std::tie(sh.tail, sh.tip) = ends(side, drop, gap);
         return sh;
     };
     if (free_body) {
@@ -152,20 +169,40 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // taken near the joint (a pin inside a beam, a truss's bearing
         // beside the dimension of its depth) does it run under the
         // support's base.
+        // Its head or tail touches the joint's disc (3 px round), unless
+        // its arrow would then come within 2.5 px of a member leaving the
+        // joint (one sloping that way, which the shaft would run along), or
+        // the joint's moment arc leaves it no way through (not `touch`):
+        // then it starts `gap` out.
         const double gap = (moment_here ? 26.0 : 16.0) * s;
+        const auto near_end = [&](double side) {
+            if (!touch) return gap;
+            const auto [tail, tip] = ends(side, 0.0, 3.0 * s);
+            for (const Pt& v : members)
+                for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+                    if (segment_gap(p, q, J, J + v) < 2.5 * s) return gap;
+            return 3.0 * s;
+        };
+        // Whether the shaft on `side`, from its near end out to `reach`,
+        // meets a member (a neighbouring column's foot closer than `gap`
+        // takes the side too); a member leaving the joint is judged from
+        // `gap` out, where it has left the joint.
         const auto meets = [&](double side, double reach) {
-            const Pt a{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
-            for (const auto& [p, q] : all_members)
-                if (segment_gap(a, b, p, q) < 3.0 * s) return true;
+            const Pt a{J.x + side * near_end(side), J.y}, past{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
+            for (const auto& [p, q] : all_members) {
+                const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
+                if (segment_gap(leaves ? past : a, b, p, q) < 3.0 * s) return true;
+            }
             return false;
         };
         // (Nor does it reach under a joint a member leaving its joint runs
         // to.)
         const double first = side_at(0.0, need);
         for (double side : {first, -first})
-            if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
+            if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, near_end(side));
         for (double side : {first, -first})
-            if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, gap);
+            if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s)
+                return lay(side, 0.0, near_end(side));
         if (sloping) return lay(first, 0.0, 16.0 * s);
         // Else, where members leave the joint both ways (a pin inside a
         // beam), it runs just under the support's base (its hatching
@@ -182,15 +219,21 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     return lay(side_at(drop, need), drop, 16.0 * s);
 }
 
+// The point of segment a-b nearest `c`.
+Pt nearest_on(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double t = L2 > 0.0 ? std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0) : 0.0;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
 // How far `c` lies from the symbol of a reaction as drawn: its shaft, its
 // arc, or for a reaction of zero (drawn as its label alone) its joint.
-double to_reaction(Pt c, const ReactionShape& sh, bool zero, double s) {
+double to_reaction(Pt c, const ReactionShape& sh, bool zero) {
     if (zero) return std::hypot(c.x - sh.J.x, c.y - sh.J.y);
     if (sh.moment) {
-        // The arc as moment_arc draws it: 230 degrees over the top, open
-        // below on the right (clockwise) or on the left.
-        const double r = 18.0 * s;
-        const double start = (sh.ccw ? 200.0 : 110.0) * PI / 180.0, span = 230.0 * PI / 180.0;
+        // The arc as drawn (see ReactionShape).
+        const double r = sh.ring.radius;
+        const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
         double a = std::atan2(c.y - sh.J.y, c.x - sh.J.x) - start;
         a -= 2.0 * PI * std::floor(a / (2.0 * PI));
         if (a <= span) return std::fabs(std::hypot(c.x - sh.J.x, c.y - sh.J.y) - r);
@@ -216,14 +259,12 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
 // How far a box lies from a force reaction's head as drawn (arrow(): a
 // triangle 9 px long, its sides at 27 degrees to the shaft).
 double box_to_head(const Box& b, const ReactionShape& sh, double s) {
-    const double ang = std::atan2(sh.tip.y - sh.tail.y, sh.tip.x - sh.tail.x), head = 9.0 * s;
-    const Pt l{sh.tip.x + head * std::cos(ang + 0.85 * PI), sh.tip.y + head * std::sin(ang + 0.85 * PI)};
-    const Pt r{sh.tip.x + head * std::cos(ang - 0.85 * PI), sh.tip.y + head * std::sin(ang - 0.85 * PI)};
+    const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(sh.tail, sh.tip, 9.0 * s);
     double best = 1e300;
-    for (const auto& [p, q] : {std::pair{sh.tip, l}, std::pair{l, r}, std::pair{r, sh.tip}}) {
+    for (std::size_t k = 1; k < segs.size(); ++k) {
         ReactionShape edge;
-        edge.tail = p;
-        edge.tip = q;
+        edge.tail = segs[k].first;
+        edge.tip = segs[k].second;
         best = std::min(best, box_to_shaft(b, edge));
     }
     return best;
@@ -231,10 +272,10 @@ double box_to_head(const Box& b, const ReactionShape& sh, double s) {
 
 // How far a box lies from a reaction's arrow or arc as drawn (0 where it
 // meets it).
-double box_to_symbol(const Box& b, const ReactionShape& sh, double s) {
+double box_to_symbol(const Box& b, const ReactionShape& sh) {
     if (!sh.moment) return box_to_shaft(b, sh);
-    const double r = 18.0 * s;
-    const double start = (sh.ccw ? 200.0 : 110.0) * PI / 180.0, span = 230.0 * PI / 180.0;
+    const double r = sh.ring.radius;
+    const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
     double best = 1e300;
     for (int k = 0; k <= 24; ++k) {
         const double a = start + span * k / 24.0;
@@ -253,7 +294,7 @@ template <class Drawn>
 bool nearer_another(const std::vector<Drawn>& drawn, const Drawn& own, const Box& b, double s) {
     if (own.zero) return false;
     const auto to = [&](const Drawn& o) {
-        return o.shape.moment ? box_to_symbol(b, o.shape, s) : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.shape, s));
+        return o.shape.moment ? box_to_symbol(b, o.shape) : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.shape, s));
     };
     const double mine = to(own);
     for (const Drawn& o : drawn)
@@ -286,10 +327,13 @@ std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, dou
         for (double side : {4.0, 10.0})
             for (double up : {-1.0, 1.0})
                 for (double left : {-1.0, 1.0})
-                    out.push_back({{sh.J.x + left * (side * s + w / 2.0), sh.J.y + up * (22.0 * s + h / 2.0)}, "mm"});
+                    out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                    sh.J.y + up * (sh.ring.radius + 4.0 * s + h / 2.0)},
+                                   "mm"});
         const Pt dirs[] = {{-r, -r}, {-1.0, 0.0}, {0.0, -1.0}, {r, -r}, {1.0, 0.0}, {-r, r}, {r, r}, {0.0, 1.0}};
         for (double gap : {4.0, 12.0, 22.0})
-            for (const Pt& u : dirs) out.push_back(off({sh.J.x + u.x * 18.0 * s, sh.J.y + u.y * 18.0 * s}, u, gap * s));
+            for (const Pt& u : dirs)
+                out.push_back(off({sh.J.x + u.x * sh.ring.radius, sh.J.y + u.y * sh.ring.radius}, u, gap * s));
         return out;
     }
     const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
@@ -358,10 +402,7 @@ void reaction_layer(Pass& ps) {
             for (double y : {ya, yb}) obstacles.push_back({{x - 7.0 * s, y}, {x + 7.0 * s, y}});
         }
     }
-    for (const SceneReaction& r : ps.scene.reactions) {
-        const auto it = ps.view.node.find(r.node);
-        if (it == ps.view.node.end()) continue;
-        const Pt J = ps.view.p(it->second);
+    const auto shape_of = [&](const SceneReaction& r, Pt J, bool touch) {
         std::vector<Pt> leaving;
         for (const SceneMember& m : ps.scene.members) {
             if (m.i != r.node && m.j != r.node) continue;
@@ -374,8 +415,70 @@ void reaction_layer(Pass& ps) {
         for (const SceneReaction& o : ps.scene.reactions)
             if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
                 moment_here = true;
-        drawn.push_back({&r, reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here),
-                         r.value && *r.value == 0.0});
+        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here, touch);
+    };
+    for (const SceneReaction& r : ps.scene.reactions) {
+        const auto it = ps.view.node.find(r.node);
+        if (it == ps.view.node.end()) continue;
+        drawn.push_back({&r, shape_of(r, ps.view.p(it->second), true), r.value && *r.value == 0.0});
+    }
+    // Each moment's arc where moment_arc draws it, else turned, on a
+    // smaller ring or shorter, as a couple's arc on a span is (its sense
+    // kept): the first that keeps clear of the loads' arrows (a dashed
+    // resultant's, a distributed load's outline) and of the arrows of its
+    // joint's other reactions.  Where none lets through a free body's
+    // level reaction that touches the joint, that one starts outside the
+    // arc instead.
+    for (Drawn& dm : drawn) {
+        if (!dm.shape.moment || dm.zero) continue;
+        const Pt J = dm.shape.J;
+        const CoupleRing usual = dm.shape.ring;
+        const double reach = usual.radius + 8.0 * s;
+        const auto near_arc = [&] {
+            std::vector<std::pair<Pt, Pt>> near;
+            const auto keep = [&](Pt tail, Pt tip, double head) {
+                for (const auto& [p, q] : arrow_segments(tail, tip, head))
+                    if (seg_distance(J, p, q) <= reach) near.emplace_back(p, q);
+            };
+            const draw::placement::Box around{J.x - reach - 9.0 * s, J.y - reach - 9.0 * s, J.x + reach + 9.0 * s,
+                                              J.y + reach + 9.0 * s};
+            ps.forces.visit(around, [&](std::uint32_t q) {
+                keep(ps.forces[q].first, ps.forces[q].second, 8.0 * s);
+                return false;
+            });
+            for (const Drawn& o : drawn)
+                if (&o != &dm && !o.zero && !o.shape.moment && o.r->node == dm.r->node)
+                    keep(o.shape.tail, o.shape.tip, 9.0 * s);
+            distributed_near(ps, J, reach, near);
+            return near;
+        };
+        std::vector<std::pair<Pt, Pt>> near = near_arc();
+        if (near.empty()) continue;
+        // (Half the arc's width and half an arrow's, and a gap between.)
+        const double apart = 3.0 * s;
+        const auto clear = [&](const CoupleRing& ring) {
+            Traced t(ps.W, ps.H, ps.d.measurer());
+            turned_arc(t, J, ring.radius, dm.shape.ccw, {}, s, ring.gap, ring.span);
+            for (const auto& [p, q] : t.segs)
+                for (const auto& [u, v] : near)
+                    if (segment_gap(p, q, u, v) < apart) return false;
+            return true;
+        };
+        CoupleRing ring = first_clear_ring(usual, clear);
+        if (!clear(ring) && ps.scene.free_body) {
+            bool moved = false;
+            for (Drawn& o : drawn)
+                if (&o != &dm && !o.shape.moment && o.r->node == dm.r->node) {
+                    const ReactionShape outside = shape_of(*o.r, o.shape.J, false);
+                    moved = moved || !(outside.tail == o.shape.tail && outside.tip == o.shape.tip);
+                    o.shape = outside;
+                }
+            if (moved) {
+                near = near_arc();
+                ring = first_clear_ring(usual, clear);
+            }
+        }
+        dm.shape.ring = ring;
     }
     std::vector<Box> reaction_values;  // the values written so far
     std::vector<double> all_support_x;
@@ -386,7 +489,10 @@ void reaction_layer(Pass& ps) {
     const auto symbol_box = [&](const Drawn& o) {
         const Pt J = o.shape.J;
         if (o.zero) return Box{J.x, J.y, J.x, J.y};
-        if (o.shape.moment) return Box{J.x - 18.0 * s, J.y - 18.0 * s, J.x + 18.0 * s, J.y + 18.0 * s};
+        if (o.shape.moment) {
+            const double r = o.shape.ring.radius;
+            return Box{J.x - r, J.y - r, J.x + r, J.y + r};
+        }
         return Box{std::min(o.shape.tail.x, o.shape.tip.x), std::min(o.shape.tail.y, o.shape.tip.y),
                    std::max(o.shape.tail.x, o.shape.tip.x), std::max(o.shape.tail.y, o.shape.tip.y)};
     };
@@ -415,14 +521,27 @@ void reaction_layer(Pass& ps) {
     // from the label's box, as all of them stand by the one joint.
     const auto misread = [&](const Drawn& own, const Box& b) {
         if (nearer_another(drawn, own, b, s)) return true;
-        // Nor close by another reaction's arrow or arc, where the two run
-        // into one another, nor by its head, where the value reads as part
-        // of it: a gap is seen between them.
-        const double apart = 4.0 * s;
+        // Nor nearer a load's arrow than its own symbol, where it reads as
+        // that load's name.
+        if (!own.zero) {
+            const double mine = box_to_symbol(b, own.shape);
+            const draw::placement::Box around{b.x0 - mine, b.y0 - mine, b.x1 + mine, b.y1 + mine};
+            const bool by_load = ps.forces.visit(around, [&](std::uint32_t q) {
+                ReactionShape load;
+                load.tail = ps.forces[q].first;
+                load.tip = ps.forces[q].second;
+                return box_to_shaft(b, load) + 1.0 < mine;
+            });
+            if (by_load) return true;
+        }
+        // Nor close by another reaction's arrow (its shaft or head) or
+        // arc, where the two run into one another and the value reads as
+        // part of it: a clear gap is seen between them.
+        const double apart = 6.0 * s;
         const auto crowds = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
             if (&o == &own || o.zero) return false;
-            if (box_to_symbol(b, o.shape, s) < apart) return true;
+            if (box_to_symbol(b, o.shape) < apart) return true;
             return !o.shape.moment && box_to_head(b, o.shape, s) < 6.0 * s;
         };
         for (const auto& e : loose_symbols)
@@ -436,14 +555,14 @@ void reaction_layer(Pass& ps) {
                 if (crowds(*it)) return true;
         }
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-        const double mine = to_reaction(c, own.shape, own.zero, s);
+        const double mine = to_reaction(c, own.shape, own.zero);
         std::optional<double> mine_box;
         for (std::size_t q : at_joint[own.r->node]) {
             const Drawn& o = drawn[q];
             // (A reaction of zero is drawn as its label alone.)
             if (&o == &own || o.zero || own.zero) continue;
-            if (!mine_box) mine_box = box_to_symbol(b, own.shape, s);
-            if (box_to_symbol(b, o.shape, s) + 1.0 < *mine_box) return true;
+            if (!mine_box) mine_box = box_to_symbol(b, own.shape);
+            if (box_to_symbol(b, o.shape) + 1.0 < *mine_box) return true;
         }
         const auto nearer = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
@@ -452,7 +571,7 @@ void reaction_layer(Pass& ps) {
             // (a pixel's margin over the rounding) is not nearer.
             const Box& sym = e.first;
             if (std::max({sym.x0 - c.x, c.x - sym.x1, sym.y0 - c.y, c.y - sym.y1}) >= mine) return false;
-            return to_reaction(c, o.shape, o.zero, s) + 1.0 < mine;
+            return to_reaction(c, o.shape, o.zero) + 1.0 < mine;
         };
         for (const auto& e : loose_symbols)
             if (nearer(e)) return true;
@@ -464,6 +583,49 @@ void reaction_layer(Pass& ps) {
         for (; it != symbols.end() && it->first.x0 - c.x < mine; ++it)
             if (nearer(*it)) return true;
         return false;
+    };
+    // Whether a label at `b` stands away from the other reactions of its
+    // joint, where it reads as its own at a glance rather than as one of a
+    // stack between two arrows: a force's beside its own shaft on the side
+    // away from each other symbol there (its nearest point to the shaft's
+    // middle; an arc's, its joint), or beyond the shaft's outer end; a
+    // moment's on the side of its joint away from each of the joint's
+    // arrows.
+    const auto away = [&](const Drawn& own, const Box& b) {
+        if (own.zero) return true;
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const ReactionShape& sh = own.shape;
+        Pt inner{}, outer{}, u{}, n{};
+        double len = 0.0;
+        if (!sh.moment) {
+            const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >=
+                                  std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
+            outer = tail_out ? sh.tail : sh.tip;
+            inner = tail_out ? sh.tip : sh.tail;
+            len = std::hypot(outer.x - inner.x, outer.y - inner.y);
+            if (len <= 0.0) return true;
+            u = {(outer.x - inner.x) / len, (outer.y - inner.y) / len};
+            n = {-u.y, u.x};
+        }
+        const Pt mid{(inner.x + outer.x) / 2.0, (inner.y + outer.y) / 2.0};
+        const auto along = [&](Pt p) { return ((p.x - inner.x) * u.x + (p.y - inner.y) * u.y) / len; };
+        const auto across = [&](Pt p) { return (p.x - mid.x) * n.x + (p.y - mid.y) * n.y; };
+        for (std::size_t q : at_joint[own.r->node]) {
+            const Drawn& o = drawn[q];
+            if (&o == &own || o.zero) continue;
+            if (sh.moment) {
+                if (o.shape.moment) continue;
+                const Pt e = nearest_on(sh.J, o.shape.tail, o.shape.tip);
+                if ((c.x - sh.J.x) * (e.x - sh.J.x) + (c.y - sh.J.y) * (e.y - sh.J.y) >= 0.0) return false;
+                continue;
+            }
+            const Pt e = o.shape.moment ? o.shape.J : nearest_on(mid, o.shape.tail, o.shape.tip);
+            if (along(c) > 1.0 && along(e) < 1.0) continue;
+            if (along(c) < 0.0) return false;
+            if (std::fabs(across(e)) < 1.0) continue;
+            if (across(c) * across(e) >= 0.0) return false;
+        }
+        return true;
     };
     // A reaction's value written where it was placed: its box taken, and
     // the smallest size a reaction value is written in kept.
@@ -575,6 +737,20 @@ void reaction_layer(Pass& ps) {
                 if (runs_on(reaction_values, b, s)) continue;
                 (q < first ? g.lead : g.rest).push_back(c);
             }
+            // The places away from the joint's other reactions come first
+            // at each size; a moment's (whose first group is tried at every
+            // size before the rest) are all tried with its first group,
+            // before its others.
+            const auto is_away = [&](const Cand& c) { return away(own, place_text(m, c.at, c.anchor).box); };
+            const auto lead_end = std::stable_partition(g.lead.begin(), g.lead.end(), is_away);
+            const auto rest_end = std::stable_partition(g.rest.begin(), g.rest.end(), is_away);
+            if (first > 0) {
+                std::vector<Cand> lead(g.lead.begin(), lead_end);
+                lead.insert(lead.end(), g.rest.begin(), rest_end);
+                lead.insert(lead.end(), lead_end, g.lead.end());
+                g.lead = std::move(lead);
+                g.rest.erase(g.rest.begin(), rest_end);
+            }
             return g;
         };
         std::vector<std::pair<double, Groups>> by_size;
@@ -683,7 +859,13 @@ void reaction_layer(Pass& ps) {
         if (sh.moment) {
             const bool ccw = !r.value || *r.value >= 0.0;
             if (symbols) {
-                if (!zero) moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+                if (!zero) {
+                    const CoupleRing& ring = sh.ring;
+                    if (ring.gap == (ccw ? 135.0 : 45.0) && ring.radius == 18.0 * s && ring.span == 230.0)
+                        moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
+                    else
+                        turned_arc(ps.d, J, ring.radius, ccw, color, s, ring.gap, ring.span);
+                }
                 continue;
             }
             // Up and to the left of its arc, else above, below or to the
