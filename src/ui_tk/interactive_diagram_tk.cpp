@@ -79,6 +79,8 @@ struct InteractiveDiagram::Drawn {
     std::mutex mutex;
     bool done = false;
     bool failed = false;
+    // Told to stop (the program ending): nothing to show, and no failure.
+    bool cancelled = false;
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
     std::vector<figure_render::DiagramLabelRecord> labels;
@@ -202,7 +204,7 @@ void InteractiveDiagram::draw(const std::shared_ptr<Drawn>& job, const std::atom
     std::vector<std::uint8_t> rgba;
     std::vector<figure_render::DiagramLabelRecord> labels;
     int w = 0, h = 0;
-    bool failed = false;
+    bool failed = false, cancelled = false;
     try {
         const paged_layout::PaintStop stale([&current, gen = job->gen] { return current.load() != gen; });
         if (current.load() == job->gen) {
@@ -220,12 +222,15 @@ void InteractiveDiagram::draw(const std::shared_ptr<Drawn>& job, const std::atom
     } catch (...) {
         failed = true;
     }
+    // Stopped before or while drawing: nothing to show.
+    if (!failed && rgba.empty()) cancelled = true;
     std::lock_guard lock(job->mutex);
     job->rgba = std::move(rgba);
     job->labels = std::move(labels);
     job->width = w;
     job->height = h;
     job->failed = failed;
+    job->cancelled = cancelled;
     job->done = true;
 }
 
@@ -264,9 +269,9 @@ void InteractiveDiagram::poll(std::shared_ptr<Drawn> job) {
         drawing_ = false;
         return;
     }
-    if (job->failed || job->rgba.empty()) {
+    if (job->failed || job->cancelled) {
         drawing_ = false;
-        if (renders == 0) show_message(FAILED);
+        if (job->failed && renders == 0) show_message(FAILED);
         return;
     }
     show(*job);

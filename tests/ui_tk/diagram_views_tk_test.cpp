@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/json.hpp"
 #include "solved_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
@@ -261,6 +262,7 @@ TEST_F(DiagramsTab, FiguresAreDrawnOnWorkersWhileTheViewsSayDrawing) {
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(tk.call({v->canvas, "itemcget", items.front(), "-text"}).str(), "Drawing\u2026");
     }
+    test_support::screenshot(tk, "diagrams_tab_drawing");
     watch.gate_open.store(true);
     ASSERT_TRUE(test_support::wait_until(tk, "every figure", [&] {
         return std::all_of(viewer->diagram_views.begin(), viewer->diagram_views.end(),
@@ -271,6 +273,8 @@ TEST_F(DiagramsTab, FiguresAreDrawnOnWorkersWhileTheViewsSayDrawing) {
         EXPECT_TRUE(tk.call({v->canvas, "find", "withtag", "diagram_message"}).as_strings().empty());
         EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "diagram_image"}).as_strings().size(), 1u);
     }
+    tk.call({viewer->diagrams.child("canvas"), "yview", "moveto", 0.62});
+    test_support::screenshot(tk, "diagrams_tab_drawn", 100);
     // A member's view, asked for on its page, is drawn the same way.
     std::optional<tk::Widget> members;
     for (int n = 0; tk.exists(box(n)) && !members; ++n)
@@ -557,6 +561,20 @@ TEST_F(DiagramView, LabelsArePlacedABoundedNumberAnEvent) {
     }));
     EXPECT_EQ(placed(), labels);
     EXPECT_EQ(events, labels - 1);
+}
+
+// A scene the renderer refuses (a member between joints it does not
+// have): the view says so in place of the figure and is through.
+TEST_F(DiagramView, AFigureThatCannotBeDrawnSaysSo) {
+    view.reset();
+    view = std::make_unique<ui_tk::InteractiveDiagram>(
+        tk, tk.root(), core::json::parse(R"({"nodes": [], "members": [{"key": "AB", "i": "A", "j": "B"}]})"));
+    view->pack({"-fill", "both", "-expand", 1});
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(view->renders, 0);
+    const auto items = tk.call({view->canvas, "find", "withtag", "diagram_message"}).as_strings();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(tk.call({view->canvas, "itemcget", items.front(), "-text"}).str(), "The figure could not be drawn.");
 }
 
 TEST_F(DiagramView, SmallMovesDrawNoLeaderAndRightDragPans) {
