@@ -175,6 +175,12 @@ InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, solu
     tk.call({canvas, "bind", "diagram_value", "<ButtonPress-1>", Obj::list({press_cmd_, "%x", "%y"}).str()});
     tk.call({canvas, "bind", "diagram_value", "<B1-Motion>", Obj::list({motion_cmd_, "%x", "%y"}).str()});
     tk.call({canvas, "bind", "diagram_value", "<ButtonRelease-1>", Obj::list({release_cmd_}).str()});
+    // The scroll region of the figure to come, set before the canvas is
+    // first shown: the scroll bars find nothing to show on their first
+    // layout, and the figure's arrival changes nothing of the geometry
+    // (set later, on a canvas still being laid out, the bars could push
+    // each other in and out for ever).
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, WIDTH, HEIGHT})});
     show_message(DRAWING);
     render();
 }
