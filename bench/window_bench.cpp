@@ -736,9 +736,14 @@ tk::Widget tab_widget(const ui_tk::SolutionViewer& v, Tab t) {
     }
     return v.detail;
 }
+// Every view of the Diagrams tab shows its figure with all its labels.
+bool diagrams_drawn(const ui_tk::SolutionViewer& v) {
+    return std::all_of(v.diagram_views.begin(), v.diagram_views.end(), [](const auto& d) { return d->drawn(); });
+}
 bool tab_settled(const ui_tk::SolutionViewer& v, Tab t) {
     switch (t) {
         case Tab::quiz: return v.quiz_laid_out;
+        case Tab::diagrams: return !v.diagram_views.empty() && diagrams_drawn(v);
         case Tab::tables: return v.tables_ready();
         case Tab::interactive: return v.interactive_panel && v.interactive_panel->ready();
         case Tab::animate: return v.animate_panel && (v.animate_panel->builds > 0 || !v.animate_panel->scene);
@@ -785,6 +790,42 @@ void viewer_tab(benchmark::State& state, Tab t) {
     state.counters["max_event_ms"] = longest;
     state.counters["again_ms"] = again.empty() ? 0.0 : again[again.size() / 2];
     state.counters["again_max_event_ms"] = longest_again;
+}
+
+// The Diagrams tab shown the first time on a viewer left to settle first
+// (the pages near its view converted), until every figure is on show with
+// all its labels: the tab's own work alone.  Each event is timed on its
+// own (the selection's handler, each figure's arrival, each batch of
+// labels); `max_event_ms` is the longest, `first_show_ms` the median of the
+// whole show.
+void viewer_diagrams_first_show(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    double longest = 0.0;
+    std::vector<double> shows;
+    std::size_t views = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double ignored = 0.0;
+        OpenViewer o = open_viewer(state, ignored);
+        ui_tk::SolutionViewer& v = *o.viewer;
+        settle_until([] { return true; }, ignored, 500.0);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        timed_viewer_step(state, [&] { tk.call({v.book, "select", v.diagrams}); },
+                          [&] { return tab_settled(v, Tab::diagrams); }, longest);
+        shows.push_back(ms_since(start));
+        state.PauseTiming();
+        views = v.diagram_views.size();
+        viewer_shot(state, "diagrams_first_show");
+        close_viewer(o);
+        state.ResumeTiming();
+    }
+    std::sort(shows.begin(), shows.end());
+    state.counters["max_event_ms"] = longest;
+    state.counters["first_show_ms"] = shows.empty() ? 0.0 : shows[shows.size() / 2];
+    state.counters["views"] = double(views);
 }
 
 // One viewer kept open across the rows of the steps below (the same size
@@ -880,7 +921,7 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
     ui_tk::SolutionViewer& v = *o.viewer;
     tk.call({v.book, "select", v.diagrams});
     double ignored = 0.0, longest = 0.0;
-    settle_until([] { return true; }, ignored);
+    settle_until([&] { return tab_settled(v, Tab::diagrams); }, ignored);
     // The first notebook of member pages.
     std::optional<tk::Widget> members;
     for (std::size_t k = 0; k < 20 && !members; ++k) {
@@ -903,7 +944,7 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
                 pick = tk::Widget(c);
                 keys = tk.call({*pick, "cget", "-values"}).as_strings();
                 tk.call({*members, "select", 1});
-                settle_until([] { return true; }, ignored);
+                settle_until([&] { return diagrams_drawn(v); }, ignored);
                 break;
             }
     }
@@ -921,7 +962,7 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
                 tk.call({turn % 2 ? d.plus_btn : d.minus_btn, "invoke"});
             }
             tk.update();
-        }, [] { return true; }, longest);
+        }, [&] { return diagrams_drawn(v); }, longest);
     }
     viewer_shot(state, what == DiagramStep::member ? "diagram_member" : "diagram_zoom");
     tk.call({v.book, "select", v.detail});
@@ -1096,6 +1137,7 @@ void viewer_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(viewer_open)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, quiz, Tab::quiz)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, diagrams, Tab::diagrams)->Apply(viewer_sizes);
+BENCHMARK(viewer_diagrams_first_show)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, tables, Tab::tables)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, practice, Tab::practice)->Apply(viewer_sizes);
 BENCHMARK(viewer_practice_parts)->Apply(viewer_sizes);

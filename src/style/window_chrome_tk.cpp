@@ -61,6 +61,11 @@ struct ChromeState {
     std::map<std::string, PageScroll> tab_scroll;
     std::vector<chrome::Hitbox> hitboxes;
     std::shared_ptr<tk::Photo> tab_art;  // the strip's painted tabs
+    // The strip's tabs as painted, by what they show (see strip_key): a
+    // switch of the page shows one it has shown before.
+    std::map<std::string, std::shared_ptr<tk::Photo>, std::less<>> strip_art;
+    // The widths of the strip's texts in the stage font, which never changes.
+    std::map<std::string, int, std::less<>> text_widths;
     std::optional<std::map<std::string, std::shared_ptr<tk::Photo>>> stage_icon_cache;
     tk::Binding strip_click, topbar_configure, tab_changed;
     tk::Timer select_first;
@@ -91,7 +96,25 @@ std::string page_widget_name(std::string_view page) {
 }
 
 int text_width(ChromeState& s, std::string_view text) {
-    return static_cast<int>(s.tk.call({"font", "measure", s.stage_font, text}).as_int());
+    if (const auto it = s.text_widths.find(text); it != s.text_widths.end()) return it->second;
+    const int width = static_cast<int>(s.tk.call({"font", "measure", s.stage_font, text}).as_int());
+    s.text_widths.emplace(std::string(text), width);
+    return width;
+}
+
+// Everything the painting of the strip's tabs depends on: its size, the
+// tabs' slant and height, and each tab's place, colours and state.
+std::string strip_key(int width, int height, double slant, double tab_height,
+                      const std::vector<chrome::PaintEntry>& paints) {
+    std::string key = std::to_string(width) + "x" + std::to_string(height) + "/" + std::to_string(slant) + "/" +
+                      std::to_string(tab_height);
+    for (const chrome::PaintEntry& p : paints) {
+        key += '|';
+        key += std::to_string(p.left) + ',' + std::to_string(p.width) + ',';
+        key.append(p.fill).append(",").append(p.outline).append(",").append(p.highlight);
+        key += p.selected ? ",1" : ",0";
+    }
+    return key;
 }
 
 chrome::StageLayout layout_of(app::QuorvaneApp& app, bool compact) {
@@ -108,15 +131,23 @@ chrome::StageLayout layout_of(app::QuorvaneApp& app, bool compact) {
 }
 
 // Paints the strip's tabs at four times the size onto a photo placed at
-// (0, 0) under the tag "tab_art"; false when any step fails (the earlier
-// picture stays unless the failure came after it was removed).
-bool paint_antialiased(ChromeState& s, int width, int height, const chrome::ChromePainter& painter) {
+// (0, 0) under the tag "tab_art", or places the photo painted before for
+// the same `key`; false when any step fails (the earlier picture stays
+// unless the failure came after it was removed).
+bool paint_antialiased(ChromeState& s, int width, int height, const chrome::ChromePainter& painter,
+                       const std::string& key) {
     try {
-        const auto image = chrome::paint_antialiased(width, height, painter, palette_value(s.colors, "MAROON_BG"));
-        if (!image) return false;
-        auto photo = std::make_shared<tk::Photo>(s.tk.photo());
-        const std::vector<std::uint8_t> bytes = chrome::rgba_bytes(*image);
-        photo->put_rgba(bytes.data(), image->width(), image->height(), image->width() * 4);
+        std::shared_ptr<tk::Photo> photo;
+        if (const auto it = s.strip_art.find(key); it != s.strip_art.end()) {
+            photo = it->second;
+        } else {
+            const auto image = chrome::paint_antialiased(width, height, painter, palette_value(s.colors, "MAROON_BG"));
+            if (!image) return false;
+            photo = std::make_shared<tk::Photo>(s.tk.photo());
+            const std::vector<std::uint8_t> bytes = chrome::rgba_bytes(*image);
+            photo->put_rgba(bytes.data(), image->width(), image->height(), image->width() * 4);
+            s.strip_art.emplace(key, photo);
+        }
         s.tk.call({s.stage_strip, "delete", "tab_art"});
         s.tk.call({s.stage_strip, "create", "image", 0, 0, "-image", *photo, "-anchor", "nw", "-tags", "tab_art"});
         s.tab_art = std::move(photo);
@@ -315,7 +346,8 @@ void draw_stage_tabs(app::QuorvaneApp& app, const std::string& active_name) {
     const std::vector<chrome::PaintEntry> paints = chrome::paint_entries(layout, active_name, header);
     t.call({s.stage_strip, "configure", "-width", layout.width});
     if (!paint_antialiased(s, layout.width, s.strip_h,
-                           chrome::stage_tabs_painter(paints, s.lengths.slant, metrics.tab_height))) {
+                           chrome::stage_tabs_painter(paints, s.lengths.slant, metrics.tab_height),
+                           strip_key(layout.width, s.strip_h, s.lengths.slant, metrics.tab_height, paints))) {
         for (const chrome::TabShape& shape : chrome::tab_shapes(paints, s.lengths.slant, metrics.tab_height, 1)) {
             std::vector<tk::Obj> words = {s.stage_strip, "create", "polygon"};
             for (const chrome::Point& p : shape.corners) {

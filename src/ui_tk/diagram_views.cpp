@@ -123,11 +123,15 @@ std::string key_text(const core::Value& v) { return v.is_text() ? v.as_text() : 
 
 }  // namespace
 
-std::vector<std::string> isolated_member_keys(const core::Value& scene) {
-    const core::Value* diagram = scene.is_map() ? scene.find(K::DIAGRAM) : nullptr;
+namespace {
+
+// The members of `diagram` drawn among `members`, each once, in diagram
+// order.
+std::vector<std::string> member_keys(const core::Value* diagram, const core::Value* members) {
+    static const core::Value::List none;
     if (diagram == nullptr) return {};
     std::set<std::string> drawn;
-    for (const core::Value& m : list_at(scene, K::MEMBERS))
+    for (const core::Value& m : members != nullptr && members->is_list() ? members->as_list() : none)
         if (const core::Value* key = m.is_map() ? m.find(K::KEY) : nullptr) drawn.insert(key_text(*key));
     std::vector<std::string> out;
     std::set<std::string> seen;
@@ -138,6 +142,17 @@ std::vector<std::string> isolated_member_keys(const core::Value& scene) {
         if (drawn.count(key) && seen.insert(key).second) out.push_back(std::move(key));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> isolated_member_keys(const core::Value& scene) {
+    if (!scene.is_map()) return {};
+    return member_keys(scene.find(K::DIAGRAM), scene.find(K::MEMBERS));
+}
+
+std::vector<std::string> isolated_member_keys(const schema::FigureScene& scene) {
+    return member_keys(scene.find(K::DIAGRAM), scene.find(K::MEMBERS));
 }
 
 std::optional<core::Value> isolated_member_scene(const core::Value& scene, std::string_view key) {

@@ -69,6 +69,8 @@ std::vector<const solution::schema::Figure*> shown_figures(const solution::schem
 // solution::scenes::isolated_diagram_scenes names them, each once, in
 // diagram order); none for a scene without a member diagram.
 std::vector<std::string> isolated_member_keys(const core::Value& scene);
+// The same read in place from a figure's scene (nothing copied).
+std::vector<std::string> isolated_member_keys(const solution::schema::FigureScene& scene);
 // Up to this many members, a force diagram's box has a tab for each
 // member; past it, one "Member" tab with a member box.
 inline constexpr std::size_t MEMBER_TABS_MAX = 12;

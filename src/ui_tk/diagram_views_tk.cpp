@@ -4,6 +4,7 @@
 // diagram), and the PNG export of one figure.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -89,7 +90,9 @@ void SolutionViewer::build_diagrams() {
         tk.call({"ttk::button", export_btn, "-text", "Export PNG\u2026", "-command", diagram_commands_.back()});
         tk.call({"pack", export_btn, "-side", "left", "-padx", 10});
 
-        const core::Value scene = fig->scene.value();
+        // The views draw the figure's own scene (its entries shared, read
+        // on the workers): nothing of it is copied here.
+        const solution::schema::FigureScene& scene = fig->scene;
         const std::vector<std::string> keys = dv::isolated_member_keys(scene);
         if (keys.empty()) {
             auto view = std::make_unique<InteractiveDiagram>(tk, box, scene, fig->highlights);
@@ -110,18 +113,21 @@ void SolutionViewer::build_diagrams() {
         auto view = std::make_unique<InteractiveDiagram>(tk, overall, scene, fig->highlights);
         view->pack({"-fill", "both", "-expand", 1});
         diagram_views.push_back(std::move(view));
-        auto shared_scene = std::make_shared<const core::Value>(scene);
+        // The whole scene as one record, made when a member is first asked
+        // for and kept for the next.
+        auto whole = std::make_shared<std::optional<core::Value>>();
         // A member's view, drawn into `holder` in place of the one there
         // (`shown`, kept by the caller).
         using Shown = std::shared_ptr<const InteractiveDiagram*>;
-        const auto show_member = [this, canvas_w, shared_scene, highlights = fig->highlights](
-                                     const Widget& holder, const std::string& key, const Shown& shown) {
-            const auto member_scene = dv::isolated_member_scene(*shared_scene, key);
+        const auto show_member = [this, canvas_w, figure, whole](const Widget& holder, const std::string& key,
+                                                                 const Shown& shown) {
+            if (!*whole) *whole = figure->scene.value();
+            const auto member_scene = dv::isolated_member_scene(**whole, key);
             if (!member_scene) return;
             if (*shown != nullptr)
                 std::erase_if(diagram_views, [&](const auto& v) { return v.get() == *shown; });
             for (const auto& c : tk.call({"winfo", "children", holder}).as_strings()) tk.call({"destroy", c});
-            auto v = std::make_unique<InteractiveDiagram>(tk, holder, *member_scene, highlights);
+            auto v = std::make_unique<InteractiveDiagram>(tk, holder, *member_scene, figure->highlights);
             v->pack({"-fill", "both", "-expand", 1});
             *shown = v.get();
             diagram_views.push_back(std::move(v));

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "core/numtext.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/diagram_views.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 
 namespace ui_tk {
 
@@ -19,7 +22,10 @@ constexpr const char* HINT = "Drag a value label to move it  \u2022  Ctrl + whee
 constexpr const char* BAR_BG = "#f8fafc";
 }  // namespace
 
-void put_image(tk::Photo& photo, const platform::gfx::RgbImage& image) {
+namespace {
+
+// The image's pixels as straight RGBA bytes, rows 4 × width apart.
+std::vector<std::uint8_t> rgba_bytes(const platform::gfx::RgbImage& image) {
     const int w = image.width(), h = image.height();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     const std::uint32_t* words = image.words();
@@ -29,12 +35,61 @@ void put_image(tk::Photo& photo, const platform::gfx::RgbImage& image) {
         bytes[4 * k + 2] = static_cast<std::uint8_t>(words[k]);
         bytes[4 * k + 3] = 255;
     }
-    photo.put_rgba(bytes.data(), w, h, w * 4);
+    return bytes;
 }
 
-InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, core::Value scene_,
+std::mutex& observer_mutex() {
+    static std::mutex* m = new std::mutex();  // read by late workers too
+    return *m;
+}
+std::function<void()>& observer_slot() {
+    static auto* f = new std::function<void()>();
+    return *f;
+}
+std::function<void()> draw_observer() {
+    std::lock_guard lock(observer_mutex());
+    return observer_slot();
+}
+
+// The scene without its value labels (those are canvas items).
+void strip_labels(core::Value& base) {
+    if (base.is_map())
+        if (core::Value* d = base.find("diagram"); d != nullptr && d->is_map())
+            if (core::Value* members = d->find("members"); members != nullptr && members->is_list())
+                for (core::Value& m : members->as_list())
+                    if (m.is_map()) m.as_map().insert_or_assign("labels", core::Value(core::Value::List{}));
+}
+
+}  // namespace
+
+void put_image(tk::Photo& photo, const platform::gfx::RgbImage& image) {
+    const std::vector<std::uint8_t> bytes = rgba_bytes(image);
+    photo.put_rgba(bytes.data(), image.width(), image.height(), image.width() * 4);
+}
+
+void set_diagram_draw_observer(std::function<void()> observer) {
+    std::lock_guard lock(observer_mutex());
+    observer_slot() = std::move(observer);
+}
+
+// One drawing's result, filled by the worker and taken by the poll.
+struct InteractiveDiagram::Drawn {
+    int gen = 0;
+    double zoom = 1.0;
+    std::mutex mutex;
+    bool done = false;
+    bool failed = false;
+    // Told to stop (the program ending): nothing to show, and no failure.
+    bool cancelled = false;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::vector<figure_render::DiagramLabelRecord> labels;
+};
+
+
+InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, solution::schema::FigureScene scene,
                                        std::vector<std::string> highlights_)
-    : tk(t), scene(std::move(scene_)), highlights(std::move(highlights_)) {
+    : tk(t), highlights(std::move(highlights_)), scene_(std::move(scene)) {
     zoom_text = tk.var("100%");
     frame = tk.unique_child(parent, "diagram");
     tk.call({"frame", frame, "-background", "#ffffff"});
@@ -94,10 +149,14 @@ InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, core
             return true;
         }, true));
     }
-    // One command per label event; each item's binding passes its label's
-    // index and the pointer.
+    // The label items' events, bound once on their common tag; the item
+    // under the pointer ("current") tells which label.
     press_cmd_ = tk.command([this](const std::vector<Obj>& a) {
-        if (a.size() >= 3) label_start(static_cast<std::size_t>(a[0].as_int()), a[1].as_double(), a[2].as_double());
+        if (a.size() >= 2) {
+            const auto items = tk.call({canvas, "find", "withtag", "current"}).as_strings();
+            const auto it = items.empty() ? item_labels_.end() : item_labels_.find(Obj(items.front()).as_int());
+            if (it != item_labels_.end()) label_start(it->second, a[0].as_double(), a[1].as_double());
+        }
         return Obj("break");
     });
     motion_cmd_ = tk.command([this](const std::vector<Obj>& a) {
@@ -111,10 +170,25 @@ InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, core
     hover_cmd_ = tk.command([this](const std::vector<Obj>& a) {
         tk.call({canvas, "configure", "-cursor", a.empty() ? Obj("") : a[0]});
     });
+    tk.call({canvas, "bind", "diagram_value", "<Enter>", Obj::list({hover_cmd_, "fleur"}).str()});
+    tk.call({canvas, "bind", "diagram_value", "<Leave>", Obj::list({hover_cmd_, ""}).str()});
+    tk.call({canvas, "bind", "diagram_value", "<ButtonPress-1>", Obj::list({press_cmd_, "%x", "%y"}).str()});
+    tk.call({canvas, "bind", "diagram_value", "<B1-Motion>", Obj::list({motion_cmd_, "%x", "%y"}).str()});
+    tk.call({canvas, "bind", "diagram_value", "<ButtonRelease-1>", Obj::list({release_cmd_}).str()});
+    // The scroll region of the figure to come, set before the canvas is
+    // first shown: the scroll bars find nothing to show on their first
+    // layout, and the figure's arrival changes nothing of the geometry
+    // (set later, on a canvas still being laid out, the bars could push
+    // each other in and out for ever).
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, WIDTH, HEIGHT})});
+    show_message(DRAWING);
     render();
 }
 
 InteractiveDiagram::~InteractiveDiagram() {
+    gen_->fetch_add(1);
+    poll_job_.cancel();
+    label_job_.cancel();
     bindings_.clear();
     try {
         if (tk.exists(frame)) tk.call({"destroy", frame});
@@ -128,52 +202,156 @@ void InteractiveDiagram::pack(std::initializer_list<Obj> options) {
     tk.call(words);
 }
 
+// The worker's part: the figure at the job's zoom and its labels' layout,
+// given up (nothing filled but `done`) once `current` moves on.
+void InteractiveDiagram::draw(const std::shared_ptr<Drawn>& job, const std::atomic<int>& current,
+                 const solution::schema::FigureScene& scene, const std::vector<std::string>& highlights,
+                 const std::function<void()>& observer) {
+    std::vector<std::uint8_t> rgba;
+    std::vector<figure_render::DiagramLabelRecord> labels;
+    int w = 0, h = 0;
+    bool failed = false, cancelled = false;
+    try {
+        const paged_layout::PaintStop stale([&current, gen = job->gen] { return current.load() != gen; });
+        if (current.load() == job->gen) {
+            if (observer) observer();
+            core::Value whole = scene.value();
+            labels = figure_render::diagram_label_layout(whole, WIDTH, HEIGHT, job->zoom);
+            strip_labels(whole);
+            const platform::gfx::RgbImage image = figure_render::render(whole, WIDTH, HEIGHT, job->zoom, highlights);
+            w = image.width();
+            h = image.height();
+            rgba = rgba_bytes(image);
+        }
+    } catch (const paged_layout::LayoutCancelled&) {
+        rgba.clear();
+    } catch (...) {
+        failed = true;
+    }
+    // Stopped before or while drawing: nothing to show.
+    if (!failed && rgba.empty()) cancelled = true;
+    std::lock_guard lock(job->mutex);
+    job->rgba = std::move(rgba);
+    job->labels = std::move(labels);
+    job->width = w;
+    job->height = h;
+    job->failed = failed;
+    job->cancelled = cancelled;
+    job->done = true;
+}
+
 void InteractiveDiagram::render() {
-    // The figure without its value labels: those are canvas items.
-    core::Value base = scene;
-    if (base.is_map())
-        if (core::Value* d = base.find("diagram"); d != nullptr && d->is_map())
-            if (core::Value* members = d->find("members"); members != nullptr && members->is_list())
-                for (core::Value& m : members->as_list())
-                    if (m.is_map()) m.as_map().insert_or_assign("labels", core::Value(core::Value::List{}));
-    const platform::gfx::RgbImage image = figure_render::render(base, WIDTH, HEIGHT, zoom, highlights);
-    auto layout = figure_render::diagram_label_layout(scene, WIDTH, HEIGHT, zoom);
-    tk::Photo fresh = tk.photo();
-    put_image(fresh, image);
+    auto job = std::make_shared<Drawn>();
+    job->gen = gen_->fetch_add(1) + 1;
+    job->zoom = zoom;
+    poll_job_.cancel();
+    label_job_.cancel();
+    drawing_ = true;
+    auto work = [job, current = gen_, scene = scene_, highlights = highlights, observer = draw_observer()] {
+        draw(job, *current, scene, highlights, observer);
+    };
+    // No thread (the program is ending, or none can start): drawn here.
+    if (!solution_viewer::start_display_worker(work)) work();
+    poll(std::move(job));
+}
+
+void InteractiveDiagram::stop() {
+    gen_->fetch_add(1);
+    poll_job_.cancel();
+    label_job_.cancel();
+    drawing_ = false;
+}
+
+void InteractiveDiagram::poll(std::shared_ptr<Drawn> job) {
+    if (job->gen != gen_->load()) return;
+    {
+        std::lock_guard lock(job->mutex);
+        if (!job->done) {
+            poll_job_ = tk.after(POLL_MS, [this, job] { poll(job); });
+            return;
+        }
+    }
+    if (!tk.exists(canvas)) {
+        drawing_ = false;
+        return;
+    }
+    if (job->failed || job->cancelled) {
+        drawing_ = false;
+        if (job->failed && renders == 0) show_message(FAILED);
+        return;
+    }
+    show(*job);
+}
+
+void InteractiveDiagram::show_message(const char* text) {
     tk.call({canvas, "delete", "all"});
+    tk.call({canvas, "create", "text", WIDTH / 2, HEIGHT / 2, "-anchor", "center", "-text", text, "-fill", "#475569",
+             "-font", style::controls::tk_font("Segoe UI", 11), "-tags", "diagram_message"});
+}
+
+void InteractiveDiagram::show(Drawn& job) {
+    tk::Photo fresh = tk.photo();
+    fresh.put_rgba(job.rgba.data(), job.width, job.height, job.width * 4);
+    job.rgba = {};
+    tk.call({canvas, "delete", "all"});
+    item_labels_.clear();
     tk.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", fresh, "-tags", "diagram_image"});
     photo = std::move(fresh);  // the old photo is deleted here
-    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, image.width(), image.height()})});
-    zoom_text.set(dv::zoom_text(zoom));
+    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, job.width, job.height})});
+    shown_zoom_ = job.zoom;
     ++renders;
+    if (anchor_) {
+        tk.call({canvas, "xview", "moveto", dv::view_fraction(anchor_->world_x, job.zoom, anchor_->x, WIDTH * job.zoom)});
+        tk.call({canvas, "yview", "moveto", dv::view_fraction(anchor_->world_y, job.zoom, anchor_->y, HEIGHT * job.zoom)});
+        anchor_.reset();
+    }
+    drag.reset();
     label_sources.clear();
-    labels_ = std::move(layout);
-    for (std::size_t k = 0; k < labels_.size(); ++k) {
-        const auto& rec = labels_[k];
+    labels_ = std::move(job.labels);
+    for (const auto& rec : labels_) label_sources[rec.key] = {rec.source_x, rec.source_y};
+    placed_ = 0;
+    place_labels();
+}
+
+void InteractiveDiagram::place_labels() {
+    const std::size_t end = std::min(labels_.size(), placed_ + std::max<std::size_t>(labels_per_event, 1));
+    for (; placed_ < end; ++placed_) {
+        const auto& rec = labels_[placed_];
         const auto it = label_offsets.find(rec.key);
         const auto [dx, dy] = it != label_offsets.end() ? it->second : std::pair{0.0, 0.0};
-        label_sources[rec.key] = {rec.source_x, rec.source_y};
-        create_label(k, rec.x + dx * zoom, rec.y + dy * zoom);
+        create_label(placed_, rec.x + dx * shown_zoom_, rec.y + dy * shown_zoom_);
     }
+    if (placed_ < labels_.size()) {
+        label_job_ = tk.after(1, [this] { place_labels(); });
+        return;
+    }
+    drawing_ = false;
 }
 
 void InteractiveDiagram::set_zoom(double value, std::optional<double> anchor_x, std::optional<double> anchor_y) {
     const double new_zoom = dv::diagram_zoom(value);
     if (std::fabs(new_zoom - zoom) < 1e-9) return;
-    const double old_zoom = zoom;
     const double ax = anchor_x ? *anchor_x : tk.call({"winfo", "width", canvas}).as_double() / 2.0;
     const double ay = anchor_y ? *anchor_y : tk.call({"winfo", "height", canvas}).as_double() / 2.0;
-    const double world_x = tk.call({canvas, "canvasx", ax}).as_double() / old_zoom;
-    const double world_y = tk.call({canvas, "canvasy", ay}).as_double() / old_zoom;
+    // The figure point under the anchor in the figure on show.
+    anchor_ = Anchor{tk.call({canvas, "canvasx", ax}).as_double() / shown_zoom_,
+                     tk.call({canvas, "canvasy", ay}).as_double() / shown_zoom_, ax, ay};
     zoom = new_zoom;
+    zoom_text.set(dv::zoom_text(zoom));
     render();
-    tk.call({canvas, "xview", "moveto", dv::view_fraction(world_x, new_zoom, ax, WIDTH * new_zoom)});
-    tk.call({canvas, "yview", "moveto", dv::view_fraction(world_y, new_zoom, ay, HEIGHT * new_zoom)});
 }
 
 void InteractiveDiagram::reset_labels() {
     label_offsets.clear();
-    render();
+    if (poll_job_.pending()) return;  // the figure being drawn places them so
+    label_job_.cancel();
+    drag.reset();
+    tk.call({canvas, "delete", "diagram_value"});
+    tk.call({canvas, "delete", "diagram_leader"});
+    item_labels_.clear();
+    placed_ = 0;
+    drawing_ = true;
+    place_labels();
 }
 
 bool InteractiveDiagram::wheel_zoom(const tk::Event& e) {
@@ -192,22 +370,19 @@ void InteractiveDiagram::create_label(std::size_t index, double x, double y) {
     const Obj tags = Obj::list({"diagram_value", tag});
     // A label the layout gave a smaller size, where the diagram is crowded,
     // keeps it here (never below 8 points).
-    const int points = std::max(8, static_cast<int>(core::num::round_half_even(dv::label_font_size(zoom) * rec.size)));
+    const int points =
+        std::max(8, static_cast<int>(core::num::round_half_even(dv::label_font_size(shown_zoom_) * rec.size)));
+    // The box first, so that it lies under its text; it takes the text's
+    // size once the text is there.
+    const Obj box = tk.call({canvas, "create", "rectangle", x, y, x, y, "-fill", "#ffffff", "-outline", "#cbd5e1",
+                             "-width", 1, "-tags", tags});
     const Obj text = tk.call({canvas, "create", "text", x, y, "-anchor", "center", "-text", rec.text, "-fill", colour,
                               "-font", style::controls::tk_font("Segoe UI", points, true), "-tags", tags});
     const auto bb = tk.call({canvas, "bbox", text}).as_doubles();
-    const Obj box = tk.call({canvas, "create", "rectangle", bb.at(0) - 3, bb.at(1) - 2, bb.at(2) + 3, bb.at(3) + 2,
-                             "-fill", "#ffffff", "-outline", "#cbd5e1", "-width", 1, "-tags", tags});
-    tk.call({canvas, "lower", box, text});
-    update_leader(rec.key, tag);
-    for (const Obj& item : {box, text}) {
-        tk.call({canvas, "bind", item, "<Enter>", Obj::list({hover_cmd_, "fleur"}).str()});
-        tk.call({canvas, "bind", item, "<Leave>", Obj::list({hover_cmd_, ""}).str()});
-        tk.call({canvas, "bind", item, "<ButtonPress-1>",
-                 Obj::list({press_cmd_, static_cast<long long>(index), "%x", "%y"}).str()});
-        tk.call({canvas, "bind", item, "<B1-Motion>", Obj::list({motion_cmd_, "%x", "%y"}).str()});
-        tk.call({canvas, "bind", item, "<ButtonRelease-1>", Obj::list({release_cmd_}).str()});
-    }
+    tk.call({canvas, "coords", box, bb.at(0) - 3, bb.at(1) - 2, bb.at(2) + 3, bb.at(3) + 2});
+    item_labels_[box.as_int()] = index;
+    item_labels_[text.as_int()] = index;
+    if (label_offsets.contains(rec.key)) update_leader(rec.key, tag);
 }
 
 void InteractiveDiagram::label_start(std::size_t index, double x, double y) {
@@ -225,8 +400,8 @@ void InteractiveDiagram::label_move(double x, double y) {
     const double dx = nx - drag->x, dy = ny - drag->y;
     tk.call({canvas, "move", drag->tag, dx, dy});
     auto& off = label_offsets[drag->key];  // (0, 0) when new
-    off.first += dx / zoom;
-    off.second += dy / zoom;
+    off.first += dx / shown_zoom_;
+    off.second += dy / shown_zoom_;
     update_leader(drag->key, drag->tag);
     drag->x = nx;
     drag->y = ny;
@@ -261,7 +436,7 @@ void InteractiveDiagram::update_leader(const std::string& key, const std::string
         tk.call({canvas, "coords", leader, lx, ly, sx, sy});
     } else {
         leader = tk.call({canvas, "create", "line", lx, ly, sx, sy, "-fill", "#64748b", "-width",
-                          dv::leader_width(zoom), "-dash", Obj::list({4, 3}), "-arrow", "last", "-arrowshape",
+                          dv::leader_width(shown_zoom_), "-dash", Obj::list({4, 3}), "-arrow", "last", "-arrowshape",
                           Obj::list({8, 10, 4}), "-tags", Obj::list({"diagram_leader", ltag})})
                      .str();
     }

@@ -437,6 +437,8 @@ void SolutionViewer::window_gone() {
     quiz_place_job_.cancel();
     quiz_convert_job_.cancel();
     if (animate_panel) animate_panel->stop();
+    // The Diagrams tab's figures still being drawn give up.
+    for (const auto& view : diagram_views) view->stop();
     busy = false;
     if (!host_life_.expired()) host.viewer_closed(*this);
 }

@@ -237,7 +237,9 @@ public:
     void copy_table(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows);
     // The Diagrams tab (diagram_views_tk.cpp): one box per main figure, each
     // with zoomable views and "Export PNG…" (asks ViewerHost::ask_save_path,
-    // writes the figure at 2750 x 1312 and 300 dpi).
+    // writes the figure at 2750 x 1312 and 300 dpi).  The views draw their
+    // figures on display workers (InteractiveDiagram); building the tab
+    // copies no scene.
     void build_diagrams();
     void export_png(const solution::schema::Figure& figure);
 

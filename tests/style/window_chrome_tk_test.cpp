@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tk = platform::tk;
@@ -164,6 +165,34 @@ TEST_F(ChromeTest, StageClicksMarkTheTabAndShowThePage) {
     // A click on the current stage shows it again without a notebook change.
     click_strip(tab_middle("Geometry"), 30);
     EXPECT_EQ(shown_page(), "Geometry");
+}
+
+// The strip's painted tabs are kept: a page shown again gets the picture
+// painted for it before (its photo), while another page, which marks
+// another tab, has its own.
+TEST_F(ChromeTest, APageShownAgainKeepsItsPaintedStrip) {
+    build();
+    const auto art = [&] {
+        const auto items = interp->call({view().stage_strip, "find", "withtag", "tab_art"}).as_strings();
+        EXPECT_EQ(items.size(), 1u);
+        return items.empty() ? std::string() : interp->call({view().stage_strip, "itemcget", items.front(), "-image"}).str();
+    };
+    const std::string geometry = art();
+    ASSERT_FALSE(geometry.empty());
+    click_strip(tab_middle("Loads"));
+    ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == "Create Loads"; }, 10000));
+    const std::string loads = art();
+    EXPECT_NE(loads, geometry);
+    // The two pictures differ where the marked tab is.
+    const int x = tab_middle("Loads"), y = view().strip_h / 2;
+    EXPECT_NE(interp->call({geometry, "get", x, y}).str(), interp->call({loads, "get", x, y}).str());
+    for (const auto& [label, page, photo] :
+         {std::tuple{"Geometry", "Geometry", geometry}, std::tuple{"Loads", "Create Loads", loads}}) {
+        SCOPED_TRACE(label);
+        click_strip(tab_middle(label));
+        ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == page; }, 10000));
+        EXPECT_EQ(art(), photo);
+    }
 }
 
 // A viewer tab's "Showing: Practice" never stays on the status line over

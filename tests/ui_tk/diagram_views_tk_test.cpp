@@ -3,28 +3,41 @@
 // the figure (2750 x 1312 at 300 dpi, checked with ImageMagick's identify)
 // or nothing when cancelled; and one zoomable view: Ctrl+wheel about the
 // pointer, the toolbar's zoom steps, a dragged label's offset kept across
-// zoom changes with its leader, "Reset labels".  With $QUORVANE_SHOT_DIR
-// set, screenshots of the tab and of a view with a moved label.
+// zoom changes with its leader, "Reset labels".  The figures are drawn on
+// workers ("Drawing…" until then) and their labels put on the canvas a
+// bounded number an event; closing the viewer while they are drawn tells
+// the drawing to stop.  With $QUORVANE_SHOT_DIR set, screenshots of the tab
+// and of a view with a moved label.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/json.hpp"
 #include "solved_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "solution/scenes.hpp"
 
 namespace {
 
 namespace tk = platform::tk;
 namespace fs = std::filesystem;
+namespace sv = ui_tk::solution_viewer;
 using model::structure::StructuralModel;
 using Host = test_support::SolvedViewerHost;
 
@@ -186,12 +199,122 @@ TEST_F(DiagramsTab, ManyMembersArePickedInOneMemberPageDrawnOnDemand) {
         if (tk.call({"winfo", "parent", v->frame}).str() == tabs[0]) overall = v.get();
     ASSERT_NE(overall, nullptr);
     bool found = false;
-    for (const auto& [key, s] : solution::scenes::isolated_diagram_scenes(overall->scene))
+    for (const auto& [key, s] : solution::scenes::isolated_diagram_scenes(overall->scene().value()))
         if (key == keys[5]) {
-            EXPECT_EQ(shown.scene, s);
+            EXPECT_EQ(shown.scene().value(), s);
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+// Where the views' figures are drawn, and a gate that holds every worker
+// started while it is closed before it runs its work.
+struct DrawingWatch {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    // Whether a drawing was told to stop, seen as it starts (after `held`).
+    std::vector<bool> told_to_stop;
+    std::atomic<bool> gate_open{false};
+    // While true, a drawing waits at its start.
+    std::atomic<bool> held{false};
+    std::atomic<int> waiting{0};
+
+    void install() {
+        sv::set_thread_starter([this](std::function<void()> body) {
+            return std::thread([this, body = std::move(body)] {
+                while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                body();
+            });
+        });
+        ui_tk::set_diagram_draw_observer([this] {
+            ++waiting;
+            while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+            told_to_stop.push_back(ui_tk::paged_layout::PaintStop::requested());
+        });
+    }
+    ~DrawingWatch() {
+        gate_open.store(true);
+        held.store(false);
+        sv::set_thread_starter({});
+        ui_tk::set_diagram_draw_observer({});
+    }
+};
+
+// Showing the tab builds its boxes and nothing more on the interface
+// thread: every figure, the force diagrams' overall views and a member's
+// view alike, is drawn on a worker, the view saying "Drawing…" until it
+// is ready.
+TEST_F(DiagramsTab, FiguresAreDrawnOnWorkersWhileTheViewsSayDrawing) {
+    host = std::make_unique<Host>(tk, test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0, 10.0), "direct_stiffness");
+    viewer = ui_tk::show(*host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "the layout", [&] { return !viewer->busy; }));
+    DrawingWatch watch;
+    watch.install();
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    ASSERT_GE(viewer->diagram_views.size(), 4u);  // the structure, free body, force diagrams
+    for (const auto& v : viewer->diagram_views) {
+        EXPECT_EQ(v->renders, 0);
+        EXPECT_FALSE(v->drawn());
+        const auto items = tk.call({v->canvas, "find", "all"}).as_strings();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(tk.call({v->canvas, "itemcget", items.front(), "-text"}).str(), "Drawing\u2026");
+    }
+    test_support::screenshot(tk, "diagrams_tab_drawing");
+    watch.gate_open.store(true);
+    ASSERT_TRUE(test_support::wait_until(tk, "every figure", [&] {
+        return std::all_of(viewer->diagram_views.begin(), viewer->diagram_views.end(),
+                           [](const auto& v) { return v->drawn(); });
+    }));
+    for (const auto& v : viewer->diagram_views) {
+        EXPECT_EQ(v->renders, 1);
+        EXPECT_TRUE(tk.call({v->canvas, "find", "withtag", "diagram_message"}).as_strings().empty());
+        EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "diagram_image"}).as_strings().size(), 1u);
+    }
+    tk.call({viewer->diagrams.child("canvas"), "yview", "moveto", 0.62});
+    test_support::screenshot(tk, "diagrams_tab_drawn", 100);
+    // A member's view, asked for on its page, is drawn the same way.
+    std::optional<tk::Widget> members;
+    for (int n = 0; tk.exists(box(n)) && !members; ++n)
+        if (tk.exists(box(n).child("members"))) members = box(n).child("members");
+    ASSERT_TRUE(members);
+    const std::size_t views = viewer->diagram_views.size();
+    tk.call({*members, "select", 1});
+    ASSERT_TRUE(test_support::wait_until(tk, "the member's figure", [&] {
+        return viewer->diagram_views.size() == views + 1 && viewer->diagram_views.back()->drawn();
+    }));
+    EXPECT_EQ(viewer->diagram_views.back()->renders, 1);
+    std::lock_guard lock(watch.mutex);
+    EXPECT_EQ(watch.threads.size(), views + 1);
+    EXPECT_EQ(std::count(watch.threads.begin(), watch.threads.end(), std::this_thread::get_id()), 0);
+}
+
+// The viewer closed while its figures are being drawn: each drawing is
+// told to stop (it gives up at its next stop point), nothing is shown on
+// the gone widgets, and every worker ends.
+TEST_F(DiagramsTab, ClosingTheViewerWhileFiguresAreDrawnStopsThem) {
+    open();
+    ASSERT_TRUE(test_support::wait_until(tk, "the layout", [&] { return !viewer->busy; }));
+    DrawingWatch watch;
+    watch.install();
+    watch.gate_open.store(true);
+    watch.held.store(true);
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    const int views = int(viewer->diagram_views.size());
+    ASSERT_GT(views, 0);
+    ASSERT_TRUE(test_support::wait_until(tk, "every drawing started", [&] { return watch.waiting.load() == views; }));
+    tk.call({"destroy", viewer->frame});
+    viewer.reset();
+    host->kept.reset();
+    watch.held.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "the workers' end", [] { return sv::running_workers() == 0; }));
+    tk.update();
+    std::lock_guard lock(watch.mutex);
+    ASSERT_EQ(watch.told_to_stop.size(), std::size_t(views));
+    EXPECT_EQ(std::count(watch.told_to_stop.begin(), watch.told_to_stop.end(), true), views);
 }
 
 // The one-member scene is the whole isolation's entry for each member, and
@@ -207,6 +330,8 @@ TEST(IsolatedMemberScene, MatchesTheIsolationOfEveryMember) {
         const auto all = solution::scenes::isolated_diagram_scenes(scene);
         const auto keys = ui_tk::diagram_views::isolated_member_keys(scene);
         ASSERT_EQ(keys.size(), all.size()) << f->kind;
+        // Read in place from the figure's scene: the same members.
+        EXPECT_EQ(ui_tk::diagram_views::isolated_member_keys(f->scene), keys) << f->kind;
         if (all.empty()) continue;
         ++diagrams;
         for (std::size_t k = 0; k < all.size(); ++k) {
@@ -277,10 +402,15 @@ protected:
         view = std::make_unique<ui_tk::InteractiveDiagram>(tk, tk.root(), bmd.scene.value(), bmd.highlights);
         view->pack({"-fill", "both", "-expand", 1});
         tk.update();
+        ASSERT_TRUE(drawn());
     }
     void TearDown() override {
         view.reset();
         for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
+    }
+    // The figure at the zoom asked for is on show with its labels.
+    ::testing::AssertionResult drawn() {
+        return test_support::wait_until(tk, "the figure drawn", [&] { return view->drawn(); });
     }
     double canvas_x(double widget_x) { return tk.call({view->canvas, "canvasx", widget_x}).as_double(); }
     double canvas_y(double widget_y) { return tk.call({view->canvas, "canvasy", widget_y}).as_double(); }
@@ -306,7 +436,7 @@ TEST_F(DiagramView, CtrlWheelZoomsAboutThePointer) {
     EXPECT_EQ(view->zoom, 1.0);
     const double cx = canvas_x(100), cy = canvas_y(50);
     tk.call({"event", "generate", view->canvas, "<Control-Button-4>", "-x", 100, "-y", 50});
-    tk.update();
+    ASSERT_TRUE(drawn());
     EXPECT_EQ(view->zoom, 1.2);
     EXPECT_EQ(view->zoom_text.get(), "120%");
     // The canvas scrolls by whole pixels.
@@ -318,7 +448,7 @@ TEST_F(DiagramView, CtrlWheelZoomsAboutThePointer) {
     // Ctrl+wheel down near the corner: the view stays at the origin.
     tk.call({"event", "generate", view->canvas, "<Control-Button-5>", "-x", 5, "-y", 5});
     tk.call({"event", "generate", view->canvas, "<Control-Button-5>", "-x", 5, "-y", 5});
-    tk.update();
+    ASSERT_TRUE(drawn());
     EXPECT_EQ(view->zoom, 0.833);
     EXPECT_EQ(tk.call({view->canvas, "xview"}).as_doubles().at(0), 0.0);
 }
@@ -328,22 +458,28 @@ TEST_F(DiagramView, ToolbarStepsStopAtTheBounds) {
     for (const char* r : readouts) {
         tk.call({view->plus_btn, "invoke"});
         EXPECT_EQ(view->zoom_text.get(), r);
+        ASSERT_TRUE(drawn());
     }
     const int renders = view->renders;
     tk.call({view->plus_btn, "invoke"});
-    EXPECT_EQ(view->renders, renders);  // nothing to do at 400 %
+    EXPECT_TRUE(view->drawn());  // nothing to do at 400 %
+    EXPECT_EQ(view->renders, renders);
     EXPECT_EQ(tk.call({"image", "width", view->photo.name()}).as_int(), 3520);
     tk.call({view->actual_btn, "invoke"});
+    ASSERT_TRUE(drawn());
     for (const char* r : {"83%", "69%", "58%", "50%"}) {
         tk.call({view->minus_btn, "invoke"});
         EXPECT_EQ(view->zoom_text.get(), r);
+        ASSERT_TRUE(drawn());
     }
     const std::string old_photo = view->photo.name();
     tk.call({view->minus_btn, "invoke"});
     EXPECT_EQ(view->zoom, 0.5);
+    EXPECT_TRUE(view->drawn());
     EXPECT_EQ(view->photo.name(), old_photo);  // nothing rendered
     // A render deletes the photo it replaces.
     tk.call({view->actual_btn, "invoke"});
+    ASSERT_TRUE(drawn());
     const auto names = tk.call({"image", "names"}).as_strings();
     EXPECT_EQ(std::count(names.begin(), names.end(), old_photo), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), view->photo.name()), 1);
@@ -352,7 +488,7 @@ TEST_F(DiagramView, ToolbarStepsStopAtTheBounds) {
 TEST_F(DiagramView, DraggedLabelKeepsItsOffsetAcrossZoom) {
     ASSERT_FALSE(view->layout().empty()) << "the moment diagram carries value labels";
     view->set_zoom(1.2);
-    tk.update();
+    ASSERT_TRUE(drawn());
     const auto rec = view->layout().front();
     const auto [lx, ly] = label_at(rec.key);
     EXPECT_NEAR(lx, rec.x, 1e-6);
@@ -373,18 +509,72 @@ TEST_F(DiagramView, DraggedLabelKeepsItsOffsetAcrossZoom) {
     test_support::screenshot(tk, "diagram_label_moved", 200);
 
     tk.call({view->plus_btn, "invoke"});  // 144 %
+    ASSERT_TRUE(drawn());
     EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x + 28.8, 1e-6);
     ASSERT_EQ(tk.call({view->canvas, "find", "withtag", leader}).as_strings().size(), 1u);
     view->set_zoom(2.0);
+    ASSERT_TRUE(drawn());
     EXPECT_EQ(tk.call({view->canvas, "itemcget", leader, "-width"}).as_double(), 2.0);
     tk.call({view->actual_btn, "invoke"});
+    ASSERT_TRUE(drawn());
     EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x + 20.0, 1e-6);
 
+    const std::string photo = view->photo.name();
     tk.call({view->reset_btn, "invoke"});
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(view->photo.name(), photo);  // the figure itself is kept
     EXPECT_TRUE(view->label_offsets.empty());
     EXPECT_TRUE(tk.call({view->canvas, "find", "withtag", "diagram_leader"}).as_strings().empty());
     EXPECT_NEAR(label_at(rec.key).first, view->layout().front().x, 1e-6);
     EXPECT_EQ(view->zoom, 1.0);
+}
+
+// The labels of a figure go on the canvas a bounded number an event, so
+// that a diagram of thousands never holds the window; once all are there
+// the view says it is drawn.  "Reset labels" places them so again.
+TEST_F(DiagramView, LabelsArePlacedABoundedNumberAnEvent) {
+    // The shear diagram: a value each side of the load.
+    for (const auto* f : ui_tk::diagram_views::shown_figures(*host->doc_))
+        if (f->kind == "sfd") {
+            view.reset();
+            view = std::make_unique<ui_tk::InteractiveDiagram>(tk, tk.root(), f->scene.value(), f->highlights);
+            view->pack({"-fill", "both", "-expand", 1});
+        }
+    ASSERT_TRUE(drawn());
+    const std::size_t labels = view->layout().size();
+    ASSERT_GE(labels, 2u);
+    const auto placed = [&] {
+        return tk.call({view->canvas, "find", "withtag", "diagram_value"}).as_strings().size() / 2;
+    };
+    EXPECT_EQ(placed(), labels);
+    view->labels_per_event = 1;
+    tk.call({view->reset_btn, "invoke"});
+    EXPECT_EQ(placed(), 1u);
+    EXPECT_FALSE(view->drawn());
+    std::size_t events = 0, last = placed();
+    ASSERT_TRUE(test_support::wait_until(tk, "every label", [&] {
+        const std::size_t now = placed();
+        EXPECT_LE(now, last + 1) << "more than one label in an event";
+        if (now != last) ++events;
+        last = now;
+        return view->drawn();
+    }));
+    EXPECT_EQ(placed(), labels);
+    EXPECT_EQ(events, labels - 1);
+}
+
+// A scene the renderer refuses (a member between joints it does not
+// have): the view says so in place of the figure and is through.
+TEST_F(DiagramView, AFigureThatCannotBeDrawnSaysSo) {
+    view.reset();
+    view = std::make_unique<ui_tk::InteractiveDiagram>(
+        tk, tk.root(), core::json::parse(R"({"nodes": [], "members": [{"key": "AB", "i": "A", "j": "B"}]})"));
+    view->pack({"-fill", "both", "-expand", 1});
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(view->renders, 0);
+    const auto items = tk.call({view->canvas, "find", "withtag", "diagram_message"}).as_strings();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(tk.call({view->canvas, "itemcget", items.front(), "-text"}).str(), "The figure could not be drawn.");
 }
 
 TEST_F(DiagramView, SmallMovesDrawNoLeaderAndRightDragPans) {
@@ -405,7 +595,7 @@ TEST_F(DiagramView, SmallMovesDrawNoLeaderAndRightDragPans) {
 
     // Right-button drag pans a zoomed figure.
     view->set_zoom(2.0, 0.0, 0.0);
-    tk.update();
+    ASSERT_TRUE(drawn());
     const double before = tk.call({view->canvas, "xview"}).as_doubles().at(0);
     tk.call({"event", "generate", view->canvas, "<ButtonPress-3>", "-x", 400, "-y", 200});
     tk.call({"event", "generate", view->canvas, "<B3-Motion>", "-x", 300, "-y", 200});
