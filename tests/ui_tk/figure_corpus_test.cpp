@@ -32,6 +32,8 @@
 //     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
 //     other sideways arrow (the storeys of a frame);
+//   - no couple's arc crosses or touches a force's arrow or a resultant's
+//     dashed line;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - the reactions' values are written in one size;
@@ -1779,6 +1781,85 @@ std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, d
 
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
+// No couple's arc crosses or touches a force's arrow, its shaft or its
+// head, nor a resultant's dashed line: arc and arrow would read as one
+// symbol (a force turning round a point), and which value is whose could
+// not be told.  Strokes less than a pixel apart touch.
+std::string couple_crossing_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
+    std::vector<std::pair<Pt, std::string>> centres;
+    for (const SceneLoad& ld : scene.loads)
+        if (ld.type == "moment") {
+            const std::string name = ld.label ? ld.label->substr(0, ld.label->find(" = ")) : "a couple";
+            centres.push_back({dt::couple_centre(view, scene, ld, s), name});
+        }
+    if (centres.empty()) return "";
+    // The couples' arcs (with their heads' shafts, and the heads' edges).
+    struct Couple {
+        std::string name;
+        double width;
+        std::vector<std::pair<Pt, Pt>> segs;
+    };
+    std::vector<Couple> couples;
+    std::set<std::size_t> heads;
+    for (const DrawnArc& a : arcs_of(ops)) {
+        if (!ours(a.color)) continue;
+        const auto at = std::find_if(centres.begin(), centres.end(), [&](const auto& c) {
+            return std::hypot(c.first.x - a.c.x, c.first.y - a.c.y) < 1.0;
+        });
+        if (at == centres.end()) continue;
+        Couple c{at->second, 0.0, a.chords};
+        for (const Op& op : ops)
+            if (op.kind == "arc" && std::hypot(centre_of(op.box).x - a.c.x, centre_of(op.box).y - a.c.y) < 0.01 &&
+                op.start == a.start && op.end == a.end)
+                c.width = op.width;
+        if (a.head) {
+            heads.insert(a.head->op);
+            const std::vector<Pt>& tri = ops[a.head->op + 1].pts;
+            for (std::size_t k = 0; k < tri.size(); ++k) c.segs.push_back({tri[k], tri[(k + 1) % tri.size()]});
+        }
+        couples.push_back(std::move(c));
+    }
+    const auto apart = [](Pt p, Pt q, Pt u, Pt v) {
+        if (lines_cross(p, q, u, v)) return 0.0;
+        return std::min({to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q), to_segment(v, p, q)});
+    };
+    for (const DrawnArrow& a : arrows_of(ops)) {
+        if (!ours(a.color) || a.head <= 7.5 * s || heads.count(a.op) != 0) continue;
+        // Its shaft, run back along the dashes in line behind its head (a
+        // resultant's), and its head.
+        const Op& shaft = ops[a.op];
+        const Pt dir = unit(a.tip - a.tail);
+        Pt tail = a.tail;
+        double back_most = (a.tip.x - tail.x) * dir.x + (a.tip.y - tail.y) * dir.y;
+        for (const Op& op : ops)
+            if (op.kind == "line" && op.color == a.color && op.width == shaft.width && op.pts.size() == 2)
+                for (const Pt& e : op.pts) {
+                    const double back = (a.tip.x - e.x) * dir.x + (a.tip.y - e.y) * dir.y;
+                    const double off = std::fabs((e.x - a.tip.x) * dir.y - (e.y - a.tip.y) * dir.x);
+                    if (off < 0.5 && back > back_most && back < 100.0 * s) back_most = back, tail = e;
+                }
+        std::vector<std::pair<Pt, Pt>> segs{{tail, a.tip}};
+        const std::vector<Pt>& tri = ops[a.op + 1].pts;
+        for (std::size_t k = 0; k < tri.size(); ++k) segs.push_back({tri[k], tri[(k + 1) % tri.size()]});
+        for (const Couple& c : couples) {
+            double nearest = 1e300;
+            for (const auto& [p, q] : c.segs)
+                for (std::size_t k = 0; k < segs.size(); ++k)
+                    nearest = std::min(nearest, apart(p, q, segs[k].first, segs[k].second) -
+                                                    (k == 0 ? shaft.width / 2.0 : 0.0));
+            if (nearest < c.width / 2.0 + 1.0)
+                out << "  the arc of the couple " << c.name << " crosses the arrow from (" << core::num::general(tail.x, 4)
+                    << ", " << core::num::general(tail.y, 4) << ") to (" << core::num::general(a.tip.x, 4) << ", "
+                    << core::num::general(a.tip.y, 4) << ")\n";
+        }
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
@@ -2131,6 +2212,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     }
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
+    if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
     out << run_together(texts, s);
     out << member_force_faults(scene, view, ops, H, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
@@ -3098,6 +3180,41 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusSeed,
                          ::testing::Range<std::size_t>(0, the_generated().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return "seed_" + std::to_string(the_generated()[info.param].seed);
+                         });
+
+
+// Structures whose couples stand by forces, as a seeded generator makes
+// them (beams and portals, tests/ui_tk/figure_corpus_generator.cpp): every
+// figure of each, by each method offered for it in turn, is checked as the
+// generated corpus checks its figures, and no couple's arc crosses a
+// force's arrow or a resultant's line there.
+constexpr std::uint64_t COUPLE_SEEDS[] = {78, 1, 2};
+constexpr int COUPLES_PER_SEED = 10;
+
+class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
+    const auto [seed, k] = GetParam();
+    const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
+    const figure_test::GeneratedStructure& st = made[static_cast<std::size_t>(k)];
+    const auto cls = ac::classify(st.model);
+    ASSERT_EQ(cls->stability(), "Stable") << st.name;
+    std::vector<std::string> methods;
+    for (const auto& m : cls->methods())
+        if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
+    ASSERT_FALSE(methods.empty()) << st.name;
+    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
+    const Case c{st.name + " by " + method, st.model, method, 0, true, st.us};
+    const auto [doc, why] = solved(c.model, c.method, c.us);
+    ASSERT_TRUE(doc) << c.name << ": " << why;
+    for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
+                         ::testing::Combine(::testing::ValuesIn(COUPLE_SEEDS), ::testing::Range(0, COUPLES_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
