@@ -249,9 +249,11 @@ bool may_reach(const Pass& ps, const SceneLoad& ld, Pt c, double reach) {
 // each point load's name takes first.  Else it opens another way, else on
 // a smaller ring, else a shorter arc, the first of those that keeps clear
 // of them all (a couple at a roller where a load rising from zero starts),
-// then the first clear of all but the names.  Where none is clear, the
-// one that comes onto the fewest of them (the least of its length over
-// them).  Its centre stays at its point and it turns its own way.
+// then the first clear of all but the names.  Where none is clear (a
+// couple at a support where a force acts on the joint), the one that
+// comes onto the arrows least, then onto the rest least (the fewest of its
+// strokes over them): an arc over an arrow reads as that force turning.
+// Its centre stays at its point and it turns its own way.
 CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     const double s = ps.s;
     const CoupleRing usual{ccw ? 135.0 : 45.0, 16.0 * s, 230.0};
@@ -277,7 +279,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (std::size_t q = 0; q < sp.tops.size(); ++q)
             if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
     }
-    for (const auto& seg : load_arrows_near(ps, c, reach)) near.push_back(seg);
+    const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, reach);
     // (A support's glyph lies within 40 px of its joint.)
     {
         Traced glyphs(ps.W, ps.H, ps.d.measurer());
@@ -297,26 +299,33 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             if (std::hypot(std::max({b.x0 - c.x, 0.0, c.x - b.x1}), std::max({b.y0 - c.y, 0.0, c.y - b.y1})) <= reach)
                 names.push_back(b);
         }
-    if (fills.empty() && near.empty() && names.empty()) return usual;
+    if (fills.empty() && near.empty() && arrows.empty() && names.empty()) return usual;
     // (Half the arc's width and half an outline's, and a gap between.)
     const double apart = 3.0 * s;
-    // What a ring comes onto: how many of its strokes meet an outline, an
-    // arrow, a glyph or a band, and how many a name's place, each counted
-    // only while below `bound` (the best so far).
-    using Cost = std::pair<int, int>;
+    // What a ring comes onto: how many of its strokes meet an arrow, how
+    // many (of the others) an outline, a glyph or a band, and how many a
+    // name's place, each counted only while below `bound` (the best so far).
+    using Cost = std::tuple<int, int, int>;
+    const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs) {
+        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < apart; });
+    };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
-        Cost out{0, 0};
+        Cost out{0, 0, 0};
         for (const auto& [p, q] : t.segs) {
-            bool hits = std::any_of(near.begin(), near.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < apart; });
-            for (const Pt& e : {p, q}) {
-                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
-                for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
+            if (meets(p, q, arrows)) {
+                ++std::get<0>(out);
+            } else {
+                bool hits = meets(p, q, near);
+                for (const Pt& e : {p, q}) {
+                    const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                    for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
+                }
+                if (hits) ++std::get<1>(out);
+                else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
+                    ++std::get<2>(out);
             }
-            if (hits) ++out.first;
-            else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
-                ++out.second;
             if (out >= bound) return out;
         }
         return out;
@@ -326,8 +335,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
             for (int turn = 0; turn < 24; ++turn) {
                 const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0});
-                if (here == Cost{0, 0}) return ring;
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0});
+                if (here == Cost{0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
     return best->second;

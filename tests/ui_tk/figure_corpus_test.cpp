@@ -1830,18 +1830,21 @@ std::string couple_crossing_faults(const Scene& scene, const View& view, const s
     for (const DrawnArrow& a : arrows_of(ops)) {
         if (!ours(a.color) || a.head <= 7.5 * s || heads.count(a.op) != 0) continue;
         // Its shaft, run back along the dashes in line behind its head (a
-        // resultant's), and its head.
+        // resultant's: each at most a dash's length from the last), and its head.
         const Op& shaft = ops[a.op];
         const Pt dir = unit(a.tip - a.tail);
-        Pt tail = a.tail;
-        double back_most = (a.tip.x - tail.x) * dir.x + (a.tip.y - tail.y) * dir.y;
+        const auto back_of = [&](Pt e) { return (a.tip.x - e.x) * dir.x + (a.tip.y - e.y) * dir.y; };
+        const auto off_line = [&](Pt e) { return std::fabs((e.x - a.tip.x) * dir.y - (e.y - a.tip.y) * dir.x); };
+        std::vector<std::pair<double, double>> dashes;  // (near end, far end) back from the tip
         for (const Op& op : ops)
-            if (op.kind == "line" && op.color == a.color && op.width == shaft.width && op.pts.size() == 2)
-                for (const Pt& e : op.pts) {
-                    const double back = (a.tip.x - e.x) * dir.x + (a.tip.y - e.y) * dir.y;
-                    const double off = std::fabs((e.x - a.tip.x) * dir.y - (e.y - a.tip.y) * dir.x);
-                    if (off < 0.5 && back > back_most && back < 100.0 * s) back_most = back, tail = e;
-                }
+            if (op.kind == "line" && op.color == a.color && op.width == shaft.width && op.pts.size() == 2 &&
+                off_line(op.pts[0]) < 0.5 && off_line(op.pts[1]) < 0.5)
+                dashes.push_back(std::minmax(back_of(op.pts[0]), back_of(op.pts[1])));
+        std::sort(dashes.begin(), dashes.end());
+        double back_most = back_of(a.tail);
+        for (const auto& [from, to] : dashes)
+            if (from > -0.5 && from <= back_most + 10.0 * s) back_most = std::max(back_most, to);
+        const Pt tail{a.tip.x - back_most * dir.x, a.tip.y - back_most * dir.y};
         std::vector<std::pair<Pt, Pt>> segs{{tail, a.tip}};
         const std::vector<Pt>& tri = ops[a.op + 1].pts;
         for (std::size_t k = 0; k < tri.size(); ++k) segs.push_back({tri[k], tri[(k + 1) % tri.size()]});
