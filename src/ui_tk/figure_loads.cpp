@@ -246,14 +246,16 @@ bool may_reach(const Pass& ps, const SceneLoad& ld, Pt c, double reach) {
 // a resultant's dashes, and its head), of every support's glyph, and,
 // where a force diagram's band lies under that arc (a unit couple at a
 // member's end over its moment diagram), of every band; and of the place
-// each point load's name takes first.  Else it opens another way, else on
-// a smaller ring, else a shorter arc, the first of those that keeps clear
-// of them all (a couple at a roller where a load rising from zero starts),
-// then the first clear of all but the names.  Where none is clear (a
-// couple at a support where a force acts on the joint), the one that
-// comes onto the arrows least, then onto the rest least (the fewest of its
-// strokes over them): an arc over an arrow reads as that force turning.
-// Its centre stays at its point and it turns its own way.
+// each point load's name takes first; from an arrow, a little further
+// than from the rest.  Else it opens another way, else on a smaller ring,
+// else a shorter arc, the first of those that keeps clear of them all (a
+// couple at a roller where a load rising from zero starts).  Where none
+// is, the one that comes onto the arrows least, then onto the rest least
+// (the fewest of its strokes over them), then nearest the arrows least,
+// then over the names least: an arc over an arrow reads as that force
+// turning (a couple at a support where a force acts on the joint keeps off
+// the force, over the glyph).  Its centre stays at its point and it turns
+// its own way.
 CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     const double s = ps.s;
     const CoupleRing usual{ccw ? 135.0 : 45.0, 16.0 * s, 230.0};
@@ -300,31 +302,35 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
                 names.push_back(b);
         }
     if (fills.empty() && near.empty() && arrows.empty() && names.empty()) return usual;
-    // (Half the arc's width and half an outline's, and a gap between.)
-    const double apart = 3.0 * s;
+    // (Half the arc's width and half an outline's, and a gap between; from
+    // a force's arrow, where it can, a gap wide enough that the arc's end
+    // does not seem to meet it.)
+    const double apart = 3.0 * s, off_arrows = 5.0 * s;
     // What a ring comes onto: how many of its strokes meet an arrow, how
-    // many (of the others) an outline, a glyph or a band, and how many a
-    // name's place, each counted only while below `bound` (the best so far).
-    using Cost = std::tuple<int, int, int>;
-    const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs) {
-        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < apart; });
+    // many (of the others) an outline, a glyph or a band, how many come
+    // near an arrow, and how many meet a name's place, each counted only
+    // while below `bound` (the best so far).
+    using Cost = std::tuple<int, int, int, int>;
+    const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
+        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < gap; });
     };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
-        Cost out{0, 0, 0};
+        Cost out{0, 0, 0, 0};
         for (const auto& [p, q] : t.segs) {
-            if (meets(p, q, arrows)) {
+            if (meets(p, q, arrows, apart)) {
                 ++std::get<0>(out);
             } else {
-                bool hits = meets(p, q, near);
+                bool hits = meets(p, q, near, apart);
                 for (const Pt& e : {p, q}) {
                     const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
                     for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
                 }
                 if (hits) ++std::get<1>(out);
+                else if (meets(p, q, arrows, off_arrows)) ++std::get<2>(out);
                 else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
-                    ++std::get<2>(out);
+                    ++std::get<3>(out);
             }
             if (out >= bound) return out;
         }
@@ -335,8 +341,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
             for (int turn = 0; turn < 24; ++turn) {
                 const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0});
-                if (here == Cost{0, 0, 0}) return ring;
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0});
+                if (here == Cost{0, 0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
     return best->second;
