@@ -240,6 +240,23 @@ bool may_reach(const Pass& ps, const SceneLoad& ld, Pt c, double reach) {
     return std::hypot(p.x - c.x, p.y - c.y) <= reach + (ld.stack + 1) * (66.0 * s * k) + 20.0 * s;
 }
 
+// The strokes of the distributed loads as drawn (the line over each one's
+// arrows, and those arrows), those within `reach` px of `c`.
+std::vector<std::pair<Pt, Pt>> spread_marks_near(const Pass& ps, Pt c, double reach) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy) continue;
+        const Spread sp = spread_of(ps, o);
+        const auto keep = [&](Pt p, Pt q) {
+            if (seg_distance(c, p, q) <= reach) out.emplace_back(p, q);
+        };
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * ps.s) keep(sp.tops[q], sp.bases[q]);
+    }
+    return out;
+}
+
 // How a couple's arc is drawn: as moment_arc draws it, 16 px round its
 // point, where that keeps clear of every distributed load's outline (its
 // arrows and the line over them), of every point load's arrow (its shaft,
@@ -619,6 +636,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
+            const std::vector<std::pair<Pt, Pt>> spread_marks = spread_marks_near(ps, c, 16.0 * s + 26.0 * s + w);
             name_at_own_place(places, [&](Pt q) {
                 const Box b = ps.d.text_box(q, "mm", label(), name_font);
                 for (const std::vector<Pt>& poly : spreads)
@@ -631,6 +649,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
                 if (theirs != ps.couples.end())
                     own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
+                // (Nor over the end of a distributed load, nearer its line or
+                // arrows than its own arc: it would read as that load's.)
+                for (const auto& [p, e] : spread_marks)
+                    if (seg_distance(q, p, e) + 0.5 < own) return false;
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             }, further);
         }
@@ -697,9 +719,28 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                  best = std::min(best, seg_distance(e, tail, tip));
                              return best;
                          });
-            // Only where its own arrow is the nearest force's to it: a name
-            // nearer another arrow would be read as that one's.
+            // Only beside its own arrow (its box within 40 px of the shaft),
+            // nearer it than any distributed load's arrows and line (a name
+            // over the end of one reads as that load's), and where its own
+            // arrow is the nearest force's to it: a name nearer another
+            // arrow would be read as that one's.
+            const FontSpec name_font{12.0 * s, "serif", "regular"};
+            const std::vector<std::pair<Pt, Pt>> spread_marks =
+                spread_marks_near(ps, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0},
+                                  std::hypot(tip.x - tail.x, tip.y - tail.y) / 2.0 + 120.0 * s);
             name_at_own_place(places, [&](Pt c) {
+                const Box b = ps.d.text_box(c, "mm", label(), name_font);
+                if (!seg_hits_box(tail, tip, b)) {
+                    double gap = 1e300;
+                    for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                        gap = std::min(gap, seg_distance(e, tail, tip));
+                    for (const Pt& e : {tail, tip})
+                        gap = std::min(gap, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+                    if (gap > 40.0 * s) return false;
+                }
+                const double mine = seg_distance(c, tail, tip);
+                for (const auto& [p, q] : spread_marks)
+                    if (seg_distance(c, p, q) + 0.5 < mine) return false;
                 const double own = seg_distance(c, tail, tip);
                 return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
                                           [&](double best) { return !(own <= best + 0.5); }) + 0.5;
