@@ -33,7 +33,8 @@
 //   - the name of a sideways load lies nearer its own arrow than any
 //     other sideways arrow (the storeys of a frame);
 //   - no couple's arc crosses or touches a force's arrow or a resultant's
-//     dashed line;
+//     dashed line, and no name of a force or a couple lies nearer a
+//     distributed load's line or arrows than any force or couple;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - the reactions' values are written in one size;
@@ -1863,6 +1864,51 @@ std::string couple_crossing_faults(const Scene& scene, const View& view, const s
     return out.str();
 }
 
+// The name of a point load or a couple lies nearer a force's arrow or a
+// couple's arc than any distributed load's line or arrows: over the end of
+// a distributed load it would read as that load's.
+std::string name_by_distributed_load_faults(const Scene& scene, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out;
+    const Palette pal;
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    std::vector<std::pair<Pt, Pt>> forces, spreads;
+    std::set<std::size_t> couple_heads;
+    for (const DrawnArc& a : arcs_of(ops))
+        if (ours(a.color)) {
+            forces.insert(forces.end(), a.chords.begin(), a.chords.end());
+            if (a.head) couple_heads.insert(a.head->op);
+        }
+    std::set<std::size_t> arrow_ops;
+    for (const DrawnArrow& a : arrows_of(ops)) {
+        if (!ours(a.color) || couple_heads.count(a.op) != 0) continue;
+        arrow_ops.insert(a.op);
+        (a.head > 7.5 * s ? forces : spreads).push_back({a.tail, a.tip});
+    }
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (!ours(op.color)) continue;
+        // (A section cut's zigzag is drawn in the highlight's colour.)
+        if (op.kind == "polyline" && op.pts.size() > 2 && op.color == pal.load)
+            for (std::size_t q = 0; q + 1 < op.pts.size(); ++q) spreads.push_back({op.pts[q], op.pts[q + 1]});
+        // (A resultant's dashes are its own force's.)
+        if (op.kind == "line" && op.pts.size() == 2 && arrow_ops.count(k) == 0) forces.push_back({op.pts[0], op.pts[1]});
+    }
+    if (spreads.empty() || forces.empty()) return "";
+    std::set<std::string> names;
+    for (const SceneLoad& ld : scene.loads)
+        if ((ld.type == "point" || ld.type == "moment") && ld.label) {
+            names.insert(*ld.label);
+            names.insert(ld.label->substr(0, ld.label->find(" = ")));
+        }
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.box.y0 >= H || !ours(t.color) || names.count(t.text) == 0) continue;
+        const Pt c = centre_of(t.box);
+        if (to_mark(c, spreads) + 0.5 < to_mark(c, forces))
+            out << "  " << show(t) << " sits nearer a distributed load's line or arrows than any force or couple\n";
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
@@ -2216,6 +2262,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
+    if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     out << run_together(texts, s);
     out << member_force_faults(scene, view, ops, H, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
