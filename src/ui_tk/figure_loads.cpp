@@ -108,28 +108,207 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
 }
 
 namespace {
+// A point load's arrow as drawn: its shaft from `tail` to `tip`, `dir`
+// the way it acts (on the page), `out` the way from its point to the far
+// end, `outer` (where its label goes), and whether it hangs from its
+// joint (`pull`).
+struct PointArrow {
+    Pt tail, tip, outer, out, dir;
+    bool pull = false;
+};
+
+PointArrow point_arrow(const Pass& ps, const SceneLoad& ld) {
+    const double s = ps.s;
+    const double stack_k = ps.view.stack_k;
+    const double dx = need(ld.dx, "dx"), dy = -need(ld.dy, "dy");
+    const Pt dir{dx, dy};
+    const auto point_of = [&]() {
+        if (ld.node) return ps.view.p(ps.view.at_node(*ld.node));
+        return ps.view.p(at(ps.view, ps.scene, need(ld.member, "member"), need(ld.a, "a")).point);
+    };
+    Pt c = point_of();
+    double L = 44.0 * s * stack_k;
+    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (L + 22.0 * s * stack_k);
+    // On its member, a load no longer than most of the room above it.
+    if (ps.view.loads_on_members && ld.member) {
+        const auto rm = ps.view.room.find(*ld.member);
+        if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
+    }
+    c = c - lift * dir;
+    // Drawn on its member, a load at the place of another one the same
+    // way (a point load where a distributed load's resultant acts) is
+    // not lifted over it but stands beside it, along the member, so
+    // that each arrow and its name read apart: the second to the right,
+    // the third to the left, and so on, within the member.
+    if (ps.view.loads_on_members && ld.member && ld.stack > 0) {
+        const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+        const Pt u{r.dir.x, -r.dir.y};
+        const double px = r.length * ps.view.scale;
+        const double a_px = need(ld.a, "a") * ps.view.scale;
+        double shift = 12.0 * s * ((ld.stack + 1) / 2) * (ld.stack % 2 == 1 ? 1.0 : -1.0);
+        if (a_px + shift > px || a_px + shift < 0.0) shift = -shift;
+        if (a_px + shift <= px && a_px + shift >= 0.0) c = c + shift * u;
+    }
+    // A force at a joint is drawn pushing on it, its tip at the joint;
+    // where a member runs from the joint the way its tail would go (a
+    // load at the bottom chord of a truss, under a vertical), it hangs
+    // on the other side, its tail at the joint, pulling it; only where
+    // members (or its support) take both sides does it stand a little
+    // aside, beside the member.
+    const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
+    // On a force diagram (a unit load at a joint over its moment
+    // diagram), it hangs from the joint where pushing on it would run
+    // over a band and hanging keeps off them.
+    const auto over_bands = [&](Pt a, Pt b) {
+        for (const std::vector<Pt>& poly : diagram_fills(ps))
+            for (int kk = 1; kk < 10; ++kk) {
+                const Pt q = a + (kk / 10.0) * (b - a);
+                if (box_meets_polygon({q.x - 0.5, q.y - 0.5, q.x + 0.5, q.y + 0.5}, poly)) return true;
+            }
+        return false;
+    };
+    const bool pull = drawn == JointArrow::pull ||
+                      (drawn == JointArrow::push && ld.node && ld.stack == 0 && ps.scene.diagram &&
+                       over_bands(c - L * dir, c) && !over_bands(c, c + L * dir));
+    // So does a load on a member acting along it (a leaning load on a
+    // rafter of the same slope): the member runs from its point both
+    // ways along the arrow's line.
+    const auto along_its_member = [&] {
+        if (!ld.member || ld.node || ld.stack != 0) return false;
+        const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
+        return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > std::cos(14.0 * PI / 180.0) * std::hypot(dx, dy);
+    };
+    const bool along = drawn == JointArrow::aside || along_its_member();
+    // The way from the joint to the arrow's far end.
+    const Pt out = pull ? dir : -1.0 * dir;
+    // An arrow that would reach past the members over its joint (the
+    // top chord of a low truss, beside a vertical or through a panel)
+    // stops short of them, so the joint letters beyond them keep their
+    // room.
+    if (ld.node && ld.stack == 0) {
+        const Pt J = ps.view.p(ps.view.at_node(*ld.node));
+        const Pt far = J + L * out;
+        // Only a member whose box meets the arrow's can reach it: one
+        // along it ends at the joint, one across it meets its line.
+        const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
+                            std::max(J.y, far.y) + 1.0};
+        for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
+            const SceneMember& m = ps.scene.members[mk];
+            const auto [p, q] = ps.ends[mk];
+            if (std::max(p.x, q.x) < arrow_box.x0 || std::min(p.x, q.x) > arrow_box.x1 ||
+                std::max(p.y, q.y) < arrow_box.y0 || std::min(p.y, q.y) > arrow_box.y1)
+                continue;
+            double reach = -1.0;
+            if (m.i == *ld.node || m.j == *ld.node) {
+                // A member along the arrow: up to its far end.
+                const Pt o = m.i == *ld.node ? q : p;
+                const double len = std::hypot(o.x - J.x, o.y - J.y);
+                if (len > 0.0 && ((o.x - J.x) * out.x + (o.y - J.y) * out.y) / len > 0.97) reach = len;
+            } else {
+                // A member across the arrow's line.
+                const Pt r = far - J, e = q - p;
+                const double den = r.x * e.y - r.y * e.x;
+                if (std::fabs(den) > 1e-9) {
+                    const double t = ((p.x - J.x) * e.y - (p.y - J.y) * e.x) / den;
+                    const double u = ((p.x - J.x) * r.y - (p.y - J.y) * r.x) / den;
+                    if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) reach = t * L;
+                }
+            }
+            if (reach > 0.0) L = std::min(L, std::max(reach - 4.0 * s, 20.0 * s));
+        }
+    }
+    if (along) {
+        const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
+        c = c + 7.0 * s * side;
+    }
+    // At a joint a couple's arc rings (three unknown actions at a
+    // released fixed end), the arrow keeps outside the arc, as long.
+    const bool ringed = ld.unknown && ld.node && ld.stack == 0 && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) {
+        return o.type == k::TYPE_MOMENT && o.node == ld.node;
+    });
+    const double short_of = ringed ? 20.0 * s : 2.0 * s;
+    const Pt tail = pull ? c + short_of * dir : c - L * dir;
+    const Pt tip = pull ? c + L * dir : c - short_of * dir;
+    // The end away from the joint, where the label goes.
+    const Pt outer = pull ? tip : tail;
+    return {tail, tip, outer, out, dir, pull};
+}
+
+// The arrow of a point load on `d`: a dashed shaft for a resultant (its
+// head on a short stroke of its own), else a whole one.
+void draw_point_arrow(Canvas& d, const PointArrow& pa, bool dashed_shaft, Rgb color, double s) {
+    const double lw = width_of(2.0, s), head = 8.0 * s;
+    if (dashed_shaft) {
+        dashed(d, pa.tail, pa.tip, color, lw, 6.0 * s);
+        arrow(d, pa.tip - 9.0 * s * pa.dir, pa.tip, color, lw, head);
+    } else {
+        arrow(d, pa.tail, pa.tip, color, lw, head);
+    }
+}
+
+// Where a point load's name goes first: a sideways force's above the
+// middle of its shaft, another's beyond its outer end.
+Pt first_name_place(const PointArrow& pa, double s) {
+    if (std::fabs(pa.dir.y) < 0.5) return {(pa.tail.x + pa.tip.x) / 2.0, pa.tail.y - 11.0 * s};
+    return {pa.outer.x + 10.0 * s * pa.out.x, pa.outer.y + 10.0 * s * pa.out.y + (pa.pull ? 4.0 : -4.0) * s};
+}
+
+// Whether a point load can come within `reach` px of `c`: its point, or
+// its stack's place over it, lies within that and an arrow's length.
+bool may_reach(const Pass& ps, const SceneLoad& ld, Pt c, double reach) {
+    if (ld.type != k::TYPE_POINT || !ld.dx || !ld.dy || (!ld.node && (!ld.member || !ld.a))) return false;
+    const Pt p = ld.node ? ps.view.p(ps.view.at_node(*ld.node))
+                         : ps.view.p(at(ps.view, ps.scene, *ld.member, *ld.a).point);
+    const double s = ps.s, k = ps.view.stack_k;
+    return std::hypot(p.x - c.x, p.y - c.y) <= reach + (ld.stack + 1) * (66.0 * s * k) + 20.0 * s;
+}
+
+// The strokes of the distributed loads as drawn (the line over each one's
+// arrows, and those arrows), those within `reach` px of `c`.
+std::vector<std::pair<Pt, Pt>> spread_marks_near(const Pass& ps, Pt c, double reach) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy) continue;
+        const Spread sp = spread_of(ps, o);
+        const auto keep = [&](Pt p, Pt q) {
+            if (seg_distance(c, p, q) <= reach) out.emplace_back(p, q);
+        };
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * ps.s) keep(sp.tops[q], sp.bases[q]);
+    }
+    return out;
+}
 
 // How a couple's arc is drawn: as moment_arc draws it, 16 px round its
 // point, where that keeps clear of every distributed load's outline (its
-// arrows and the line over them) and of every support's glyph, and, where
-// a force diagram's band lies under that arc (a unit couple at a member's
-// end over its moment diagram), of every band.  Else it opens another way,
-// else on a smaller ring, else a shorter arc, the first of those that
-// keeps clear of them all (a couple at a roller where a load rising from
-// zero starts); with none, as moment_arc draws it.  Its centre stays at
-// its point and it turns its own way.
+// arrows and the line over them), of every point load's arrow (its shaft,
+// a resultant's dashes, and its head), of every support's glyph, and,
+// where a force diagram's band lies under that arc (a unit couple at a
+// member's end over its moment diagram), of every band; and of the place
+// each point load's name takes first; from an arrow, a little further
+// than from the rest.  Else it opens another way, else on a smaller ring,
+// else a shorter arc, the first of those that keeps clear of them all (a
+// couple at a roller where a load rising from zero starts).  Where none
+// is, the one that comes onto the arrows least, then onto the rest least
+// (the fewest of its strokes over them), then nearest the arrows least,
+// then over the names least: an arc over an arrow reads as that force
+// turning (a couple at a support where a force acts on the joint keeps off
+// the force, over the glyph).  Its centre stays at its point and it turns
+// its own way.
 CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     const double s = ps.s;
     const CoupleRing usual{ccw ? 135.0 : 45.0, 16.0 * s, 230.0};
     const std::vector<std::vector<Pt>> fills =
         ps.scene.diagram && ld.node ? diagram_fills(ps) : std::vector<std::vector<Pt>>{};
-    // The outlines and glyphs within reach of the largest arc.
+    // The outlines, arrows and glyphs within reach of the largest arc.
     std::vector<std::pair<Pt, Pt>> near;
     const double reach = usual.radius + 8.0 * s;
     const auto keep_near = [&](Pt p, Pt q) {
         if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
     };
     distributed_near(ps, c, reach, near);
+    const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, reach);
     // (A support's glyph lies within 40 px of its joint.)
     {
         Traced glyphs(ps.W, ps.H, ps.d.measurer());
@@ -140,27 +319,82 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             }
         for (const auto& [p, q] : glyphs.segs) keep_near(p, q);
     }
-    if (fills.empty() && near.empty()) return usual;
-    // (Half the arc's width and half an outline's, and a gap between.)
-    const double apart = 3.0 * s;
-    const auto clear = [&](const CoupleRing& ring) {
+    // The boxes the point loads' names take first, where they are near.
+    std::vector<Box> names;
+    const FontSpec font{12.0 * s, "serif", "regular"};
+    for (const SceneLoad& o : ps.scene.loads)
+        if (o.label && may_reach(ps, o, c, reach + 120.0 * s)) {
+            const Box b = ps.d.text_box(first_name_place(point_arrow(ps, o), s), "mm", *o.label, font);
+            if (std::hypot(std::max({b.x0 - c.x, 0.0, c.x - b.x1}), std::max({b.y0 - c.y, 0.0, c.y - b.y1})) <= reach)
+                names.push_back(b);
+        }
+    if (fills.empty() && near.empty() && arrows.empty() && names.empty()) return usual;
+    // (Half the arc's width and half an outline's, and a gap between; from
+    // a force's arrow, where it can, a gap wide enough that the arc's end
+    // does not seem to meet it.)
+    const double apart = 3.0 * s, off_arrows = 5.0 * s;
+    // What a ring comes onto: how many of its strokes meet an arrow, how
+    // many (of the others) an outline, a glyph or a band, how many come
+    // near an arrow, and how many meet a name's place, each counted only
+    // while below `bound` (the best so far).
+    using Cost = std::tuple<int, int, int, int>;
+    const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
+        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < gap; });
+    };
+    const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
+        Cost out{0, 0, 0, 0};
         for (const auto& [p, q] : t.segs) {
-            for (const auto& [u, v] : near)
-                if (segment_gap(p, q, u, v) < apart) return false;
-            for (const Pt& e : {p, q}) {
-                const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
-                for (const std::vector<Pt>& poly : fills)
-                    if (box_meets_polygon(b, poly)) return false;
+            if (meets(p, q, arrows, apart)) {
+                ++std::get<0>(out);
+            } else {
+                bool hits = meets(p, q, near, apart);
+                for (const Pt& e : {p, q}) {
+                    const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
+                    for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
+                }
+                if (hits) ++std::get<1>(out);
+                else if (meets(p, q, arrows, off_arrows)) ++std::get<2>(out);
+                else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
+                    ++std::get<3>(out);
             }
+            if (out >= bound) return out;
         }
-        return true;
+        return out;
     };
-    return first_clear_ring(usual, clear);
+    std::optional<std::pair<Cost, CoupleRing>> best;
+    for (double span : {230.0, 210.0, 190.0})
+        for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
+            for (int turn = 0; turn < 24; ++turn) {
+                const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0});
+                if (here == Cost{0, 0, 0, 0}) return ring;
+                if (!best || here < best->first) best = {here, ring};
+            }
+    return best->second;
 }
 
 }  // namespace
+
+std::vector<std::pair<Pt, Pt>> load_arrows_near(const Pass& ps, Pt c, double reach) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (!may_reach(ps, o, c, reach)) continue;
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        draw_point_arrow(t, point_arrow(ps, o), o.dashed, {}, ps.s);
+        for (const auto& [p, q] : t.segs)
+            if (seg_distance(c, p, q) <= reach) out.emplace_back(p, q);
+    }
+    return out;
+}
+
+double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std::pair<Pt, Pt>>& b) {
+    double best = 1e300;
+    for (const auto& [p, q] : a)
+        for (const auto& [u, v] : b) best = std::min(best, segment_gap(p, q, u, v));
+    return best;
+}
 
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     detail::stop_point();
@@ -169,12 +403,6 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                       : ld.unknown                              ? ps.ctx.palette.unknown
                                                                 : ps.ctx.palette.load;
     const double lw = width_of(2.0, s);
-    const double head = 8.0 * s;
-    const double stack_k = ps.view.stack_k;
-    auto point_of = [&]() {
-        if (ld.node) return ps.view.p(ps.view.at_node(*ld.node));
-        return ps.view.p(at(ps.view, ps.scene, need(ld.member, "member"), need(ld.a, "a")).point);
-    };
     auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
     // How far a point lies from the nearest symbol of another load than
     // the one with shaft (tail, tip) or arc centre `centre`, where that is
@@ -418,6 +646,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
+            const std::vector<std::pair<Pt, Pt>> spread_marks = spread_marks_near(ps, c, 16.0 * s + 26.0 * s + w);
             name_at_own_place(places, [&](Pt q) {
                 const Box b = ps.d.text_box(q, "mm", label(), name_font);
                 for (const std::vector<Pt>& poly : spreads)
@@ -430,126 +659,22 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
                 if (theirs != ps.couples.end())
                     own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
+                // (Nor over the end of a distributed load, nearer its line or
+                // arrows than its own arc: it would read as that load's.)
+                for (const auto& [p, e] : spread_marks)
+                    if (seg_distance(q, p, e) + 0.5 < own) return false;
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             }, further);
         }
         return;
     }
     const double dx = need(ld.dx, "dx"), dy = -need(ld.dy, "dy");
-    const Pt dir{dx, dy};
     if (ld.type == k::TYPE_POINT) {
-        Pt c = point_of();
-        double L = 44.0 * s * stack_k;
-        const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (L + 22.0 * s * stack_k);
-        // On its member, a load no longer than most of the room above it.
-        if (ps.view.loads_on_members && ld.member) {
-            const auto rm = ps.view.room.find(*ld.member);
-            if (rm != ps.view.room.end()) L = std::min(L, std::max(0.8 * rm->second, 10.0 * s));
-        }
-        c = c - lift * dir;
-        // Drawn on its member, a load at the place of another one the same
-        // way (a point load where a distributed load's resultant acts) is
-        // not lifted over it but stands beside it, along the member, so
-        // that each arrow and its name read apart: the second to the right,
-        // the third to the left, and so on, within the member.
-        if (ps.view.loads_on_members && ld.member && ld.stack > 0) {
-            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
-            const Pt u{r.dir.x, -r.dir.y};
-            const double px = r.length * ps.view.scale;
-            const double a_px = need(ld.a, "a") * ps.view.scale;
-            double shift = 12.0 * s * ((ld.stack + 1) / 2) * (ld.stack % 2 == 1 ? 1.0 : -1.0);
-            if (a_px + shift > px || a_px + shift < 0.0) shift = -shift;
-            if (a_px + shift <= px && a_px + shift >= 0.0) c = c + shift * u;
-        }
-        // A force at a joint is drawn pushing on it, its tip at the joint;
-        // where a member runs from the joint the way its tail would go (a
-        // load at the bottom chord of a truss, under a vertical), it hangs
-        // on the other side, its tail at the joint, pulling it; only where
-        // members (or its support) take both sides does it stand a little
-        // aside, beside the member.
-        const JointArrow drawn = joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members);
-        // On a force diagram (a unit load at a joint over its moment
-        // diagram), it hangs from the joint where pushing on it would run
-        // over a band and hanging keeps off them.
-        const auto over_bands = [&](Pt a, Pt b) {
-            for (const std::vector<Pt>& poly : diagram_fills(ps))
-                for (int kk = 1; kk < 10; ++kk) {
-                    const Pt q = a + (kk / 10.0) * (b - a);
-                    if (box_meets_polygon({q.x - 0.5, q.y - 0.5, q.x + 0.5, q.y + 0.5}, poly)) return true;
-                }
-            return false;
-        };
-        const bool pull = drawn == JointArrow::pull ||
-                          (drawn == JointArrow::push && ld.node && ld.stack == 0 && ps.scene.diagram &&
-                           over_bands(c - L * dir, c) && !over_bands(c, c + L * dir));
-        // So does a load on a member acting along it (a leaning load on a
-        // rafter of the same slope): the member runs from its point both
-        // ways along the arrow's line.
-        const auto along_its_member = [&] {
-            if (!ld.member || ld.node || ld.stack != 0) return false;
-            const AtResult r = at(ps.view, ps.scene, *ld.member, need(ld.a, "a"));
-            return r.length > 0.0 && std::fabs(r.dir.x * dir.x - r.dir.y * dir.y) > std::cos(14.0 * PI / 180.0) * std::hypot(dx, dy);
-        };
-        const bool along = drawn == JointArrow::aside || along_its_member();
-        // The way from the joint to the arrow's far end.
-        const Pt out = pull ? dir : -1.0 * dir;
-        // An arrow that would reach past the members over its joint (the
-        // top chord of a low truss, beside a vertical or through a panel)
-        // stops short of them, so the joint letters beyond them keep their
-        // room.
-        if (ld.node && ld.stack == 0) {
-            const Pt J = ps.view.p(ps.view.at_node(*ld.node));
-            const Pt far = J + L * out;
-            // Only a member whose box meets the arrow's can reach it: one
-            // along it ends at the joint, one across it meets its line.
-            const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
-                                std::max(J.y, far.y) + 1.0};
-            for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
-                const SceneMember& m = ps.scene.members[mk];
-                const auto [p, q] = ps.ends[mk];
-                if (std::max(p.x, q.x) < arrow_box.x0 || std::min(p.x, q.x) > arrow_box.x1 ||
-                    std::max(p.y, q.y) < arrow_box.y0 || std::min(p.y, q.y) > arrow_box.y1)
-                    continue;
-                double reach = -1.0;
-                if (m.i == *ld.node || m.j == *ld.node) {
-                    // A member along the arrow: up to its far end.
-                    const Pt o = m.i == *ld.node ? q : p;
-                    const double len = std::hypot(o.x - J.x, o.y - J.y);
-                    if (len > 0.0 && ((o.x - J.x) * out.x + (o.y - J.y) * out.y) / len > 0.97) reach = len;
-                } else {
-                    // A member across the arrow's line.
-                    const Pt r = far - J, e = q - p;
-                    const double den = r.x * e.y - r.y * e.x;
-                    if (std::fabs(den) > 1e-9) {
-                        const double t = ((p.x - J.x) * e.y - (p.y - J.y) * e.x) / den;
-                        const double u = ((p.x - J.x) * r.y - (p.y - J.y) * r.x) / den;
-                        if (t > 0.0 && t < 1.0 && u >= 0.0 && u <= 1.0) reach = t * L;
-                    }
-                }
-                if (reach > 0.0) L = std::min(L, std::max(reach - 4.0 * s, 20.0 * s));
-            }
-        }
-        if (along) {
-            const Pt side = dx >= 0.0 ? Pt{dy, -dx} : Pt{-dy, dx};
-            c = c + 7.0 * s * side;
-        }
-        // At a joint a couple's arc rings (three unknown actions at a
-        // released fixed end), the arrow keeps outside the arc, as long.
-        const bool ringed = ld.unknown && ld.node && ld.stack == 0 && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) {
-            return o.type == k::TYPE_MOMENT && o.node == ld.node;
-        });
-        const double short_of = ringed ? 20.0 * s : 2.0 * s;
-        const Pt tail = pull ? c + short_of * dir : c - L * dir;
-        const Pt tip = pull ? c + L * dir : c - short_of * dir;
-        // The end away from the joint, where the label goes.
-        const Pt outer = pull ? tip : tail;
+        const PointArrow shaft = point_arrow(ps, ld);
+        const Pt tail = shaft.tail, tip = shaft.tip, outer = shaft.outer, out = shaft.out;
+        const bool pull = shaft.pull;
         if (arrows) {
-            if (ld.dashed) {
-                dashed(ps.d, tail, tip, color, lw, 6.0 * s);
-                arrow(ps.d, tip - 9.0 * s * dir, tip, color, lw, head);
-            } else {
-                arrow(ps.d, tail, tip, color, lw, head);
-            }
+            draw_point_arrow(ps.d, shaft, ld.dashed, color, s);
             // A hanging arrow keeps the room beside its joint for the
             // joint's letter: the labels keep off it as a mark only.
             if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
@@ -562,8 +687,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // its shaft, then further round.
             std::vector<Pt> places;
             if (std::fabs(dy) < 0.5) {
-                const double mid_x = (tail.x + tip.x) / 2.0;
-                const Pt at{mid_x, tail.y - 11.0 * s};
+                const Pt at = first_name_place(shaft, s);
                 places = {at};
                 for (const Pt& o : std::vector<Pt>{{0.0, 22.0 * s},
                                                    {-30.0 * s * dx, -11.0 * s},
@@ -588,7 +712,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (double t : {0.75, 0.25})
                     for (double row : {-11.0 * s, 11.0 * s}) places.push_back({tail.x + (tip.x - tail.x) * t, tail.y + row});
             } else {
-                const Pt at{outer.x + 10.0 * s * out.x, outer.y + 10.0 * s * out.y + (pull ? 4.0 : -4.0) * s};
+                const Pt at = first_name_place(shaft, s);
                 places = {at};
                 for (const Pt& o : ring(12.0 * s, 1)) places.push_back({at.x + o.x, at.y + o.y});
                 const double half = ps.d.advance(label(), {12.0 * s, "serif", "regular"}) / 2.0 + 8.0 * s;
@@ -605,9 +729,28 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                  best = std::min(best, seg_distance(e, tail, tip));
                              return best;
                          });
-            // Only where its own arrow is the nearest force's to it: a name
-            // nearer another arrow would be read as that one's.
+            // Only beside its own arrow (its box within 40 px of the shaft),
+            // nearer it than any distributed load's arrows and line (a name
+            // over the end of one reads as that load's), and where its own
+            // arrow is the nearest force's to it: a name nearer another
+            // arrow would be read as that one's.
+            const FontSpec name_font{12.0 * s, "serif", "regular"};
+            const std::vector<std::pair<Pt, Pt>> spread_marks =
+                spread_marks_near(ps, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0},
+                                  std::hypot(tip.x - tail.x, tip.y - tail.y) / 2.0 + 120.0 * s);
             name_at_own_place(places, [&](Pt c) {
+                const Box b = ps.d.text_box(c, "mm", label(), name_font);
+                if (!seg_hits_box(tail, tip, b)) {
+                    double gap = 1e300;
+                    for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                        gap = std::min(gap, seg_distance(e, tail, tip));
+                    for (const Pt& e : {tail, tip})
+                        gap = std::min(gap, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+                    if (gap > 40.0 * s) return false;
+                }
+                const double mine = seg_distance(c, tail, tip);
+                for (const auto& [p, q] : spread_marks)
+                    if (seg_distance(c, p, q) + 0.5 < mine) return false;
                 const double own = seg_distance(c, tail, tip);
                 return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
                                           [&](double best) { return !(own <= best + 0.5); }) + 0.5;

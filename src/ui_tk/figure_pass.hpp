@@ -340,6 +340,14 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v);
 // of `c`.
 void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near);
 
+// The strokes of the point loads' arrows as draw_load draws them (each
+// shaft, a resultant's dashes, each head), those within `reach` px of `c`;
+// and the least gap between the centre lines of two sets of strokes (0
+// where they cross), to keep an arc drawn on a Traced canvas off them
+// (figure_loads.cpp).
+std::vector<std::pair<Pt, Pt>> load_arrows_near(const Pass& ps, Pt c, double reach);
+double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std::pair<Pt, Pt>>& b);
+
 // The bands of the force diagram as drawn, and whether a box meets one
 // (figure_loads.cpp).
 std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);

@@ -513,6 +513,123 @@ GeneratedStructure cable(Rng& r, std::uint64_t seed, int k) {
             std::move(m), us};
 }
 
+// A place on a member `off` m from `a`, kept 0.1 m inside its ends.
+double along(double a, double off, double L) { return std::clamp(a + off, 0.1, L - 0.1); }
+
+// How far from a force a couple stands by it: at its place, or a little
+// either way.
+double near_offset(Rng& r) {
+    return r.pick(std::vector<double>{0.0, 0.25, -0.25, 0.5, -0.5, 0.75, -0.75, 1.0, -1.0, 1.5, -1.5});
+}
+
+double couple_value(Rng& r) { return (r.chance(0.5) ? 1.0 : -1.0) * r.stepped(10.0, 30.0, 5.0); }
+
+// A point load on member `m`, upright or leaning, and a couple by it.
+void force_and_couple(Rng& r, Builder& b, int m) {
+    const double L = b.length(m), a = L * r.stepped(0.2, 0.8, 0.05), p = r.stepped(10.0, 40.0, 5.0);
+    if (r.chance(0.3)) {
+        const double th = r.pick(std::vector<double>{45.0, 60.0, 120.0, 135.0}) * std::numbers::pi / 180.0;
+        b.point(m, a, p, std::cos(th), -std::sin(th));
+    } else {
+        b.point(m, a, p);
+    }
+    b.couple(m, along(a, near_offset(r), L), couple_value(r));
+}
+
+GeneratedStructure beam_with_couples(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int spans = r.integer(1, 3);
+    const double right = r.chance(0.4) ? r.stepped(1.5, 3.0, 0.5) : 0.0;
+    std::vector<double> xs{0.0};
+    for (int q = 0; q < spans; ++q) xs.push_back(xs.back() + r.stepped(3.0, 7.0, 0.5));
+    if (right > 0.0) xs.push_back(xs.back() + right);
+    std::vector<int> ids;
+    for (double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1]);
+    const bool fixed = r.chance(0.25);
+    for (int q = 0; q <= spans; ++q)
+        b.supports.emplace_back(ids[static_cast<std::size_t>(q)], q == 0 ? (fixed ? "fixed" : "pin") : "roller");
+    const int members = static_cast<int>(b.members.size());
+    force_and_couple(r, b, r.integer(1, members));
+    // By the middle of a distributed load.
+    if (r.chance(0.5)) {
+        const int m = r.integer(1, members);
+        const double L = b.length(m);
+        b.udl(m, r.stepped(5.0, 20.0, 1.0));
+        b.couple(m, along(L / 2.0, near_offset(r), L), couple_value(r));
+    }
+    // At a loaded joint (the tip of the overhang, a support), or a little
+    // along a member from it.
+    if (r.chance(0.5)) {
+        const std::size_t j = right > 0.0 && r.chance(0.5) ? ids.size() - 1 : static_cast<std::size_t>(r.integer(0, spans));
+        b.load(ids[j], r.chance(0.25) ? r.stepped(5.0, 15.0, 5.0) : 0.0, -r.stepped(10.0, 30.0, 5.0));
+        if (r.chance(0.5)) {
+            b.load(ids[j], 0.0, 0.0, couple_value(r));
+        } else {
+            const int m = j == 0 ? 1 : static_cast<int>(j);  // the member ending there (or starting, at the first)
+            const double L = b.length(m), off = r.stepped(0.3, 1.0, 0.1);
+            b.couple(m, j == 0 ? off : L - off, couple_value(r));
+        }
+    }
+    // Between two point loads a metre or two apart.
+    if (r.chance(0.3)) {
+        const int m = r.integer(1, members);
+        const double L = b.length(m);
+        if (L >= 3.0) {
+            const double a = L * r.stepped(0.2, 0.5, 0.05), gap = r.stepped(1.0, 2.0, 0.5);
+            b.point(m, a, r.stepped(10.0, 30.0, 5.0));
+            b.point(m, std::min(a + gap, L - 0.2), r.stepped(10.0, 30.0, 5.0));
+            b.couple(m, std::min(a + gap / 2.0, L - 0.2), couple_value(r));
+        }
+    }
+    return {"beam with couples by forces " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(spans) + " spans" + (right > 0.0 ? ", overhang" : "") + ")",
+            b.model(), false};
+}
+
+GeneratedStructure frame_with_couples(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int bays = r.integer(1, 2);
+    std::vector<double> xs{0.0};
+    for (int q = 0; q < bays; ++q) xs.push_back(xs.back() + r.stepped(4.0, 8.0, 0.5));
+    const double h = r.stepped(3.0, 5.0, 0.5);
+    std::vector<int> base, top;
+    for (double x : xs) {
+        base.push_back(b.node(x, 0.0));
+        top.push_back(b.node(x, h));
+    }
+    std::vector<int> columns, beams;
+    for (std::size_t c = 0; c < xs.size(); ++c) columns.push_back(b.member(base[c], top[c]));
+    for (std::size_t c = 0; c + 1 < xs.size(); ++c) beams.push_back(b.member(top[c], top[c + 1]));
+    const bool fixed = r.chance(0.6);
+    for (int n : base) b.supports.emplace_back(n, fixed ? "fixed" : "pin");
+    // A sideways load at the eaves and a couple at the joint, on the beam
+    // or down the column a little from it.
+    if (r.chance(0.7)) {
+        b.load(top[0], r.stepped(5.0, 25.0, 5.0), 0.0);
+        const double off = r.stepped(0.3, 1.0, 0.1);
+        const int where = r.integer(0, 2);
+        if (where == 0) b.load(top[0], 0.0, 0.0, couple_value(r));
+        else if (where == 1) b.couple(beams[0], off, couple_value(r));
+        else b.couple(columns[0], b.length(columns[0]) - off, couple_value(r));
+    }
+    force_and_couple(r, b, r.pick(beams));
+    if (r.chance(0.4)) {
+        const int m = r.pick(beams);
+        const double L = b.length(m);
+        b.udl(m, r.stepped(5.0, 20.0, 1.0));
+        b.couple(m, along(L / 2.0, near_offset(r), L), couple_value(r));
+    }
+    // A leaning load at the far eaves, a couple there.
+    if (r.chance(0.4)) {
+        const double p = r.stepped(10.0, 30.0, 5.0);
+        b.load(top.back(), -0.6 * p, -0.8 * p, r.chance(0.6) ? couple_value(r) : 0.0);
+    }
+    return {"frame with couples by forces " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(bays) + " bays" + (fixed ? ", fixed" : ", pinned") + ")",
+            b.model(), false};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -526,6 +643,13 @@ std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per
     for (int k = 0; k < per_family; ++k) out.push_back(shaped_truss(r, seed, k));
     for (int k = 0; k < per_family; ++k) out.push_back(arch(r, seed, k));
     for (int k = 0; k < per_family; ++k) out.push_back(cable(r, seed, k));
+    return out;
+}
+
+std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0x9E3779B97F4A7C15ULL + 82);
+    for (int k = 0; k < count; ++k) out.push_back(k % 2 == 0 ? beam_with_couples(r, seed, k) : frame_with_couples(r, seed, k));
     return out;
 }
 

@@ -31,4 +31,12 @@ struct GeneratedStructure {
 // hand-made trusses, arches, cables), from `seed`.
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family);
 
+// `count` structures from `seed`, beams and frames in turn, whose couples
+// stand by forces: at a point load's place or up to 1.5 m from it, at a
+// loaded joint or a little along one of its members, by the middle of a
+// distributed load (where a free body draws its resultant), between two
+// point loads; a sideways load at a frame's eaves with a couple at the
+// joint, on its beam or down its column.
+std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, int count);
+
 }  // namespace figure_test

@@ -32,6 +32,9 @@
 //     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
 //     other sideways arrow (the storeys of a frame);
+//   - no couple's arc crosses or touches a force's arrow or a resultant's
+//     dashed line, and no name of a force or a couple lies nearer a
+//     distributed load's line or arrows than any force or couple;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
@@ -1782,6 +1785,133 @@ std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, d
 
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
+// No couple's arc crosses or touches a force's arrow, its shaft or its
+// head, nor a resultant's dashed line: arc and arrow would read as one
+// symbol (a force turning round a point), and which value is whose could
+// not be told.  Strokes less than a pixel apart touch.
+std::string couple_crossing_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
+    std::vector<std::pair<Pt, std::string>> centres;
+    for (const SceneLoad& ld : scene.loads)
+        if (ld.type == "moment") {
+            const std::string name = ld.label ? ld.label->substr(0, ld.label->find(" = ")) : "a couple";
+            centres.push_back({dt::couple_centre(view, scene, ld, s), name});
+        }
+    if (centres.empty()) return "";
+    // The couples' arcs (with their heads' shafts, and the heads' edges).
+    struct Couple {
+        std::string name;
+        double width;
+        std::vector<std::pair<Pt, Pt>> segs;
+    };
+    std::vector<Couple> couples;
+    std::set<std::size_t> heads;
+    for (const DrawnArc& a : arcs_of(ops)) {
+        if (!ours(a.color)) continue;
+        const auto at = std::find_if(centres.begin(), centres.end(), [&](const auto& c) {
+            return std::hypot(c.first.x - a.c.x, c.first.y - a.c.y) < 1.0;
+        });
+        if (at == centres.end()) continue;
+        Couple c{at->second, 0.0, a.chords};
+        for (const Op& op : ops)
+            if (op.kind == "arc" && std::hypot(centre_of(op.box).x - a.c.x, centre_of(op.box).y - a.c.y) < 0.01 &&
+                op.start == a.start && op.end == a.end)
+                c.width = op.width;
+        if (a.head) {
+            heads.insert(a.head->op);
+            const std::vector<Pt>& tri = ops[a.head->op + 1].pts;
+            for (std::size_t k = 0; k < tri.size(); ++k) c.segs.push_back({tri[k], tri[(k + 1) % tri.size()]});
+        }
+        couples.push_back(std::move(c));
+    }
+    const auto apart = [](Pt p, Pt q, Pt u, Pt v) {
+        if (lines_cross(p, q, u, v)) return 0.0;
+        return std::min({to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q), to_segment(v, p, q)});
+    };
+    for (const DrawnArrow& a : arrows_of(ops)) {
+        if (!ours(a.color) || a.head <= 7.5 * s || heads.count(a.op) != 0) continue;
+        // Its shaft, run back along the dashes in line behind its head (a
+        // resultant's: each at most a dash's length from the last), and its head.
+        const Op& shaft = ops[a.op];
+        const Pt dir = unit(a.tip - a.tail);
+        const auto back_of = [&](Pt e) { return (a.tip.x - e.x) * dir.x + (a.tip.y - e.y) * dir.y; };
+        const auto off_line = [&](Pt e) { return std::fabs((e.x - a.tip.x) * dir.y - (e.y - a.tip.y) * dir.x); };
+        std::vector<std::pair<double, double>> dashes;  // (near end, far end) back from the tip
+        for (const Op& op : ops)
+            if (op.kind == "line" && op.color == a.color && op.width == shaft.width && op.pts.size() == 2 &&
+                off_line(op.pts[0]) < 0.5 && off_line(op.pts[1]) < 0.5)
+                dashes.push_back(std::minmax(back_of(op.pts[0]), back_of(op.pts[1])));
+        std::sort(dashes.begin(), dashes.end());
+        double back_most = back_of(a.tail);
+        for (const auto& [from, to] : dashes)
+            if (from > -0.5 && from <= back_most + 10.0 * s) back_most = std::max(back_most, to);
+        const Pt tail{a.tip.x - back_most * dir.x, a.tip.y - back_most * dir.y};
+        std::vector<std::pair<Pt, Pt>> segs{{tail, a.tip}};
+        const std::vector<Pt>& tri = ops[a.op + 1].pts;
+        for (std::size_t k = 0; k < tri.size(); ++k) segs.push_back({tri[k], tri[(k + 1) % tri.size()]});
+        for (const Couple& c : couples) {
+            double nearest = 1e300;
+            for (const auto& [p, q] : c.segs)
+                for (std::size_t k = 0; k < segs.size(); ++k)
+                    nearest = std::min(nearest, apart(p, q, segs[k].first, segs[k].second) -
+                                                    (k == 0 ? shaft.width / 2.0 : 0.0));
+            if (nearest < c.width / 2.0 + 1.0)
+                out << "  the arc of the couple " << c.name << " crosses the arrow from (" << core::num::general(tail.x, 4)
+                    << ", " << core::num::general(tail.y, 4) << ") to (" << core::num::general(a.tip.x, 4) << ", "
+                    << core::num::general(a.tip.y, 4) << ")\n";
+        }
+    }
+    return out.str();
+}
+
+// The name of a point load or a couple lies nearer a force's arrow or a
+// couple's arc than any distributed load's line or arrows: over the end of
+// a distributed load it would read as that load's.
+std::string name_by_distributed_load_faults(const Scene& scene, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out;
+    const Palette pal;
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    std::vector<std::pair<Pt, Pt>> forces, spreads;
+    std::set<std::size_t> couple_heads;
+    for (const DrawnArc& a : arcs_of(ops))
+        if (ours(a.color)) {
+            forces.insert(forces.end(), a.chords.begin(), a.chords.end());
+            if (a.head) couple_heads.insert(a.head->op);
+        }
+    std::set<std::size_t> arrow_ops;
+    for (const DrawnArrow& a : arrows_of(ops)) {
+        if (!ours(a.color) || couple_heads.count(a.op) != 0) continue;
+        arrow_ops.insert(a.op);
+        (a.head > 7.5 * s ? forces : spreads).push_back({a.tail, a.tip});
+    }
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (!ours(op.color)) continue;
+        // (A section cut's zigzag is drawn in the highlight's colour.)
+        if (op.kind == "polyline" && op.pts.size() > 2 && op.color == pal.load)
+            for (std::size_t q = 0; q + 1 < op.pts.size(); ++q) spreads.push_back({op.pts[q], op.pts[q + 1]});
+        // (A resultant's dashes are its own force's.)
+        if (op.kind == "line" && op.pts.size() == 2 && arrow_ops.count(k) == 0) forces.push_back({op.pts[0], op.pts[1]});
+    }
+    if (spreads.empty() || forces.empty()) return "";
+    std::set<std::string> names;
+    for (const SceneLoad& ld : scene.loads)
+        if ((ld.type == "point" || ld.type == "moment") && ld.label) {
+            names.insert(*ld.label);
+            names.insert(ld.label->substr(0, ld.label->find(" = ")));
+        }
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.box.y0 >= H || !ours(t.color) || names.count(t.text) == 0) continue;
+        const Pt c = centre_of(t.box);
+        if (to_mark(c, spreads) + 0.5 < to_mark(c, forces))
+            out << "  " << show(t) << " sits nearer a distributed load's line or arrows than any force or couple\n";
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
@@ -2134,6 +2264,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     }
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
+    if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
+    if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     out << run_together(texts, s);
     out << member_force_faults(scene, view, ops, H, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
@@ -3143,6 +3275,41 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusSeed,
                          ::testing::Range<std::size_t>(0, the_generated().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return "seed_" + std::to_string(the_generated()[info.param].seed);
+                         });
+
+
+// Structures whose couples stand by forces, as a seeded generator makes
+// them (beams and portals, tests/ui_tk/figure_corpus_generator.cpp): every
+// figure of each, by each method offered for it in turn, is checked as the
+// generated corpus checks its figures, and no couple's arc crosses a
+// force's arrow or a resultant's line there.
+constexpr std::uint64_t COUPLE_SEEDS[] = {78, 1, 2};
+constexpr int COUPLES_PER_SEED = 10;
+
+class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
+    const auto [seed, k] = GetParam();
+    const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
+    const figure_test::GeneratedStructure& st = made[static_cast<std::size_t>(k)];
+    const auto cls = ac::classify(st.model);
+    ASSERT_EQ(cls->stability(), "Stable") << st.name;
+    std::vector<std::string> methods;
+    for (const auto& m : cls->methods())
+        if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
+    ASSERT_FALSE(methods.empty()) << st.name;
+    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
+    const Case c{st.name + " by " + method, st.model, method, 0, true, st.us};
+    const auto [doc, why] = solved(c.model, c.method, c.us);
+    ASSERT_TRUE(doc) << c.name << ": " << why;
+    for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
+                         ::testing::Combine(::testing::ValuesIn(COUPLE_SEEDS), ::testing::Range(0, COUPLES_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
