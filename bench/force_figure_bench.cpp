@@ -3,8 +3,9 @@
 // are placed beside their members, tried at each size, and where they do
 // not all fit, by the rule that puts the largest of each chord and of the
 // web first.  Each value's search looks only at the members, letters,
-// leaders and labels near its places, so the time grows with the members,
-// not with their square: `time_per_member` stays about level from row to row.
+// leaders, marks and labels near its places; at one page size the figure's
+// marks crowd closer as the members grow, so `time_per_member` still rises
+// from row to row with the marks each place meets.
 //
 // The analysis and the worked solution are made once per size, outside the
 // timed loop.  For instruction counts of the figure's drawing alone (under

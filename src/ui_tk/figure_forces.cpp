@@ -149,8 +149,8 @@ public:
     //
     // Every test of a place against the members, the letters and the
     // leaders asks only those near it (each store indexed by a grid of
-    // cells), so that a value's search costs the same however many members
-    // the figure has: the answers are those of a scan of all of them.
+    // cells), not every one of the figure: the answers are those of a scan
+    // of all of them.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
            const Leaders& leaders, const std::vector<Box>& letters)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters) {
