@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -151,9 +152,13 @@ public:
     // leaders asks only those near it (each store indexed by a grid of
     // cells), not every one of the figure: the answers are those of a scan
     // of all of them.
+    // `fixed_marks`: the figure's marks before any leader is drawn.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
-           const Leaders& leaders, const std::vector<Box>& letters)
-        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters) {
+           const Leaders& leaders, const std::vector<Box>& letters,
+           const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
+          fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
+          blocked_(labels.size()) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
     }
@@ -298,16 +303,24 @@ public:
             const FontSpec font{size, "sans", "bold"};
             // Measured once: each place only moves the box (as fit() does).
             const TextMetrics metrics = d_.measurer().metrics(font, al.text);
-            const auto box_at = [&](Pt xy) { return place_text(metrics, xy, "mm").box; };
+            const std::function<Box(Pt)> box_at = [&](Pt xy) { return place_text(metrics, xy, "mm").box; };
+            const double size_step = std::trunc(11.0 * s_) - size;
+            std::size_t slot = size_step >= 0.0 && size_step < static_cast<double>(sizes_)
+                                   ? static_cast<std::size_t>(size_step) * PER_SIZE
+                                   : NO_SLOT;
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
                 for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
                     const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
                     // Never where another member passes (the crossing of
                     // an X-braced panel): the leader would read as that
                     // member's as well.
+                    const std::size_t first_slot = slot;
+                    if (slot != NO_SLOT) slot += DIRS;
                     if (!off_others(k, from)) continue;
-                    for (const Pt& u : dirs) {
+                    for (std::size_t di = 0; di < dirs.size(); ++di) {
+                        const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
+                        if (first_slot != NO_SLOT && on_fixed_mark(k, first_slot + di, c, box_at)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                                      2.0 * ctx_.s);
@@ -323,6 +336,28 @@ public:
                 }
         }
         return std::nullopt;
+    }
+
+    // Whether a value on a leader at c, its box at a place given by
+    // `box_at`, meets one of the figure's marks drawn before any leader:
+    // such a place is never free, in any pass (the marks only grow within
+    // one), so the answer is kept for the later passes by its slot.
+    bool on_fixed_mark(std::size_t k, std::size_t slot, Pt c, const std::function<Box(Pt)>& box_at) const {
+        if (!fixed_) {
+            fixed_.emplace();
+            fixed_->s = ctx_.s;
+            fixed_->marks = fixed_marks_;
+            fixed_->discs = ctx_.discs;
+        }
+        std::vector<std::int8_t>& memo = blocked_[k];
+        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
+        if (memo[slot] < 0)
+            memo[slot] =
+                draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s)
+                        .free
+                    ? 0
+                    : 1;
+        return memo[slot] == 1;
     }
 
     // Whether a value's box keeps a gap off every mark that is not part of
@@ -430,6 +465,13 @@ private:
     const draw::placement::Indexed<Box> letters_;
     draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
     mutable std::vector<std::uint32_t> met_;                  // the marks a query met
+    // A leader's places: 6 distances × 5 starts × at most 22 directions a
+    // size, at each of the sizes from 11 px down to 8 px (times s).
+    static constexpr std::size_t DIRS = 22, PER_SIZE = 6 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
+    const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
+    std::size_t sizes_;
+    mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
+    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place on a fixed mark (1) or not (0)
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -459,9 +501,9 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     });
     const bool truss = branched(labels);
     Leaders leaders;
-    const Placer placer(ctx, d, labels, s, truss, leaders, letters);
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
+    const Placer placer(ctx, d, labels, s, truss, leaders, letters, marks_before);
     std::vector<std::optional<Placed>> plan(labels.size());
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;
