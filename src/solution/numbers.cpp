@@ -81,8 +81,47 @@ int exponent_after(std::string_view buf, std::size_t e) {
     return negative ? -value : value;
 }
 
+// A worked-out value carries the rounding of the work that gave it: a
+// solve of many equations (the matrix stiffness method's) leaves its
+// answers 1e-12 of the largest of their kind off or more, many units in
+// their last place, and a load converted in and out of the display units
+// under a factor of eight figures leaves them up to 1e-7 of themselves off.
+// A value that close to a rounding tie of its shown digits (a half of the
+// last one) is taken for the tie, so that it reads as the methods that work
+// it out exactly print it: 15.625 solved as 15.624999999999943 reads
+// "15.63" as 15.625 does.  The band never reaches past a thousandth of the
+// half unit, so a large value shown to few digits is not taken for a tie;
+// below 32 units in the last place of the value it is left to core::num's
+// own rule.
+constexpr double TIE_NOISE = 1e-7;
+
+// The tie of the digits one step `unit` apart that v lies within the noise
+// band of (with the sign of v), or v itself.
+double settled(double v, double unit) {
+    if (!std::isfinite(v) || v == 0.0 || !(unit > 0.0) || !std::isfinite(unit)) return v;
+    const double a = std::fabs(v);
+    const double band = std::min(TIE_NOISE * a, 0.5e-3 * unit);
+    if (!(band > 32.0 * (std::nextafter(a, std::numeric_limits<double>::infinity()) - a))) return v;
+    const double tie = (std::floor(a / unit) + 0.5) * unit;
+    return std::fabs(a - tie) <= band ? std::copysign(tie, v) : v;
+}
+
+// core::num::fixed_display and scientific_display with a value in the noise
+// band of a tie taken for the tie.
+std::string fixed_shown(double v, int decimals) {
+    return core::num::fixed_display(settled(v, core::num::pow10(-decimals)), decimals);
+}
+
+std::string scientific_shown(double v, int digits) {
+    if (std::isfinite(v) && v != 0.0) {
+        const double e = std::floor(std::log10(std::fabs(v))) - digits;
+        if (std::fabs(e) <= 300.0) v = settled(v, core::num::pow10(static_cast<int>(e)));
+    }
+    return core::num::scientific_display(v, digits);
+}
+
 Scientific scientific(double v, int digits) {
-    const std::string buf = core::num::scientific_display(v, digits);
+    const std::string buf = scientific_shown(v, digits);
     const std::size_t e = buf.find('e');
     Scientific out;
     out.mantissa = buf.substr(0, e);
@@ -92,7 +131,7 @@ Scientific scientific(double v, int digits) {
 
 // The exponent of scientific(v, digits) alone.
 int scientific_exponent(double v, int digits) {
-    const std::string buf = core::num::scientific_display(v, digits);
+    const std::string buf = scientific_shown(v, digits);
     return exponent_after(buf, buf.find('e'));
 }
 
@@ -194,7 +233,7 @@ std::string coefficient_fixed(double v, int decimals, int digits) {
     }
     const int exponent = scientific_exponent(v, digits - 1);
     const int wanted = std::max(decimals, digits - 1 - exponent);
-    return trim_decimals(core::num::fixed_display(v, wanted), decimals);
+    return trim_decimals(fixed_shown(v, wanted), decimals);
 }
 
 void require_digits(int digits) {
@@ -236,7 +275,7 @@ std::string num(double value, int decimals, double scale) {
     if (!std::isfinite(v)) return typeset_non_finite(v);
     if (v == 0.0) return "0";
     if (wants_exponent_form(std::fabs(v), decimals)) return typeset_exponent_form(v);
-    return core::num::fixed_display(v, decimals);
+    return fixed_shown(v, decimals);
 }
 
 std::string sci(double value) {
@@ -245,7 +284,7 @@ std::string sci(double value) {
     if (v == 0.0) return "0";
     const double a = std::fabs(v);
     if (a >= 0.001 && a < 10000.0) {
-        std::string s = core::num::fixed_display(v, 5);
+        std::string s = fixed_shown(v, 5);
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
@@ -267,7 +306,7 @@ std::string plain(double value, int decimals) {
     if (!std::isfinite(v)) return text_non_finite(v);
     if (v == 0.0) return "0";
     if (wants_exponent_form(std::fabs(v), decimals)) return sci_text(v);
-    return core::num::fixed_display(v, decimals);
+    return fixed_shown(v, decimals);
 }
 
 std::string q(double value, std::string_view kind, std::optional<int> decimals) {
@@ -369,7 +408,7 @@ std::string coef_text(double value, int decimals, int digits) {
 std::string fixed_text(double value, int decimals) {
     require_decimals(decimals);
     if (!std::isfinite(value)) return text_non_finite(value);
-    const std::string s = core::num::fixed_display(value, decimals);
+    const std::string s = fixed_shown(value, decimals);
     return decimal_value(s).value_or(0.0) == 0.0 ? "0" : s;
 }
 

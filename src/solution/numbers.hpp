@@ -13,8 +13,14 @@
 // A magnitude at most ZERO × max(1, |scale|) is written "0"; a negative zero
 // never shows as "-0.00".  Digits are rounded as core::num::fixed_display
 // rounds them: a half at the shown precision, also one that the solution's
-// rounding left a few units in the last place off it, rounds away from zero.  q, qt, unit and unit_text convert from internal
-// units into the active display unit system, read at each call.
+// rounding left a few units in the last place off it, rounds away from zero;
+// and so does a value within 1e-7 of itself (and a thousandth of the half
+// unit) of such a half, the noise a solve of many equations or a load's
+// conversion into the display units leaves: a truss's reaction of 15.625
+// solved by stiffness as 15.624999999999943 reads "15.63" on every page, as
+// the methods that work it out exactly print it.  q, qt, unit and unit_text
+// convert from internal units into the active display unit system, read at
+// each call.
 //
 // Values that are not finite (never expected in a worked solution) are
 // written "\infty", "-\infty", "\mathrm{NaN}" by the typeset family and

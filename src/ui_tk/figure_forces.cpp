@@ -12,11 +12,13 @@
 // own segment than any other instead.
 #include "core/numtext.hpp"
 #include "draw/placement.hpp"
+#include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -133,7 +135,11 @@ struct Placed {
     std::optional<std::pair<Pt, Pt>> leader;
 };
 
-using Leaders = std::vector<std::pair<Pt, Pt>>;
+// The leaders drawn so far, indexed by where they run.
+using Leaders = draw::placement::Indexed<draw::placement::Seg>;
+
+// The box of half-width `dx` and half-height `dy` about p.
+Box about(Pt p, double dx, double dy) { return {p.x - dx, p.y - dy, p.x + dx, p.y + dy}; }
 
 class Placer {
 public:
@@ -141,9 +147,21 @@ public:
     // members: a cable) only nearer its own member than any other.
     // `leaders`: the leaders of the values placed so far.
     // `letters`: the boxes of the joint letters.
+    //
+    // Every test of a place against the members, the letters and the
+    // leaders asks only those near it (each store indexed by a grid of
+    // cells), not every one of the figure: the answers are those of a scan
+    // of all of them.
+    // `fixed_marks`: the figure's marks before any leader is drawn.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
-           const Leaders& leaders, const std::vector<Box>& letters)
-        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters) {}
+           const Leaders& leaders, const std::vector<Box>& letters,
+           const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
+          fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
+          blocked_(labels.size()) {
+        members_.reserve(labels.size());
+        for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
+    }
 
     // Beside its own member, at the largest size from `largest` (11 px
     // where not given) down to `least` (8 px) that finds a free place.
@@ -208,9 +226,10 @@ public:
     // member, by a pixel at least.
     bool nearest_own(std::size_t k, Pt c) const {
         const double mine = to_segment(c, labels_[k].a, labels_[k].b);
-        for (std::size_t o = 0; o < labels_.size(); ++o)
-            if (o != k && to_segment(c, labels_[o].a, labels_[o].b) < mine + 1.0) return false;
-        return true;
+        const double r = mine + 1.0;
+        return !members_.visit(about(c, r, r), [&](std::uint32_t o) {
+            return o != k && to_segment(c, labels_[o].a, labels_[o].b) < r;
+        });
     }
 
     // Whether a value's box reads as member k's: nearer it, by its edge,
@@ -222,25 +241,26 @@ public:
         const AxialLabel& al = labels_[k];
         const double mine = box_gap(b, al.a, al.b);
         const double margin = 2.0 * s_, apart = 2.0 * s_;
-        for (std::size_t o = 0; o < labels_.size(); ++o) {
+        const double r = std::max(mine + margin, apart);
+        const bool other_nearer = members_.visit(grown(b, r, r), [&](std::uint32_t o) {
             const AxialLabel& ol = labels_[o];
-            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             const double other = box_gap(b, ol.a, ol.b);
-            if (other < mine + margin || other < apart) return false;
-        }
-        return !nearer_a_reaction(k, b);
+            return other < mine + margin || other < apart;
+        });
+        return !other_nearer && !nearer_a_reaction(k, b);
     }
 
     // Whether a value's box comes within 2 px (times s) of a member other
     // than k.
     bool hugs_another(std::size_t k, const Box& b) const {
         const AxialLabel& al = labels_[k];
-        for (std::size_t o = 0; o < labels_.size(); ++o) {
+        const double r = 2.0 * s_;
+        return members_.visit(grown(b, r, r), [&](std::uint32_t o) {
             const AxialLabel& ol = labels_[o];
-            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
-            if (box_gap(b, ol.a, ol.b) < 2.0 * s_) return true;
-        }
-        return false;
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
+            return box_gap(b, ol.a, ol.b) < r;
+        });
     }
 
     // Whether a value's box lies nearer a reaction's arrow than member k,
@@ -281,16 +301,29 @@ public:
         for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
              size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
+            // Measured once: each place only moves the box (as fit() does).
+            const TextMetrics metrics = d_.measurer().metrics(font, al.text);
+            const std::function<Box(Pt)> box_at = [&](Pt xy) { return place_text(metrics, xy, "mm").box; };
+            const double size_step = std::trunc(11.0 * s_) - size;
+            std::size_t slot = size_step >= 0.0 && size_step < static_cast<double>(sizes_)
+                                   ? static_cast<std::size_t>(size_step) * PER_SIZE
+                                   : NO_SLOT;
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
                 for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
                     const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
                     // Never where another member passes (the crossing of
                     // an X-braced panel): the leader would read as that
                     // member's as well.
+                    const std::size_t first_slot = slot;
+                    if (slot != NO_SLOT) slot += DIRS;
                     if (!off_others(k, from)) continue;
-                    for (const Pt& u : dirs) {
+                    for (std::size_t di = 0; di < dirs.size(); ++di) {
+                        const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
-                        const Fit f = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
+                        if (first_slot != NO_SLOT && on_fixed_mark(k, first_slot + di, c, box_at)) continue;
+                        const draw::placement::Found f =
+                            draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
+                                                     2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
                         if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
@@ -305,18 +338,46 @@ public:
         return std::nullopt;
     }
 
+    // Whether a value on a leader at c, its box at a place given by
+    // `box_at`, meets one of the figure's marks drawn before any leader:
+    // such a place is never free, in any pass (the marks only grow within
+    // one), so the answer is kept for the later passes by its slot.
+    bool on_fixed_mark(std::size_t k, std::size_t slot, Pt c, const std::function<Box(Pt)>& box_at) const {
+        if (!fixed_) {
+            fixed_.emplace();
+            fixed_->s = ctx_.s;
+            fixed_->marks = fixed_marks_;
+            fixed_->discs = ctx_.discs;
+        }
+        std::vector<std::int8_t>& memo = blocked_[k];
+        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
+        if (memo[slot] < 0)
+            memo[slot] =
+                draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s)
+                        .free
+                    ? 0
+                    : 1;
+        return memo[slot] == 1;
+    }
+
     // Whether a value's box keeps a gap off every mark that is not part of
     // a member's line: a support's triangle, rollers and hatching, which a
     // value touching reads as run into.
     bool off_symbols(const Box& b) const {
         const Box near = grown(b, 2.0 * s_, 2.0 * s_);
-        return !ctx_.marks.visit(near, [&](std::uint32_t m) {
+        // (The marks met first, then the members about each: one store's
+        // query at a time.)
+        ctx_.marks.near(near, met_);
+        const double r = 1.5 * s_;
+        for (const std::uint32_t m : met_) {
             const auto& [p, q] = ctx_.marks[m];
-            if (!draw::placement::seg_meets_box(p, q, near)) return false;
-            for (const AxialLabel& al : labels_)
-                if (to_segment(p, al.a, al.b) < 1.5 * s_ && to_segment(q, al.a, al.b) < 1.5 * s_) return false;
-            return true;
-        });
+            if (!draw::placement::seg_meets_box(p, q, near)) continue;
+            const bool on_a_member = members_.visit(about(p, r, r), [&](std::uint32_t o) {
+                return to_segment(p, labels_[o].a, labels_[o].b) < r && to_segment(q, labels_[o].a, labels_[o].b) < r;
+            });
+            if (!on_a_member) return false;
+        }
+        return true;
     }
 
     // Whether a value's box keeps clear of every joint letter: a letter's
@@ -325,7 +386,10 @@ public:
     // here and the ones drawn differ by the glyphs' bearings: a margin of
     // a pixel or two keeps the drawn ones apart as well.)
     bool off_letters(const Box& b) const {
-        return std::none_of(letters_.begin(), letters_.end(), [&](const Box& l) {
+        // A letter too close on the value's line lies within 10 px (times
+        // s) of it across, one too close elsewhere within 5 px.
+        return !letters_.visit(grown(b, 10.0 * s_, 5.0 * s_), [&](std::uint32_t k) {
+            const Box& l = letters_[k];
             const double shared = std::min(b.y1, l.y1) - std::max(b.y0, l.y0);
             const double across = std::max(b.x0 - l.x1, l.x0 - b.x1);
             const double apart = std::hypot(std::max({b.x0 - l.x1, 0.0, l.x0 - b.x1}),
@@ -339,19 +403,20 @@ private:
     // one drawn over it, between the same joints).
     bool off_others(std::size_t k, Pt p) const {
         const AxialLabel& al = labels_[k];
-        for (std::size_t o = 0; o < labels_.size(); ++o) {
+        const double r = 4.0 * s_;
+        return !members_.visit(about(p, r, r), [&](std::uint32_t o) {
             const AxialLabel& ol = labels_[o];
-            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) continue;
-            if (to_segment(p, ol.a, ol.b) < 4.0 * s_) return false;
-        }
-        return true;
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
+            return to_segment(p, ol.a, ol.b) < r;
+        });
     }
 
     // Whether a value's background would cover a leader placed before it.
     bool over_leader(const Box& bg) const {
         const Box b = grown(bg, 1.0, 1.0);
-        return std::any_of(leaders_.begin(), leaders_.end(),
-                           [&](const auto& l) { return draw::placement::seg_meets_box(l.first, l.second, b); });
+        return leaders_.visit(b, [&](std::uint32_t k) {
+            return draw::placement::seg_meets_box(leaders_[k].first, leaders_[k].second, b);
+        });
     }
 
     // A leader from a member's middle: through no label or joint glyph
@@ -370,8 +435,8 @@ private:
                 return seg_hits_box(from, to, ctx_.discs[k]) || draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
             });
         if (!hit)
-            hit = std::any_of(leaders_.begin(), leaders_.end(), [&](const auto& l) {
-                return draw::placement::segments_cross(from, to, l.first, l.second);
+            hit = leaders_.visit(span, [&](std::uint32_t k) {
+                return draw::placement::segments_cross(from, to, leaders_[k].first, leaders_[k].second);
             });
         // Whole member lines as well as marks: a dashed member's gaps are
         // no way through.
@@ -397,7 +462,16 @@ private:
     double s_;
     bool span_;
     const Leaders& leaders_;
-    const std::vector<Box>& letters_;
+    const draw::placement::Indexed<Box> letters_;
+    draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
+    mutable std::vector<std::uint32_t> met_;                  // the marks a query met
+    // A leader's places: 6 distances × 5 starts × at most 22 directions a
+    // size, at each of the sizes from 11 px down to 8 px (times s).
+    static constexpr std::size_t DIRS = 22, PER_SIZE = 6 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
+    const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
+    std::size_t sizes_;
+    mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
+    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place on a fixed mark (1) or not (0)
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -427,9 +501,9 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     });
     const bool truss = branched(labels);
     Leaders leaders;
-    const Placer placer(ctx, d, labels, s, truss, leaders, letters);
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
+    const Placer placer(ctx, d, labels, s, truss, leaders, letters, marks_before);
     std::vector<std::optional<Placed>> plan(labels.size());
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;

@@ -283,6 +283,40 @@ TEST(Numbers, CoefficientsRoundAsEveryShownNumber) {
     EXPECT_EQ(coef_sci(below(8.375, 4), 15), "8.375");
 }
 
+// A value that a solve of many equations left many units in its last place
+// below a rounding tie (the stiffness method gives By = 15.625 kip of a
+// truss as 15.624999999999943, 32 units off) reads as the tie does, in every
+// form; so does one a load's conversion under a factor of eight figures
+// left 5e-8 of itself off.  One further off, or a large value shown to two
+// decimals whose band is a thousandth of the half unit, rounds as it is.
+TEST(Numbers, AValueWithinTheNoiseOfATieReadsAsTheTie) {
+    const double solved = 15.624999999999943;
+    struct Case {
+        std::string got, expected;
+    };
+    const std::vector<Case> cases = {
+        {num(solved), "15.63"},
+        {plain(-solved), "-15.63"},
+        {cell(-19.37499999999994, "force"), "-19.38"},
+        {coef(solved, 2, 4), "15.63"},
+        {fixed_text(solved, 2), "15.63"},
+        {num(15.625 * (1.0 - 5e-8)), "15.63"},
+        {num(15.625 * (1.0 - 2e-7)), "15.62"},
+        {num(15.6249), "15.62"},
+        {num(1234567.125 - 1e-6), "1234567.13"},
+        {num(1234567.125 - 1e-5), "1234567.12"},
+        {sci(0.021235 * (1.0 - 1e-12)), "0.02124"},
+        {sci_text(-2.4995e-3 * (1.0 - 1e-12)), "\u22122.500 \u00d7 10\u207b\u00b3"},
+        {coef(15.625 * (1.0 - 1e-12), 2, 15), "15.6249999999844"},  // every figure: as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+    EXPECT_EQ(read_back(coef_text(solved, 2, 4)).value, 15.63);
+    units::set_system("US");
+    const std::string in_kip = qt(15.625 * units::KN_PER_KIP * (1.0 - 4e-15), "force");
+    units::set_system("SI");
+    EXPECT_EQ(in_kip, "15.63 kip");
+}
+
 // An ill-conditioned printed system, or one whose answer lies close to a
 // rounding boundary of its printed digits, needs more figures than a well-
 // conditioned one for its solution to read as the printed answers.
