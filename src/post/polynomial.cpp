@@ -1,6 +1,7 @@
 #include "post/polynomial.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -88,10 +89,26 @@ Poly Poly::of(std::vector<double>&& coefficients) {
 
 Poly Poly::shifted_power(double a, int n, double k) {
     if (n < 0) return Poly();
-    const std::vector<double> binom = binomial_row(n);
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i) {
-        c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * std::pow(-a, n - i);
+    if (n <= 63) {
+        // The row of binomial_row(n), built in place: each row from the one
+        // before it, right to left, in the same exact integers.
+        std::array<std::uint64_t, 64> row{};
+        row[0] = 1;
+        for (int r = 1; r <= n; ++r) {
+            row[static_cast<std::size_t>(r)] = 1;
+            for (int i = r - 1; i >= 1; --i)
+                row[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i) - 1];
+        }
+        for (int i = 0; i <= n; ++i) {
+            const double binom = static_cast<double>(row[static_cast<std::size_t>(i)]);
+            c[static_cast<std::size_t>(i)] = (k * binom) * std::pow(-a, n - i);
+        }
+    } else {
+        const std::vector<double> binom = binomial_row(n);
+        for (int i = 0; i <= n; ++i) {
+            c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * std::pow(-a, n - i);
+        }
     }
     return Poly(detail::trim(std::move(c)));
 }
@@ -111,6 +128,7 @@ Poly Poly::integral() const {
 
 Poly Poly::derivative() const {
     std::vector<double> out;
+    out.reserve(std::max<std::size_t>(c_.size(), 2) - 1);
     for (std::size_t i = 1; i < c_.size(); ++i) out.push_back(static_cast<double>(i) * c_[i]);
     if (out.empty()) out.push_back(0.0);
     return Poly(detail::trim(std::move(out)));
