@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -379,6 +380,27 @@ TEST(OrderedMap, ChurnKeepsContentsAndOrder) {
         // The last ones put in are last, in the order they came.
         EXPECT_EQ(keys.back(), 2 * (n + 499) + 1);
         EXPECT_EQ(keys[keys.size() - 2], 2 * (n + 499));
+    }
+}
+
+// A map that loses and gains entries over and over keeps to the room it
+// has: every new entry takes the room of an erased one, so its entries stay
+// at a bounded set of addresses however long it churns.
+TEST(OrderedMap, ChurnReusesTheRoomOfErasedEntries) {
+    for (const int n : {1, 5, 24}) {
+        SCOPED_TRACE(n);
+        OrderedMap<int, std::string> m;
+        for (int k = 0; k < n; ++k) m[k] = std::to_string(k);
+        std::set<const void*> rooms;
+        for (const auto& entry : m) rooms.insert(&entry);
+        for (int k = n; k < n + 2000; ++k) {
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(k % m.size()));
+            m.try_emplace(k, std::to_string(k));
+            rooms.insert(&*m.find(k));
+        }
+        EXPECT_EQ(rooms.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(m.at(n + 1999), std::to_string(n + 1999));
     }
 }
 
