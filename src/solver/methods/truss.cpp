@@ -1151,7 +1151,11 @@ std::vector<int> default_cut(const StructuralModel& model) {
             }
             std::vector<std::size_t> thirds;
             std::vector<std::uint64_t> marks;
-            std::unordered_map<std::uint64_t, std::size_t> last_with;
+            // The members but `a` by (mark, position), and whether a later
+            // one than each has its mark.
+            std::vector<std::pair<std::uint64_t, std::size_t>> by_mark;
+            by_mark.reserve(n);
+            std::vector<char> mark_later(n, 0);
             for (std::size_t a = 0; a + 2 < n; ++a) {
                 // A pair with a third member leaves the truss without `a`
                 // whole, and neither b nor the third alone parts that, but
@@ -1159,16 +1163,17 @@ std::vector<int> default_cut(const StructuralModel& model) {
                 // leave b within one part): so a later member has b's mark.
                 // Any other pair has no third to test.
                 if (!tester.marks_without(a, marks)) continue;
-                last_with.clear();
+                by_mark.clear();
                 for (std::size_t c = 0; c < n; ++c) {
-                    if (c != a) last_with[marks[c]] = c;
+                    if (c != a) by_mark.emplace_back(marks[c], c);
                 }
-                const auto later = [&](std::uint64_t mark, std::size_t b) {
-                    const auto it = last_with.find(mark);
-                    return it != last_with.end() && it->second > b;
-                };
+                std::sort(by_mark.begin(), by_mark.end());
+                std::fill(mark_later.begin(), mark_later.end(), 0);
+                for (std::size_t k = 0; k + 1 < by_mark.size(); ++k) {
+                    if (by_mark[k + 1].first == by_mark[k].first) mark_later[by_mark[k].second] = 1;
+                }
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
-                    if (!later(marks[b], b)) continue;
+                    if (mark_later[b] == 0) continue;
                     if (held) {
                         // Skip the pair when no third member can bring it nearer.
                         bool hope = false;
