@@ -444,6 +444,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     }
 
     schema::FigureScene scene;
+    scene.reserve(8 + options.extra.size());
     scene.share(K::NODES, nodes_);
     scene.share(K::MEMBERS, members_);
     scene.share(K::SUPPORTS, supports_);
@@ -460,6 +461,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     }
     if (!options.styles.empty() || options.other_style != K::STYLE_NORMAL) {
         Map styled;
+        styled.reserve(options.styles.size());
         for (const auto& [id, style] : options.styles) {
             const auto name = names_.find(id);
             if (name != names_.end()) styled.insert_or_assign(name->second, Value(style));

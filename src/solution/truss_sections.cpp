@@ -245,6 +245,7 @@ core::Value pair_value(double a, double b) { return core::Value(core::Value::Lis
 
 core::Value force_entry(double ux, double uy, std::string text, std::string_view kind) {
     core::Value::Map m;
+    m.reserve(3);
     m.insert_or_assign(sk::VEC, pair_value(ux, uy));
     m.insert_or_assign(sk::TEXT, core::Value(std::move(text)));
     m.insert_or_assign(sk::KIND, core::Value(kind));
@@ -325,8 +326,10 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     for (const int id : info.unknowns) styles[id] = sk::STYLE_HIGHLIGHT;
 
     core::Value::List members;
+    members.reserve(info.members.size());
     for (const JointMember& jm : info.members) {
         core::Value::Map e;
+        e.reserve(5);
         e.insert_or_assign(sk::MEMBER, core::Value(ctx.labels.m(jm.member)));
         e.insert_or_assign(sk::ANGLE_DEG, core::Value(jm.angle_deg));
         e.insert_or_assign(sk::KNOWN, jm.known ? core::Value(*jm.known) : core::Value());
@@ -340,6 +343,7 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
         members.emplace_back(std::move(e));
     }
     core::Value::Map record;
+    record.reserve(3);
     record.insert_or_assign(sk::NODE, core::Value(ctx.labels.n(joint)));
     record.insert_or_assign(sk::MEMBERS, core::Value(std::move(members)));
     record.insert_or_assign(sk::JOINT_FORCES, core::Value(std::move(forces)));
