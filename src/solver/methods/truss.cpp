@@ -1,6 +1,7 @@
 #include "solver/methods/truss.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -530,8 +531,10 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
     while (known.size() < member_count) {
         if (open.empty()) break;
         const int joint = open.begin()->id;
+        const std::vector<const Member*>& here_members = at_joint[joint];
         std::vector<int> unknowns;
-        for (const Member* m : at_joint[joint]) {
+        unknowns.reserve(2);
+        for (const Member* m : here_members) {
             if (!known.contains(m->id())) unknowns.push_back(m->id());
         }
         const Pair load = loads_at.contains(joint) ? loads_at.at(joint) : Pair{0.0, 0.0};
@@ -544,9 +547,9 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         entry.unknowns = std::move(unknowns);
         entry.load = load;
         entry.reaction = reaction;
-        core::OrderedMap<int, Pair> dir;
+        entry.members.reserve(here_members.size());
         const Node& here = model.node(joint);
-        for (const Member* member : at_joint[joint]) {
+        for (const Member* member : here_members) {
             const Member& m = *member;
             const Node& far = model.node(far_joint(m, joint));
             const double dx = far.x() - here.x();
@@ -562,29 +565,36 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
                 bx -= N * c;
                 by -= N * s;
             }
-            dir.insert_or_assign(m.id(), Pair{c, s});
             entry.members.push_back(rec);
         }
+        // The direction (c, s) of a member at this joint.
+        const auto dir = [&entry](int id) {
+            for (const JointMember& rec : entry.members)
+                if (rec.member == id) return Pair{rec.c, rec.s};
+            throw core::KeyError(core::num::integer(id));
+        };
 
-        std::vector<double> forces;
+        std::array<double, 2> forces{};
+        std::size_t solved = 0;
         if (entry.unknowns.size() == 1) {
-            const auto [c, s] = dir.at(entry.unknowns[0]);
-            forces.push_back(std::abs(c) >= std::abs(s) ? bx / c : by / s);
+            const auto [c, s] = dir(entry.unknowns[0]);
+            forces[solved++] = std::abs(c) >= std::abs(s) ? bx / c : by / s;
         } else {
-            const auto [c1, s1] = dir.at(entry.unknowns[0]);
-            const auto [c2, s2] = dir.at(entry.unknowns[1]);
+            const auto [c1, s1] = dir(entry.unknowns[0]);
+            const auto [c2, s2] = dir(entry.unknowns[1]);
             if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
             core::linalg::Matrix A(2, 2);
             A << c1, c2, s1, s2;
             core::linalg::Vector b(2);
             b << bx, by;
             const core::linalg::Vector x = core::linalg::solve(A, b);
-            forces.push_back(x(0));
-            forces.push_back(x(1));
+            forces[solved++] = x(0);
+            forces[solved++] = x(1);
         }
         open.erase(place.at(joint));
         done.insert(joint);
-        for (std::size_t k = 0; k < forces.size(); ++k) {
+        entry.solution.reserve(solved);
+        for (std::size_t k = 0; k < solved; ++k) {
             known.insert_or_assign(entry.unknowns[k], forces[k]);
             entry.solution.insert_or_assign(entry.unknowns[k], forces[k]);
             now_known(entry.unknowns[k]);
