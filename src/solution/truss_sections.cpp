@@ -140,6 +140,9 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
     CoefTexts& coef = texts != nullptr ? *texts : own;
     const std::vector<std::string> unknowns = solved.keys();
     std::vector<double> exact, printed, half;
+    exact.reserve(solved.size());
+    printed.reserve(solved.size());
+    half.reserve(solved.size());
     for (const auto& [symbol, force] : solved) {
         const numbers::ReadBack shown = numbers::read_back(num(force));
         exact.push_back(force);
@@ -156,6 +159,7 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
     // The rows that hold an unknown, as printed with `digits` figures.
     const auto rows = [&](int digits) {
         std::vector<std::pair<std::vector<double>, double>> out;
+        out.reserve(std::min(axes.size(), ext.size()));
         for (std::size_t a = 0; a < axes.size() && a < ext.size(); ++a) {
             std::vector<double> row(unknowns.size(), 0.0);
             double rhs = std::abs(ext[a]) > 1e-12 ? -read(coef(ext[a], 2, digits)) : 0.0;
@@ -176,12 +180,14 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
         return out;
     };
     const auto holds = [&](int digits) {
-        const auto rs = rows(digits);
+        auto rs = rows(digits);
         if (rs.size() == unknowns.size()) {
             std::vector<std::vector<double>> a;
             std::vector<double> b;
-            for (const auto& [row, rhs] : rs) {
-                a.push_back(row);
+            a.reserve(rs.size());
+            b.reserve(rs.size());
+            for (auto& [row, rhs] : rs) {
+                a.push_back(std::move(row));
                 b.push_back(rhs);
             }
             return numbers::solves_to(a, b, exact, printed, half);
