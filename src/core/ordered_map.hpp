@@ -234,7 +234,7 @@ public:
     // left).
     void reserve(size_type n) {
         if (n > capacity_) grow(n);
-        if (index_) index_->reserve(n);
+        if (index_ && table_size(n) > index_->slots.size()) rebuild_index(n);
         if (n > size_ && n - size_ > room_left()) make_block(n - size_);
     }
 
@@ -360,14 +360,63 @@ public:
     }
 
 private:
-    using KeyRef = std::reference_wrapper<const K>;
-    struct RefHash {
-        std::size_t operator()(KeyRef k) const { return Hash{}(k.get()); }
+    // The hash index: an open-addressed table of positions (each stored
+    // plus one; 0 marks a free slot), probed linearly from the slot its
+    // key's hash picks, at most three quarters full.  The keys stay in the
+    // entries alone.
+    struct Index {
+        std::vector<std::uint32_t> slots;
+        std::size_t mask = 0;
     };
-    struct RefEqual {
-        bool operator()(KeyRef a, KeyRef b) const { return a.get() == b.get(); }
-    };
-    using Index = std::unordered_map<KeyRef, size_type, RefHash, RefEqual>;
+    // The first slot to probe for a key of hash `h` (the hash spread over
+    // every bit, so that small integer keys of a plain hash spread too).
+    static std::size_t home(std::size_t h, std::size_t mask) noexcept {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    // A table for `n` entries: a power of two, at least 4/3 of them.
+    static std::size_t table_size(size_type n) {
+        std::size_t t = 32;
+        while (t * 3 < (std::size_t{n} + 1) * 4) t *= 2;
+        return t;
+    }
+    // Makes the index anew, for at least `n` entries, from the present ones.
+    void rebuild_index(size_type n) {
+        auto index = std::make_unique<Index>();
+        index->slots.assign(table_size(std::max(n, size_type{size_})), 0);
+        index->mask = index->slots.size() - 1;
+        for (size_type i = 0; i < size_; ++i) place(*index, i);
+        index_ = std::move(index);
+    }
+    // Enters the entry at position `pos` (its key absent from the index).
+    void place(Index& index, size_type pos) const noexcept {
+        std::size_t i = home(Hash{}(entry(pos)->first), index.mask);
+        while (index.slots[i] != 0) i = (i + 1) & index.mask;
+        index.slots[i] = static_cast<std::uint32_t>(pos + 1);
+    }
+    // The slot that holds position `pos` (which the index holds).
+    std::size_t slot_of(const Index& index, size_type pos) const noexcept {
+        std::size_t i = home(Hash{}(entry(pos)->first), index.mask);
+        while (index.slots[i] != pos + 1) i = (i + 1) & index.mask;
+        return i;
+    }
+    // Frees slot `i`, moving later entries of its run back so that every
+    // probe still reaches its entry.
+    static void free_slot(Index& index, std::size_t i, const OrderedMap& map) noexcept {
+        std::size_t j = i;
+        for (;;) {
+            j = (j + 1) & index.mask;
+            const std::uint32_t held = index.slots[j];
+            if (held == 0) break;
+            const std::size_t k = home(Hash{}(map.entry(held - 1)->first), index.mask);
+            // The entry at j may move to i when i lies on its way from k.
+            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
+            if (movable) {
+                index.slots[i] = held;
+                i = j;
+            }
+        }
+        index.slots[i] = 0;
+    }
 
     // Up to this many entries (a record of a figure or a table has fewer)
     // the keys are compared in turn; a larger map keeps a hash index (and
@@ -493,12 +542,13 @@ private:
         order_[size_++] = reinterpret_cast<std::uintptr_t>(made);
         try {
             if (index_) {
-                index_->emplace(std::cref(made->first), size_ - 1);
+                if (table_size(size_) > index_->slots.size()) {
+                    rebuild_index(2 * size_type{size_});
+                } else {
+                    place(*index_, size_ - 1);
+                }
             } else if (size_ > kLinear) {
-                auto index = std::make_unique<Index>();
-                index->reserve(std::max(size_type{capacity_}, 2 * size_type{size_}));
-                for (size_type i = 0; i < size_; ++i) index->emplace(std::cref(entry(i)->first), i);
-                index_ = std::move(index);
+                rebuild_index(std::max(size_type{capacity_}, 2 * size_type{size_}));
             }
         } catch (...) {
             --size_;
@@ -514,14 +564,19 @@ private:
 
     void erase_at(size_type pos) {
         const std::uintptr_t word = order_[pos];
-        if (index_) index_->erase(std::cref(entry_at(word)->first));
+        if (index_) {
+            // Out goes the entry's slot; each later entry's slot, found by
+            // its position while the order is still as it was, takes the
+            // position it is about to move to (in ascending order, so a
+            // slot already lowered is never taken for a later one).
+            free_slot(*index_, slot_of(*index_, pos), *this);
+            for (size_type i = pos + 1; i < size_; ++i)
+                index_->slots[slot_of(*index_, i)] = static_cast<std::uint32_t>(i);
+        }
         std::memmove(order_ + pos, order_ + pos + 1, (size_ - pos - 1) * sizeof(std::uintptr_t));
         --size_;
         destroy(word);
         free_room(entry_at(word));
-        if (index_) {
-            for (size_type i = pos; i < size_; ++i) index_->at(std::cref(entry(i)->first)) = i;
-        }
     }
 
     // Destroys the entries (in order) and frees the order and the blocks;
@@ -540,8 +595,12 @@ private:
     // Position of `key` in insertion order, or size() when it is absent.
     size_type position(const K& key) const {
         if (index_) {
-            auto it = index_->find(std::cref(key));
-            return it == index_->end() ? size_ : it->second;
+            const Index& index = *index_;
+            for (std::size_t i = home(Hash{}(key), index.mask);; i = (i + 1) & index.mask) {
+                const std::uint32_t held = index.slots[i];
+                if (held == 0) return size_;
+                if (entry(held - 1)->first == key) return held - 1;
+            }
         }
         for (size_type i = 0; i < size_; ++i) {
             if (entry(i)->first == key) return i;

@@ -404,6 +404,39 @@ TEST(OrderedMap, ChurnReusesTheRoomOfErasedEntries) {
     }
 }
 
+// Seeded insertions and erasures of clustered integer keys through a map
+// past the size at which it keeps a hash index, against a plain list of
+// the keys in order: every key is found at its place, and every erased key
+// is gone.
+TEST(OrderedMap, RandomChurnAgreesWithAPlainList) {
+    std::uint64_t state = 84;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>(state >> 33);
+    };
+    OrderedMap<int, int> m;
+    std::vector<int> order;
+    for (int step = 0; step < 6000; ++step) {
+        const int key = next() % 300;
+        const auto at = std::find(order.begin(), order.end(), key);
+        if (next() % 3 != 0) {
+            m.insert_or_assign(key, key * 7);
+            if (at == order.end()) order.push_back(key);
+        } else {
+            ASSERT_EQ(m.erase(key), at == order.end() ? 0u : 1u);
+            if (at != order.end()) order.erase(at);
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(m.keys(), order) << step;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                ASSERT_EQ(m.find(order[i]) - m.begin(), static_cast<std::ptrdiff_t>(i)) << step;
+            for (int k = 0; k < 300; ++k)
+                ASSERT_EQ(m.contains(k), std::find(order.begin(), order.end(), k) != order.end()) << step;
+        }
+    }
+    EXPECT_GT(order.size(), 16u);
+}
+
 TEST(OrderedMap, CopySwapAndClearKeepEachMapItsOwn) {
     for (const int n : {0, 2, 16, 17, 70}) {
         SCOPED_TRACE(n);
