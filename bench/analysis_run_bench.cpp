@@ -19,13 +19,15 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_step*'
 //       bench/analysis_run_bench --benchmark_filter='Pratt10Joints$'
 // and divide the total by the calls of timed_step (callgrind_annotate
-// --inclusive=yes shows both).
+// --inclusive=yes shows both).  The timed runs go uncounted; one counted run
+// after them gives the heap blocks a run allocates ("allocs").
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
 
 #include "app/commands.hpp"
+#include "heap_counter.hpp"
 #include "model/structure.hpp"
 #include "support/structures.hpp"
 
@@ -65,10 +67,22 @@ const StructuralModel& long_pratt() {
 // alone.
 [[gnu::noinline]] void timed_step(const std::function<void()>& step) { step(); }
 
-// Runs `step` once untimed, then in every iteration.
+// The timed runs pay nothing for the heap counter.
+const bool g_uncounted = [] {
+    bench_heap::set_counting(false);
+    return true;
+}();
+
+// Runs `step` once untimed, then in every iteration, then once counting the
+// heap blocks it allocates.
 void repeat(benchmark::State& state, const std::function<void()>& step) {
     step();
     for (auto _ : state) timed_step(step);
+    bench_heap::set_counting(true);
+    const long long before = bench_heap::allocations();
+    step();
+    state.counters["allocs"] = static_cast<double>(bench_heap::allocations() - before);
+    bench_heap::set_counting(false);
 }
 
 // A method's run on a classification; the state is failed when it fails.

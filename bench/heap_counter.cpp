@@ -17,6 +17,8 @@ constexpr long long kSlack = 16 * 1024;
 
 std::atomic<long long> g_in_use{0};
 std::atomic<long long> g_peak{0};
+// Blocks handed out (malloc, calloc, realloc, memalign) while counting.
+std::atomic<long long> g_blocks{0};
 // Only read while a benchmark runs, so the threads share it without
 // contention.
 std::atomic<bool> g_counting{true};
@@ -59,7 +61,10 @@ void note(long long change) {
 // The flag is read first: with counting off (the timed runs) an allocation
 // costs glibc's own work and nothing more.
 void note_alloc(void* p) {
-    if (p != nullptr && counting()) note(static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr && counting()) {
+        g_blocks.fetch_add(1, std::memory_order_relaxed);
+        note(static_cast<long long>(malloc_usable_size(p)));
+    }
 }
 
 void note_free(void* p) {
@@ -130,6 +135,7 @@ double peak_mb_since(long long base) {
     flush();
     return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0);
 }
+long long allocations() { return g_blocks.load(); }
 void set_counting(bool on) {
     flush();
     g_counting.store(on);

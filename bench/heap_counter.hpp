@@ -20,6 +20,8 @@ long long peak();
 void reset_peak();
 // Megabytes the peak rose above `base`.
 double peak_mb_since(long long base);
+// Blocks allocated so far while counting was on (a realloc counts as one).
+long long allocations();
 // Whether allocations are counted (they are at the start).  Every thread's
 // allocation goes through the two shared counters, so work that allocates on
 // many threads at once spends much of its time contending for them: time

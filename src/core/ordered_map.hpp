@@ -7,11 +7,14 @@
 //   for (const auto& [key, value] : m) // "b" 3, then "a" 2
 //   m.erase("b");  m["b"] = 4;         // erased and inserted again: now last
 //
-// Entries are `std::pair<const K, V>` as in std::map.  A braced list or a
-// copy makes its entries in one block, any other insertion makes its entry
-// alone; an entry never moves, so references and pointers to entries stay
-// valid until that entry is erased, also when the map is moved or swapped
-// (iterators are invalidated by insertion and erasure, like a vector's).
+// Entries are `std::pair<const K, V>` as in std::map.  They live in blocks
+// of several entries: a braced list, a copy or reserve() makes one block for
+// all the entries it is for, and an insertion that finds no room left makes
+// a block as large as the map so far (at least two entries), so a map grown
+// one entry at a time takes a block per doubling; an entry never moves, so
+// references and pointers to entries stay valid until that entry is erased,
+// also when the map is moved or swapped (iterators are invalidated by
+// insertion and erasure, like a vector's).
 // Lookup is by hash once the map holds more than a few entries (a small map
 // compares its keys in turn and keeps no hash index);
 // erasure is linear in the number of entries after the erased one.  A map
@@ -170,16 +173,11 @@ public:
     OrderedMap(std::initializer_list<Item> items) : OrderedMap() {
         if (items.size() == 0) return;
         reserve(items.size());
-        const size_type slots = block_size(items.size());
-        value_type* slot = make_block(slots);
-        value_type* const last = slot + slots;
         for (const Item& item : items) {
             if (const size_type pos = position(item.key); pos != size_) {
                 entry(pos)->second = std::move(item.value);
-            } else if (slot != last) {
-                append_at(slot++, std::move(item.key), std::move(item.value));
             } else {
-                append_at(nullptr, std::move(item.key), std::move(item.value));
+                append_at(std::move(item.key), std::move(item.value));
             }
         }
     }
@@ -187,12 +185,7 @@ public:
     OrderedMap(const OrderedMap& other) : OrderedMap() {
         if (other.empty()) return;
         reserve(other.size_);
-        const size_type slots = block_size(other.size_);
-        value_type* slot = make_block(slots);
-        value_type* const last = slot + slots;
-        for (const value_type& item : other) {
-            append_at(slot != last ? slot++ : nullptr, item);
-        }
+        for (const value_type& item : other) append_at(item);
     }
 
     OrderedMap(OrderedMap&& other) noexcept { swap(other); }
@@ -236,10 +229,13 @@ public:
         block_ = nullptr;
         index_.reset();
     }
-    // Room for `n` entries in all in the order (and the index) of the map.
+    // Room for `n` entries in all: in the order (and the index) of the map,
+    // and for the entries themselves (one block for those beyond the room
+    // left).
     void reserve(size_type n) {
         if (n > capacity_) grow(n);
-        if (index_) index_->reserve(n);
+        if (index_ && table_size(n) > index_->slots.size()) rebuild_index(n);
+        if (n > size_ && n - size_ > room_left()) make_block(n - size_);
     }
 
     // --- iteration in insertion order -------------------------------------
@@ -304,7 +300,7 @@ public:
             entry(pos)->second = std::forward<M>(value);
             return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append_at(nullptr, std::move(key), std::forward<M>(value)), true};
+        return {append_at(std::move(key), std::forward<M>(value)), true};
     }
 
     // Inserts `key` with a value built from `args` when it is absent; leaves
@@ -314,7 +310,7 @@ public:
         if (const size_type pos = position(key); pos != size_) {
             return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append_at(nullptr, std::piecewise_construct, std::forward_as_tuple(key),
+        return {append_at(std::piecewise_construct, std::forward_as_tuple(key),
                        std::forward_as_tuple(std::forward<Args>(args)...)),
                 true};
     }
@@ -323,7 +319,7 @@ public:
         if (const size_type pos = position(key); pos != size_) {
             return {begin() + static_cast<difference_type>(pos), false};
         }
-        return {append_at(nullptr, std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+        return {append_at(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
                        std::forward_as_tuple(std::forward<Args>(args)...)),
                 true};
     }
@@ -364,44 +360,103 @@ public:
     }
 
 private:
-    using KeyRef = std::reference_wrapper<const K>;
-    struct RefHash {
-        std::size_t operator()(KeyRef k) const { return Hash{}(k.get()); }
+    // The hash index: an open-addressed table of positions (each stored
+    // plus one; 0 marks a free slot), probed linearly from the slot its
+    // key's hash picks, at most three quarters full.  The keys stay in the
+    // entries alone.
+    struct Index {
+        std::vector<std::uint32_t> slots;
+        std::size_t mask = 0;
     };
-    struct RefEqual {
-        bool operator()(KeyRef a, KeyRef b) const { return a.get() == b.get(); }
-    };
-    using Index = std::unordered_map<KeyRef, size_type, RefHash, RefEqual>;
+    // The first slot to probe for a key of hash `h` (the hash spread over
+    // every bit, so that small integer keys of a plain hash spread too).
+    static std::size_t home(std::size_t h, std::size_t mask) noexcept {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    // A table for `n` entries: a power of two, at least 4/3 of them.
+    static std::size_t table_size(size_type n) {
+        std::size_t t = 32;
+        while (t * 3 < (std::size_t{n} + 1) * 4) t *= 2;
+        return t;
+    }
+    // Makes the index anew, for at least `n` entries, from the present ones.
+    void rebuild_index(size_type n) {
+        auto index = std::make_unique<Index>();
+        index->slots.assign(table_size(std::max(n, size_type{size_})), 0);
+        index->mask = index->slots.size() - 1;
+        for (size_type i = 0; i < size_; ++i) place(*index, i);
+        index_ = std::move(index);
+    }
+    // Enters the entry at position `pos` (its key absent from the index).
+    void place(Index& index, size_type pos) const noexcept {
+        std::size_t i = home(Hash{}(entry(pos)->first), index.mask);
+        while (index.slots[i] != 0) i = (i + 1) & index.mask;
+        index.slots[i] = static_cast<std::uint32_t>(pos + 1);
+    }
+    // The slot that holds position `pos` (which the index holds).
+    std::size_t slot_of(const Index& index, size_type pos) const noexcept {
+        std::size_t i = home(Hash{}(entry(pos)->first), index.mask);
+        while (index.slots[i] != pos + 1) i = (i + 1) & index.mask;
+        return i;
+    }
+    // Frees slot `i`, moving later entries of its run back so that every
+    // probe still reaches its entry.
+    static void free_slot(Index& index, std::size_t i, const OrderedMap& map) noexcept {
+        std::size_t j = i;
+        for (;;) {
+            j = (j + 1) & index.mask;
+            const std::uint32_t held = index.slots[j];
+            if (held == 0) break;
+            const std::size_t k = home(Hash{}(map.entry(held - 1)->first), index.mask);
+            // The entry at j may move to i when i lies on its way from k.
+            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
+            if (movable) {
+                index.slots[i] = held;
+                i = j;
+            }
+        }
+        index.slots[i] = 0;
+    }
 
     // Up to this many entries (a record of a figure or a table has fewer)
     // the keys are compared in turn; a larger map keeps a hash index (and
     // keeps it while it shrinks, until cleared).
     static constexpr size_type kLinear = 16;
 
-    // Where the entries live.  A braced list or a copy makes all its entries
-    // in one block (an array of entries); any other entry has an allocation
-    // of its own.  The order is an array of words, one for each entry in
-    // insertion order: the entry's address, with the lowest bit set for an
-    // entry in an allocation of its own.  An erased entry of the block is
-    // destroyed in place and its room stays unused until the block goes
-    // with the map.
-    static constexpr std::uintptr_t kOwn = 1;
+    // Where the entries live: in blocks, each a header and room for a
+    // number of entries, chained from the newest.  A new entry takes the
+    // next unused room of the newest block, or a new block when it has none
+    // left.  The order is an array of words, one for each entry in
+    // insertion order: the entry's address.  An erased entry is destroyed in
+    // place and its room goes on a list of free rooms that new entries take
+    // first, so a map that loses and gains entries over and over keeps to
+    // the blocks it has (where an entry is too small to hold the list's
+    // link, the room stays unused until its block goes with the map).
+    struct FreeRoom {
+        FreeRoom* next;
+    };
+    struct BlockHead {
+        BlockHead* next;
+        std::uint32_t room;  // entries the block has room for
+        std::uint32_t used;  // of which taken (erased ones too)
+        FreeRoom* free;      // the map's free rooms (kept in the newest block)
+    };
 
-    static value_type* entry_at(std::uintptr_t word) noexcept {
-        return reinterpret_cast<value_type*>(word & ~kOwn);
-    }
+    static value_type* entry_at(std::uintptr_t word) noexcept { return reinterpret_cast<value_type*>(word); }
     value_type* entry(size_type i) const noexcept { return entry_at(order_[i]); }
 
     // Sizes and alignments (functions, as V may be incomplete where the map
-    // is declared).  An entry of its own is aligned to two bytes at least,
-    // for the mark in the lowest bit of its address.
-    static constexpr std::size_t own_align() {
-        return std::max<std::size_t>(alignof(value_type), 2);
+    // is declared).
+    static constexpr std::size_t block_align() {
+        return std::max<std::size_t>(alignof(value_type), alignof(BlockHead));
+    }
+    // The header's size, rounded up so that the entries after it keep
+    // their alignment.
+    static constexpr std::size_t head_size() {
+        return (sizeof(BlockHead) + block_align() - 1) / block_align() * block_align();
     }
     // Plain operator new where it gives the alignment asked for.
-    static constexpr bool plain_new(std::size_t align) {
-        return align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && align <= alignof(value_type);
-    }
+    static constexpr bool plain_new(std::size_t align) { return align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__; }
     static void* allocate(std::size_t bytes, std::size_t align) {
         if (plain_new(align)) return ::operator new(bytes);
         return ::operator new(bytes, std::align_val_t{align});
@@ -414,22 +469,41 @@ private:
         }
     }
 
-    // The number of entries of the block made for `n`.  The allocator hands
-    // out room in steps of 16 bytes less a word, so with entries of 8 past a
-    // multiple of 16 bytes (a text key and a dynamic value) an even number
-    // of them would leave a word unused: then the last one gets an
-    // allocation of its own instead.
-    static constexpr size_type block_size(size_type n) {
-        if constexpr (sizeof(value_type) % 16 == 8) {
-            if (n > 1 && n % 2 == 0) return n - 1;
-        }
-        return n;
+    static value_type* slots_of(BlockHead* b) noexcept {
+        return reinterpret_cast<value_type*>(reinterpret_cast<char*>(b) + head_size());
     }
-    // Makes the block of `n` entries (the map has none); returns its first
-    // slot.
-    value_type* make_block(size_type n) {
-        block_ = static_cast<value_type*>(allocate(n * sizeof(value_type), alignof(value_type)));
-        return block_;
+    // Whether a free room can hold the link of the list of free rooms.
+    static constexpr bool can_link() {
+        return sizeof(value_type) >= sizeof(FreeRoom) && alignof(value_type) >= alignof(FreeRoom);
+    }
+    // Unused room in the newest block.
+    size_type room_left() const noexcept { return block_ == nullptr ? 0 : block_->room - block_->used; }
+    // Makes a block with room for `n` entries (n > 0) the newest; the list
+    // of free rooms moves to it.
+    void make_block(size_type n) {
+        if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("ordered map too large");
+        void* raw = allocate(head_size() + std::size_t{n} * sizeof(value_type), block_align());
+        FreeRoom* const free = block_ != nullptr ? block_->free : nullptr;
+        block_ = ::new (raw) BlockHead{block_, static_cast<std::uint32_t>(n), 0, free};
+    }
+    // The room for one new entry: a free room, else the newest block's
+    // next, after a new block as large as the map so far (two entries at
+    // least) when it has none.
+    value_type* take_slot() {
+        if constexpr (can_link()) {
+            if (block_ != nullptr && block_->free != nullptr) {
+                FreeRoom* const room = block_->free;
+                block_->free = room->next;
+                room->~FreeRoom();
+                return reinterpret_cast<value_type*>(room);
+            }
+        }
+        if (room_left() == 0) make_block(std::max<size_type>(size_, 2));
+        return slots_of(block_) + block_->used++;
+    }
+    // Hands the room of a destroyed entry to the list of free rooms.
+    void free_room(value_type* room) noexcept {
+        if constexpr (can_link()) block_->free = ::new (static_cast<void*>(room)) FreeRoom{block_->free};
     }
 
     // The capacity of the order after it is used up: 2c + 1, an odd number
@@ -451,69 +525,82 @@ private:
         capacity_ = static_cast<std::uint32_t>(n);
     }
 
-    // Appends a new entry built from `args` in `slot` of the block, or in an
-    // allocation of its own when `slot` is null.  A throwing constructor (or
-    // a failing index) leaves the entries as they were.
+    // Appends a new entry built from `args` in the room take_slot() gives.
+    // A throwing constructor (or a failing index) leaves the entries as they
+    // were.
     template <typename... Args>
-    iterator append_at(value_type* slot, Args&&... args) {
+    iterator append_at(Args&&... args) {
         if (size_ == capacity_) grow(next_capacity());
-        void* room = slot != nullptr ? static_cast<void*>(slot) : allocate(sizeof(value_type), own_align());
+        value_type* const room = take_slot();
         value_type* made = nullptr;
         try {
-            made = ::new (room) value_type(std::forward<Args>(args)...);
+            made = ::new (static_cast<void*>(room)) value_type(std::forward<Args>(args)...);
         } catch (...) {
-            if (slot == nullptr) deallocate(room, own_align());
+            free_room(room);
             throw;
         }
-        order_[size_++] = reinterpret_cast<std::uintptr_t>(made) | (slot == nullptr ? kOwn : 0);
+        order_[size_++] = reinterpret_cast<std::uintptr_t>(made);
         try {
             if (index_) {
-                index_->emplace(std::cref(made->first), size_ - 1);
+                if (table_size(size_) > index_->slots.size()) {
+                    rebuild_index(2 * size_type{size_});
+                } else {
+                    place(*index_, size_ - 1);
+                }
             } else if (size_ > kLinear) {
-                auto index = std::make_unique<Index>();
-                index->reserve(std::max(size_type{capacity_}, 2 * size_type{size_}));
-                for (size_type i = 0; i < size_; ++i) index->emplace(std::cref(entry(i)->first), i);
-                index_ = std::move(index);
+                rebuild_index(std::max(size_type{capacity_}, 2 * size_type{size_}));
             }
         } catch (...) {
             --size_;
             destroy(order_[size_]);
+            free_room(made);
             throw;
         }
         return begin() + static_cast<difference_type>(size_ - 1);
     }
 
-    // Destroys the entry of `word` (and frees its allocation if it has one).
-    static void destroy(std::uintptr_t word) noexcept {
-        value_type* const e = entry_at(word);
-        e->~value_type();
-        if ((word & kOwn) != 0) deallocate(e, own_align());
-    }
+    // Destroys the entry of `word` (its room stays with its block).
+    static void destroy(std::uintptr_t word) noexcept { entry_at(word)->~value_type(); }
 
     void erase_at(size_type pos) {
         const std::uintptr_t word = order_[pos];
-        if (index_) index_->erase(std::cref(entry_at(word)->first));
+        if (index_) {
+            // Out goes the entry's slot; each later entry's slot, found by
+            // its position while the order is still as it was, takes the
+            // position it is about to move to (in ascending order, so a
+            // slot already lowered is never taken for a later one).
+            free_slot(*index_, slot_of(*index_, pos), *this);
+            for (size_type i = pos + 1; i < size_; ++i)
+                index_->slots[slot_of(*index_, i)] = static_cast<std::uint32_t>(i);
+        }
         std::memmove(order_ + pos, order_ + pos + 1, (size_ - pos - 1) * sizeof(std::uintptr_t));
         --size_;
         destroy(word);
-        if (index_) {
-            for (size_type i = pos; i < size_; ++i) index_->at(std::cref(entry(i)->first)) = i;
-        }
+        free_room(entry_at(word));
     }
 
-    // Destroys the entries (in order) and frees the order and the block;
+    // Destroys the entries (in order) and frees the order and the blocks;
     // leaves the members to the caller.
     void release() noexcept {
         for (size_type i = 0; i < size_; ++i) destroy(order_[i]);
         ::operator delete(order_);
-        if (block_ != nullptr) deallocate(block_, alignof(value_type));
+        for (BlockHead* b = block_; b != nullptr;) {
+            BlockHead* const next = b->next;
+            b->~BlockHead();
+            deallocate(b, block_align());
+            b = next;
+        }
     }
 
     // Position of `key` in insertion order, or size() when it is absent.
     size_type position(const K& key) const {
         if (index_) {
-            auto it = index_->find(std::cref(key));
-            return it == index_->end() ? size_ : it->second;
+            const Index& index = *index_;
+            for (std::size_t i = home(Hash{}(key), index.mask);; i = (i + 1) & index.mask) {
+                const std::uint32_t held = index.slots[i];
+                if (held == 0) return size_;
+                if (entry(held - 1)->first == key) return held - 1;
+            }
         }
         for (size_type i = 0; i < size_; ++i) {
             if (entry(i)->first == key) return i;
@@ -522,13 +609,13 @@ private:
     }
 
     // The order of the entries, their number and the room in the order, the
-    // block, and the index (only in a map that has held more than kLinear
+    // newest block, and the index (only in a map that has held more than kLinear
     // entries), which maps the key stored in an entry (so keys are not
     // stored twice) to the entry's position.
     std::uintptr_t* order_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
-    value_type* block_ = nullptr;
+    BlockHead* block_ = nullptr;
     std::unique_ptr<Index> index_;
 };
 

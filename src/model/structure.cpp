@@ -1,9 +1,10 @@
 #include "model/structure.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -190,17 +191,22 @@ Support::Support(int node, SupportKind kind, double angle_deg, std::set<std::str
     : f_{node, std::move(kind), angle_deg, std::move(released)} {}
 
 std::vector<std::string> Support::components() const {
-    std::vector<std::string_view> base;
+    std::array<std::string_view, 3> base{};
+    std::size_t count = 0;
     if (f_.kind == support_kind::FIXED) {
         base = {component::RX, component::RY, component::MZ};
+        count = 3;
     } else if (f_.kind == support_kind::PIN) {
         base = {component::RX, component::RY};
+        count = 2;
     } else {
         base = {component::RN};
+        count = 1;
     }
     std::vector<std::string> out;
-    for (auto name : base) {
-        std::string s(name);
+    out.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string s(base[k]);
         if (!f_.released.contains(s)) out.push_back(std::move(s));
     }
     return out;
@@ -416,14 +422,20 @@ std::vector<Member> StructuralModel::members_at(int node_id) const {
 }
 
 std::vector<int> StructuralModel::used_node_ids() const {
-    std::unordered_set<int> used;
+    // The members' end joints as a sorted list (two blocks in all, where a
+    // hash set took one a joint).
+    std::vector<int> used;
+    used.reserve(2 * f_.members.size());
     for (const auto& m : f_.members) {
-        used.insert(m.i());
-        used.insert(m.j());
+        used.push_back(m.i());
+        used.push_back(m.j());
     }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
     std::vector<int> out;
+    out.reserve(std::min(used.size(), f_.nodes.size()));
     for (const auto& n : f_.nodes) {
-        if (used.contains(n.id())) out.push_back(n.id());
+        if (std::binary_search(used.begin(), used.end(), n.id())) out.push_back(n.id());
     }
     return out;
 }

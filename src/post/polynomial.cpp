@@ -1,6 +1,7 @@
 #include "post/polynomial.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -88,10 +89,26 @@ Poly Poly::of(std::vector<double>&& coefficients) {
 
 Poly Poly::shifted_power(double a, int n, double k) {
     if (n < 0) return Poly();
-    const std::vector<double> binom = binomial_row(n);
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i) {
-        c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * std::pow(-a, n - i);
+    if (n <= 63) {
+        // The row of binomial_row(n), built in place: each row from the one
+        // before it, right to left, in the same exact integers.
+        std::array<std::uint64_t, 64> row{};
+        row[0] = 1;
+        for (int r = 1; r <= n; ++r) {
+            row[static_cast<std::size_t>(r)] = 1;
+            for (int i = r - 1; i >= 1; --i)
+                row[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i) - 1];
+        }
+        for (int i = 0; i <= n; ++i) {
+            const double binom = static_cast<double>(row[static_cast<std::size_t>(i)]);
+            c[static_cast<std::size_t>(i)] = (k * binom) * std::pow(-a, n - i);
+        }
+    } else {
+        const std::vector<double> binom = binomial_row(n);
+        for (int i = 0; i <= n; ++i) {
+            c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * std::pow(-a, n - i);
+        }
     }
     return Poly(detail::trim(std::move(c)));
 }
@@ -111,6 +128,7 @@ Poly Poly::integral() const {
 
 Poly Poly::derivative() const {
     std::vector<double> out;
+    out.reserve(std::max<std::size_t>(c_.size(), 2) - 1);
     for (std::size_t i = 1; i < c_.size(); ++i) out.push_back(static_cast<double>(i) * c_[i]);
     if (out.empty()) out.push_back(0.0);
     return Poly(detail::trim(std::move(out)));
@@ -242,14 +260,16 @@ std::vector<double> Piecewise::from_breaks(const std::vector<double>& breaks, do
     vals.push_back(round_decimals(L, 12));
     vals = sorted_distinct(std::move(vals));
 
+    // Values closer than the gap to the last one kept are merged into it,
+    // kept in place at the front of the list.
     const double gap = 1e-9 * std::max(1.0, L);
-    std::vector<double> out;
-    out.reserve(vals.size());
-    for (double v : vals) {
-        if (out.empty() || v - out.back() > gap) out.push_back(v);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < vals.size(); ++k) {
+        if (kept == 0 || vals[k] - vals[kept - 1] > gap) vals[kept++] = vals[k];
     }
-    out.back() = L;
-    return out;
+    vals.resize(kept);
+    vals.back() = L;
+    return vals;
 }
 
 double Piecewise::L() const {
@@ -375,6 +395,10 @@ Piecewise Piecewise::derivative() const {
 
 std::vector<Point> Piecewise::samples(int per_piece) const {
     std::vector<Point> out;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < pieces_.size() && k + 1 < breaks_.size(); ++k)
+        count += static_cast<std::size_t>(std::max(2, pieces_[k].degree() > 1 ? per_piece : 2));
+    out.reserve(count);
     for (std::size_t k = 0; k < pieces_.size() && k + 1 < breaks_.size(); ++k) {
         const Poly& p = pieces_[k];
         const double x0 = breaks_[k];
@@ -389,8 +413,18 @@ std::vector<Point> Piecewise::samples(int per_piece) const {
 }
 
 double Piecewise::max_abs() const {
+    // The points of samples(9), read as they are made.
     double best = 0.0;
-    for (const Point& s : samples(9)) best = std::max(best, std::fabs(s.second));
+    for (std::size_t k = 0; k < pieces_.size() && k + 1 < breaks_.size(); ++k) {
+        const Poly& p = pieces_[k];
+        const double x0 = breaks_[k];
+        const double x1 = breaks_[k + 1];
+        const int n = std::max(2, p.degree() > 1 ? 9 : 2);
+        for (int j = 0; j < n; ++j) {
+            const double x = x0 + ((x1 - x0) * static_cast<double>(j)) / static_cast<double>(n - 1);
+            best = std::max(best, std::fabs(p(x)));
+        }
+    }
     return best;
 }
 
@@ -418,6 +452,7 @@ std::vector<double> Piecewise::zeros() const {
 
 std::vector<Point> Piecewise::extrema() const {
     std::vector<Point> out;
+    out.reserve(2 * breaks_.size() + 2 * pieces_.size());
     for (double x : breaks_) {
         out.emplace_back(x, (*this)(x, Side::Left));
         out.emplace_back(x, (*this)(x, Side::Right));

@@ -256,9 +256,11 @@ const List& list_or_empty(const Value& record, const char* key) {
     return v != nullptr && v->is_list() ? v->as_list() : empty;
 }
 
-// A record's value under `key`, null when absent.
-Value field_or_null(const Value& record, const char* key) {
-    return record.is_map() ? record.get_or(key, Value()) : Value();
+// A record's value under `key`, null when absent (read in place).
+const Value& field_or_null(const Value& record, const char* key) {
+    static const Value null;
+    const Value* v = record.is_map() ? record.find(key) : nullptr;
+    return v != nullptr ? *v : null;
 }
 
 Value filtered(const List& items, const auto& keep) {
@@ -319,7 +321,7 @@ std::string reactions_drawn_text(const core::Value& reactions) {
     std::vector<std::string> drawn;
     if (reactions.is_list())
         for (const Value& r : reactions.as_list()) {
-            const Value label = field_or_null(r, K::LABEL), value = field_or_null(r, K::VALUE);
+            const Value &label = field_or_null(r, K::LABEL), &value = field_or_null(r, K::VALUE);
             if (!label.is_text() || label.as_text().find(" = ") == std::string::npos) continue;
             // A zero draws no arrow; one that rounds to zero is stated as zero by the text's sums.
             if (!value.is_number() || value.as_number() == 0.0 || label.as_text().find(" = 0 ") != std::string::npos)
@@ -340,9 +342,9 @@ namespace {
 Value values_kept(const Value& reactions, const std::set<std::string>& keep) {
     List out = reactions.is_list() ? reactions.as_list() : List{};
     for (Value& r : out) {
-        const Value key = field_or_null(r, K::KEY);
+        const Value& key = field_or_null(r, K::KEY);
         if (key.is_text() && keep.contains(key.as_text())) continue;
-        const Value label = field_or_null(r, K::LABEL);
+        const Value& label = field_or_null(r, K::LABEL);
         if (!label.is_text()) continue;
         const std::string text = label.as_text();
         if (const auto eq = text.find(" = "); eq != std::string::npos) r[K::LABEL] = Value(text.substr(0, eq));
@@ -444,6 +446,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     }
 
     schema::FigureScene scene;
+    scene.reserve(8 + options.extra.size());
     scene.share(K::NODES, nodes_);
     scene.share(K::MEMBERS, members_);
     scene.share(K::SUPPORTS, supports_);
@@ -460,6 +463,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
     }
     if (!options.styles.empty() || options.other_style != K::STYLE_NORMAL) {
         Map styled;
+        styled.reserve(options.styles.size());
         for (const auto& [id, style] : options.styles) {
             const auto name = names_.find(id);
             if (name != names_.end()) styled.insert_or_assign(name->second, Value(style));
@@ -813,7 +817,7 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
 std::string diagram_values_text(const core::Value& diagram) {
     std::vector<std::string> parts;
     for (const Value& entry : list_or_empty(diagram, K::MEMBERS)) {
-        const Value i = field_or_null(entry, K::I), j = field_or_null(entry, K::J);
+        const Value &i = field_or_null(entry, K::I), &j = field_or_null(entry, K::J);
         const std::string ni = i.is_text() ? i.as_text() : i.str(), nj = j.is_text() ? j.as_text() : j.str();
         double length = 0.0;
         for (const Value& p : list_or_empty(entry, K::POINTS))
@@ -823,7 +827,7 @@ std::string diagram_values_text(const core::Value& diagram) {
         for (const Value& label : list_or_empty(entry, K::LABELS)) {
             const double x = field_or_null(label, K::X).as_number();
             std::vector<std::string>& texts = at[core::num::round_to(x, 4)];
-            const std::string text = field_or_null(label, K::TEXT).as_text();
+            const std::string& text = field_or_null(label, K::TEXT).as_text();
             if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
         }
         if (at.empty()) continue;
@@ -856,7 +860,7 @@ std::string diagram_values_text(const core::Value& diagram) {
     // A sentence a reader can take in: past a few dozen members the list
     // would run for pages (the member-end forces give the end values).
     if (parts.empty() || parts.size() > DIAGRAM_VALUES_MAX_MEMBERS) return {};
-    const Value unit = field_or_null(diagram, K::UNIT);
+    const Value& unit = field_or_null(diagram, K::UNIT);
     std::string out = "The diagram marks these values";
     if (unit.is_text() && !unit.as_text().empty()) out += " (" + unit.as_text() + ")";
     out += ": ";
@@ -866,12 +870,12 @@ std::string diagram_values_text(const core::Value& diagram) {
 
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene) {
     std::vector<std::pair<std::string, core::Value>> out;
-    const Value diagram = field_or_null(scene, K::DIAGRAM);
+    const Value& diagram = field_or_null(scene, K::DIAGRAM);
     const List& entries = list_or_empty(diagram, K::MEMBERS);
     const List& member_records = list_or_empty(scene, K::MEMBERS);
 
     for (const Value& entry : entries) {
-        const Value member_key = field_or_null(entry, K::MEMBER);
+        const Value& member_key = field_or_null(entry, K::MEMBER);
         // The last member record with this key.
         const auto rec =
             std::find_if(member_records.rbegin(), member_records.rend(),
@@ -879,7 +883,7 @@ std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const c
         if (rec == member_records.rend()) continue;
         const std::array<Value, 2> ends{field_or_null(*rec, K::I), field_or_null(*rec, K::J)};
         const auto at_end = [&ends](const Value& item, const char* key) {
-            const Value v = field_or_null(item, key);
+            const Value& v = field_or_null(item, key);
             return v == ends[0] || v == ends[1];
         };
 

@@ -132,6 +132,8 @@ public:
 
     bool contains(const std::string& key) const { return entries_.contains(key); }
     std::size_t size() const { return entries_.size(); }
+    // Room for `n` entries in all (what is added later needs no more).
+    void reserve(std::size_t n) { entries_.reserve(n); }
     // The entry of `key`, or nullptr when absent.
     const core::Value* find(const std::string& key) const;
     // The entry of `key`; core::KeyError when absent.

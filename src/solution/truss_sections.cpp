@@ -140,6 +140,9 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
     CoefTexts& coef = texts != nullptr ? *texts : own;
     const std::vector<std::string> unknowns = solved.keys();
     std::vector<double> exact, printed, half;
+    exact.reserve(solved.size());
+    printed.reserve(solved.size());
+    half.reserve(solved.size());
     for (const auto& [symbol, force] : solved) {
         const numbers::ReadBack shown = numbers::read_back(num(force));
         exact.push_back(force);
@@ -156,6 +159,7 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
     // The rows that hold an unknown, as printed with `digits` figures.
     const auto rows = [&](int digits) {
         std::vector<std::pair<std::vector<double>, double>> out;
+        out.reserve(std::min(axes.size(), ext.size()));
         for (std::size_t a = 0; a < axes.size() && a < ext.size(); ++a) {
             std::vector<double> row(unknowns.size(), 0.0);
             double rhs = std::abs(ext[a]) > 1e-12 ? -read(coef(ext[a], 2, digits)) : 0.0;
@@ -176,12 +180,14 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
         return out;
     };
     const auto holds = [&](int digits) {
-        const auto rs = rows(digits);
+        auto rs = rows(digits);
         if (rs.size() == unknowns.size()) {
             std::vector<std::vector<double>> a;
             std::vector<double> b;
-            for (const auto& [row, rhs] : rs) {
-                a.push_back(row);
+            a.reserve(rs.size());
+            b.reserve(rs.size());
+            for (auto& [row, rhs] : rs) {
+                a.push_back(std::move(row));
                 b.push_back(rhs);
             }
             return numbers::solves_to(a, b, exact, printed, half);
@@ -245,6 +251,7 @@ core::Value pair_value(double a, double b) { return core::Value(core::Value::Lis
 
 core::Value force_entry(double ux, double uy, std::string text, std::string_view kind) {
     core::Value::Map m;
+    m.reserve(3);
     m.insert_or_assign(sk::VEC, pair_value(ux, uy));
     m.insert_or_assign(sk::TEXT, core::Value(std::move(text)));
     m.insert_or_assign(sk::KIND, core::Value(kind));
@@ -325,8 +332,10 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
     for (const int id : info.unknowns) styles[id] = sk::STYLE_HIGHLIGHT;
 
     core::Value::List members;
+    members.reserve(info.members.size());
     for (const JointMember& jm : info.members) {
         core::Value::Map e;
+        e.reserve(5);
         e.insert_or_assign(sk::MEMBER, core::Value(ctx.labels.m(jm.member)));
         e.insert_or_assign(sk::ANGLE_DEG, core::Value(jm.angle_deg));
         e.insert_or_assign(sk::KNOWN, jm.known ? core::Value(*jm.known) : core::Value());
@@ -340,6 +349,7 @@ schema::FigureScene joint_scene(const builder::Ctx& ctx, const JointEntry& info,
         members.emplace_back(std::move(e));
     }
     core::Value::Map record;
+    record.reserve(3);
     record.insert_or_assign(sk::NODE, core::Value(ctx.labels.n(joint)));
     record.insert_or_assign(sk::MEMBERS, core::Value(std::move(members)));
     record.insert_or_assign(sk::JOINT_FORCES, core::Value(std::move(forces)));

@@ -111,7 +111,10 @@ LocalLoads local_loads(const StructuralModel& model, int member_id,
     std::vector<MemberLoad> loads = model.loads_on(member_id);
     loads.insert(loads.end(), extra.begin(), extra.end());
 
-    std::vector<double> candidates{0.0, L};
+    std::vector<double> candidates;
+    candidates.reserve(2 + 2 * loads.size());
+    candidates.push_back(0.0);
+    candidates.push_back(L);
     for (const MemberLoad& load : loads) {
         if (is_distributed_kind(load.kind())) {
             candidates.push_back(load.a());
@@ -121,8 +124,9 @@ LocalLoads local_loads(const StructuralModel& model, int member_id,
     const std::vector<double> t = Piecewise::from_breaks(candidates, L);
     const std::size_t n = t.empty() ? 0 : t.size() - 1;
 
-    std::vector<Poly> along_x(n, Poly::of(0.0));
-    std::vector<Poly> along_y(n, Poly::of(0.0));
+    // Zero pieces (Poly() is the zero polynomial Poly::of(0.0) gives).
+    std::vector<Poly> along_x(n);
+    std::vector<Poly> along_y(n);
     std::vector<PointLoad> points;
     std::vector<CoupleLoad> couples;
 

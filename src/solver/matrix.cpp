@@ -361,6 +361,10 @@ std::optional<SparseBasis> sparse_basis(const Assembled& s) {
 // The member results from the solved displacement vector.
 void member_results(const Assembled& s, const Vector& d, MatrixResult& result) {
     const Index per = s.per;
+    result.displacements.reserve(result.displacements.size() + s.used.size());
+    result.axial.reserve(result.axial.size() + s.members.size());
+    result.end_forces.reserve(result.end_forces.size() + s.members.size());
+    if (per != 2) result.end_rotations.reserve(result.end_rotations.size() + 2 * s.members.size());
     for (int id : s.used) {
         const Index k = s.index.at(id);
         result.displacements.insert_or_assign(

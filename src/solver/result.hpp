@@ -116,6 +116,7 @@ struct EndForces {
     // that the member-field builder takes).
     core::OrderedMap<std::string, double> as_map() const {
         core::OrderedMap<std::string, double> m;
+        m.reserve(6);
         m.insert_or_assign("N_i", N_i);
         m.insert_or_assign("V_i", V_i);
         m.insert_or_assign("M_i", M_i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -380,6 +381,60 @@ TEST(OrderedMap, ChurnKeepsContentsAndOrder) {
         EXPECT_EQ(keys.back(), 2 * (n + 499) + 1);
         EXPECT_EQ(keys[keys.size() - 2], 2 * (n + 499));
     }
+}
+
+// A map that loses and gains entries over and over keeps to the room it
+// has: every new entry takes the room of an erased one, so its entries stay
+// at a bounded set of addresses however long it churns.
+TEST(OrderedMap, ChurnReusesTheRoomOfErasedEntries) {
+    for (const int n : {1, 5, 24}) {
+        SCOPED_TRACE(n);
+        OrderedMap<int, std::string> m;
+        for (int k = 0; k < n; ++k) m[k] = std::to_string(k);
+        std::set<const void*> rooms;
+        for (const auto& entry : m) rooms.insert(&entry);
+        for (int k = n; k < n + 2000; ++k) {
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(k % m.size()));
+            m.try_emplace(k, std::to_string(k));
+            rooms.insert(&*m.find(k));
+        }
+        EXPECT_EQ(rooms.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(m.at(n + 1999), std::to_string(n + 1999));
+    }
+}
+
+// Seeded insertions and erasures of clustered integer keys through a map
+// past the size at which it keeps a hash index, against a plain list of
+// the keys in order: every key is found at its place, and every erased key
+// is gone.
+TEST(OrderedMap, RandomChurnAgreesWithAPlainList) {
+    std::uint64_t state = 84;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>(state >> 33);
+    };
+    OrderedMap<int, int> m;
+    std::vector<int> order;
+    for (int step = 0; step < 6000; ++step) {
+        const int key = next() % 300;
+        const auto at = std::find(order.begin(), order.end(), key);
+        if (next() % 3 != 0) {
+            m.insert_or_assign(key, key * 7);
+            if (at == order.end()) order.push_back(key);
+        } else {
+            ASSERT_EQ(m.erase(key), at == order.end() ? 0u : 1u);
+            if (at != order.end()) order.erase(at);
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(m.keys(), order) << step;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                ASSERT_EQ(m.find(order[i]) - m.begin(), static_cast<std::ptrdiff_t>(i)) << step;
+            for (int k = 0; k < 300; ++k)
+                ASSERT_EQ(m.contains(k), std::find(order.begin(), order.end(), k) != order.end()) << step;
+        }
+    }
+    EXPECT_GT(order.size(), 16u);
 }
 
 TEST(OrderedMap, CopySwapAndClearKeepEachMapItsOwn) {

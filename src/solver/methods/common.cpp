@@ -338,7 +338,9 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
     for (const ReactionEntry& r : result.reactions) reactions_at[r.node].push_back(&r);
     const std::vector<const ReactionEntry*> no_reactions;
 
-    for (int joint : model.used_node_ids()) {
+    const std::vector<int> used = model.used_node_ids();
+    rows.reserve(used.size());
+    for (int joint : used) {
         const auto found = members_at.find(joint);
         if (found == members_at.end()) continue;
         const std::vector<const Member*>& members = found->second;
@@ -379,6 +381,7 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
         if (is_truss(kind)) gm = 0.0;
         const bool ok = std::max(std::abs(gx), std::abs(gy)) <= tol_f && std::abs(gm) <= tol_m;
         core::Value::Map row;
+        row.reserve(5);
         row.insert_or_assign("node", core::Value(joint));
         row.insert_or_assign("fx", core::Value(gx));
         row.insert_or_assign("fy", core::Value(gy));
@@ -387,7 +390,7 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
         rows.emplace_back(std::move(row));
         all_ok = all_ok && ok;
     }
-    return {rows, all_ok};
+    return {std::move(rows), all_ok};
 }
 
 std::pair<core::Value::List, bool> _hinge_checks(const StructuralModel& model,
@@ -409,6 +412,7 @@ std::pair<core::Value::List, bool> _hinge_checks(const StructuralModel& model,
             const double M = end[0] == 'i' ? ef.M_i : ef.M_j;
             const bool ok = std::abs(M) <= tol_m;
             core::Value::Map row;
+            row.reserve(4);
             row.insert_or_assign("member", core::Value(m.id()));
             row.insert_or_assign("end", core::Value(end));
             row.insert_or_assign("M", core::Value(M));
@@ -417,7 +421,7 @@ std::pair<core::Value::List, bool> _hinge_checks(const StructuralModel& model,
             all_ok = all_ok && ok;
         }
     }
-    return {rows, all_ok};
+    return {std::move(rows), all_ok};
 }
 
 core::Value equilibrium_checks(const StructuralModel& model, const AnalysisResult& result,

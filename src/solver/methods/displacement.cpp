@@ -344,6 +344,7 @@ core::Value matrix_value(const std::vector<std::vector<double>>& rows) {
 
 std::vector<std::vector<double>> matrix_from_value(const core::Value& v) {
     std::vector<std::vector<double>> out;
+    out.reserve(v.as_list().size());
     for (const core::Value& row : v.as_list()) {
         core::cancel::check();  // a row of a large frame's equations each
         out.push_back(reals_from_value(row));
@@ -360,12 +361,14 @@ core::Value ids_value(const std::vector<int>& ids) {
 
 std::vector<int> ids_from_value(const core::Value& v) {
     std::vector<int> out;
+    out.reserve(v.as_list().size());
     for (const core::Value& x : v.as_list()) out.push_back(static_cast<int>(x.as_int()));
     return out;
 }
 
 core::Value end_map_value(const EndMap& m) {
     core::Value::Map out;
+    out.reserve(m.size());
     std::size_t k = 0;
     for (const auto& [end, value] : m) {
         if (++k % 1024 == 0) core::cancel::check();
@@ -376,6 +379,7 @@ core::Value end_map_value(const EndMap& m) {
 
 EndMap end_map_from_value(const core::Value& v) {
     EndMap out;
+    out.reserve(v.as_map().size());
     std::size_t k = 0;
     for (const auto& [key, value] : v.as_map()) {
         if (++k % 1024 == 0) core::cancel::check();
@@ -386,6 +390,7 @@ EndMap end_map_from_value(const core::Value& v) {
 
 core::Value id_reals_value(const core::OrderedMap<int, double>& m) {
     core::Value::Map out;
+    out.reserve(m.size());
     std::size_t k = 0;
     for (const auto& [id, value] : m) {
         if (++k % 1024 == 0) core::cancel::check();
@@ -396,6 +401,7 @@ core::Value id_reals_value(const core::OrderedMap<int, double>& m) {
 
 core::OrderedMap<int, double> id_reals_from_value(const core::Value& v) {
     core::OrderedMap<int, double> out;
+    out.reserve(v.as_map().size());
     for (const auto& [key, value] : v.as_map()) {
         out.insert_or_assign(parse_id_key(key), value.as_number());
     }
@@ -404,12 +410,14 @@ core::OrderedMap<int, double> id_reals_from_value(const core::Value& v) {
 
 core::Value index_map_value(const IndexMap& m) {
     core::Value::Map out;
+    out.reserve(m.size());
     for (const auto& [id, index] : m) out.insert_or_assign(id_key(id), core::Value(index));
     return core::Value(std::move(out));
 }
 
 IndexMap index_map_from_value(const core::Value& v) {
     IndexMap out;
+    out.reserve(v.as_map().size());
     for (const auto& [key, value] : v.as_map()) {
         out.insert_or_assign(parse_id_key(key), static_cast<int>(value.as_int()));
     }
@@ -418,6 +426,7 @@ IndexMap index_map_from_value(const core::Value& v) {
 
 core::Value moments_value(const EndMoments& m) {
     core::Value::Map out;
+    out.reserve(m.size());
     std::size_t k = 0;
     for (const auto& [id, pair] : m) {
         if (++k % 1024 == 0) core::cancel::check();
@@ -436,6 +445,7 @@ std::pair<double, double> pair_from_value(const core::Value& v) {
 
 core::Value form_value(const LinearForm& f) {
     core::Value::Map coef;
+    coef.reserve(f.coef.size());
     for (const auto& [k, c] : f.coef) coef.insert_or_assign(id_key(k), real_value(c));
     return core::Value(core::Value::List{core::Value(std::move(coef)), real_value(f.constant)});
 }
@@ -456,6 +466,7 @@ core::Value pair_value(double a, double b) {
 
 EndMoments moments_from_value(const core::Value& v) {
     EndMoments out;
+    out.reserve(v.as_map().size());
     for (const auto& [key, value] : v.as_map()) {
         out.insert_or_assign(parse_id_key(key), pair_from_value(value));
     }

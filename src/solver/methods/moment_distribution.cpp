@@ -288,6 +288,7 @@ core::Value rows_value(const std::vector<TableRow>& rows) {
     for (const TableRow& row : rows) {
         core::cancel::check();
         core::Value::Map m;
+        m.reserve(2);
         m.insert_or_assign("label", core::Value(row.label));
         m.insert_or_assign("values", dp::end_map_value(row.values));
         out.emplace_back(std::move(m));
@@ -297,6 +298,7 @@ core::Value rows_value(const std::vector<TableRow>& rows) {
 
 std::vector<TableRow> rows_from_value(const core::Value& v) {
     std::vector<TableRow> out;
+    out.reserve(v.as_list().size());
     for (const core::Value& row : v.as_list()) {
         core::cancel::check();
         out.push_back(

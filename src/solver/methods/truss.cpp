@@ -1,6 +1,7 @@
 #include "solver/methods/truss.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -530,8 +531,10 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
     while (known.size() < member_count) {
         if (open.empty()) break;
         const int joint = open.begin()->id;
+        const std::vector<const Member*>& here_members = at_joint[joint];
         std::vector<int> unknowns;
-        for (const Member* m : at_joint[joint]) {
+        unknowns.reserve(2);
+        for (const Member* m : here_members) {
             if (!known.contains(m->id())) unknowns.push_back(m->id());
         }
         const Pair load = loads_at.contains(joint) ? loads_at.at(joint) : Pair{0.0, 0.0};
@@ -544,9 +547,9 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         entry.unknowns = std::move(unknowns);
         entry.load = load;
         entry.reaction = reaction;
-        core::OrderedMap<int, Pair> dir;
+        entry.members.reserve(here_members.size());
         const Node& here = model.node(joint);
-        for (const Member* member : at_joint[joint]) {
+        for (const Member* member : here_members) {
             const Member& m = *member;
             const Node& far = model.node(far_joint(m, joint));
             const double dx = far.x() - here.x();
@@ -562,29 +565,36 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
                 bx -= N * c;
                 by -= N * s;
             }
-            dir.insert_or_assign(m.id(), Pair{c, s});
             entry.members.push_back(rec);
         }
+        // The direction (c, s) of a member at this joint.
+        const auto dir = [&entry](int id) {
+            for (const JointMember& rec : entry.members)
+                if (rec.member == id) return Pair{rec.c, rec.s};
+            throw core::KeyError(core::num::integer(id));
+        };
 
-        std::vector<double> forces;
+        std::array<double, 2> forces{};
+        std::size_t solved = 0;
         if (entry.unknowns.size() == 1) {
-            const auto [c, s] = dir.at(entry.unknowns[0]);
-            forces.push_back(std::abs(c) >= std::abs(s) ? bx / c : by / s);
+            const auto [c, s] = dir(entry.unknowns[0]);
+            forces[solved++] = std::abs(c) >= std::abs(s) ? bx / c : by / s;
         } else {
-            const auto [c1, s1] = dir.at(entry.unknowns[0]);
-            const auto [c2, s2] = dir.at(entry.unknowns[1]);
+            const auto [c1, s1] = dir(entry.unknowns[0]);
+            const auto [c2, s2] = dir(entry.unknowns[1]);
             if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
             core::linalg::Matrix A(2, 2);
             A << c1, c2, s1, s2;
             core::linalg::Vector b(2);
             b << bx, by;
             const core::linalg::Vector x = core::linalg::solve(A, b);
-            forces.push_back(x(0));
-            forces.push_back(x(1));
+            forces[solved++] = x(0);
+            forces[solved++] = x(1);
         }
         open.erase(place.at(joint));
         done.insert(joint);
-        for (std::size_t k = 0; k < forces.size(); ++k) {
+        entry.solution.reserve(solved);
+        for (std::size_t k = 0; k < solved; ++k) {
             known.insert_or_assign(entry.unknowns[k], forces[k]);
             entry.solution.insert_or_assign(entry.unknowns[k], forces[k]);
             now_known(entry.unknowns[k]);
@@ -1151,7 +1161,11 @@ std::vector<int> default_cut(const StructuralModel& model) {
             }
             std::vector<std::size_t> thirds;
             std::vector<std::uint64_t> marks;
-            std::unordered_map<std::uint64_t, std::size_t> last_with;
+            // The members but `a` by (mark, position), and whether a later
+            // one than each has its mark.
+            std::vector<std::pair<std::uint64_t, std::size_t>> by_mark;
+            by_mark.reserve(n);
+            std::vector<char> mark_later(n, 0);
             for (std::size_t a = 0; a + 2 < n; ++a) {
                 // A pair with a third member leaves the truss without `a`
                 // whole, and neither b nor the third alone parts that, but
@@ -1159,16 +1173,17 @@ std::vector<int> default_cut(const StructuralModel& model) {
                 // leave b within one part): so a later member has b's mark.
                 // Any other pair has no third to test.
                 if (!tester.marks_without(a, marks)) continue;
-                last_with.clear();
+                by_mark.clear();
                 for (std::size_t c = 0; c < n; ++c) {
-                    if (c != a) last_with[marks[c]] = c;
+                    if (c != a) by_mark.emplace_back(marks[c], c);
                 }
-                const auto later = [&](std::uint64_t mark, std::size_t b) {
-                    const auto it = last_with.find(mark);
-                    return it != last_with.end() && it->second > b;
-                };
+                std::sort(by_mark.begin(), by_mark.end());
+                std::fill(mark_later.begin(), mark_later.end(), 0);
+                for (std::size_t k = 0; k + 1 < by_mark.size(); ++k) {
+                    if (by_mark[k + 1].first == by_mark[k].first) mark_later[by_mark[k].second] = 1;
+                }
                 for (std::size_t b = a + 1; b + 1 < n; ++b) {
-                    if (!later(marks[b], b)) continue;
+                    if (mark_later[b] == 0) continue;
                     if (held) {
                         // Skip the pair when no third member can bring it nearer.
                         bool hope = false;
