@@ -376,8 +376,18 @@ TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
     host = std::make_unique<PracticeHost>(tk, loaded_beam(), "classical_equilibrium");
     viewer = ui_tk::show(*host, tk.root());
     tk.update();
-    // Workers started from here on wait for the gate.
+    // Workers started from here on wait for the gate.  The gate opens and
+    // the usual starter returns when the test ends, however it ends, so a
+    // failed assertion cannot leave a worker waiting for ever.
     auto gate = std::make_shared<std::atomic<bool>>(false);
+    struct OpenGate {
+        std::shared_ptr<std::atomic<bool>> gate;
+        void open() const {
+            gate->store(true);
+            ui_tk::solution_viewer::set_thread_starter({});
+        }
+        ~OpenGate() { open(); }
+    } const opener{gate};
     sv::set_thread_starter([gate](std::function<void()> body) {
         return std::thread([gate, body = std::move(body)] {
             while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -396,8 +406,7 @@ TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
     tk.update();
     tk.call({viewer->book, "select", viewer->practice});
     tk.update();
-    gate->store(true);
-    sv::set_thread_starter({});
+    opener.open();
     ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] { return p.ready(); }));
     tk.update();
     EXPECT_EQ(p.questions.size(), 9u);
