@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
 #include "style/controls_tk.hpp"
@@ -24,6 +25,16 @@ struct PracticePanel::Prepared {
     bool done = false;
     std::exception_ptr error;
     std::vector<solution::practice::Question> questions;
+    std::map<std::string, std::string> states;  // every question "new"
+    std::map<std::string, int> attempts;        // and none tried
+};
+
+// The pictures a drawing worker made, handed over under the mutex; none
+// when the drawing failed.
+struct PracticePanel::Drawn {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<Pictures> pictures;
 };
 
 namespace tk = platform::tk;
@@ -189,28 +200,34 @@ namespace {
 
 Obj font(int size, bool bold = false) { return style::controls::tk_font("Segoe UI", size, bold); }
 
-// `image` into a new photo of its size.
-tk::Photo photo_of(tk::Interp& tk, const platform::gfx::RgbImage& image) {
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    const std::uint32_t* words = image.words();
-    for (std::size_t k = 0, n = bytes.size() / 4; k < n; ++k) {
-        bytes[4 * k] = static_cast<std::uint8_t>(words[k] >> 16);
-        bytes[4 * k + 1] = static_cast<std::uint8_t>(words[k] >> 8);
-        bytes[4 * k + 2] = static_cast<std::uint8_t>(words[k]);
-        bytes[4 * k + 3] = 255;
-    }
-    tk::Photo photo = tk.photo();
-    photo.put_rgba(bytes.data(), w, h, w * 4);
-    return photo;
-}
-
 void destroy_children(tk::Interp& tk, const Widget& w) {
     for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tk.call({"destroy", c});
 }
 
 constexpr const char* PREPARING = "Preparing questions\u2026";
+constexpr const char* DRAWING = "Drawing the figure\u2026";
+// A choice's picture: drawn 600 x 190 at this scale.
+constexpr double CHOICE_SCALE = 0.85;
+// How often a wait for a drawn picture looks again, ms.
+constexpr int DRAWN_POLL_MS = 15;
+
+// What the panel keeps for the whole tab, let go of on another thread.
+struct Kept {
+    std::vector<solution::practice::Question> questions;
+    std::map<std::string, std::string> states;
+    std::map<std::string, int> attempts, checks;
+};
+
+// Every question new and untried.
+std::pair<std::map<std::string, std::string>, std::map<std::string, int>> fresh(
+    const std::vector<solution::practice::Question>& questions) {
+    std::pair<std::map<std::string, std::string>, std::map<std::string, int>> out;
+    for (const solution::practice::Question& q : questions) {
+        out.first.emplace_hint(out.first.end(), q.key, "new");
+        out.second.emplace_hint(out.second.end(), q.key, 0);
+    }
+    return out;
+}
 constexpr const char* FAILED = "The practice questions could not be made.";
 
 // Radio buttons of a card start with no option chosen: their variable
@@ -235,6 +252,11 @@ PracticePanel::~PracticePanel() {
     prepare_job_.cancel();
     refit_job.cancel();
     list_job_.cancel();
+    drawing_job_.cancel();
+    drawings_.clear();
+    // Thousands of questions of a large frame are freed on another thread.
+    core::parallel::release_later(std::make_shared<const Kept>(
+        Kept{std::move(questions), std::move(states), std::move(attempts), std::move(checks)}));
     card_bindings_.clear();
     list_bindings_.clear();
     bindings_.clear();
@@ -243,6 +265,8 @@ PracticePanel::~PracticePanel() {
     multi_vars.clear();
     photos.clear();
     figure_photo_.reset();
+    choice_photos_.clear();
+    hint_photos_.clear();
 }
 
 Widget PracticePanel::make(const Widget& in, std::string_view stem) { return tk.unique_child(in, stem); }
@@ -269,7 +293,10 @@ void PracticePanel::build() {
     const model::structure::ModelPtr model = app.held_model();
     const engine::types::ClassificationPtr cls = app.held_classification();
     const solver::result::AnalysisResultPtr result = app.held_result();
-    if (!result) return build_practice();
+    if (!result) {
+        fresh_tallies();
+        return build_practice();
+    }
     // A large frame has thousands of questions: they are made on a worker
     // while the tab says so.
     preparing = make(parent, "preparing");
@@ -287,8 +314,11 @@ void PracticePanel::build() {
         } catch (...) {
             error = std::current_exception();
         }
+        auto [states, attempts] = fresh(qs);
         std::lock_guard lock(made->mutex);
         made->questions = std::move(qs);
+        made->states = std::move(states);
+        made->attempts = std::move(attempts);
         made->error = error;
         made->done = true;
     };
@@ -321,20 +351,20 @@ void PracticePanel::poll_questions(const std::shared_ptr<Prepared>& made) {
         return;
     }
     questions = std::move(made->questions);
+    states = std::move(made->states);
+    attempts = std::move(made->attempts);
+    checks.clear();  // read through checked(): none yet
     build_practice();
 }
 
-void PracticePanel::build_practice() {
-    std::map<std::string, std::string> fresh_states;
-    std::map<std::string, int> fresh_attempts;
-    for (const Question& q : questions) {
-        fresh_states[q.key] = "new";
-        fresh_attempts[q.key] = 0;
-    }
+void PracticePanel::fresh_tallies() {
+    auto [fresh_states, fresh_attempts] = fresh(questions);
     states = std::move(fresh_states);
     checks = fresh_attempts;
     attempts = std::move(fresh_attempts);
+}
 
+void PracticePanel::build_practice() {
     build_header();
     const Widget work = make(parent, "work");
     tk.call({"frame", work, "-background", pp::PAGE});
@@ -446,6 +476,18 @@ void PracticePanel::build_sidebar(const Widget& work) {
     tk.call({"pack", list_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     list_frame = make(list_canvas, "rows");
     tk.call({"frame", list_frame, "-background", pp::SIDEBAR});
+    // The wheel over any piece of the list scrolls it (a row made later
+    // takes the tag as it is made); Control+wheel is left to others.
+    static int lists = 0;
+    list_wheel_tag_ = "qv_practice_list_wheel" + std::to_string(++lists);
+    for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+        bindings_.push_back(tk.bind_break(Obj(list_wheel_tag_), sequence, [this](const tk::Event& e) {
+            if (e.state & 4) return false;
+            const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
+            tk.call({list_canvas, "yview", "scroll", -3 * direction, "units"});
+            return true;
+        }));
+    for (const Widget& w : {list_canvas, list_frame}) wheel_scrolls_list(w);
     const std::string item =
         tk.call({list_canvas, "create", "window", 0, 0, "-anchor", "nw", "-window", list_frame}).str();
     bindings_.push_back(tk.bind(
@@ -515,9 +557,13 @@ void PracticePanel::fit_scroll() {
         tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, width, y1 + 24})});
         for (const Widget& label : wrap_labels)
             if (tk.exists(label)) tk.call({label, "configure", "-wraplength", card_w - 70});
-        if (figure_rendered && figure_label) {
+        if (figure_label && !figure_failed_) {
             const std::pair<int, int> want = figure_size();
-            if (pp::needs_refit(*figure_rendered, want)) {
+            if (!figure_rendered && !figure_asked_) {
+                // The first box of a laid-out card: asked for at once.
+                if (width > 1) render_problem_figure();
+            } else if (figure_rendered ? pp::needs_refit(*figure_rendered, want)
+                                       : pp::needs_refit(*figure_asked_, want)) {
                 refit_job.cancel();
                 refit_job = tk.after(120, [this] { render_problem_figure(); });
             }
@@ -527,30 +573,178 @@ void PracticePanel::fit_scroll() {
 }
 
 void PracticePanel::render_problem_figure() {
-    if (!figure_label) return;
-    try {
-        const Widget label = *figure_label;
-        if (!tk.exists(label)) return;
-        const auto& doc = viewer.doc;
-        if (!doc || !doc->problem.figure) return;
-        const solution::schema::Figure& figure = *doc->problem.figure;
-        const double k = dpi();
-        const auto [fig_w, fig_h] = figure_size();
-        const platform::gfx::RgbImage image =
-            pl::figure_renderer()(figure.scene.value(), static_cast<int>(fig_w / k), static_cast<int>(fig_h / k), k,
-                                  figure.highlights);
-        tk::Photo photo = photo_of(tk, image);
-        tk.call({label, "configure", "-image", photo});
-        figure_photo_ = std::move(photo);
-        figure_photo_size_ = std::make_pair(fig_w, fig_h);
-        figure_doc_ = doc;
-        figure_rendered = figure_photo_size_;
-    } catch (...) {
-        // The card keeps what it showed.
+    if (!figure_label || !tk.exists(*figure_label)) return;
+    const solution::schema::DocumentPtr doc = viewer.doc;
+    if (!doc || !doc->problem.figure) return;
+    const double k = dpi();
+    const std::pair<int, int> size = figure_size();
+    figure_asked_ = size;
+    figure_asked_doc_ = doc;
+    const int ask = ++figure_ask_;
+    draw_later(
+        [render = pl::figure_renderer(), doc, size, k] {
+            const solution::schema::Figure& figure = *doc->problem.figure;
+            return Pictures{rgba_of(render(figure.scene.value(), static_cast<int>(size.first / k),
+                                           static_cast<int>(size.second / k), k, figure.highlights))};
+        },
+        [this, ask, size, doc](Pictures* made) { take_figure(ask, size, doc, made); });
+}
+
+void PracticePanel::take_figure(int ask, std::pair<int, int> size, const solution::schema::DocumentPtr& doc,
+                                Pictures* made) {
+    // A later ask (the box changed meanwhile) supersedes this one.
+    if (ask != figure_ask_) return;
+    figure_asked_.reset();
+    figure_asked_doc_.reset();
+    const bool card_has_box = figure_label && tk.exists(*figure_label) && viewer.doc == doc;
+    if (!made || made->empty()) {
+        // The card keeps an empty box and asks no more.
+        if (card_has_box && !figure_rendered) {
+            figure_failed_ = true;
+            tk.call({*figure_label, "configure", "-image", "", "-text", ""});
+        }
+        return;
     }
+    figure_photo_ = photo_from(made->front());
+    figure_photo_size_ = size;
+    figure_doc_ = doc;
+    if (!card_has_box) return;
+    tk.call({*figure_label, "configure", "-image", *figure_photo_, "-text", ""});
+    figure_rendered = size;
+    fit_scroll();
+}
+
+void PracticePanel::place_figure() {
+    const Widget label = *figure_label;
+    const solution::schema::DocumentPtr& doc = viewer.doc;
+    const std::pair<int, int> want = figure_size();
+    // Every card shows the same problem figure: the picture drawn for
+    // this box is used again.
+    if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, want)) {
+        tk.call({label, "configure", "-image", *figure_photo_});
+        figure_rendered = figure_photo_size_;
+        return;
+    }
+    photos.push_back(blank(figure_asked_ && figure_asked_doc_ == doc ? *figure_asked_ : want));
+    tk.call({label, "configure", "-image", photos.back(), "-text", DRAWING, "-compound", "center", "-foreground",
+             pp::MUTED, "-font", font(10)});
+    // A figure on its way for about this box comes here; a card not laid
+    // out yet asks once it is (fit_scroll).
+    if (figure_asked_ && figure_asked_doc_ == doc && !pp::needs_refit(*figure_asked_, want)) return;
+    if (tk.call({"winfo", "width", canvas}).as_int() > 1) render_problem_figure();
+}
+
+void PracticePanel::place_choice_pictures(const Question& q, const core::Value& scenes, std::vector<Widget> labels) {
+    if (labels.empty()) return;
+    const auto kept = choice_photos_.find(q.key);
+    if (kept != choice_photos_.end()) {
+        for (std::size_t n = 0; n < labels.size() && n < kept->second.size(); ++n)
+            tk.call({labels[n], "configure", "-image", kept->second[n]});
+        return;
+    }
+    std::vector<core::Value> copies;
+    for (std::size_t n = 0; n < labels.size(); ++n) copies.push_back(scenes.at(n));
+    const int card = card_;
+    draw_later(
+        [render = pl::figure_renderer(), copies = std::move(copies)] {
+            Pictures out;
+            for (const core::Value& scene : copies) out.push_back(rgba_of(render(scene, 600, 190, CHOICE_SCALE, {})));
+            return out;
+        },
+        [this, key = q.key, card, labels = std::move(labels)](Pictures* made) {
+            if (!made) return;  // the blank boxes stay
+            std::vector<tk::Photo> drawn;
+            for (const Rgba& picture : *made) drawn.push_back(photo_from(picture));
+            if (card == card_)
+                for (std::size_t n = 0; n < labels.size() && n < drawn.size(); ++n)
+                    if (tk.exists(labels[n])) tk.call({labels[n], "configure", "-image", drawn[n]});
+            choice_photos_[key] = std::move(drawn);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Pictures drawn on workers
+
+PracticePanel::Rgba PracticePanel::rgba_of(const platform::gfx::RgbImage& image) {
+    Rgba out;
+    out.width = image.width();
+    out.height = image.height();
+    out.bytes.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    const std::uint32_t* words = image.words();
+    for (std::size_t k = 0, n = out.bytes.size() / 4; k < n; ++k) {
+        out.bytes[4 * k] = static_cast<std::uint8_t>(words[k] >> 16);
+        out.bytes[4 * k + 1] = static_cast<std::uint8_t>(words[k] >> 8);
+        out.bytes[4 * k + 2] = static_cast<std::uint8_t>(words[k]);
+        out.bytes[4 * k + 3] = 255;
+    }
+    return out;
+}
+
+tk::Photo PracticePanel::photo_from(const Rgba& picture) {
+    tk::Photo photo = tk.photo();
+    photo.put_rgba(picture.bytes.data(), picture.width, picture.height, picture.width * 4);
+    return photo;
+}
+
+tk::Photo PracticePanel::blank(std::pair<int, int> size) {
+    tk::Photo photo = tk.photo();
+    tk.call({photo, "configure", "-width", std::max(1, size.first), "-height", std::max(1, size.second)});
+    return photo;
+}
+
+bool PracticePanel::drawing() const {
+    return !drawings_.empty() || (figure_label && !figure_rendered && !figure_failed_);
+}
+
+void PracticePanel::draw_later(std::function<Pictures()> make, std::function<void(Pictures*)> take) {
+    auto drawn = std::make_shared<Drawn>();
+    auto work = [drawn, make = std::move(make)] {
+        std::optional<Pictures> pictures;
+        try {
+            pictures = make();
+        } catch (...) {
+            pictures.reset();
+        }
+        std::lock_guard lock(drawn->mutex);
+        drawn->pictures = std::move(pictures);
+        drawn->done = true;
+    };
+    drawings_.push_back({drawn, std::move(take)});
+    if (!solution_viewer::start_display_worker(work)) work();  // no thread: drawn here
+    if (!drawing_job_.pending()) drawing_job_ = tk.after(DRAWN_POLL_MS, [this] { poll_drawings(); });
+}
+
+void PracticePanel::poll_drawings() {
+    std::vector<Drawing> done;
+    for (auto it = drawings_.begin(); it != drawings_.end();) {
+        bool finished = false;
+        {
+            std::lock_guard lock(it->drawn->mutex);
+            finished = it->drawn->done;
+        }
+        if (finished) {
+            done.push_back(std::move(*it));
+            it = drawings_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Taking a picture may ask for another: the list is settled first.
+    for (Drawing& d : done) {
+        try {
+            d.take(d.drawn->pictures ? &*d.drawn->pictures : nullptr);
+        } catch (const tk::TclError&) {
+            // The card went meanwhile; what it showed stays.
+        }
+    }
+    if (!drawings_.empty() && !drawing_job_.pending())
+        drawing_job_ = tk.after(DRAWN_POLL_MS, [this] { poll_drawings(); });
 }
 
 void PracticePanel::clear_body() {
+    ++card_;
+    ++hint_ask_;
+    figure_failed_ = false;
     destroy_children(tk, body);
     photos.clear();
     answer_widgets.clear();
@@ -582,10 +776,10 @@ std::string PracticePanel::unit_text(const Question& question) const {
 }
 
 namespace {
-// Rows of the question list made at once (more than a tall screen shows),
-// then a few more at a time while the made rows end less than a view's
-// height below the view.
-constexpr std::size_t FIRST_ROWS = 40;
+// Rows of the question list made at once (about what the list shows),
+// then a few more at a time on idle while the made rows end less than a
+// view's height below the view.
+constexpr std::size_t FIRST_ROWS = 20;
 constexpr std::size_t ROW_BATCH = 20;
 }  // namespace
 
@@ -598,7 +792,6 @@ void PracticePanel::refresh_list() {
     const std::string system = unit_system();
     for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
     want_rows();
-    viewer.bind_diagram_wheel(list_canvas);
     update_score();
 }
 
@@ -621,6 +814,12 @@ void PracticePanel::make_rows() {
     const std::string system = unit_system();
     for (std::size_t k = 0; k < ROW_BATCH && !list_complete(); ++k) make_row(rows.size(), system);
     want_rows();
+}
+
+void PracticePanel::wheel_scrolls_list(const Widget& w) {
+    std::vector<Obj> tags = tk.call({"bindtags", w}).as_list();
+    tags.insert(tags.begin() + 1, Obj(list_wheel_tag_));
+    tk.call({"bindtags", w, Obj(tags)});
 }
 
 void PracticePanel::make_row(std::size_t n, const std::string& system) {
@@ -652,8 +851,11 @@ void PracticePanel::make_row(std::size_t n, const std::string& system) {
     tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
     tk.call({"pack", sep, "-fill", "x"});
     const int position = static_cast<int>(n);
-    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt})
+    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt}) {
         list_bindings_.push_back(tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
+        wheel_scrolls_list(w);
+    }
+    wheel_scrolls_list(sep);
     rows.push_back(row);
     row_parts_.push_back(std::move(parts));
     style_row(position);
@@ -761,14 +963,7 @@ void PracticePanel::show(int requested) {
         figure_label = make(*figure_frame, "picture");
         tk.call({"label", *figure_label, "-background", "#ffffff"});
         tk.call({"pack", *figure_label, "-pady", 4});
-        // Every card shows the same problem figure: the picture drawn for
-        // this box is used again.
-        if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, figure_size())) {
-            tk.call({*figure_label, "configure", "-image", *figure_photo_});
-            figure_rendered = figure_photo_size_;
-        } else {
-            render_problem_figure();
-        }
+        place_figure();
     }
 
     const Widget your = make(body, "your");
@@ -786,6 +981,7 @@ void PracticePanel::show(int requested) {
     if (q.kind == "choice") {
         const core::Value* found = q.meta.is_map() ? q.meta.find("choice_scenes") : nullptr;
         const std::size_t scenes = found && found->is_list() ? found->size() : 0;
+        std::vector<Widget> pictures;
         for (std::size_t n = 0; n < q.choices.size(); ++n) {
             const std::string& choice = q.choices[n];
             const Widget row = make(answer, "option");
@@ -799,16 +995,18 @@ void PracticePanel::show(int requested) {
                      font(10, true), "-cursor", "hand2"});
             tk.call({"pack", radio, "-side", "left", "-anchor", "n", "-padx", Obj::list({0, 6})});
             if (n < scenes) {
-                const platform::gfx::RgbImage image = pl::figure_renderer()(found->at(n), 600, 190, 0.85, {});
-                photos.push_back(photo_of(tk, image));
+                if (pictures.empty())
+                    photos.push_back(blank({static_cast<int>(600 * CHOICE_SCALE), static_cast<int>(190 * CHOICE_SCALE)}));
                 const Widget picture = make(row, "picture");
                 tk.call({"label", picture, "-image", photos.back(), "-background", pp::CARD, "-cursor", "hand2"});
+                pictures.push_back(picture);
                 tk.call({"pack", picture, "-side", "left", "-padx", 8});
                 card_bindings_.push_back(
                     tk.bind(picture, "<Button-1>", [this, choice](const tk::Event&) { value_var.set(choice); }));
             }
             answer_widgets.push_back(radio);
         }
+        if (found) place_choice_pictures(q, *found, std::move(pictures));
     } else if (q.kind == "multi") {
         const Widget grid = make(answer, "grid");
         tk.call({"frame", grid, "-background", pp::CARD});
@@ -1011,16 +1209,30 @@ void PracticePanel::hint() {
     tk.call({"label", caption, "-text", "HINT", "-background", "#f8fafc", "-foreground", pp::ACCENT, "-font",
              font(8, true)});
     tk.call({"pack", caption, "-anchor", "w"});
-    try {
-        const platform::gfx::RgbImage image = pp::hint_image(q.hint_latex, 1.0, 720);
-        photos.push_back(photo_of(tk, image));
-        const Widget picture = make(box, "equation");
-        tk.call({"label", picture, "-image", photos.back(), "-background", "#ffffff"});
-        tk.call({"pack", picture, "-anchor", "w", "-pady", Obj::list({4, 0})});
-    } catch (...) {
+    const int ask = ++hint_ask_;
+    if (const auto kept = hint_photos_.find(q.key); kept != hint_photos_.end()) {
+        show_hint(box, q.hint_latex, kept->second ? &*kept->second : nullptr);
+        return;
+    }
+    draw_later([tex = q.hint_latex] { return Pictures{rgba_of(pp::hint_image(tex, 1.0, 720))}; },
+               [this, ask, box, key = q.key, tex = q.hint_latex](Pictures* made) {
+                   std::optional<tk::Photo> picture;
+                   if (made && !made->empty()) picture = photo_from(made->front());
+                   std::optional<tk::Photo>& kept = hint_photos_[key] = std::move(picture);
+                   if (ask == hint_ask_ && tk.exists(box)) show_hint(box, tex, kept ? &*kept : nullptr);
+               });
+    fit_scroll();
+}
+
+void PracticePanel::show_hint(const Widget& box, const std::string& tex, const tk::Photo* picture) {
+    if (picture != nullptr) {
+        const Widget equation = make(box, "equation");
+        tk.call({"label", equation, "-image", *picture, "-background", "#ffffff"});
+        tk.call({"pack", equation, "-anchor", "w", "-pady", Obj::list({4, 0})});
+    } else {
+        // Markup the typesetter rejects is shown as it is.
         const Widget raw = make(box, "text");
-        tk.call({"label", raw, "-text", q.hint_latex, "-background", "#f8fafc", "-foreground", pp::MUTED, "-font",
-                 font(10)});
+        tk.call({"label", raw, "-text", tex, "-background", "#f8fafc", "-foreground", pp::MUTED, "-font", font(10)});
         tk.call({"pack", raw, "-anchor", "w"});
     }
     fit_scroll();
@@ -1040,15 +1252,7 @@ void PracticePanel::reveal() {
 }
 
 void PracticePanel::reset() {
-    std::map<std::string, std::string> fresh_states;
-    std::map<std::string, int> fresh_attempts;
-    for (const Question& q : questions) {
-        fresh_states[q.key] = "new";
-        fresh_attempts[q.key] = 0;
-    }
-    states = std::move(fresh_states);
-    checks = fresh_attempts;
-    attempts = std::move(fresh_attempts);
+    fresh_tallies();
     index = 0;
     refresh_list();
     show(0);
