@@ -369,6 +369,7 @@ void PracticePanel::build_practice() {
     const Widget work = make(parent, "work");
     tk.call({"frame", work, "-background", pp::PAGE});
     tk.call({"pack", work, "-fill", "both", "-expand", 1});
+    bind_wheels();
     build_sidebar(work);
     build_main(work);
     refresh_list();
@@ -476,17 +477,6 @@ void PracticePanel::build_sidebar(const Widget& work) {
     tk.call({"pack", list_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     list_frame = make(list_canvas, "rows");
     tk.call({"frame", list_frame, "-background", pp::SIDEBAR});
-    // The wheel over any piece of the list scrolls it (a row made later
-    // takes the tag as it is made); Control+wheel is left to others.
-    static int lists = 0;
-    list_wheel_tag_ = "qv_practice_list_wheel" + std::to_string(++lists);
-    for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
-        bindings_.push_back(tk.bind_break(Obj(list_wheel_tag_), sequence, [this](const tk::Event& e) {
-            if (e.state & 4) return false;
-            const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
-            tk.call({list_canvas, "yview", "scroll", -3 * direction, "units"});
-            return true;
-        }));
     for (const Widget& w : {list_canvas, list_frame}) wheel_scrolls_list(w);
     const std::string item =
         tk.call({list_canvas, "create", "window", 0, 0, "-anchor", "nw", "-window", list_frame}).str();
@@ -508,6 +498,38 @@ void PracticePanel::build_sidebar(const Widget& work) {
             }
         },
         true));
+}
+
+void PracticePanel::bind_wheels() {
+    // The wheel over any piece of the list or of the card scrolls it (a row
+    // made later takes the tag as it is made); Control+wheel is left to
+    // others.
+    static int panels = 0;
+    const std::string id = std::to_string(++panels);
+    list_wheel_tag_ = "qv_practice_list_wheel" + id;
+    card_wheel_tag_ = "qv_practice_card_wheel" + id;
+    using Target = Widget PracticePanel::*;
+    for (const auto& [tag, target] : {std::pair<std::string, Target>{list_wheel_tag_, &PracticePanel::list_canvas},
+                                      std::pair<std::string, Target>{card_wheel_tag_, &PracticePanel::canvas}})
+        for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+            bindings_.push_back(tk.bind_break(Obj(tag), sequence, [this, target](const tk::Event& e) {
+                if (e.state & 4) return false;
+                const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
+                tk.call({this->*target, "yview", "scroll", -3 * direction, "units"});
+                return true;
+            }));
+}
+
+void PracticePanel::wheel_tag(const Widget& w, const std::string& tag) {
+    std::vector<Obj> tags = tk.call({"bindtags", w}).as_list();
+    tags.insert(tags.begin() + 1, Obj(tag));
+    tk.call({"bindtags", w, Obj(tags)});
+}
+
+void PracticePanel::tag_card(const Widget& w) {
+    const std::vector<std::string> tags = tk.call({"bindtags", w}).as_strings();
+    if (std::find(tags.begin(), tags.end(), card_wheel_tag_) == tags.end()) wheel_tag(w, card_wheel_tag_);
+    for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tag_card(Widget(c));
 }
 
 void PracticePanel::build_main(const Widget& work) {
@@ -816,12 +838,6 @@ void PracticePanel::make_rows() {
     want_rows();
 }
 
-void PracticePanel::wheel_scrolls_list(const Widget& w) {
-    std::vector<Obj> tags = tk.call({"bindtags", w}).as_list();
-    tags.insert(tags.begin() + 1, Obj(list_wheel_tag_));
-    tk.call({"bindtags", w, Obj(tags)});
-}
-
 void PracticePanel::make_row(std::size_t n, const std::string& system) {
     const Question& q = questions[n];
     const Widget row = make(list_frame, "row");
@@ -1104,7 +1120,7 @@ void PracticePanel::show(int requested) {
 
     fit_scroll();
     tk.call({canvas, "yview", "moveto", 0.0});
-    viewer.bind_diagram_wheel(canvas);
+    tag_card(canvas);
 }
 
 // ---------------------------------------------------------------------------
@@ -1235,6 +1251,7 @@ void PracticePanel::show_hint(const Widget& box, const std::string& tex, const t
         tk.call({"label", raw, "-text", tex, "-background", "#f8fafc", "-foreground", pp::MUTED, "-font", font(10)});
         tk.call({"pack", raw, "-anchor", "w"});
     }
+    tag_card(box);
     fit_scroll();
 }
 

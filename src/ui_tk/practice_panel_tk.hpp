@@ -323,9 +323,14 @@ private:
     void make_row(std::size_t n, const std::string& system);
     void make_rows();
     void want_rows();  // makes more rows on the next idle if the view needs them
-    // The list's wheel: one binding tag that every piece of the list carries.
-    void wheel_scrolls_list(const platform::tk::Widget& w);
-    std::string list_wheel_tag_;
+    // The wheel: one binding tag for the list and one for the card, which
+    // every piece of them carries (`wheel_tag` adds one to `w`; `tag_card`
+    // to every piece of the card that lacks it).
+    void wheel_tag(const platform::tk::Widget& w, const std::string& tag);
+    void wheel_scrolls_list(const platform::tk::Widget& w) { wheel_tag(w, list_wheel_tag_); }
+    void tag_card(const platform::tk::Widget& w);
+    void bind_wheels();
+    std::string list_wheel_tag_, card_wheel_tag_;
 
     // The recolourable parts of a made list row.
     struct RowParts {

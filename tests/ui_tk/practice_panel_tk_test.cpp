@@ -402,6 +402,24 @@ TEST_F(PanelTest, TheWheelScrollsTheListOverEveryRow) {
         tk.update();
         EXPECT_LT(top(), before) << "row " << n;
     }
+
+    // The card scrolls over its pieces too, a hint's among them, in a
+    // window too low for the whole card.
+    tk.call({"wm", "geometry", ".", "1400x520"});
+    p.show(position_where([](const practice::Question& q) { return q.kind == "number"; }));
+    p.hint();
+    ASSERT_TRUE(test_support::wait_until(tk, "the hint", [&] { return !p.drawing(); }));
+    tk.update();
+    auto card_top = [&] { return tk.call({p.canvas, "yview"}).as_doubles().at(0); };
+    const std::vector<std::string> hint = test_support::descendants(tk, p.hint_box.path());
+    ASSERT_FALSE(hint.empty());
+    for (const std::string& piece : {p.state_label.path(), hint.back()}) {
+        tk.call({p.canvas, "yview", "moveto", 0.0});
+        tk.update();
+        tk.call({"event", "generate", tk::Widget(piece), "<Button-5>"});
+        tk.update();
+        EXPECT_GT(card_top(), 0.0) << piece;
+    }
 }
 
 // The questions are made on a worker: until they come the tab says it is
