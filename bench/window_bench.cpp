@@ -1076,7 +1076,8 @@ double thread_cpu_ms() {
 // and the card's pictures are shown: the tab's first show with its first
 // card (`open`, a new viewer each time), Next (`next`), a checked answer
 // (`check`), a hint (`hint`), the diagram-choice card (`choice`; its
-// pictures drawn the first time only), "Show me the step" until the
+// pictures drawn the first time only; `choice_pictures` 0 where the
+// structure has no diagram question and a plain choice stands in), "Show me the step" until the
 // worked step shows (`solution`), the question list scrolled a view down
 // (`scroll`) and the viewer closed with the tab in use (`close`).  Besides
 // the wall time and the longest event, `ui_cpu_ms` is the median processor
@@ -1116,7 +1117,8 @@ void viewer_practice(benchmark::State& state, PracticeStep what) {
                     tk.call({p.list_canvas, "yview", "scroll", 1, "pages"});
                     settle_until([&] { return settled(v); }, ignored);
                 }
-                const int choice = position(p, [](const auto& q) { return q.kind == "choice"; });
+                int choice = position(p, [](const auto& q) { return q.key.starts_with("diagram:"); });
+                if (choice < 0) choice = position(p, [](const auto& q) { return q.kind == "choice"; });
                 if (choice >= 0) p.show(choice);
                 settle_until([&] { return settled(v); }, ignored);
                 rows = p.rows.size();
@@ -1150,7 +1152,10 @@ void viewer_practice(benchmark::State& state, PracticeStep what) {
         ui_tk::PracticePanel& p = *v.practice_panel;
         questions = p.questions.size();
         const int numeric = position(p, [](const auto& q) { return q.kind == "number"; });
-        const int choice = position(p, [](const auto& q) { return q.kind == "choice"; });
+        // The diagram choice (three pictures) where there is one.
+        int choice = position(p, [](const auto& q) { return q.kind == "choice" && q.key.starts_with("diagram:"); });
+        if (choice < 0) choice = position(p, [](const auto& q) { return q.kind == "choice"; });
+        if (choice >= 0) state.counters["choice_pictures"] = double(p.questions[std::size_t(choice)].key.starts_with("diagram:"));
         if ((what == PracticeStep::choice && choice < 0) || numeric < 0) {
             state.SkipWithError("no such question");
             return;

@@ -606,8 +606,9 @@ void PracticePanel::render_problem_figure() {
     draw_later(
         [render = pl::figure_renderer(), doc, size, k] {
             const solution::schema::Figure& figure = *doc->problem.figure;
-            return Pictures{rgba_of(render(figure.scene.value(), static_cast<int>(size.first / k),
-                                           static_cast<int>(size.second / k), k, figure.highlights))};
+            // The box in points, to the nearest, so that the picture fills it.
+            return Pictures{rgba_of(render(figure.scene.value(), static_cast<int>(std::lround(size.first / k)),
+                                           static_cast<int>(std::lround(size.second / k)), k, figure.highlights))};
         },
         [this, ask, size, doc](Pictures* made) { take_figure(ask, size, doc, made); });
 }
