@@ -27,6 +27,7 @@ struct PracticePanel::Prepared {
     std::vector<solution::practice::Question> questions;
     std::map<std::string, std::string> states;  // every question "new"
     std::map<std::string, int> attempts;        // and none tried
+    std::map<std::string, std::shared_ptr<const core::Value>> scenes;  // a choice's pictures, by question
 };
 
 // The pictures a drawing worker made, handed over under the mutex; none
@@ -216,7 +217,20 @@ struct Kept {
     std::vector<solution::practice::Question> questions;
     std::map<std::string, std::string> states;
     std::map<std::string, int> attempts, checks;
+    std::map<std::string, std::shared_ptr<const core::Value>> scenes;
 };
+
+// The pictures of each choice that has them, shared with the workers
+// that draw them (the questions themselves may be shuffled meanwhile).
+std::map<std::string, std::shared_ptr<const core::Value>> choice_scenes(
+    const std::vector<solution::practice::Question>& questions) {
+    std::map<std::string, std::shared_ptr<const core::Value>> out;
+    for (const solution::practice::Question& q : questions) {
+        const core::Value* found = q.meta.is_map() ? q.meta.find("choice_scenes") : nullptr;
+        if (found && found->is_list()) out.emplace(q.key, std::make_shared<const core::Value>(*found));
+    }
+    return out;
+}
 
 // Every question new and untried.
 std::pair<std::map<std::string, std::string>, std::map<std::string, int>> fresh(
@@ -256,7 +270,7 @@ PracticePanel::~PracticePanel() {
     drawings_.clear();
     // Thousands of questions of a large frame are freed on another thread.
     core::parallel::release_later(std::make_shared<const Kept>(
-        Kept{std::move(questions), std::move(states), std::move(attempts), std::move(checks)}));
+        Kept{std::move(questions), std::move(states), std::move(attempts), std::move(checks), std::move(choice_scenes_)}));
     card_bindings_.clear();
     list_bindings_.clear();
     bindings_.clear();
@@ -315,7 +329,9 @@ void PracticePanel::build() {
             error = std::current_exception();
         }
         auto [states, attempts] = fresh(qs);
+        auto scenes = choice_scenes(qs);
         std::lock_guard lock(made->mutex);
+        made->scenes = std::move(scenes);
         made->questions = std::move(qs);
         made->states = std::move(states);
         made->attempts = std::move(attempts);
@@ -353,6 +369,7 @@ void PracticePanel::poll_questions(const std::shared_ptr<Prepared>& made) {
     questions = std::move(made->questions);
     states = std::move(made->states);
     attempts = std::move(made->attempts);
+    choice_scenes_ = std::move(made->scenes);
     checks.clear();  // read through checked(): none yet
     build_practice();
 }
@@ -665,13 +682,15 @@ void PracticePanel::place_choice_pictures(const Question& q, const core::Value& 
             tk.call({labels[n], "configure", "-image", kept->second[n]});
         return;
     }
-    std::vector<core::Value> copies;
-    for (std::size_t n = 0; n < labels.size(); ++n) copies.push_back(scenes.at(n));
+    std::shared_ptr<const core::Value>& shared = choice_scenes_[q.key];
+    if (!shared) shared = std::make_shared<const core::Value>(scenes);  // questions not made here
     const int card = card_;
+    const std::size_t count = labels.size();
     draw_later(
-        [render = pl::figure_renderer(), copies = std::move(copies)] {
+        [render = pl::figure_renderer(), shared, count] {
             Pictures out;
-            for (const core::Value& scene : copies) out.push_back(rgba_of(render(scene, 600, 190, CHOICE_SCALE, {})));
+            for (std::size_t n = 0; n < count; ++n)
+                out.push_back(rgba_of(render(shared->at(n), 600, 190, CHOICE_SCALE, {})));
             return out;
         },
         [this, key = q.key, card, labels = std::move(labels)](Pictures* made) {
@@ -934,7 +953,8 @@ void PracticePanel::show(int requested) {
         style_row(before);
         style_row(index);
     }
-    const Question q = questions[static_cast<std::size_t>(index)];
+    // Not copied: a diagram choice holds three large pictures.
+    const Question& q = questions[static_cast<std::size_t>(index)];
     const std::string state = states.at(q.key);
     clear_body();
     const std::string system = unit_system();
@@ -1077,7 +1097,7 @@ void PracticePanel::show(int requested) {
     tk.call({"pack", check_btn, "-side", "left"});
     hint_btn = pp::button(tk, make(actions, "hint"), "Hint", cmd([this] { hint(); }, card_commands_));
     tk.call({"pack", hint_btn, "-side", "left", "-padx", Obj::list({10, 0})});
-    step_btn = pp::button(tk, make(actions, "step"), "Show me the step", cmd([this, q] { show_step(q); }, card_commands_));
+    step_btn = pp::button(tk, make(actions, "step"), "Show me the step", cmd([this, n = static_cast<std::size_t>(index)] { show_step(questions.at(n)); }, card_commands_));
     tk.call({"pack", step_btn, "-side", "left", "-padx", Obj::list({6, 0})});
     reveal_btn = pp::button(tk, make(actions, "reveal"), "Reveal answer", cmd([this] { reveal(); }, card_commands_));
     tk.call({"pack", reveal_btn, "-side", "left", "-padx", Obj::list({6, 0})});
@@ -1152,7 +1172,8 @@ void PracticePanel::set_feedback(const std::string& text, std::string_view kind)
 }
 
 void PracticePanel::show_step(const Question& question) {
-    const Question q = question;  // the card that asked may go while the box is open
+    // The card that asked may go while the box is open.
+    const std::string section = question.section_key;
     if (viewer.practice_first_locked) {
         const std::weak_ptr<int> life = life_;
         const auto ask = ask_yes_no;
@@ -1162,7 +1183,7 @@ void PracticePanel::show_step(const Question& question) {
                              parent);
         if (life.expired() || !yes) return;
     }
-    viewer.show_section(q.section_key);
+    viewer.show_section(section);
 }
 
 bool PracticePanel::finished() const {
@@ -1186,7 +1207,7 @@ PracticePanel::Response PracticePanel::response() const {
 
 void PracticePanel::submit() {
     if (questions.empty()) return;
-    const Question q = questions[static_cast<std::size_t>(index)];
+    const Question& q = questions[static_cast<std::size_t>(index)];
     std::string direction = direction_var.get();
     if (direction == pp::CHOOSE) direction.clear();
     const std::string system = unit_system();
@@ -1258,7 +1279,7 @@ void PracticePanel::show_hint(const Widget& box, const std::string& tex, const t
 
 void PracticePanel::reveal() {
     if (questions.empty()) return;
-    const Question q = questions[static_cast<std::size_t>(index)];
+    const Question& q = questions[static_cast<std::size_t>(index)];
     if (attempts.at(q.key) < pp::REVEAL_AFTER) return;
     states[q.key] = "shown";
     set_feedback("Answer: " + practice::display_answer(q, unit_system()), "info");

@@ -355,6 +355,7 @@ private:
     int card_ = 0;                                       // counts the cards shown
     int hint_ask_ = 0;                                   // the latest hint asked for
     std::map<std::string, std::vector<platform::tk::Photo>> choice_photos_;  // by question
+    std::map<std::string, std::shared_ptr<const core::Value>> choice_scenes_;  // the pictures to draw, by question
     std::map<std::string, std::optional<platform::tk::Photo>> hint_photos_;  // by question; none: shown as text
     std::vector<Drawing> drawings_;
     platform::tk::Timer drawing_job_;  // polls for drawn pictures
