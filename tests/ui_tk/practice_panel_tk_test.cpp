@@ -3,8 +3,9 @@
 // three rejected checks, scored with the three-colour bar, locked while the
 // drawing no longer matches, shown in the main window's units, and the
 // jump to the worked step.  Also the panel's tables and sizing rules.
-// With $QUORVANE_SHOT_DIR set, screenshots of a numeric card, the diagram
-// choice, a hint and the lock are written there.
+// With $QUORVANE_SHOT_DIR set, screenshots of a numeric card, a card whose
+// figure is being drawn, the diagram choice, a hint and the lock are
+// written there.
 #include "ui_tk/practice_panel_tk.hpp"
 
 #include <gtest/gtest.h>
@@ -713,6 +714,7 @@ TEST_F(PanelTest, TheCardsPicturesAreDrawnOnAWorker) {
     EXPECT_FALSE(pp::needs_refit({static_cast<int>(tk.call({"image", "width", held}).as_int()),
                                   static_cast<int>(tk.call({"image", "height", held}).as_int())},
                                  p.figure_size()));
+    test_support::screenshot(tk, "practice_figure_being_drawn", 200);
     // Meanwhile the next card shows at once, its box waiting too.
     ASSERT_NE(p.questions.at(1).kind, "choice");
     tk.call({p.next_btn, "invoke"});
