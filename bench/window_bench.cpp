@@ -1079,11 +1079,12 @@ double thread_cpu_ms() {
 // pictures drawn the first time only; `choice_pictures` 0 where the
 // structure has no diagram question and a plain choice stands in), "Show me the step" until the
 // worked step shows (`solution`), the question list scrolled a view down
-// (`scroll`) and the viewer closed with the tab in use (`close`).  Besides
+// (`scroll`), Shuffle and Reset (`shuffle`, `reset`), and the viewer closed
+// with the tab in use (`close`).  Besides
 // the wall time and the longest event, `ui_cpu_ms` is the median processor
 // time of the interface thread in a step, the figure a loaded machine
 // leaves alone.
-enum class PracticeStep { open, next, check, hint, choice, solution, scroll, close };
+enum class PracticeStep { open, next, check, hint, choice, solution, scroll, shuffle, reset, close };
 void viewer_practice(benchmark::State& state, PracticeStep what) {
     window();
     (void)solved(bays(state), storeys(state), int(state.range(2)));
@@ -1198,11 +1199,18 @@ void viewer_practice(benchmark::State& state, PracticeStep what) {
                     step([&] { tk.call({p.list_canvas, "yview", "scroll", 1, "pages"}); tk.update(); },
                          [&] { return settled(v); });
                     break;
+                case PracticeStep::shuffle:
+                case PracticeStep::reset:
+                    step([&] {
+                        tk.call({what == PracticeStep::shuffle ? p.shuffle_btn : p.reset_btn, "invoke"});
+                        tk.update();
+                    }, [&] { return settled(v); });
+                    break;
                 default: break;
             }
         }
         rows = p.rows.size();
-        const char* names[] = {"open", "next", "check", "hint", "choice", "solution", "scroll", "close"};
+        const char* names[] = {"open", "next", "check", "hint", "choice", "solution", "scroll", "shuffle", "reset", "close"};
         viewer_shot(state, std::string("practice_") + names[int(what)]);
         tk.call({v.book, "select", v.detail});
         settle_until([] { return true; }, ignored);
@@ -1257,6 +1265,8 @@ BENCHMARK_CAPTURE(viewer_practice, hint, PracticeStep::hint)->Apply(viewer_sizes
 BENCHMARK_CAPTURE(viewer_practice, choice, PracticeStep::choice)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_practice, solution, PracticeStep::solution)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_practice, scroll, PracticeStep::scroll)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, shuffle, PracticeStep::shuffle)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, reset, PracticeStep::reset)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_practice, close, PracticeStep::close)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, interactive, Tab::interactive)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, animate, Tab::animate)->Apply(viewer_sizes);

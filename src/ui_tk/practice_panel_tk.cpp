@@ -1291,7 +1291,14 @@ void PracticePanel::reveal() {
 }
 
 void PracticePanel::reset() {
-    fresh_tallies();
+    // Every question new again, in place: the keys stay.
+    if (states.size() == questions.size() && attempts.size() == questions.size()) {
+        for (auto& [key, state] : states) state = "new";
+        for (auto& [key, count] : attempts) count = 0;
+        checks.clear();
+    } else {
+        fresh_tallies();
+    }
     index = 0;
     refresh_list();
     show(0);
