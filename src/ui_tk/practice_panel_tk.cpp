@@ -775,8 +775,9 @@ void PracticePanel::poll_drawings() {
     for (Drawing& d : done) {
         try {
             d.take(d.drawn->pictures ? &*d.drawn->pictures : nullptr);
-        } catch (const tk::TclError&) {
-            // The card went meanwhile; what it showed stays.
+        } catch (...) {
+            // The card went meanwhile, or the picture could not be shown:
+            // what the card showed stays.
         }
     }
     if (!drawings_.empty() && !drawing_job_.pending())

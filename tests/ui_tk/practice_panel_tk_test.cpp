@@ -900,21 +900,28 @@ TEST_F(PanelTest, TheNextCardReusesTheDrawnFigure) {
     ASSERT_TRUE(p.figure_label);
     const std::string first = option(*p.figure_label, "-image");
     ASSERT_FALSE(first.empty());
-    int drawn = 0;
+    // Counts the drawings at the screen's scale: the page layout, which may
+    // still run on its workers, draws its figures at a scale of its own.
+    auto drawn = std::make_shared<std::atomic<int>>(0);
+    const double k = p.dpi();
     const auto real = ui_tk::paged_layout::figure_renderer();
+    struct Restore {
+        ~Restore() { ui_tk::paged_layout::set_figure_renderer({}); }
+    } const restore;
     ui_tk::paged_layout::set_figure_renderer(
-        [&drawn, real](const core::Value& scene, int w, int h, double k, const std::vector<std::string>& marks) {
-            ++drawn;
-            return real(scene, w, h, k, marks);
+        [drawn, real, k](const core::Value& scene, int w, int h, double s, const std::vector<std::string>& marks) {
+            if (s == k) ++*drawn;
+            return real(scene, w, h, s, marks);
         });
     ASSERT_NE(p.questions.at(1).kind, "choice");
     p.show(1);
     ASSERT_TRUE(p.figure_label);
     EXPECT_EQ(option(*p.figure_label, "-image"), first);
-    EXPECT_EQ(drawn, 0);
+    // Nothing asked of a worker, nothing drawn here.
+    EXPECT_FALSE(p.drawing());
+    EXPECT_EQ(drawn->load(), 0);
     ASSERT_TRUE(p.figure_rendered);
     EXPECT_FALSE(pp::needs_refit(*p.figure_rendered, p.figure_size()));
-    ui_tk::paged_layout::set_figure_renderer({});
 }
 
 TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
