@@ -58,6 +58,7 @@
 #include "ui_tk/solved_viewer_host.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -1104,6 +1105,164 @@ void viewer_practice_parts(benchmark::State& state) {
     state.counters["next_max_event_ms"] = longest_next;
 }
 
+// The interface thread's processor time, ms (the load of the other
+// threads on the machine leaves it unchanged).
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The steps of the Practice tab, each timed until the window has settled
+// and the card's pictures are shown: the tab's first show with its first
+// card (`open`, a new viewer each time), Next (`next`), a checked answer
+// (`check`), a hint (`hint`), the diagram-choice card (`choice`; its
+// pictures drawn the first time only; `choice_pictures` 0 where the
+// structure has no diagram question and a plain choice stands in), "Show me the step" until the
+// worked step shows (`solution`), the question list scrolled a view down
+// (`scroll`), Shuffle and Reset (`shuffle`, `reset`), and the viewer closed
+// with the tab in use (`close`).  Besides
+// the wall time and the longest event, `ui_cpu_ms` is the median processor
+// time of the interface thread in a step, the figure a loaded machine
+// leaves alone.
+enum class PracticeStep { open, next, check, hint, choice, solution, scroll, shuffle, reset, close };
+void viewer_practice(benchmark::State& state, PracticeStep what) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    double longest = 0.0, ignored = 0.0;
+    std::vector<double> cpu;
+    auto settled = [](const ui_tk::SolutionViewer& v) {
+        return v.practice_panel && v.practice_panel->ready() && !v.practice_panel->drawing();
+    };
+    auto step = [&](const std::function<void()>& act, const std::function<bool()>& done) {
+        const double c = thread_cpu_ms();
+        timed_viewer_step(state, act, done, longest);
+        cpu.push_back(thread_cpu_ms() - c);
+    };
+    auto position = [](const ui_tk::PracticePanel& p, const std::function<bool(const solution::practice::Question&)>& f) {
+        for (std::size_t k = 0; k < p.questions.size(); ++k)
+            if (f(p.questions[k])) return int(k);
+        return -1;
+    };
+    std::size_t questions = 0, rows = 0;
+    if (what == PracticeStep::open || what == PracticeStep::close) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            OpenViewer o = open_viewer(state, ignored);
+            ui_tk::SolutionViewer& v = *o.viewer;
+            if (what == PracticeStep::close) {
+                tk.call({v.book, "select", v.practice});
+                settle_until([&] { return settled(v); }, ignored);
+                ui_tk::PracticePanel& p = *v.practice_panel;
+                for (int k = 0; k < 5; ++k) {
+                    tk.call({p.list_canvas, "yview", "scroll", 1, "pages"});
+                    settle_until([&] { return settled(v); }, ignored);
+                }
+                int choice = position(p, [](const auto& q) { return q.key.starts_with("diagram:"); });
+                if (choice < 0) choice = position(p, [](const auto& q) { return q.kind == "choice"; });
+                if (choice >= 0) p.show(choice);
+                settle_until([&] { return settled(v); }, ignored);
+                rows = p.rows.size();
+            }
+            state.ResumeTiming();
+            if (what == PracticeStep::open) {
+                step([&] { tk.call({v.book, "select", v.practice}); tk.update(); }, [&] { return settled(v); });
+                questions = v.practice_panel ? v.practice_panel->questions.size() : 0;
+                state.PauseTiming();
+                viewer_shot(state, "practice_open");
+                close_viewer(o);
+                state.ResumeTiming();
+            } else {
+                step([&] {
+                    o.viewer.reset();
+                    o.host->kept.reset();
+                    tk.call({"destroy", o.top});
+                    tk.update();
+                }, [] { return true; });
+            }
+        }
+    } else {
+        OpenViewer& o = kept_viewer(state);
+        ui_tk::SolutionViewer& v = *o.viewer;
+        tk.call({v.book, "select", v.practice});
+        settle_until([&] { return settled(v); }, ignored);
+        if (!v.practice_panel || v.practice_panel->questions.empty()) {
+            state.SkipWithError("no practice questions");
+            return;
+        }
+        ui_tk::PracticePanel& p = *v.practice_panel;
+        questions = p.questions.size();
+        const int numeric = position(p, [](const auto& q) { return q.kind == "number"; });
+        // The diagram choice (three pictures) where there is one.
+        int choice = position(p, [](const auto& q) { return q.kind == "choice" && q.key.starts_with("diagram:"); });
+        if (choice < 0) choice = position(p, [](const auto& q) { return q.kind == "choice"; });
+        if (choice >= 0) state.counters["choice_pictures"] = double(p.questions[std::size_t(choice)].key.starts_with("diagram:"));
+        if ((what == PracticeStep::choice && choice < 0) || numeric < 0) {
+            state.SkipWithError("no such question");
+            return;
+        }
+        p.show(numeric);
+        settle_until([&] { return settled(v); }, ignored);
+        for (auto _ : state) {
+            switch (what) {
+                case PracticeStep::next:
+                    if (p.index + 1 >= int(p.questions.size())) p.show(0);
+                    step([&] { tk.call({p.next_btn, "invoke"}); tk.update(); }, [&] { return settled(v); });
+                    break;
+                case PracticeStep::check:
+                    step([&] {
+                        p.value_var.set("123456789");
+                        tk.call({p.check_btn, "invoke"});
+                        tk.update();
+                    }, [&] { return settled(v); });
+                    break;
+                case PracticeStep::hint:
+                    step([&] { tk.call({p.hint_btn, "invoke"}); tk.update(); }, [&] { return settled(v); });
+                    break;
+                case PracticeStep::choice:
+                    state.PauseTiming();
+                    p.show(numeric);
+                    settle_until([&] { return settled(v); }, ignored);
+                    state.ResumeTiming();
+                    step([&] { p.show(choice); tk.update(); }, [&] { return settled(v); });
+                    break;
+                case PracticeStep::solution:
+                    step([&] { tk.call({p.step_btn, "invoke"}); tk.update(); }, [&] {
+                        return viewer_ready(v) && tk.call({v.book, "select"}).str() == v.detail.path();
+                    });
+                    state.PauseTiming();
+                    tk.call({v.book, "select", v.practice});
+                    settle_until([&] { return settled(v); }, ignored);
+                    state.ResumeTiming();
+                    break;
+                case PracticeStep::scroll:
+                    step([&] { tk.call({p.list_canvas, "yview", "scroll", 1, "pages"}); tk.update(); },
+                         [&] { return settled(v); });
+                    break;
+                case PracticeStep::shuffle:
+                case PracticeStep::reset:
+                    step([&] {
+                        tk.call({what == PracticeStep::shuffle ? p.shuffle_btn : p.reset_btn, "invoke"});
+                        tk.update();
+                    }, [&] { return settled(v); });
+                    break;
+                default: break;
+            }
+        }
+        rows = p.rows.size();
+        const char* names[] = {"open", "next", "check", "hint", "choice", "solution", "scroll", "shuffle", "reset", "close"};
+        viewer_shot(state, std::string("practice_") + names[int(what)]);
+        tk.call({v.book, "select", v.detail});
+        settle_until([] { return true; }, ignored);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["max_event_ms"] = longest;
+    state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+    state.counters["questions"] = double(questions);
+    state.counters["rows_made"] = double(rows);
+}
+
 // Closing the viewer with every tab built (the window destroyed).
 void viewer_close(benchmark::State& state) {
     window();
@@ -1141,6 +1300,16 @@ BENCHMARK(viewer_diagrams_first_show)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, tables, Tab::tables)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, practice, Tab::practice)->Apply(viewer_sizes);
 BENCHMARK(viewer_practice_parts)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, open, PracticeStep::open)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, next, PracticeStep::next)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, check, PracticeStep::check)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, hint, PracticeStep::hint)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, choice, PracticeStep::choice)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, solution, PracticeStep::solution)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, scroll, PracticeStep::scroll)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, shuffle, PracticeStep::shuffle)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, reset, PracticeStep::reset)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_practice, close, PracticeStep::close)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, interactive, Tab::interactive)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, animate, Tab::animate)->Apply(viewer_sizes);
 BENCHMARK(viewer_mode)->Apply(viewer_sizes);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
 #include "style/controls_tk.hpp"
@@ -24,6 +25,17 @@ struct PracticePanel::Prepared {
     bool done = false;
     std::exception_ptr error;
     std::vector<solution::practice::Question> questions;
+    std::map<std::string, std::string> states;  // every question "new"
+    std::map<std::string, int> attempts;        // and none tried
+    std::map<std::string, std::shared_ptr<const core::Value>> scenes;  // a choice's pictures, by question
+};
+
+// The pictures a drawing worker made, handed over under the mutex; none
+// when the drawing failed.
+struct PracticePanel::Drawn {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<Pictures> pictures;
 };
 
 namespace tk = platform::tk;
@@ -189,28 +201,47 @@ namespace {
 
 Obj font(int size, bool bold = false) { return style::controls::tk_font("Segoe UI", size, bold); }
 
-// `image` into a new photo of its size.
-tk::Photo photo_of(tk::Interp& tk, const platform::gfx::RgbImage& image) {
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    const std::uint32_t* words = image.words();
-    for (std::size_t k = 0, n = bytes.size() / 4; k < n; ++k) {
-        bytes[4 * k] = static_cast<std::uint8_t>(words[k] >> 16);
-        bytes[4 * k + 1] = static_cast<std::uint8_t>(words[k] >> 8);
-        bytes[4 * k + 2] = static_cast<std::uint8_t>(words[k]);
-        bytes[4 * k + 3] = 255;
-    }
-    tk::Photo photo = tk.photo();
-    photo.put_rgba(bytes.data(), w, h, w * 4);
-    return photo;
-}
-
 void destroy_children(tk::Interp& tk, const Widget& w) {
     for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tk.call({"destroy", c});
 }
 
 constexpr const char* PREPARING = "Preparing questions\u2026";
+constexpr const char* DRAWING = "Drawing the figure\u2026";
+// A choice's picture: drawn 600 x 190 at this scale.
+constexpr double CHOICE_SCALE = 0.85;
+// How often a wait for a drawn picture looks again, ms.
+constexpr int DRAWN_POLL_MS = 15;
+
+// What the panel keeps for the whole tab, let go of on another thread.
+struct Kept {
+    std::vector<solution::practice::Question> questions;
+    std::map<std::string, std::string> states;
+    std::map<std::string, int> attempts, checks;
+    std::map<std::string, std::shared_ptr<const core::Value>> scenes;
+};
+
+// The pictures of each choice that has them, shared with the workers
+// that draw them (the questions themselves may be shuffled meanwhile).
+std::map<std::string, std::shared_ptr<const core::Value>> choice_scenes(
+    const std::vector<solution::practice::Question>& questions) {
+    std::map<std::string, std::shared_ptr<const core::Value>> out;
+    for (const solution::practice::Question& q : questions) {
+        const core::Value* found = q.meta.is_map() ? q.meta.find("choice_scenes") : nullptr;
+        if (found && found->is_list()) out.emplace(q.key, std::make_shared<const core::Value>(*found));
+    }
+    return out;
+}
+
+// Every question new and untried.
+std::pair<std::map<std::string, std::string>, std::map<std::string, int>> fresh(
+    const std::vector<solution::practice::Question>& questions) {
+    std::pair<std::map<std::string, std::string>, std::map<std::string, int>> out;
+    for (const solution::practice::Question& q : questions) {
+        out.first.emplace_hint(out.first.end(), q.key, "new");
+        out.second.emplace_hint(out.second.end(), q.key, 0);
+    }
+    return out;
+}
 constexpr const char* FAILED = "The practice questions could not be made.";
 
 // Radio buttons of a card start with no option chosen: their variable
@@ -235,6 +266,11 @@ PracticePanel::~PracticePanel() {
     prepare_job_.cancel();
     refit_job.cancel();
     list_job_.cancel();
+    drawing_job_.cancel();
+    drawings_.clear();
+    // Thousands of questions of a large frame are freed on another thread.
+    core::parallel::release_later(std::make_shared<const Kept>(
+        Kept{std::move(questions), std::move(states), std::move(attempts), std::move(checks), std::move(choice_scenes_)}));
     card_bindings_.clear();
     list_bindings_.clear();
     bindings_.clear();
@@ -243,6 +279,8 @@ PracticePanel::~PracticePanel() {
     multi_vars.clear();
     photos.clear();
     figure_photo_.reset();
+    choice_photos_.clear();
+    hint_photos_.clear();
 }
 
 Widget PracticePanel::make(const Widget& in, std::string_view stem) { return tk.unique_child(in, stem); }
@@ -269,7 +307,10 @@ void PracticePanel::build() {
     const model::structure::ModelPtr model = app.held_model();
     const engine::types::ClassificationPtr cls = app.held_classification();
     const solver::result::AnalysisResultPtr result = app.held_result();
-    if (!result) return build_practice();
+    if (!result) {
+        fresh_tallies();
+        return build_practice();
+    }
     // A large frame has thousands of questions: they are made on a worker
     // while the tab says so.
     preparing = make(parent, "preparing");
@@ -287,8 +328,13 @@ void PracticePanel::build() {
         } catch (...) {
             error = std::current_exception();
         }
+        auto [states, attempts] = fresh(qs);
+        auto scenes = choice_scenes(qs);
         std::lock_guard lock(made->mutex);
+        made->scenes = std::move(scenes);
         made->questions = std::move(qs);
+        made->states = std::move(states);
+        made->attempts = std::move(attempts);
         made->error = error;
         made->done = true;
     };
@@ -321,24 +367,26 @@ void PracticePanel::poll_questions(const std::shared_ptr<Prepared>& made) {
         return;
     }
     questions = std::move(made->questions);
+    states = std::move(made->states);
+    attempts = std::move(made->attempts);
+    choice_scenes_ = std::move(made->scenes);
+    checks.clear();  // read through checked(): none yet
     build_practice();
 }
 
-void PracticePanel::build_practice() {
-    std::map<std::string, std::string> fresh_states;
-    std::map<std::string, int> fresh_attempts;
-    for (const Question& q : questions) {
-        fresh_states[q.key] = "new";
-        fresh_attempts[q.key] = 0;
-    }
+void PracticePanel::fresh_tallies() {
+    auto [fresh_states, fresh_attempts] = fresh(questions);
     states = std::move(fresh_states);
     checks = fresh_attempts;
     attempts = std::move(fresh_attempts);
+}
 
+void PracticePanel::build_practice() {
     build_header();
     const Widget work = make(parent, "work");
     tk.call({"frame", work, "-background", pp::PAGE});
     tk.call({"pack", work, "-fill", "both", "-expand", 1});
+    bind_wheels();
     build_sidebar(work);
     build_main(work);
     refresh_list();
@@ -446,6 +494,7 @@ void PracticePanel::build_sidebar(const Widget& work) {
     tk.call({"pack", list_canvas, "-side", "left", "-fill", "both", "-expand", 1});
     list_frame = make(list_canvas, "rows");
     tk.call({"frame", list_frame, "-background", pp::SIDEBAR});
+    for (const Widget& w : {list_canvas, list_frame}) wheel_scrolls_list(w);
     const std::string item =
         tk.call({list_canvas, "create", "window", 0, 0, "-anchor", "nw", "-window", list_frame}).str();
     bindings_.push_back(tk.bind(
@@ -466,6 +515,38 @@ void PracticePanel::build_sidebar(const Widget& work) {
             }
         },
         true));
+}
+
+void PracticePanel::bind_wheels() {
+    // The wheel over any piece of the list or of the card scrolls it (a row
+    // made later takes the tag as it is made); Control+wheel is left to
+    // others.
+    static int panels = 0;
+    const std::string id = std::to_string(++panels);
+    list_wheel_tag_ = "qv_practice_list_wheel" + id;
+    card_wheel_tag_ = "qv_practice_card_wheel" + id;
+    using Target = Widget PracticePanel::*;
+    for (const auto& [tag, target] : {std::pair<std::string, Target>{list_wheel_tag_, &PracticePanel::list_canvas},
+                                      std::pair<std::string, Target>{card_wheel_tag_, &PracticePanel::canvas}})
+        for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
+            bindings_.push_back(tk.bind_break(Obj(tag), sequence, [this, target](const tk::Event& e) {
+                if (e.state & 4) return false;
+                const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
+                tk.call({this->*target, "yview", "scroll", -3 * direction, "units"});
+                return true;
+            }));
+}
+
+void PracticePanel::wheel_tag(const Widget& w, const std::string& tag) {
+    std::vector<Obj> tags = tk.call({"bindtags", w}).as_list();
+    tags.insert(tags.begin() + 1, Obj(tag));
+    tk.call({"bindtags", w, Obj(tags)});
+}
+
+void PracticePanel::tag_card(const Widget& w) {
+    const std::vector<std::string> tags = tk.call({"bindtags", w}).as_strings();
+    if (std::find(tags.begin(), tags.end(), card_wheel_tag_) == tags.end()) wheel_tag(w, card_wheel_tag_);
+    for (const std::string& c : tk.call({"winfo", "children", w}).as_strings()) tag_card(Widget(c));
 }
 
 void PracticePanel::build_main(const Widget& work) {
@@ -515,9 +596,13 @@ void PracticePanel::fit_scroll() {
         tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, width, y1 + 24})});
         for (const Widget& label : wrap_labels)
             if (tk.exists(label)) tk.call({label, "configure", "-wraplength", card_w - 70});
-        if (figure_rendered && figure_label) {
+        if (figure_label && !figure_failed_) {
             const std::pair<int, int> want = figure_size();
-            if (pp::needs_refit(*figure_rendered, want)) {
+            if (!figure_rendered && !figure_asked_) {
+                // The first box of a laid-out card: asked for at once.
+                if (width > 1) render_problem_figure();
+            } else if (figure_rendered ? pp::needs_refit(*figure_rendered, want)
+                                       : pp::needs_refit(*figure_asked_, want)) {
                 refit_job.cancel();
                 refit_job = tk.after(120, [this] { render_problem_figure(); });
             }
@@ -527,30 +612,182 @@ void PracticePanel::fit_scroll() {
 }
 
 void PracticePanel::render_problem_figure() {
-    if (!figure_label) return;
-    try {
-        const Widget label = *figure_label;
-        if (!tk.exists(label)) return;
-        const auto& doc = viewer.doc;
-        if (!doc || !doc->problem.figure) return;
-        const solution::schema::Figure& figure = *doc->problem.figure;
-        const double k = dpi();
-        const auto [fig_w, fig_h] = figure_size();
-        const platform::gfx::RgbImage image =
-            pl::figure_renderer()(figure.scene.value(), static_cast<int>(fig_w / k), static_cast<int>(fig_h / k), k,
-                                  figure.highlights);
-        tk::Photo photo = photo_of(tk, image);
-        tk.call({label, "configure", "-image", photo});
-        figure_photo_ = std::move(photo);
-        figure_photo_size_ = std::make_pair(fig_w, fig_h);
-        figure_doc_ = doc;
-        figure_rendered = figure_photo_size_;
-    } catch (...) {
-        // The card keeps what it showed.
+    if (!figure_label || !tk.exists(*figure_label)) return;
+    const solution::schema::DocumentPtr doc = viewer.doc;
+    if (!doc || !doc->problem.figure) return;
+    const double k = dpi();
+    const std::pair<int, int> size = figure_size();
+    figure_asked_ = size;
+    figure_asked_doc_ = doc;
+    const int ask = ++figure_ask_;
+    draw_later(
+        [render = pl::figure_renderer(), doc, size, k] {
+            const solution::schema::Figure& figure = *doc->problem.figure;
+            // The box in points, to the nearest, so that the picture fills it.
+            return Pictures{rgba_of(render(figure.scene.value(), static_cast<int>(std::lround(size.first / k)),
+                                           static_cast<int>(std::lround(size.second / k)), k, figure.highlights))};
+        },
+        [this, ask, size, doc](Pictures* made) { take_figure(ask, size, doc, made); });
+}
+
+void PracticePanel::take_figure(int ask, std::pair<int, int> size, const solution::schema::DocumentPtr& doc,
+                                Pictures* made) {
+    // A later ask (the box changed meanwhile) supersedes this one.
+    if (ask != figure_ask_) return;
+    figure_asked_.reset();
+    figure_asked_doc_.reset();
+    const bool card_has_box = figure_label && tk.exists(*figure_label) && viewer.doc == doc;
+    if (!made || made->empty()) {
+        // The card keeps an empty box and asks no more.
+        if (card_has_box && !figure_rendered) {
+            figure_failed_ = true;
+            tk.call({*figure_label, "configure", "-image", "", "-text", ""});
+        }
+        return;
     }
+    figure_photo_ = photo_from(made->front());
+    figure_photo_size_ = size;
+    figure_doc_ = doc;
+    if (!card_has_box) return;
+    tk.call({*figure_label, "configure", "-image", *figure_photo_, "-text", ""});
+    figure_rendered = size;
+    fit_scroll();
+}
+
+void PracticePanel::place_figure() {
+    const Widget label = *figure_label;
+    const solution::schema::DocumentPtr& doc = viewer.doc;
+    const std::pair<int, int> want = figure_size();
+    // Every card shows the same problem figure: the picture drawn for
+    // this box is used again.
+    if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, want)) {
+        tk.call({label, "configure", "-image", *figure_photo_});
+        figure_rendered = figure_photo_size_;
+        return;
+    }
+    photos.push_back(blank(figure_asked_ && figure_asked_doc_ == doc ? *figure_asked_ : want));
+    tk.call({label, "configure", "-image", photos.back(), "-text", DRAWING, "-compound", "center", "-foreground",
+             pp::MUTED, "-font", font(10)});
+    // A figure on its way for about this box comes here; a card not laid
+    // out yet asks once it is (fit_scroll).
+    if (figure_asked_ && figure_asked_doc_ == doc && !pp::needs_refit(*figure_asked_, want)) return;
+    if (tk.call({"winfo", "width", canvas}).as_int() > 1) render_problem_figure();
+}
+
+void PracticePanel::place_choice_pictures(const Question& q, const core::Value& scenes, std::vector<Widget> labels) {
+    if (labels.empty()) return;
+    const auto kept = choice_photos_.find(q.key);
+    if (kept != choice_photos_.end()) {
+        for (std::size_t n = 0; n < labels.size() && n < kept->second.size(); ++n)
+            tk.call({labels[n], "configure", "-image", kept->second[n]});
+        return;
+    }
+    std::shared_ptr<const core::Value>& shared = choice_scenes_[q.key];
+    if (!shared) shared = std::make_shared<const core::Value>(scenes);  // questions not made here
+    const int card = card_;
+    const std::size_t count = labels.size();
+    draw_later(
+        [render = pl::figure_renderer(), shared, count] {
+            Pictures out;
+            for (std::size_t n = 0; n < count; ++n)
+                out.push_back(rgba_of(render(shared->at(n), 600, 190, CHOICE_SCALE, {})));
+            return out;
+        },
+        [this, key = q.key, card, labels = std::move(labels)](Pictures* made) {
+            if (!made) return;  // the blank boxes stay
+            std::vector<tk::Photo> drawn;
+            for (const Rgba& picture : *made) drawn.push_back(photo_from(picture));
+            if (card == card_)
+                for (std::size_t n = 0; n < labels.size() && n < drawn.size(); ++n)
+                    if (tk.exists(labels[n])) tk.call({labels[n], "configure", "-image", drawn[n]});
+            choice_photos_[key] = std::move(drawn);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Pictures drawn on workers
+
+PracticePanel::Rgba PracticePanel::rgba_of(const platform::gfx::RgbImage& image) {
+    Rgba out;
+    out.width = image.width();
+    out.height = image.height();
+    out.bytes.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    const std::uint32_t* words = image.words();
+    for (std::size_t k = 0, n = out.bytes.size() / 4; k < n; ++k) {
+        out.bytes[4 * k] = static_cast<std::uint8_t>(words[k] >> 16);
+        out.bytes[4 * k + 1] = static_cast<std::uint8_t>(words[k] >> 8);
+        out.bytes[4 * k + 2] = static_cast<std::uint8_t>(words[k]);
+        out.bytes[4 * k + 3] = 255;
+    }
+    return out;
+}
+
+tk::Photo PracticePanel::photo_from(const Rgba& picture) {
+    tk::Photo photo = tk.photo();
+    photo.put_rgba(picture.bytes.data(), picture.width, picture.height, picture.width * 4);
+    return photo;
+}
+
+tk::Photo PracticePanel::blank(std::pair<int, int> size) {
+    tk::Photo photo = tk.photo();
+    tk.call({photo, "configure", "-width", std::max(1, size.first), "-height", std::max(1, size.second)});
+    return photo;
+}
+
+bool PracticePanel::drawing() const {
+    return !drawings_.empty() || (figure_label && !figure_rendered && !figure_failed_);
+}
+
+void PracticePanel::draw_later(std::function<Pictures()> make, std::function<void(Pictures*)> take) {
+    auto drawn = std::make_shared<Drawn>();
+    auto work = [drawn, make = std::move(make)] {
+        std::optional<Pictures> pictures;
+        try {
+            pictures = make();
+        } catch (...) {
+            pictures.reset();
+        }
+        std::lock_guard lock(drawn->mutex);
+        drawn->pictures = std::move(pictures);
+        drawn->done = true;
+    };
+    drawings_.push_back({drawn, std::move(take)});
+    if (!solution_viewer::start_display_worker(work)) work();  // no thread: drawn here
+    if (!drawing_job_.pending()) drawing_job_ = tk.after(DRAWN_POLL_MS, [this] { poll_drawings(); });
+}
+
+void PracticePanel::poll_drawings() {
+    std::vector<Drawing> done;
+    for (auto it = drawings_.begin(); it != drawings_.end();) {
+        bool finished = false;
+        {
+            std::lock_guard lock(it->drawn->mutex);
+            finished = it->drawn->done;
+        }
+        if (finished) {
+            done.push_back(std::move(*it));
+            it = drawings_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Taking a picture may ask for another: the list is settled first.
+    for (Drawing& d : done) {
+        try {
+            d.take(d.drawn->pictures ? &*d.drawn->pictures : nullptr);
+        } catch (...) {
+            // The card went meanwhile, or the picture could not be shown:
+            // what the card showed stays.
+        }
+    }
+    if (!drawings_.empty() && !drawing_job_.pending())
+        drawing_job_ = tk.after(DRAWN_POLL_MS, [this] { poll_drawings(); });
 }
 
 void PracticePanel::clear_body() {
+    ++card_;
+    ++hint_ask_;
+    figure_failed_ = false;
     destroy_children(tk, body);
     photos.clear();
     answer_widgets.clear();
@@ -582,10 +819,10 @@ std::string PracticePanel::unit_text(const Question& question) const {
 }
 
 namespace {
-// Rows of the question list made at once (more than a tall screen shows),
-// then a few more at a time while the made rows end less than a view's
-// height below the view.
-constexpr std::size_t FIRST_ROWS = 40;
+// Rows of the question list made at once (about what the list shows),
+// then a few more at a time on idle while the made rows end less than a
+// view's height below the view.
+constexpr std::size_t FIRST_ROWS = 20;
 constexpr std::size_t ROW_BATCH = 20;
 }  // namespace
 
@@ -598,7 +835,6 @@ void PracticePanel::refresh_list() {
     const std::string system = unit_system();
     for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
     want_rows();
-    viewer.bind_diagram_wheel(list_canvas);
     update_score();
 }
 
@@ -652,8 +888,11 @@ void PracticePanel::make_row(std::size_t n, const std::string& system) {
     tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
     tk.call({"pack", sep, "-fill", "x"});
     const int position = static_cast<int>(n);
-    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt})
+    for (const Widget& w : {row, parts.dot, parts.text, parts.heading, parts.prompt}) {
         list_bindings_.push_back(tk.bind(w, "<Button-1>", [this, position](const tk::Event&) { show(position); }));
+        wheel_scrolls_list(w);
+    }
+    wheel_scrolls_list(sep);
     rows.push_back(row);
     row_parts_.push_back(std::move(parts));
     style_row(position);
@@ -715,7 +954,8 @@ void PracticePanel::show(int requested) {
         style_row(before);
         style_row(index);
     }
-    const Question q = questions[static_cast<std::size_t>(index)];
+    // Not copied: a diagram choice holds three large pictures.
+    const Question& q = questions[static_cast<std::size_t>(index)];
     const std::string state = states.at(q.key);
     clear_body();
     const std::string system = unit_system();
@@ -761,14 +1001,7 @@ void PracticePanel::show(int requested) {
         figure_label = make(*figure_frame, "picture");
         tk.call({"label", *figure_label, "-background", "#ffffff"});
         tk.call({"pack", *figure_label, "-pady", 4});
-        // Every card shows the same problem figure: the picture drawn for
-        // this box is used again.
-        if (figure_photo_ && figure_doc_ == doc && !pp::needs_refit(figure_photo_size_, figure_size())) {
-            tk.call({*figure_label, "configure", "-image", *figure_photo_});
-            figure_rendered = figure_photo_size_;
-        } else {
-            render_problem_figure();
-        }
+        place_figure();
     }
 
     const Widget your = make(body, "your");
@@ -786,6 +1019,7 @@ void PracticePanel::show(int requested) {
     if (q.kind == "choice") {
         const core::Value* found = q.meta.is_map() ? q.meta.find("choice_scenes") : nullptr;
         const std::size_t scenes = found && found->is_list() ? found->size() : 0;
+        std::vector<Widget> pictures;
         for (std::size_t n = 0; n < q.choices.size(); ++n) {
             const std::string& choice = q.choices[n];
             const Widget row = make(answer, "option");
@@ -799,16 +1033,18 @@ void PracticePanel::show(int requested) {
                      font(10, true), "-cursor", "hand2"});
             tk.call({"pack", radio, "-side", "left", "-anchor", "n", "-padx", Obj::list({0, 6})});
             if (n < scenes) {
-                const platform::gfx::RgbImage image = pl::figure_renderer()(found->at(n), 600, 190, 0.85, {});
-                photos.push_back(photo_of(tk, image));
+                if (pictures.empty())
+                    photos.push_back(blank({static_cast<int>(600 * CHOICE_SCALE), static_cast<int>(190 * CHOICE_SCALE)}));
                 const Widget picture = make(row, "picture");
                 tk.call({"label", picture, "-image", photos.back(), "-background", pp::CARD, "-cursor", "hand2"});
+                pictures.push_back(picture);
                 tk.call({"pack", picture, "-side", "left", "-padx", 8});
                 card_bindings_.push_back(
                     tk.bind(picture, "<Button-1>", [this, choice](const tk::Event&) { value_var.set(choice); }));
             }
             answer_widgets.push_back(radio);
         }
+        if (found) place_choice_pictures(q, *found, std::move(pictures));
     } else if (q.kind == "multi") {
         const Widget grid = make(answer, "grid");
         tk.call({"frame", grid, "-background", pp::CARD});
@@ -862,7 +1098,7 @@ void PracticePanel::show(int requested) {
     tk.call({"pack", check_btn, "-side", "left"});
     hint_btn = pp::button(tk, make(actions, "hint"), "Hint", cmd([this] { hint(); }, card_commands_));
     tk.call({"pack", hint_btn, "-side", "left", "-padx", Obj::list({10, 0})});
-    step_btn = pp::button(tk, make(actions, "step"), "Show me the step", cmd([this, q] { show_step(q); }, card_commands_));
+    step_btn = pp::button(tk, make(actions, "step"), "Show me the step", cmd([this, n = static_cast<std::size_t>(index)] { show_step(questions.at(n)); }, card_commands_));
     tk.call({"pack", step_btn, "-side", "left", "-padx", Obj::list({6, 0})});
     reveal_btn = pp::button(tk, make(actions, "reveal"), "Reveal answer", cmd([this] { reveal(); }, card_commands_));
     tk.call({"pack", reveal_btn, "-side", "left", "-padx", Obj::list({6, 0})});
@@ -906,7 +1142,7 @@ void PracticePanel::show(int requested) {
 
     fit_scroll();
     tk.call({canvas, "yview", "moveto", 0.0});
-    viewer.bind_diagram_wheel(canvas);
+    tag_card(canvas);
 }
 
 // ---------------------------------------------------------------------------
@@ -937,7 +1173,8 @@ void PracticePanel::set_feedback(const std::string& text, std::string_view kind)
 }
 
 void PracticePanel::show_step(const Question& question) {
-    const Question q = question;  // the card that asked may go while the box is open
+    // The card that asked may go while the box is open.
+    const std::string section = question.section_key;
     if (viewer.practice_first_locked) {
         const std::weak_ptr<int> life = life_;
         const auto ask = ask_yes_no;
@@ -947,7 +1184,7 @@ void PracticePanel::show_step(const Question& question) {
                              parent);
         if (life.expired() || !yes) return;
     }
-    viewer.show_section(q.section_key);
+    viewer.show_section(section);
 }
 
 bool PracticePanel::finished() const {
@@ -971,7 +1208,7 @@ PracticePanel::Response PracticePanel::response() const {
 
 void PracticePanel::submit() {
     if (questions.empty()) return;
-    const Question q = questions[static_cast<std::size_t>(index)];
+    const Question& q = questions[static_cast<std::size_t>(index)];
     std::string direction = direction_var.get();
     if (direction == pp::CHOOSE) direction.clear();
     const std::string system = unit_system();
@@ -1011,24 +1248,39 @@ void PracticePanel::hint() {
     tk.call({"label", caption, "-text", "HINT", "-background", "#f8fafc", "-foreground", pp::ACCENT, "-font",
              font(8, true)});
     tk.call({"pack", caption, "-anchor", "w"});
-    try {
-        const platform::gfx::RgbImage image = pp::hint_image(q.hint_latex, 1.0, 720);
-        photos.push_back(photo_of(tk, image));
-        const Widget picture = make(box, "equation");
-        tk.call({"label", picture, "-image", photos.back(), "-background", "#ffffff"});
-        tk.call({"pack", picture, "-anchor", "w", "-pady", Obj::list({4, 0})});
-    } catch (...) {
+    const int ask = ++hint_ask_;
+    if (const auto kept = hint_photos_.find(q.key); kept != hint_photos_.end()) {
+        show_hint(box, q.hint_latex, kept->second ? &*kept->second : nullptr);
+        return;
+    }
+    draw_later([tex = q.hint_latex] { return Pictures{rgba_of(pp::hint_image(tex, 1.0, 720))}; },
+               [this, ask, box, key = q.key, tex = q.hint_latex](Pictures* made) {
+                   std::optional<tk::Photo> picture;
+                   if (made && !made->empty()) picture = photo_from(made->front());
+                   std::optional<tk::Photo>& kept = hint_photos_[key] = std::move(picture);
+                   if (ask == hint_ask_ && tk.exists(box)) show_hint(box, tex, kept ? &*kept : nullptr);
+               });
+    fit_scroll();
+}
+
+void PracticePanel::show_hint(const Widget& box, const std::string& tex, const tk::Photo* picture) {
+    if (picture != nullptr) {
+        const Widget equation = make(box, "equation");
+        tk.call({"label", equation, "-image", *picture, "-background", "#ffffff"});
+        tk.call({"pack", equation, "-anchor", "w", "-pady", Obj::list({4, 0})});
+    } else {
+        // Markup the typesetter rejects is shown as it is.
         const Widget raw = make(box, "text");
-        tk.call({"label", raw, "-text", q.hint_latex, "-background", "#f8fafc", "-foreground", pp::MUTED, "-font",
-                 font(10)});
+        tk.call({"label", raw, "-text", tex, "-background", "#f8fafc", "-foreground", pp::MUTED, "-font", font(10)});
         tk.call({"pack", raw, "-anchor", "w"});
     }
+    tag_card(box);
     fit_scroll();
 }
 
 void PracticePanel::reveal() {
     if (questions.empty()) return;
-    const Question q = questions[static_cast<std::size_t>(index)];
+    const Question& q = questions[static_cast<std::size_t>(index)];
     if (attempts.at(q.key) < pp::REVEAL_AFTER) return;
     states[q.key] = "shown";
     set_feedback("Answer: " + practice::display_answer(q, unit_system()), "info");
@@ -1040,15 +1292,14 @@ void PracticePanel::reveal() {
 }
 
 void PracticePanel::reset() {
-    std::map<std::string, std::string> fresh_states;
-    std::map<std::string, int> fresh_attempts;
-    for (const Question& q : questions) {
-        fresh_states[q.key] = "new";
-        fresh_attempts[q.key] = 0;
+    // Every question new again, in place: the keys stay.
+    if (states.size() == questions.size() && attempts.size() == questions.size()) {
+        for (auto& [key, state] : states) state = "new";
+        for (auto& [key, count] : attempts) count = 0;
+        checks.clear();
+    } else {
+        fresh_tallies();
     }
-    states = std::move(fresh_states);
-    checks = fresh_attempts;
-    attempts = std::move(fresh_attempts);
     index = 0;
     refresh_list();
     show(0);

@@ -25,12 +25,20 @@
 // nor fills the window with widgets; a change of question or state
 // restyles the rows concerned in place.
 //
-// Threads: user-interface thread only, but for the questions, which are
-// made on a display worker from the held (immutable) model, result and
-// document, and handed back under a mutex.  The hint is typeset on this thread
-// without RENDER_LOCK, so a page layout running on a worker never blocks it.
+// Threads: user-interface thread only, but for the questions and the
+// pictures.  The questions (and their fresh states) are made on a display
+// worker from the held (immutable) model, result and document; the problem
+// figure, a diagram choice's pictures and a hint's equation are drawn on
+// display workers from copies or from the immutable document, turned into
+// photo bytes there and handed back under a mutex, so this thread only
+// builds widgets and puts ready bytes into photos.  While a picture is being
+// drawn its box keeps its size.  The drawn pictures are kept: the problem
+// figure for its box, a choice's pictures and a hint's equation by
+// question.  The hint is typeset without RENDER_LOCK, so a page layout
+// running on a worker never holds it up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,6 +200,8 @@ public:
     double dpi();
     int card_width();
     std::pair<int, int> figure_size();
+    // Starts the problem figure drawn for the box as it is now, on a worker;
+    // the card on show takes it when it comes.
     void render_problem_figure();
     void fit_scroll();
 
@@ -243,6 +253,10 @@ public:
     // Whether the tab shows what it settles on (the questions, the lock or
     // the failure), after the questions were made.
     bool ready() const { return ready_ || failed_message.has_value(); }
+    // Whether a picture of the card on show (its figure, a choice's
+    // pictures, the hint) is still to come: being drawn, or the figure's
+    // box waiting for the card to be laid out.
+    bool drawing() const;
     // The "Preparing questions…" line while the questions are being made.
     std::optional<platform::tk::Widget> preparing;
 
@@ -271,6 +285,32 @@ public:
 
 private:
     struct Prepared;
+    // A picture in straight RGBA bytes, ready for a photo.
+    struct Rgba {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    using Pictures = std::vector<Rgba>;
+    struct Drawn;  // what a drawing worker hands back
+    struct Drawing {
+        std::shared_ptr<Drawn> drawn;
+        std::function<void(Pictures*)> take;  // on this thread; null pictures when the drawing failed
+    };
+    static Rgba rgba_of(const platform::gfx::RgbImage& image);
+    platform::tk::Photo photo_from(const Rgba& picture);
+    // A blank photo `size` big (a box kept while its picture is drawn).
+    platform::tk::Photo blank(std::pair<int, int> size);
+    // Runs `make` on a display worker (here when none can start) and hands
+    // its pictures to `take` on this thread.
+    void draw_later(std::function<Pictures()> make, std::function<void(Pictures*)> take);
+    void poll_drawings();
+    // The problem figure into the card's box: the kept picture when it fits,
+    // else a blank box while it is drawn.
+    void place_figure();
+    void take_figure(int ask, std::pair<int, int> size, const solution::schema::DocumentPtr& doc, Pictures* made);
+    void place_choice_pictures(const Question& q, const core::Value& scenes, std::vector<platform::tk::Widget> labels);
+    void show_hint(const platform::tk::Widget& box, const std::string& tex, const platform::tk::Photo* picture);
+    void fresh_tallies();
     void build();
     void poll_questions(const std::shared_ptr<Prepared>& made);
     void build_practice();
@@ -283,6 +323,14 @@ private:
     void make_row(std::size_t n, const std::string& system);
     void make_rows();
     void want_rows();  // makes more rows on the next idle if the view needs them
+    // The wheel: one binding tag for the list and one for the card, which
+    // every piece of them carries (`wheel_tag` adds one to `w`; `tag_card`
+    // to every piece of the card that lacks it).
+    void wheel_tag(const platform::tk::Widget& w, const std::string& tag);
+    void wheel_scrolls_list(const platform::tk::Widget& w) { wheel_tag(w, list_wheel_tag_); }
+    void tag_card(const platform::tk::Widget& w);
+    void bind_wheels();
+    std::string list_wheel_tag_, card_wheel_tag_;
 
     // The recolourable parts of a made list row.
     struct RowParts {
@@ -300,6 +348,17 @@ private:
     std::optional<platform::tk::Photo> figure_photo_;   // the problem figure's last picture,
     std::pair<int, int> figure_photo_size_;             // its box
     solution::schema::DocumentPtr figure_doc_;          // and the document it shows
+    std::optional<std::pair<int, int>> figure_asked_;   // the box of the figure being drawn,
+    solution::schema::DocumentPtr figure_asked_doc_;     // for this document
+    int figure_ask_ = 0;                                 // the latest figure asked for
+    bool figure_failed_ = false;                         // the card's figure could not be drawn
+    int card_ = 0;                                       // counts the cards shown
+    int hint_ask_ = 0;                                   // the latest hint asked for
+    std::map<std::string, std::vector<platform::tk::Photo>> choice_photos_;  // by question
+    std::map<std::string, std::shared_ptr<const core::Value>> choice_scenes_;  // the pictures to draw, by question
+    std::map<std::string, std::optional<platform::tk::Photo>> hint_photos_;  // by question; none: shown as text
+    std::vector<Drawing> drawings_;
+    platform::tk::Timer drawing_job_;  // polls for drawn pictures
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     platform::tk::Timer prepare_job_;  // polls for the made questions
     bool ready_ = false;

@@ -3,14 +3,19 @@
 // three rejected checks, scored with the three-colour bar, locked while the
 // drawing no longer matches, shown in the main window's units, and the
 // jump to the worked step.  Also the panel's tables and sizing rules.
-// With $QUORVANE_SHOT_DIR set, screenshots of a numeric card, the diagram
-// choice, a hint and the lock are written there.
+// With $QUORVANE_SHOT_DIR set, screenshots of a numeric card, a card whose
+// figure is being drawn, the diagram choice, a hint and the lock are
+// written there.
 #include "ui_tk/practice_panel_tk.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,14 +100,19 @@ protected:
         EXPECT_TRUE(ui_tk::shutdown_layout_workers());
     }
 
-    // Opens the viewer on `model` and selects its Practice tab.
-    ui_tk::PracticePanel& open(StructuralModel model = loaded_beam(), const char* method = "classical_equilibrium") {
+    // Opens the viewer on `model` and selects its Practice tab; waits for
+    // the card and, unless told not to, for its pictures.
+    ui_tk::PracticePanel& open(StructuralModel model = loaded_beam(), const char* method = "classical_equilibrium",
+                               bool pictures = true) {
         host = std::make_unique<PracticeHost>(tk, std::move(model), method);
         viewer = ui_tk::show(*host, tk.root());
         tk.update();
         tk.call({viewer->book, "select", viewer->practice});
         // The questions are made on a worker: wait for the card.
-        test_support::pump_until(tk, [&] { return viewer->practice_panel && viewer->practice_panel->ready(); });
+        EXPECT_TRUE(test_support::wait_until(tk, "the card", [&] {
+            return viewer->practice_panel && viewer->practice_panel->ready() &&
+                   (!pictures || !viewer->practice_panel->drawing());
+        }));
         tk.update();
         EXPECT_NE(viewer->practice_panel, nullptr);
         return *viewer->practice_panel;
@@ -369,6 +379,50 @@ TEST_F(PanelTest, LongListMakesRowsAsItScrollsAndChangesThemInPlace) {
     EXPECT_EQ(dot_fill(0), "#ffffff");
 }
 
+// The mouse wheel scrolls the list over every row, the rows made as the
+// list was scrolled as well as the first ones.
+TEST_F(PanelTest, TheWheelScrollsTheListOverEveryRow) {
+    auto& p = open(test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] {
+        tk.call({p.list_canvas, "yview", "moveto", 1.0});
+        return p.list_complete();
+    }));
+    tk.update();
+    auto top = [&] { return tk.call({p.list_canvas, "yview"}).as_doubles().at(0); };
+    for (const std::size_t n : {std::size_t{1}, p.rows.size() / 2, p.rows.size() - 1}) {
+        tk.call({p.list_canvas, "yview", "moveto", 0.4});
+        tk.update();
+        const double before = top();
+        // The row's prompt label, its last piece.
+        const std::string prompt = test_support::descendants(tk, p.rows[n].path()).back();
+        tk.call({"event", "generate", tk::Widget(prompt), "<Button-5>"});
+        tk.update();
+        EXPECT_GT(top(), before) << "row " << n;
+        tk.call({"event", "generate", tk::Widget(prompt), "<Button-4>"});
+        tk.call({"event", "generate", tk::Widget(prompt), "<Button-4>"});
+        tk.update();
+        EXPECT_LT(top(), before) << "row " << n;
+    }
+
+    // The card scrolls over its pieces too, a hint's among them, in a
+    // window too low for the whole card.
+    tk.call({"wm", "geometry", ".", "1400x520"});
+    p.show(position_where([](const practice::Question& q) { return q.kind == "number"; }));
+    p.hint();
+    ASSERT_TRUE(test_support::wait_until(tk, "the hint", [&] { return !p.drawing(); }));
+    tk.update();
+    auto card_top = [&] { return tk.call({p.canvas, "yview"}).as_doubles().at(0); };
+    const std::vector<std::string> hint = test_support::descendants(tk, p.hint_box.path());
+    ASSERT_FALSE(hint.empty());
+    for (const std::string& piece : {p.state_label.path(), hint.back()}) {
+        tk.call({p.canvas, "yview", "moveto", 0.0});
+        tk.update();
+        tk.call({"event", "generate", tk::Widget(piece), "<Button-5>"});
+        tk.update();
+        EXPECT_GT(card_top(), 0.0) << piece;
+    }
+}
+
 // The questions are made on a worker: until they come the tab says it is
 // preparing them and the window keeps answering; then the card shows.
 TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
@@ -376,8 +430,18 @@ TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
     host = std::make_unique<PracticeHost>(tk, loaded_beam(), "classical_equilibrium");
     viewer = ui_tk::show(*host, tk.root());
     tk.update();
-    // Workers started from here on wait for the gate.
+    // Workers started from here on wait for the gate.  The gate opens and
+    // the usual starter returns when the test ends, however it ends, so a
+    // failed assertion cannot leave a worker waiting for ever.
     auto gate = std::make_shared<std::atomic<bool>>(false);
+    struct OpenGate {
+        std::shared_ptr<std::atomic<bool>> gate;
+        void open() const {
+            gate->store(true);
+            ui_tk::solution_viewer::set_thread_starter({});
+        }
+        ~OpenGate() { open(); }
+    } const opener{gate};
     sv::set_thread_starter([gate](std::function<void()> body) {
         return std::thread([gate, body = std::move(body)] {
             while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -396,8 +460,7 @@ TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
     tk.update();
     tk.call({viewer->book, "select", viewer->practice});
     tk.update();
-    gate->store(true);
-    sv::set_thread_starter({});
+    opener.open();
     ASSERT_TRUE(test_support::wait_until(tk, "the questions", [&] { return p.ready(); }));
     tk.update();
     EXPECT_EQ(p.questions.size(), 9u);
@@ -606,15 +669,104 @@ TEST_F(PanelTest, ACheckWithNoOptionChosenUsesNoTry) {
     EXPECT_EQ(p.states.at(q.key), "wrong");
 }
 
+// The pictures of a card are drawn on a worker: while the problem figure
+// is being drawn the card shows with the figure's box kept and the window
+// answers (another card can be shown); the picture then fills the box, and
+// the diagram choice's pictures come the same way.
+TEST_F(PanelTest, TheCardsPicturesAreDrawnOnAWorker) {
+    const std::thread::id ui = std::this_thread::get_id();
+    struct Drawn {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        std::vector<double> scales;  // of each drawing, in order
+        std::atomic<bool> release{false};
+    };
+    auto drawn = std::make_shared<Drawn>();
+    const auto real = ui_tk::paged_layout::figure_renderer();
+    // The stand-in holds a worker until released; the real renderer comes
+    // back and the held worker goes on however the test ends.
+    struct Restore {
+        std::shared_ptr<Drawn> drawn;
+        ~Restore() {
+            drawn->release = true;
+            ui_tk::paged_layout::set_figure_renderer({});
+        }
+    } const restore{drawn};
+    ui_tk::paged_layout::set_figure_renderer(
+        [drawn, real, ui](const core::Value& scene, int w, int h, double k, const std::vector<std::string>& marks) {
+            {
+                std::lock_guard lock(drawn->mutex);
+                drawn->threads.push_back(std::this_thread::get_id());
+                drawn->scales.push_back(k);
+            }
+            // Held only off the interface thread, which must never wait.
+            while (std::this_thread::get_id() != ui && !drawn->release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return real(scene, w, h, k, marks);
+        });
+    auto& p = open(loaded_beam(), "classical_equilibrium", false);
+    ASSERT_TRUE(p.figure_label);
+    EXPECT_TRUE(p.drawing());
+    EXPECT_FALSE(p.figure_rendered);
+    // The box keeps the figure's size while its picture is drawn.
+    const std::string held = option(*p.figure_label, "-image");
+    ASSERT_FALSE(held.empty());
+    EXPECT_FALSE(pp::needs_refit({static_cast<int>(tk.call({"image", "width", held}).as_int()),
+                                  static_cast<int>(tk.call({"image", "height", held}).as_int())},
+                                 p.figure_size()));
+    test_support::screenshot(tk, "practice_figure_being_drawn", 200);
+    // Meanwhile the next card shows at once, its box waiting too.
+    ASSERT_NE(p.questions.at(1).kind, "choice");
+    tk.call({p.next_btn, "invoke"});
+    tk.update();
+    EXPECT_TRUE(has_text(p.body, "Question 2 of 9"));
+    ASSERT_TRUE(p.figure_label);
+    EXPECT_FALSE(p.figure_rendered);
+    drawn->release = true;
+    ASSERT_TRUE(test_support::wait_until(tk, "the problem figure", [&] { return !p.drawing(); }));
+    ASSERT_TRUE(p.figure_rendered);
+    EXPECT_FALSE(pp::needs_refit(*p.figure_rendered, p.figure_size()));
+    const std::string image = option(*p.figure_label, "-image");
+    EXPECT_NE(image, held);
+    EXPECT_NEAR(tk.call({"image", "width", image}).as_int(), p.figure_rendered->first, 1);
+
+    p.show(position_of("diagram:bmd"));
+    ASSERT_TRUE(test_support::wait_until(tk, "the choice's pictures", [&] { return !p.drawing(); }));
+    std::vector<std::string> pictures;
+    for (const tk::Widget& radio : p.answer_widgets) {
+        const auto kids = tk.call({"winfo", "children", tk.call({"winfo", "parent", radio})}).as_strings();
+        ASSERT_EQ(kids.size(), 2u);
+        pictures.push_back(option(tk::Widget(kids.back()), "-image"));
+    }
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const std::string& picture : pictures) {
+        ASSERT_FALSE(picture.empty());
+        EXPECT_EQ(tk.call({"image", "width", picture}).as_int(), 510);
+    }
+    std::lock_guard lock(drawn->mutex);
+    for (const std::thread::id& t : drawn->threads) EXPECT_NE(t, ui);
+    // The problem figure once, for the laid-out box, at the screen's scale
+    // (the page layout draws its figures at its own scale meanwhile).
+    EXPECT_EQ(std::count(drawn->scales.begin(), drawn->scales.end(), p.dpi()), 1);
+}
+
 TEST_F(PanelTest, DiagramChoiceWithPictures) {
     auto& p = open();
     p.show(position_of("diagram:bmd"));
     EXPECT_FALSE(p.figure_label);
     ASSERT_EQ(p.answer_widgets.size(), 3u);
-    ASSERT_EQ(p.photos.size(), 3u);
-    for (const auto& photo : p.photos) {
-        EXPECT_EQ(photo.width(), 510);
-        EXPECT_EQ(photo.height(), 161);
+    ASSERT_TRUE(test_support::wait_until(tk, "the pictures", [&] { return !p.drawing(); }));
+    std::vector<std::string> pictures;
+    for (const tk::Widget& radio : p.answer_widgets) {
+        const auto kids = tk.call({"winfo", "children", tk.call({"winfo", "parent", radio})}).as_strings();
+        ASSERT_EQ(kids.size(), 2u);
+        pictures.push_back(option(tk::Widget(kids.back()), "-image"));
+    }
+    // Three pictures of their own, each of the drawn size.
+    EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), 3u);
+    for (const std::string& picture : pictures) {
+        EXPECT_EQ(tk.call({"image", "width", picture}).as_int(), 510);
+        EXPECT_EQ(tk.call({"image", "height", picture}).as_int(), 161);
     }
     EXPECT_EQ(p.value_var.get(), "");
     test_support::screenshot(tk, "practice_diagram_choice", 200);
@@ -646,6 +798,7 @@ TEST_F(PanelTest, HintIsTypesetOnceAndBelowItTheFigure) {
     p.show(position_of("moment:AB:4.5"));
     p.hint();
     p.hint();
+    ASSERT_TRUE(test_support::wait_until(tk, "the hint", [&] { return !p.drawing(); }));
     tk.update();
     const auto boxes = tk.call({"winfo", "children", p.hint_box}).as_strings();
     ASSERT_EQ(boxes.size(), 1u);
@@ -665,18 +818,26 @@ TEST_F(PanelTest, HintIsTypesetOnceAndBelowItTheFigure) {
 
 TEST_F(PanelTest, HintWaitsForNoPageLayout) {
     auto& p = open();
-    // A layout holding the lock on another thread must not stall the hint.
+    // A layout holding the lock on another thread must not stall the hint:
+    // it shows while the lock is still held.
     std::atomic<bool> held{false}, release{false};
     std::thread holder([&] {
         std::lock_guard lock(ui_tk::paged_layout::RENDER_LOCK);
         held = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
+    struct Release {
+        std::atomic<bool>& release;
+        std::thread& holder;
+        ~Release() {
+            release = true;
+            holder.join();
+        }
+    } const let_go{release, holder};
     while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     p.show(position_of("shear:AB:4.5"));
     p.hint();
-    release = true;
-    holder.join();
+    ASSERT_TRUE(test_support::wait_until(tk, "the hint", [&] { return !p.drawing(); }));
     const auto boxes = tk.call({"winfo", "children", p.hint_box}).as_strings();
     ASSERT_EQ(boxes.size(), 1u);
     const auto inside = tk.call({"winfo", "children", tk::Widget(boxes[0])}).as_strings();
@@ -739,21 +900,28 @@ TEST_F(PanelTest, TheNextCardReusesTheDrawnFigure) {
     ASSERT_TRUE(p.figure_label);
     const std::string first = option(*p.figure_label, "-image");
     ASSERT_FALSE(first.empty());
-    int drawn = 0;
+    // Counts the drawings at the screen's scale: the page layout, which may
+    // still run on its workers, draws its figures at a scale of its own.
+    auto drawn = std::make_shared<std::atomic<int>>(0);
+    const double k = p.dpi();
     const auto real = ui_tk::paged_layout::figure_renderer();
+    struct Restore {
+        ~Restore() { ui_tk::paged_layout::set_figure_renderer({}); }
+    } const restore;
     ui_tk::paged_layout::set_figure_renderer(
-        [&drawn, real](const core::Value& scene, int w, int h, double k, const std::vector<std::string>& marks) {
-            ++drawn;
-            return real(scene, w, h, k, marks);
+        [drawn, real, k](const core::Value& scene, int w, int h, double s, const std::vector<std::string>& marks) {
+            if (s == k) ++*drawn;
+            return real(scene, w, h, s, marks);
         });
     ASSERT_NE(p.questions.at(1).kind, "choice");
     p.show(1);
     ASSERT_TRUE(p.figure_label);
     EXPECT_EQ(option(*p.figure_label, "-image"), first);
-    EXPECT_EQ(drawn, 0);
+    // Nothing asked of a worker, nothing drawn here.
+    EXPECT_FALSE(p.drawing());
+    EXPECT_EQ(drawn->load(), 0);
     ASSERT_TRUE(p.figure_rendered);
     EXPECT_FALSE(pp::needs_refit(*p.figure_rendered, p.figure_size()));
-    ui_tk::paged_layout::set_figure_renderer({});
 }
 
 TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
@@ -769,7 +937,7 @@ TEST_F(PanelTest, AChangedBoxRedrawsTheFigureOnceLater) {
     const std::string before = option(*p.figure_label, "-image");
     for (int k = 0; k < 3; ++k) p.fit_scroll();
     EXPECT_TRUE(p.refit_job.pending());
-    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !p.refit_job.pending(); }, 10000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return !p.refit_job.pending() && !p.drawing(); }, 10000));
     EXPECT_EQ(*p.figure_rendered, p.figure_size());
     EXPECT_NE(option(*p.figure_label, "-image"), before);
 }
