@@ -228,8 +228,11 @@ void InteractiveResultsPanel::build() {
         // No thread (the program is ending, or none can start): worked out here.
         worked->table = ir::member_responses(*model, *result);
         worked->done = true;
+        return poll(worked, outer);
     }
-    poll(worked, outer);
+    // Taken from the event loop even when the worker is through already,
+    // so the panel reads the same however soon the worker ends.
+    poll_job_ = tk.after(0, [this, worked, outer] { poll(worked, outer); });
 }
 
 void InteractiveResultsPanel::card(const Widget& outer, const char* text) {

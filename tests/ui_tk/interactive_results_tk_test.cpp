@@ -5,13 +5,16 @@
 // $QUORVANE_SHOT_DIR set, a screenshot of the tab with a reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solved_viewer_host.hpp"
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/interactive_results_tk.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 
 namespace {
 
@@ -138,6 +141,36 @@ TEST_F(InteractiveTab, ReadsExactValuesUnderThePointer) {
     ASSERT_TRUE(test_support::wait_until(tk, "the panel ready again", [&] { return panel().ready(); }, 60000));
     tk.update();
     EXPECT_EQ(panel().quantity_var.get(), "Shear");
+    EXPECT_EQ(panel().plots.size(), 1u);
+}
+
+// A worker through before the panel looks for its work (a quick model on a
+// busy machine) is still taken from the event loop: the panel reads the
+// same however soon its worker ends.
+TEST_F(InteractiveTab, AWorkerThroughAtOnceIsTakenFromTheEventLoop) {
+    namespace sv = ui_tk::solution_viewer;
+    host = std::make_unique<Host>(tk, loaded_beam(), "classical_equilibrium");
+    viewer = ui_tk::show(*host, tk.root());
+    tk.update();
+    struct Restore {
+        ~Restore() { ui_tk::solution_viewer::set_thread_starter({}); }
+    } const restore;
+    // The window's thread held back after starting the worker, as a busy
+    // machine may hold it: the responses of two members are through well
+    // before it looks.
+    sv::set_thread_starter([](std::function<void()> body) {
+        std::thread t(std::move(body));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return t;
+    });
+    viewer->ensure_interactive();
+    sv::set_thread_starter({});
+    ASSERT_NE(viewer->interactive_panel, nullptr);
+    EXPECT_FALSE(panel().ready());
+    EXPECT_TRUE(panel().plots.empty());
+    tk.call({viewer->book, "select", viewer->interactive});
+    ASSERT_TRUE(test_support::wait_until(tk, "the panel ready", [&] { return panel().ready(); }, 60000));
+    tk.update();
     EXPECT_EQ(panel().plots.size(), 1u);
 }
 
