@@ -828,8 +828,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     };
     // In the diagram's order; where that leaves some far off (a frame's
     // corner, where the members' bands meet and a value has few places
-    // of its own), again with the labels of fewest free places first, and
-    // the better of the two is kept.
+    // of its own), again with the values a student needs most first and
+    // the labels of fewest free places first among each kind, and the
+    // better of the two is kept.
     std::vector<std::size_t> order(pending.size());
     for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
     run(order);
@@ -854,28 +855,13 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 const Box b = box_of(pending[n], c);
                 if (inside(b) && free_at(n, i) && sided_at(n, i)) ++room[n];
             }
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
+        // The values a student needs most first, and among each kind the
+        // labels of fewest free places.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::pair{priority[a], room[a]} < std::pair{priority[b], room[b]};
+        });
         run(order);
         keep_better();
-        // Where a value a student needs more than another placed is still
-        // far off (one with room by its ordinate taken by a lesser one),
-        // once more with the most needed first, each kind in the diagram's
-        // order.
-        const auto lesser_in_its_room = [&] {
-            int placed_least = -1;
-            for (std::size_t n = 0; n < pending.size(); ++n)
-                if (best[n].reach != FAR_OFF) placed_least = std::max(placed_least, priority[n]);
-            for (std::size_t n = 0; n < pending.size(); ++n)
-                if (best[n].reach == FAR_OFF && has_room[n] && priority[n] < placed_least) return true;
-            return false;
-        };
-        if (!spent() && lesser_in_its_room()) {
-            for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return priority[a] < priority[b]; });
-            run(order);
-            keep_better();
-        }
         for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
         for (std::size_t n = 0; n < pending.size(); ++n) settle(n, best[n]);
     }
