@@ -495,7 +495,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     }
     // The values a student needs most, placed first where they compete
     // for room (0 the most).
-    const std::vector<int> priority = value_priorities(view, diag, pending, at_knee, joints, amp);
+    std::set<std::string> supported;
+    for (const SceneSupport& sup : scene.supports) supported.insert(sup.node);
+    const std::vector<int> priority = value_priorities(view, diag, pending, at_knee, supported, amp);
     // Over another member's band's fill.
     const auto other_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
         if (at_knee[n]) return false;
