@@ -493,6 +493,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         for (const auto& side : kn->second)
             at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
     }
+    // The values a student needs most, placed first where they compete
+    // for room (0 the most).
+    std::set<std::string> supported;
+    for (const SceneSupport& sup : scene.supports) supported.insert(sup.node);
+    const std::vector<int> priority = value_priorities(view, diag, pending, at_knee, supported, amp);
     // Over another member's band's fill.
     const auto other_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
         if (at_knee[n]) return false;
@@ -801,27 +806,49 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         }
     }
     };
-    // How well a run placed them: the fewest far off, then on leaders,
+    // How well a run placed them: the fewest of the most needed values far
+    // off, then of the next, then the fewest far off, then on leaders,
     // then the nearest their ordinates.
+    using Score = std::tuple<int, int, int, int, double>;
     auto score = [&] {
-        std::tuple<int, int, double> sc{0, 0, 0.0};
+        Score sc{0, 0, 0, 0, 0.0};
         for (std::size_t n = 0; n < pending.size(); ++n) {
-            std::get<0>(sc) += chosen[n].reach == FAR_OFF;
-            std::get<1>(sc) += chosen[n].reach == ON_LEADER;
-            std::get<2>(sc) += std::hypot(chosen[n].centre.x - pending[n].source.x, chosen[n].centre.y - pending[n].source.y);
+            const bool far = chosen[n].reach == FAR_OFF;
+            std::get<0>(sc) += far && priority[n] == 0;
+            std::get<1>(sc) += far && priority[n] == 1;
+            std::get<2>(sc) += far;
+            std::get<3>(sc) += chosen[n].reach == ON_LEADER;
+            std::get<4>(sc) += std::hypot(chosen[n].centre.x - pending[n].source.x, chosen[n].centre.y - pending[n].source.y);
         }
         return sc;
     };
+    // Whether a run leaves fewer values far off than another, the most
+    // needed counted first.
+    const auto fewer_far = [](const Score& a, const Score& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    };
     // In the diagram's order; where that leaves some far off (a frame's
     // corner, where the members' bands meet and a value has few places
-    // of its own), again with the labels of fewest free places first, and
-    // the better of the two is kept.
+    // of its own), again with the values a student needs most first and
+    // the labels of fewest free places first among each kind, and the
+    // better of the two is kept.
     std::vector<std::size_t> order(pending.size());
     for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
     run(order);
-    if (std::get<0>(score()) > 0 && !spent()) {
-        const std::vector<Choice> first = chosen;
-        const auto first_score = score();
+    if (std::get<2>(score()) > 0 && !spent()) {
+        std::vector<Choice> best = chosen;
+        Score best_score = score();
+        const auto keep_better = [&] {
+            // Kept only where it leaves fewer far off: between two runs
+            // alike in that, a single label's place turning on a pixel (at
+            // a corner, by a mark) would move every other label between
+            // scales.
+            if (fewer_far(score(), best_score)) {
+                best = chosen;
+                best_score = score();
+            }
+        };
         std::vector<int> room(pending.size(), 0);
         for (std::size_t n = 0; n < pending.size(); ++n)
             for (std::size_t i = 0; i < pending[n].places.size(); ++i) {
@@ -830,15 +857,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 const Box b = box_of(pending[n], c);
                 if (inside(b) && free_at(n, i) && sided_at(n, i)) ++room[n];
             }
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return room[a] < room[b]; });
+        // The values a student needs most first, and among each kind the
+        // labels of fewest free places.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::pair{priority[a], room[a]} < std::pair{priority[b], room[b]};
+        });
         run(order);
-        // Kept only where it leaves fewer far off: between two runs alike
-        // in that, a single label's place turning on a pixel (at a
-        // corner, by a mark) would move every other label between scales.
-        if (!(std::get<0>(score()) < std::get<0>(first_score))) {
-            for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
-            for (std::size_t n = 0; n < pending.size(); ++n) settle(n, first[n]);
-        }
+        keep_better();
+        for (std::size_t n = 0; n < pending.size(); ++n) unsettle(n);
+        for (std::size_t n = 0; n < pending.size(); ++n) settle(n, best[n]);
     }
     // A label still far off and a neighbour of it (their ordinates' ends
     // within a leader's reach: the two values at a frame's knee, whose

@@ -100,6 +100,14 @@ struct Pending {
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
                                     box_grid::BoxGrid& sources);
 
+// How much a student needs each pending value where values compete for
+// room, the most first: 0 for the figure's largest positive and largest
+// negative value; 1 for each member's largest of each sign and a value at
+// a knee or a ridge (`at_knee`) or at a supported joint; 2 for the rest.
+std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, const std::vector<Pending>& pending,
+                                  const std::vector<bool>& at_knee, const std::set<std::string>& supported,
+                                  double amp);
+
 // Each member's band as drawn, between the member and its ordinates: a
 // value reads as its own member's where its own band is nearer it than
 // any other member's (but one with the same value at the same point, a

@@ -235,6 +235,70 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     return pending;
 }
 
+std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, const std::vector<Pending>& pending,
+                                  const std::vector<bool>& at_knee, const std::set<std::string>& supported,
+                                  double amp) {
+    // The text of the largest value of each sign among `labels` (empty
+    // where there is none of that sign).
+    const auto largest = [](const std::vector<const DiagramLabel*>& labels) {
+        const DiagramLabel *hi = nullptr, *lo = nullptr;
+        for (const DiagramLabel* l : labels) {
+            if (l->value > 0.0 && (!hi || l->value > hi->value)) hi = l;
+            if (l->value < 0.0 && (!lo || l->value < lo->value)) lo = l;
+        }
+        return std::pair{hi ? hi->text : std::string(), lo ? lo->text : std::string()};
+    };
+    std::vector<const DiagramLabel*> all;
+    for (const Pending& q : pending) all.push_back(q.label);
+    const auto [figure_hi, figure_lo] = largest(all);
+    // Each member's largest of each sign, with the point it stands at (a
+    // value at a joint is given once, perhaps on another member there).
+    std::unordered_map<const DiagramMember*, std::pair<std::string, std::string>> of_member;
+    // (By text and whole pixel, so that finding one costs what is there.)
+    std::map<std::tuple<std::string, long, long>, std::vector<Pt>> extremes;
+    const auto cell = [](const std::string& text, Pt p, long dx = 0, long dy = 0) {
+        return std::tuple{text, std::lround(std::floor(p.x)) + dx, std::lround(std::floor(p.y)) + dy};
+    };
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        std::vector<const DiagramLabel*> own;
+        for (const DiagramLabel& l : m->labels) own.push_back(&l);
+        const auto texts = largest(own);
+        of_member[m] = texts;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        if (length <= 0.0) continue;
+        for (const DiagramLabel& l : m->labels)
+            if (!l.text.empty() && (l.text == texts.first || l.text == texts.second))
+                if (const Pt p = view.p(A.x + (B.x - A.x) * l.x / length, A.y + (B.y - A.y) * l.x / length);
+                    std::isfinite(p.x) && std::isfinite(p.y))
+                    extremes[cell(l.text, p)].push_back(p);
+    }
+    std::vector<int> out(pending.size(), 2);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        const std::string& text = q.label->text;
+        if ((q.label->value > 0.0 && text == figure_hi) || (q.label->value < 0.0 && text == figure_lo)) {
+            out[n] = 0;
+            continue;
+        }
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const auto& own = of_member[q.member];
+        bool extreme = text == own.first || text == own.second;
+        for (long dx = -1; dx <= 1 && !extreme && std::isfinite(foot.x) && std::isfinite(foot.y); ++dx)
+            for (long dy = -1; dy <= 1 && !extreme; ++dy)
+                if (const auto there = extremes.find(cell(text, foot, dx, dy)); there != extremes.end())
+                    for (const Pt& e : there->second) extreme = extreme || std::hypot(e.x - foot.x, e.y - foot.y) < 0.5;
+        const auto at_end = [&](const std::string& node) {
+            const Pt J = view.p(view.at_node(node));
+            return std::hypot(J.x - foot.x, J.y - foot.y) < 0.5 && supported.count(node) != 0;
+        };
+        const bool at_support = at_end(q.member->i) || at_end(q.member->j);
+        if (extreme || at_knee[n] || at_support) out[n] = 1;
+    }
+    return out;
+}
+
 Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of) {
     Bands out;
     auto& bands = out.bands;
