@@ -4,8 +4,8 @@
 // not all fit, by the rule that puts the largest of each chord and of the
 // web first.  Each value's search looks only at the members, letters,
 // leaders, marks and labels near its places; at one page size the figure's
-// marks crowd closer as the members grow, so `time_per_member` still rises
-// from row to row with the marks each place meets.
+// marks crowd closer as the members grow, and the stores' cells grow finer
+// with them, so that each place meets about as many marks at every size.
 //
 // The analysis and the worked solution are made once per size, outside the
 // timed loop.  For instruction counts of the figure's drawing alone (under

@@ -21,11 +21,11 @@ constexpr double MAX_CELLS = 4096.0;
 
 namespace detail {
 
-std::optional<CellRange> cells_of(const Box& b) {
+std::optional<CellRange> cells_of(const Box& b, double cell) {
     for (double v : {b.x0, b.y0, b.x1, b.y1})
         if (!(std::fabs(v) < CELL_LIMIT)) return std::nullopt;  // also NaN
-    const double fx0 = std::floor(std::min(b.x0, b.x1) / CELL), fy0 = std::floor(std::min(b.y0, b.y1) / CELL);
-    const double fx1 = std::floor(std::max(b.x0, b.x1) / CELL), fy1 = std::floor(std::max(b.y0, b.y1) / CELL);
+    const double fx0 = std::floor(std::min(b.x0, b.x1) / cell), fy0 = std::floor(std::min(b.y0, b.y1) / cell);
+    const double fx1 = std::floor(std::max(b.x0, b.x1) / cell), fy1 = std::floor(std::max(b.y0, b.y1) / cell);
     if ((fx1 - fx0 + 1.0) * (fy1 - fy0 + 1.0) > MAX_CELLS) return std::nullopt;
     return CellRange{static_cast<std::int64_t>(fx0), static_cast<std::int64_t>(fy0), static_cast<std::int64_t>(fx1),
                      static_cast<std::int64_t>(fy1)};
@@ -66,12 +66,15 @@ bool seg_meets(Pt a, Pt b, const Box& r) {
     return true;
 }
 
-bool in_cell(const Box&, std::int64_t, std::int64_t) { return true; }
-bool in_cell(const Seg& s, std::int64_t cx, std::int64_t cy) {
-    const Box cell{cx * CELL - SEG_MARGIN, cy * CELL - SEG_MARGIN, (cx + 1) * CELL + SEG_MARGIN,
-                   (cy + 1) * CELL + SEG_MARGIN};
+bool in_cell(const Box&, std::int64_t, std::int64_t, double) { return true; }
+bool in_cell(const Seg& s, std::int64_t cx, std::int64_t cy, double side) {
+    const Box cell{cx * side - SEG_MARGIN, cy * side - SEG_MARGIN, (cx + 1) * side + SEG_MARGIN,
+                   (cy + 1) * side + SEG_MARGIN};
     return seg_meets(s.first, s.second, cell);
 }
+
+// Cells holding more items than this on average are halved.
+constexpr double CROWDED = 12.0;
 
 Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
 
@@ -80,19 +83,40 @@ bool boxes_meet(const Box& c, const Box& t) { return c.x0 < t.x1 && t.x0 < c.x1 
 }  // namespace
 
 template <class T>
-void Indexed<T>::push_back(const T& item) {
-    const auto k = static_cast<std::uint32_t>(items_.size());
-    items_.push_back(item);
+void Indexed<T>::enter(std::uint32_t k) {
+    const T& item = items_[k];
     Box b = bounds(item);
     if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
-    const std::optional<detail::CellRange> r = detail::cells_of(b);
+    const std::optional<detail::CellRange> r = detail::cells_of(b, cell_);
     if (!r) {
         loose_.push_back(k);
         return;
     }
     for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
         for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy)
-            if (in_cell(item, cx, cy)) cells_[detail::cell_key(cx, cy)].push_back(k);
+            if (in_cell(item, cx, cy, cell_)) {
+                if (cells_.empty()) held_ = {cx, cy, cx, cy};
+                held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
+                         std::max(held_.cy1, cy)};
+                cells_[detail::cell_key(cx, cy)].push_back(k);
+                ++entries_;
+            }
+}
+
+template <class T>
+void Indexed<T>::push_back(const T& item) {
+    items_.push_back(item);
+    enter(static_cast<std::uint32_t>(items_.size() - 1));
+    // Crowded cells: the grid is made again at half the side (each item
+    // in the cells it meets, in the order stored, as before).
+    if (cell_ > MIN_CELL && !cells_.empty() &&
+        static_cast<double>(entries_) > CROWDED * static_cast<double>(cells_.size())) {
+        cell_ = std::max(MIN_CELL, cell_ / 2.0);
+        cells_.clear();
+        loose_.clear();
+        entries_ = 0;
+        for (std::size_t k = 0; k < items_.size(); ++k) enter(static_cast<std::uint32_t>(k));
+    }
 }
 
 template <class T>
@@ -100,6 +124,8 @@ void Indexed<T>::clear() {
     items_.clear();
     cells_.clear();
     loose_.clear();
+    cell_ = CELL;
+    entries_ = 0;
 }
 
 template <class T>

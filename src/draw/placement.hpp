@@ -48,13 +48,25 @@ struct Box {
 
 using Seg = std::pair<Pt, Pt>;
 
-// The side of a grid cell, pixels.
+// The side of a grid cell, pixels, until the items crowd: a store whose
+// cells hold many items each on average halves its cells (down to
+// MIN_CELL), so that a query meets about as many items whatever the
+// figure's scale.
 inline constexpr double CELL = 32.0;
+inline constexpr double MIN_CELL = 4.0;
 
 // A list of boxes or segments in the order they were added, with the grid
 // of cells each one meets.  Reads like a std::vector (iteration, size,
 // operator[], back); items are added at the end and never changed in
 // place, so the grid stays true.
+namespace detail {
+// A range of grid cells, ends included.
+struct CellRange {
+    std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    std::int64_t count() const { return (cx1 - cx0 + 1) * (cy1 - cy0 + 1); }
+};
+}  // namespace detail
+
 template <class T>
 class Indexed {
 public:
@@ -88,6 +100,8 @@ public:
     }
     void clear();
     void reserve(std::size_t n) { items_.reserve(n); }
+    // The side of the store's cells now, pixels.
+    double cell() const { return cell_; }
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -116,8 +130,13 @@ private:
         for (; first != last; ++first) push_back(*first);
     }
     void check_at_end(const_iterator pos) const;
+    // Enters item k in the cells it meets.
+    void enter(std::uint32_t k);
 
     std::vector<T> items_;
+    double cell_ = CELL;
+    std::size_t entries_ = 0;  // the items' entries over all cells
+    detail::CellRange held_;   // the range of the cells that hold items (when any do)
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
     // Items too large for the grid or with a coordinate that is not a
     // finite number of cells: every query looks at them.
@@ -126,14 +145,10 @@ private:
 
 namespace detail {
 
-struct CellRange {
-    std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-    std::int64_t count() const { return (cx1 - cx0 + 1) * (cy1 - cy0 + 1); }
-};
 // The cells the closed box meets (its corners in either order), or
 // nothing when it is not gridded: a coordinate that is not finite, too
-// far out or too many cells.
-std::optional<CellRange> cells_of(const Box& b);
+// far out or too many cells.  Cells of side `cell` pixels.
+std::optional<CellRange> cells_of(const Box& b, double cell = CELL);
 inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
@@ -166,7 +181,17 @@ inline thread_local Seen seen;
 template <class T>
 template <class F>
 bool Indexed<T>::visit(const Box& query, F&& stop) const {
-    const std::optional<detail::CellRange> r = detail::cells_of(query);
+    std::optional<detail::CellRange> r = detail::cells_of(query, cell_);
+    if (r && !cells_.empty()) {
+        // Only the cells within those that hold items.
+        r->cx0 = std::max(r->cx0, held_.cx0), r->cy0 = std::max(r->cy0, held_.cy0);
+        r->cx1 = std::min(r->cx1, held_.cx1), r->cy1 = std::min(r->cy1, held_.cy1);
+        if (r->cx0 > r->cx1 || r->cy0 > r->cy1) {
+            for (std::uint32_t k : loose_)
+                if (stop(k)) return true;
+            return false;
+        }
+    }
     if (!r || r->count() > static_cast<std::int64_t>(cells_.size()) + 16) {
         // Not gridded, or more cells than the grid holds: look at all.
         for (std::size_t k = 0; k < items_.size(); ++k)

@@ -158,7 +158,7 @@ public:
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
           fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
-          blocked_(labels.size()) {
+          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
     }
@@ -309,14 +309,15 @@ public:
                                    ? static_cast<std::size_t>(size_step) * PER_SIZE
                                    : NO_SLOT;
             for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
-                for (double t : {0.5, 0.45, 0.55, 0.4, 0.6}) {
+                for (std::size_t ti = 0; ti < STARTS; ++ti) {
+                    const double t = START_AT[ti];
                     const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
                     // Never where another member passes (the crossing of
                     // an X-braced panel): the leader would read as that
                     // member's as well.
                     const std::size_t first_slot = slot;
                     if (slot != NO_SLOT) slot += DIRS;
-                    if (!off_others(k, from)) continue;
+                    if (!start_clear(k, ti, from)) continue;
                     for (std::size_t di = 0; di < dirs.size(); ++di) {
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
@@ -399,6 +400,14 @@ public:
     }
 
 private:
+    // off_others at the leader's start ti on member k, found once for
+    // every size and pass (the members never move).
+    bool start_clear(std::size_t k, std::size_t ti, Pt from) const {
+        std::int8_t& known = start_clear_[k * STARTS + ti];
+        if (known < 0) known = off_others(k, from) ? 1 : 0;
+        return known == 1;
+    }
+
     // Whether point p on member k lies clear of every other member (but
     // one drawn over it, between the same joints).
     bool off_others(std::size_t k, Pt p) const {
@@ -468,10 +477,14 @@ private:
     // A leader's places: 6 distances × 5 starts × at most 22 directions a
     // size, at each of the sizes from 11 px down to 8 px (times s).
     static constexpr std::size_t DIRS = 22, PER_SIZE = 6 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
+    // Where along its member a leader may start, the middle first.
+    static constexpr std::size_t STARTS = 5;
+    static constexpr double START_AT[STARTS] = {0.5, 0.45, 0.55, 0.4, 0.6};
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
     std::size_t sizes_;
     mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
     mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place on a fixed mark (1) or not (0)
+    mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.

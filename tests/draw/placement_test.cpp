@@ -212,6 +212,44 @@ TEST(Placement, GridGivesWhatAScanGives) {
     }
 }
 
+// A long truss drawn small: thousands of short marks in a thin band.  The
+// cells grow finer as the band fills, and every answer stays a scan's,
+// before and after each remaking of the grid, for queries on the band,
+// beside it, across it and far from it (where only an item too large for
+// the grid is met).
+TEST(Placement, CrowdedGridGivesWhatAScanGives) {
+    Stores band;
+    band.marks.push_back({{-1e13, 400}, {1e13, 400}});  // beyond the grid
+    const std::vector<Box> queries{{100, 98, 140, 112},  {100, 60, 140, 74},   {300, 80, 360, 130},
+                                   {-80, 95, -10, 105},  {900, 0, 960, 20},    {500, 395, 520, 405},
+                                   {0, 90, 1200, 110},   {655.5, 101, 656, 101.5}};
+    for (int k = 0; k < 1200; ++k) {
+        // Panels of 2.5 px between y = 100 and y = 105: chords, posts and
+        // diagonals.
+        const double x = 2.5 * k;
+        band.marks.push_back({{x, 100}, {x + 2.5, 100}});
+        band.marks.push_back({{x, 105}, {x + 2.5, 105}});
+        band.marks.push_back({{x, 100}, {x, 105}});
+        band.marks.push_back({{x, 105}, {x + 2.5, 100}});
+        band.discs.push_back({x - 0.8, 99.2, x + 0.8, 100.8});
+        band.placed.push_back({x, 106, x + 2.0, 108});
+        if (k % 150 == 0) {
+            for (const Box& q : queries)
+                expect_same_as_scan(band, q, "after " + std::to_string(k) + " panels, query " + std::to_string(q.x0) +
+                                                 "," + std::to_string(q.y0));
+        }
+    }
+    EXPECT_LT(band.marks.cell(), CELL);
+    EXPECT_GE(band.marks.cell(), MIN_CELL);
+    for (const Box& q : queries) expect_same_as_scan(band, q, "full band, query " + std::to_string(q.x0));
+    // The item too large for the grid is met beside the band.
+    EXPECT_TRUE(on_mark(band, {500, 395, 520, 405}));
+    EXPECT_FALSE(on_mark(band, {100, 60, 140, 74}));
+    // Cleared, the store starts again at the first cells.
+    band.marks.clear();
+    EXPECT_EQ(band.marks.cell(), CELL);
+}
+
 TEST(Placement, StoresReadAsListsAndForgetOnClear) {
     Indexed<Box> placed{{0, 0, 10, 10}};
     placed.emplace_back(Box{20, 0, 30, 10});
