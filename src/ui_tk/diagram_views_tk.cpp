@@ -252,7 +252,8 @@ void write_png(PngRun& run, const solution::schema::Figure& figure, const std::s
         const std::string bytes = platform::gfx::png_bytes(image, dv::EXPORT_DPI);
         run.stage.store(2);
         std::lock_guard lock(run.mutex);
-        if (!run.cancelled.load()) {
+        // The program's end stops it too, like every output.
+        if (!run.cancelled.load() && !solution_viewer::workers_stopping()) {
             platform::os::write_file_atomic(path, bytes);
             written = true;
         }

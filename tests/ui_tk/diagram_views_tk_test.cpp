@@ -6,7 +6,9 @@
 // zoom changes with its leader, "Reset labels".  The figures are drawn on
 // workers ("Drawing…" until then) and their labels put on the canvas a
 // bounded number an event; closing the viewer while they are drawn tells
-// the drawing to stop.  With $QUORVANE_SHOT_DIR set, screenshots of the tab
+// the drawing to stop.  The export is drawn and written on a worker (the
+// window answering meanwhile, one export at a time), and closing the viewer
+// during it writes nothing.  With $QUORVANE_SHOT_DIR set, screenshots of the tab
 // and of a view with a moved label.
 #include <gtest/gtest.h>
 
