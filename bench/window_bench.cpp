@@ -973,6 +973,55 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
     state.counters["member_choices"] = double(keys.size());
 }
 
+// "Export PNG…" of the Diagrams tab's first force diagram (the save
+// question answered at once), timed until the file is there (written
+// atomically, so complete once it appears); the file is removed between
+// rows (with $QUORVANE_SHOT_DIR set, kept there first).  `max_event_ms` is the longest event meanwhile: the figure drawn
+// and encoded on the interface thread shows here, on a worker it does not.
+void viewer_diagrams_export_png(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    tk.call({v.book, "select", v.diagrams});
+    double ignored = 0.0, longest = 0.0;
+    settle_until([&] { return tab_settled(v, Tab::diagrams); }, ignored);
+    std::optional<tk::Widget> button;
+    for (std::size_t k = 0; k < 20 && !button; ++k) {
+        const std::string fig = v.diagrams.path() + ".canvas.inner.fig" + std::to_string(k);
+        if (tk.exists(tk::Widget(fig + ".members"))) button = tk::Widget(fig + ".head.export");
+    }
+    if (!button) {
+        state.SkipWithError("no force diagram");
+        return;
+    }
+    const std::filesystem::path target =
+        std::filesystem::temp_directory_path() / "qv_bench_export.png";
+    o.host->save_answer = target.string();
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        timed_viewer_step(state, [&] { tk.call({*button, "invoke"}); },
+                          [&] { return std::filesystem::exists(target); }, longest);
+        state.PauseTiming();
+        settle_until([] { return true; }, ignored);
+        bytes = std::filesystem::file_size(target);
+        // With $QUORVANE_SHOT_DIR set, the exported file is kept there.
+        if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"))
+            std::filesystem::copy_file(target,
+                                       std::string(dir) + "/viewer_export_png_" + std::to_string(state.range(0)) + "x" +
+                                           std::to_string(state.range(1)) + "_" + std::to_string(state.range(2)) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+    o.host->save_answer.clear();
+    tk.call({v.book, "select", v.detail});
+    settle_until([] { return true; }, ignored);
+    state.counters["max_event_ms"] = longest;
+    state.counters["png_bytes"] = double(bytes);
+}
+
 // The Interactive tab: the pointer moved over the plot (hover), and the
 // member box set to another member.
 enum class InteractiveStep { hover, member };
@@ -1319,6 +1368,7 @@ BENCHMARK_CAPTURE(viewer_pages, contents, PageStep::contents)->Apply(viewer_size
 BENCHMARK_CAPTURE(viewer_pages, scroll, PageStep::scroll)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, member, DiagramStep::member)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, zoom, DiagramStep::zoom)->Apply(viewer_sizes);
+BENCHMARK(viewer_diagrams_export_png)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_interactive, hover, InteractiveStep::hover)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_interactive, member, InteractiveStep::member)->Apply(viewer_sizes);
 BENCHMARK(viewer_animation)->Apply(viewer_sizes);

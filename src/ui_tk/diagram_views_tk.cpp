@@ -3,6 +3,10 @@
 // as zoomable views (with a notebook of one-member variants for a force
 // diagram), and the PNG export of one figure.
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/messages.hpp"
+#include "ui_tk/paged_layout.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "utils/preferences.hpp"
 
@@ -85,7 +90,7 @@ void SolutionViewer::build_diagrams() {
         // The button keeps its own copy of the figure: the viewer's document
         // may be replaced (another audience mode) while the tab stays.
         auto figure = std::make_shared<const solution::schema::Figure>(*fig);
-        diagram_commands_.push_back(tk.command([this, figure] { export_png(*figure); }));
+        diagram_commands_.push_back(tk.command([this, figure] { export_png(figure); }));
         const Widget export_btn = caption_row.child("export");
         tk.call({"ttk::button", export_btn, "-text", "Export PNG\u2026", "-command", diagram_commands_.back()});
         tk.call({"pack", export_btn, "-side", "left", "-padx", 10});
@@ -190,25 +195,185 @@ void SolutionViewer::build_diagrams() {
     bind_diagram_wheel(canvas_w);
 }
 
+namespace {
+
+std::mutex& png_observer_mutex() {
+    static std::mutex* m = new std::mutex();  // read by late workers too
+    return *m;
+}
+std::function<void()>& png_observer_slot() {
+    static auto* f = new std::function<void()>();
+    return *f;
+}
+std::function<void()> png_observer() {
+    std::lock_guard lock(png_observer_mutex());
+    return png_observer_slot();
+}
+
+constexpr const char* PNG_TITLE = "Export PNG";
+// How often the interface thread looks how far the export is (ms).
+constexpr int PNG_POLL_MS = 50;
+
+// What the export's worker and the interface thread share.
+struct PngRun {
+    // Set by the viewer's end (under `mutex`): the drawing gives up at its
+    // next stop point and nothing is written.
+    std::atomic<bool> cancelled{false};
+    // 0 drawing, 1 encoding, 2 writing.
+    std::atomic<int> stage{0};
+    std::mutex mutex;
+    bool done = false;
+    bool written = false;
+    std::exception_ptr error;
+};
+
+const char* png_stage_text(int stage) {
+    switch (stage) {
+        case 0: return "Exporting PNG: drawing the figure\u2026";
+        case 1: return "Exporting PNG: encoding the image\u2026";
+        default: return "Exporting PNG: writing the file\u2026";
+    }
+}
+
+// The worker's part: the figure drawn and encoded, then written unless the
+// export was cancelled meanwhile.  The write and the cancel's check hold
+// the same lock, so a cancelled export never leaves its file behind.
+void write_png(PngRun& run, const solution::schema::Figure& figure, const std::string& path,
+               const std::function<void()>& observer) {
+    bool written = false;
+    std::exception_ptr error;
+    try {
+        const paged_layout::PaintStop stop(
+            [&run] { return run.cancelled.load() || solution_viewer::workers_stopping(); });
+        if (observer) observer();
+        if (run.cancelled.load()) throw paged_layout::LayoutCancelled();
+        const platform::gfx::RgbImage image = dv::export_image(figure);
+        run.stage.store(1);
+        const std::string bytes = platform::gfx::png_bytes(image, dv::EXPORT_DPI);
+        run.stage.store(2);
+        std::lock_guard lock(run.mutex);
+        // The program's end stops it too, like every output.
+        if (!run.cancelled.load() && !solution_viewer::workers_stopping()) {
+            platform::os::write_file_atomic(path, bytes);
+            written = true;
+        }
+    } catch (const paged_layout::LayoutCancelled&) {
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(run.mutex);
+    run.written = written;
+    run.error = error;
+    run.done = true;
+}
+
+}  // namespace
+
+void set_png_export_observer(std::function<void()> observer) {
+    std::lock_guard lock(png_observer_mutex());
+    png_observer_slot() = std::move(observer);
+}
+
+struct SolutionViewer::PngExport {
+    std::shared_ptr<PngRun> run = std::make_shared<PngRun>();
+    std::string path;
+    int shown_stage = -1;
+    tk::Timer poll;
+
+    void cancel() {
+        poll.cancel();
+        std::lock_guard lock(run->mutex);
+        run->cancelled.store(true);
+    }
+    ~PngExport() { cancel(); }
+};
+
+bool SolutionViewer::png_exporting() const { return png_export_ != nullptr; }
+
+void SolutionViewer::cancel_png_export() {
+    if (!png_export_) return;
+    const std::shared_ptr<PngExport> job = std::move(png_export_);
+    job->cancel();
+    bool written = false;
+    {
+        std::lock_guard lock(job->run->mutex);
+        written = job->run->written;
+    }
+    if (!host_life_.expired())
+        host.update_status(written ? "Exported: " + job->path : std::string(se::EXPORT_CANCELED));
+}
+
 void SolutionViewer::export_png(const solution::schema::Figure& figure) {
+    export_png(std::make_shared<const solution::schema::Figure>(figure));
+}
+
+void SolutionViewer::export_png(std::shared_ptr<const solution::schema::Figure> figure) {
+    // The viewer outlives the save question even if its window goes meanwhile.
+    const std::shared_ptr<SolutionViewer> keep = self.lock();
+    if (png_export_) {
+        messages::Options options;
+        options.parent = host.root_window();
+        messages::showinfo(tk, PNG_TITLE,
+                           "An image is being exported. Try again when it is written: " + png_export_->path,
+                           options);
+        return;
+    }
     core::Value::Map o;
     o.insert_or_assign("parent", core::Value(host.root_window().path()));
     o.insert_or_assign("defaultextension", core::Value(".png"));
     o.insert_or_assign("filetypes", core::Value(core::Value::List{
                                         core::Value(core::Value::List{core::Value("PNG image"), core::Value("*.png")})}));
     const std::string path = host.ask_save_path(utils::preferences::save_dialog_options(core::Value(std::move(o))));
-    if (path.empty()) return;
+    // The viewer may have gone, or another export begun, while the question waited.
+    if (path.empty() || !alive_ || png_export_) return;
+    auto job = std::make_shared<PngExport>();
+    job->path = path;
+    auto work = [run = job->run, figure = std::move(figure), path, observer = png_observer()] {
+        write_png(*run, *figure, path, observer);
+    };
+    // No thread (the program is ending, or none can start): made here.
+    if (!solution_viewer::start_output_worker(work)) work();
+    png_export_ = job;
+    poll_png_export();
+}
+
+void SolutionViewer::poll_png_export() {
+    PngExport* job = png_export_.get();
+    if (job == nullptr) return;
+    bool done = false, written = false;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(job->run->mutex);
+        done = job->run->done;
+        written = job->run->written;
+        error = job->run->error;
+    }
+    if (!done) {
+        if (const int stage = job->run->stage.load(); stage != job->shown_stage) {
+            job->shown_stage = stage;
+            host.update_status(png_stage_text(stage));
+        }
+        job->poll = tk.after(PNG_POLL_MS, [this] { poll_png_export(); });
+        return;
+    }
+    const std::string path = job->path;
+    png_export_.reset();
+    if (written) {
+        host.update_status("Exported: " + path);
+        return;
+    }
+    host.update_status(std::string(se::EXPORT_CANCELED));
+    if (!error) return;
     try {
-        platform::os::write_file_atomic(path, dv::diagram_png(figure));
+        std::rethrow_exception(error);
     } catch (const std::system_error&) {
         // The folder refused the file: its reason, as Save gives it.
         messages::Options options;
         options.parent = host.root_window();
-        messages::showerror(tk, "Export PNG",
-                            std::string(se::IMAGE_SAVE_FAILED_PREFIX) + se::save_failure_reason(std::current_exception()),
-                            options);
+        messages::showerror(tk, PNG_TITLE,
+                            std::string(se::IMAGE_SAVE_FAILED_PREFIX) + se::save_failure_reason(error), options);
     } catch (...) {
-        output_failed("Export PNG", std::current_exception());
+        output_failed(PNG_TITLE, error);
     }
 }
 

@@ -53,6 +53,9 @@ void put_image(platform::tk::Photo& photo, const platform::gfx::RgbImage& image)
 // an empty function (the default) calls nothing.  Tests record the
 // thread.  Set it while no view is drawing.
 void set_diagram_draw_observer(std::function<void()> observer);
+// The same for the figure of "Export PNG…": called on the thread that
+// draws it, as it starts (tests record the thread, or hold the export).
+void set_png_export_observer(std::function<void()> observer);
 
 class InteractiveDiagram {
 public:

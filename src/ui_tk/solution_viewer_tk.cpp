@@ -439,6 +439,7 @@ void SolutionViewer::window_gone() {
     if (animate_panel) animate_panel->stop();
     // The Diagrams tab's figures still being drawn give up.
     for (const auto& view : diagram_views) view->stop();
+    cancel_png_export();
     busy = false;
     if (!host_life_.expired()) host.viewer_closed(*this);
 }

@@ -239,9 +239,15 @@ public:
     // with zoomable views and "Export PNG…" (asks ViewerHost::ask_save_path,
     // writes the figure at 2750 x 1312 and 300 dpi).  The views draw their
     // figures on display workers (InteractiveDiagram); building the tab
-    // copies no scene.
+    // copies no scene.  The exported figure is drawn, encoded and written
+    // (atomically) on an output worker while the status line tells how far
+    // it is; one export at a time (another is refused with a message), and
+    // the viewer's end stops it with no file written.
     void build_diagrams();
     void export_png(const solution::schema::Figure& figure);
+    void export_png(std::shared_ptr<const solution::schema::Figure> figure);
+    bool png_exporting() const;
+    void cancel_png_export();
 
     // Print and export (solution_viewer_export_tk.cpp).  Each keeps the
     // viewer alive while its dialogs wait, and stops without output when
@@ -434,6 +440,10 @@ private:
     // contents.
     std::vector<platform::tk::Command> diagram_commands_;
     std::vector<platform::tk::Binding> diagram_bindings_;
+    // The PNG export under way, if any (diagram_views_tk.cpp).
+    struct PngExport;
+    std::shared_ptr<PngExport> png_export_;
+    void poll_png_export();
     bool keys_bound_ = false;
     // Paths of the widgets that carry a wheel handler of bind_diagram_wheel;
     // an entry goes when its widget is destroyed.

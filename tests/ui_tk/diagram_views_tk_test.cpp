@@ -6,7 +6,9 @@
 // zoom changes with its leader, "Reset labels".  The figures are drawn on
 // workers ("Drawing…" until then) and their labels put on the canvas a
 // bounded number an event; closing the viewer while they are drawn tells
-// the drawing to stop.  With $QUORVANE_SHOT_DIR set, screenshots of the tab
+// the drawing to stop.  The export is drawn and written on a worker (the
+// window answering meanwhile, one export at a time), and closing the viewer
+// during it writes nothing.  With $QUORVANE_SHOT_DIR set, screenshots of the tab
 // and of a view with a moved label.
 #include <gtest/gtest.h>
 
@@ -134,7 +136,9 @@ TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
     const core::Value& q = host->save_questions[0];
     EXPECT_EQ(q.find("defaultextension")->as_text(), ".png");
     EXPECT_EQ(q.find("filetypes")->as_list().at(0).as_list().at(1).as_text(), "*.png");
+    ASSERT_TRUE(test_support::wait_until(tk, "the export", [&] { return !viewer->png_exporting(); }));
     ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(host->status, "Exported: " + target.string());
     const std::string id = run("identify -units PixelsPerInch -format '%w %h %x %y' '" + target.string() + "'");
     int w = 0, h = 0;
     double xres = 0, yres = 0;
@@ -317,6 +321,123 @@ TEST_F(DiagramsTab, ClosingTheViewerWhileFiguresAreDrawnStopsThem) {
     EXPECT_EQ(std::count(watch.told_to_stop.begin(), watch.told_to_stop.end(), true), views);
 }
 
+// Where an exported figure is drawn, and a hold that keeps the export at
+// its start.
+struct ExportWatch {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> held{false};
+    std::atomic<int> started{0};
+    ExportWatch() {
+        ui_tk::set_png_export_observer([this] {
+            {
+                std::lock_guard lock(mutex);
+                threads.push_back(std::this_thread::get_id());
+            }
+            ++started;
+            while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~ExportWatch() {
+        held.store(false);
+        ui_tk::set_png_export_observer({});
+    }
+};
+
+// The texts of the labels of a mapped message box titled `title`, closed
+// with Return, once it shows; `answered` counts the boxes closed.
+struct BoxAnswer {
+    tk::Interp& tk;
+    std::string title;
+    std::string text;
+    int answered = 0;
+    std::vector<tk::Timer> timers;
+    void arm() {
+        timers.push_back(tk.after(30, [this] {
+            const auto box = test_support::mapped_window_titled(tk, title);
+            if (!box) return arm();
+            for (const std::string& w : test_support::descendants(tk, box->path())) {
+                const tk::Widget widget(w);
+                const std::string cls = tk.call({"winfo", "class", widget}).str();
+                if (cls == "Label" || cls == "TLabel" || cls == "Message") {
+                    const std::string t = tk.call({widget, "cget", "-text"}).str();
+                    if (t.size() > text.size()) text = t;
+                }
+            }
+            ++answered;
+            tk.call({"focus", "-force", *box});
+            tk.call({"event", "generate", *box, "<Return>"});
+        }));
+    }
+};
+
+// "Export PNG…" draws, encodes and writes the figure on a worker: the
+// command returns at once, the window answers and the status line says
+// how far the export is; a second export meanwhile is refused with a
+// message (no question asked), and the file appears whole at the end.
+// Closing the viewer while an export is drawn stops it: no file, no
+// temporary file left, the status saying nothing was written.
+TEST_F(DiagramsTab, PngIsExportedOnAWorkerAndClosingTheViewerWritesNothing) {
+    open();
+    tk.call({viewer->book, "select", viewer->diagrams});
+    tk.update();
+    ASSERT_FALSE(viewer->diagram_views.empty());
+    ExportWatch watch;
+    watch.held.store(true);
+    const fs::path target = dir / "figure.png";
+    host->save_answer = target.string();
+    const tk::Widget button = box(0).child("head").child("export");
+    tk.call({button, "invoke"});
+    ASSERT_TRUE(test_support::wait_until(tk, "the export's start", [&] { return watch.started.load() == 1; }));
+    EXPECT_TRUE(viewer->png_exporting());
+    ASSERT_TRUE(test_support::wait_until(tk, "the progress", [&] {
+        return host->status == "Exporting PNG: drawing the figure\u2026";
+    }));
+    // The interface thread runs events while the figure is held.
+    bool ran = false;
+    tk::Timer tick = tk.after(1, [&] { ran = true; });
+    ASSERT_TRUE(test_support::wait_until(tk, "an event", [&] { return ran; }));
+    EXPECT_FALSE(fs::exists(target));
+
+    BoxAnswer refused{tk, "Export PNG"};
+    refused.arm();
+    tk.call({button, "invoke"});
+    ASSERT_TRUE(test_support::wait_until(tk, "the refusal", [&] { return refused.answered == 1; }));
+    EXPECT_NE(refused.text.find("An image is being exported"), std::string::npos) << refused.text;
+    EXPECT_EQ(host->save_questions.size(), 1u);
+    EXPECT_TRUE(viewer->png_exporting());
+
+    watch.held.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "the file", [&] { return !viewer->png_exporting(); }));
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(host->status, "Exported: " + target.string());
+    const std::string id = run("identify -format '%w %h' '" + target.string() + "'");
+    EXPECT_EQ(id, "2750 1312");
+    {
+        std::lock_guard lock(watch.mutex);
+        ASSERT_EQ(watch.threads.size(), 1u);
+        EXPECT_NE(watch.threads[0], std::this_thread::get_id());
+    }
+
+    // The viewer closed while the next export is being drawn.
+    const fs::path second = dir / "second.png";
+    host->save_answer = second.string();
+    watch.held.store(true);
+    tk.call({button, "invoke"});
+    ASSERT_TRUE(test_support::wait_until(tk, "the second start", [&] { return watch.started.load() == 2; }));
+    tk.call({"destroy", viewer->frame});
+    EXPECT_EQ(host->status, "Export canceled; no file was written");
+    viewer.reset();
+    host->kept.reset();
+    watch.held.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "the workers' end", [] { return sv::running_workers() == 0; }));
+    tk.update();
+    EXPECT_FALSE(fs::exists(second));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"figure.png"});
+}
+
 // The one-member scene is the whole isolation's entry for each member, and
 // none for a member the diagram does not draw.
 TEST(IsolatedMemberScene, MatchesTheIsolationOfEveryMember) {
@@ -381,6 +502,7 @@ TEST_F(DiagramsTab, ExportPngIntoAFolderThatRefusesItSaysWhy) {
     };
     timers.push_back(tk.after(30, answer));
     tk.call({box(0).child("head").child("export"), "invoke"});
+    ASSERT_TRUE(test_support::wait_until(tk, "the message", [&] { return !shown.empty() && !viewer->png_exporting(); }));
     EXPECT_EQ(shown, "The image could not be saved: Not a directory");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
