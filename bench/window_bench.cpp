@@ -871,6 +871,19 @@ void viewer_mode(benchmark::State& state) {
     state.counters["max_event_ms"] = longest;
 }
 
+// Whether every sheet in view shows its page (none says "Laying out…").
+bool view_shown(const ui_tk::SolutionViewer& v) {
+    tk::Interp& tk = window().interp;
+    const double x = tk.call({v.canvas, "canvasx", 0}).as_double();
+    const double y = tk.call({v.canvas, "canvasy", 0}).as_double();
+    const double w = tk.call({"winfo", "width", v.canvas}).as_double();
+    const double h = tk.call({"winfo", "height", v.canvas}).as_double();
+    for (const auto& item : tk.call({v.canvas, "find", "overlapping", x, y, x + w, y + h}).as_strings())
+        for (const auto& tag : tk.call({v.canvas, "gettags", item}).as_strings())
+            if (tag == "pending") return false;
+    return true;
+}
+
 // The toolbar's −, + and Fit width, a Contents click and a scroll of the
 // page column by half a view, each until the pages in view are converted.
 enum class PageStep { zoom, fit, contents, scroll };
@@ -903,7 +916,7 @@ void viewer_pages(benchmark::State& state, PageStep what) {
                 case PageStep::scroll: tk.call({v.canvas, "yview", "scroll", turn % 4 == 0 ? -3 : 1, "pages"}); break;
             }
             tk.update();
-        }, [&] { return viewer_ready(v); }, longest);
+        }, [&] { return viewer_ready(v) && view_shown(v); }, longest);
     }
     const char* names[] = {"zoom", "fit", "contents", "scroll"};
     viewer_shot(state, names[int(what)]);

@@ -87,13 +87,18 @@ std::vector<std::uint8_t> rgba_bytes(const platform::gfx::RgbImage& img) {
     return out;
 }
 
-// The image at w x h (Lanczos when the size differs) put into `photo`.
-void fill_photo(tk::Photo& photo, const platform::gfx::RgbImage& image, int w, int h) {
+// The image at w x h (Lanczos when the size differs) as RGBA bytes; w and
+// h are at least 1.
+std::vector<std::uint8_t> sheet_rgba(const platform::gfx::RgbImage& image, int& w, int& h) {
     w = std::max(1, w);
     h = std::max(1, h);
-    const bool same = image.width() == w && image.height() == h;
-    const platform::gfx::RgbImage scaled = same ? image : platform::gfx::resize_lanczos3(image, w, h);
-    const auto bytes = rgba_bytes(scaled);
+    if (image.width() == w && image.height() == h) return rgba_bytes(image);
+    return rgba_bytes(platform::gfx::resize_lanczos3(image, w, h));
+}
+
+// The image at w x h (Lanczos when the size differs) put into `photo`.
+void fill_photo(tk::Photo& photo, const platform::gfx::RgbImage& image, int w, int h) {
+    const auto bytes = sheet_rgba(image, w, h);
     photo.put_rgba(bytes.data(), w, h, w * 4);
 }
 
@@ -218,6 +223,15 @@ bool sv::start_output_worker(std::function<void()> body) { return launch_worker(
 bool sv::start_display_worker(std::function<void()> body) { return launch_worker(std::move(body), false); }
 
 bool sv::workers_stopping() { return registry().shutdown.load(); }
+
+namespace {
+std::function<void()>& page_decode_observer() {
+    static auto* observer = new std::function<void()>();  // read by late workers too
+    return *observer;
+}
+}  // namespace
+
+void sv::set_page_decode_observer(std::function<void()> observer) { page_decode_observer() = std::move(observer); }
 
 void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
                             int gen, std::shared_ptr<std::atomic<bool>> finished) {
@@ -417,6 +431,7 @@ SolutionViewer::~SolutionViewer() {
     animate_panel.reset();
     interactive_panel.reset();
     diagram_views.clear();
+    drop_conversions();
     photos_.clear();
     quiz_photos_.clear();
     // The rows' worker reads only the shared model and result; its answer
@@ -436,6 +451,7 @@ void SolutionViewer::window_gone() {
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
     quiz_convert_job_.cancel();
+    drop_conversions();
     if (animate_panel) animate_panel->stop();
     // The Diagrams tab's figures still being drawn give up.
     for (const auto& view : diagram_views) view->stop();
@@ -800,6 +816,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
     stop_painting();
     tk.call({canvas, "delete", "all"});
     status_item.clear();
+    drop_conversions();
     photos_.clear();
     provisional_.clear();
     page_items_.clear();
@@ -835,6 +852,7 @@ void SolutionViewer::change_mode() {
     if (!make) doc = host.rebuild_document(key);
     pages = std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
+    drop_conversions();
     photos_.clear();
     provisional_.clear();
     page_items_.clear();
@@ -949,6 +967,7 @@ void SolutionViewer::place(bool redraw) {
     if (!pages || pages->empty()) return;
     const std::size_t n = pages->size();
     if (redraw || photos_.size() != n) {
+        drop_conversions();
         photos_.clear();  // the old photos are deleted with their handles
         photos_.resize(n);
         provisional_.assign(n, false);
@@ -1020,27 +1039,124 @@ void SolutionViewer::render_page(int k) {
     if (provisional && !page.is_painted()) return;
     // Pages are painted on workers only: painting here would hold the
     // window for as long as a page takes, or for a whole layout of another
-    // run that holds the render lock.  The sheet says so meanwhile.
-    if (!page.is_painted()) {
-        show_pending(k);
-        return;
-    }
+    // run that holds the render lock.  Their pixels are decoded and
+    // resampled there too.  The sheet says so meanwhile.
+    if (page.is_painted() && !converting(k)) start_conversion(k);
+    if (!photos_[idx]) show_pending(k);
+}
+
+struct SolutionViewer::Conversion {
+    int page = 0;
+    int epoch = 0;
+    sv::PagesPtr pages;  // the pages it was made for (and kept alive by)
+    int w = 0, h = 0;
+    std::mutex mutex;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::uint8_t> rgba;  // empty when given up
+};
+
+void SolutionViewer::start_conversion(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    auto job = std::make_shared<Conversion>();
+    job->page = k;
+    job->epoch = convert_epoch_->load();
+    job->pages = pages;
     const sv::Size size = page_size(k);
+    job->w = static_cast<int>(size.w);
+    job->h = static_cast<int>(size.h);
+    // Taken here, where the page is painted: the worker decodes this
+    // painting even when the page lets go of it meanwhile.
+    std::shared_ptr<const pl::Page> painted = (*pages)[idx].painted();
+    auto work = [job, painted = std::move(painted), epoch = convert_epoch_] {
+        std::vector<std::uint8_t> rgba;
+        std::exception_ptr error;
+        if (epoch->load() == job->epoch && !sv::workers_stopping()) {
+            try {
+                if (const auto& observer = page_decode_observer()) observer();
+                if (epoch->load() == job->epoch) rgba = sheet_rgba(painted->image.decode(), job->w, job->h);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        std::lock_guard lock(job->mutex);
+        job->rgba = std::move(rgba);
+        job->error = error;
+        job->done = true;
+    };
+    conversions_.push_back(job);
+    // No thread (the program is ending, or none can start): made here.
+    if (!sv::start_display_worker(work)) work();
+    if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
+}
+
+bool SolutionViewer::converting(int k) const {
+    const int epoch = convert_epoch_->load();
+    return std::any_of(conversions_.begin(), conversions_.end(), [&](const std::shared_ptr<Conversion>& c) {
+        return c->page == k && c->epoch == epoch && c->pages == pages;
+    });
+}
+
+int SolutionViewer::conversions_under_way() const {
+    const int epoch = convert_epoch_->load();
+    return static_cast<int>(std::count_if(conversions_.begin(), conversions_.end(), [&](const std::shared_ptr<Conversion>& c) {
+        return c->epoch == epoch && c->pages == pages;
+    }));
+}
+
+void SolutionViewer::drop_conversions() {
+    convert_epoch_->fetch_add(1);
+    conversions_.clear();
+    convert_poll_job_.cancel();
+}
+
+void SolutionViewer::poll_conversions() {
+    if (!alive_) return;
+    const int epoch = convert_epoch_->load();
+    // One page put into its photo an event; those made for other sheets go.
+    std::shared_ptr<Conversion> ready;
+    for (auto it = conversions_.begin(); it != conversions_.end();) {
+        bool done;
+        {
+            std::lock_guard lock((*it)->mutex);
+            done = (*it)->done;
+        }
+        const bool stale = (*it)->epoch != epoch || (*it)->pages != pages;
+        if (stale && done) {
+            it = conversions_.erase(it);
+        } else if (done && !ready) {
+            ready = *it;
+            it = conversions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!conversions_.empty()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
+    if (!ready) return;
+    const auto idx = static_cast<std::size_t>(ready->page);
+    if (idx >= photos_.size()) return;
+    if (ready->error) {
+        try {
+            std::rethrow_exception(ready->error);
+        } catch (const tk::TclError&) {
+            throw;
+        } catch (...) {
+            utils::applog::log_exception("A solution page could not be shown", std::current_exception());
+        }
+    } else if (ready->rgba.empty()) {
+        return;  // given up: asked for again when next needed
+    }
+    const bool provisional = idx < provisional_.size() && provisional_[idx];
+    if (photos_[idx] && !provisional) return;
     // Shown first, filled second: Tk dithers the pixels of a photo into
     // the displays that show it when they are put, not when a display
     // starts showing a photo that already holds them.
     tk::Photo photo = tk.photo();
     if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", photo});
-    try {
-        fill_photo(photo, page.image.decode(), size.w, size.h);
-    } catch (const tk::TclError&) {
-        throw;
-    } catch (...) {
-        utils::applog::log_exception("A solution page could not be shown", std::current_exception());
-    }
+    if (!ready->rgba.empty()) photo.put_rgba(ready->rgba.data(), ready->w, ready->h, ready->w * 4);
     photos_[idx] = std::move(photo);
     if (provisional) provisional_[idx] = false;
-    tk.call({canvas, "delete", "pending" + std::to_string(k)});
+    tk.call({canvas, "delete", "pending" + std::to_string(ready->page)});
 }
 
 void SolutionViewer::show_pending(int k) {
@@ -1097,7 +1213,13 @@ void SolutionViewer::render_rest(int gen) {
     for (int k : sv::pages_near(first, last, reach, n)) {
         const auto idx = static_cast<std::size_t>(k);
         if (photos_[idx] && !(idx < provisional_.size() && provisional_[idx])) continue;
+        if (converting(k)) continue;
         if ((*pages)[static_cast<std::size_t>(k)].is_painted()) {
+            // Two conversions at a time besides those of the pages in view.
+            if (conversions_under_way() >= 2) {
+                schedule_rest(15);
+                return;
+            }
             render_page(k);
             schedule_rest(15);
             return;

@@ -32,8 +32,12 @@
 // needed (paged_layout::Page::painted), always on a worker thread: the UI
 // thread never paints a page nor waits for the render lock, so a long
 // layout or a slow page never holds the window.  Each page is converted
-// to a Tk photo at the current zoom when it is in view and painted; until
-// then its sheet shows "Laying out…".  The first layout of a document
+// to a Tk photo at the current zoom when it is in view and painted: its
+// pixels are decoded and resampled to the sheet's size on a display
+// worker, and the UI thread only puts them into the photo (one page an
+// event; a conversion made for another zoom or document, or finished
+// after the viewer closed, is dropped).  Until then its sheet shows
+// "Laying out…".  The first layout of a document
 // hands its pages over as they are laid out: the first ones are shown
 // while the rest are still being laid out, their footers without the
 // total ("Page 3"), only those near the view painted meanwhile; once the layout
@@ -145,6 +149,12 @@ bool start_output_worker(std::function<void()> body);
 // the others, but not counted as long work.
 bool start_display_worker(std::function<void()> body);
 bool workers_stopping();
+
+// Called on the thread that decodes a page of the Detailed solution for
+// its photo, as it starts; an empty function (the default) calls nothing.
+// Tests record the thread, or hold the conversion there.  Set it while no
+// page is being converted.
+void set_page_decode_observer(std::function<void()> observer);
 
 // Where the viewer's layouts take their units: paged_layout::units of the
 // document in its own mode unless another source was set (tests hand in
@@ -369,6 +379,19 @@ private:
     void render_page(int k);
     void show_pending(int k);
     void show_blank(int k);
+    // A page's pixels decoded and resampled to its sheet on a display
+    // worker (start_conversion); the UI thread looks for finished ones
+    // (poll_conversions) and puts one into its photo an event.  One made
+    // for other sheets (another zoom or document) or a closed viewer is
+    // dropped.
+    struct Conversion;
+    void start_conversion(int k);
+    void poll_conversions();
+    // Whether page k is being converted for the sheets on show.
+    bool converting(int k) const;
+    // How many conversions for the sheets on show are under way.
+    int conversions_under_way() const;
+    void drop_conversions();
     void render_visible();
     void render_rest(int gen);
     void schedule_rest(int ms);
@@ -409,6 +432,11 @@ private:
     void fill_tables(TableRows& made);
     bool notes_shown_ = false;
     std::vector<std::optional<platform::tk::Photo>> photos_;
+    std::vector<std::shared_ptr<Conversion>> conversions_;
+    // Raised whenever the sheets' photos are dropped: conversions asked
+    // for before give up or are not shown.
+    std::shared_ptr<std::atomic<int>> convert_epoch_ = std::make_shared<std::atomic<int>>(0);
+    platform::tk::Timer convert_poll_job_;
     // Per photo: it shows a page handed over early whose final page is
     // painted differently (its footer's total); kept until that is shown.
     std::vector<bool> provisional_;

@@ -124,13 +124,15 @@ TEST_F(ViewerTest, ShowsPagesContentsAndZoom) {
     tk.update();
     const auto n = v->pages->size();
     ASSERT_GE(n, 3u);
-    // One sheet and one image per page; the visible ones already converted.
+    // One sheet and one image per page.
     EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "page"}).as_list().size(), 2 * n);
     EXPECT_EQ(text_of(v->page_label_widget), "Cover page");
     const int width = static_cast<int>(tk.call({"winfo", "width", v->canvas}).as_int());
     const double fit = sv::clamp_zoom(sv::fit_width(width, v->pages->front().image.width()));
     EXPECT_DOUBLE_EQ(v->zoom, fit);
     EXPECT_EQ(text_of(v->zoom_label), std::to_string(sv::zoom_percent(fit)) + "%");
+    // The pixels come from a worker: the sheet in view shows them soon.
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 0); }, 60000));
     const auto first_image = tk.call({v->canvas, "itemcget", tk.call({v->canvas, "find", "withtag", "page"}).as_list()[1],
                                       "-image"}).str();
     EXPECT_FALSE(first_image.empty());
@@ -283,6 +285,7 @@ TEST_F(ViewerTest, AModeChangeKeepsTheZoomThePersonChose) {
         tk.update();
         EXPECT_DOUBLE_EQ(v->zoom, chosen);
         EXPECT_EQ(text_of(v->zoom_label), shown);
+        ASSERT_TRUE(test_support::pump_until(tk, [&] { return shows_photo(*v, 0); }, 60000));
         const auto first = tk.call({v->canvas, "find", "withtag", "page"}).as_list();
         ASSERT_GE(first.size(), 2u);
         const auto image = tk.call({v->canvas, "itemcget", first[1], "-image"}).str();
@@ -423,7 +426,10 @@ TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
     // (Pages handed over while the layout ran may have had those next to
     // the view converted too, as for a long document.)
     const auto near = sv::pages_near(visible.front(), visible.back(), sv::AHEAD_PAGES, n);
-    for (int k : visible) EXPECT_TRUE(shows_photo(*v, static_cast<std::size_t>(k))) << k;
+    // Their pixels come from workers, the sheets in view first.
+    ASSERT_TRUE(test_support::pump_until(tk, [&] {
+        return std::all_of(visible.begin(), visible.end(), [&](int k) { return shows_photo(*v, static_cast<std::size_t>(k)); });
+    }, 60000));
     for (int k = 0; k < n; ++k) {
         if (std::find(near.begin(), near.end(), k) == near.end()) {
             EXPECT_FALSE(shows_photo(*v, static_cast<std::size_t>(k))) << k;
@@ -439,7 +445,7 @@ TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
         EXPECT_EQ(tk.call({"image", "width", image}).as_int(), sizes[static_cast<std::size_t>(k)].w) << k;
         EXPECT_EQ(tk.call({"image", "height", image}).as_int(), sizes[static_cast<std::size_t>(k)].h) << k;
     }
-    // A zoom step starts over: new photos, the visible ones at once.
+    // A zoom step starts over: new photos, the visible ones first.
     v->step_zoom(-1);
     v->flush_zoom();
     EXPECT_LT(v->converted_pages(), n);

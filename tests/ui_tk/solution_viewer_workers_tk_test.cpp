@@ -27,6 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -427,4 +429,124 @@ TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
     EXPECT_EQ(last_image(), "");
     tk.call({v->quiz_canvas, "yview", "moveto", 1.0});
     ASSERT_TRUE(test_support::wait_until(tk, "the last page converted", [&] { return !last_image().empty(); }, 60000));
+}
+
+namespace {
+
+// Records the thread of every page decode for a photo; while `hold` is
+// set the decodes wait (up to 20 s) until it is cleared.
+struct DecodeWatch {
+    DecodeWatch() {
+        sv::set_page_decode_observer([this] {
+            {
+                std::lock_guard lock(mutex);
+                threads.push_back(std::this_thread::get_id());
+            }
+            const auto until = Clock::now() + std::chrono::seconds(20);
+            while (hold.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    ~DecodeWatch() { sv::set_page_decode_observer({}); }
+    DecodeWatch(const DecodeWatch&) = delete;
+    DecodeWatch& operator=(const DecodeWatch&) = delete;
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return threads.size();
+    }
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> hold{false};
+};
+
+// Sheet k's rectangle and the photo on it ("" when none).
+std::pair<std::vector<double>, std::string> sheet(tk::Interp& tk, const ui_tk::SolutionViewer& v, std::size_t k) {
+    const auto items = tk.call({v.canvas, "find", "withtag", "page"}).as_strings();
+    if (2 * k + 1 >= items.size()) return {};
+    return {tk.call({v.canvas, "coords", items[2 * k]}).as_doubles(),
+            tk.call({v.canvas, "itemcget", items[2 * k + 1], "-image"}).str()};
+}
+
+}  // namespace
+
+TEST_F(ViewerWorkersTest, PagesAreDecodedAndResampledOffTheWindowThreadWithTheirOwnPixels) {
+    DecodeWatch watch;
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "every page converted", [&] {
+        return v->pages && !v->pages->empty() && v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    {
+        std::lock_guard lock(watch.mutex);
+        ASSERT_GE(watch.threads.size(), v->pages->size());
+        for (const auto& id : watch.threads) EXPECT_NE(id, std::this_thread::get_id());
+    }
+    // The photo of the first content page holds its page's pixels at the
+    // sheet's size: the page resampled, row for row, in its own colours.
+    const auto [rect, photo] = sheet(tk, *v, 1);
+    ASSERT_EQ(rect.size(), 4u);
+    ASSERT_FALSE(photo.empty());
+    const int w = static_cast<int>(std::lround(rect[2] - rect[0]));
+    const int h = static_cast<int>(std::lround(rect[3] - rect[1]));
+    EXPECT_EQ(tk.call({"image", "width", photo}).as_int(), w);
+    EXPECT_EQ(tk.call({"image", "height", photo}).as_int(), h);
+    const pl::Image page = (*v->pages)[1].image.decode();
+    const pl::Image want = page.width() == w && page.height() == h ? page : platform::gfx::resize_lanczos3(page, w, h);
+    int differing = 0;
+    for (int y = 0; y < h; y += 37)
+        for (int x = 0; x < w; x += 29) {
+            const auto got = tk.call({photo, "get", x, y}).as_ints();
+            const std::uint32_t px = want.words()[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x];
+            if (got.size() != 3 || got[0] != int((px >> 16) & 255) || got[1] != int((px >> 8) & 255) ||
+                got[2] != int(px & 255))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ViewerWorkersTest, AConversionOvertakenByAZoomIsDroppedAndTheSheetSaysLayingOutMeanwhile) {
+    DecodeWatch watch;
+    auto v = ui_tk::show(host, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "every page converted", [&] {
+        return v->pages && !v->pages->empty() && v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    // The conversions at 100 % are held on their workers; the window goes
+    // on answering and the sheets in view say "Laying out…".
+    watch.hold.store(true);
+    const std::size_t before = watch.count();
+    v->set_zoom(1.0);
+    v->flush_zoom();
+    Ticker ticker(tk);
+    ASSERT_TRUE(test_support::wait_until(tk, "a conversion held", [&] { return watch.count() > before; }, 60000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return ticker.longest_ms() > 0.0; }, 10000));
+    EXPECT_EQ(v->converted_pages(), 0);
+    EXPECT_FALSE(pending_texts(*v).empty());
+    for (const auto& text : pending_texts(*v)) EXPECT_EQ(text, "Laying out\u2026");
+    // A newer zoom overtakes them: what they made is never shown.
+    v->set_zoom(0.5);
+    v->flush_zoom();
+    watch.hold.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "every page converted again", [&] {
+        return v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    for (std::size_t k = 0; k < v->pages->size(); ++k) {
+        const auto [rect, photo] = sheet(tk, *v, k);
+        ASSERT_EQ(rect.size(), 4u);
+        ASSERT_FALSE(photo.empty()) << "sheet " << k;
+        EXPECT_EQ(tk.call({"image", "width", photo}).as_int(), std::lround(rect[2] - rect[0])) << "sheet " << k;
+        EXPECT_EQ(tk.call({"image", "height", photo}).as_int(), std::lround(rect[3] - rect[1])) << "sheet " << k;
+    }
+    EXPECT_TRUE(pending_texts(*v).empty());
+    EXPECT_LT(ticker.longest_ms(), 5000.0);
+
+    // Closed while a conversion is held: the conversion ends unused.
+    watch.hold.store(true);
+    const std::size_t again = watch.count();
+    v->set_zoom(1.0);
+    v->flush_zoom();
+    ASSERT_TRUE(test_support::wait_until(tk, "a conversion held", [&] { return watch.count() > again; }, 60000));
+    tk.call({"destroy", v->frame});
+    EXPECT_FALSE(v->alive());
+    watch.hold.store(false);
+    EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(30)));
+    v.reset();
+    tk.update();
 }
