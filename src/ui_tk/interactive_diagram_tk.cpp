@@ -120,6 +120,10 @@ InteractiveDiagram::InteractiveDiagram(tk::Interp& t, const Widget& parent, solu
              style::controls::tk_font("Segoe UI", 9)});
     tk.call({"pack", hint, "-side", "right"});
 
+    // Said under the bar where the figure leaves values out for room.
+    note = frame.child("note");
+    tk.call({"label", note, "-text", "", "-background", "#ffffff", "-foreground", "#475569", "-anchor", "w", "-font",
+             style::controls::tk_font("Segoe UI", 9)});
     const Widget holder = frame.child("holder");
     tk.call({"frame", holder, "-background", "#ffffff"});
     tk.call({"pack", holder, "-fill", "both", "-expand", 1});
@@ -308,9 +312,27 @@ void InteractiveDiagram::show(Drawn& job) {
     drag.reset();
     label_sources.clear();
     labels_ = std::move(job.labels);
+    // A value the layout found no room for is not drawn over the others:
+    // the view counts it, as the figures do.
+    const auto kept = std::stable_partition(labels_.begin(), labels_.end(),
+                                            [](const figure_render::DiagramLabelRecord& r) { return !r.left_out; });
+    const auto left_out = static_cast<std::int64_t>(labels_.end() - kept);
+    labels_.erase(kept, labels_.end());
+    if (left_out > 0) {
+        tk.call({note, "configure", "-text", left_out_note(left_out)});
+        tk.call({"pack", note, "-side", "top", "-fill", "x", "-padx", 6, "-before", frame.child("holder")});
+    } else {
+        tk.call({note, "configure", "-text", ""});
+        tk.call({"pack", "forget", note});
+    }
     for (const auto& rec : labels_) label_sources[rec.key] = {rec.source_x, rec.source_y};
     placed_ = 0;
     place_labels();
+}
+
+std::string InteractiveDiagram::left_out_note(std::int64_t n) {
+    return core::num::integer(n) + (n == 1 ? " value" : " values") +
+           " left out for room: see the tables.";
 }
 
 void InteractiveDiagram::place_labels() {

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -91,7 +92,10 @@ public:
     bool drawn() const { return !drawing_; }
     // The value labels as last laid out (at the zoom of the figure on show,
     // before offsets).
+    // The labels drawn at the zoom on show (those left out for room are not).
     const std::vector<figure_render::DiagramLabelRecord>& layout() const { return labels_; }
+    // The note a view shows when `n` values are left out for room.
+    static std::string left_out_note(std::int64_t n);
     // The scene drawn, shared read-only with the workers.
     const solution::schema::FigureScene& scene() const { return scene_; }
 
@@ -113,6 +117,8 @@ public:
     platform::tk::Photo photo;
     // The toolbar buttons: "−", "+", "Actual size", "Reset labels".
     platform::tk::Widget minus_btn, plus_btn, actual_btn, reset_btn;
+    // "N values left out for room: see the tables.", shown only then.
+    platform::tk::Widget note;
     // Figures shown so far (a zoom request that changes nothing renders
     // nothing).
     int renders = 0;

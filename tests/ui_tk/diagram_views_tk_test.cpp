@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -683,6 +684,59 @@ TEST_F(DiagramView, LabelsArePlacedABoundedNumberAnEvent) {
     }));
     EXPECT_EQ(placed(), labels);
     EXPECT_EQ(events, labels - 1);
+}
+
+// A crowded diagram (a frame of ten bays and ten storeys at 100 %) draws
+// only the values its layout finds room for, never one over another, and
+// says how many it leaves out.
+TEST_F(DiagramView, ACrowdedDiagramLeavesValuesOutAndSaysHowMany) {
+    const auto frame = test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0);
+    Host big(tk, frame, "direct_stiffness");
+    std::optional<solution::schema::Figure> moment;
+    for (const auto* f : ui_tk::diagram_views::shown_figures(*big.doc_))
+        if (f->kind == "bmd") moment = *f;
+    ASSERT_TRUE(moment);
+    view.reset();
+    view = std::make_unique<ui_tk::InteractiveDiagram>(tk, tk.root(), moment->scene.value(), moment->highlights);
+    view->pack({"-fill", "both", "-expand", 1});
+    const auto left_out = [&](double zoom) {
+        std::int64_t n = 0;
+        for (const auto& r : ui_tk::figure_render::diagram_label_layout(moment->scene.value(),
+                                                                         ui_tk::InteractiveDiagram::WIDTH,
+                                                                         ui_tk::InteractiveDiagram::HEIGHT, zoom))
+            n += r.left_out ? 1 : 0;
+        return n;
+    };
+    // The note under the view's bar, shown only while values are left out.
+    const auto note = [&] {
+        if (tk.call({"winfo", "manager", view->note}).str().empty()) return std::string();
+        return tk.call({view->note, "cget", "-text"}).str();
+    };
+    const auto placed = [&] {
+        return tk.call({view->canvas, "find", "withtag", "diagram_value"}).as_strings().size() / 2;
+    };
+    ASSERT_TRUE(drawn());
+    const std::int64_t at_100 = left_out(1.0);
+    ASSERT_GT(at_100, 0);
+    EXPECT_EQ(note(), ui_tk::InteractiveDiagram::left_out_note(at_100));
+    for (const auto& r : view->layout()) EXPECT_FALSE(r.left_out) << r.text;
+    EXPECT_EQ(placed(), view->layout().size());
+    // No two drawn values overlap.
+    std::vector<std::vector<double>> boxes;
+    for (const auto& id : tk.call({view->canvas, "find", "withtag", "diagram_value"}).as_strings())
+        if (tk.call({view->canvas, "type", id}).str() == "text") boxes.push_back(tk.call({view->canvas, "bbox", id}).as_doubles());
+    int overlaps = 0;
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            if (boxes[a][0] < boxes[b][2] - 1 && boxes[b][0] < boxes[a][2] - 1 && boxes[a][1] < boxes[b][3] - 1 &&
+                boxes[b][1] < boxes[a][3] - 1)
+                ++overlaps;
+    EXPECT_EQ(overlaps, 0);
+    // So at every zoom: the layout grows with the figure.
+    view->set_zoom(2.0);
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(note(), ui_tk::InteractiveDiagram::left_out_note(left_out(view->zoom)));
+    EXPECT_EQ(placed(), view->layout().size());
 }
 
 // A scene the renderer refuses (a member between joints it does not
