@@ -1148,6 +1148,13 @@ void SolutionViewer::poll_conversions() {
     }
     const bool provisional = idx < provisional_.size() && provisional_[idx];
     if (photos_[idx] && !provisional) return;
+    // A long document's page scrolled far from the view while it was being
+    // made goes: only the pages near the view are held as photos, and it
+    // is made again when it comes near.
+    if (photos_.size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES) && !ready->error) {
+        const auto [first, last] = view_range();
+        if (first <= last && (ready->page < first - sv::AHEAD_PAGES || ready->page > last + sv::AHEAD_PAGES)) return;
+    }
     // Shown first, filled second: Tk dithers the pixels of a photo into
     // the displays that show it when they are put, not when a display
     // starts showing a photo that already holds them.
