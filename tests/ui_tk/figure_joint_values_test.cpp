@@ -70,14 +70,8 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::string& name) {
         });
         // QV_FIGURE_PNG=<folder> writes each figure there as drawn.
         if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
-            std::string file = name + " " + f.caption.substr(0, 30) + " " + std::to_string(w) + " x" + std::to_string(s);
-            for (char& ch : file)
-                if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-            const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, s, f.highlights));
-            if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb"); fp != nullptr) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
-            }
+            const std::string file = name + " " + f.caption.substr(0, 30) + " " + std::to_string(w) + " x" + std::to_string(s);
+            figure_test::write_figure_png(dump, file, f, w, h, s);
         }
         const Scene scene = read_scene(f.scene.value());
         const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);

@@ -6,10 +6,15 @@
 // descender 0.2·px below it.
 #pragma once
 
+#include "platform/gfx/rgb_image.hpp"
+#include "solution/schema.hpp"
 #include "ui_tk/figure_canvas.hpp"
+#include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +165,19 @@ inline double to_segment(Pt c, Pt a, Pt b) {
     const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
     const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
     return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
+}
+
+// Writes `f` drawn w x h at scale s to <folder>/<name>.png, every character
+// of the name but letters and digits made '_' (figures to be looked at).
+inline void write_figure_png(const std::string& folder, std::string name,
+                             const solution::schema::Figure& f, int w, int h, double s) {
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, s, f.highlights));
+    if (std::FILE* fp = std::fopen((folder + "/" + name + ".png").c_str(), "wb"); fp != nullptr) {
+        std::fwrite(png.data(), 1, png.size(), fp);
+        std::fclose(fp);
+    }
 }
 
 }  // namespace figure_test

@@ -117,14 +117,7 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
         if (const char* dump = std::getenv("QV_SUPPORT_PNG"); dump != nullptr && *dump != 0 && s == 2.0) {
-            std::string file = f.caption.substr(0, 48);
-            for (char& ch : file)
-                if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-            const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, s, f.highlights));
-            if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb"); fp != nullptr) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
-            }
+            figure_test::write_figure_png(dump, f.caption.substr(0, 48), f, w, h, s);
         }
         const Scene scene = read_scene(f.scene.value());
         const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
