@@ -18,6 +18,7 @@
 #include "solution/scenes.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/diagram_views.hpp"
+#include "ui_tk/hook_slot.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -197,17 +198,9 @@ void SolutionViewer::build_diagrams() {
 
 namespace {
 
-std::mutex& png_observer_mutex() {
-    static std::mutex* m = new std::mutex();  // read by late workers too
-    return *m;
-}
-std::function<void()>& png_observer_slot() {
-    static auto* f = new std::function<void()>();
-    return *f;
-}
-std::function<void()> png_observer() {
-    std::lock_guard lock(png_observer_mutex());
-    return png_observer_slot();
+HookSlot& png_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
 }
 
 constexpr const char* PNG_TITLE = "Export PNG";
@@ -270,8 +263,7 @@ void write_png(PngRun& run, const solution::schema::Figure& figure, const std::s
 }  // namespace
 
 void set_png_export_observer(std::function<void()> observer) {
-    std::lock_guard lock(png_observer_mutex());
-    png_observer_slot() = std::move(observer);
+    png_observer().set(std::move(observer));
 }
 
 struct SolutionViewer::PngExport {
@@ -328,7 +320,7 @@ void SolutionViewer::export_png(std::shared_ptr<const solution::schema::Figure> 
     if (path.empty() || !alive_ || png_export_) return;
     auto job = std::make_shared<PngExport>();
     job->path = path;
-    auto work = [run = job->run, figure = std::move(figure), path, observer = png_observer()] {
+    auto work = [run = job->run, figure = std::move(figure), path, observer = png_observer().get()] {
         write_png(*run, *figure, path, observer);
     };
     // No thread (the program is ending, or none can start): made here.

@@ -7,6 +7,7 @@
 #include "core/numtext.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/diagram_views.hpp"
+#include "ui_tk/hook_slot.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 
@@ -38,17 +39,9 @@ std::vector<std::uint8_t> rgba_bytes(const platform::gfx::RgbImage& image) {
     return bytes;
 }
 
-std::mutex& observer_mutex() {
-    static std::mutex* m = new std::mutex();  // read by late workers too
-    return *m;
-}
-std::function<void()>& observer_slot() {
-    static auto* f = new std::function<void()>();
-    return *f;
-}
-std::function<void()> draw_observer() {
-    std::lock_guard lock(observer_mutex());
-    return observer_slot();
+HookSlot& draw_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
 }
 
 // The scene without its value labels (those are canvas items).
@@ -68,8 +61,7 @@ void put_image(tk::Photo& photo, const platform::gfx::RgbImage& image) {
 }
 
 void set_diagram_draw_observer(std::function<void()> observer) {
-    std::lock_guard lock(observer_mutex());
-    observer_slot() = std::move(observer);
+    draw_observer().set(std::move(observer));
 }
 
 // One drawing's result, filled by the worker and taken by the poll.
@@ -251,7 +243,7 @@ void InteractiveDiagram::render() {
     poll_job_.cancel();
     label_job_.cancel();
     drawing_ = true;
-    auto work = [job, current = gen_, scene = scene_, highlights = highlights, observer = draw_observer()] {
+    auto work = [job, current = gen_, scene = scene_, highlights = highlights, observer = draw_observer().get()] {
         draw(job, *current, scene, highlights, observer);
     };
     // No thread (the program is ending, or none can start): drawn here.

@@ -18,6 +18,7 @@
 #include "style/ribbon_kit_tk.hpp"
 #include "style/text_tips_tk.hpp"
 #include "ui_tk/deflection_animation_tk.hpp"
+#include "ui_tk/hook_slot.hpp"
 #include "ui_tk/interactive_diagram_tk.hpp"
 #include "ui_tk/interactive_results_tk.hpp"
 #include "ui_tk/practice_panel_tk.hpp"
@@ -225,13 +226,13 @@ bool sv::start_display_worker(std::function<void()> body) { return launch_worker
 bool sv::workers_stopping() { return registry().shutdown.load(); }
 
 namespace {
-std::function<void()>& page_decode_observer() {
-    static auto* observer = new std::function<void()>();  // read by late workers too
-    return *observer;
+HookSlot& page_decode_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
 }
 }  // namespace
 
-void sv::set_page_decode_observer(std::function<void()> observer) { page_decode_observer() = std::move(observer); }
+void sv::set_page_decode_observer(std::function<void()> observer) { page_decode_observer().set(std::move(observer)); }
 
 void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
                             int gen, std::shared_ptr<std::atomic<bool>> finished) {
@@ -1073,7 +1074,7 @@ void SolutionViewer::start_conversion(int k) {
         std::exception_ptr error;
         if (epoch->load() == job->epoch && !sv::workers_stopping()) {
             try {
-                if (const auto& observer = page_decode_observer()) observer();
+                if (const auto observer = page_decode_observer().get()) observer();
                 if (epoch->load() == job->epoch) rgba = sheet_rgba(painted->image.decode(), job->w, job->h);
             } catch (...) {
                 error = std::current_exception();
