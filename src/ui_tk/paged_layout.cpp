@@ -152,6 +152,35 @@ Image text_image(std::string_view text, double scale) {
     return image;
 }
 
+namespace {
+
+// The first place at or after `from` (before `to`) that is not white space
+// or a spacing command (backslash and space, "\,", "\;", "\:", "\quad",
+// "\qquad").
+std::size_t past_spacing(const std::u32string& s, std::size_t from, std::size_t to) {
+    for (;;) {
+        while (from < to && space(s[from])) ++from;
+        if (from + 1 >= to || s[from] != U'\\') return from;
+        const char32_t next = s[from + 1];
+        if (next == U' ' || next == U',' || next == U';' || next == U':') {
+            from += 2;
+            continue;
+        }
+        std::size_t end = from + 1;
+        while (end < to && s[end] < 0x80 && std::isalpha(static_cast<int>(s[end]))) ++end;
+        const std::u32string_view name = std::u32string_view(s).substr(from + 1, end - from - 1);
+        if (name != U"quad" && name != U"qquad") return from;
+        from = end;
+    }
+}
+
+}  // namespace
+
+std::string line_start(const std::string& term) {
+    const std::u32string s = code_points(term);
+    return trimmed(s, past_spacing(s, 0, s.size()), s.size());
+}
+
 std::vector<std::string> terms(std::string_view tex) {
     const std::u32string s = code_points(tex);
     int depth = 0;
@@ -167,6 +196,10 @@ std::vector<std::string> terms(std::string_view tex) {
         } else if ((ch == U'+' || ch == U'-') && depth == 0 && k > 0 && have_prev &&
                    (alnum(prev) || prev == U')' || prev == U'}' || prev == U']' || prev == U'.')) {
             cuts.push_back(k);
+        } else if (ch == U',' && depth == 0 && (k == 0 || s[k - 1] != U'\\') && past_spacing(s, k + 1, s.size()) < s.size()) {
+            // A list ("at A = 6.00, at B = 3.00") breaks after its commas
+            // (a thin space's comma is none).
+            cuts.push_back(k + 1);
         }
         if (!space(ch)) {
             prev = ch;
@@ -441,7 +474,7 @@ std::vector<std::string> block_lines(std::string_view tex, double scale, double 
             cur = trial;
         } else {
             lines.push_back(cur);
-            cur = parts[k];
+            cur = detail::line_start(parts[k]);
         }
     }
     lines.push_back(cur);

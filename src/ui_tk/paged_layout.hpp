@@ -747,8 +747,11 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
 std::string unicode(std::string_view src);
 // One line of text in the serif font at 12 pt x scale on white.
 Image text_image(std::string_view text, double scale);
-// The terms of `tex`, cut before top-level "+" and "-".
+// The terms of `tex`, cut before top-level "+" and "-" and after top-level
+// commas (a term after a comma keeps the spacing that follows it).
 std::vector<std::string> terms(std::string_view tex);
+// `term` as a continuation line starts: without its leading spacing.
+std::string line_start(const std::string& term);
 // Typesets without the cache; safe on any thread.
 ImagePtr typeset_equation(std::string_view tex, double scale, double size_pt, std::string_view color);
 

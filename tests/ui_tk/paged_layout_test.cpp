@@ -218,8 +218,46 @@ TEST(Terms, CutBeforeTopLevelSigns) {
         {"a = -b \u2212 c \\pm d", V{"a = -b \u2212 c \\pm d"}},
         {"", V{}},
         {"   ", V{}},
+        // A list breaks after its top-level commas, not inside brackets,
+        // not at a thin space and not after a last comma.
+        {"\\mathrm{AB:}\\ M_0\\ \\mathrm{at}\\ A = -10.00,\\ \\mathrm{at}\\ B = -52.00",
+         V{"\\mathrm{AB:}\\ M_0\\ \\mathrm{at}\\ A = -10.00,", "\\ \\mathrm{at}\\ B = -52.00"}},
+        {"f(x, y) = 1, 2 - z", V{"f(x, y) = 1,", "2", "- z"}},
+        {"M_{AB} = 1.00,\\quad M_{BA} = -2.00", V{"M_{AB} = 1.00,", "\\quad M_{BA} = -2.00"}},
+        {"\\int M\\,dx", V{"\\int M\\,dx"}},
+        {"x = 1,\\ ", V{"x = 1,\\"}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::terms(c.tex), c.terms) << c.tex;
+}
+
+TEST(Terms, AContinuationLineDropsItsLeadingSpacing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\ \\mathrm{at}\\ B = 2", "\\mathrm{at}\\ B = 2"},
+        {"\\quad M_{BA} = -2.00", "M_{BA} = -2.00"},
+        {" \\,\\;\\qquad x", "x"},
+        {"\\quadrant", "\\quadrant"},
+        {"+ 3", "+ 3"},
+    };
+    for (const auto& [term, start] : cases) EXPECT_EQ(detail::line_start(term), start) << term;
+}
+
+// A long list of values (a diagram's ordinates, member by member) breaks
+// after its commas instead of shrinking to fit the page's width.
+TEST(BlockImage, AListBreaksAfterItsCommas) {
+    const std::string tex =
+        "\\mathrm{AB:}\\ M_0\\ \\mathrm{at}\\ A = -10.00,\\ \\mathrm{at}\\ 2.00\\ \\mathrm{m}\\ "
+        "\\mathrm{from}\\ A = -20.00,\\ \\mathrm{at}\\ 2.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A = -5.00,"
+        "\\ \\mathrm{at}\\ 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A = -10.00,\\ \\mathrm{at}\\ B = -52.00";
+    for (double s : {1.0, 2.0}) {
+        const ImagePtr full = equation_image(tex, s);
+        const double max_w = full->width() * 0.55;
+        const ImagePtr img = equation_block_image(tex, s, max_w);
+        ASSERT_NE(img->info.count("lines"), 0u);
+        EXPECT_GE(img->info.at("lines"), 2);
+        EXPECT_LE(img->width(), max_w);
+        // Drawn at full size: the height of its lines, not shrunk.
+        EXPECT_GE(img->height(), 2 * equation_image("A = -10.00,", s)->height());
+    }
 }
 
 TEST(BlockImage, FitsAreReturnedUnbroken) {
