@@ -189,9 +189,11 @@ std::vector<std::string> terms(std::string_view tex) {
     std::vector<std::size_t> cuts;
     for (std::size_t k = 0; k < s.size(); ++k) {
         const char32_t ch = s[k];
-        if (ch == U'{' || ch == U'(' || ch == U'[') {
+        // A Macaulay bracket is a bracket too: "\langle x - 8.00 \rangle".
+        const std::u32string_view rest = std::u32string_view(s).substr(k);
+        if (ch == U'{' || ch == U'(' || ch == U'[' || ch == U'\u27E8' || rest.starts_with(U"\\langle")) {
             ++depth;
-        } else if (ch == U'}' || ch == U')' || ch == U']') {
+        } else if (ch == U'}' || ch == U')' || ch == U']' || ch == U'\u27E9' || rest.starts_with(U"\\rangle")) {
             --depth;
         } else if ((ch == U'+' || ch == U'-') && depth == 0 && k > 0 && have_prev &&
                    (alnum(prev) || prev == U')' || prev == U'}' || prev == U']' || prev == U'.')) {

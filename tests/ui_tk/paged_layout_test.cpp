@@ -226,6 +226,10 @@ TEST(Terms, CutBeforeTopLevelSigns) {
         {"M_{AB} = 1.00,\\quad M_{BA} = -2.00", V{"M_{AB} = 1.00,", "\\quad M_{BA} = -2.00"}},
         {"\\int M\\,dx", V{"\\int M\\,dx"}},
         {"x = 1,\\ ", V{"x = 1,\\"}},
+        // Never inside a Macaulay bracket.
+        {"0.0833\\langle x - 8.00 \\rangle^{4} + 1.67\\langle x - 8.00\\rangle^{3}",
+         V{"0.0833\\langle x - 8.00 \\rangle^{4}", "+ 1.67\\langle x - 8.00\\rangle^{3}"}},
+        {"4.33\u27E8x - 11.00\u27E9^{2} + 12.90", V{"4.33\u27E8x - 11.00\u27E9^{2}", "+ 12.90"}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::terms(c.tex), c.terms) << c.tex;
 }
