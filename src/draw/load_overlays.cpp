@@ -573,10 +573,12 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     return std::nullopt;
 }
 
-// The dark box behind a label, 2 px wider and 1 px taller on each side.
-void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags) {
+// The box behind a label, 2 px wider and 1 px taller on each side: dark
+// by default, or `fill`.
+void back(CanvasOps& canvas, const Box& b, const std::vector<std::string>& tags,
+          const std::string& fill = LABEL_BACKING_COLOR) {
     ItemOptions o;
-    o.fill = LABEL_BACKING_COLOR;
+    o.fill = fill;
     o.outline = "";
     o.tags = tags;
     canvas.create(ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, o);
@@ -897,6 +899,11 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
         });
     };
     pl::Indexed<pl::Box> moved;
+    // A name is drawn in a colour that stands out from the canvas, so its
+    // backing is the canvas's own colour (a dark box would hide a dark name
+    // on a light canvas).
+    std::string background = canvas_background(canvas);
+    if (background.empty()) background = LABEL_BACKING_COLOR;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         auto& [id, b] = boxes[i];
         if (crossed_by(room.load_marks, to_pl(b))) {
@@ -925,7 +932,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
             }
         }
         room.placed.push_back(to_pl(b));
-        back(canvas, b, {"entities", "joint_name_back"});
+        back(canvas, b, {"entities", "joint_name_back"}, background);
     }
     // The names over their backings, in one step.
     if (!names.empty()) canvas.raise("joint_name");

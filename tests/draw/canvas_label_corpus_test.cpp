@@ -400,7 +400,9 @@ Drawn read(const IndexedCanvas& canvas, const std::map<long long, draw::Id>& joi
     for (const long long id : const_cast<IndexedCanvas&>(canvas).find_withtag("all")) {
         const IndexedCanvas::Item& it = *canvas.by_id(id);
         ++z;
-        if (it.options.fill == std::optional<std::string>(draw::LABEL_BACKING_COLOR)) continue;  // a backing
+        // A backing: a load label's dark box, or a joint name's in the canvas's colour.
+        if (it.options.fill == std::optional<std::string>(draw::LABEL_BACKING_COLOR) || it.has_tag("joint_name_back"))
+            continue;
         if (it.kind == ItemKind::Text) {
             if (it.has_tag(draw::LOAD_NOTE_TAG)) {
                 const std::string& t = it.options.text;

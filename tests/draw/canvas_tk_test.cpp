@@ -100,6 +100,13 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     draw::redraw(a);
     for (long long id : interp->call({*a.canvas, "find", "withtag", "axis-ind"}).as_ints())
         EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#1f2937");
+    // The joint names turn dark there, and so their backings take the
+    // canvas's white, not the dark box that would hide them.
+    for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name"}).as_ints())
+        EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#1f2937");
+    ASSERT_EQ(count("joint_name_back"), 6);
+    for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name_back"}).as_ints())
+        EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#ffffff");
     interp->call({*a.canvas, "configure", "-bg", "#0f1115"});
     draw::redraw(a);
     EXPECT_EQ(count("joint_name"), 6);
