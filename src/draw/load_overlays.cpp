@@ -122,6 +122,8 @@ struct Pass {
     std::int64_t owner = 0;
     // Unit canvas directions of the members leaving each joint.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
+    // Unit canvas directions from each supported joint to its support's glyph.
+    std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_glyphs;
     std::map<std::int64_t, double> lanes;
     // The arrows of the distributed load drawn last and of the one before
     // it (rounded to the hundredth of a pixel the canvas keeps, with their
@@ -202,6 +204,19 @@ struct Pass {
         return std::any_of(dirs.begin(), dirs.end(), [&](const auto& u) { return u[0] * ux + u[1] * uy > cos10; });
     }
 
+    // Whether the arrow's shaft on the side (ux, uy) of joint `id` would run
+    // along one of its members or over its support's glyph (which is wide:
+    // within 40° of the way to the glyph).
+    bool taken_along(Id id, double ux, double uy) const {
+        if (const auto m = joint_members.find(id); m != joint_members.end() && member_along(m->second, ux, uy))
+            return true;
+        const auto g = joint_glyphs.find(id);
+        if (g == joint_glyphs.end()) return false;
+        const double cos40 = std::cos(40.0 * std::numbers::pi / 180.0);
+        return std::any_of(g->second.begin(), g->second.end(),
+                           [&](const auto& u) { return u[0] * ux + u[1] * uy > cos40; });
+    }
+
     void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
         const double len = point_arrow_length(val(d.load.P_kN));
         const auto [dx, dy] = point_arrow_vector(d.load, len);
@@ -210,13 +225,14 @@ struct Pass {
         const double n = std::max(std::hypot(dx, dy), 1.0);
         Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
         // An arrow drawn along a member at its joint would read as that
-        // member: it comes from the other side of the joint where that side
-        // is free, else it stands beside the member.
-        const auto found = joint_members.find(d.load.node_id.value_or(0));
-        if (found != joint_members.end() && n > 1.0) {
+        // member, and one over the joint's support glyph hides it: it comes
+        // from the other side of the joint where that side is free, else it
+        // stands beside them.
+        const Id joint = d.load.node_id.value_or(0);
+        if (n > 1.0) {
             const double ux = dx / n, uy = dy / n;
-            if (member_along(found->second, -ux, -uy)) {
-                if (!member_along(found->second, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
+            if (taken_along(joint, -ux, -uy)) {
+                if (!taken_along(joint, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
                 tip = {tip.x - uy * SIDE_STEP, tip.y + ux * SIDE_STEP};
             }
         }
@@ -1146,6 +1162,14 @@ void draw_noted(LoadOverlayContext& ctx) {
             if (!(L > 0.0)) continue;
             if (const auto a = at.find({m.x0, m.y0}); a != at.end()) pass.joint_members[a->second].push_back({vx / L, vy / L});
             if (const auto b = at.find({m.x1, m.y1}); b != at.end()) pass.joint_members[b->second].push_back({-vx / L, -vy / L});
+        }
+        for (const auto& sup : ctx.dg.supports) {
+            const auto p = pass.nodes.find(sup.node);
+            if (p == pass.nodes.end()) continue;
+            const Box g = support_glyph_extent(ctx.view.zoom, p->second.x, p->second.y, sup.type, sup.angle, false);
+            const double gx = (g[0] + g[2]) / 2.0 - p->second.x, gy = (g[1] + g[3]) / 2.0 - p->second.y;
+            const double L = std::hypot(gx, gy);
+            if (L > 1.0) pass.joint_glyphs[sup.node].push_back({gx / L, gy / L});
         }
     }
     const auto& members = ctx.dg.members;

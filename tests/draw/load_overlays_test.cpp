@@ -693,6 +693,54 @@ TEST(LoadOverlays, AJointLoadIsDrawnClearOfTheMembersAtItsJoint) {
     }
 }
 
+// A load at a supported joint is not drawn over the support's glyph: a
+// downward load at a roller under a vertical member, an upward load at a
+// pin, a sideways load at a roller turned to the wall.  Joint D at (8, 8) m,
+// (200, 200) px, on a chord.
+TEST(LoadOverlays, AJointLoadIsDrawnClearOfItsSupportsGlyph) {
+    const struct {
+        const char* what;
+        const char* support;
+        double angle;
+        bool member_above;
+        const char* axis;
+    } cases[] = {
+        {"down at a roller under a post", "Roller", 90.0, true, "down"},
+        {"down at a pin under a post", "Hinge", 90.0, true, "down"},
+        {"up at a pin", "Hinge", 90.0, false, "up"},
+        {"up at a roller under a post", "Roller", 90.0, true, "up"},
+        {"left at a roller turned to a wall", "Roller", 0.0, false, "left"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dg.nodes = {{1, 8.0, 8.0}, {10, 4.0, 8.0}, {11, 12.0, 8.0}};
+        f.dg.members.push_back({10, 4.0, 8.0, 8.0, 8.0});
+        f.dg.members.push_back({11, 8.0, 8.0, 12.0, 8.0});
+        if (c.member_above) {
+            f.dg.nodes.push_back({2, 8.0, 5.0});
+            f.dg.members.push_back({2, 8.0, 8.0, 8.0, 5.0});
+        }
+        f.dg.supports.push_back({1, c.support, c.angle});
+        f.library = {point_on_node(1, 1, 40.0, c.axis)};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        const auto& a = lines[0].coords;
+        const draw::Box g = draw::support_glyph_extent(f.view.zoom, 200.0, 200.0, c.support, c.angle, false);
+        // No point of the shaft inside the glyph's box but by the joint
+        // itself (an arrow beside a post ends 10 px off the joint, above
+        // the glyph's sloping side).
+        for (int k = 0; k <= 40; ++k) {
+            const double t = k / 40.0, x = a[0] + (a[2] - a[0]) * t, y = a[1] + (a[3] - a[1]) * t;
+            if (std::hypot(x - 200, y - 200) < 12.0) continue;
+            EXPECT_FALSE(x > g[0] && x < g[2] && y > g[1] && y < g[3]) << c.what << " at t = " << t;
+            if (c.member_above) EXPECT_GT(to_segment(x, y, 200, 200, 200, 125), 3.0) << c.what << " at t = " << t;
+        }
+        // It still acts at D.
+        EXPECT_LT(std::min(std::hypot(a[0] - 200, a[1] - 200), std::hypot(a[2] - 200, a[3] - 200)), 11.0) << c.what;
+    }
+}
+
 TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {
     Fixture f;
     f.beam();
