@@ -129,11 +129,15 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
         return true;
     };
-    // A run "n × a" with room for its label joins no other length: a
-    // storey of its own beside it keeps its own label rather than hide the
-    // run in a sum ("4.50 m" under "24 × 3.50 m", not "88.50 m").
+    // A run "n × a" with room for its label joins no other length where
+    // the two have room for both labels side by side: a storey of its own
+    // beside it keeps its own label rather than hide the run in a sum
+    // ("4.50 m" under "24 × 3.50 m", not "88.50 m").
     const auto counted = [&](const SceneDimension& o) {
         return o.label.find("\u00d7") != std::string::npos && pixels(o) >= room(o);
+    };
+    const auto kept_apart = [&](const SceneDimension& a, const SceneDimension& b) {
+        return (counted(a) || counted(b)) && pixels(a) + pixels(b) >= room(a) + room(b);
     };
     std::vector<SceneDimension> merged;
     for (std::size_t k = 0; k < shown.size(); ++k) {
@@ -160,7 +164,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
-                !counted(last) && !counted(dim) && (last_short || (dim_short && !next_short))) {
+                !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 if (support) last.ticks.push_back(dim.from);
                 const double from = last.from;
                 last.to = dim.to;

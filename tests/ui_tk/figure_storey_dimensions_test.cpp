@@ -6,6 +6,7 @@
 
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
+#include "draw/template_insert.hpp"
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
 #include "solution/scenes.hpp"
@@ -115,6 +116,33 @@ ms::StructuralModel grid_frame(const std::vector<double>& xs, const std::vector<
     for (int c = 0; c < cols; ++c) supports.emplace_back(id(0, c), "fixed");
     lid = 1;
     for (std::size_t lv = 1; lv < ys.size(); ++lv) loads.emplace_back(lid++, id(lv, 0), 10.0, 0.0, 0.0);
+    return ms::StructuralModel(nodes, members, supports, loads, member_loads);
+}
+
+// The frame the Moment Frame (Multi-Storey) template lays out, 6 m bays
+// and 3.5 m storeys about its base's centre, with grid_frame's loads.
+ms::StructuralModel template_frame(int bays, int storeys) {
+    const draw::FrameLayout layout = draw::frame_layout(
+        "Moment Frame (Multi-Storey)",
+        {{"bay", 6.0}, {"height", 3.5}, {"bays", static_cast<double>(bays)}, {"storeys", static_cast<double>(storeys)}});
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::Support> supports;
+    std::vector<ms::NodalLoad> loads;
+    std::vector<ms::MemberLoad> member_loads;
+    for (std::size_t k = 0; k < layout.nodes.size(); ++k)
+        nodes.emplace_back(static_cast<int>(k) + 1, layout.nodes[k].x, layout.nodes[k].y);
+    int mid = 1, lid = 1;
+    for (const auto& [i, j] : layout.members) {
+        const auto &a = layout.nodes[static_cast<std::size_t>(i)], &b = layout.nodes[static_cast<std::size_t>(j)];
+        if (a.y == b.y) member_loads.push_back(test_support::udl(lid++, mid, std::fabs(b.x - a.x), 10.0));
+        members.push_back(test_support::beam_member(mid++, i + 1, j + 1));
+    }
+    for (int b : layout.bases) supports.emplace_back(b + 1, "fixed");
+    lid = 1;
+    for (std::size_t k = 0; k < layout.nodes.size(); ++k)
+        if (layout.nodes[k].x == -3.0 * bays && layout.nodes[k].y > 0.0)
+            loads.emplace_back(lid++, static_cast<int>(k) + 1, 10.0, 0.0, 0.0);
     return ms::StructuralModel(nodes, members, supports, loads, member_loads);
 }
 
@@ -260,7 +288,7 @@ std::string chain_faults(const sch::Figure& f, int w, int h, double s) {
 
 struct FrameCase {
     std::string name;
-    std::vector<double> xs, ys;
+    ms::StructuralModel model;
     // At the Diagrams tab's 880 x 420 at 100%: the chains' labels, bays
     // then storeys (empty: not checked there).
     std::vector<std::string> viewer{};
@@ -269,19 +297,17 @@ struct FrameCase {
 std::vector<FrameCase> frame_cases() {
     std::vector<FrameCase> out;
     for (int bays = 1; bays <= 40; ++bays)
-        out.push_back({std::to_string(bays) + " bays of 6 m", levels({{6.0, bays}}), levels({{3.5, 3}})});
+        out.push_back({std::to_string(bays) + " bays of 6 m", grid_frame(levels({{6.0, bays}}), levels({{3.5, 3}}))});
     out[0].viewer = {"6.00 m", "3.50 m", "3.50 m", "3.50 m"};
     // 40 bays (240 m) across about 3.3 px/m: a storey is some 12 px, too
     // little for its label (16 px), and a bay 20 px.
     out[39].viewer = {"40 \u00d7 6.00 m", "3 \u00d7 3.50 m"};
-    out.push_back({"bays 6, 6, 8, 6", levels({{6.0, 2}, {8.0, 1}, {6.0, 1}}), levels({{3.5, 2}}),
+    out.push_back({"bays 6, 6, 8, 6", grid_frame(levels({{6.0, 2}, {8.0, 1}, {6.0, 1}}), levels({{3.5, 2}})),
                    {"6.00 m", "6.00 m", "8.00 m", "6.00 m", "3.50 m", "3.50 m"}});
-    // The Moment Frame template at 30 bays by 25 storeys.
-    out.push_back({"30 bays by 25 storeys", levels({{6.0, 30}}), levels({{3.5, 25}}),
-                   {"30 \u00d7 6.00 m", "25 \u00d7 3.50 m"}});
+    out.push_back({"the template at 30 bays by 25 storeys", template_frame(30, 25), {"30 \u00d7 6.00 m", "25 \u00d7 3.50 m"}});
     for (int n : {2, 5, 12, 24, 40})
-        out.push_back({"a 4.5 m ground storey and " + std::to_string(n) + " of 3.5 m", levels({{6.0, 3}}),
-                       levels({{4.5, 1}, {3.5, n}})});
+        out.push_back({"a 4.5 m ground storey and " + std::to_string(n) + " of 3.5 m",
+                       grid_frame(levels({{6.0, 3}}), levels({{4.5, 1}, {3.5, n}}))});
     // 144.5 m high in about 330 px: a bay is some 14 px, the ground storey
     // 10 px, which keeps its own label beside the run above it.
     out.back().viewer = {"3 \u00d7 6.00 m", "4.50 m", "40 \u00d7 3.50 m"};
@@ -291,7 +317,7 @@ std::vector<FrameCase> frame_cases() {
 TEST(StoreyChains, EveryChainTicksItsJointsAndAddsUpToTheWhole) {
     for (const FrameCase& c : frame_cases()) {
         SCOPED_TRACE(c.name);
-        const sch::Figure f = problem_figure(grid_frame(c.xs, c.ys));
+        const sch::Figure f = problem_figure(c.model);
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
         std::vector<std::tuple<int, int, double>> sizes{{block.w(), block.h(), 1.0}, {block.w(), block.h(), 2.0},
                                                         {620, 330, 1.0}};
