@@ -273,15 +273,25 @@ std::string chain_faults(const sch::Figure& f, int w, int h, double s) {
         if (std::count_if(ops.begin(), ops.end(), [&](const figure_test::Op& op) { return op.kind == "text" && op.text == d.label; }) < 1)
             out << d.label << " not drawn\n";
     const std::optional<double> row = detail::dimension_row_y(view, scene, s);
-    std::vector<double> xs_px;
-    for (const SceneNode& n : scene.nodes) xs_px.push_back(view.p(n.x, n.y).x);
+    std::vector<double> xs_px, ys_px;
+    for (const SceneNode& n : scene.nodes) {
+        xs_px.push_back(view.p(n.x, n.y).x);
+        ys_px.push_back(view.p(n.x, n.y).y);
+    }
+    const auto at_one = [](const std::vector<double>& px, double v) {
+        return std::any_of(px.begin(), px.end(), [&](double j) { return std::fabs(j - v) < 1e-6; });
+    };
     for (const figure_test::Op& op : ops) {
         if (op.kind != "line" || op.color != pal.dim || !row) continue;
         const Pt a = op.pts[0], b = op.pts[1];
         // A tick of the row: an upright line through or below it.
-        if (std::fabs(a.x - b.x) > 1e-6 || std::fabs(a.y - b.y) > 16.0 * s || std::max(a.y, b.y) < *row) continue;
-        if (std::none_of(xs_px.begin(), xs_px.end(), [&](double j) { return std::fabs(j - a.x) < 1e-6; }))
+        if (std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) <= 16.0 * s && std::max(a.y, b.y) >= *row &&
+            !at_one(xs_px, a.x))
             out << "a tick drawn at x = " << a.x << " px, at no joint\n";
+        // A tick of the storeys: a short level line off the row.
+        if (std::fabs(a.y - b.y) < 1e-6 && std::fabs(a.x - b.x) <= 16.0 * s && std::fabs(a.y - *row) > 1e-6 &&
+            !at_one(ys_px, a.y))
+            out << "a tick drawn at y = " << a.y << " px, at no joint\n";
     }
     return out.str();
 }
