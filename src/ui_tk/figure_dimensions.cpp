@@ -18,10 +18,10 @@ namespace detail {
 
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer) {
-    // Equal dimensions in a row or column whose labels do not fit their
+    // Equal lengths in a row or column whose labels do not fit their
     // lengths (the panels of a long truss, the storeys of a tall frame) are
-    // given in groups: one line over k of them labelled "k × 2.00 m", k the
-    // fewest that makes room for the label.
+    // given as one line over the whole run, "25 × 3.50 m", ticked at its
+    // ends and at the supports it passes.
     const FontSpec font{11.0 * s, "serif", "regular"};
     auto pixels = [&](const SceneDimension& dim) {
         return dim.axis == "x" ? std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x)
@@ -53,75 +53,6 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         if (!v) return std::nullopt;
         return std::pair{*v, label.substr(sp)};
     };
-    std::vector<SceneDimension> shown;
-    for (std::size_t i = 0; i < scene.dimensions.size();) {
-        const SceneDimension& first = scene.dimensions[i];
-        std::size_t run = 1;
-        while (i + run < scene.dimensions.size() && scene.dimensions[i + run].axis == first.axis &&
-               scene.dimensions[i + run].label == first.label && scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to &&
-               !at_support(first.axis, scene.dimensions[i + run].from))
-            ++run;
-        if (run == 1 || pixels(first) >= room(first)) {
-            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
-            i += run;
-            continue;
-        }
-        std::size_t k = 2;
-        while (k < run) {
-            SceneDimension probe = first;
-            probe.label = core::num::integer(static_cast<std::int64_t>(k)) + " \u00d7 " + first.label;
-            if (pixels(first) * static_cast<double>(k) >= room(probe)) break;
-            ++k;
-        }
-        auto label_of = [&](std::size_t n) {
-            return n == 1 ? first.label
-                          : core::num::integer(static_cast<std::int64_t>(n)) + " \u00d7 " + first.label;
-        };
-        std::vector<std::size_t> sizes(run / k, k);
-        if (const std::size_t rest = run % k; rest != 0) {
-            SceneDimension probe = first;
-            probe.label = label_of(rest);
-            // A last group too short for its label joins the one before it.
-            if (!sizes.empty() && pixels(first) * static_cast<double>(rest) < room(probe))
-                sizes.back() += rest;
-            else
-                sizes.push_back(rest);
-        }
-        std::size_t g = 0;
-        for (const std::size_t n : sizes) {
-            SceneDimension group = first;
-            group.from = scene.dimensions[i + g].from;
-            group.to = scene.dimensions[i + g + n - 1].to;
-            group.label = label_of(n);
-            // The joints inside the group keep their ticks: "2 × 5.00 m"
-            // ticked only at its ends would read as one length of 10 m.
-            for (std::size_t k = 0; k + 1 < n; ++k) group.ticks.push_back(scene.dimensions[i + g + k].to);
-            // Where "k × a" does not fit over the group but the sum of its
-            // lengths does (the halves of a short span about a hinge), the
-            // group gives the sum: a label too long for its line goes over
-            // the next one's.
-            if (const auto a = split(first.label); a && n > 1 && pixels(group) < room(group)) {
-                SceneDimension sum = group;
-                sum.label = core::num::fixed_display(a->first * static_cast<double>(n), 2) + a->second;
-                if (pixels(sum) >= room(sum)) group.label = sum.label;
-            }
-            shown.push_back(group);
-            g += n;
-        }
-        i += run;
-    }
-    // A dimension still too short for its label (the unequal levels of an
-    // arch's joints) is given together with the next one in its chain, the
-    // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
-    // written in one unit.
-    // Where the two meet at a support, the short one stays on its own when
-    // it ends the chain and the other has room (an overhang's label goes
-    // beyond the chain's end); else the sum keeps a tick at the support.
-    const auto chain_end = [&](const std::string& axis, double level, bool low) {
-        for (const SceneDimension& o : shown)
-            if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
-        return true;
-    };
     // A length's unit as its label writes it ("2 × 0.49 ft": "ft"), and the
     // length from..to written in that unit with two decimals: the sum of
     // two lengths is their length itself, not the sum of their rounded
@@ -137,6 +68,77 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         }
         return std::nullopt;
     };
+    // A length's label with its count ("25 × 3.50 m"); one alone as itself.
+    const auto times = [](std::size_t n, const std::string& label) {
+        return n == 1 ? label : core::num::integer(static_cast<std::int64_t>(n)) + " \u00d7 " + label;
+    };
+    // Two lengths are equal when their labels are and the lengths agree to
+    // within the rounding of the levels they join (levels written to nine
+    // decimals), relative to the lengths themselves.
+    const auto equal = [](const SceneDimension& a, const SceneDimension& b) {
+        const double la = std::fabs(a.to - a.from), lb = std::fabs(b.to - b.from);
+        return a.axis == b.axis && a.label == b.label && std::fabs(la - lb) <= 1e-7 * std::max(la, lb);
+    };
+    std::vector<SceneDimension> shown;
+    for (std::size_t i = 0; i < scene.dimensions.size();) {
+        const SceneDimension& first = scene.dimensions[i];
+        std::size_t run = 1;
+        while (i + run < scene.dimensions.size() && equal(scene.dimensions[i + run], first) &&
+               scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
+            ++run;
+        // Where each length has room for its label, each is given.
+        if (run == 1 || pixels(first) >= room(first)) {
+            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
+            i += run;
+            continue;
+        }
+        SceneDimension group = first;
+        group.to = scene.dimensions[i + run - 1].to;
+        group.label = times(run, first.label);
+        // Ticked inside only at the supports: "30 × 6.00 m" ticked at every
+        // column of a frame on fixed bases, "25 × 3.50 m" at its ends alone.
+        for (std::size_t k = 0; k + 1 < run; ++k)
+            if (at_support(first.axis, scene.dimensions[i + k].to)) group.ticks.push_back(scene.dimensions[i + k].to);
+        // Where "n × a" does not fit over the run but the sum of its
+        // lengths does (the halves of a short span about a hinge), the run
+        // gives the sum, ticked at each joint it passes so that the lengths
+        // it adds show: a label too long for its line goes over the next
+        // one's.
+        if (const auto a = split(first.label); a && pixels(group) < room(group)) {
+            SceneDimension sum = group;
+            sum.label = written(unit_of(first.label), group.from, group.to)
+                            .value_or(core::num::fixed_display(a->first * static_cast<double>(run), 2) + a->second);
+            if (pixels(sum) >= room(sum)) {
+                group.label = sum.label;
+                group.ticks.clear();
+                for (std::size_t k = 0; k + 1 < run; ++k) group.ticks.push_back(scene.dimensions[i + k].to);
+            }
+        }
+        shown.push_back(group);
+        i += run;
+    }
+    // A dimension still too short for its label (the unequal levels of an
+    // arch's joints) is given together with the next one in its chain, the
+    // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
+    // written in one unit.
+    // Where the two meet at a support, the short one stays on its own when
+    // it ends the chain and the other has room (an overhang's label goes
+    // beyond the chain's end); else the sum keeps a tick at the support.
+    const auto chain_end = [&](const std::string& axis, double level, bool low) {
+        for (const SceneDimension& o : shown)
+            if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
+        return true;
+    };
+    // A run "n × a" with room for its label joins no other length where
+    // the two have room for both labels side by side: a storey of its own
+    // beside it keeps its own label rather than hide the run in a sum
+    // ("4.50 m" under "24 × 3.50 m", not "88.50 m").
+    const auto counted = [&](const SceneDimension& o) {
+        return o.label.find("\u00d7") != std::string::npos && pixels(o) >= room(o);
+    };
+    const auto kept_apart = [&](const SceneDimension& a, const SceneDimension& b) {
+        return (counted(a) || counted(b)) && pixels(a) + pixels(b) >= room(a) + room(b);
+    };
     std::vector<SceneDimension> merged;
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const SceneDimension& dim = shown[k];
@@ -149,7 +151,8 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         if (!merged.empty()) {
             SceneDimension& last = merged.back();
             auto a = split(last.label), b = split(dim.label);
-            // A group "k × a" counts as its length, in its unit.
+            // A run "k × a" too short for its label counts as its length,
+            // in its unit.
             const std::string unit = unit_of(last.label);
             if (unit == unit_of(dim.label) && written(unit, last.from, last.to)) {
                 const std::optional<std::pair<double, std::string>> whole{std::pair{0.0, " " + unit}};
@@ -161,7 +164,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
-                (last_short || (dim_short && !next_short))) {
+                !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 if (support) last.ticks.push_back(dim.from);
                 const double from = last.from;
                 last.to = dim.to;
@@ -404,8 +407,11 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 line({xleft - 4.0 * s, yy + 4.0 * s}, {xleft + 4.0 * s, yy - 4.0 * s});
                 line({xleft - 7.0 * s, yy}, {xleft + 7.0 * s, yy});
             }
+            // Beside its line, else (a storey too low for the label between
+            // the ticks at its ends) a little further out at its own
+            // height, else above or below.
             text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
-                 {{0.0, -14.0 * s}, {0.0, 14.0 * s}});
+                 {{-4.0 * s, 0.0}, {0.0, -14.0 * s}, {0.0, 14.0 * s}});
         }
     }
 }

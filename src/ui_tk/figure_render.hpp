@@ -506,7 +506,8 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 // The dimension lines as drawn at `view`: a run of equal dimensions too
-// short for their labels is given in groups of k, "k × 3.50 m".
+// short for their labels is given as one, "25 × 3.50 m", over the whole
+// run, ticked inside it only at the supports.
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);

@@ -1119,8 +1119,10 @@ std::vector<double> chain_ticks(const Drawing& d) {
 }
 
 // A cable's problem figure ticks its span chain at every joint it
-// dimensions (a group "2 × 5.00 m" ticked only at its ends reads as one
-// 10 m length), and writes the sag's name clear of the load's arrows,
+// dimensions, but inside a run of equal segments given as one, "8 × 5.00
+// m" over the whole run, whose eight parts end at the joints between (a
+// part of a run, "2 × 5.00 m" ticked at its ends, would read as one 10 m
+// length), and writes the sag's name clear of the load's arrows,
 // where it would read as the load's.  40 m span in eight 5 m segments, B
 // 5 m higher, 6 m sag, 12 kN/m; and the ten segments of a shallow 46 m
 // cable.
@@ -1157,7 +1159,7 @@ ms::StructuralModel cable_sagging_at_a_load() {
                                ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
 }
 
-TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) {
+TEST(CableFigures, TheProblemFigureDimensionsEveryJointAndNamesTheSagClearOfTheLoad) {
     struct Case {
         std::string name;
         ms::StructuralModel model;
@@ -1178,9 +1180,21 @@ TEST(CableFigures, TheProblemFigureTicksEveryJointAndNamesTheSagClearOfTheLoad) 
         for (const Drawing& d : drawings(*doc->problem.figure)) {
             std::ostringstream out;
             const std::vector<double> ticks = chain_ticks(d);
+            const std::vector<SceneDimension> shown = dt::dimension_groups(d.scene, d.view, d.s, FontMeasurer());
+            // Inside a run "n × a" from `from` to `to`, at one of its n parts' ends.
+            const auto in_run = [&](double x) {
+                return std::any_of(shown.begin(), shown.end(), [&](const SceneDimension& g) {
+                    const auto times = g.label.find(" \u00d7 ");
+                    if (g.axis != "x" || times == std::string::npos || x <= g.from || x >= g.to) return false;
+                    const double part = (g.to - g.from) / std::stod(g.label.substr(0, times));
+                    const double k = (x - g.from) / part;
+                    return std::fabs(k - std::round(k)) < 1e-6;
+                });
+            };
             for (const double x : c.xs) {
                 const double px = d.view.p(x, 0.0).x;
-                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
+                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }) &&
+                    !in_run(x))
                     out << "  no tick at x = " << x << " m\n";
             }
             // The load's arrows: downward, of the load's colour.

@@ -2850,7 +2850,12 @@ TEST(FigureCorpus, ShortLengthsOfAChainAreGivenTogetherAsTheirLength) {
                 const bool feet = dim.label.size() > 3 && dim.label.substr(dim.label.size() - 3) == " ft";
                 const double length = std::fabs(dim.to - dim.from) / (feet ? 0.3048 : 1.0);
                 EXPECT_EQ(dim.label, core::num::fixed_display(length, 2) + (feet ? " ft" : " m"));
-                sums += dim.ticks.empty() ? 0 : 1;
+                // A sum: a line over more than one of the scene's lengths.
+                sums += std::count_if(scene.dimensions.begin(), scene.dimensions.end(), [&](const SceneDimension& o) {
+                            return o.axis == dim.axis && o.from >= dim.from && o.to <= dim.to;
+                        }) > 1
+                            ? 1
+                            : 0;
             }
         EXPECT_GT(sums, 0) << "no sum of lengths to check";
     }

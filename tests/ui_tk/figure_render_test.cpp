@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <thread>
 
 namespace {
@@ -1215,29 +1216,31 @@ TEST(FigureDimensions, ChainsBelowAndLeftOfTheDrawing) {
     EXPECT_EQ(d->canvas.of("line")[0].width, 2);
 }
 
-TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGrouped) {
+TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGivenAsOneRun) {
     // Thirty 2 m panels over 60 m: at about 6.8 px/m a panel is 13.7 px,
-    // too short for "2.00 m", so the panels are given in groups whose
-    // counts add up to thirty; a 10 m span next to them keeps its own
-    // label.  No two dimension labels meet.
+    // too short for "2.00 m", so the panels are given as one line over
+    // the 60 m, "30 × 2.00 m", ticked at its ends alone (no support
+    // between them); a 10 m span next to it keeps its own label.  No two
+    // dimension labels meet.
     std::string dims, nodes = R"({"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 70, "y": 0})";
     for (int k = 0; k < 30; ++k)
         dims += R"({"axis": "x", "from": )" + std::to_string(2 * k) + R"(, "to": )" + std::to_string(2 * k + 2) +
                 R"(, "label": "2.00 m"},)";
     dims += R"({"axis": "x", "from": 60, "to": 70, "label": "10.00 m"})";
     const auto d = draw(json((R"({"nodes": [)" + nodes + R"(], "dimensions": [)" + dims + "]}").c_str()));
-    int panels = 0;
+    std::vector<std::string> labels;
     std::vector<Box> boxes;
     for (const Op& t : d->canvas.of("text")) {
-        if (t.text.size() < 2 || t.text.substr(t.text.size() - 2) != " m") continue;  // the joint letters
+        if (t.color != DIM) continue;
+        labels.push_back(t.text);
         boxes.push_back(t.box);
-        if (t.text == "10.00 m") continue;
-        const auto times = t.text.find(" \u00d7 2.00 m");
-        ASSERT_NE(times, std::string::npos) << t.text;
-        panels += std::stoi(t.text.substr(0, times));
     }
-    EXPECT_EQ(panels, 30);
-    EXPECT_NE(d->canvas.text_op("10.00 m"), nullptr);
+    EXPECT_EQ(labels, (std::vector<std::string>{"30 \u00d7 2.00 m", "10.00 m"}));
+    std::set<long> uprights;
+    for (const Op& l : d->canvas.of("line"))
+        if (l.color == DIM && std::fabs(l.pts[0].x - l.pts[1].x) < 1e-9) uprights.insert(std::lround(l.pts[0].x));
+    EXPECT_EQ(uprights, (std::set<long>{std::lround(d->view.p(0, 0).x), std::lround(d->view.p(60, 0).x),
+                                        std::lround(d->view.p(70, 0).x)}));
     for (std::size_t a = 0; a < boxes.size(); ++a)
         for (std::size_t b = a + 1; b < boxes.size(); ++b)
             EXPECT_FALSE(boxes[a].x0 < boxes[b].x1 && boxes[b].x0 < boxes[a].x1 && boxes[a].y0 < boxes[b].y1 &&
