@@ -476,28 +476,6 @@ void box_select(benchmark::State& state) {
     w.interp.update();
 }
 
-// The stage tabs in turn, Geometry → Create Loads → Specifications →
-// Geometry, each until its page is drawn.
-void tab_switches(benchmark::State& state) {
-    Window& w = window();
-    w.frame(bays(state), storeys(state));
-    const char* const pages[] = {"Create Loads", "Specifications", "Geometry"};
-    std::size_t next = 0;
-    for (const char* p : pages) {
-        w.app->select_ribbon_page(p);  // each page built once before timing
-        w.interp.update();
-    }
-    for (auto _ : state) {
-        timed_step([&] {
-            w.app->select_ribbon_page(pages[next]);
-            w.interp.update();
-        });
-        next = (next + 1) % std::size(pages);
-    }
-    w.app->select_ribbon_page("Geometry");
-    w.interp.update();
-}
-
 void open_method_dialog(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -663,6 +641,40 @@ void timed_viewer_step(benchmark::State& state, const std::function<void()>& ste
     timed_step(step);
     longest = std::max(longest, ms_since(t));
     if (!settle_until(done, longest)) state.SkipWithError("the window did not settle");
+}
+
+// The stage tabs in turn, Geometry → Create Loads → Specifications →
+// Geometry, each until its page is drawn and the window has settled (the
+// canvas's redraw after the side panels swap included).  Besides the wall
+// time, `max_event_ms` is the longest single event the interface thread
+// ran (the switch's own call counts as one) and `redraws` the full canvas
+// redraws a switch made, on average.
+void tab_switches(benchmark::State& state) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const char* const pages[] = {"Create Loads", "Specifications", "Geometry"};
+    std::size_t next = 0;
+    double longest = 0.0, ignored = 0.0;
+    auto settled = [&] { return !draw::view_redraw_pending(*w.app) && !draw::view_tables_pending(*w.app); };
+    for (const char* p : pages) {
+        w.app->select_ribbon_page(p);  // each page built once before timing
+        settle_until(settled, ignored);
+    }
+    const std::uint64_t redraws = draw::full_redraw_count(*w.app);
+    std::size_t switches = 0;
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        timed_step([&] { w.app->select_ribbon_page(pages[next]); });
+        longest = std::max(longest, ms_since(t));
+        if (!settle_until(settled, longest)) state.SkipWithError("the window did not settle");
+        next = (next + 1) % std::size(pages);
+        ++switches;
+    }
+    state.counters["max_event_ms"] = longest;
+    state.counters["redraws"] =
+        switches ? double(draw::full_redraw_count(*w.app) - redraws) / double(switches) : 0.0;
+    w.app->select_ribbon_page("Geometry");
+    w.interp.update();
 }
 
 struct OpenViewer {

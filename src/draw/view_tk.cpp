@@ -63,6 +63,8 @@ struct DrawUi {
     // that would draw them again.
     LoadOverlayMemo load_memo;
     StructureMemo structure_memo;
+    // Full redraws so far, for the window's measurements.
+    std::uint64_t full_redraws = 0;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -316,6 +318,7 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     auto& c = canvas(app);
     quiet([&] {
         auto& u = ui(app);
+        ++u.full_redraws;
         u.drawn_size = u.edges_size = c.size();
     });
     quiet([&] {
@@ -361,6 +364,8 @@ void request_view_redraw(app::QuorvaneApp& app) {
         redraw(app, true);
     }
 }
+
+std::uint64_t full_redraw_count(app::QuorvaneApp& app) { return app.canvas ? ui(app).full_redraws : 0; }
 
 bool view_redraw_pending(app::QuorvaneApp& app) { return ui(app).view_redraw_job.pending(); }
 bool view_tables_pending(app::QuorvaneApp& app) { return ui(app).view_tables_job.pending(); }

@@ -12,6 +12,7 @@
 //     draw::redraw(window);
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,8 @@ void redraw_loads(app::QuorvaneApp& app);
 // At most one view redraw per 16 ms; the side panels 250 ms after the last.
 void request_view_redraw(app::QuorvaneApp& app);
 bool view_redraw_pending(app::QuorvaneApp& app);
+// How many full redraws (`redraw`) the window's canvas has had.
+std::uint64_t full_redraw_count(app::QuorvaneApp& app);
 bool view_tables_pending(app::QuorvaneApp& app);
 // Whether the side panels were filled after the model's last change (by a
 // full redraw or the settled refresh): showing them again needs no refill.
