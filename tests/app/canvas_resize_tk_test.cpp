@@ -58,13 +58,16 @@ protected:
         }
         return right;
     }
-    // Resizes the window by `dw` pixels of width and waits for the canvas.
+    // Resizes the window by `dw` pixels of width and waits for the canvas
+    // and the answer to its size change.
     ::testing::AssertionResult widen(int dw) {
         const int before = canvas_width();
         const int w = static_cast<int>(interp->call({"winfo", "width", "."}).as_int());
         const int h = static_cast<int>(interp->call({"winfo", "height", "."}).as_int());
         if (auto r = test_support::resize_window(*interp, tk::Widget("."), w + dw, h); !r) return r;
-        return wait_until(*interp, "the canvas's new width", [&] { return canvas_width() == before + dw; });
+        return wait_until(*interp, "the canvas's new width", [&] {
+            return canvas_width() == before + dw && !draw::view_redraw_pending(app());
+        });
     }
 
     // Selects `page` and waits until the canvas has settled.
