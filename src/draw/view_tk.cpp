@@ -474,7 +474,9 @@ void canvas_size_changed(app::QuorvaneApp& app) {
     u.resize_job.cancel();
     try {
         u.resize_job = app.tk.after(app::QuorvaneApp::VIEW_FRAME_MS, [&app] {
+            if (!app.canvas) return;
             ui(app).resize_job = app.tk.after_idle([&app] {
+                if (!app.canvas) return;
                 ui(app).resize_job = tk::Timer();
                 quiet([&] { app.tk.update_idletasks(); });
                 if (!app.canvas || ui(app).resize_job.pending()) return;
