@@ -681,7 +681,8 @@ void tab_switches(benchmark::State& state, bool all) {
     state.counters["redraws"] =
         switches ? double(draw::full_redraw_count(*w.app) - redraws) / double(switches) : 0.0;
     w.app->select_ribbon_page("Geometry");
-    w.interp.update();
+    settle_until(settled, ignored);
+    shot(state, all ? "tab_switches_all" : "tab_switches");
 }
 
 struct OpenViewer {
