@@ -70,6 +70,7 @@ namespace {
 struct Window {
     tk::Interp interp{"quorvane-bench"};
     std::unique_ptr<app::QuorvaneApp> app;
+    tk::Binding on_resize;
     int bays = 0, storeys = 0;
 
     Window() {
@@ -91,11 +92,14 @@ struct Window {
         app::install_combination_hooks(hooks);
         app::predefined::install_predefined_hooks(hooks);
         app = std::make_unique<app::QuorvaneApp>(interp, std::move(hooks));
+        // The canvas's size changes answered as the program answers them.
+        on_resize = draw::bind_canvas_resize(*app);
         interp.call({"wm", "geometry", ".", "1500x950+0+0"});
         interp.update();
     }
     ~Window() {
         (void)ui_tk::shutdown_layout_workers();
+        on_resize = tk::Binding();
         app.reset();
     }
 
@@ -476,28 +480,6 @@ void box_select(benchmark::State& state) {
     w.interp.update();
 }
 
-// The stage tabs in turn, Geometry → Create Loads → Specifications →
-// Geometry, each until its page is drawn.
-void tab_switches(benchmark::State& state) {
-    Window& w = window();
-    w.frame(bays(state), storeys(state));
-    const char* const pages[] = {"Create Loads", "Specifications", "Geometry"};
-    std::size_t next = 0;
-    for (const char* p : pages) {
-        w.app->select_ribbon_page(p);  // each page built once before timing
-        w.interp.update();
-    }
-    for (auto _ : state) {
-        timed_step([&] {
-            w.app->select_ribbon_page(pages[next]);
-            w.interp.update();
-        });
-        next = (next + 1) % std::size(pages);
-    }
-    w.app->select_ribbon_page("Geometry");
-    w.interp.update();
-}
-
 void open_method_dialog(benchmark::State& state) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
@@ -663,6 +645,44 @@ void timed_viewer_step(benchmark::State& state, const std::function<void()>& ste
     timed_step(step);
     longest = std::max(longest, ms_since(t));
     if (!settle_until(done, longest)) state.SkipWithError("the window did not settle");
+}
+
+// The stage tabs in turn, each until its page is drawn and the window has
+// settled (the canvas's redraw after the side panels swap included): the
+// drafting pages Geometry → Create Loads → Specifications → Geometry, or
+// (`all`) those with Settings and Help between, which hide the canvas.
+// Besides the wall time, `max_event_ms` is the longest single event the
+// interface thread ran (the switch's own call counts as one) and `redraws`
+// the full canvas redraws a switch made, on average.
+void tab_switches(benchmark::State& state, bool all) {
+    Window& w = window();
+    w.frame(bays(state), storeys(state));
+    const std::vector<const char*> pages =
+        all ? std::vector<const char*>{"Create Loads", "Settings", "Specifications", "Help", "Geometry"}
+            : std::vector<const char*>{"Create Loads", "Specifications", "Geometry"};
+    std::size_t next = 0;
+    double longest = 0.0, ignored = 0.0;
+    auto settled = [&] { return !draw::view_redraw_pending(*w.app) && !draw::view_tables_pending(*w.app); };
+    for (const char* p : pages) {
+        w.app->select_ribbon_page(p);  // each page built once before timing
+        settle_until(settled, ignored);
+    }
+    const std::uint64_t redraws = draw::full_redraw_count(*w.app);
+    std::size_t switches = 0;
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        timed_step([&] { w.app->select_ribbon_page(pages[next]); });
+        longest = std::max(longest, ms_since(t));
+        if (!settle_until(settled, longest)) state.SkipWithError("the window did not settle");
+        next = (next + 1) % pages.size();
+        ++switches;
+    }
+    state.counters["max_event_ms"] = longest;
+    state.counters["redraws"] =
+        switches ? double(draw::full_redraw_count(*w.app) - redraws) / double(switches) : 0.0;
+    w.app->select_ribbon_page("Geometry");
+    settle_until(settled, ignored);
+    shot(state, all ? "tab_switches_all" : "tab_switches");
 }
 
 struct OpenViewer {
@@ -1402,7 +1422,8 @@ BENCHMARK(delete_all_loads)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);
 BENCHMARK(pan)->Apply(sizes);
 BENCHMARK(box_select)->Apply(sizes);
-BENCHMARK(tab_switches)->Apply(sizes);
+BENCHMARK_CAPTURE(tab_switches, drafting, false)->Apply(sizes);
+BENCHMARK_CAPTURE(tab_switches, all, true)->Apply(sizes);
 BENCHMARK(open_method_dialog)->Apply(sizes);
 BENCHMARK(use_default_values)->Apply(sizes);
 BENCHMARK(choose_steel)->Apply(sizes);

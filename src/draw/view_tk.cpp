@@ -42,13 +42,19 @@ double text_width(app::QuorvaneApp& app, const Font& font, const std::string& te
     return double(app.tk.call({"font", "measure", tk::Obj(spec), text}).as_int());
 }
 
+// The view a full redraw drew the drawing at: zoom, then origin.
+using ViewKey = std::array<double, 3>;
+ViewKey view_key(const app::QuorvaneApp& app) { return {app.view.zoom, app.view.origin[0], app.view.origin[1]}; }
+
 // What the drawing keeps per window besides its store: the Tk canvas, the
-// two view timers and the letter names.
+// view and size timers and the letter names.
 struct DrawUi {
     std::unique_ptr<TkCanvas> canvas;
     std::string canvas_path;
     tk::Timer view_redraw_job;
     tk::Timer view_tables_job;
+    // The answer to the canvas's size changes, once they have settled.
+    tk::Timer resize_job;
     LetterLabelCache letters;
     // A fit asked for before the canvas had its size on screen, done at the
     // first redraw after it has.
@@ -59,10 +65,13 @@ struct DrawUi {
     // The canvas's size at the last full redraw, and at the last placing of
     // what follows its edges.
     std::optional<std::array<int, 2>> drawn_size, edges_size;
+    std::optional<ViewKey> drawn_view;
     // The load items, bands and marks last drawn, used again by a pass
     // that would draw them again.
     LoadOverlayMemo load_memo;
     StructureMemo structure_memo;
+    // Full redraws so far, for the window's measurements.
+    std::uint64_t full_redraws = 0;
 };
 
 // Whether the canvas has been given its size (until the window's geometry
@@ -162,14 +171,10 @@ void run_view_tables_refresh(app::QuorvaneApp& app) {
     if (tables) ui(app).panels_generation = app.model_change.generation;
 }
 
-void run_view_redraw(app::QuorvaneApp& app) {
+// The side panels' refresh VIEW_SETTLE_MS after the last view or size
+// change.
+void refresh_tables_later(app::QuorvaneApp& app) {
     auto& u = ui(app);
-    u.view_redraw_job = tk::Timer();
-    if (u.fit_when_sized && canvas_sized(app)) {
-        fit_view(app);
-        return;
-    }
-    redraw(app, false);
     u.view_tables_job.cancel();
     try {
         u.view_tables_job = app.tk.after(app::QuorvaneApp::VIEW_SETTLE_MS, [&app] {
@@ -179,6 +184,22 @@ void run_view_redraw(app::QuorvaneApp& app) {
     } catch (const std::exception&) {
         u.view_tables_job = tk::Timer();
     }
+}
+
+// The full redraw of a view or size change, the read-outs following.
+void redraw_view(app::QuorvaneApp& app) {
+    redraw(app, false);
+    refresh_tables_later(app);
+}
+
+void run_view_redraw(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    u.view_redraw_job = tk::Timer();
+    if (u.fit_when_sized && canvas_sized(app)) {
+        fit_view(app);
+        return;
+    }
+    redraw_view(app);
 }
 
 // What a split changed in the drawing store, for its undo entry: the cut
@@ -316,7 +337,9 @@ void redraw(app::QuorvaneApp& app, bool refresh_tables) {
     auto& c = canvas(app);
     quiet([&] {
         auto& u = ui(app);
+        ++u.full_redraws;
         u.drawn_size = u.edges_size = c.size();
+        u.drawn_view = view_key(app);
     });
     quiet([&] {
         for (const char* tag : {"crosshair", "snap", "preview", "hover"}) c.remove(tag);
@@ -362,7 +385,12 @@ void request_view_redraw(app::QuorvaneApp& app) {
     }
 }
 
-bool view_redraw_pending(app::QuorvaneApp& app) { return ui(app).view_redraw_job.pending(); }
+std::uint64_t full_redraw_count(app::QuorvaneApp& app) { return app.canvas ? ui(app).full_redraws : 0; }
+
+bool view_redraw_pending(app::QuorvaneApp& app) {
+    auto& u = ui(app);
+    return u.view_redraw_job.pending() || u.resize_job.pending();
+}
 bool view_tables_pending(app::QuorvaneApp& app) { return ui(app).view_tables_job.pending(); }
 bool side_panels_current(app::QuorvaneApp& app) {
     return app.canvas && ui(app).panels_generation == app.model_change.generation;
@@ -391,20 +419,33 @@ void draw_grid(app::QuorvaneApp& app) {
 
 namespace {
 
-// A size change of the canvas: within RESIZE_SLACK_PX of the size the
-// drawing was made at (the side dock of another ribbon page), the layers
-// that follow the canvas's edges (grid, start card, axis mark, mode label);
-// the full redraw past that.
-void canvas_resized(app::QuorvaneApp& app) {
+// The canvas's size once its changes have settled.  At the size and view
+// of the last full redraw nothing is drawn (the edges are put back if they
+// moved meanwhile); within RESIZE_SLACK_PX of that size (the side dock of
+// another ribbon page), only the layers that follow the canvas's edges
+// (grid, start card, axis mark, mode label); past it, or at another view,
+// one full redraw, the read-outs following as after a pan.  Either way the
+// side panels follow a model change they have not shown yet.  A view
+// redraw still to come draws at the new size itself.
+void settle_resize(app::QuorvaneApp& app) {
     auto& u = ui(app);
-    const auto size = canvas(app).size();
-    const bool near = u.drawn_size && std::abs(size[0] - (*u.drawn_size)[0]) <= RESIZE_SLACK_PX &&
-                      std::abs(size[1] - (*u.drawn_size)[1]) <= RESIZE_SLACK_PX;
-    if (!near) {
-        if (app.hooks.view.draw_grid) app.hooks.view.draw_grid(app);
-        if (app.hooks.view.redraw) app.hooks.view.redraw(app);
+    if (u.fit_when_sized && canvas_sized(app)) {
+        fit_view(app);
         return;
     }
+    if (u.view_redraw_job.pending()) return;
+    const auto size = canvas(app).size();
+    const bool near = u.drawn_view == view_key(app) && u.drawn_size &&
+                      std::abs(size[0] - (*u.drawn_size)[0]) <= RESIZE_SLACK_PX &&
+                      std::abs(size[1] - (*u.drawn_size)[1]) <= RESIZE_SLACK_PX;
+    if (!near) {
+        redraw_view(app);
+        return;
+    }
+    // Tables left behind by a change of the model not drawn yet are filled
+    // as after a full redraw.
+    if (!side_panels_current(app)) refresh_tables_later(app);
+    if (u.edges_size == size) return;
     draw_grid(app);
     draw_start_card(app);
     quiet([&] { draw_axis_indicator(app); });
@@ -421,9 +462,36 @@ void canvas_resized(app::QuorvaneApp& app) {
 
 }  // namespace
 
+void canvas_size_changed(app::QuorvaneApp& app) {
+    if (!app.canvas) return;
+    auto& u = ui(app);
+    // A stage switch takes one side panel away and docks the next, and the
+    // window's geometry passes through several sizes on the way: each change
+    // starts the wait again.  The wait ends when the events queued meanwhile
+    // have run (a change among them starts it again) and the geometry
+    // managers' pending passes are done, so only the size the window
+    // settles at is drawn, however long a pass on the way took.
+    u.resize_job.cancel();
+    try {
+        u.resize_job = app.tk.after(app::QuorvaneApp::VIEW_FRAME_MS, [&app] {
+            if (!app.canvas) return;
+            ui(app).resize_job = app.tk.after_idle([&app] {
+                if (!app.canvas) return;
+                ui(app).resize_job = tk::Timer();
+                quiet([&] { app.tk.update_idletasks(); });
+                if (!app.canvas || ui(app).resize_job.pending()) return;
+                settle_resize(app);
+            });
+        });
+    } catch (const std::exception&) {
+        u.resize_job = tk::Timer();
+        settle_resize(app);
+    }
+}
+
 tk::Binding bind_canvas_resize(app::QuorvaneApp& app) {
     if (!app.canvas) return {};
-    return app.tk.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) { canvas_resized(app); });
+    return app.tk.bind(*app.canvas, "<Configure>", [&app](const tk::Event&) { canvas_size_changed(app); });
 }
 
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color) {
@@ -813,7 +881,8 @@ void install_draw_hooks(app::Hooks& hooks) {
     hooks.view.member_name = [](app::QuorvaneApp& a, std::int64_t id) { return member_name(a, id); };
     hooks.view.member_id = [](app::QuorvaneApp& a, std::string_view name) { return member_of_name(a, name); };
     hooks.view.member_reader = [](app::QuorvaneApp& a) { return member_reader(a); };
-    hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { request_view_redraw(a); };
+    // The canvas's own size changes (bound in the main window).
+    hooks.view.request_view_redraw = [](app::QuorvaneApp& a) { canvas_size_changed(a); };
     hooks.view.zoom_at = [](app::QuorvaneApp& a, int x, int y, int d) { zoom_at(a, x, y, d); };
     hooks.view.show_mode_label = [](app::QuorvaneApp& a, const std::string& t) { show_mode_label(a, t); };
     hooks.view.on_mouse_wheel = [](app::QuorvaneApp& a, const tk::Event& e) {

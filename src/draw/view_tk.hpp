@@ -12,6 +12,7 @@
 //     draw::redraw(window);
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,17 +53,25 @@ bool show_all_selected(app::QuorvaneApp& app);
 void redraw_loads(app::QuorvaneApp& app);
 // At most one view redraw per 16 ms; the side panels 250 ms after the last.
 void request_view_redraw(app::QuorvaneApp& app);
+// A size change of the canvas: answered 16 ms after the last of a run of
+// them (as bind_canvas_resize says), so a stage switch, whose side panels
+// swap through several sizes, draws the canvas at most once.
+void canvas_size_changed(app::QuorvaneApp& app);
+// Whether a view redraw or the answer to a size change is still to come.
 bool view_redraw_pending(app::QuorvaneApp& app);
+// How many full redraws (`redraw`) the window's canvas has had.
+std::uint64_t full_redraw_count(app::QuorvaneApp& app);
 bool view_tables_pending(app::QuorvaneApp& app);
 // Whether the side panels were filled after the model's last change (by a
 // full redraw or the settled refresh): showing them again needs no refill.
 bool side_panels_current(app::QuorvaneApp& app);
 void draw_grid(app::QuorvaneApp& app);
 // The program window's answer to the canvas's size changes, bound on the
-// canvas (the binding lives as long as the returned handle): the layers that
-// follow its edges for a change of at most RESIZE_SLACK_PX each way from the
-// size of the last full redraw (as another ribbon page's side dock makes),
-// the full redraw past that.
+// canvas (the binding lives as long as the returned handle), once they have
+// settled: nothing at the size and view of the last full redraw, the layers
+// that follow its edges for a change of at most RESIZE_SLACK_PX each way
+// from that size (as another ribbon page's side dock makes), the full
+// redraw past that.
 inline constexpr int RESIZE_SLACK_PX = 32;
 [[nodiscard]] platform::tk::Binding bind_canvas_resize(app::QuorvaneApp& app);
 void show_mode_label(app::QuorvaneApp& app, const std::string& text, const std::string& color = "#16a34a");

@@ -824,6 +824,13 @@ namespace {
 // view's height below the view.
 constexpr std::size_t FIRST_ROWS = 20;
 constexpr std::size_t ROW_BATCH = 20;
+// Made rows brought up to date an idle (a few configures each).
+constexpr std::size_t RELABEL_BATCH = 60;
+
+// "Q12 · Member forces".
+std::string row_heading(std::size_t n, const solution::practice::Question& q) {
+    return "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " + practice_panel::topic(q);
+}
 }  // namespace
 
 void PracticePanel::refresh_list() {
@@ -832,17 +839,53 @@ void PracticePanel::refresh_list() {
     destroy_children(tk, list_frame);
     rows.clear();
     row_parts_.clear();
+    current_rows_ = 0;
     const std::string system = unit_system();
     for (std::size_t n = 0; n < questions.size() && n < FIRST_ROWS; ++n) make_row(n, system);
     want_rows();
     update_score();
 }
 
+void PracticePanel::relabel_list() {
+    list_job_.cancel();
+    current_rows_ = 0;
+    const std::string system = unit_system();
+    for (; current_rows_ < rows.size() && current_rows_ < FIRST_ROWS; ++current_rows_) relabel_row(current_rows_, system);
+    want_rows();
+    update_score();
+}
+
+void PracticePanel::relabel_row(std::size_t n, const std::string& system) {
+    const Question& q = questions[n];
+    RowParts& parts = row_parts_[n];
+    std::string heading = row_heading(n, q);
+    if (heading != parts.heading_text) {
+        tk.call({parts.heading, "configure", "-text", heading});
+        parts.heading_text = std::move(heading);
+    }
+    std::string prompt = pp::short_prompt(practice::prompt_text(q, system));
+    if (prompt != parts.prompt_text) {
+        tk.call({parts.prompt, "configure", "-text", prompt});
+        parts.prompt_text = std::move(prompt);
+    }
+    style_row(static_cast<int>(n));
+}
+
 void PracticePanel::want_rows() {
-    if (!list_complete() && !list_job_.pending()) list_job_ = tk.after_idle([this] { make_rows(); });
+    if ((!list_complete() || !list_current()) && !list_job_.pending())
+        list_job_ = tk.after_idle([this] { make_rows(); });
 }
 
 void PracticePanel::make_rows() {
+    if (!list_current()) {
+        // Rows made before a shuffle, reset or change of units, a batch an
+        // idle, so that the window keeps answering meanwhile.
+        const std::string system = unit_system();
+        for (std::size_t k = 0; k < RELABEL_BATCH && !list_current(); ++k, ++current_rows_)
+            relabel_row(current_rows_, system);
+        want_rows();
+        return;
+    }
     if (list_complete()) return;
     try {
         // Measured after the layout of the rows made so far (idle order).
@@ -876,13 +919,13 @@ void PracticePanel::make_row(std::size_t n, const std::string& system) {
     tk.call({"frame", parts.text});
     tk.call({"pack", parts.text, "-side", "left", "-fill", "x", "-expand", 1, "-pady", 6, "-padx", Obj::list({0, 10})});
     parts.heading = make(parts.text, "heading");
-    tk.call({"label", parts.heading, "-text",
-             "Q" + core::num::integer(static_cast<std::int64_t>(n + 1)) + " \u00B7 " + pp::topic(q), "-font",
-             font(8, true), "-anchor", "w"});
+    parts.heading_text = row_heading(n, q);
+    tk.call({"label", parts.heading, "-text", parts.heading_text, "-font", font(8, true), "-anchor", "w"});
     tk.call({"pack", parts.heading, "-fill", "x"});
     parts.prompt = make(parts.text, "prompt");
-    tk.call({"label", parts.prompt, "-text", pp::short_prompt(practice::prompt_text(q, system)), "-font", font(9),
-             "-foreground", pp::INK, "-anchor", "w", "-justify", "left", "-wraplength", 230});
+    parts.prompt_text = pp::short_prompt(practice::prompt_text(q, system));
+    tk.call({"label", parts.prompt, "-text", parts.prompt_text, "-font", font(9), "-foreground", pp::INK, "-anchor",
+             "w", "-justify", "left", "-wraplength", 230});
     tk.call({"pack", parts.prompt, "-fill", "x"});
     const Widget sep = make(list_frame, "sep");
     tk.call({"frame", sep, "-background", pp::BORDER, "-height", 1});
@@ -895,6 +938,7 @@ void PracticePanel::make_row(std::size_t n, const std::string& system) {
     wheel_scrolls_list(sep);
     rows.push_back(row);
     row_parts_.push_back(std::move(parts));
+    current_rows_ = rows.size();
     style_row(position);
 }
 
@@ -904,14 +948,20 @@ void PracticePanel::style_row(int n) {
     const bool selected = n == index;
     const char* bg = selected ? pp::CARD : pp::SIDEBAR;
     const pp::StateStyle& st = pp::state_style(states.at(questions[at].key));
-    const RowParts& parts = row_parts_[at];
-    tk.call({rows[at], "configure", "-background", bg});
-    tk.call({parts.strip, "configure", "-background", selected ? pp::ACCENT : bg});
-    tk.call({parts.dot, "configure", "-background", bg});
-    tk.call({parts.dot, "itemconfigure", parts.oval, "-fill", st.fill, "-outline", st.outline});
-    tk.call({parts.text, "configure", "-background", bg});
-    tk.call({parts.heading, "configure", "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg});
-    tk.call({parts.prompt, "configure", "-background", bg});
+    RowParts& parts = row_parts_[at];
+    if (parts.selected != int(selected)) {
+        tk.call({rows[at], "configure", "-background", bg});
+        tk.call({parts.strip, "configure", "-background", selected ? pp::ACCENT : bg});
+        tk.call({parts.dot, "configure", "-background", bg});
+        tk.call({parts.text, "configure", "-background", bg});
+        tk.call({parts.heading, "configure", "-foreground", selected ? pp::ACCENT : pp::MUTED, "-background", bg});
+        tk.call({parts.prompt, "configure", "-background", bg});
+        parts.selected = int(selected);
+    }
+    if (parts.fill != st.fill) {
+        tk.call({parts.dot, "itemconfigure", parts.oval, "-fill", st.fill, "-outline", st.outline});
+        parts.fill = st.fill;
+    }
 }
 
 void PracticePanel::update_score() {
@@ -932,7 +982,7 @@ void PracticePanel::update_score() {
 
 void PracticePanel::refresh_units() {
     if (questions.empty()) return;
-    refresh_list();
+    relabel_list();
     show(index);
 }
 
@@ -1300,15 +1350,21 @@ void PracticePanel::reset() {
     } else {
         fresh_tallies();
     }
-    index = 0;
-    refresh_list();
-    show(0);
+    select_first();
 }
 
 void PracticePanel::shuffle() {
     practice::shuffle(questions);
+    select_first();
+}
+
+void PracticePanel::select_first() {
+    const int before = index;
     index = 0;
-    refresh_list();
+    relabel_list();
+    // The row that was selected, if it is not brought up to date yet.
+    if (!list_current()) style_row(before);
+    tk.call({list_canvas, "yview", "moveto", 0.0});
     show(0);
 }
 

@@ -23,7 +23,9 @@
 // The question list makes the rows a reader can see (and a view's height
 // beyond), more as it scrolls, so a long list neither holds the event loop
 // nor fills the window with widgets; a change of question or state
-// restyles the rows concerned in place.
+// restyles the rows concerned in place.  Shuffle, Reset and a change of
+// units keep the rows made and write the new order, states or units into
+// them: the rows at the top at once, the others on idle, a batch at a time.
 //
 // Threads: user-interface thread only, but for the questions and the
 // pictures.  The questions (and their fresh states) are made on a display
@@ -213,6 +215,11 @@ public:
     // holds one row per question once the reader has scrolled to the end).
     void refresh_list();
     bool list_complete() const { return rows.size() == questions.size(); }
+    // Shows the questions' order, states and units in the rows made, in
+    // place, from the top: FIRST_ROWS of them now, the others on idle.
+    void relabel_list();
+    // Whether every made row shows its question as it now is.
+    bool list_current() const { return current_rows_ == rows.size(); }
     // Restyles the made row of question `n` (selection and state) in place.
     void style_row(int n);
     void update_score();
@@ -322,7 +329,15 @@ private:
     platform::tk::Obj cmd(std::function<void()> fn, std::vector<platform::tk::Command>& owner);
     void make_row(std::size_t n, const std::string& system);
     void make_rows();
-    void want_rows();  // makes more rows on the next idle if the view needs them
+    // On the next idle: brings more made rows up to date, or makes more rows
+    // if the view needs them.
+    void want_rows();
+    // Writes question n's heading, prompt and style into row n, each only
+    // where it changed.
+    void relabel_row(std::size_t n, const std::string& system);
+    // After a shuffle or reset: the list brought up to date and scrolled to
+    // its top, and the first question's card.
+    void select_first();
     // The wheel: one binding tag for the list and one for the card, which
     // every piece of them carries (`wheel_tag` adds one to `w`; `tag_card`
     // to every piece of the card that lacks it).
@@ -332,12 +347,16 @@ private:
     void bind_wheels();
     std::string list_wheel_tag_, card_wheel_tag_;
 
-    // The recolourable parts of a made list row.
+    // The recolourable parts of a made list row, and what they show.
     struct RowParts {
         platform::tk::Widget strip, dot, text, heading, prompt;
         std::string oval;
+        std::string heading_text, prompt_text;
+        std::string_view fill;    // the dot's, by state
+        int selected = -1;        // 1 selected, 0 not, -1 not styled yet
     };
     std::vector<RowParts> row_parts_;
+    std::size_t current_rows_ = 0;  // rows [0, current_rows_) show their question
     platform::tk::Timer list_job_;  // makes the next rows of the list
 
     std::vector<platform::tk::Command> commands_;       // header buttons

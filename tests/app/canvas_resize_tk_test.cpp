@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -57,13 +58,31 @@ protected:
         }
         return right;
     }
-    // Resizes the window by `dw` pixels of width and waits for the canvas.
+    // Resizes the window by `dw` pixels of width and waits for the canvas
+    // and the answer to its size change.
     ::testing::AssertionResult widen(int dw) {
         const int before = canvas_width();
         const int w = static_cast<int>(interp->call({"winfo", "width", "."}).as_int());
         const int h = static_cast<int>(interp->call({"winfo", "height", "."}).as_int());
         if (auto r = test_support::resize_window(*interp, tk::Widget("."), w + dw, h); !r) return r;
-        return wait_until(*interp, "the canvas's new width", [&] { return canvas_width() == before + dw; });
+        return wait_until(*interp, "the canvas's new width", [&] {
+            return canvas_width() == before + dw && !draw::view_redraw_pending(app());
+        });
+    }
+
+    // Selects `page` and waits until the canvas has settled.
+    ::testing::AssertionResult switch_to(const char* page) {
+        if (!app().select_ribbon_page(page)) return ::testing::AssertionFailure() << "no page " << page;
+        interp->update();
+        return wait_until(*interp, std::string("the canvas settled on ") + page, [&] {
+            return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app());
+        });
+    }
+    // The coordinates of every item under `tag`, in a fixed order.
+    std::multiset<std::vector<double>> coords(const char* tag) {
+        std::multiset<std::vector<double>> out;
+        for (const std::string& id : items(tag)) out.insert(interp->call({*app().canvas, "coords", id}).as_doubles());
+        return out;
     }
 
     tk::Binding on_resize;
@@ -114,6 +133,45 @@ TEST_F(CanvasResizeTest, ASwitchOfRibbonPagesKeepsTheDrawing) {
         EXPECT_EQ(items("entities"), drawing) << page;
         EXPECT_GE(grid_right(), canvas_width() - 1.0) << page;
     }
+}
+
+// A stage switch swaps the side panels, and the canvas goes through several
+// sizes on the way (one panel gone, the next not yet there).  The canvas is
+// drawn again at most once a switch, after its size has settled; a switch
+// that ends near the size it was drawn at draws it not at all.  A real
+// resize of the window afterwards still draws it again at its new size.
+TEST_F(CanvasResizeTest, AStageSwitchRedrawsTheCanvasAtMostOnce) {
+    const auto joints = coords("joint_mark");
+    ASSERT_FALSE(joints.empty());
+    const int width = canvas_width();
+    for (const char* page : {"Create Loads", "Specifications", "Settings", "Geometry", "Create Loads", "Geometry"}) {
+        const std::uint64_t before = draw::full_redraw_count(app());
+        ASSERT_TRUE(switch_to(page));
+        EXPECT_LE(draw::full_redraw_count(app()) - before, 1u) << page;
+        if (std::abs(canvas_width() - width) <= draw::RESIZE_SLACK_PX)
+            EXPECT_EQ(draw::full_redraw_count(app()), before) << page;
+    }
+    EXPECT_EQ(coords("joint_mark"), joints);
+
+    // Wider and taller by more than the slack: drawn once more, at the new
+    // size, with the drawing where the view puts it.
+    const std::uint64_t before = draw::full_redraw_count(app());
+    const int w = static_cast<int>(interp->call({"winfo", "width", "."}).as_int());
+    const int h = static_cast<int>(interp->call({"winfo", "height", "."}).as_int());
+    const int canvas_h = static_cast<int>(interp->call({"winfo", "height", *app().canvas}).as_int());
+    ASSERT_TRUE(test_support::resize_window(*interp, tk::Widget("."), w + 120, h + 80));
+    ASSERT_TRUE(wait_until(*interp, "the canvas's new size", [&] {
+        return interp->call({"winfo", "height", *app().canvas}).as_int() == canvas_h + 80 &&
+               !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app());
+    }));
+    EXPECT_EQ(draw::full_redraw_count(app()) - before, 1u);
+    EXPECT_EQ(coords("joint_mark"), joints);
+    EXPECT_GE(grid_right(), canvas_width() - 1.0);
+    // The axis mark's X arrow runs 14 pixels above the new bottom edge.
+    std::vector<double> level;
+    for (const auto& xy : coords("axis-ind"))
+        if (xy.size() == 4 && xy[1] == xy[3]) level.push_back(xy[1]);
+    EXPECT_EQ(level, std::vector<double>{canvas_h + 80 - 14.0});
 }
 
 }  // namespace

@@ -1061,6 +1061,73 @@ TEST_F(PanelTest, ShuffleKeepsStatesAndResetClearsThem) {
     EXPECT_EQ(text(p.score), "0 / 9 correct");
 }
 
+// Shuffle and Reset on a long list whose rows have all been made: the rows
+// stay (none is made again) and show the new order and states, the top ones
+// as the click returns, the others soon after on idle; the list is back at
+// its top with the first row selected.
+TEST_F(PanelTest, ShuffleAndResetWriteTheNewOrderIntoTheRowsMade) {
+    auto& p = open(test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+    ASSERT_TRUE(test_support::wait_until(tk, "the whole question list", [&] {
+        tk.call({p.list_canvas, "yview", "moveto", 1.0});
+        return p.list_complete();
+    }));
+    const std::size_t total = p.questions.size();
+    ASSERT_GT(total, 100u);
+    // One question answered wrong, shown near the end of the list.
+    const int sized = position_where([](const practice::Question& q) { return q.kind == "number"; });
+    const std::string wrong = p.questions[static_cast<std::size_t>(sized)].key;
+    p.show(static_cast<int>(total) - 1);
+    p.show(sized);
+    p.value_var.set("123456789");
+    p.submit();
+    tk.update();
+    std::vector<std::string> paths, keys;
+    for (const tk::Widget& w : p.rows) paths.push_back(w.path());
+    for (const auto& q : p.questions) keys.push_back(q.key);
+
+    // Every row as its question now stands: number, topic, prompt, state
+    // dot, and only the first row selected.
+    auto expect_rows = [&](const char* after) {
+        ASSERT_EQ(p.rows.size(), total) << after;
+        for (std::size_t n = 0; n < total; ++n) {
+            const practice::Question& q = p.questions[n];
+            EXPECT_EQ(p.rows[n].path(), paths[n]) << after << " row " << n;
+            EXPECT_TRUE(has_text(p.rows[n], "Q" + std::to_string(n + 1) + " \u00B7 " + pp::topic(q)))
+                << after << " row " << n;
+            EXPECT_TRUE(has_text(p.rows[n], pp::short_prompt(practice::prompt_text(q)))) << after << " row " << n;
+            EXPECT_EQ(dot_fill(static_cast<int>(n)), pp::state_style(p.states.at(q.key)).fill) << after << " row " << n;
+            EXPECT_EQ(option(p.rows[n], "-background"), n == 0 ? pp::CARD : pp::SIDEBAR) << after << " row " << n;
+        }
+        EXPECT_EQ(p.index, 0) << after;
+        EXPECT_EQ(tk.call({p.list_canvas, "yview"}).as_doubles().at(0), 0.0) << after;
+        EXPECT_TRUE(has_text(p.body, "Question 1 of " + std::to_string(total))) << after;
+    };
+
+    p.shuffle();
+    EXPECT_FALSE(p.list_current());  // the rows below the top follow on idle
+    ASSERT_TRUE(test_support::wait_until(tk, "the shuffled list", [&] { return p.list_current(); }));
+    tk.update();
+    std::vector<std::string> shuffled;
+    for (const auto& q : p.questions) shuffled.push_back(q.key);
+    EXPECT_TRUE(std::is_permutation(keys.begin(), keys.end(), shuffled.begin(), shuffled.end()));
+    EXPECT_NE(shuffled, keys);  // a fixed order of more than 100 questions: 1 in 100! chance
+    EXPECT_EQ(p.states.at(wrong), "wrong");
+    expect_rows("shuffle");
+    EXPECT_EQ(dot_fill(position_of(wrong)), "#dc2626");
+
+    p.reset();
+    ASSERT_TRUE(test_support::wait_until(tk, "the reset list", [&] { return p.list_current(); }));
+    tk.update();
+    std::vector<std::string> kept;
+    for (const auto& q : p.questions) kept.push_back(q.key);
+    EXPECT_EQ(kept, shuffled);
+    EXPECT_EQ(p.states.at(wrong), "new");
+    EXPECT_EQ(p.attempts.at(wrong), 0);
+    expect_rows("reset");
+    EXPECT_EQ(dot_fill(position_of(wrong)), "#ffffff");
+    EXPECT_EQ(text(p.score), "0 / " + std::to_string(total) + " correct");
+}
+
 TEST_F(PanelTest, CardsForEveryKindOfInput) {
     auto& p = open();
     practice::Question multi{"axial:zero-members", "multi", "Which members carry no force?",
