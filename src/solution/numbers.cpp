@@ -521,6 +521,16 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
                                                 const std::vector<double>& b) {
     const std::size_t n = b.size();
     if (n == 0 || a.size() != n) return std::nullopt;
+    if (n == 2) {
+        // A joint's pair of equations, the most frequent system by far.
+        if (a[0].size() != 2 || a[1].size() != 2) return std::nullopt;
+        try {
+            const auto x = core::linalg::solve_2x2(a[0][0], a[0][1], a[1][0], a[1][1], b[0], b[1]);
+            return std::vector<double>{x[0], x[1]};
+        } catch (const core::ValueError&) {
+            return std::nullopt;
+        }
+    }
     const auto size = static_cast<core::linalg::Index>(n);
     if (n > SPARSE_FROM) {
         std::vector<core::sparse::Triplet> t;

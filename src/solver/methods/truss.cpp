@@ -583,13 +583,9 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
             const auto [c1, s1] = dir(entry.unknowns[0]);
             const auto [c2, s2] = dir(entry.unknowns[1]);
             if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
-            core::linalg::Matrix A(2, 2);
-            A << c1, c2, s1, s2;
-            core::linalg::Vector b(2);
-            b << bx, by;
-            const core::linalg::Vector x = core::linalg::solve(A, b);
-            forces[solved++] = x(0);
-            forces[solved++] = x(1);
+            const auto x = core::linalg::solve_2x2(c1, c2, s1, s2, bx, by);
+            forces[solved++] = x[0];
+            forces[solved++] = x[1];
         }
         open.erase(place.at(joint));
         done.insert(joint);
