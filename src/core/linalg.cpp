@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace core::linalg {
 
@@ -267,6 +268,43 @@ Vector solve(const Matrix& A, const Vector& b) {
     Vector x = lu.solve(b);
     if (!x.allFinite()) throw SingularMatrixError(kSingular);
     return x;
+}
+
+std::array<double, 2> solve_2x2(double a00, double a01, double a10, double a11, double b0, double b1) {
+    // Eigen's partial-pivot LU and triangular solves (a pivot row is the
+    // first of the largest magnitude; an entry of the right-hand side that
+    // is exactly zero is not divided or carried on), written out; a system
+    // holding NaN or infinity goes the general way, whose pivot search and
+    // checks decide it as before.
+    const bool finite = std::isfinite(a00) && std::isfinite(a01) && std::isfinite(a10) && std::isfinite(a11) &&
+                        std::isfinite(b0) && std::isfinite(b1);
+    if (!finite) {
+        Matrix A(2, 2);
+        A << a00, a01, a10, a11;
+        Vector b(2);
+        b << b0, b1;
+        const Vector x = solve(A, b);
+        return {x(0), x(1)};
+    }
+    if (std::fabs(a10) > std::fabs(a00)) {
+        std::swap(a00, a10);
+        std::swap(a01, a11);
+        std::swap(b0, b1);
+    }
+    if (a00 == 0.0) throw SingularMatrixError(kSingular);
+    const double l = a10 / a00;
+    const double u11 = a11 - l * a01;
+    if (u11 == 0.0) throw SingularMatrixError(kSingular);
+    double y0 = b0;
+    double y1 = b1;
+    if (y0 != 0.0) y1 -= y0 * l;
+    if (y1 != 0.0) {
+        y1 /= u11;
+        y0 -= y1 * a01;
+    }
+    if (y0 != 0.0) y0 /= a00;
+    if (!std::isfinite(y0) || !std::isfinite(y1)) throw SingularMatrixError(kSingular);
+    return {y0, y1};
 }
 
 Matrix solve_multi(const Matrix& A, const Matrix& B) {

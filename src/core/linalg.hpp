@@ -21,6 +21,7 @@
 
 #include <Eigen/Dense>
 
+#include <array>
 #include <complex>
 #include <optional>
 #include <vector>
@@ -138,6 +139,13 @@ std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b,
 // ValueError when A is not square or b does not have A's row count.  A 0 × 0
 // system has the empty solution.
 Vector solve(const Matrix& A, const Vector& b);
+
+// The same for the 2 × 2 system [a00 a01; a10 a11]·x = (b0, b1) without a
+// matrix on the heap: the same factorisation, step for step, so x is solve's
+// to the last bit, and the same "Singular matrix" rule.  A joint's pair of
+// equilibrium equations is solved, and its printed figures checked, this
+// way many times over in one worked solution.
+std::array<double, 2> solve_2x2(double a00, double a01, double a10, double a11, double b0, double b1);
 
 // The same for several right-hand sides, the columns of B.
 Matrix solve_multi(const Matrix& A, const Matrix& B);

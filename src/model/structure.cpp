@@ -303,6 +303,30 @@ std::string CableSpec::to_string() const {
 
 // StructuralModel -----------------------------------------------------------
 
+namespace {
+
+// The ids of the nodes some member's end names, in node order.  The
+// members' end joints are found in a sorted list (two blocks in all, where
+// a hash set took one a joint).
+std::vector<int> used_ids(const StructuralModel::Fields& f) {
+    std::vector<int> used;
+    used.reserve(2 * f.members.size());
+    for (const auto& m : f.members) {
+        used.push_back(m.i());
+        used.push_back(m.j());
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<int> out;
+    out.reserve(std::min(used.size(), f.nodes.size()));
+    for (const auto& n : f.nodes) {
+        if (std::binary_search(used.begin(), used.end(), n.id())) out.push_back(n.id());
+    }
+    return out;
+}
+
+}  // namespace
+
 StructuralModel::StructuralModel(std::vector<Node> nodes, std::vector<Member> members,
                                  std::vector<Support> supports,
                                  std::vector<NodalLoad> nodal_loads,
@@ -318,7 +342,7 @@ StructuralModel::StructuralModel(std::vector<Node> nodes, std::vector<Member> me
                              std::move(title), std::move(cable), std::move(input_issues),
                              std::move(input_warnings)}) {}
 
-StructuralModel::StructuralModel(Fields f) : f_(std::move(f)) {
+StructuralModel::StructuralModel(Fields f) : f_(std::move(f)), used_ids_(used_ids(f_)) {
     node_index_.reserve(f_.nodes.size());
     for (std::size_t k = 0; k < f_.nodes.size(); ++k) {
         node_index_[f_.nodes[k].id()] = k;  // a later node with the same id wins
@@ -418,25 +442,6 @@ std::vector<Member> StructuralModel::members_at(int node_id) const {
     const auto it = members_at_index_.find(node_id);
     if (it == members_at_index_.end()) return out;
     for (std::size_t k : it->second) out.push_back(f_.members[k]);
-    return out;
-}
-
-std::vector<int> StructuralModel::used_node_ids() const {
-    // The members' end joints as a sorted list (two blocks in all, where a
-    // hash set took one a joint).
-    std::vector<int> used;
-    used.reserve(2 * f_.members.size());
-    for (const auto& m : f_.members) {
-        used.push_back(m.i());
-        used.push_back(m.j());
-    }
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    std::vector<int> out;
-    out.reserve(std::min(used.size(), f_.nodes.size()));
-    for (const auto& n : f_.nodes) {
-        if (std::binary_search(used.begin(), used.end(), n.id())) out.push_back(n.id());
-    }
     return out;
 }
 

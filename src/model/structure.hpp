@@ -448,8 +448,9 @@ public:
     // Members with end i or end j at the joint, each once, in model order.
     std::vector<Member> members_at(int node_id) const;
     // Ids of the joints that at least one member end names, in node order
-    // (a repeated node id is listed once per node carrying it).
-    std::vector<int> used_node_ids() const;
+    // (a repeated node id is listed once per node carrying it); found once,
+    // when the model is made.
+    const std::vector<int>& used_node_ids() const noexcept { return used_ids_; }
 
     // A new model with the named fields changed; the conversion's issues and
     // warnings travel unless changed.  The node map is rebuilt.
@@ -464,6 +465,7 @@ public:
 private:
     Fields f_;
     std::unordered_map<int, std::size_t> node_index_;  // id -> index in nodes (last wins)
+    std::vector<int> used_ids_;                        // used_node_ids()
     // Lookup tables, built only for models with more than kIndexAbove
     // members and loads (a small model is searched faster than indexed).
     static constexpr std::size_t kIndexAbove = 64;

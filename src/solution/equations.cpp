@@ -221,7 +221,7 @@ std::vector<Force> known_forces(const ms::StructuralModel& model, const labels::
 
 std::vector<Unknown> reaction_unknowns(const ms::StructuralModel& model,
                                        const labels::Labels& labels, std::string_view kind) {
-    const std::vector<int> used_list = model.used_node_ids();
+    const std::vector<int>& used_list = model.used_node_ids();
     const std::unordered_set<int> used(used_list.begin(), used_list.end());
 
     std::vector<Unknown> out;

@@ -112,12 +112,18 @@ std::string fixed_shown(double v, int decimals) {
     return core::num::fixed_display(settled(v, core::num::pow10(-decimals)), decimals);
 }
 
-std::string scientific_shown(double v, int digits) {
+// v as scientific_shown writes it: within the noise band of a tie of its
+// `digits` mantissa decimals, that tie.
+double scientific_settled(double v, int digits) {
     if (std::isfinite(v) && v != 0.0) {
         const double e = std::floor(std::log10(std::fabs(v))) - digits;
         if (std::fabs(e) <= 300.0) v = settled(v, core::num::pow10(static_cast<int>(e)));
     }
-    return core::num::scientific_display(v, digits);
+    return v;
+}
+
+std::string scientific_shown(double v, int digits) {
+    return core::num::scientific_display(scientific_settled(v, digits), digits);
 }
 
 Scientific scientific(double v, int digits) {
@@ -129,9 +135,27 @@ Scientific scientific(double v, int digits) {
     return out;
 }
 
-// The exponent of scientific(v, digits) alone.
+// The exponent of scientific(v, digits) alone.  A settled value well inside
+// [10^k, (10 − ½·10^−digits)·10^k), where its mantissa neither carries into
+// the next power nor falls below 1 however its last few units are read
+// (scientific_display moves a value by at most sixteen units in its last
+// place, about 4e-15 of it, before its digits are written), has exponent
+// k; a value nearer either end, or far out of the range of exact powers,
+// is written out and its exponent read back.
 int scientific_exponent(double v, int digits) {
-    const std::string buf = scientific_shown(v, digits);
+    v = scientific_settled(v, digits);
+    const double a = std::fabs(v);
+    if (std::isfinite(a) && a > 0.0 && digits >= 0 && digits <= 20) {
+        const double k = std::floor(std::log10(a));
+        if (std::fabs(k) <= 20.0) {
+            const int e = static_cast<int>(k);
+            constexpr double margin = 1e-12;
+            const double low = core::num::pow10(e);
+            const double carry = core::num::pow10(e + 1) * (1.0 - 0.5 * core::num::pow10(-digits - 1));
+            if (a > low * (1.0 + margin) && a < carry * (1.0 - margin)) return e;
+        }
+    }
+    const std::string buf = core::num::scientific_display(v, digits);
     return exponent_after(buf, buf.find('e'));
 }
 
@@ -497,6 +521,16 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
                                                 const std::vector<double>& b) {
     const std::size_t n = b.size();
     if (n == 0 || a.size() != n) return std::nullopt;
+    if (n == 2) {
+        // A joint's pair of equations, the most frequent system by far.
+        if (a[0].size() != 2 || a[1].size() != 2) return std::nullopt;
+        try {
+            const auto x = core::linalg::solve_2x2(a[0][0], a[0][1], a[1][0], a[1][1], b[0], b[1]);
+            return std::vector<double>{x[0], x[1]};
+        } catch (const core::ValueError&) {
+            return std::nullopt;
+        }
+    }
     const auto size = static_cast<core::linalg::Index>(n);
     if (n > SPARSE_FROM) {
         std::vector<core::sparse::Triplet> t;

@@ -239,7 +239,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
-        const std::vector<int> used = ctx.model.used_node_ids();
+        const std::vector<int>& used = ctx.model.used_node_ids();
         // A storey's drift is taken floor to floor: a level is the height of
         // a support (the base), of a horizontal member (a floor) or of a
         // joint on a vertical line of columns alone (a floor of a stick

@@ -368,7 +368,7 @@ ReactionsShown reactions_shown(const SceneOptions& options) {
 
 core::Value structure_scene(const StructuralModel& model, const labels::Labels& labels,
                             const equations::LoadLabels& lbl, const SceneOptions& options) {
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
 
     Value reactions(List{});
     switch (reactions_shown(options)) {
@@ -407,7 +407,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
                                           SceneOptions options) {
     const auto shared = [](Value v) { return std::make_shared<const Value>(std::move(v)); };
     if (!nodes_) {
-        const std::vector<int> used = model.used_node_ids();
+        const std::vector<int>& used = model.used_node_ids();
         empty_ = shared(Value(List{}));
         nodes_ = shared(nodes_list(model, labels, used));
         members_ = shared(members_list(model, labels, {}, K::STYLE_NORMAL));
@@ -916,7 +916,7 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
 
     // Without a used joint there is no structure to measure (and no member
     // that could move).
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     if (used.empty()) return empty_deformed();
     constexpr double inf = std::numeric_limits<double>::infinity();
     double min_x = inf, max_x = -inf, min_y = inf, max_y = -inf;

@@ -874,13 +874,9 @@ std::vector<Step> k_panel_steps(builder::Ctx& ctx, const tr::SectionsRecord& rec
             A.push_back({eq.coefs.get(two[0], 0.0), eq.coefs.get(two[1], 0.0)});
             b.push_back(-rest);
         }
-        core::linalg::Matrix M(2, 2);
-        M << A[0][0], A[0][1], A[1][0], A[1][1];
-        core::linalg::Vector rhs(2);
-        rhs << b[0], b[1];
-        const core::linalg::Vector x = core::linalg::solve(M, rhs);
-        const std::vector<double> half{numbers::half_unit(x(0)), numbers::half_unit(x(1))};
-        const std::vector<double> printed{numbers::read_back(num(x(0))).value, numbers::read_back(num(x(1))).value};
+        const auto x = core::linalg::solve_2x2(A[0][0], A[0][1], A[1][0], A[1][1], b[0], b[1]);
+        const std::vector<double> half{numbers::half_unit(x[0]), numbers::half_unit(x[1])};
+        const std::vector<double> printed{numbers::read_back(num(x[0])).value, numbers::read_back(num(x[1])).value};
         const int digits = numbers::system_digits(A, b, printed, half);
         Step st;
         st.title = "Forces in members " + name_of(two[0]) + " and " + name_of(two[1]);
@@ -903,8 +899,8 @@ std::vector<Step> k_panel_steps(builder::Ctx& ctx, const tr::SectionsRecord& rec
         }
         std::vector<std::string> answers;
         for (std::size_t c = 0; c < 2; ++c) {
-            checked(two[c], x(static_cast<core::linalg::Index>(c)));
-            const double v = x(static_cast<core::linalg::Index>(c));
+            checked(two[c], x[c]);
+            const double v = x[c];
             st.equations.push_back(Equation{k.symbols.at(two[c]) + " = " + num(v) + "\\ " + force_unit,
                                             std::nullopt, "result"});
             answers.push_back(symbol(ctx.labels, k.member_of.at(two[c])) + " = " +

@@ -126,7 +126,7 @@ schema::Section verification_section(builder::Ctx& ctx, int number) {
         });
         point = supports[order.front()].node();
     } else {
-        const std::vector<int> used = ctx.model.used_node_ids();
+        const std::vector<int>& used = ctx.model.used_node_ids();
         if (!used.empty()) point = used.front();
     }
     const std::string letter = ctx.labels.n(point);

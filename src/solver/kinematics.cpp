@@ -304,7 +304,7 @@ namespace {
 // The sway modes (or, with `count`, only their number, left in *count).
 std::vector<SwayMode> find_sway_modes(const StructuralModel& model, bool reference,
                                       std::size_t* count) {
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     std::unordered_map<int, Index> index;
     for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
     const Index n = 2 * static_cast<Index>(used.size());

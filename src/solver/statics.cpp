@@ -178,7 +178,7 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
     }
 
     // Joints and equations per joint.
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     JointIndex index;
     for (std::size_t k = 0; k < used.size(); ++k) index[used[k]] = static_cast<Index>(k);
     const Index per = kind == "truss" ? 2 : 3;

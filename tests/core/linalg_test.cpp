@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <complex>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -420,6 +423,65 @@ TEST(LinalgSolve, NonFiniteAnswersAreReportedAsSingular) {
     expect_singular([] { la::solve(mat(2, 2, {1e-300, 0, 0, 1e-300}), vec({1e300, 1})); });
     expect_singular([] { la::solve(mat(2, 2, {1, NAN, 0, 1}), vec({1, 1})); });
     expect_singular([] { la::solve(mat(2, 2, {1, 0, 0, 1}), vec({INFINITY, 1})); });
+}
+
+// The 2 × 2 solve answers as solve() does: by hand on small systems, to the
+// bit on systems of every shape the pivot search and the skipped zeros can
+// take (ties of the first column, zeros of either sign on the right, rows
+// near dependent, magnitudes far apart), and with the same error on every
+// singular or overflowing one.
+TEST(LinalgSolve, TwoByTwoSystemsGiveSolvesAnswersToTheBit) {
+    // 2x + y = 3, x + 3y = 5 -> (0.8, 1.4); a zero first pivot takes the
+    // other row first.
+    const auto x = la::solve_2x2(2, 1, 1, 3, 3, 5);
+    EXPECT_NEAR(x[0], 0.8, 1e-15);
+    EXPECT_NEAR(x[1], 1.4, 1e-15);
+    EXPECT_EQ(la::solve_2x2(0, 1, 1, 0, 2, 3), (std::array<double, 2>{3, 2}));
+
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same_as_solve = [&](double a00, double a01, double a10, double a11, double b0, double b1) {
+        SCOPED_TRACE(::testing::Message() << "[" << a00 << " " << a01 << "; " << a10 << " " << a11 << "] x = ("
+                                          << b0 << ", " << b1 << ")");
+        Vector general;
+        bool general_singular = false;
+        try {
+            general = la::solve(mat(2, 2, {a00, a01, a10, a11}), vec({b0, b1}));
+        } catch (const core::SingularMatrixError&) {
+            general_singular = true;
+        }
+        if (general_singular) {
+            expect_singular([&] { la::solve_2x2(a00, a01, a10, a11, b0, b1); });
+            return;
+        }
+        const auto small = la::solve_2x2(a00, a01, a10, a11, b0, b1);
+        EXPECT_EQ(bits(small[0]), bits(general(0)));
+        EXPECT_EQ(bits(small[1]), bits(general(1)));
+    };
+    const std::vector<double> entries = {0.0, -0.0, 1.0, -1.0, 0.5, 3.0, -2.0 / 3.0, 0.6, 0.8, -0.6, 1e-300, 1e300};
+    for (double a00 : entries)
+        for (double a10 : {0.0, 1.0, -1.0, 0.6, -0.8, 1e300})
+            for (double a01 : {0.0, 1.0, -0.8, 1.0 / 3.0})
+                for (double a11 : {0.0, -0.0, 1.0, 0.6, -1e-300})
+                    for (double b0 : {0.0, -0.0, 7.5, -1e300})
+                        for (double b1 : {0.0, -0.0, -2.25, 1e-300}) same_as_solve(a00, a01, a10, a11, b0, b1);
+    // A joint's member directions (cosines and sines of 0 … 180°) under
+    // loads of every size.
+    std::uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const double t1 = 3.14159 * next(), t2 = 3.14159 * next();
+        const double scale = std::pow(10.0, 8.0 * next() - 4.0);
+        same_as_solve(std::cos(t1), std::cos(t2), std::sin(t1), std::sin(t2), scale * (next() - 0.5),
+                      scale * (next() - 0.5));
+    }
+    // Non-finite entries and answers that overflow are singular, as there.
+    for (const auto& [a00, b0] : {std::pair{1e-300, 1e300}, {NAN, 1.0}, {1.0, INFINITY}})
+        same_as_solve(a00, 0.0, 0.0, 1e-300, b0, 1.0);
 }
 
 TEST(LinalgSolve, ShapeErrorsAreValueErrorsWithoutTheWordMatrix) {

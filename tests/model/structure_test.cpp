@@ -273,6 +273,15 @@ TEST(Model, ListQueries) {
 
     const StructuralModel bare({Node(1, 0, 0), Node(2, 1, 0)}, {}, {});
     EXPECT_TRUE(bare.used_node_ids().empty());
+    // A changed model names the joints of its own members, and a copy keeps
+    // them.
+    ModelChanges joined;
+    joined.members = std::vector<Member>{Member(7, 2, 1)};
+    const auto changed = bare.replace(joined);
+    EXPECT_EQ(changed->used_node_ids(), (std::vector<int>{1, 2}));
+    const StructuralModel copy = *changed;
+    EXPECT_EQ(copy.used_node_ids(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(bare.used_node_ids().empty());
 }
 
 TEST(Model, DefaultsAndEqualityIgnoreIssues) {

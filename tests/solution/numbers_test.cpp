@@ -283,6 +283,40 @@ TEST(Numbers, CoefficientsRoundAsEveryShownNumber) {
     EXPECT_EQ(coef_sci(below(8.375, 4), 15), "8.375");
 }
 
+// A coefficient's figures count from the first figure it shows: a value
+// whose six figures carry into the next power of ten counts from there, one
+// just short of the carry or just past a power counts from its own first
+// figure.  The half unit of an exponent form follows the shown mantissa
+// the same way: 9.9996e-4 reads 1.000 × 10⁻³, 9.9994e-4 reads 9.999 × 10⁻⁴.
+TEST(Numbers, CoefficientFiguresCountFromTheShownFirstFigure) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {9.9999949, 2, "9.99999"},       // six figures, no carry
+        {-9.9999949, 2, "-9.99999"},
+        {9.9999951, 2, "10.00"},         // carries: 10.0000, two decimals kept
+        {0.0099999949, 3, "0.00999999"},
+        {0.0099999951, 3, "0.010"},
+        {1.0000051, 2, "1.00001"},       // just past a power: counts from the 1
+        {0.10000051, 2, "0.100001"},
+        {1000.0, 2, "1000.00"},          // a power itself
+        {0.001, 4, "0.0010"},
+        {123.4567, 1, "123.457"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value << " with " << c.decimals << " decimals");
+        EXPECT_EQ(coef(c.value, c.decimals), c.expected);
+    }
+    EXPECT_DOUBLE_EQ(half_unit(9.9996e-4, 3), 0.5e-6);
+    EXPECT_DOUBLE_EQ(half_unit(9.9994e-4, 3), 0.5e-7);
+    EXPECT_DOUBLE_EQ(half_unit(1.0e-4, 3), 0.5e-7);
+    EXPECT_EQ(column_decimals({9.9999949}, 2), 5);
+    EXPECT_EQ(column_decimals({9.9999951}, 2), 4);
+}
+
 // A value that a solve of many equations left many units in its last place
 // below a rounding tie (the stiffness method gives By = 15.625 kip of a
 // truss as 15.624999999999943, 32 units off) reads as the tie does, in every

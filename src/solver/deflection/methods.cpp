@@ -354,7 +354,7 @@ methods::DeflectionTarget _target(const StructuralModel& model, const Classifica
         }
     }
     if (kept) return *kept;
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     if (used.empty()) refuse(NO_JOINT);
     return methods::DeflectionTarget::at_node(used.back(), "y");
 }

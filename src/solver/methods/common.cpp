@@ -338,7 +338,7 @@ std::pair<core::Value::List, bool> _joint_checks(const StructuralModel& model,
     for (const ReactionEntry& r : result.reactions) reactions_at[r.node].push_back(&r);
     const std::vector<const ReactionEntry*> no_reactions;
 
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     rows.reserve(used.size());
     for (int joint : used) {
         const auto found = members_at.find(joint);
@@ -437,7 +437,7 @@ core::Value equilibrium_checks(const StructuralModel& model, const AnalysisResul
         ax = n.x();
         ay = n.y();
     } else {
-        const std::vector<int> used = model.used_node_ids();
+        const std::vector<int>& used = model.used_node_ids();
         if (used.empty()) {
             throw core::IndexError(
                 "equilibrium checks need a support or a member to take moments about");

@@ -593,7 +593,7 @@ struct Equilibrium {
 };
 
 std::optional<Equilibrium> equilibrium_matrix(const StructuralModel& model, bool truss) {
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     if (used.empty()) return std::nullopt;
     std::unordered_map<int, Index> index;
     for (std::size_t k = 0; k < used.size(); ++k) {
@@ -851,7 +851,7 @@ MomentFields moment_fields(const StructuralModel& the_case, const DeterminateRes
 }
 
 double model_size(const StructuralModel& model) {
-    const std::vector<int> ids = model.used_node_ids();
+    const std::vector<int>& ids = model.used_node_ids();
     if (ids.empty()) return 1.0;
     double xlo = model.node(ids.front()).x(), xhi = xlo;
     double ylo = model.node(ids.front()).y(), yhi = ylo;

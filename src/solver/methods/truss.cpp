@@ -137,7 +137,7 @@ double cross(const Pair& u, const Pair& v) { return u.first * v.second - u.secon
 
 // Largest of 1 and the x- and y-extents of the used joints (m).
 double truss_size(const StructuralModel& model) {
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     if (used.empty()) return 1.0;
     double x0 = model.node(used.front()).x(), x1 = x0;
     double y0 = model.node(used.front()).y(), y1 = y0;
@@ -475,7 +475,7 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
     std::set<int> done;
     const std::size_t member_count = model.members().size();
     // The joints, and the members at each in member order, found once.
-    const std::vector<int> joints = model.used_node_ids();
+    const std::vector<int>& joints = model.used_node_ids();
     std::unordered_map<int, std::vector<const Member*>> at_joint;
     for (const Member& m : model.members()) {
         at_joint[m.i()].push_back(&m);
@@ -583,13 +583,9 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
             const auto [c1, s1] = dir(entry.unknowns[0]);
             const auto [c2, s2] = dir(entry.unknowns[1]);
             if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
-            core::linalg::Matrix A(2, 2);
-            A << c1, c2, s1, s2;
-            core::linalg::Vector b(2);
-            b << bx, by;
-            const core::linalg::Vector x = core::linalg::solve(A, b);
-            forces[solved++] = x(0);
-            forces[solved++] = x(1);
+            const auto x = core::linalg::solve_2x2(c1, c2, s1, s2, bx, by);
+            forces[solved++] = x[0];
+            forces[solved++] = x[1];
         }
         open.erase(place.at(joint));
         done.insert(joint);
@@ -1083,7 +1079,7 @@ private:
 }  // namespace
 
 std::vector<int> default_cut(const StructuralModel& model) {
-    const std::vector<int> used = model.used_node_ids();
+    const std::vector<int>& used = model.used_node_ids();
     if (used.empty()) throw core::ValueError(std::string(SELECT_CUT));
     double lo = model.node(used.front()).x();
     double hi = lo;
