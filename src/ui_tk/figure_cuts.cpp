@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 namespace ui_tk::figure_render::pass {
 
@@ -67,6 +69,14 @@ bool cut_geometry(const View& view, const SceneCut& cut, double s, CutShape& sh)
     sh.x_from = O - drop * sh.up;
     sh.x_to = c - drop * sh.up;
     return true;
+}
+
+// The moment's arc of a cut as drawn: as moment_arc draws it, or turned,
+// on a smaller ring or shorter where that keeps it off a load's arrow.
+void cut_moment_arc(Canvas& d, const CutShape& sh, Rgb color, double s) {
+    const double r = sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s;
+    if (sh.m_gap < 0.0) moment_arc(d, sh.m_centre, r, sh.ccw, color, s);
+    else turned_arc(d, sh.m_centre, r, sh.ccw, color, s, sh.m_gap, sh.m_span);
 }
 
 // How far apart segments p–q and u–v are (0 where they cross).
@@ -175,7 +185,36 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         return std::all_of(tails.begin(), tails.end(),
                            [&](Pt t) { return std::hypot(m.x - t.x, m.y - t.y) >= radius + 18.0 * s; });
     };
-    const auto shape_at = [&](Pt c, int& free) {
+    // How much of a mark drawn as `segs` comes onto the loads' arrows (its
+    // strokes within 3.5 px of one: an arc over an arrow reads as that force
+    // turning), onto the other marks, and by the places the point loads'
+    // names take first; fewest first.
+    using Cost = std::tuple<int, int, int>;
+    // (Counted only while below `bound`, the least so far.)
+    const auto cost_of = [&](const std::vector<std::pair<Pt, Pt>>& segs, const std::vector<std::pair<Pt, Pt>>& arrows,
+                             const std::vector<std::pair<Pt, Pt>>& own, Cost bound = {1 << 30, 0, 0}) {
+        Cost out{0, 0, 0};
+        for (const auto& g : segs) {
+            if (out >= bound) break;
+            if (std::any_of(arrows.begin(), arrows.end(),
+                            [&](const auto& e) { return seg_gap(g.first, g.second, e.first, e.second) < 3.5 * s; }))
+                ++std::get<0>(out);
+            else if (!clear_of_marks(ps, {g}, own, 3.5 * s, gap))
+                ++std::get<1>(out);
+            else if (!std::all_of(tails.begin(), tails.end(), [&](Pt t) {
+                         return seg_distance(t, g.first, g.second) >= 14.0 * s;
+                     }))
+                ++std::get<2>(out);
+        }
+        return out;
+    };
+    // With `turn`, where the moment's arc has no free place as moment_arc
+    // draws it, it turns, shrinks or shortens as a couple's arc does (its
+    // sense kept) round the centres it may take; and where none of those
+    // is free either, it takes the one that comes onto the loads' arrows
+    // least, then onto the other marks least.  So does the shear's arrow
+    // where none of its places is free.
+    const auto shape_at = [&](Pt c, int& free, bool turn = false) {
         CutShape sh;
         sh.dir = r.dir;
         sh.point = c;
@@ -194,6 +233,13 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             const double off = std::fabs((c.x - J.x) * sh.along.y - (c.y - J.y) * sh.along.x);
             if (t > 1.0 && off < 2.0) room = std::min(room, t);
         }
+        // The point loads' arrows round the cut: the forces at the cut keep
+        // a clear gap from them (more than from the other marks), so that
+        // none seems to touch a load's arrow.
+        const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, 90.0 * s);
+        const auto off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs) {
+            return arrows.empty() || least_gap(segs, arrows) >= 3.5 * s;
+        };
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
         std::vector<std::pair<Pt, Pt>> places;
@@ -203,14 +249,40 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0})
             if (t * s + 6.0 * s <= room)
                 places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+        // (Then shorter, either side, a little further behind the face.)
+        for (const double t : {7.0, 10.0, 13.0, 16.0, 20.0, 24.0, 28.0})
+            if (t * s + 6.0 * s <= room) {
+                places.push_back({c - t * s * sh.along - 4.0 * s * sh.up, c - t * s * sh.along - 24.0 * s * sh.up});
+                places.push_back({c - t * s * sh.along + 24.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+            }
+        bool v_free = false;
         for (const auto& [tail, tip] : places) {
             const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
-            if (clear_of_marks(ps, segs, own, gap)) {
+            if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs)) {
                 sh.v_tail = tail;
                 sh.v_tip = tip;
                 ++free;
+                v_free = true;
                 break;
             }
+        }
+        if (turn && !v_free) {
+            // (Also nearer the face, where a support stands close behind
+            // it: above the member, clear of the support's glyph below.)
+            places.insert(places.begin(), {sh.v_tail, sh.v_tip});
+            for (const double t : {7.0, 5.0, 3.0})
+                if (t * s + 1.0 * s <= room || room > 1e299) {
+                    places.push_back({c - t * s * sh.along + 30.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+                    places.push_back({c - t * s * sh.along + 24.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
+                }
+            std::optional<std::pair<Cost, std::pair<Pt, Pt>>> least;
+            for (const auto& place : places) {
+                const auto segs = trace([&](Canvas& d) { arrow(d, place.first, place.second, color, width_of(2.0, s), 7.0 * s); });
+                const Cost here = cost_of(segs, arrows, own);
+                if (!least || here < least->first) least = {here, place};
+            }
+            sh.v_tail = least->second.first;
+            sh.v_tip = least->second.second;
         }
         const Pt tail = sh.v_tail, tip = sh.v_tip;
         for (const auto& g : trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); }))
@@ -250,13 +322,47 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 if (back + radius * s + (above || room > 1e299 ? 3.0 : 12.0) * s > kept) continue;
                 if (!apart_from_couples(m, radius * s) || (shy && !apart_from_tails(m, radius * s))) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
-                if (clear_of_marks(ps, segs, own, gap, own_gap * s)) {
+                if (clear_of_marks(ps, segs, own, gap, own_gap * s) && off_arrows(segs)) {
                     sh.m_centre = m;
                     sh.m_radius = radius * s;
                     if (own_gap > 2.0) ++free;
+                    sh.m_free = own_gap > 2.0;
                     placed = true;
                     break;
                 }
+            }
+        }
+        // The centres the arc may take round them (as above, before the
+        // nearest support, apart from the couples).
+        const auto may_centre = [&](Pt m, double radius) {
+            const double back = (c.x - m.x) * sh.along.x + (c.y - m.y) * sh.along.y;
+            const bool above = (m.x - c.x) * sh.up.x + (m.y - c.y) * sh.up.y > 1.0;
+            // (Well above a free end, where a load's arrow stands at the
+            // tip, the arc may reach past it: its centre over the kept
+            // stretch.)
+            const double lift = (m.x - c.x) * sh.up.x + (m.y - c.y) * sh.up.y;
+            const double reach = room > 1e299 && lift > 30.0 * s ? 0.0 : radius + (above || room > 1e299 ? 3.0 : 12.0) * s;
+            return back + reach <= kept && apart_from_couples(m, radius);
+        };
+        if (turn && !sh.m_free) {
+            const CoupleRing usual{sh.ccw ? 135.0 : 45.0, 10.0 * s, 230.0};
+            for (const Pt& m : centres) {
+                if (!may_centre(m, usual.radius * 10.0 / 16.0)) continue;
+                const auto clear = [&](const CoupleRing& ring) {
+                    if (!may_centre(m, ring.radius)) return false;
+                    const auto segs = trace([&](Canvas& d) { turned_arc(d, m, ring.radius, sh.ccw, color, s, ring.gap, ring.span); });
+                    return clear_of_marks(ps, segs, own, gap, 4.5 * s) && off_arrows(segs) && apart_from_tails(m, ring.radius);
+                };
+                const CoupleRing ring = first_clear_ring(usual, clear);
+                if (!clear(ring)) continue;
+                sh.m_centre = m;
+                sh.m_radius = ring.radius;
+                sh.m_gap = ring.gap;
+                sh.m_span = ring.span;
+                sh.m_free = true;
+                ++free;
+                placed = true;
+                break;
             }
         }
         // With no free place before the support, the first free place
@@ -270,7 +376,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             const Pt m = c - t * s * sh.along;
             if (!apart_from_couples(m, 7.0 * s)) continue;
             const auto segs = trace([&](Canvas& d) { moment_arc(d, m, 7.0 * s, sh.ccw, color, s); });
-            if (clear_of_marks(ps, segs, own, gap)) {
+            if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs)) {
                 sh.m_centre = m;
                 sh.m_radius = 7.0 * s;
             }
@@ -283,6 +389,34 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 const double behind = room > 1e299 ? 13.0 * s : std::max(0.0, std::min(7.0 * s, kept - 10.0 * s));
                 sh.m_centre = c - behind * sh.along + 18.0 * s * sh.up;
                 sh.m_radius = 7.0 * s;
+            }
+        }
+        if (turn && !sh.m_free) {
+            const auto arc_of = [&](Pt m, const CoupleRing& ring) {
+                return trace([&](Canvas& d) { turned_arc(d, m, ring.radius, sh.ccw, color, s, ring.gap, ring.span); });
+            };
+            const auto now = trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); });
+            Cost least = cost_of(now, arrows, own);
+            // (Round its place and the nearest dozen others.)
+            std::vector<Pt> round{sh.m_centre};
+            for (const Pt& m : centres)
+                if (round.size() < 13 && may_centre(m, 5.5 * s)) round.push_back(m);
+            for (const Pt& m : round) {
+                if (least == Cost{0, 0, 0}) break;
+                for (double span : {230.0, 210.0, 190.0})
+                    for (double radius : {10.0 * s, 7.0 * s, 5.5 * s})
+                        for (int step = 0; step < 24; ++step) {
+                            const CoupleRing ring{(sh.ccw ? 135.0 : 45.0) + 15.0 * step, radius, span};
+                            if (&m != &round.front() && !may_centre(m, radius)) continue;
+                            const Cost here = cost_of(arc_of(m, ring), arrows, own, least);
+                            if (here < least) {
+                                least = here;
+                                sh.m_centre = m;
+                                sh.m_radius = ring.radius;
+                                sh.m_gap = ring.gap;
+                                sh.m_span = ring.span;
+                            }
+                        }
             }
         }
         return sh;
@@ -329,6 +463,32 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 if (free == all) break;
             }
         }
+    // Where some force found no free place, each turns or gives way as
+    // above, at the cut's place so far and at its first one (the middle of
+    // its region): the one whose forces come onto the loads' arrows and
+    // the other marks least is drawn.
+    if (best_free < all && best.keeps) {
+        const auto drawn_cost = [&](const CutShape& sh) {
+            const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, sh.point, 90.0 * s);
+            const auto z = zigzag(sh.point);
+            const auto v = trace([&](Canvas& d) { arrow(d, sh.v_tail, sh.v_tip, color, width_of(2.0, s), 7.0 * s); });
+            std::vector<std::pair<Pt, Pt>> own = z;
+            own.insert(own.end(), v.begin(), v.end());
+            const Cost cm = cost_of(trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); }), arrows, own);
+            const Cost cv = cost_of(v, arrows, z);
+            return Cost{std::get<0>(cm) + std::get<0>(cv), std::get<1>(cm) + std::get<1>(cv), std::get<2>(cm) + std::get<2>(cv)};
+        };
+        int free = 0;
+        const Pt first = ps.view.p(r.point);
+        CutShape turned = shape_at(best.point, free, true);
+        Cost least = drawn_cost(turned);
+        if (std::hypot(first.x - best.point.x, first.y - best.point.y) > 0.5 && least != Cost{0, 0, 0}) {
+            int at_first = 0;
+            CutShape there = shape_at(first, at_first, true);
+            if (const Cost c = drawn_cost(there); c < least) turned = there;
+        }
+        best = turned;
+    }
     return best;
 }
 
@@ -604,7 +764,7 @@ void cut_labels(Pass& ps) {
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
-        const auto m_segs = traced([&](Canvas& d) { moment_arc(d, m, mr, sh->ccw, color, s); });
+        const auto m_segs = traced([&](Canvas& d) { cut_moment_arc(d, *sh, color, s); });
         const Pt t{(sh->v_tail.x + sh->v_tip.x) / 2.0, (sh->v_tail.y + sh->v_tip.y) / 2.0};
         const auto v_tiers =
             own_places({t.x - 10.0 * s, t.y},
@@ -639,7 +799,7 @@ void draw_cut(const Pass& ps, Canvas& d, const CutShape& sh) {
     if (!sh.keeps) return;
     const Rgb color = ps.ctx.palette.unknown;
     arrow(d, sh.v_tail, sh.v_tip, color, width_of(2.0, s), 7.0 * s);
-    moment_arc(d, sh.m_centre, sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s, sh.ccw, color, s);
+    cut_moment_arc(d, sh, color, s);
     if (!sh.x_dimension) return;
     const Rgb dim = ps.ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
@@ -656,6 +816,12 @@ void cut_places(Pass& ps) {
     // The pass that finds the marks leaves the beam cuts out: each is
     // placed against the others' marks and adds its own once placed.
     ps.cut_shapes.clear();
+    // (The loads' arrows are found as drawn, against the members' ends:
+    // those member_layer keeps, here before it draws them.)
+    const bool ends_before = ps.ends.empty();
+    if (ends_before)
+        for (const SceneMember& m : ps.scene.members)
+            ps.ends.emplace_back(ps.view.p(ps.view.at_node(m.i)), ps.view.p(ps.view.at_node(m.j)));
     for (const SceneCut& cut : ps.scene.cuts) {
         if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
         ps.cut_shapes.push_back(place_cut(ps, cut));
@@ -663,6 +829,7 @@ void cut_places(Pass& ps) {
         draw_cut(ps, marks, ps.cut_shapes.back());
         for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
     }
+    if (ends_before) ps.ends.clear();
     // What lies beyond the first cut that keeps a segment is the part it
     // discards: drawn faint, past the zigzag, with the loads acting on it
     // (their arrows and names wherever they reach).

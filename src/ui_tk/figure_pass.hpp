@@ -287,6 +287,12 @@ struct CutShape {
     Pt v_tail, v_tip;
     Pt m_centre;
     double m_radius = 0.0;  // 0: the usual 10 px
+    // Where the moment's arc opens (degrees clockwise on the page from the
+    // right, as turned_arc takes it; below 0: where moment_arc opens it)
+    // and the angle it spans: turned, or shorter, where the usual arc
+    // would cross a load's arrow.
+    double m_gap = -1.0, m_span = 230.0;
+    bool m_free = false;  // the arc keeps clear of every other mark
     bool ccw = true;
     Pt x_from, x_to;
     bool x_dimension = false;  // there is room for it

@@ -630,6 +630,108 @@ GeneratedStructure frame_with_couples(Rng& r, std::uint64_t seed, int k) {
             b.model(), false};
 }
 
+// A beam whose point loads stand at and near the places its worked
+// solution cuts (the middle of each region between load points): two
+// forces a short way apart (a region of 0.6 to 1.2 m between them, its
+// cut where the moment's arc would first stand, a few tenths of a metre
+// from each), upright or leaning either way, one as far from a support;
+// couples by them, at a support and at the hinge of a Gerber beam; an
+// overhang with a force at or near its tip.
+GeneratedStructure beam_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    // (Short enough, at most 13 m, that a region of half a metre is a
+    // score of pixels wide on the figure.)
+    const bool gerber = k % 3 == 1;
+    const int spans = gerber ? 2 : r.integer(1, 2);
+    const double left = k % 4 == 2 || r.chance(0.25) ? r.stepped(1.0, 2.0, 0.5) : 0.0;
+    const double right = k % 4 == 0 || r.chance(0.3) ? r.stepped(1.0, 2.0, 0.5) : 0.0;
+    std::vector<double> xs{0.0};
+    if (left > 0.0) xs.push_back(left);
+    for (int q = 0; q < spans; ++q) xs.push_back(xs.back() + r.stepped(3.0, 4.5, 0.5));
+    if (right > 0.0) xs.push_back(xs.back() + right);
+    std::vector<double> supported(xs.begin() + (left > 0.0 ? 1 : 0), xs.end() - (right > 0.0 ? 1 : 0));
+    // The hinge of a Gerber beam a little past its first inner support.
+    std::optional<double> hinge;
+    if (gerber) {
+        const double at = supported[1], next = supported[2];
+        hinge = at + (next - at) * r.stepped(0.2, 0.35, 0.05);
+        xs.push_back(*hinge);
+        std::sort(xs.begin(), xs.end());
+    }
+    std::vector<int> ids;
+    for (double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m)
+        b.member(ids[m], ids[m + 1], "auto", false, hinge && std::fabs(xs[m + 1] - *hinge) < 1e-9);
+    const auto id_at = [&](double x) {
+        for (std::size_t n = 0; n < xs.size(); ++n)
+            if (std::fabs(xs[n] - x) < 1e-9) return ids[n];
+        return ids.front();
+    };
+    const bool fixed = !gerber && r.chance(0.25);
+    for (std::size_t q = 0; q < supported.size(); ++q)
+        b.supports.emplace_back(id_at(supported[q]), q == 0 ? (fixed ? "fixed" : "pin") : "roller");
+    // The places of the loads along the beam: one closer than 0.45 m to
+    // another joins it (a region of a few pixels draws nothing clearly).
+    std::vector<double> at_x(xs);
+    const auto place = [&](int m, double a) {
+        const double from = xs[static_cast<std::size_t>(m - 1)], L = b.length(m);
+        double x = from + a;
+        for (const double o : at_x)
+            if (std::fabs(x - o) < 0.45 && std::fabs(x - o) > 1e-9) x = o;
+        at_x.push_back(x);
+        return std::clamp(x - from, 0.0, L);
+    };
+    const auto leaning = [&](int m, double a0, double p) {
+        const double a = place(m, a0);
+        if (r.chance(0.45)) {
+            const double th = r.pick(std::vector<double>{30.0, 45.0, 60.0, 120.0, 135.0, 150.0}) * std::numbers::pi / 180.0;
+            b.point(m, a, p, std::cos(th), -std::sin(th));
+        } else {
+            b.point(m, a, p);
+        }
+    };
+    const int members = static_cast<int>(b.members.size());
+    // Two forces a short way apart on one member, a couple by them.
+    {
+        const int m = r.integer(1, members);
+        const double L = b.length(m);
+        const double gap = std::min(r.stepped(0.6, 1.2, 0.1), 0.5 * L);
+        const double a = std::clamp(L * r.stepped(0.2, 0.7, 0.05), 0.1, L - gap - 0.1);
+        leaning(m, a, r.stepped(5.0, 40.0, 5.0));
+        leaning(m, a + gap, r.stepped(5.0, 40.0, 5.0));
+        // (At one of them, or as far again beyond it.)
+        if (r.chance(0.5))
+            b.couple(m, place(m, along(a + gap * r.pick(std::vector<double>{0.0, 1.0, -1.0, 2.0}), 0.0, L)), couple_value(r));
+    }
+    // A force a short way from a support, along a member from it.
+    if (r.chance(0.6)) {
+        const int m = r.integer(1, members);
+        const double L = b.length(m), off = std::min(r.stepped(0.5, 1.0, 0.1), 0.4 * L);
+        leaning(m, r.chance(0.5) ? off : L - off, r.stepped(5.0, 30.0, 5.0));
+    }
+    // A couple at a support, at the hinge (with a force there), on a span.
+    if (r.chance(0.5)) b.load(id_at(r.pick(supported)), 0.0, 0.0, couple_value(r));
+    if (hinge && r.chance(0.7)) b.load(id_at(*hinge), 0.0, -r.stepped(5.0, 20.0, 5.0), r.chance(0.3) ? couple_value(r) : 0.0);
+    if (r.chance(0.4)) {
+        const int m = r.integer(1, members);
+        b.couple(m, place(m, b.length(m) * r.stepped(0.2, 0.8, 0.05)), couple_value(r));
+    }
+    // A uniform load on a span, under the forces.
+    if (r.chance(0.4)) b.udl(r.integer(1, members), r.stepped(4.0, 15.0, 1.0));
+    // At or near an overhang's tip.
+    for (const bool at_left : {true, false}) {
+        const double over = at_left ? left : right;
+        if (over <= 0.0) continue;
+        const int m = at_left ? 1 : members;
+        if (r.chance(0.5)) b.load(at_left ? ids.front() : ids.back(), 0.0, -r.stepped(5.0, 25.0, 5.0));
+        else leaning(m, at_left ? r.stepped(0.4, 0.8, 0.1) : over - r.stepped(0.4, 0.8, 0.1), r.stepped(5.0, 25.0, 5.0));
+    }
+    return {"beam with loads by its cuts " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(spans) + " spans" + (gerber ? ", Gerber" : "") + (fixed ? ", fixed" : "") +
+                (left > 0.0 && right > 0.0 ? ", overhangs at both ends" : left + right > 0.0 ? ", overhang" : "") + ")",
+            b.model(), false};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -650,6 +752,13 @@ std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, 
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0x9E3779B97F4A7C15ULL + 82);
     for (int k = 0; k < count; ++k) out.push_back(k % 2 == 0 ? beam_with_couples(r, seed, k) : frame_with_couples(r, seed, k));
+    return out;
+}
+
+std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xD1B54A32D192ED03ULL + 82);
+    for (int k = 0; k < count; ++k) out.push_back(beam_with_loads_by_cuts(r, seed, k));
     return out;
 }
 

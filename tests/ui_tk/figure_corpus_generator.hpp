@@ -39,4 +39,10 @@ std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per
 // joint, on its beam or down its column.
 std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, int count);
 
+// `count` beams from `seed` whose point loads stand at and near the places
+// their worked solutions cut (two forces a short way apart, upright or
+// leaning, one by a support, at an overhang's tip), with couples on a
+// span by them, at a support and at the hinge of a Gerber beam.
+std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int count);
+
 }  // namespace figure_test

@@ -60,6 +60,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "figure_corpus_generator.hpp"
+#include "figure_cut_checks.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
 
@@ -2267,6 +2268,19 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     out << run_together(texts, s);
+    // A beam cut's internal moment crosses no force's arrow, couple's arc
+    // or name, nor its shear a point load's arrow or name, where its region
+    // ("(x0 ≤ x < x1 m)") is 40 px long or more on the figure: a shorter
+    // one leaves no room behind the cut for the moment's arc.
+    if (f.kind == "cut" && std::none_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; })) {
+        double x0 = 0.0, x1 = 0.0;
+        const std::size_t open = f.caption.find('('), lt = f.caption.find('<', open);
+        const bool read = open != std::string::npos && lt != std::string::npos &&
+                          std::sscanf(f.caption.c_str() + open + 1, "%lf", &x0) == 1 &&
+                          std::sscanf(f.caption.c_str() + lt + 1, "%lf", &x1) == 1;
+        const double metres = f.caption.find(" ft)") != std::string::npos ? 0.3048 : 1.0;
+        if (!read || (x1 - x0) * metres * view.scale >= 40.0 * s) out << figure_test::cut_force_faults(ops, s);
+    }
     out << member_force_faults(scene, view, ops, H, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);

@@ -27,6 +27,7 @@
 #include "support/document_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "figure_corpus_generator.hpp"
+#include "figure_cut_checks.hpp"
 #include "draw/truss_templates.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
@@ -888,6 +889,67 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
     EXPECT_EQ(cuts, 5);
     EXPECT_EQ(out.str(), "");
 }
+
+// Beams whose point loads stand at and near the places their worked
+// solutions cut, as a seeded generator makes them (two forces a short way
+// apart, upright or leaning either way, one by a support, one at an
+// overhang's tip; couples by them, at a support and at a Gerber beam's
+// hinge): on every cut figure, by a method offered for each in turn, the
+// moment's arc crosses no force's arrow (a resultant's dashes taken as one
+// shaft), no couple's or reaction's arc and no load's name, nor does the
+// shear's arrow cross a point load's arrow or name, at the viewer's sizes
+// and the page's.
+constexpr std::uint64_t LOADS_BY_CUTS_SEEDS[] = {82, 3, 11};
+constexpr int LOADS_BY_CUTS_PER_SEED = 12;
+
+class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
+    const auto [seed, k] = GetParam();
+    const figure_test::GeneratedStructure g =
+        figure_test::generated_loads_by_cuts(seed, LOADS_BY_CUTS_PER_SEED)[static_cast<std::size_t>(k)];
+    const auto cls = ac::classify(g.model);
+    ASSERT_EQ(cls->stability(), "Stable") << g.name;
+    std::vector<std::string> methods;
+    for (const auto& m : cls->methods())
+        if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
+    ASSERT_FALSE(methods.empty()) << g.name;
+    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
+    const sch::DocumentPtr doc = solved(g.model, method.c_str());
+    ASSERT_TRUE(doc) << g.name << " by " << method;
+    std::ostringstream out;
+    int index = 0, cuts = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->kind != "cut") continue;
+        ++cuts;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 0.75}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const std::string found =
+                figure_test::cut_force_faults(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+            // (QV_CUTS_PNG: the figures found wanting, as checked.)
+            if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0 && !found.empty())
+                figure_test::write_figure_png(folder, g.name + " " + std::to_string(index) + " " + std::to_string(w) + " " +
+                                                          core::num::general(s, 3), *f, w, h, s);
+            if (!found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                    << core::num::general(s, 3) << ":\n"
+                    << found;
+        }
+    }
+    EXPECT_GT(cuts, 0) << g.name;
+    EXPECT_EQ(out.str(), "") << g.name << " by " << method;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
+                         ::testing::Combine(::testing::ValuesIn(LOADS_BY_CUTS_SEEDS), ::testing::Range(0, LOADS_BY_CUTS_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // --- truss sections ----------------------------------------------------------
 

@@ -1,0 +1,174 @@
+// What a beam's section-cut figure must not say wrongly, checked on the
+// recorded drawing: the internal forces drawn at the cut (in the colour of
+// unknowns) cross no force's symbol and no load's name, where a reader
+// would take the moment's arc for that force turning, or the name for the
+// internal force's value.  A point load's arrow is its shaft (a resultant's
+// dashes taken as one shaft) and its head.  The figure tests of the
+// section cuts and the figure corpus both use it.
+#pragma once
+
+#include "figure_recording.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace figure_test {
+
+namespace cut_checks {
+
+using Seg = std::pair<Pt, Pt>;
+
+inline bool strokes_cross(Pt p, Pt q, Pt u, Pt v) {
+    const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
+    return ((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0));
+}
+
+// The gap between the centre lines of two segments (0 where they cross).
+inline double stroke_gap(Pt p, Pt q, Pt u, Pt v) {
+    if (strokes_cross(p, q, u, v)) return 0.0;
+    return std::min({to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q), to_segment(v, p, q)});
+}
+
+inline bool stroke_meets_box(Pt p, Pt q, const Box& b) {
+    const auto inside = [&](Pt e) { return e.x >= b.x0 && e.x <= b.x1 && e.y >= b.y0 && e.y <= b.y1; };
+    if (inside(p) || inside(q)) return true;
+    const Pt c[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    for (int k = 0; k < 4; ++k)
+        if (strokes_cross(p, q, c[k], c[(k + 1) % 4])) return true;
+    return false;
+}
+
+inline std::vector<Seg> arc_chords(const Op& op) {
+    std::vector<Seg> out;
+    const double cx = (op.box.x0 + op.box.x1) / 2.0, cy = (op.box.y0 + op.box.y1) / 2.0;
+    const double r = (op.box.x1 - op.box.x0) / 2.0;
+    Pt last{};
+    for (int k = 0; k <= 48; ++k) {
+        const double a = (op.start + (op.end - op.start) * k / 48.0) * std::acos(-1.0) / 180.0;
+        const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
+        if (k > 0) out.push_back({last, q});
+        last = q;
+    }
+    return out;
+}
+
+inline std::vector<Seg> outline(const Op& op) {
+    std::vector<Seg> out;
+    for (std::size_t k = 0; k < op.pts.size(); ++k) out.push_back({op.pts[k], op.pts[(k + 1) % op.pts.size()]});
+    return out;
+}
+
+// A force's symbol as drawn: its strokes, and the width of its shaft or arc.
+struct Symbol {
+    std::string what;
+    std::vector<Seg> segs;
+    double width = 1.0;
+};
+
+// The point loads' arrows in `color` (a shaft, then its filled head, with
+// the dashes in line behind it of a resultant), and the arcs in `color`
+// with their heads (a couple's, a reaction's moment).  A distributed
+// load's arrows, with their smaller heads, are no point load's.
+inline std::vector<Symbol> forces_in(const std::vector<Op>& ops, Rgb color, double s, double least_head = 7.5,
+                                     const std::string& whose = "") {
+    std::vector<Symbol> out;
+    std::vector<bool> used(ops.size(), false);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind != "arc" || op.color != color) continue;
+        Symbol a{whose + "arc", arc_chords(op), op.width};
+        if (k + 2 < ops.size() && ops[k + 1].kind == "line" && ops[k + 2].kind == "polygon" && ops[k + 1].color == color) {
+            a.segs.push_back({ops[k + 1].pts[0], ops[k + 1].pts[1]});
+            for (const Seg& g : outline(ops[k + 2])) a.segs.push_back(g);
+            used[k + 1] = used[k + 2] = true;
+        }
+        out.push_back(std::move(a));
+    }
+    for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
+        const Op &line = ops[k], &head = ops[k + 1];
+        if (used[k] || line.kind != "line" || line.color != color || head.kind != "polygon" || head.pts.size() != 3 ||
+            !head.fill || *head.fill != color || std::hypot(head.pts[0].x - line.pts[1].x, head.pts[0].y - line.pts[1].y) > 0.01)
+            continue;
+        if (std::hypot(head.pts[1].x - head.pts[0].x, head.pts[1].y - head.pts[0].y) < least_head * s) continue;
+        const Pt tip = line.pts[1];
+        const double len = std::hypot(tip.x - line.pts[0].x, tip.y - line.pts[0].y);
+        if (len <= 0.0) continue;
+        const Pt dir{(tip.x - line.pts[0].x) / len, (tip.y - line.pts[0].y) / len};
+        const auto back_of = [&](Pt e) { return (tip.x - e.x) * dir.x + (tip.y - e.y) * dir.y; };
+        const auto off_line = [&](Pt e) { return std::fabs((e.x - tip.x) * dir.y - (e.y - tip.y) * dir.x); };
+        std::vector<std::pair<double, double>> dashes;
+        for (const Op& o : ops)
+            if (o.kind == "line" && o.color == color && o.width == line.width && o.pts.size() == 2 &&
+                off_line(o.pts[0]) < 0.5 && off_line(o.pts[1]) < 0.5)
+                dashes.push_back(std::minmax(back_of(o.pts[0]), back_of(o.pts[1])));
+        std::sort(dashes.begin(), dashes.end());
+        double back_most = len;
+        for (const auto& [from, to] : dashes)
+            if (from > -0.5 && from <= back_most + 10.0 * s) back_most = std::max(back_most, to);
+        Symbol a{whose + "arrow", {{{tip.x - back_most * dir.x, tip.y - back_most * dir.y}, tip}}, line.width};
+        for (const Seg& g : outline(head)) a.segs.push_back(g);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+inline std::string where(const std::vector<Seg>& segs) {
+    double x0 = 1e300, y0 = 1e300;
+    for (const auto& [p, q] : segs) x0 = std::min({x0, p.x, q.x}), y0 = std::min({y0, p.y, q.y});
+    std::ostringstream o;
+    o << "(" << std::lround(x0) << ", " << std::lround(y0) << ")";
+    return o.str();
+}
+
+}  // namespace cut_checks
+
+// The faults of one drawn beam-cut figure (empty where there are none),
+// drawn at scale `s`: the moment's arc (with its head) meeting any force's
+// symbol (a point load's arrow, a couple's arc, a reaction's arrow or arc)
+// or any text but the cut's own letters; the shear's arrow meeting a point
+// load's arrow or a load's name.  Figures whose loads are themselves
+// unknowns (drawn in the internal forces' colour) are not looked at.
+inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
+    using namespace cut_checks;
+    const Palette pal;
+    std::ostringstream out;
+    // The internal forces: the moment's arc with its head, and the shear's
+    // arrow.
+    const std::vector<Symbol> own = forces_in(ops, pal.unknown, s, 6.5);
+    const auto arc = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arc"; });
+    const auto shear = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arrow"; });
+    if (arc == own.end() || shear == own.end()) return "";
+    std::vector<Symbol> forces = forces_in(ops, pal.load, s, 7.5, "load's ");
+    for (Symbol& r : forces_in(ops, pal.react, s, 7.5, "reaction's ")) forces.push_back(std::move(r));
+    // (The strokes' centre lines closer than half their widths and half a
+    // pixel: their ink meets.)
+    const auto meet = [](const Symbol& m, const Symbol& f) {
+        double nearest = 1e300;
+        for (const auto& [p, q] : m.segs)
+            for (std::size_t k = 0; k < f.segs.size(); ++k)
+                nearest = std::min(nearest, stroke_gap(p, q, f.segs[k].first, f.segs[k].second) - (k == 0 ? f.width / 2.0 : 0.0));
+        return nearest < m.width / 2.0 + 0.5;
+    };
+    for (const Symbol& f : forces) {
+        if (meet(*arc, f)) out << "  the cut's moment arc at " << where(arc->segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
+        if (f.what == "load's arrow" && meet(*shear, f))
+            out << "  the cut's shear arrow at " << where(shear->segs) << " meets the load's arrow at " << where(f.segs) << "\n";
+    }
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.text.empty() || t.color == pal.unknown) continue;
+        const Box b{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
+        const auto over = [&](const Symbol& m) {
+            return std::any_of(m.segs.begin(), m.segs.end(), [&](const Seg& g) { return stroke_meets_box(g.first, g.second, b); });
+        };
+        if (over(*arc)) out << "  the cut's moment arc runs over \"" << t.text << "\"\n";
+        if (t.color == pal.load && over(*shear)) out << "  the cut's shear arrow runs over \"" << t.text << "\"\n";
+    }
+    return out.str();
+}
+
+}  // namespace figure_test
