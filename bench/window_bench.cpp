@@ -904,8 +904,29 @@ bool view_shown(const ui_tk::SolutionViewer& v) {
     return true;
 }
 
+double thread_cpu_ms();
+
+// The first equation that lights elements of a figure on its page, from
+// page `from` on: its page and its centre in canvas pixels.
+std::optional<std::pair<std::size_t, std::array<double, 2>>> hover_target(const ui_tk::SolutionViewer& v,
+                                                                         std::size_t from) {
+    for (std::size_t k = from; v.pages && k < v.pages->size() && k < v.page_offsets.size(); ++k) {
+        const auto painted = (*v.pages)[k].painted();
+        const bool figure = std::any_of(painted->regions.begin(), painted->regions.end(),
+                                        [](const auto& r) { return r.kind == "figure" && r.figure; });
+        if (!figure) continue;
+        for (const auto& r : painted->regions)
+            if (r.kind == "equation" && !r.highlights.empty())
+                return std::make_pair(k, std::array<double, 2>{v.page_offsets[k].x + (r.bbox[0] + r.bbox[2]) / 2 * v.zoom,
+                                                               v.page_offsets[k].y + (r.bbox[1] + r.bbox[3]) / 2 * v.zoom});
+    }
+    return std::nullopt;
+}
+
 // The toolbar's −, + and Fit width, a Contents click and a scroll of the
-// page column by half a view, each until the pages in view are converted.
+// page column by half a view, each until the pages in view are converted;
+// `ui_cpu_ms` is the median processor time of the interface thread in a
+// step.
 enum class PageStep { zoom, fit, contents, scroll };
 void viewer_pages(benchmark::State& state, PageStep what) {
     window();
@@ -916,8 +937,10 @@ void viewer_pages(benchmark::State& state, PageStep what) {
     double longest = 0.0;
     int turn = 0;
     const int entries = int(tk.call({v.nav, "size"}).as_int());
+    std::vector<double> cpu;
     for (auto _ : state) {
         ++turn;
+        const double c = thread_cpu_ms();
         timed_viewer_step(state, [&] {
             switch (what) {
                 case PageStep::zoom: v.step_zoom(turn % 2 ? -1 : 1); v.flush_zoom(); break;
@@ -937,11 +960,94 @@ void viewer_pages(benchmark::State& state, PageStep what) {
             }
             tk.update();
         }, [&] { return viewer_ready(v) && view_shown(v); }, longest);
+        cpu.push_back(thread_cpu_ms() - c);
     }
     const char* names[] = {"zoom", "fit", "contents", "scroll"};
     viewer_shot(state, names[int(what)]);
+    std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
+    state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
     state.counters["contents_entries"] = entries;
+}
+
+// The pointer onto an equation that lights a figure on its page and off
+// it again, each until the page shows it (no highlight still being
+// drawn), at 100 %: on a simply supported beam solved by equilibrium,
+// whose free body figure shares its page with the equations naming its
+// forces (the frames' pages have no such equation).
+void viewer_hover(benchmark::State& state) {
+    window();
+    static BenchHost beam(window().interp, test_support::simple_beam(), "classical_equilibrium");
+    tk::Interp& tk = window().interp;
+    OpenViewer o;
+    o.host = &beam;
+    o.top = tk::Widget(".results_hover");
+    tk.call({"toplevel", o.top});
+    tk.call({"wm", "geometry", o.top, "1300x820+0+0"});
+    tk.update();
+    o.viewer = ui_tk::show(beam, o.top);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    double ignored = 0.0, longest = 0.0;
+    settle_until([&] { return viewer_ready(v); }, ignored);
+    v.set_zoom(1.0);
+    v.flush_zoom();
+    settle_until([&] { return viewer_ready(v) && view_shown(v); }, ignored);
+    const auto target = hover_target(v, 0);
+    if (!target) {
+        state.SkipWithError("no equation lights a figure");
+        close_viewer(o);
+        return;
+    }
+    const auto region = tk.call({v.canvas, "cget", "-scrollregion"}).as_doubles();
+    tk.call({v.canvas, "yview", "moveto", std::max(0.0, target->second[1] - 300) / region[3]});
+    settle_until([&] { return viewer_ready(v) && view_shown(v); }, ignored);
+    std::vector<double> cpu;
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        const double c = thread_cpu_ms();
+        timed_viewer_step(state, [&] {
+            if (turn % 2) v.hover_at(target->second[0], target->second[1]);
+            else v.hover_at(-100, -100);
+            tk.update();
+        }, [&] { return view_shown(v) && v.highlights_under_way() == 0; }, longest);
+        cpu.push_back(thread_cpu_ms() - c);
+    }
+    close_viewer(o);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["max_event_ms"] = longest;
+    state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+}
+
+// The quiz-type solution scrolled a view down (every fourth turn three
+// views up), each until the pages near its view are converted.
+void viewer_quiz_scroll(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    OpenViewer& o = kept_viewer(state);
+    ui_tk::SolutionViewer& v = *o.viewer;
+    double ignored = 0.0, longest = 0.0;
+    tk.call({v.book, "select", v.quiz});
+    settle_until([&] { return v.quiz_laid_out && !v.quiz_converting(); }, ignored);
+    std::vector<double> cpu;
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        const double c = thread_cpu_ms();
+        timed_viewer_step(state, [&] {
+            tk.call({v.quiz_canvas, "yview", "scroll", turn % 4 == 0 ? -3 : 1, "pages"});
+            tk.update();
+        }, [&] { return !v.quiz_converting(); }, longest);
+        cpu.push_back(thread_cpu_ms() - c);
+    }
+    viewer_shot(state, "quiz_scroll");
+    tk.call({v.book, "select", v.detail});
+    settle_until([] { return true; }, ignored);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["max_event_ms"] = longest;
+    state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+    state.counters["quiz_pages"] = v.quiz_pages ? double(v.quiz_pages->size()) : 0.0;
 }
 
 // The Diagrams tab's own controls: a member's page of a force diagram
@@ -1351,6 +1457,7 @@ void viewer_close(benchmark::State& state) {
     (void)solved(bays(state), storeys(state), int(state.range(2)));
     tk::Interp& tk = window().interp;
     double longest = 0.0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         state.PauseTiming();
         double ignored = 0.0;
@@ -1360,14 +1467,17 @@ void viewer_close(benchmark::State& state) {
             settle_until([&] { return tab_settled(*o.viewer, t); }, ignored);
         }
         state.ResumeTiming();
+        const double c = thread_cpu_ms();
         timed_viewer_step(state, [&] {
             o.viewer.reset();
             o.host->kept.reset();
             tk.call({"destroy", o.top});
-            tk.update();
         }, [] { return true; }, longest);
+        cpu.push_back(thread_cpu_ms() - c);
     }
+    std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
+    state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
 }
 
 void viewer_sizes(benchmark::internal::Benchmark* b) {
@@ -1399,6 +1509,8 @@ BENCHMARK_CAPTURE(viewer_pages, zoom, PageStep::zoom)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_pages, fit_width, PageStep::fit)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_pages, contents, PageStep::contents)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_pages, scroll, PageStep::scroll)->Apply(viewer_sizes);
+BENCHMARK(viewer_hover)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(viewer_quiz_scroll)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, member, DiagramStep::member)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, zoom, DiagramStep::zoom)->Apply(viewer_sizes);
 BENCHMARK(viewer_diagrams_export_png)->Apply(viewer_sizes);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/numtext.hpp"
+#include "core/parallel.hpp"
 #include "platform/gfx/rgb_image.hpp"
 
 #include "style/controls_tk.hpp"
@@ -80,6 +81,8 @@ DeflectionAnimationPanel::~DeflectionAnimationPanel() {
     } catch (...) {
     }
     frames.clear();
+    // A large frame's scene is freed on another thread.
+    if (scene) core::parallel::release_later(std::make_shared<const core::Value>(std::move(*scene)));
 }
 
 void DeflectionAnimationPanel::on_resize(int width, int height) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/parallel.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "utils/preferences.hpp"
@@ -172,6 +173,9 @@ InteractiveResultsPanel::~InteractiveResultsPanel() {
     poll_job_.cancel();
     bindings_.clear();
     plots.clear();
+    // The responses of every member of a large frame are freed on another
+    // thread.
+    core::parallel::release_later(std::make_shared<const std::vector<ir::QuantityResponses>>(std::move(table)));
 }
 
 void InteractiveResultsPanel::refresh() {

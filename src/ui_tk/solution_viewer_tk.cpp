@@ -8,8 +8,10 @@
 #include <span>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "core/numtext.hpp"
+#include "core/parallel.hpp"
 #include "mathtex/fonts.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_image.hpp"
@@ -97,11 +99,10 @@ std::vector<std::uint8_t> sheet_rgba(const platform::gfx::RgbImage& image, int& 
     return rgba_bytes(platform::gfx::resize_lanczos3(image, w, h));
 }
 
-// The image at w x h (Lanczos when the size differs) put into `photo`.
-void fill_photo(tk::Photo& photo, const platform::gfx::RgbImage& image, int w, int h) {
-    const auto bytes = sheet_rgba(image, w, h);
-    photo.put_rgba(bytes.data(), w, h, w * 4);
-}
+// Lets go of `pages` on core::parallel's release thread: the pages of a
+// large frame's solution, thousands with their blocks and paintings, take
+// longer to free than an event may last.
+void let_go(sv::PagesPtr& pages) { core::parallel::release_later(std::exchange(pages, nullptr)); }
 
 // "1 page", "12 pages".
 std::string page_count(int pages) {
@@ -230,9 +231,19 @@ HookSlot& page_decode_observer() {
     static auto* hook = new HookSlot();  // read by late workers too
     return *hook;
 }
+HookSlot& quiz_decode_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
+}
+HookSlot& highlight_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
+}
 }  // namespace
 
 void sv::set_page_decode_observer(std::function<void()> observer) { page_decode_observer().set(std::move(observer)); }
+void sv::set_quiz_decode_observer(std::function<void()> observer) { quiz_decode_observer().set(std::move(observer)); }
+void sv::set_highlight_observer(std::function<void()> observer) { highlight_observer().set(std::move(observer)); }
 
 void sv::start_paint_worker(PagesPtr pages, std::vector<int> order, std::shared_ptr<std::atomic<int>> current,
                             int gen, std::shared_ptr<std::atomic<bool>> finished) {
@@ -433,12 +444,17 @@ SolutionViewer::~SolutionViewer() {
     interactive_panel.reset();
     diagram_views.clear();
     drop_conversions();
+    drop_quiz_conversions();
     photos_.clear();
     quiz_photos_.clear();
     // The rows' worker reads only the shared model and result; its answer
     // finds the token gone.
     tables_token_.reset();
     if (tables_worker_.joinable()) tables_worker_.join();
+    // The pages of both solutions are freed on another thread (workers
+    // that still read them hold their own).
+    let_go(pages);
+    let_go(quiz_pages);
 }
 
 void SolutionViewer::window_gone() {
@@ -453,6 +469,7 @@ void SolutionViewer::window_gone() {
     quiz_place_job_.cancel();
     quiz_convert_job_.cancel();
     drop_conversions();
+    drop_quiz_conversions();
     if (animate_panel) animate_panel->stop();
     // The Diagrams tab's figures still being drawn give up.
     for (const auto& view : diagram_views) view->stop();
@@ -752,6 +769,9 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     }
     if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
+        // The pages handed over early are through: a long document's are
+        // freed on another thread.
+        release_early(*state);
         if (!cancelled) pages_ready(got, error);
         set_busy(false);
         return;
@@ -761,6 +781,15 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     if (const auto text = sv::progress_update(ticks, pages && !pages->empty()); text && !status_item.empty())
         ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", *text}); });
     poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });
+}
+
+void SolutionViewer::release_early(sv::RunState& state) {
+    std::vector<pl::Page> early;
+    {
+        std::lock_guard lock(state.mutex);
+        early.swap(state.early);
+    }
+    if (!early.empty()) core::parallel::release_later(std::make_shared<const std::vector<pl::Page>>(std::move(early)));
 }
 
 void SolutionViewer::early_pages(std::vector<pl::Page> fresh) {
@@ -789,7 +818,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         // The complete layout of the pages shown early: the same pages with
         // the total in their footers.  A photo stays on show until its
         // final page is painted and converted in its place.
-        const sv::PagesPtr old = pages;
+        sv::PagesPtr old = pages;
         const std::size_t from = old->size();
         pages = new_pages;
         stop_painting();
@@ -799,6 +828,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         fill_nav(from);
         extend_sheets(from);
         if (pages->size() > static_cast<std::size_t>(sv::SMALL_DOCUMENT_PAGES)) ignore_tk([&] { release_far_photos(); });
+        let_go(old);
         return;
     }
     // A run that showed its first pages early and then failed: those pages
@@ -813,6 +843,7 @@ void SolutionViewer::pages_ready(const sv::PagesPtr& new_pages, std::exception_p
         if (showing) host.update_status(FAILED);
         return;
     }
+    let_go(pages);
     pages = new_pages && !early_failed ? new_pages : std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     tk.call({canvas, "delete", "all"});
@@ -851,6 +882,7 @@ void SolutionViewer::change_mode() {
     // else here.
     std::function<solution::schema::DocumentPtr()> make = host.document_maker(key);
     if (!make) doc = host.rebuild_document(key);
+    let_go(pages);
     pages = std::make_shared<const std::vector<pl::Page>>();
     stop_painting();
     drop_conversions();
@@ -1047,10 +1079,18 @@ void SolutionViewer::render_page(int k) {
 }
 
 struct SolutionViewer::Conversion {
+    // A sheet's first photo; a hover highlight drawn onto a sheet's page,
+    // or the page put back without it (the photo refilled); a quiz sheet.
+    enum class Kind { sheet, highlight, quiz };
+    Kind kind = Kind::sheet;
     int page = 0;
     int epoch = 0;
     sv::PagesPtr pages;  // the pages it was made for (and kept alive by)
     int w = 0, h = 0;
+    // A highlight: the keys it lights (none: the page put back).  A later
+    // one of the same page overtakes it.
+    std::optional<std::vector<std::string>> keys;
+    std::atomic<bool> overtaken{false};
     std::mutex mutex;
     bool done = false;
     std::exception_ptr error;
@@ -1094,14 +1134,20 @@ void SolutionViewer::start_conversion(int k) {
 bool SolutionViewer::converting(int k) const {
     const int epoch = convert_epoch_->load();
     return std::any_of(conversions_.begin(), conversions_.end(), [&](const std::shared_ptr<Conversion>& c) {
-        return c->page == k && c->epoch == epoch && c->pages == pages;
+        return c->kind == Conversion::Kind::sheet && c->page == k && c->epoch == epoch && c->pages == pages;
     });
 }
 
 int SolutionViewer::conversions_under_way() const {
     const int epoch = convert_epoch_->load();
     return static_cast<int>(std::count_if(conversions_.begin(), conversions_.end(), [&](const std::shared_ptr<Conversion>& c) {
-        return c->epoch == epoch && c->pages == pages;
+        return c->kind == Conversion::Kind::sheet && c->epoch == epoch && c->pages == pages;
+    }));
+}
+
+int SolutionViewer::highlights_under_way() const {
+    return static_cast<int>(std::count_if(conversions_.begin(), conversions_.end(), [](const std::shared_ptr<Conversion>& c) {
+        return c->kind == Conversion::Kind::highlight;
     }));
 }
 
@@ -1114,28 +1160,45 @@ void SolutionViewer::drop_conversions() {
 void SolutionViewer::poll_conversions() {
     if (!alive_) return;
     const int epoch = convert_epoch_->load();
-    // One page put into its photo an event; those made for other sheets go.
+    // One page put into its photo an event, a highlight (what the pointer
+    // asked for) before a sheet; those made for other sheets, and
+    // highlights overtaken or no longer wanted, go.
     std::shared_ptr<Conversion> ready;
-    for (auto it = conversions_.begin(); it != conversions_.end();) {
-        bool done;
-        {
-            std::lock_guard lock((*it)->mutex);
-            done = (*it)->done;
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto it = conversions_.begin(); it != conversions_.end();) {
+            bool done;
+            {
+                std::lock_guard lock((*it)->mutex);
+                done = (*it)->done;
+            }
+            const bool highlight = (*it)->kind == Conversion::Kind::highlight;
+            const bool stale = (*it)->epoch != epoch || (*it)->pages != pages || (*it)->overtaken.load() ||
+                               (highlight && !highlight_wanted(**it));
+            if (stale && done) {
+                it = conversions_.erase(it);
+            } else if (done && !ready && (pass == 1 || highlight)) {
+                ready = *it;
+                it = conversions_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        const bool stale = (*it)->epoch != epoch || (*it)->pages != pages;
-        if (stale && done) {
-            it = conversions_.erase(it);
-        } else if (done && !ready) {
-            ready = *it;
-            it = conversions_.erase(it);
-        } else {
-            ++it;
-        }
-    }
     if (!conversions_.empty()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
     if (!ready) return;
     const auto idx = static_cast<std::size_t>(ready->page);
     if (idx >= photos_.size()) return;
+    if (ready->kind == Conversion::Kind::highlight) {
+        if (ready->error) {
+            utils::applog::log_exception("A hover highlight could not be drawn", ready->error);
+            return;
+        }
+        if (ready->rgba.empty()) return;
+        if (!photos_[idx]) photos_[idx] = tk.photo();
+        if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
+        photos_[idx]->put_rgba(ready->rgba.data(), ready->w, ready->h, ready->w * 4);
+        tk.call({canvas, "delete", "pending" + std::to_string(ready->page)});
+        return;
+    }
     if (ready->error) {
         try {
             std::rethrow_exception(ready->error);
@@ -1415,42 +1478,100 @@ void SolutionViewer::apply_highlight(int k, const pl::Region* region) {
     std::optional<std::pair<int, std::vector<std::string>>> key;
     if (region) key = std::make_pair(k, region->highlights);
     if (key == highlight_page) return;
-    if (highlight_page) {
-        const int old = highlight_page->first;
-        if ((*pages)[static_cast<std::size_t>(old)].is_painted())
-            set_page_image(old, (*pages)[static_cast<std::size_t>(old)].image.decode());
-    }
+    const std::optional<int> left = highlight_page ? std::optional<int>(highlight_page->first) : std::nullopt;
     highlight_page = key;
-    if (!region) return;
-    const auto painted = (*pages)[static_cast<std::size_t>(k)].painted();
-    const pl::Page& page = *painted;
-    const pl::Region* best = nullptr;
-    const double centre = (region->bbox[1] + region->bbox[3]) / 2;
-    for (const pl::Region& r : page.regions) {
-        if (r.kind != "figure" || !r.figure) continue;
-        if (!best || std::abs((r.bbox[1] + r.bbox[3]) / 2 - centre) < std::abs((best->bbox[1] + best->bbox[3]) / 2 - centre))
-            best = &r;
-    }
-    if (!best) return;
-    std::vector<std::string> keys = best->figure->highlights;
-    keys.insert(keys.end(), region->highlights.begin(), region->highlights.end());
-    const int w = static_cast<int>((best->bbox[2] - best->bbox[0]) / sv::BASE_SCALE);
-    const int h = static_cast<int>((best->bbox[3] - best->bbox[1]) / sv::BASE_SCALE);
-    // Drawn here on the UI thread: each render has its own context, so it
-    // needs no RENDER_LOCK even while a layout runs.
-    const platform::gfx::RgbImage fig = pl::figure_renderer()(best->figure->scene.value(), w, h, sv::BASE_SCALE, keys);
-    platform::gfx::RgbImage copy = page.image.decode();
-    platform::gfx::paste(copy, fig, static_cast<int>(best->bbox[0]), static_cast<int>(best->bbox[1]));
-    set_page_image(k, copy);
+    // The page left is put back, unless the new highlight is on it too.
+    if (left && (!region || *left != k)) start_highlight(*left, nullptr);
+    if (region) start_highlight(k, region);
 }
 
-void SolutionViewer::set_page_image(int k, const platform::gfx::RgbImage& image) {
+bool SolutionViewer::highlight_wanted(const Conversion& c) const {
+    const bool on_page = highlight_page && highlight_page->first == c.page;
+    if (c.keys) return on_page && highlight_page->second == *c.keys;
+    // The page put back: only over a photo already shown.
+    const auto idx = static_cast<std::size_t>(c.page);
+    return !on_page && idx < photos_.size() && photos_[idx].has_value();
+}
+
+void SolutionViewer::start_highlight(int k, const pl::Region* region) {
     const auto idx = static_cast<std::size_t>(k);
-    if (idx >= photos_.size()) return;
+    if (!pages || idx >= pages->size() || idx >= photos_.size()) return;
+    const pl::Page& page = (*pages)[idx];
+    // Only a painted page has hover regions, and only a shown one has
+    // anything to put back.
+    if (!page.is_painted() || (!region && !photos_[idx])) return;
+    const std::shared_ptr<const pl::Page> painted = page.painted();
+    // The figure nearest the equation, drawn with the equation's elements
+    // lit besides its own.
+    const pl::Region* best = nullptr;
+    if (region) {
+        const double centre = (region->bbox[1] + region->bbox[3]) / 2;
+        for (const pl::Region& r : painted->regions) {
+            if (r.kind != "figure" || !r.figure) continue;
+            if (!best ||
+                std::abs((r.bbox[1] + r.bbox[3]) / 2 - centre) < std::abs((best->bbox[1] + best->bbox[3]) / 2 - centre))
+                best = &r;
+        }
+        // Nothing to light on this page: the page as it is.
+        if (!best && !photos_[idx]) return;
+    }
+    auto job = std::make_shared<Conversion>();
+    job->kind = Conversion::Kind::highlight;
+    job->page = k;
+    job->epoch = convert_epoch_->load();
+    job->pages = pages;
     const sv::Size size = page_size(k);
-    if (!photos_[idx]) photos_[idx] = tk.photo();
-    if (idx < page_items_.size()) tk.call({canvas, "itemconfigure", page_items_[idx], "-image", *photos_[idx]});
-    fill_photo(*photos_[idx], image, size.w, size.h);
+    job->w = static_cast<int>(size.w);
+    job->h = static_cast<int>(size.h);
+    if (region) job->keys = region->highlights;
+    // A highlight of this page still being drawn is overtaken.
+    for (const auto& c : conversions_)
+        if (c->kind == Conversion::Kind::highlight && c->page == k) c->overtaken.store(true);
+    struct Lit {
+        std::shared_ptr<const solution::schema::Figure> figure;
+        std::vector<std::string> keys;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::optional<Lit> lit;
+    if (best) {
+        lit.emplace();
+        lit->figure = best->figure;
+        lit->keys = best->figure->highlights;
+        lit->keys.insert(lit->keys.end(), region->highlights.begin(), region->highlights.end());
+        lit->x = static_cast<int>(best->bbox[0]);
+        lit->y = static_cast<int>(best->bbox[1]);
+        lit->w = static_cast<int>((best->bbox[2] - best->bbox[0]) / sv::BASE_SCALE);
+        lit->h = static_cast<int>((best->bbox[3] - best->bbox[1]) / sv::BASE_SCALE);
+    }
+    // The figure is drawn on the worker with its own context: it needs no
+    // RENDER_LOCK even while a layout runs.  The renderer is the one the
+    // layouts use, read here where it is set.
+    auto work = [job, painted, lit = std::move(lit), render = pl::figure_renderer(), epoch = convert_epoch_] {
+        std::vector<std::uint8_t> rgba;
+        std::exception_ptr error;
+        const auto gone = [&] { return epoch->load() != job->epoch || job->overtaken.load() || sv::workers_stopping(); };
+        if (!gone()) {
+            try {
+                if (const auto observer = highlight_observer().get()) observer();
+                platform::gfx::RgbImage image = painted->image.decode();
+                if (lit && !gone()) {
+                    const platform::gfx::RgbImage fig = render(lit->figure->scene.value(), lit->w, lit->h, sv::BASE_SCALE, lit->keys);
+                    platform::gfx::paste(image, fig, lit->x, lit->y);
+                }
+                if (!gone()) rgba = sheet_rgba(image, job->w, job->h);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        std::lock_guard lock(job->mutex);
+        job->rgba = std::move(rgba);
+        job->error = error;
+        job->done = true;
+    };
+    conversions_.push_back(job);
+    // No thread (the program is ending, or none can start): made here.
+    if (!sv::start_display_worker(work)) work();
+    if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1639,6 +1760,7 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
     if (state->cancelled) return;
     if (state->error) {
         // The first pages of a quiz that will not come go with it.
+        drop_quiz_conversions();
         quiz_pages.reset();
         quiz_photos_.clear();
         quiz_items_.clear();
@@ -1650,6 +1772,7 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
     quiz_pages = state->pages;
     quiz_laid_out = true;
     lock.unlock();
+    release_early(*state);
     place_quiz();
 }
 
@@ -1683,20 +1806,30 @@ void SolutionViewer::place_quiz() {
     convert_quiz_visible();
 }
 
-// Converts the first page near the view without a photo, and comes back
-// for the next one through the event loop, so that no event converts more
-// than one page.  In a long solution the photos of far pages go.
+// The quiz pages near the view: those in view and a view's height on
+// either side, and of them the ones in view first, top down.
+std::pair<std::vector<int>, std::vector<int>> SolutionViewer::quiz_near() const {
+    const auto frac = tk.call({quiz_canvas, "yview"}).as_list();
+    const int height = std::max(1, static_cast<int>(tk.call({"winfo", "height", quiz_canvas}).as_int()));
+    const double top = frac.empty() ? 0.0 : frac[0].as_double() * quiz_place_.placement.scroll_height;
+    const std::vector<int> near =
+        sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, std::max(0.0, top - height), 3 * height);
+    std::vector<int> order = sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, top, height);
+    for (int k : near)
+        if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    return {near, order};
+}
+
+// Starts the conversions of the pages near the view without a photo, a
+// few at a time on display workers (the pages in view first); each one
+// that comes back is put into its photo in an event of its own and starts
+// the next.  In a long solution the photos of far pages go.
 void SolutionViewer::convert_quiz_visible() {
     quiz_convert_job_.cancel();
     if (!quiz_built_ || !quiz_pages || !tk.exists(quiz_canvas) || quiz_items_.size() != quiz_pages->size() ||
         quiz_place_.sizes.size() != quiz_pages->size())
         return;
-    const auto frac = tk.call({quiz_canvas, "yview"}).as_list();
-    const int height = std::max(1, static_cast<int>(tk.call({"winfo", "height", quiz_canvas}).as_int()));
-    const double top = frac.empty() ? 0.0 : frac[0].as_double() * quiz_place_.placement.scroll_height;
-    // The view and a view's height on either side.
-    const std::vector<int> near =
-        sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, std::max(0.0, top - height), 3 * height);
+    const auto [near, order] = quiz_near();
     const int n = static_cast<int>(quiz_pages->size());
     if (n > sv::SMALL_DOCUMENT_PAGES && !near.empty()) {
         for (int k = 0; k < n; ++k) {
@@ -1706,20 +1839,110 @@ void SolutionViewer::convert_quiz_visible() {
             quiz_photos_[idx].reset();
         }
     }
-    // The pages in view first, top down, then those around it.
-    std::vector<int> order = sv::visible_pages(quiz_place_.placement.offsets, quiz_place_.sizes, top, height);
-    for (int k : near)
-        if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
     for (int k : order) {
         const auto idx = static_cast<std::size_t>(k);
-        if (k < 0 || k >= n || quiz_photos_[idx]) continue;
-        tk::Photo photo = tk.photo();
-        fill_photo(photo, (*quiz_pages)[idx].image.decode(), quiz_place_.sizes[idx].w, quiz_place_.sizes[idx].h);
-        tk.call({quiz_canvas, "itemconfigure", quiz_items_[idx], "-image", photo});
-        quiz_photos_[idx] = std::move(photo);
-        quiz_convert_job_ = tk.after(1, [this] { convert_quiz_visible(); });
-        return;
+        if (k < 0 || k >= n || quiz_photos_[idx] || quiz_converting(k)) continue;
+        if (quiz_conversions_under_way() >= QUIZ_CONVERSIONS) break;
+        start_quiz_conversion(k);
     }
+}
+
+bool SolutionViewer::quiz_current(const Conversion& c) const {
+    const auto idx = static_cast<std::size_t>(c.page);
+    return c.epoch == quiz_epoch_->load() && c.pages == quiz_pages && idx < quiz_place_.sizes.size() &&
+           quiz_place_.sizes[idx].w == c.w && quiz_place_.sizes[idx].h == c.h;
+}
+
+bool SolutionViewer::quiz_converting(int k) const {
+    return std::any_of(quiz_conversions_.begin(), quiz_conversions_.end(),
+                       [&](const std::shared_ptr<Conversion>& c) { return c->page == k && quiz_current(*c); });
+}
+
+int SolutionViewer::quiz_conversions_under_way() const {
+    return static_cast<int>(std::count_if(quiz_conversions_.begin(), quiz_conversions_.end(),
+                                          [&](const std::shared_ptr<Conversion>& c) { return quiz_current(*c); }));
+}
+
+void SolutionViewer::start_quiz_conversion(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    auto job = std::make_shared<Conversion>();
+    job->kind = Conversion::Kind::quiz;
+    job->page = k;
+    job->epoch = quiz_epoch_->load();
+    job->pages = quiz_pages;
+    job->w = std::max(1, static_cast<int>(quiz_place_.sizes[idx].w));
+    job->h = std::max(1, static_cast<int>(quiz_place_.sizes[idx].h));
+    // The quiz's pages come painted; one that is not is painted there.
+    auto work = [job, epoch = quiz_epoch_] {
+        std::vector<std::uint8_t> rgba;
+        std::exception_ptr error;
+        if (epoch->load() == job->epoch && !sv::workers_stopping()) {
+            try {
+                if (const auto observer = quiz_decode_observer().get()) observer();
+                if (epoch->load() == job->epoch)
+                    rgba = sheet_rgba((*job->pages)[static_cast<std::size_t>(job->page)].image.decode(), job->w, job->h);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        std::lock_guard lock(job->mutex);
+        job->rgba = std::move(rgba);
+        job->error = error;
+        job->done = true;
+    };
+    quiz_conversions_.push_back(job);
+    if (!sv::start_display_worker(work)) work();
+    if (!quiz_convert_poll_job_.pending()) quiz_convert_poll_job_ = tk.after(10, [this] { poll_quiz_conversions(); });
+}
+
+void SolutionViewer::drop_quiz_conversions() {
+    quiz_epoch_->fetch_add(1);
+    quiz_conversions_.clear();
+    quiz_convert_poll_job_.cancel();
+}
+
+void SolutionViewer::poll_quiz_conversions() {
+    if (!alive_) return;
+    // One page put into its photo an event; those made for other pages or
+    // sizes go.
+    std::shared_ptr<Conversion> ready;
+    for (auto it = quiz_conversions_.begin(); it != quiz_conversions_.end();) {
+        bool done;
+        {
+            std::lock_guard lock((*it)->mutex);
+            done = (*it)->done;
+        }
+        if (done && !quiz_current(**it)) {
+            it = quiz_conversions_.erase(it);
+        } else if (done && !ready) {
+            ready = *it;
+            it = quiz_conversions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!quiz_conversions_.empty())
+        quiz_convert_poll_job_ = tk.after(10, [this] { poll_quiz_conversions(); });
+    if (!ready) return;
+    const auto idx = static_cast<std::size_t>(ready->page);
+    if (ready->error) {
+        try {
+            std::rethrow_exception(ready->error);
+        } catch (const tk::TclError&) {
+            throw;
+        } catch (...) {
+            utils::applog::log_exception("A quiz page could not be shown", std::current_exception());
+        }
+    }
+    if (idx < quiz_photos_.size() && !quiz_photos_[idx] && idx < quiz_items_.size() && !ready->rgba.empty()) {
+        // Shown first, filled second (see poll_conversions).
+        tk::Photo photo = tk.photo();
+        tk.call({quiz_canvas, "itemconfigure", quiz_items_[idx], "-image", photo});
+        photo.put_rgba(ready->rgba.data(), ready->w, ready->h, ready->w * 4);
+        quiz_photos_[idx] = std::move(photo);
+    }
+    // The next pages near the view, from an event of their own.
+    if (!quiz_convert_job_.pending()) quiz_convert_job_ = tk.after(1, [this] { convert_quiz_visible(); });
 }
 
 int SolutionViewer::quiz_converted_pages() const {
@@ -1732,6 +1955,7 @@ void SolutionViewer::reset_quiz() {
     quiz_poll_job_.cancel();
     quiz_place_job_.cancel();
     quiz_convert_job_.cancel();
+    drop_quiz_conversions();
     quiz_items_.clear();
     quiz_place_ = {};
     if (quiz_built_) {
@@ -1740,7 +1964,7 @@ void SolutionViewer::reset_quiz() {
         });
     }
     quiz_built_ = false;
-    quiz_pages.reset();
+    let_go(quiz_pages);
     quiz_laid_out = false;
     quiz_photos_.clear();
     if (quiz_tab_shown && tk.call({book, "select"}).str() == quiz.path()) ensure_quiz();

@@ -45,8 +45,15 @@
 // its final page is painted.  While idle, a short document has
 // the rest painted and converted one by one; a long one (more than
 // SMALL_DOCUMENT_PAGES) only the pages near the view, and the photos of
-// pages far from the view are let go.
+// pages far from the view are let go.  The quiz-type solution's sheets
+// are converted the same way, a few pages near its view at a time.  A
+// hover highlight (the figure beside an equation drawn again with the
+// equation's elements lit) is drawn onto its page and resampled on a
+// display worker too; the hovered state changes at once, and what comes
+// back is shown only while the pointer still asks for it.
 // The photos belong to the viewer; a replaced photo is deleted at once.
+// Closing frees the pages, the quiz's and the tabs' large data on
+// core::parallel's release thread, so the window's last event stays short.
 #pragma once
 
 #include <array>
@@ -155,6 +162,12 @@ bool workers_stopping();
 // Tests record the thread, or hold the conversion there.  Set it while no
 // page is being converted.
 void set_page_decode_observer(std::function<void()> observer);
+// The same for a page of the quiz-type solution.
+void set_quiz_decode_observer(std::function<void()> observer);
+// The same for a hover highlight: called on the thread that draws the
+// highlighted figure onto its page (or the page again without it), as it
+// starts.
+void set_highlight_observer(std::function<void()> observer);
 
 // Where the viewer's layouts take their units: paged_layout::units of the
 // document in its own mode unless another source was set (tests hand in
@@ -298,6 +311,8 @@ public:
 
     // Hover highlight at a canvas point (canvas coordinates).
     void hover_at(double cx, double cy);
+    // Hover highlights (or pages put back without one) being drawn now.
+    int highlights_under_way() const;
 
     // Makes the wheel scroll `canvas` wherever the pointer is over it or a
     // widget inside it (Control+wheel is left to the widget).  Call again
@@ -316,7 +331,7 @@ public:
     // Pages of the quiz-type solution converted to photos now.
     int quiz_converted_pages() const;
     // Whether pages near the quiz view are still waiting for their photos.
-    bool quiz_converting() const { return quiz_convert_job_.pending(); }
+    bool quiz_converting() const { return quiz_convert_job_.pending() || quiz_conversions_under_way() > 0; }
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
@@ -368,6 +383,9 @@ private:
     void pages_ready(const solution_viewer::PagesPtr& new_pages, std::exception_ptr error);
     // Pages handed over by the layout under way, after those shown.
     void early_pages(std::vector<paged_layout::Page> fresh);
+    // Lets go of the early pages `state` still holds, on core::parallel's
+    // release thread.
+    static void release_early(solution_viewer::RunState& state);
     // Places the sheets of the pages from `from` on, after those placed.
     void extend_sheets(std::size_t from);
     void apply_zoom();
@@ -406,8 +424,12 @@ private:
     void fill_nav(std::size_t from = 0);
     void on_nav();
     void update_page_label();
+    // Sets the hovered state at once; the highlighted page (and the page
+    // left, put back) is drawn on a display worker and put into its photo
+    // when it comes back, if it is still what the pointer asks for.
     void apply_highlight(int k, const paged_layout::Region* region);
-    void set_page_image(int k, const platform::gfx::RgbImage& image);
+    void start_highlight(int k, const paged_layout::Region* region);
+    bool highlight_wanted(const Conversion& c) const;
     void on_tab_changed();
     void quiz_poll(std::shared_ptr<solution_viewer::RunState> state);
     void place_quiz();
@@ -453,6 +475,20 @@ private:
     solution_viewer::QuizPlacement quiz_place_;
     platform::tk::Timer quiz_convert_job_;
     void convert_quiz_visible();
+    std::pair<std::vector<int>, std::vector<int>> quiz_near() const;
+    // The quiz sheets' pixels, decoded and resampled on display workers as
+    // the Detailed solution's are (at most QUIZ_CONVERSIONS at a time); one
+    // made for other pages, another size or a reset quiz is dropped.
+    static constexpr int QUIZ_CONVERSIONS = 3;
+    std::vector<std::shared_ptr<Conversion>> quiz_conversions_;
+    std::shared_ptr<std::atomic<int>> quiz_epoch_ = std::make_shared<std::atomic<int>>(0);
+    platform::tk::Timer quiz_convert_poll_job_;
+    bool quiz_current(const Conversion& c) const;
+    bool quiz_converting(int k) const;
+    int quiz_conversions_under_way() const;
+    void start_quiz_conversion(int k);
+    void poll_quiz_conversions();
+    void drop_quiz_conversions();
     // How many of the quiz layout's early pages are on show.
     std::size_t quiz_early_taken_ = 0;
     platform::tk::Var mode_var_;

@@ -644,6 +644,9 @@ TEST_F(ViewerTest, ScreenshotTour) {
     tk.update();
     const bool hovered = v->highlight_page.has_value();
     EXPECT_TRUE(hovered);
+    // The highlighted figure is drawn on a worker: shown once it is back.
+    EXPECT_TRUE(test_support::wait_until(tk, "the highlight drawn", [&] { return v->highlights_under_way() == 0; },
+                                         60000));
     shot("3-hover");
     tk.call({v->book, "select", v->quiz});
     // Pages that arrive before the canvas has its size are placed by its

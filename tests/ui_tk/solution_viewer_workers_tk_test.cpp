@@ -6,12 +6,14 @@
 // started is not waited for.  With a slow pagination the first pages show
 // while the rest are laid out, and give way to the final pages after; the quiz
 // tab's first pages show the same way.  The document is the worked solution of a
-// two-storey, two-bay frame, with a free body figure on most pages.  With
+// two-storey, two-bay frame, with a free body figure on most pages (the
+// hover highlight's, a simply supported beam's).  With
 // $QUORVANE_SHOT_DIR a screenshot of a sheet still being painted is taken
 // there.
 #include "ui_tk/solution_viewer_tk.hpp"
 
 #include "app/commands.hpp"
+#include "core/parallel.hpp"
 #include "solution/quiz.hpp"
 #include "utils/preferences.hpp"
 #include "platform/gfx/resample.hpp"
@@ -19,6 +21,7 @@
 #include "support/gui.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/sketch_block.hpp"
+#include "ui_tk/solved_viewer_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -433,29 +436,45 @@ TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
 
 namespace {
 
-// Records the thread of every page decode for a photo; while `hold` is
-// set the decodes wait (up to 20 s) until it is cleared.
+// Records the thread of every call of one of the viewer's decode hooks
+// (by default the Detailed solution's); while `hold` is set the calls wait
+// (up to 20 s) until it is cleared, and so do those numbered below
+// `hold_below` (counting from 0).
 struct DecodeWatch {
-    DecodeWatch() {
-        sv::set_page_decode_observer([this] {
+    using Setter = void (*)(std::function<void()>);
+    explicit DecodeWatch(Setter set = sv::set_page_decode_observer) : set_(set) {
+        set_([this] {
+            std::size_t index;
             {
                 std::lock_guard lock(mutex);
+                index = threads.size();
                 threads.push_back(std::this_thread::get_id());
             }
             const auto until = Clock::now() + std::chrono::seconds(20);
-            while (hold.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            while ((hold.load() || index < hold_below.load()) && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
     }
-    ~DecodeWatch() { sv::set_page_decode_observer({}); }
+    ~DecodeWatch() { set_({}); }
     DecodeWatch(const DecodeWatch&) = delete;
     DecodeWatch& operator=(const DecodeWatch&) = delete;
     std::size_t count() {
         std::lock_guard lock(mutex);
         return threads.size();
     }
+    // Whether every call so far came from a thread other than this one.
+    bool all_off_this_thread() {
+        std::lock_guard lock(mutex);
+        return std::none_of(threads.begin(), threads.end(),
+                            [](const std::thread::id& id) { return id == std::this_thread::get_id(); });
+    }
     std::mutex mutex;
     std::vector<std::thread::id> threads;
     std::atomic<bool> hold{false};
+    std::atomic<std::size_t> hold_below{0};
+
+private:
+    Setter set_;
 };
 
 // Sheet k's rectangle and the photo on it ("" when none).
@@ -549,4 +568,263 @@ TEST_F(ViewerWorkersTest, AConversionOvertakenByAZoomIsDroppedAndTheSheetSaysLay
     EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(30)));
     v.reset();
     tk.update();
+}
+
+namespace {
+
+// The sheets of the quiz canvas: per page its rectangle and the photo on
+// it ("" when none).
+std::vector<std::pair<std::vector<double>, std::string>> quiz_sheets(tk::Interp& tk, const ui_tk::SolutionViewer& v) {
+    std::vector<std::pair<std::vector<double>, std::string>> out;
+    const auto items = tk.call({v.quiz_canvas, "find", "all"}).as_strings();
+    for (std::size_t k = 0; k + 1 < items.size(); k += 2)
+        out.emplace_back(tk.call({v.quiz_canvas, "coords", items[k]}).as_doubles(),
+                         tk.call({v.quiz_canvas, "itemcget", items[k + 1], "-image"}).str());
+    return out;
+}
+
+// Whether every photo on the quiz canvas has its sheet's size.
+bool quiz_photos_fit(tk::Interp& tk, const ui_tk::SolutionViewer& v) {
+    for (const auto& [rect, photo] : quiz_sheets(tk, v)) {
+        if (photo.empty()) continue;
+        if (rect.size() != 4 || tk.call({"image", "width", photo}).as_int() != std::lround(rect[2] - rect[0]) ||
+            tk.call({"image", "height", photo}).as_int() != std::lround(rect[3] - rect[1]))
+            return false;
+    }
+    return true;
+}
+
+// How many samples (every 29th column of every 37th row) of `photo`
+// differ from `page` resampled to the photo's w × h.
+int differing_samples(tk::Interp& tk, const std::string& photo, const pl::Image& page, int w, int h) {
+    const pl::Image want = page.width() == w && page.height() == h ? page : platform::gfx::resize_lanczos3(page, w, h);
+    int differing = 0;
+    for (int y = 0; y < h; y += 37)
+        for (int x = 0; x < w; x += 29) {
+            const auto got = tk.call({photo, "get", x, y}).as_ints();
+            const platform::gfx::Rgb8 px = want.at(x, y);
+            if (got.size() != 3 || got[0] != px.r || got[1] != px.g || got[2] != px.b) ++differing;
+        }
+    return differing;
+}
+
+}  // namespace
+
+// The quiz-type solution's pages are decoded and resampled on display
+// workers too: held there, the window goes on answering and the sheets
+// wait; a conversion made for the width the quiz had before a resize is
+// dropped, and every photo shown has its sheet's size and its page's
+// pixels.
+TEST_F(ViewerWorkersTest, QuizPagesAreDecodedOffTheWindowThreadAndThoseForAnOldWidthAreDropped) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    DecodeWatch watch(sv::set_quiz_decode_observer);
+    auto v = ui_tk::show(host, tk.root());
+    tk.call({v->book, "select", v->quiz});
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz's pages near the view converted", [&] {
+        return v->quiz_laid_out && v->quiz_converted_pages() > 0 && !v->quiz_converting();
+    }, 120000));
+    EXPECT_GE(watch.count(), std::size_t(v->quiz_converted_pages()));
+    EXPECT_TRUE(watch.all_off_this_thread());
+    // The first sheet's photo: its page resampled to the sheet, row for row.
+    {
+        const auto sheets = quiz_sheets(tk, *v);
+        ASSERT_FALSE(sheets.empty());
+        const auto& [rect, photo] = sheets.front();
+        ASSERT_EQ(rect.size(), 4u);
+        ASSERT_FALSE(photo.empty());
+        const int w = static_cast<int>(std::lround(rect[2] - rect[0]));
+        const int h = static_cast<int>(std::lround(rect[3] - rect[1]));
+        EXPECT_EQ(differing_samples(tk, photo, v->quiz_pages->front().image.decode(), w, h), 0);
+    }
+
+    // Narrower: the sheets change size and their conversions are held.
+    watch.hold.store(true);
+    const std::size_t before = watch.count();
+    Ticker ticker(tk);
+    ASSERT_TRUE(test_support::resize_window(tk, tk.root(), 900, 820));
+    ASSERT_TRUE(test_support::wait_until(tk, "a quiz conversion held", [&] { return watch.count() > before; }, 60000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return ticker.longest_ms() > 0.0; }, 10000));
+    EXPECT_TRUE(quiz_photos_fit(tk, *v));
+    // Narrower again before they are through: theirs are never shown.
+    ASSERT_TRUE(test_support::resize_window(tk, tk.root(), 700, 820));
+    watch.hold.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz converted again", [&] {
+        return v->quiz_converted_pages() > 0 && !v->quiz_converting();
+    }, 60000));
+    EXPECT_TRUE(quiz_photos_fit(tk, *v));
+    EXPECT_TRUE(watch.all_off_this_thread());
+    EXPECT_LT(ticker.longest_ms(), 5000.0);
+}
+
+namespace {
+
+// Draws every figure filled with one colour whose red falls by one for
+// each highlighted element: a figure drawn with more elements highlighted
+// (a hover) is darker than the same figure on its page.
+pl::Image keyed_fill(const core::Value&, int w, int h, double s, const std::vector<std::string>& highlights) {
+    const auto red = static_cast<std::uint8_t>(200 - std::min<std::size_t>(highlights.size(), 150));
+    return pl::Image(std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s)), {red, 220, 240});
+}
+
+}  // namespace
+
+// The hover highlight is drawn on a display worker: the hovered state
+// changes at once, the window goes on answering while the figure is drawn,
+// the photo then shows the figure with the equation's elements added, and
+// leaving puts the page back.  A highlight overtaken by leaving before it
+// is through is never shown.
+TEST_F(ViewerWorkersTest, AHoverHighlightIsDrawnOffTheWindowThreadAndLeavingPutsThePageBack) {
+    pl::set_figure_renderer(keyed_fill);
+    DecodeWatch watch(sv::set_highlight_observer);
+    // A simply supported beam solved by equilibrium: its free body figure
+    // shares a page with the equations that name its forces.
+    test_support::SolvedViewerHost beam(tk, test_support::simple_beam(), "classical_equilibrium");
+    auto v = ui_tk::show(beam, tk.root());
+    ASSERT_TRUE(test_support::wait_until(tk, "every page converted", [&] {
+        return v->pages && !v->busy && !v->pages->empty() &&
+               v->converted_pages() == static_cast<int>(v->pages->size());
+    }, 120000));
+    // An equation with elements to highlight and the figure nearest it on
+    // its page, the one the highlight is drawn on.
+    std::size_t on = 0;
+    std::optional<pl::Region> eq, fig;
+    for (std::size_t k = 0; k < v->pages->size() && !eq; ++k) {
+        const auto painted = (*v->pages)[k].painted();
+        for (const pl::Region& r : painted->regions) {
+            if (r.kind != "equation" || r.highlights.empty()) continue;
+            const double centre = (r.bbox[1] + r.bbox[3]) / 2;
+            for (const pl::Region& f : painted->regions)
+                if (f.kind == "figure" && f.figure &&
+                    (!fig || std::abs((f.bbox[1] + f.bbox[3]) / 2 - centre) <
+                                 std::abs((fig->bbox[1] + fig->bbox[3]) / 2 - centre)))
+                    fig = f;
+            if (fig) {
+                eq = r;
+                on = k;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(eq && fig) << "no page holds a figure and an equation that highlights";
+    const auto [x, y] = v->page_offsets[on];
+    const double cx = x + (eq->bbox[0] + eq->bbox[2]) / 2 * v->zoom;
+    const double cy = y + (eq->bbox[1] + eq->bbox[3]) / 2 * v->zoom;
+    // The red of the sheet's photo at the figure's centre, and what the
+    // page has there without and with the highlight.
+    const auto red_at_figure = [&] {
+        const auto [rect, photo] = sheet(tk, *v, on);
+        if (photo.empty()) return -1;
+        const auto rgb = tk.call({photo, "get", static_cast<int>((fig->bbox[0] + fig->bbox[2]) / 2 * v->zoom),
+                                  static_cast<int>((fig->bbox[1] + fig->bbox[3]) / 2 * v->zoom)})
+                             .as_ints();
+        return rgb.size() == 3 ? static_cast<int>(rgb[0]) : -1;
+    };
+    const int plain = 200 - static_cast<int>(fig->figure->highlights.size());
+    const int lit = plain - static_cast<int>(eq->highlights.size());
+    ASSERT_NEAR(red_at_figure(), plain, 1);
+
+    // Hovered while the drawing is held on its worker.
+    watch.hold.store(true);
+    Ticker ticker(tk);
+    v->hover_at(cx, cy);
+    ASSERT_TRUE(v->highlight_page.has_value());
+    EXPECT_EQ(v->highlight_page->first, static_cast<int>(on));
+    EXPECT_EQ(v->highlight_page->second, eq->highlights);
+    ASSERT_TRUE(test_support::wait_until(tk, "the highlight held", [&] { return watch.count() > 0; }, 60000));
+    ASSERT_TRUE(test_support::pump_until(tk, [&] { return ticker.longest_ms() > 0.0; }, 10000));
+    EXPECT_NEAR(red_at_figure(), plain, 1);
+    watch.hold.store(false);
+    ASSERT_TRUE(test_support::wait_until(tk, "the highlight shown", [&] { return std::abs(red_at_figure() - lit) <= 1; },
+                                         60000));
+    // Leaving: the page as it was, its pixels those of the page itself.
+    v->hover_at(-100, -100);
+    EXPECT_FALSE(v->highlight_page.has_value());
+    ASSERT_TRUE(test_support::wait_until(tk, "the page put back", [&] { return std::abs(red_at_figure() - plain) <= 1; },
+                                         60000));
+    {
+        const auto [rect, photo] = sheet(tk, *v, on);
+        ASSERT_EQ(rect.size(), 4u);
+        const int w = static_cast<int>(std::lround(rect[2] - rect[0]));
+        const int h = static_cast<int>(std::lround(rect[3] - rect[1]));
+        EXPECT_EQ(differing_samples(tk, photo, (*v->pages)[on].image.decode(), w, h), 0);
+    }
+
+    // Hovered and left again while the highlight is held: once it is
+    // through, the page shows without it.
+    watch.hold_below.store(watch.count() + 1);
+    v->hover_at(cx, cy);
+    ASSERT_TRUE(test_support::wait_until(tk, "the highlight held", [&] { return watch.count() >= watch.hold_below.load(); },
+                                         60000));
+    v->hover_at(-100, -100);
+    ASSERT_TRUE(test_support::wait_until(tk, "the page put back", [&] { return v->highlights_under_way() == 1; }, 60000));
+    watch.hold_below.store(0);
+    ASSERT_TRUE(test_support::wait_until(tk, "the overtaken highlight through", [&] {
+        return v->highlights_under_way() == 0;
+    }, 60000));
+    EXPECT_NEAR(red_at_figure(), plain, 1);
+    EXPECT_TRUE(watch.all_off_this_thread());
+    EXPECT_LT(ticker.longest_ms(), 5000.0);
+}
+
+namespace {
+
+// Where the pages' blocks are freed once `armed`: each unit the viewer's
+// layouts take ends in a blank block of no height that records, as it is
+// destroyed, the thread it is destroyed on.
+struct FreedWatch {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> armed{false};
+    std::atomic<int> layouts{0};
+};
+
+class Marker : public pl::Block {
+public:
+    explicit Marker(std::shared_ptr<FreedWatch> watch) : watch_(std::move(watch)) {}
+    ~Marker() override {
+        if (!watch_->armed.load()) return;
+        std::lock_guard lock(watch_->mutex);
+        watch_->threads.push_back(std::this_thread::get_id());
+    }
+    double height(double) const override { return 0.0; }
+    void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
+
+private:
+    std::shared_ptr<FreedWatch> watch_;
+};
+
+}  // namespace
+
+// Closing the viewer lets go of its pages and the quiz's on another
+// thread: the window's last event does not wait while thousands of pages
+// of a large frame are freed.
+TEST_F(ViewerWorkersTest, ClosingFreesTheDetailedAndQuizPagesOffTheWindowThread) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    const auto watch = std::make_shared<FreedWatch>();
+    sv::set_units_source([watch](const solution::schema::DocumentPtr& doc) {
+        std::vector<pl::Unit> out = pl::units(doc, doc->mode);
+        for (pl::Unit& u : out) u.push_back(std::make_unique<Marker>(watch));
+        watch->layouts.fetch_add(1);
+        return out;
+    });
+    auto v = ui_tk::show(host, tk.root());
+    tk.call({v->book, "select", v->quiz});
+    ASSERT_TRUE(test_support::wait_until(tk, "both solutions laid out", [&] {
+        return !v->busy && v->pages && !v->pages->empty() && v->quiz_laid_out;
+    }, 120000));
+    // No worker may still hold a page: the pages are the viewer's alone.
+    ASSERT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
+    EXPECT_EQ(watch->layouts.load(), 2);
+    // The window closed: its frame, which holds the viewer last, goes.
+    const tk::Widget frame = v->frame;
+    host.kept.reset();
+    v.reset();
+    watch->armed.store(true);
+    tk.call({"destroy", frame});
+    core::parallel::release_pending();
+    sv::set_units_source({});
+    std::lock_guard lock(watch->mutex);
+    EXPECT_FALSE(watch->threads.empty());
+    EXPECT_EQ(std::count(watch->threads.begin(), watch->threads.end(), std::this_thread::get_id()), 0)
+        << "of " << watch->threads.size() << " blocks freed";
 }
