@@ -26,20 +26,22 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
 }
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
-// axis stands beside its joint as it always has: a vertical one below the
-// joint, 28 to 70 px down, a horizontal one 18 px below the joint's level
-// on the side it comes from, pushing on the joint; where on that side it
-// would meet a member or reach under the joint a member runs to (the end
-// of a truss's chord, a cable falling from its support, a short
-// overhang) and the other side has more room, or where members leave the
-// joint that way and none the other (the end of a beam or a chord), it
-// pulls from the other side instead, so that its shaft runs clear of the
-// members and starts at its support.  On a free body, whose supports are
-// replaced by their reactions, a horizontal one lies on its line of
-// action, at the joint's level, its head or tail touching the joint's
-// disc, on a side where it meets no member (see below), or where members
-// leave the joint both ways, just under the support's base, its near end
-// on the joint's vertical.
+// axis stands beside its joint: a vertical one below the joint, 28 to
+// 70 px down; a horizontal one on its line of action, at the joint, its
+// head or tail by the joint's disc, on the side it comes from, pushing on
+// the joint; where on that side it would meet a member or reach under the
+// joint a member runs to (the end of a truss's chord, a cable falling from
+// its support, a short overhang) and the other side has more room, or
+// where members leave the joint that way and none the other (the end of a
+// beam or a chord), it pulls from the other side instead, so that its
+// shaft runs clear of the members.  On a free body, whose supports are
+// replaced by their reactions, it lies at the joint's level, touching the
+// joint's disc (see below); beside a drawn support it lies at the joint's
+// level too, or just over the plate of a fixed support that runs along
+// it, clear of the support's symbol.  Where neither side is open (members
+// leave the joint both ways, a pin inside a beam), it runs under the
+// support's base: on a free body its near end on the joint's vertical,
+// beside a drawn support 18 px below the joint's level, 16 px aside.
 // A force along an inclined support is drawn along its own direction, on
 // the support's side of the joint, 28 to 70 px out.  A moment is an arc of
 // 18 px round the joint, open below on one side as moment_arc draws it, or
@@ -58,15 +60,65 @@ struct ReactionShape {
 // right).
 double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 - sh.ring.span) / 2.0; }
 
+// A stroke of a support's symbol as drawn: its segment and half its width
+// (px; a filled triangle's edges none, its outline drawn over them).
+struct Stroke {
+    Pt a, b;
+    double half = 0.0;
+};
+
+// A canvas that keeps the strokes drawn on it (an arc as chords, an
+// ellipse as its box's edges) and draws nothing.
+class Strokes : public Canvas {
+public:
+    Strokes(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb, double width) override { kept.push_back({a, b, width / 2.0}); }
+    void polyline(const std::vector<Pt>& p, Rgb, double width) override {
+        for (std::size_t q = 0; q + 1 < p.size(); ++q) kept.push_back({p[q], p[q + 1], width / 2.0});
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
+        for (std::size_t q = 0; q < p.size(); ++q) kept.push_back({p[q], p[(q + 1) % p.size()], 0.0});
+    }
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double width) override {
+        const Pt c[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+        for (int q = 0; q < 4; ++q) kept.push_back({c[q], c[(q + 1) % 4], width / 2.0});
+    }
+    void arc(Box b, double start, double end, Rgb, double width) override {
+        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
+        Pt last{};
+        for (int q = 0; q <= 24; ++q) {
+            const double a = (start + (end - start) * q / 24.0) * PI / 180.0;
+            const Pt p{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (q > 0) kept.push_back({last, p, width / 2.0});
+            last = p;
+        }
+    }
+    void rectangle(Box, Rgb) override {}
+    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void grow_height(int h) override { h_ = h; }
+
+    std::vector<Stroke> kept;
+
+private:
+    int w_, h_;
+    const TextMeasurer& m_;
+};
+
 // `members`: the members leaving the joint, each as the vector (pixels)
 // from the joint to its other end; `free_body`: the figure is a free body;
 // `all_members`: every member's ends (pixels), and the lines of the
 // vertical dimensions; `moment_here`: the joint has a moment reaction too;
-// `touch`: a free body's level reaction may touch its joint (else it starts
-// outside the joint's moment arc).
+// `touch`: a level reaction may touch its joint (else it starts outside
+// the joint's moment arc); `glyph`: the strokes of the joint's support
+// symbol as drawn; `arc`: those of the joint's moment arc where
+// moment_arc draws it.
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
-                             bool touch = true) {
+                             bool touch = true, const std::vector<Stroke>& glyph = {},
+                             const std::vector<Stroke>& arc = {}) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -213,6 +265,83 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         if (room(-1.0) < 1e299 && room(1.0) < 1e299) {
             const double below = 23.0 * s;
             return lay(side_at(below, L + 4.0 * s), below, 0.0);
+        }
+    }
+    if (!free_body) {
+        // Beside its drawn support a level reaction acts at its joint as
+        // well: on the joint's level, its head or tail by the joint's disc
+        // (3 px round), or a little further out where the support's symbol
+        // would come within a pixel of it (the slope of a pin's triangle);
+        // where the joint's moment arc leaves it no way through (not
+        // `touch`), outside the arc, 26 px out.
+        // Where the symbol runs through the joint's level (a fixed
+        // support's plate), it lies just over it (else under it), its near
+        // end by the joint's vertical: its near end at the first of the
+        // places up to 8 px off the level and 3 px further aside, nearest
+        // first, that leaves it clear.  It takes a side where no member
+        // leaves the joint within 45 degrees of the level (it would run
+        // along it), and keeps a pixel clear of the members, the symbol and
+        // the vertical dimensions; nor does it reach under a joint a member
+        // leaving its joint runs to.
+        const double member_half = 1.5 * s, shaft_half = 1.0 * s, clearance = 1.0 * s;
+        const auto along_member = [&](double side) {
+            for (const Pt& v : members)
+                if (v.x * side > 0.0 && std::fabs(v.y) <= std::fabs(v.x)) return true;
+            return false;
+        };
+        // (The members and lines within its reach, but those leaving the
+        // joint.)
+        const double least = (touch ? 3.0 : 26.0) * s;
+        std::vector<std::pair<Pt, Pt>> others;
+        for (const auto& [a, b] : all_members) {
+            const bool leaves = std::hypot(a.x - J.x, a.y - J.y) < 0.5 || std::hypot(b.x - J.x, b.y - J.y) < 0.5;
+            if (!leaves && seg_distance(J, a, b) < least + L + 24.0 * s) others.push_back({a, b});
+        }
+        const auto clear = [&](double side, Pt tail, Pt tip, double reach, bool off_arc) {
+            if (room(side) < reach + 4.0 * s) return false;
+            const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(tail, tip, 9.0 * s);
+            for (std::size_t q = 0; q < segs.size(); ++q) {
+                const auto& [p, e] = segs[q];
+                const double half = q == 0 ? shaft_half : 0.0;
+                if (off_arc)
+                    for (const Stroke& g : arc)
+                        if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                for (const Pt& v : members)
+                    if (segment_gap(p, e, J, J + v) < half + member_half + clearance) return false;
+                for (const Stroke& g : glyph)
+                    if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                for (const auto& [a, b] : others)
+                    if (segment_gap(p, e, a, b) < 3.0 * s) return false;
+            }
+            return true;
+        };
+        // On each side, the side it comes from first (or the open one, see
+        // side_at), its near end as near the joint as leaves it clear.
+        struct Near {
+            double drop, gap;
+        };
+        std::vector<Near> nears;
+        for (int lift = 0; lift <= 16; ++lift)
+            for (int gap = 0; gap <= 6; ++gap) {
+                nears.push_back({-0.5 * s * lift, least + 0.5 * s * gap});
+                if (lift > 0) nears.push_back({0.5 * s * lift, least + 0.5 * s * gap});
+            }
+        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) {
+            return std::hypot(a.drop, a.gap) < std::hypot(b.drop, b.gap);
+        });
+        // A side where it passes through the opening of the joint's moment
+        // arc as moment_arc draws it comes first: the arc then keeps its
+        // usual place, and its value the places over it.
+        const double first = side_at(0.0, need);
+        for (bool off_arc : {true, false}) {
+            if (off_arc && arc.empty()) continue;
+            for (double side : {first, -first}) {
+                if (along_member(side)) continue;
+                for (const Near& n : nears) {
+                    const auto [tail, tip] = ends(side, n.drop, n.gap);
+                    if (clear(side, tail, tip, n.gap + L, off_arc)) return lay(side, n.drop, n.gap);
+                }
+            }
         }
     }
     const double drop = 18.0 * s;
@@ -415,7 +544,22 @@ void reaction_layer(Pass& ps) {
         for (const SceneReaction& o : ps.scene.reactions)
             if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
                 moment_here = true;
-        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here, touch);
+        std::vector<Stroke> glyph, arc;
+        if (!ps.scene.free_body) {
+            for (const SceneSupport& sup : ps.scene.supports)
+                if (sup.node == r.node) {
+                    Strokes traced(ps.W, ps.H, ps.d.measurer());
+                    support(traced, ps.view, sup, s, ps.ctx.palette.ink);
+                    glyph.insert(glyph.end(), traced.kept.begin(), traced.kept.end());
+                }
+            for (const SceneReaction& o : ps.scene.reactions)
+                if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0)) {
+                    Strokes traced(ps.W, ps.H, ps.d.measurer());
+                    moment_arc(traced, J, 18.0 * s, !o.value || *o.value >= 0.0, ps.ctx.palette.react, s);
+                    arc.insert(arc.end(), traced.kept.begin(), traced.kept.end());
+                }
+        }
+        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here, touch, glyph, arc);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
@@ -426,9 +570,8 @@ void reaction_layer(Pass& ps) {
     // smaller ring or shorter, as a couple's arc on a span is (its sense
     // kept): the first that keeps clear of the loads' arrows (a dashed
     // resultant's, a distributed load's outline) and of the arrows of its
-    // joint's other reactions.  Where none lets through a free body's
-    // level reaction that touches the joint, that one starts outside the
-    // arc instead.
+    // joint's other reactions.  Where none lets through a level reaction
+    // that touches the joint, that one starts outside the arc instead.
     for (Drawn& dm : drawn) {
         if (!dm.shape.moment || dm.zero) continue;
         const Pt J = dm.shape.J;
@@ -465,7 +608,7 @@ void reaction_layer(Pass& ps) {
             return true;
         };
         CoupleRing ring = first_clear_ring(usual, clear);
-        if (!clear(ring) && ps.scene.free_body) {
+        if (!clear(ring)) {
             bool moved = false;
             for (Drawn& o : drawn)
                 if (&o != &dm && !o.shape.moment && o.r->node == dm.r->node) {
@@ -481,6 +624,9 @@ void reaction_layer(Pass& ps) {
         dm.shape.ring = ring;
     }
     std::vector<Box> reaction_values;  // the values written so far
+    // And each with its joint: the values of one support keep a clear gap
+    // between them, where two close together read as one stack of text.
+    std::vector<std::pair<std::string, Box>> joint_values;
     std::vector<double> all_support_x;
     for (const SceneReaction& r : ps.scene.reactions)
         if (const auto it = ps.view.node.find(r.node); it != ps.view.node.end())
@@ -518,8 +664,15 @@ void reaction_layer(Pass& ps) {
     // A label nearer another reaction's symbol than its own reads as that
     // one's: another support's, measured from the label's middle, or one
     // of its own support's ("Bx" beside the By arrow's head), measured
-    // from the label's box, as all of them stand by the one joint.
+    // from the label's box, as all of them stand by the one joint.  Nor
+    // does it stand within 6 px of another value of its support, where the
+    // two read as one stack (the moment's over the vertical force's).
     const auto misread = [&](const Drawn& own, const Box& b) {
+        for (const auto& [node, o] : joint_values)
+            if (node == own.r->node &&
+                std::hypot(std::max({o.x0 - b.x1, 0.0, b.x0 - o.x1}), std::max({o.y0 - b.y1, 0.0, b.y0 - o.y1})) <
+                    6.0 * s)
+                return true;
         if (nearer_another(drawn, own, b, s)) return true;
         // Nor nearer a load's arrow than its own symbol, where it reads as
         // that load's name.
@@ -629,10 +782,11 @@ void reaction_layer(Pass& ps) {
     };
     // A reaction's value written where it was placed: its box taken, and
     // the smallest size a reaction value is written in kept.
-    const auto write_value = [&](const Fit& f, const FontSpec& font, std::string_view anchor, const std::string& label,
-                                 Rgb color) {
+    const auto write_value = [&](const Drawn& own, const Fit& f, const FontSpec& font, std::string_view anchor,
+                                 const std::string& label, Rgb color) {
         ps.ctx.placed.push_back(f.box);
         reaction_values.push_back(f.box);
+        joint_values.push_back({own.r->node, f.box});
         ps.d.text(f.point, anchor, label, font, color);
         ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
                                             ? font.size
@@ -644,14 +798,17 @@ void reaction_layer(Pass& ps) {
     // below the values by the tails, on a leader down from its arrow that
     // meets no other label; else, with no such place either, it is left
     // out (and counted).
+    // (`anchors`: each of `around`'s own anchor.)
     const auto beam_value = [&](const Drawn& own, Pt J, std::pair<Pt, Pt> shaft, Pt xy,
-                                const std::vector<Pt>& around, const std::string& label, Rgb color) {
+                                const std::vector<Pt>& around, const std::vector<std::string_view>& anchors,
+                                const std::string& label, Rgb color) {
         if (ps.ctx.collecting) return;
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
-            write_value(f, font, anchor, label, color);
+            write_value(own, f, font, anchor, label, color);
         };
-        std::vector<Pt> cands{xy};
-        for (const Pt& o : around) cands.push_back({xy.x + o.x, xy.y + o.y});
+        std::vector<Cand> cands{{xy, "lm"}};
+        for (std::size_t q = 0; q < around.size(); ++q)
+            cands.push_back({{xy.x + around[q].x, xy.y + around[q].y}, q < anchors.size() ? anchors[q] : "lm"});
         // Each place on the right of the shaft comes before its fellow on
         // the left, unless there is more room on the left, up to the next
         // support or the figure's edge: a value between two arrows, nearer
@@ -667,18 +824,19 @@ void reaction_layer(Pass& ps) {
                 std::swap(cands[static_cast<std::size_t>(right)], cands[static_cast<std::size_t>(left)]);
         // The first free place that reads as its own among `among` at one
         // size.
-        const auto first_free = [&](std::size_t among, double size) -> std::optional<Fit> {
+        const auto first_free = [&](std::size_t among, double size) -> std::optional<std::pair<Fit, std::string_view>> {
             const FontSpec font{size, "serif", "bold"};
             for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
-                const Fit f = fit(ps.ctx, ps.d, {cands[q]}, label, font, "lm", 2.0, true);
-                if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s)) return f;
+                const Fit f = fit(ps.ctx, ps.d, {cands[q].at}, label, font, cands[q].anchor, 2.0, true);
+                if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s))
+                    return std::pair{f, cands[q].anchor};
             }
             return std::nullopt;
         };
         // Beside its shaft or by its tail, smaller down to 9 px.
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), least = std::trunc(9.0 * s);
         for (double size = usual; size >= least; size -= 1.0)
-            if (const auto f = first_free(9, size)) return write(*f, {size, "serif", "bold"}, "lm");
+            if (const auto f = first_free(9, size)) return write(f->first, {size, "serif", "bold"}, f->second);
         // A row below those by the tails (the next, else the one after it),
         // on a leader that starts a little below the arrow's lower end and
         // stops just above the value.
@@ -756,7 +914,7 @@ void reaction_layer(Pass& ps) {
         std::vector<std::pair<double, Groups>> by_size;
         for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
-            write_value(f, font, anchor, label, color);
+            write_value(own, f, font, anchor, label, color);
         };
         // Each group at 12 px, else smaller down to 9 px, before the next.
         // A label whose only places would run on from another's is left
@@ -823,7 +981,9 @@ void reaction_layer(Pass& ps) {
         // its arrow or arc, or by its tail), then all round its symbol.  A
         // crowded figure leaves out a label with no such place; another
         // takes the least covered of them.
-        const auto place = [&](Pt xy, const std::vector<Pt>& around, std::string_view anchor) {
+        // (`anchors`: each of `around`'s own anchor, where it has one.)
+        const auto place = [&](Pt xy, const std::vector<Pt>& around, std::string_view anchor,
+                               const std::vector<std::string_view>& anchors = {}) {
             if (ps.ctx.collecting) return;
             const Places places = [&](double size, std::size_t& first) {
                 std::vector<Cand> cands;
@@ -849,7 +1009,8 @@ void reaction_layer(Pass& ps) {
                     ring = std::move(others);
                 }
                 cands.push_back({xy, anchor});
-                for (const Pt& o : around) cands.push_back({{xy.x + o.x, xy.y + o.y}, anchor});
+                for (std::size_t q = 0; q < around.size(); ++q)
+                    cands.push_back({{xy.x + around[q].x, xy.y + around[q].y}, q < anchors.size() ? anchors[q] : anchor});
                 cands.insert(cands.end(), ring.begin(), ring.end());
                 return cands;
             };
@@ -922,20 +1083,24 @@ void reaction_layer(Pass& ps) {
         if (sh.vertical) {
             // Beside the shaft, on the right, else on the left, else by the
             // tail.
+            // (A place on the left ends 8 px short of the shaft and one by
+            // the tail is centred under it, at whatever size it is written.)
             const double mid = (tail.y + tip.y) / 2.0;
             const double tail_out = tail.y > tip.y ? 1.0 : -1.0;
-            std::vector<Pt> around{{-wide - 16.0 * s, 0.0},
+            std::vector<Pt> around{{-16.0 * s, 0.0},
                                    {0.0, tail_out * 14.0 * s},
-                                   {-wide - 16.0 * s, tail_out * 14.0 * s},
-                                   {-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
+                                   {-16.0 * s, tail_out * 14.0 * s},
+                                   {-8.0 * s, (tail.y - mid) + tail_out * 12.0 * s},
                                    {0.0, -tail_out * 14.0 * s},
-                                   {-wide - 16.0 * s, -tail_out * 14.0 * s}};
+                                   {-16.0 * s, -tail_out * 14.0 * s}};
+            std::vector<std::string_view> anchors{"rm", "lm", "rm", "mm", "lm", "rm"};
             // Further rows by the tail, where the neighbours' values took
             // the first ones.
             for (double row : {28.0, 42.0}) {
                 around.push_back({0.0, tail_out * row * s});
-                around.push_back({-wide - 16.0 * s, tail_out * row * s});
-                around.push_back({-wide / 2.0 - 8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
+                around.push_back({-16.0 * s, tail_out * row * s});
+                around.push_back({-8.0 * s, (tail.y - mid) + tail_out * (row - 2.0) * s});
+                anchors.insert(anchors.end(), {"lm", "rm", "mm"});
             }
             // Beside its own shaft, or either side of its tail, in a smaller
             // size, down to 9 px, rather than the rows further down where
@@ -945,10 +1110,10 @@ void reaction_layer(Pass& ps) {
             Pt xy{J.x + 8.0 * s, mid};
             if (ps.ctx.leave_out) around.resize(6);
             if (ps.view.beam_reactions && !ps.ctx.leave_out) {
-                beam_value(dr, J, {tail, tip}, xy, around, label, color);
+                beam_value(dr, J, {tail, tip}, xy, around, anchors, label, color);
                 continue;
             }
-            place(xy, around, "lm");
+            place(xy, around, "lm", anchors);
             continue;
         }
         const double L = 42.0 * s;

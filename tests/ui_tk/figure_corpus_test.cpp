@@ -20,6 +20,8 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
+//   - a level reaction's arrow ends at its joint (but between members
+//     leaving it both ways);
 //   - a reaction's arrow meets no member and, at the end of the
 //     structure, reaches under no joint its members run to; the value of
 //     a force not vertical lies within 24 px of its own arrow; a
@@ -543,8 +545,9 @@ std::string show(const Op& t) {
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one
-// per line.  The arrows stand 28 to 70 px below their joints, the
-// horizontal ones 18 px below the joint, 16 to 58 px aside.
+// per line.  The vertical arrows stand 28 to 70 px below their joints; a
+// horizontal one is the level line in the reactions' colour with an end
+// nearest its joint.
 std::string reaction_misreads(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
     std::ostringstream out;
     std::vector<const Op*> texts;
@@ -556,10 +559,21 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
         auto it = view.node.find(r.node);
         if (it == view.node.end() || !r.type || *r.type == "moment" || !r.dx || !r.dy) continue;
         const Pt J = view.p(it->second);
-        if (std::fabs(*r.dy) > 0.5)
+        if (std::fabs(*r.dy) > 0.5) {
             arrows.push_back({{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}});
-        else
-            arrows.push_back({{J.x - 16.0 * s * *r.dx, J.y + 18.0 * s}, {J.x - 58.0 * s * *r.dx, J.y + 18.0 * s}});
+        } else {
+            const Palette pal;
+            std::optional<std::pair<Pt, Pt>> level;
+            double nearest = 80.0 * s;
+            for (const Op& op : ops)
+                if (op.kind == "line" && op.pts.size() == 2 && (op.color == pal.react || op.color == pal.hil) &&
+                    std::fabs(op.pts[0].y - op.pts[1].y) < 0.01 && std::fabs(op.pts[0].x - op.pts[1].x) > 20.0 * s)
+                    for (const Pt& e : op.pts)
+                        if (const double d = std::hypot(e.x - J.x, e.y - J.y); d < nearest)
+                            nearest = d, level = std::pair{op.pts[0], op.pts[1]};
+            if (!level) continue;  // (a reaction of zero: its label alone)
+            arrows.push_back(*level);
+        }
         of.push_back(&r);
     }
     auto to_arrow = [](Pt c, const std::pair<Pt, Pt>& a) {
@@ -832,6 +846,55 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
         }
         symbols.push_back(std::move(sym));
     }
+    // A level reaction acts at its joint: its head or tail within 8 px
+    // (times the scale) of the joint, its disc and the gap that keeps the
+    // arrow clear of the support's symbol, or on the joint's level outside
+    // the joint's moment arc (within 30 px), where the arc leaves it no way
+    // through; unless there is no room for it at the joint's level: on
+    // either side a member leaves the joint within 45 degrees of the level
+    // (a pin inside a beam), the support's symbol stands (a roller turned
+    // to the level) or another member stands within 50 px (the
+    // neighbouring columns of a crowded frame), where it runs under the
+    // support's base.  (A free body's supports are replaced by their
+    // reactions: its own checks are in figure_support_reactions_test.)
+    if (!scene.free_body)
+        for (const Symbol& own : symbols) {
+            if (own.mark.size() != 1 || *own.r->type == "moment") continue;
+            const auto [p, q] = own.mark.front();
+            if (std::fabs(p.y - q.y) > 0.5) continue;
+            const Pt J = own.J;
+            const auto gap_between = [](Pt p0, Pt p1, Pt a, Pt b) {
+                return lines_cross(p0, p1, a, b) ? 0.0
+                                                 : std::min({to_segment(p0, a, b), to_segment(p1, a, b),
+                                                             to_segment(a, p0, p1), to_segment(b, p0, p1)});
+            };
+            const auto no_room = [&](double side) {
+                for (const SceneSupport& sup : scene.supports) {
+                    const double th = sup.angle_deg * std::numbers::pi / 180.0;
+                    if (sup.node == own.r->node && -std::cos(th) * side > std::sqrt(0.5)) return true;
+                }
+                for (const SceneMember& m : scene.members) {
+                    const Pt a = view.p(view.at_node(m.i)), b = view.p(view.at_node(m.j));
+                    if (m.i == own.r->node || m.j == own.r->node) {
+                        const Pt v = (m.i == own.r->node ? b : a) - J;
+                        if (v.x * side > 0.0 && std::fabs(v.y) <= std::fabs(v.x)) return true;
+                        continue;
+                    }
+                    for (const double dy : {0.0, -7.0 * s})
+                        if (gap_between({J.x + side * 3.0 * s, J.y + dy}, {J.x + side * 50.0 * s, J.y + dy}, a, b) <
+                            3.0 * s)
+                            return true;
+                }
+                return false;
+            };
+            if (no_room(-1.0) && no_room(1.0)) continue;
+            bool arc = false;
+            for (const Symbol& o : symbols)
+                arc = arc || (o.r->node == own.r->node && *o.r->type == "moment" && !o.mark.empty());
+            const double end = std::min(std::hypot(p.x - J.x, p.y - J.y), std::hypot(q.x - J.x, q.y - J.y));
+            if (end > 8.0 * s && !(arc && std::fabs(p.y - J.y) <= 1.0 && end <= 30.0 * s))
+                out << "  the level arrow of \"" << *own.r->label << "\" ends " << std::lround(end) << " px from its joint\n";
+        }
     // A force's arrow runs clear of the members: one drawn along a member
     // or across it (a cable's segment, a truss's chord) reads as part of
     // it, and reaches under the next joint.

@@ -552,11 +552,14 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     expect_pt(ay->pts[0], {A.x + 8, A.y + 49});
     EXPECT_EQ(ay->anchor, "lm");
     EXPECT_EQ(ay->font, (FontSpec{12, "serif", "bold"}));
-    expect_pt(arrows[1].pts[0], {B.x - 58, B.y + 18});
-    expect_pt(arrows[1].pts[1], {B.x - 16, B.y + 18});
+    // A level one acts at its joint: on the joint's level, on the side it
+    // comes from, its head by the joint's disc (3 px round), its label 6 px
+    // beyond its tail.
+    expect_pt(arrows[1].pts[0], {B.x - 45, B.y});
+    expect_pt(arrows[1].pts[1], {B.x - 3, B.y});
     const Op* bx = d->canvas.text_op("Bx");
     EXPECT_EQ(bx->anchor, "rm");
-    expect_pt(bx->pts[0], {B.x - 64, B.y + 18});
+    expect_pt(bx->pts[0], {B.x - 51, B.y});
     // A reaction along an inclined support (here at 30 degrees) is drawn
     // along its own direction, 42 px long, 28 to 70 px out from its joint
     // on the side it pushes from.

@@ -5,10 +5,15 @@
 //   - a free body's level reaction at a column's foot or a cable's support
 //     lies at its joint's level with its head or tail touching the joint's
 //     disc, and runs clear of the joint's moment arc;
+//   - beside a drawn support (the calculated reactions, a section cut) a
+//     level reaction has its head or tail at its joint, on the joint's
+//     level by a pin, just over a fixed support's plate, clear of the
+//     support's symbol;
 //   - a reaction's value keeps a clear gap off every other reaction's
-//     arrow and arc, and a force's value stands beside its own arrow on the
-//     side away from the other arrows of its joint, or beyond its arrow's
-//     outer end, rather than stacked between two arrows;
+//     arrow and arc and off the other values of its joint, and a force's
+//     value stands beside its own arrow on the side away from the other
+//     arrows of its joint, or beyond its arrow's outer end, rather than
+//     stacked between two arrows;
 //   - a moment's arc keeps clear of the loads' arrows and dashed
 //     resultants that would cross it, and still turns its own way.
 //
@@ -89,6 +94,16 @@ ms::StructuralModel cantilever_loaded_by_its_root() {
                                {point_load(1, 1, 0.15, 10.0, 0.0, -1.0), linear_load(2, 1, 0.0, 0.4, 5.0, 5.0)});
 }
 
+// A cantilever 3 m long fixed at A (0, 0), 10 kN at its tip B leaning 30
+// degrees below the level toward -x (`toward` -1) or +x (+1).  By hand:
+// Ax = 10 cos 30 = 8.66 kN against the load's level part, Ay = 5 kN up,
+// MA = 5 (3) = 15 kN·m counter-clockwise.
+ms::StructuralModel cantilever_pushed_along(double toward) {
+    return ms::StructuralModel({ms::Node(1, 0.0, 0.0), ms::Node(2, 3.0, 0.0)}, {test_support::beam_member(1, 1, 2)},
+                               {ms::Support(1, "fixed")}, {},
+                               {point_load(1, 1, 3.0, 10.0, toward * std::cos(PI / 6.0), -std::sin(PI / 6.0))});
+}
+
 // --- solving and drawing ----------------------------------------------------------
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
@@ -107,6 +122,10 @@ struct Drawing {
     std::string where;
 };
 
+// The name of the case drawn, before each figure's caption in the names
+// of the figures written to be looked at.
+std::string png_prefix;
+
 // A figure at its page block's size at the PDF's scale 2, and at the
 // Diagrams tab's 620 x 330 at scale 1.
 std::vector<Drawing> drawings(const sch::Figure& f) {
@@ -117,7 +136,7 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
         if (const char* dump = std::getenv("QV_SUPPORT_PNG"); dump != nullptr && *dump != 0 && s == 2.0) {
-            figure_test::write_figure_png(dump, f.caption.substr(0, 48), f, w, h, s);
+            figure_test::write_figure_png(dump, png_prefix + f.caption.substr(0, 48), f, w, h, s);
         }
         const Scene scene = read_scene(f.scene.value());
         const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
@@ -177,6 +196,7 @@ struct Mark {
 struct Arrow {
     Pt tail, tip;
     Mark mark;  // its shaft and its head's edges
+    double width = 0.0;  // its shaft's
 };
 
 std::vector<Arrow> arrows_in(const std::vector<Op>& ops, Rgb color, double longer_than) {
@@ -187,7 +207,7 @@ std::vector<Arrow> arrows_in(const std::vector<Op>& ops, Rgb color, double longe
             !head.fill || *head.fill != color || std::hypot(head.pts[0].x - line.pts[1].x, head.pts[0].y - line.pts[1].y) > 0.01)
             continue;
         if (std::hypot(line.pts[1].x - line.pts[0].x, line.pts[1].y - line.pts[0].y) <= longer_than) continue;
-        Arrow a{line.pts[0], line.pts[1], {{{line.pts[0], line.pts[1]}}}};
+        Arrow a{line.pts[0], line.pts[1], {{{line.pts[0], line.pts[1]}}}, line.width};
         for (int e = 0; e < 3; ++e) a.mark.segs.push_back({head.pts[e], head.pts[(e + 1) % 3]});
         out.push_back(a);
     }
@@ -268,6 +288,7 @@ TEST(SupportReactions, AFreeBodysLevelReactionTouchesItsJoint) {
     for (const auto& c : cases) {
         const sch::DocumentPtr doc = solved(c.model, c.method);
         ASSERT_TRUE(doc) << c.name;
+        png_prefix = std::string(c.name) + " ";
         int checked = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc))
             for (const Drawing& d : drawings(*f)) {
@@ -298,15 +319,139 @@ TEST(SupportReactions, AFreeBodysLevelReactionTouchesItsJoint) {
 }
 
 // ---------------------------------------------------------------------------
+// A level reaction on the whole structure, its support drawn
+
+// The marks of a joint's support glyph as drawn, each segment with half
+// its stroke's width (a filled triangle's edges none: its outline is drawn
+// over them as a line of its own).
+struct Glyph {
+    std::vector<std::pair<Seg, double>> segs;
+    // The clear gap between an arrow (its shaft's stroke, its head filled)
+    // and the glyph's strokes.
+    double to(const Arrow& a) const {
+        double best = 1e300;
+        for (const auto& [g, w] : segs)
+            for (std::size_t k = 0; k < a.mark.segs.size(); ++k)
+                best = std::min(best, segment_gap(a.mark.segs[k], g) - w - (k == 0 ? a.width / 2.0 : 0.0));
+        return best;
+    }
+};
+
+Glyph glyph_of(const Drawing& d, const SceneSupport& sup) {
+    FontRecordingCanvas canvas(d.view.width, d.view.height);
+    dt::support(canvas, d.view, sup, d.s, colours.ink);
+    Glyph g;
+    for (const Op& o : canvas.ops) {
+        const double w = o.width / 2.0;
+        if (o.kind == "line" || o.kind == "polyline")
+            for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) g.segs.push_back({{o.pts[k], o.pts[k + 1]}, w});
+        if (o.kind == "polygon")
+            for (std::size_t k = 0; k < o.pts.size(); ++k)
+                g.segs.push_back({{o.pts[k], o.pts[(k + 1) % o.pts.size()]}, 0.0});
+        if (o.kind == "ellipse") {
+            const Box& b = o.box;
+            const Pt c[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+            for (int k = 0; k < 4; ++k) g.segs.push_back({{c[k], c[(k + 1) % 4]}, w});
+        }
+    }
+    return g;
+}
+
+// The figure of the calculated reactions, and every other figure that
+// draws the solved reactions on the whole structure beside its drawn
+// supports (the section cuts, the members highlighted): each level
+// reaction has its head or tail at its joint, its near end within 5 px
+// (times the scale) of the joint's vertical: on the joint's level beside a
+// pin (whose triangle opens below the level), just over the plate of a
+// fixed support (that runs through the joint's level), within 7 px of it;
+// its arrow keeps a pixel (times the scale) clear of the support's symbol
+// and points the way the reaction acts.  By hand: the cantilever pushed
+// toward its root has Ax = 8.66 kN to the right, pulled from it 8.66 kN to
+// the left; the Pratt truss pushed 5 kN to the right at each of its three
+// inner bottom joints has Ax = 15 kN to the left; the continuous beam's
+// Ax = 10 kN to the left; the portal of unequal columns carries a fixed
+// foot and a pinned one.
+TEST(SupportReactions, ALevelReactionBesideItsSupportTouchesItsJoint) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        double acts;        // the way A's level reaction acts (+1: to the right; 0: not checked)
+        const char* value;  // its value as the figure of the calculated reactions writes it
+    } cases[] = {
+        {"cantilever pushed toward its root", cantilever_pushed_along(-1.0), "classical_equilibrium", 1.0,
+         "Ax = 8.66 kN"},
+        {"cantilever pulled from its root", cantilever_pushed_along(1.0), "classical_equilibrium", -1.0,
+         "Ax = 8.66 kN"},
+        {"Pratt truss pushed sideways", test_support::pratt_truss(4, 5.0), "method_of_joints", -1.0, "Ax = 15.00 kN"},
+        {"continuous beam", test_support::continuous_beam_with_a_couple(), "three_moment", -1.0, "Ax = 10.00 kN"},
+        {"portal of unequal columns", unequal_portal(), "slope_deflection", 0.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const sch::DocumentPtr doc = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name;
+        png_prefix = std::string(c.name) + " ";
+        int calculated = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) {
+                if (d.scene.free_body || d.scene.diagram || d.caption.find("of joint") != std::string::npos) continue;
+                if (std::none_of(d.scene.reactions.begin(), d.scene.reactions.end(),
+                                 [](const SceneReaction& r) { return r.value.has_value(); }))
+                    continue;
+                const bool summary = d.caption.find("calculated reactions") != std::string::npos;
+                calculated += summary ? 1 : 0;
+                if (summary && c.value != nullptr) {
+                    EXPECT_TRUE(std::any_of(d.ops.begin(), d.ops.end(),
+                                            [&](const Op& o) { return o.kind == "text" && o.text == c.value; }))
+                        << c.name << ", " << d.where << ": no \"" << c.value << "\"";
+                }
+                std::ostringstream out;
+                int level = 0;
+                std::vector<Arrow> arrows = arrows_in(d.ops, colours.react, 20.0 * d.s);
+                for (const Arrow& a : arrows_in(d.ops, colours.hil, 20.0 * d.s)) arrows.push_back(a);
+                for (const Arrow& a : arrows) {
+                    if (std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                    ++level;
+                    const std::string node = support_near(d, a.tail, a.tip);
+                    const Pt J = joint(d, node);
+                    const bool tip_near = std::fabs(a.tip.x - J.x) < std::fabs(a.tail.x - J.x);
+                    const Pt near = tip_near ? a.tip : a.tail;
+                    const auto sup = std::find_if(d.scene.supports.begin(), d.scene.supports.end(),
+                                                  [&](const SceneSupport& o) { return o.node == node; });
+                    ASSERT_NE(sup, d.scene.supports.end()) << d.where;
+                    const double above = J.y - near.y;
+                    if (std::fabs(near.x - J.x) > 5.0 * d.s)
+                        out << "  the level reaction at " << node << " ends " << std::fabs(near.x - J.x)
+                            << " px aside of its joint\n";
+                    if (sup->kind == "fixed" ? (above <= 0.0 || above > 7.0 * d.s) : std::fabs(above) > 1.0)
+                        out << "  the level reaction at " << node << " (" << sup->kind << ") runs " << above
+                            << " px over its joint's level\n";
+                    if (const double g = glyph_of(d, *sup).to(a); g < 1.0 * d.s - 1e-6)
+                        out << "  the level reaction at " << node << " comes " << g << " px near its support\n";
+                    if (summary && node == "A" && c.acts != 0.0 && (a.tip.x - a.tail.x) * c.acts <= 0.0)
+                        out << "  Ax points the wrong way\n";
+                }
+                EXPECT_GT(level, 0) << c.name << ", " << d.where;
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GT(calculated, 0) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The values of the reactions at one support
 
 // Every figure that draws the reactions of the portal (a fixed foot with
-// its moment, a pinned foot), of the fixed portal and of a Pratt truss
-// (a pin and a roller): each value keeps 6 px (times the scale) off every
-// other reaction's arrow, head and arc; a force's value stands beside its
-// own arrow on the far side of its arrow's line from each other arrow of
-// its joint (their points nearest the middle of its shaft; a moment's arc,
-// its joint), or beyond its arrow's outer end.
+// its moment, a pinned foot), of the fixed portal, of a Pratt truss (a pin
+// and a roller) and of two cantilevers crowded at their fixed roots (a
+// load by the root; the root's level reaction over its plate, by its arc):
+// each value keeps 6 px (times the scale) off every other reaction's
+// arrow, head and arc and off the other values of its joint (a moment's
+// value over a level or vertical force's reads with it as one stack); a
+// force's value stands beside its own arrow on the far side of its arrow's
+// line from each other arrow of its joint (their points nearest the middle
+// of its shaft; a moment's arc, its joint), or beyond its arrow's outer
+// end.
 TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
     const struct {
         const char* name;
@@ -316,10 +461,13 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
         {"portal of unequal columns", unequal_portal(), "slope_deflection"},
         {"fixed portal", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness"},
         {"Pratt truss", test_support::pratt_truss(), "method_of_joints"},
+        {"cantilever loaded by its root", cantilever_loaded_by_its_root(), "classical_equilibrium"},
+        {"cantilever pushed toward its root", cantilever_pushed_along(-1.0), "classical_equilibrium"},
     };
     for (const auto& c : cases) {
         const sch::DocumentPtr doc = solved(c.model, c.method);
         ASSERT_TRUE(doc) << c.name;
+        png_prefix = std::string(c.name) + " ";
         int values = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc))
             for (const Drawing& d : drawings(*f)) {
@@ -356,6 +504,15 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
                         continue;
                     }
                     const Box& b = text->box;
+                    // Nor does it stand by another value of its joint, the
+                    // two read as one stack.
+                    for (const SceneReaction& o : d.scene.reactions) {
+                        if (&o == &r || o.node != r.node || !o.label) continue;
+                        for (const Op& t : d.ops)
+                            if (t.kind == "text" && t.text == *o.label && figure_test::gap(b, t.box) < 6.0 * d.s - 1e-9)
+                                out << "  \"" << *r.label << "\" stands " << figure_test::gap(b, t.box) << " px off \""
+                                    << *o.label << "\"\n";
+                    }
                     for (const Arrow& a : arrows)
                         if (&a != own && a.mark.to(b) < 6.0 * d.s - 1e-9)
                             out << "  \"" << *r.label << "\" stands " << a.mark.to(b) << " px off another reaction's arrow\n";
@@ -412,6 +569,7 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
 TEST(SupportReactions, AMomentsArcKeepsClearOfTheLoadsAndTurnsItsOwnWay) {
     const sch::DocumentPtr doc = solved(cantilever_loaded_by_its_root(), "classical_equilibrium");
     ASSERT_TRUE(doc);
+    png_prefix = "cantilever loaded by its root ";
     int arcs_seen = 0, calculated = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc))
         for (const Drawing& d : drawings(*f)) {
