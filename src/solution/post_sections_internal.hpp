@@ -251,18 +251,28 @@ struct WrittenEnds {
     std::vector<double> read;
 };
 inline WrittenEnds written_ends(const PieceFields& piece) {
-    std::vector<Poly> shown;
+    std::vector<std::pair<Poly, double>> shown;
     for (const auto& [poly, kind, size] : piece.fields) {
-        shown.push_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)));
+        shown.emplace_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)), dv(size, kind));
     }
+    // A field that is zero at the end (a hinge, a free end) reads alike at
+    // a written end where it rounds to zero in the two decimals printed:
+    // the end-force table prints 0 there, and 0.0003 read off the line is
+    // 0.00 to the student; asking for the exponent form's figures instead
+    // wrote the end to ten decimals.
+    const auto alike = [](double at_read, double at_end, double size) {
+        const std::string end = num(numbers::clean_beside(at_end, size));
+        return num(at_read) == end || (end == "0" && std::abs(at_read) < 0.5e-2);
+    };
     WrittenEnds out;
     for (const double x : piece.ends) {
         std::string text = num(x);
         for (int digits = numbers::COEF_DIGITS - 1; digits <= 12; ++digits) {
             if (digits >= numbers::COEF_DIGITS) text = numbers::coef(x, 2, digits);
             const double read = numbers::read_back(text).value;
-            const bool holds = std::all_of(shown.begin(), shown.end(),
-                                           [&](const Poly& p) { return num(p(read)) == num(p(x)); });
+            const bool holds = std::all_of(shown.begin(), shown.end(), [&](const auto& field) {
+                return alike(field.first(read), field.first(x), field.second);
+            });
             if (holds) break;
         }
         out.text.push_back(text);

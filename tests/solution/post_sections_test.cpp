@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -437,3 +438,43 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
 }
 
 }  // namespace
+
+// A sloping member of irrational length whose moment falls to zero at a
+// hinge: the range is written with the figures that make the printed line
+// give the printed end values, no more: at 6.32 the line gives −0.03, at
+// 6.32456 (the figures of its coefficient) 0.00, as the end-force table
+// prints it; the rounding the solve leaves at the hinge (a zero that is
+// 1e-14) asks for no more figures than that.
+TEST(FrameSections, RangeOfASlopingMemberEndsAtTheFiguresThatGiveItsEndValues) {
+    const double L = std::sqrt(40.0);
+    struct Case {
+        double residue;  // moment the solve leaves at the hinge, kN·m
+        const char* range;
+    };
+    for (const Case c : {Case{0.0, "(0 \\leq x' \\leq 6.32456)"}, Case{3e-14, "(0 \\leq x' \\leq 6.32456)"},
+                         Case{-2e-13, "(0 \\leq x' \\leq 6.32456)"}}) {
+        const ms::StructuralModel frame({{1, 0.0, 0.0}, {2, 0.0, 5.0}, {3, 6.0, 7.0}, {4, 12.0, 5.0}},
+                                        {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true),
+                                         ms::Member(3, 3, 4)},
+                                        {{1, "pin"}, {4, "pin"}});
+        AnalysisResult r;
+        const double M0 = -41.3706;
+        const double slope = (c.residue - M0) / L;
+        r.fields.insert_or_assign(1, post::member_fields::MemberFields{1, 5.0, Piecewise({0.0, 5.0}, {Poly::of(-12.15)}),
+                                                                       Piecewise({0.0, 5.0}, {Poly::of(-8.27)}),
+                                                                       Piecewise({0.0, 5.0}, {Poly::of(0.0, M0 / 5.0)})});
+        r.fields.insert_or_assign(2, post::member_fields::MemberFields{2, L, Piecewise({0.0, L}, {Poly::of(-18.81)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(slope)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(M0, slope)})});
+        r.fields.insert_or_assign(3, post::member_fields::MemberFields{3, L, Piecewise({0.0, L}, {Poly::of(-5.0)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(0.0)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(0.0)})});
+        Fixture f(frame, cls_of("frame"), r);
+        const auto list = ps::sections(f.ctx, 5);
+        ASSERT_GE(list.size(), 1u);
+        const auto& rafter = list[0].steps.at(2);
+        ASSERT_EQ(rafter.title, "Member CD");
+        const std::string& n = rafter.equations.at(1).latex;
+        EXPECT_NE(n.find(c.range), std::string::npos) << c.residue << ": " << n;
+    }
+}
