@@ -255,14 +255,13 @@ inline WrittenEnds written_ends(const PieceFields& piece) {
     for (const auto& [poly, kind, size] : piece.fields) {
         shown.emplace_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)), dv(size, kind));
     }
-    // A field that is zero at the end (a hinge, a free end) reads alike at
-    // a written end where it rounds to zero in the two decimals printed:
-    // the end-force table prints 0 there, and 0.0003 read off the line is
-    // 0.00 to the student; asking for the exponent form's figures instead
-    // wrote the end to ten decimals.
+    // Both values are weighed beside the field's largest: a field that is
+    // zero at the end (a hinge, a free end) reads alike where the written
+    // end leaves it below a millionth of that, as the end-force table
+    // prints it; asking for the rounding of the solve instead wrote the
+    // end to ten decimals.
     const auto alike = [](double at_read, double at_end, double size) {
-        const std::string end = num(numbers::clean_beside(at_end, size));
-        return num(at_read) == end || (end == "0" && std::abs(at_read) < 0.5e-2);
+        return num(numbers::clean_beside(at_read, size)) == num(numbers::clean_beside(at_end, size));
     };
     WrittenEnds out;
     for (const double x : piece.ends) {

@@ -488,7 +488,7 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
 // give the printed end values, no more: at 6.32 the line gives −0.03, at
 // 6.32456 (the figures of its coefficient) 0.00, as the end-force table
 // prints it; the rounding the solve leaves at the hinge (a zero that is
-// 1e-14) asks for no more figures than that.
+// 1e-14) asks for no more figures than that, in the range or the line.
 TEST(FrameSections, RangeOfASlopingMemberEndsAtTheFiguresThatGiveItsEndValues) {
     const double L = std::sqrt(40.0);
     struct Case {
@@ -520,5 +520,8 @@ TEST(FrameSections, RangeOfASlopingMemberEndsAtTheFiguresThatGiveItsEndValues) {
         ASSERT_EQ(rafter.title, "Member CD");
         const std::string& n = rafter.equations.at(1).latex;
         EXPECT_NE(n.find(c.range), std::string::npos) << c.residue << ": " << n;
+        // The line keeps the figures of a coefficient: −41.3706 + 6.54127 ×
+        // 6.32456 = 0.00005, the 0 of the table.
+        EXPECT_EQ(rafter.equations.at(3).latex, "M(x') = -41.3706 + 6.54127x'\\ \\mathrm{kN \\cdot m}") << c.residue;
     }
 }
