@@ -737,9 +737,11 @@ int poly_digits(const post::polynomial::Poly& p, const std::vector<double>& at,
         return v;
     };
     // Within half a unit of the printed value, a hair inside; a value on a
-    // rounding tie within a thousandth of that of the exact one.
+    // rounding tie within a thousandth of that of the exact one.  A value
+    // below a millionth of the terms that make it is a zero (the field at a
+    // hinge, read at its end as written).
     const auto reads_as = [&](double got, double exact, double scale) {
-        const numbers::ReadBack want = numbers::read_back(num(exact, decimals, scale));
+        const numbers::ReadBack want = numbers::read_back(num(numbers::clean_beside(exact, scale), decimals));
         const double margin = want.half_unit * (1.0 - 1e-6);
         if (!(std::fabs(exact - want.value) <= margin)) return std::fabs(got - exact) <= 1e-3 * want.half_unit;
         return std::fabs(got - want.value) <= margin;

@@ -265,15 +265,20 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             core::cancel::check();
             double sum = 0.0;
             int count = 0;
+            // A level of supports alone is a base, however high it stands:
+            // bases at two heights make no storey between them, and a floor
+            // above them is measured from the higher.
+            bool base = true;
             for (const int id : used) {
                 if (std::abs(ctx.model.node(id).y() - level) < 1e-6 && disp.contains(id)) {
                     sum += disp.at(id).ux;
                     ++count;
+                    if (!ctx.model.support_at(id).has_value()) base = false;
                 }
             }
             if (count == 0) continue;
             const double mean = sum / count;
-            if (below) {
+            if (below && !base) {
                 const double size = std::max(std::abs(mean), std::abs(*below));
                 drift.push_back({cell(level, "length"), trans(numbers::clean_beside(mean, size)),
                                  trans(numbers::clean_beside(mean - *below, size))});

@@ -251,18 +251,27 @@ struct WrittenEnds {
     std::vector<double> read;
 };
 inline WrittenEnds written_ends(const PieceFields& piece) {
-    std::vector<Poly> shown;
+    std::vector<std::pair<Poly, double>> shown;
     for (const auto& [poly, kind, size] : piece.fields) {
-        shown.push_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)));
+        shown.emplace_back(without_noise(in_display(*poly, kind), piece.ends.back(), dv(size, kind)), dv(size, kind));
     }
+    // Both values are weighed beside the field's largest: a field that is
+    // zero at the end (a hinge, a free end) reads alike where the written
+    // end leaves it below a millionth of that, as the end-force table
+    // prints it; asking for the rounding of the solve instead wrote the
+    // end to ten decimals.
+    const auto alike = [](double at_read, double at_end, double size) {
+        return num(numbers::clean_beside(at_read, size)) == num(numbers::clean_beside(at_end, size));
+    };
     WrittenEnds out;
     for (const double x : piece.ends) {
         std::string text = num(x);
         for (int digits = numbers::COEF_DIGITS - 1; digits <= 12; ++digits) {
             if (digits >= numbers::COEF_DIGITS) text = numbers::coef(x, 2, digits);
             const double read = numbers::read_back(text).value;
-            const bool holds = std::all_of(shown.begin(), shown.end(),
-                                           [&](const Poly& p) { return num(p(read)) == num(p(x)); });
+            const bool holds = std::all_of(shown.begin(), shown.end(), [&](const auto& field) {
+                return alike(field.first(read), field.first(x), field.second);
+            });
             if (holds) break;
         }
         out.text.push_back(text);

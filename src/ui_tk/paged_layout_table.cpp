@@ -24,6 +24,9 @@ constexpr Rgb GRID{148, 163, 184};
 // Most value columns of a panel; a table of up to this many plus the
 // row-label column stays whole.
 constexpr std::size_t PANEL_COLUMNS = 8;
+// The share of the width up to which a shrunk table keeps its first column
+// (the names of its rows) whole.
+constexpr double ROW_NAMES_KEPT = 0.25;
 
 // A heading or cell as text: text as it is, anything else in its plain form.
 std::string cell_text(const core::Value& v) { return v.is_text() ? v.as_text() : v.str(); }
@@ -125,7 +128,9 @@ TableBlock::Layout TableBlock::layout(double s) const {
     const double size = cell_size(n);
     const double avail = CONTENT_W * s;
     // What a column keeps when the table must shrink: its heading and its
-    // numbers whole; the text cells give up the room.
+    // numbers whole, and the first column, which names the rows ("Non-sway",
+    // "Sway case 1"), whole while it takes no more than a quarter of the
+    // width; the other text cells give up the room.
     std::vector<double> keep(n, 0.0);
     double total = 0.0, kept = 0.0;
     const auto measure = [&](int px) {
@@ -142,6 +147,7 @@ TableBlock::Layout TableBlock::layout(double s) const {
                 widest = std::max(widest, w);
                 if (detail::numeric_cell(text)) keep[k] = std::max(keep[k], w);
             }
+            if (k == 0 && n > 1 && widest <= ROW_NAMES_KEPT * avail) keep[k] = widest;
             out.widths[k] = widest + 12 * s;
             keep[k] += 12 * s;
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -379,6 +380,50 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
 }
 
+// Bases at two heights are no storey: a frame on a pin at 0 m and another
+// at 2 m printed a drift row "2.00 | 0 | 0" for the higher base alone, and
+// the first floor above them is measured from the higher one.
+TEST(DisplacementSection, DriftCountsNoStoreyBetweenBasesAtTwoHeights) {
+    struct Case {
+        const char* what;
+        bool beam;  // a horizontal beam at 5 m makes a floor; rafters make none
+        std::vector<std::vector<std::string>> rows;
+    };
+    const std::vector<Case> cases{
+        {"gable", false, {}},
+        {"portal", true, {{"5.00", "9.000", "9.000"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 0.0, 5.0}, {4, 12.0, 5.0}, {5, 12.0, 2.0}};
+        std::vector<ms::Member> members{ms::Member(1, 1, 2), ms::Member(4, 4, 5)};
+        if (c.beam) {
+            members.push_back(ms::Member(2, 2, 4));
+        } else {
+            nodes.push_back({3, 6.0, 7.0});
+            members.push_back(ms::Member(2, 2, 3));
+            members.push_back(ms::Member(3, 3, 4));
+        }
+        const ms::StructuralModel frame(nodes, members, {{1, "pin"}, {5, "pin"}});
+        AnalysisResult r;
+        r.displacements = solver::result::Displacements{};
+        r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.001});
+        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+        if (!c.beam) r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.009, -0.02, 0.0});
+        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.008, 0.0, 0.0});
+        r.displacements->insert_or_assign(5, solver::result::JointDisplacement{0.0, 0.0, 0.001});
+        Fixture f(frame, cls_of("frame", {"sway_possible"}), r);
+        const auto s = ps::displacement_section(f.ctx, 3);
+        if (c.rows.empty()) {
+            EXPECT_EQ(s.steps.size(), 1u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(s.steps.size(), 2u) << c.what;
+        const core::Value& drift = *s.steps[1].table;
+        ASSERT_EQ(drift.get("rows").size(), c.rows.size()) << c.what;
+        for (std::size_t k = 0; k < c.rows.size(); ++k) EXPECT_EQ(row(drift, k), c.rows[k]) << c.what;
+    }
+}
+
 // Three-hinged portal: pins at A (0, 0) and E (6, 0), knees at (0, 4) and
 // (6, 4), crown hinge at (3, 4) (the end of the left beam released), 12 kN
 // down at the crown; no E, A or I.  By hand: vertical reactions 6, thrust
@@ -437,3 +482,46 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
 }
 
 }  // namespace
+
+// A sloping member of irrational length whose moment falls to zero at a
+// hinge: the range is written with the figures that make the printed line
+// give the printed end values, no more: at 6.32 the line gives −0.03, at
+// 6.32456 (the figures of its coefficient) 0.00, as the end-force table
+// prints it; the rounding the solve leaves at the hinge (a zero that is
+// 1e-14) asks for no more figures than that, in the range or the line.
+TEST(FrameSections, RangeOfASlopingMemberEndsAtTheFiguresThatGiveItsEndValues) {
+    const double L = std::sqrt(40.0);
+    struct Case {
+        double residue;  // moment the solve leaves at the hinge, kN·m
+        const char* range;
+    };
+    for (const Case c : {Case{0.0, "(0 \\leq x' \\leq 6.32456)"}, Case{3e-14, "(0 \\leq x' \\leq 6.32456)"},
+                         Case{-2e-13, "(0 \\leq x' \\leq 6.32456)"}}) {
+        const ms::StructuralModel frame({{1, 0.0, 0.0}, {2, 0.0, 5.0}, {3, 6.0, 7.0}, {4, 12.0, 5.0}},
+                                        {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true),
+                                         ms::Member(3, 3, 4)},
+                                        {{1, "pin"}, {4, "pin"}});
+        AnalysisResult r;
+        const double M0 = -41.3706;
+        const double slope = (c.residue - M0) / L;
+        r.fields.insert_or_assign(1, post::member_fields::MemberFields{1, 5.0, Piecewise({0.0, 5.0}, {Poly::of(-12.15)}),
+                                                                       Piecewise({0.0, 5.0}, {Poly::of(-8.27)}),
+                                                                       Piecewise({0.0, 5.0}, {Poly::of(0.0, M0 / 5.0)})});
+        r.fields.insert_or_assign(2, post::member_fields::MemberFields{2, L, Piecewise({0.0, L}, {Poly::of(-18.81)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(slope)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(M0, slope)})});
+        r.fields.insert_or_assign(3, post::member_fields::MemberFields{3, L, Piecewise({0.0, L}, {Poly::of(-5.0)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(0.0)}),
+                                                                       Piecewise({0.0, L}, {Poly::of(0.0)})});
+        Fixture f(frame, cls_of("frame"), r);
+        const auto list = ps::sections(f.ctx, 5);
+        ASSERT_GE(list.size(), 1u);
+        const auto& rafter = list[0].steps.at(2);
+        ASSERT_EQ(rafter.title, "Member CD");
+        const std::string& n = rafter.equations.at(1).latex;
+        EXPECT_NE(n.find(c.range), std::string::npos) << c.residue << ": " << n;
+        // The line keeps the figures of a coefficient: −41.3706 + 6.54127 ×
+        // 6.32456 = 0.00005, the 0 of the table.
+        EXPECT_EQ(rafter.equations.at(3).latex, "M(x') = -41.3706 + 6.54127x'\\ \\mathrm{kN \\cdot m}") << c.residue;
+    }
+}

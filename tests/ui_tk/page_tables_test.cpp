@@ -133,6 +133,45 @@ TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWhole) {
     }
 }
 
+TEST(TableLayout, AShrunkTableKeepsTheNamesOfItsRowsWhole) {
+    // A panel of the moment-distribution summary: the row names were cut
+    // to "Non-sw…" and "Sway c…", which leaves the student guessing which
+    // row holds the sway case.  A long text in the first column still
+    // gives up its room.
+    struct Case {
+        std::vector<std::string> names;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {{"Non-sway", "Sway case 1"}, true},
+        {{"The distribution with every joint held against translation, before the sway correction",
+          "Sway case 1"},
+         false},
+    };
+    for (const auto& c : cases) {
+        Value t = Value::Map{};
+        t["columns"] = list({"Row", "MAD", "MDA", "MBE", "MEB", "MCF", "MFC", "MDE", "MED"});
+        t["rows"] = list({list({c.names[0], "−0.37037", "−0.740741", "0", "2.22222", "−0.37037",
+                                "−0.740741", "0.740741", "−4.44444"}),
+                          list({c.names[1], "−69.5556", "−39.1111", "0", "−34.6667", "−69.5556",
+                                "−39.1111", "39.1111", "17.3333"})});
+        for (double s : {1.0, 2.0}) {
+            const TableBlock::Layout l = block(t).layout(s);
+            EXPECT_LE(sum(l.widths), 624 * s + 1e-9);
+            const auto body = [&](std::string_view x) { return l.f->advance(x); };
+            for (const Value& r : t.get("rows").as_list()) {
+                for (std::size_t k = 1; k < 9; ++k) {
+                    const std::string cell = r.as_list()[k].as_text();
+                    EXPECT_EQ(detail::cut_cell(cell, l.widths[k] - 6 * s, body), cell) << "at " << s;
+                }
+            }
+            const std::string& name = c.names[0];
+            EXPECT_EQ(detail::cut_cell(name, l.widths[0] - 6 * s, body) == name, c.whole) << name << " at " << s;
+            if (c.whole) EXPECT_EQ(detail::cut_cell(c.names[1], l.widths[0] - 6 * s, body), c.names[1]) << "at " << s;
+        }
+    }
+}
+
 TEST(TableLayout, NumbersTooWideForTheColumnTakeASmallerFontNotACut) {
     // A flexibility matrix of six redundants and its load vector, each
     // coefficient with the figures its equations need: at the size for
