@@ -158,7 +158,7 @@ public:
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
           fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
-          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1) {
+          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
     }
@@ -171,18 +171,41 @@ public:
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
         const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
-        std::vector<Pt> own;
-        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
-            const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
-            std::vector<Pt> cands{p};
-            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
-                for (double sign : {1.0, -1.0}) cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
-            // Only places nearer this member than any other, so that each
-            // value is read as its own member's (two members of one force
-            // each have their own).
-            for (const Pt& c : cands)
-                if (nearest_own(k, c)) own.push_back(c);
+        const double most = largest.value_or(std::trunc(11.0 * s_)), fewest = least.value_or(std::trunc(8.0 * s_));
+        // Over its member's span a value's box, which reaches along the
+        // member by its width and height seen along it, fits within the
+        // member's length: a member shorter than that at every size has no
+        // place (looked at before the places are).
+        if (span_ && L > 0.0) {
+            const double along_x = std::fabs(al.b.x - al.a.x) / L, along_y = std::fabs(al.b.y - al.a.y) / L;
+            // (Beyond the rounding of the extent that over_span measures.)
+            const double slack = 1e-9 * (L + std::fabs(al.a.x) + std::fabs(al.a.y) + std::fabs(al.b.x) + std::fabs(al.b.y));
+            bool room = false;
+            for (double size = most; size >= fewest && !room; size -= 1.0) {
+                const TextMetrics m = d_.measurer().metrics({size, "sans", "bold"}, al.text);
+                room = m.advance * along_x + (m.ascent + m.descent) * along_y <= L + slack;
+            }
+            if (!room) return std::nullopt;
         }
+        // The places nearer this member than any other: found once for
+        // every size and pass (the members never move).
+        std::optional<std::vector<Pt>>& kept = own_[k];
+        if (!kept) {
+            kept.emplace();
+            for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
+                const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                std::vector<Pt> cands{p};
+                for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
+                    for (double sign : {1.0, -1.0})
+                        cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
+                // Only places nearer this member than any other, so that
+                // each value is read as its own member's (two members of
+                // one force each have their own).
+                for (const Pt& c : cands)
+                    if (nearest_own(k, c)) kept->push_back(c);
+            }
+        }
+        const std::vector<Pt>& own = *kept;
         if (own.empty()) return std::nullopt;
         // (A pixel and more inside the 40 px the value may stand off its
         // member, so that a box measured a pixel apart still reads so.)
@@ -194,8 +217,7 @@ public:
             return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b) &&
                    off_symbols(b) && off_letters(b);
         };
-        for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
-             size -= 1.0) {
+        for (double size = most; size >= fewest; size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
             for (const Pt& c : own)
@@ -321,7 +343,7 @@ public:
                     for (std::size_t di = 0; di < dirs.size(); ++di) {
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
-                        if (first_slot != NO_SLOT && on_fixed_mark(k, first_slot + di, c, box_at)) continue;
+                        if (first_slot != NO_SLOT && !may_take(k, first_slot + di, from, c, box_at)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                                      2.0 * ctx_.s);
@@ -339,26 +361,36 @@ public:
         return std::nullopt;
     }
 
-    // Whether a value on a leader at c, its box at a place given by
-    // `box_at`, meets one of the figure's marks drawn before any leader:
-    // such a place is never free, in any pass (the marks only grow within
-    // one), so the answer is kept for the later passes by its slot.
-    bool on_fixed_mark(std::size_t k, std::size_t slot, Pt c, const std::function<Box(Pt)>& box_at) const {
+    // Whether a value on a leader from `from` to its box at c (a place
+    // given by `box_at`) passes every test that asks only what stays put
+    // while the values are placed: the figure's marks drawn before any
+    // leader and the discs, the members, the joint letters and the
+    // reactions.  A place that fails one is never taken, in any pass (the
+    // marks and labels only grow within one), so the answer is kept for the
+    // later passes by its slot; a place that passes them is tested whole,
+    // against the labels and leaders of its own pass as well.
+    bool may_take(std::size_t k, std::size_t slot, Pt from, Pt c, const std::function<Box(Pt)>& box_at) const {
+        std::vector<std::int8_t>& memo = blocked_[k];
+        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
+        if (memo[slot] < 0) memo[slot] = fixed_verdict(k, from, c, box_at) ? 0 : 1;
+        return memo[slot] == 0;
+    }
+
+    bool fixed_verdict(std::size_t k, Pt from, Pt c, const std::function<Box(Pt)>& box_at) const {
         if (!fixed_) {
             fixed_.emplace();
             fixed_->s = ctx_.s;
             fixed_->marks = fixed_marks_;
             fixed_->discs = ctx_.discs;
         }
-        std::vector<std::int8_t>& memo = blocked_[k];
-        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
-        if (memo[slot] < 0)
-            memo[slot] =
-                draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s)
-                        .free
-                    ? 0
-                    : 1;
-        return memo[slot] == 1;
+        // (The box is where the pass's own fit puts it: the figure's edges
+        // alone move it.)
+        const draw::placement::Found f =
+            draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s);
+        if (!f.free || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) || !off_letters(f.box)) return false;
+        const Box bg = grown(f.box, 3.0, 2.0);
+        const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        return std::hypot(end.x - from.x, end.y - from.y) >= 6.0 * s_ && clear_of_fixed(from, end);
     }
 
     // Whether a value's box keeps a gap off every mark that is not part of
@@ -418,6 +450,26 @@ private:
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             return to_segment(p, ol.a, ol.b) < r;
         });
+    }
+
+    // The part of clear() that asks the discs, the member lines and the
+    // figure's marks drawn before any leader.
+    bool clear_of_fixed(Pt from, Pt to) const {
+        const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
+                       std::max(from.y, to.y) + 2.0};
+        bool hit = ctx_.discs.visit(span, [&](std::uint32_t k) {
+            return seg_hits_box(from, to, ctx_.discs[k]) || draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
+        });
+        const auto across = [&](const draw::placement::Indexed<draw::placement::Seg>& lines) {
+            return lines.visit(span, [&](std::uint32_t k) {
+                const auto& [a, b] = lines[k];
+                if (to_segment(from, a, b) < 2.0 * s_) return false;
+                return segment_gap(from, to, a, b) < 1.5 * s_;
+            });
+        };
+        if (!hit) hit = across(ctx_.segments);
+        if (!hit) hit = across(fixed_marks_);
+        return !hit;
     }
 
     // Whether a value's background would cover a leader placed before it.
@@ -483,8 +535,9 @@ private:
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
     std::size_t sizes_;
     mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
-    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place on a fixed mark (1) or not (0)
+    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place never free (1) or maybe (0)
     mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
+    mutable std::vector<std::optional<std::vector<Pt>>> own_;  // by label: the places beside it nearer it than any other
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -600,14 +653,34 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                 if (!p) ++out;
             return out;
         };
+        // Each way's outcome is kept: the one chosen is taken up again as
+        // it was made, not placed once more.
+        struct Outcome {
+            draw::placement::Indexed<Box> placed;
+            draw::placement::Indexed<draw::placement::Seg> marks;
+            Leaders leaders;
+            std::vector<std::optional<Placed>> plan;
+            std::int64_t out = 0;
+        };
+        std::vector<Outcome> made;
+        const auto tried = [&](std::optional<double> size) {
+            const std::int64_t out = by_rule(size);
+            made.push_back(Outcome{ctx.placed, ctx.marks, leaders, plan, out});
+            return out;
+        };
         // Like values in one size: the size that leaves the fewest out (the
         // largest of those), unless mixing sizes leaves fewer out still.
-        const std::int64_t mixed = by_rule(std::nullopt);
-        std::optional<double> best;
+        const std::int64_t mixed = tried(std::nullopt);
+        std::size_t best = 0;  // the mixed sizes' outcome
         std::int64_t fewest = mixed + 1;
         for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
-            if (const std::int64_t n = by_rule(size); n < fewest) fewest = n, best = size;
-        left_out = fewest <= mixed ? by_rule(best) : by_rule(std::nullopt);
+            if (const std::int64_t n = tried(size); n < fewest) fewest = n, best = made.size() - 1;
+        Outcome& chosen = made[fewest <= mixed ? best : 0];
+        ctx.placed = chosen.placed;
+        ctx.marks = chosen.marks;
+        leaders = chosen.leaders;
+        plan = std::move(chosen.plan);
+        left_out = chosen.out;
     }
     for (std::size_t k = 0; k < labels.size(); ++k) {
         if (!plan[k]) continue;
