@@ -343,14 +343,17 @@ public:
                     for (std::size_t di = 0; di < dirs.size(); ++di) {
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
-                        if (first_slot != NO_SLOT && !may_take(k, first_slot + di, from, c, box_at)) continue;
+                        std::int8_t* known = first_slot != NO_SLOT ? &slot_of(k, first_slot + di) : nullptr;
+                        if (known != nullptr && on_fixed_mark(*known, c, box_at)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                                      2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
-                            !off_letters(f.box))
+                        if (over_leader(bg)) continue;
+                        if (known != nullptr ? !clear_of_what_stays(*known, k, f.box, from)
+                                             : nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
+                                                   !off_letters(f.box))
                             continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
@@ -361,36 +364,53 @@ public:
         return std::nullopt;
     }
 
-    // Whether a value on a leader from `from` to its box at c (a place
-    // given by `box_at`) passes every test that asks only what stays put
-    // while the values are placed: the figure's marks drawn before any
-    // leader and the discs, the members, the joint letters and the
-    // reactions.  A place that fails one is never taken, in any pass (the
-    // marks and labels only grow within one), so the answer is kept for the
-    // later passes by its slot; a place that passes them is tested whole,
-    // against the labels and leaders of its own pass as well.
-    bool may_take(std::size_t k, std::size_t slot, Pt from, Pt c, const std::function<Box(Pt)>& box_at) const {
+    // What is known of a leader's place of label k by its slot (the size,
+    // distance, start and direction it is tried at): the tests of a place
+    // that ask only what stays put while the values are placed (the
+    // figure's marks drawn before any leader and the discs, the members,
+    // the joint letters and the reactions) are asked once, in the order
+    // the search asks them, and a place that fails one is never tried
+    // again, in any pass (the marks and labels only grow within one).
+    enum Known : std::int8_t { UNASKED = -1, CLEAR = 0, ON_MARK = 1, OFF_MARKS = 2, BLOCKED = 3 };
+    std::int8_t& slot_of(std::size_t k, std::size_t slot) const {
         std::vector<std::int8_t>& memo = blocked_[k];
-        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
-        if (memo[slot] < 0) memo[slot] = fixed_verdict(k, from, c, box_at) ? 0 : 1;
-        return memo[slot] == 0;
+        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, UNASKED);
+        return memo[slot];
     }
 
-    bool fixed_verdict(std::size_t k, Pt from, Pt c, const std::function<Box(Pt)>& box_at) const {
-        if (!fixed_) {
-            fixed_.emplace();
-            fixed_->s = ctx_.s;
-            fixed_->marks = fixed_marks_;
-            fixed_->discs = ctx_.discs;
+    // Whether the box of a value on a leader at c, at a place given by
+    // `box_at`, meets one of the figure's marks drawn before any leader.
+    bool on_fixed_mark(std::int8_t& known, Pt c, const std::function<Box(Pt)>& box_at) const {
+        if (known == UNASKED) {
+            if (!fixed_) {
+                fixed_.emplace();
+                fixed_->s = ctx_.s;
+                fixed_->marks = fixed_marks_;
+                fixed_->discs = ctx_.discs;
+            }
+            known = draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
+                                             2.0 * ctx_.s)
+                            .free
+                        ? OFF_MARKS
+                        : ON_MARK;
         }
-        // (The box is where the pass's own fit puts it: the figure's edges
-        // alone move it.)
-        const draw::placement::Found f =
-            draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s);
-        if (!f.free || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) || !off_letters(f.box)) return false;
-        const Box bg = grown(f.box, 3.0, 2.0);
-        const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
-        return std::hypot(end.x - from.x, end.y - from.y) >= 6.0 * s_ && clear_of_fixed(from, end);
+        return known == ON_MARK;
+    }
+
+    // Whether a value's box on a leader from `from` (off the fixed marks)
+    // reads as member k's among the members, letters and reactions, and its
+    // leader is long enough and crosses no disc, member line or fixed mark.
+    bool clear_of_what_stays(std::int8_t& known, std::size_t k, const Box& box, Pt from) const {
+        if (known == OFF_MARKS) {
+            bool clear = !nearer_a_reaction(k, box) && !hugs_another(k, box) && off_letters(box);
+            if (clear) {
+                const Box bg = grown(box, 3.0, 2.0);
+                const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+                clear = std::hypot(end.x - from.x, end.y - from.y) >= 6.0 * s_ && clear_of_fixed(from, end);
+            }
+            known = clear ? CLEAR : BLOCKED;
+        }
+        return known == CLEAR;
     }
 
     // Whether a value's box keeps a gap off every mark that is not part of
@@ -535,7 +555,7 @@ private:
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
     std::size_t sizes_;
     mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
-    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place never free (1) or maybe (0)
+    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: what is known of each place (Known)
     mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
     mutable std::vector<std::optional<std::vector<Pt>>> own_;  // by label: the places beside it nearer it than any other
 };
@@ -665,7 +685,8 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         std::vector<Outcome> made;
         const auto tried = [&](std::optional<double> size) {
             const std::int64_t out = by_rule(size);
-            made.push_back(Outcome{ctx.placed, ctx.marks, leaders, plan, out});
+            // (The next way starts again from the stores before the values.)
+            made.push_back(Outcome{std::move(ctx.placed), std::move(ctx.marks), std::move(leaders), std::move(plan), out});
             return out;
         };
         // Like values in one size: the size that leaves the fewest out (the
@@ -676,9 +697,9 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
             if (const std::int64_t n = tried(size); n < fewest) fewest = n, best = made.size() - 1;
         Outcome& chosen = made[fewest <= mixed ? best : 0];
-        ctx.placed = chosen.placed;
-        ctx.marks = chosen.marks;
-        leaders = chosen.leaders;
+        ctx.placed = std::move(chosen.placed);
+        ctx.marks = std::move(chosen.marks);
+        leaders = std::move(chosen.leaders);
         plan = std::move(chosen.plan);
         left_out = chosen.out;
     }
