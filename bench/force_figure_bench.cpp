@@ -10,10 +10,9 @@
 // later pass.  The timed part includes the page's measure of the figure
 // (a placement at the page's width, to see whether it leaves values out).
 //
-// At 160 panels and more the truss, 4 m deep and flat beside its span, is
-// drawn at a scale that gathers every joint at one point (the figure is too
-// low for the marks below a flat structure): each place then meets every
-// member, and the cost per member still grows there.
+// At 160 panels and more the page's figure draws the whole truss at one
+// point (its view gathers every joint there): each leader's place then
+// meets every member, and the cost per member still grows there.
 //
 // The analysis and the worked solution are made once per size, outside the
 // timed loop.  For instruction counts of the figure's drawing alone (under
