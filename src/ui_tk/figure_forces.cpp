@@ -344,7 +344,7 @@ public:
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
                         std::int8_t* known = first_slot != NO_SLOT ? &slot_of(k, first_slot + di) : nullptr;
-                        if (known != nullptr && on_fixed_mark(*known, c, box_at)) continue;
+                        if (known != nullptr && (on_fixed_mark(*known, c, box_at) || *known == BLOCKED)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                                      2.0 * ctx_.s);
@@ -369,8 +369,10 @@ public:
     // that ask only what stays put while the values are placed (the
     // figure's marks drawn before any leader and the discs, the members,
     // the joint letters and the reactions) are asked once, in the order
-    // the search asks them, and a place that fails one is never tried
-    // again, in any pass (the marks and labels only grow within one).
+    // the search asks them (the members, letters and reactions only of a
+    // place the pass's labels and leaders leave free), and a place that
+    // fails one is never tried again, in any pass (the marks and labels
+    // only grow within one).
     enum Known : std::int8_t { UNASKED = -1, CLEAR = 0, ON_MARK = 1, OFF_MARKS = 2, BLOCKED = 3 };
     std::int8_t& slot_of(std::size_t k, std::size_t slot) const {
         std::vector<std::int8_t>& memo = blocked_[k];
