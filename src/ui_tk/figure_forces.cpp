@@ -364,11 +364,17 @@ public:
         return std::nullopt;
     }
 
+    // The labels every pass of the leaders starts from (those placed before
+    // the values, and the lines kept for the note): a leader's place that
+    // meets one is never free.  Given before the first leader is tried.
+    void labels_before(const draw::placement::Indexed<Box>& placed) const { labels_before_ = &placed; }
+
     // What is known of a leader's place of label k by its slot (the size,
     // distance, start and direction it is tried at): the tests of a place
     // that ask only what stays put while the values are placed (the
-    // figure's marks drawn before any leader and the discs, the members,
-    // the joint letters and the reactions) are asked once, in the order
+    // figure's marks drawn before any leader and the discs, the labels
+    // placed before the values, the members, the joint letters and the
+    // reactions) are asked once, in the order
     // the search asks them (the members, letters and reactions only of a
     // place the pass's labels and leaders leave free), and a place that
     // fails one is never tried again, in any pass (the marks and labels
@@ -381,7 +387,8 @@ public:
     }
 
     // Whether the box of a value on a leader at c, at a place given by
-    // `box_at`, meets one of the figure's marks drawn before any leader.
+    // `box_at`, meets one of the figure's marks drawn before any leader,
+    // or a label placed before the values.
     bool on_fixed_mark(std::int8_t& known, Pt c, const std::function<Box(Pt)>& box_at) const {
         if (known == UNASKED) {
             if (!fixed_) {
@@ -389,6 +396,7 @@ public:
                 fixed_->s = ctx_.s;
                 fixed_->marks = fixed_marks_;
                 fixed_->discs = ctx_.discs;
+                if (labels_before_ != nullptr) fixed_->placed = *labels_before_;
             }
             known = draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                              2.0 * ctx_.s)
@@ -556,7 +564,8 @@ private:
     static constexpr double START_AT[STARTS] = {0.5, 0.45, 0.55, 0.4, 0.6};
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
     std::size_t sizes_;
-    mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
+    mutable const draw::placement::Indexed<Box>* labels_before_ = nullptr;
+    mutable std::optional<draw::placement::Stores> fixed_;  // those marks, the discs and the labels before the values
     mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: what is known of each place (Known)
     mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
     mutable std::vector<std::optional<std::vector<Pt>>> own_;  // by label: the places beside it nearer it than any other
@@ -650,16 +659,19 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
         // The values placed by the rule at one size (every size where not
         // given); how many are left out.
+        // The labels before the values and the note's two lines, kept
+        // clear.
+        draw::placement::Indexed<Box> placed_by_rule = placed_before;
+        const FontSpec note{11.0 * s, "serif", "regular"};
+        placed_by_rule.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+        placed_by_rule.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
+                                            "0000 member forces left out for room: see the Member forces table.", note));
+        placer.labels_before(placed_by_rule);
         const auto by_rule = [&](std::optional<double> size) {
-            ctx.placed = placed_before;
+            ctx.placed = placed_by_rule;
             ctx.marks = marks_before;
             leaders.clear();
             plan.assign(labels.size(), std::nullopt);
-            // The note's two lines are kept clear.
-            const FontSpec note{11.0 * s, "serif", "regular"};
-            ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
-            ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
-                                            "0000 member forces left out for room: see the Member forces table.", note));
             for (std::size_t k : by_length) {
                 if (!first[k]) continue;
                 std::optional<Placed> p = placer.beside(k, size, size);
