@@ -1,18 +1,24 @@
-// The member-force figure of long Pratt trusses (20, 80 and 320 panels, 81 to
-// 1281 members) at the size the page gives it (viewer scale 1.5): the values
-// are placed beside their members, tried at each size, and where they do
-// not all fit, by the rule that puts the largest of each chord and of the
-// web first.  Each value's search looks only at the members, letters,
-// leaders, marks and labels near its places; at one page size the figure's
-// marks crowd closer as the members grow, and the stores' cells grow finer
-// with them, so that each place meets about as many marks at every size.
+// The member-force figure of long Pratt trusses (20, 80, 160 and 320 panels,
+// 81 to 1281 members: each size twice or four times the last, for the
+// slope) at the size the page gives it (viewer scale 1.5): the values are
+// placed beside their members, tried at each size, and where they do not
+// all fit, by the rule that puts the largest of each chord and of the web
+// first.  Each value's search looks only at the members, letters, leaders,
+// marks and labels near its places, and only at the cells that hold some;
+// a place that fails on what never moves (the marks drawn before the
+// leaders, the members, letters and reactions) is not tried again in a
+// later pass.  The timed part includes the page's measure of the figure
+// (a placement at the page's width, to see whether it leaves values out).
+//
+// At 160 panels and more the page's figure draws the whole truss at one
+// point (its view gathers every joint there): each leader's place then
+// meets every member, and the cost per member still grows there.
 //
 // The analysis and the worked solution are made once per size, outside the
 // timed loop.  For instruction counts of the figure's drawing alone (under
 // callgrind the render is instrumented and the rest runs at full speed):
 //
-//     valgrind --tool=callgrind --instr-atstart=no \
-//         bench/force_figure_bench --benchmark_filter='/80/'
+//     valgrind --tool=callgrind --instr-atstart=no bench/force_figure_bench --benchmark_filter='/80/'
 //
 // QV_BENCH_PNG=<folder> keeps each figure there as pratt_<panels>_forces.png
 // and counts the member forces it leaves out (`left_out`).
@@ -97,7 +103,7 @@ void BM_PrattForceFigure(benchmark::State& state) {
     state.counters["time_per_member"] =
         benchmark::Counter(members, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PrattForceFigure)->Arg(20)->Arg(80)->Arg(320)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrattForceFigure)->Arg(20)->Arg(80)->Arg(160)->Arg(320)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -98,7 +98,12 @@ void Indexed<T>::enter(std::uint32_t k) {
                 if (cells_.empty()) held_ = {cx, cy, cx, cy};
                 held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
                          std::max(held_.cy1, cy)};
-                cells_[detail::cell_key(cx, cy)].push_back(k);
+                std::vector<std::uint32_t>& in_cell = cells_[detail::cell_key(cx, cy)];
+                if (in_cell.empty()) {
+                    std::vector<std::int64_t>& rows = columns_[cx];
+                    rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
+                }
+                in_cell.push_back(k);
                 ++entries_;
             }
 }
@@ -113,6 +118,7 @@ void Indexed<T>::push_back(const T& item) {
         static_cast<double>(entries_) > CROWDED * static_cast<double>(cells_.size())) {
         cell_ = std::max(MIN_CELL, cell_ / 2.0);
         cells_.clear();
+        columns_.clear();
         loose_.clear();
         entries_ = 0;
         for (std::size_t k = 0; k < items_.size(); ++k) enter(static_cast<std::uint32_t>(k));
@@ -123,6 +129,7 @@ template <class T>
 void Indexed<T>::clear() {
     items_.clear();
     cells_.clear();
+    columns_.clear();
     loose_.clear();
     cell_ = CELL;
     entries_ = 0;

@@ -138,6 +138,8 @@ private:
     std::size_t entries_ = 0;  // the items' entries over all cells
     detail::CellRange held_;   // the range of the cells that hold items (when any do)
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+    // The rows of the cells that hold items, ascending, by column.
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> columns_;
     // Items too large for the grid or with a coordinate that is not a
     // finite number of cells: every query looks at them.
     std::vector<std::uint32_t> loose_;
@@ -213,13 +215,20 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
     // one's number makes stale.
     detail::Seen& met = detail::seen;
     met.start(items_.size());
-    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
-        for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy) {
-            const auto it = cells_.find(detail::cell_key(cx, cy));
-            if (it == cells_.end()) continue;
+    // Only the cells that hold items, column by column and down each as a
+    // walk over every cell of the range goes: where the items crowd in a
+    // few places the cells are small everywhere, and most of a query's are
+    // empty.
+    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx) {
+        const auto column = columns_.find(cx);
+        if (column == columns_.end()) continue;
+        const std::vector<std::int64_t>& rows = column->second;
+        for (auto at = std::lower_bound(rows.begin(), rows.end(), r->cy0); at != rows.end() && *at <= r->cy1; ++at) {
+            const auto it = cells_.find(detail::cell_key(cx, *at));
             for (std::uint32_t k : it->second)
                 if (met.first(k) && stop(k)) return true;
         }
+    }
     return false;
 }
 

@@ -158,7 +158,7 @@ public:
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
           fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
-          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1) {
+          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
     }
@@ -171,18 +171,41 @@ public:
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
         const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
-        std::vector<Pt> own;
-        for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
-            const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
-            std::vector<Pt> cands{p};
-            for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
-                for (double sign : {1.0, -1.0}) cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
-            // Only places nearer this member than any other, so that each
-            // value is read as its own member's (two members of one force
-            // each have their own).
-            for (const Pt& c : cands)
-                if (nearest_own(k, c)) own.push_back(c);
+        const double most = largest.value_or(std::trunc(11.0 * s_)), fewest = least.value_or(std::trunc(8.0 * s_));
+        // Over its member's span a value's box, which reaches along the
+        // member by its width and height seen along it, fits within the
+        // member's length: a member shorter than that at every size has no
+        // place (looked at before the places are).
+        if (span_ && L > 0.0) {
+            const double along_x = std::fabs(al.b.x - al.a.x) / L, along_y = std::fabs(al.b.y - al.a.y) / L;
+            // (Beyond the rounding of the extent that over_span measures.)
+            const double slack = 1e-9 * (L + std::fabs(al.a.x) + std::fabs(al.a.y) + std::fabs(al.b.x) + std::fabs(al.b.y));
+            bool room = false;
+            for (double size = most; size >= fewest && !room; size -= 1.0) {
+                const TextMetrics m = d_.measurer().metrics({size, "sans", "bold"}, al.text);
+                room = m.advance * along_x + (m.ascent + m.descent) * along_y <= L + slack;
+            }
+            if (!room) return std::nullopt;
         }
+        // The places nearer this member than any other: found once for
+        // every size and pass (the members never move).
+        std::optional<std::vector<Pt>>& kept = own_[k];
+        if (!kept) {
+            kept.emplace();
+            for (double t : {0.5, 0.44, 0.56, 0.38, 0.62, 0.3, 0.7, 0.22, 0.78, 0.15, 0.85}) {
+                const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                std::vector<Pt> cands{p};
+                for (double o : {14.0, 20.0, 26.0, 32.0, 38.0, 46.0})
+                    for (double sign : {1.0, -1.0})
+                        cands.push_back({p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y});
+                // Only places nearer this member than any other, so that
+                // each value is read as its own member's (two members of
+                // one force each have their own).
+                for (const Pt& c : cands)
+                    if (nearest_own(k, c)) kept->push_back(c);
+            }
+        }
+        const std::vector<Pt>& own = *kept;
         if (own.empty()) return std::nullopt;
         // (A pixel and more inside the 40 px the value may stand off its
         // member, so that a box measured a pixel apart still reads so.)
@@ -194,8 +217,7 @@ public:
             return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b) &&
                    off_symbols(b) && off_letters(b);
         };
-        for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
-             size -= 1.0) {
+        for (double size = most; size >= fewest; size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
             for (const Pt& c : own)
@@ -321,14 +343,17 @@ public:
                     for (std::size_t di = 0; di < dirs.size(); ++di) {
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
-                        if (first_slot != NO_SLOT && on_fixed_mark(k, first_slot + di, c, box_at)) continue;
+                        std::int8_t* known = first_slot != NO_SLOT ? &slot_of(k, first_slot + di) : nullptr;
+                        if (known != nullptr && (on_fixed_mark(*known, c, box_at) || *known == BLOCKED)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
                                                      2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
-                            !off_letters(f.box))
+                        if (over_leader(bg)) continue;
+                        if (known != nullptr ? !clear_of_what_stays(*known, k, f.box, from)
+                                             : nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
+                                                   !off_letters(f.box))
                             continue;
                         const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
                         if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_ || !clear(from, end)) continue;
@@ -339,26 +364,63 @@ public:
         return std::nullopt;
     }
 
-    // Whether a value on a leader at c, its box at a place given by
-    // `box_at`, meets one of the figure's marks drawn before any leader:
-    // such a place is never free, in any pass (the marks only grow within
-    // one), so the answer is kept for the later passes by its slot.
-    bool on_fixed_mark(std::size_t k, std::size_t slot, Pt c, const std::function<Box(Pt)>& box_at) const {
-        if (!fixed_) {
-            fixed_.emplace();
-            fixed_->s = ctx_.s;
-            fixed_->marks = fixed_marks_;
-            fixed_->discs = ctx_.discs;
-        }
+    // The labels every pass of the leaders starts from (those placed before
+    // the values, and the lines kept for the note): a leader's place that
+    // meets one is never free.  Given before the first leader is tried.
+    void labels_before(const draw::placement::Indexed<Box>& placed) const { labels_before_ = &placed; }
+
+    // What is known of a leader's place of label k by its slot (the size,
+    // distance, start and direction it is tried at): the tests of a place
+    // that ask only what stays put while the values are placed (the
+    // figure's marks drawn before any leader and the discs, the labels
+    // placed before the values, the members, the joint letters and the
+    // reactions) are asked once, in the order
+    // the search asks them (the members, letters and reactions only of a
+    // place the pass's labels and leaders leave free), and a place that
+    // fails one is never tried again, in any pass (the marks and labels
+    // only grow within one).
+    enum Known : std::int8_t { UNASKED = -1, CLEAR = 0, ON_MARK = 1, OFF_MARKS = 2, BLOCKED = 3 };
+    std::int8_t& slot_of(std::size_t k, std::size_t slot) const {
         std::vector<std::int8_t>& memo = blocked_[k];
-        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, -1);
-        if (memo[slot] < 0)
-            memo[slot] =
-                draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s)
-                        .free
-                    ? 0
-                    : 1;
-        return memo[slot] == 1;
+        if (memo.empty()) memo.assign(sizes_ * PER_SIZE, UNASKED);
+        return memo[slot];
+    }
+
+    // Whether the box of a value on a leader at c, at a place given by
+    // `box_at`, meets one of the figure's marks drawn before any leader,
+    // or a label placed before the values.
+    bool on_fixed_mark(std::int8_t& known, Pt c, const std::function<Box(Pt)>& box_at) const {
+        if (known == UNASKED) {
+            if (!fixed_) {
+                fixed_.emplace();
+                fixed_->s = ctx_.s;
+                fixed_->marks = fixed_marks_;
+                fixed_->discs = ctx_.discs;
+                if (labels_before_ != nullptr) fixed_->placed = *labels_before_;
+            }
+            known = draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
+                                             2.0 * ctx_.s)
+                            .free
+                        ? OFF_MARKS
+                        : ON_MARK;
+        }
+        return known == ON_MARK;
+    }
+
+    // Whether a value's box on a leader from `from` (off the fixed marks)
+    // reads as member k's among the members, letters and reactions, and its
+    // leader is long enough and crosses no disc, member line or fixed mark.
+    bool clear_of_what_stays(std::int8_t& known, std::size_t k, const Box& box, Pt from) const {
+        if (known == OFF_MARKS) {
+            bool clear = !nearer_a_reaction(k, box) && !hugs_another(k, box) && off_letters(box);
+            if (clear) {
+                const Box bg = grown(box, 3.0, 2.0);
+                const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+                clear = std::hypot(end.x - from.x, end.y - from.y) >= 6.0 * s_ && clear_of_fixed(from, end);
+            }
+            known = clear ? CLEAR : BLOCKED;
+        }
+        return known == CLEAR;
     }
 
     // Whether a value's box keeps a gap off every mark that is not part of
@@ -418,6 +480,26 @@ private:
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             return to_segment(p, ol.a, ol.b) < r;
         });
+    }
+
+    // The part of clear() that asks the discs, the member lines and the
+    // figure's marks drawn before any leader.
+    bool clear_of_fixed(Pt from, Pt to) const {
+        const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
+                       std::max(from.y, to.y) + 2.0};
+        bool hit = ctx_.discs.visit(span, [&](std::uint32_t k) {
+            return seg_hits_box(from, to, ctx_.discs[k]) || draw::placement::seg_meets_box(from, to, ctx_.discs[k]);
+        });
+        const auto across = [&](const draw::placement::Indexed<draw::placement::Seg>& lines) {
+            return lines.visit(span, [&](std::uint32_t k) {
+                const auto& [a, b] = lines[k];
+                if (to_segment(from, a, b) < 2.0 * s_) return false;
+                return segment_gap(from, to, a, b) < 1.5 * s_;
+            });
+        };
+        if (!hit) hit = across(ctx_.segments);
+        if (!hit) hit = across(fixed_marks_);
+        return !hit;
     }
 
     // Whether a value's background would cover a leader placed before it.
@@ -482,9 +564,11 @@ private:
     static constexpr double START_AT[STARTS] = {0.5, 0.45, 0.55, 0.4, 0.6};
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
     std::size_t sizes_;
-    mutable std::optional<draw::placement::Stores> fixed_;      // those marks and the discs, no labels
-    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: each place on a fixed mark (1) or not (0)
+    mutable const draw::placement::Indexed<Box>* labels_before_ = nullptr;
+    mutable std::optional<draw::placement::Stores> fixed_;  // those marks, the discs and the labels before the values
+    mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: what is known of each place (Known)
     mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
+    mutable std::vector<std::optional<std::vector<Pt>>> own_;  // by label: the places beside it nearer it than any other
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -575,16 +659,19 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
         // The values placed by the rule at one size (every size where not
         // given); how many are left out.
+        // The labels before the values and the note's two lines, kept
+        // clear.
+        draw::placement::Indexed<Box> placed_by_rule = placed_before;
+        const FontSpec note{11.0 * s, "serif", "regular"};
+        placed_by_rule.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+        placed_by_rule.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
+                                            "0000 member forces left out for room: see the Member forces table.", note));
+        placer.labels_before(placed_by_rule);
         const auto by_rule = [&](std::optional<double> size) {
-            ctx.placed = placed_before;
+            ctx.placed = placed_by_rule;
             ctx.marks = marks_before;
             leaders.clear();
             plan.assign(labels.size(), std::nullopt);
-            // The note's two lines are kept clear.
-            const FontSpec note{11.0 * s, "serif", "regular"};
-            ctx.placed.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
-            ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
-                                            "0000 member forces left out for room: see the Member forces table.", note));
             for (std::size_t k : by_length) {
                 if (!first[k]) continue;
                 std::optional<Placed> p = placer.beside(k, size, size);
@@ -600,14 +687,35 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                 if (!p) ++out;
             return out;
         };
+        // Each way's outcome is kept: the one chosen is taken up again as
+        // it was made, not placed once more.
+        struct Outcome {
+            draw::placement::Indexed<Box> placed;
+            draw::placement::Indexed<draw::placement::Seg> marks;
+            Leaders leaders;
+            std::vector<std::optional<Placed>> plan;
+            std::int64_t out = 0;
+        };
+        std::vector<Outcome> made;
+        const auto tried = [&](std::optional<double> size) {
+            const std::int64_t out = by_rule(size);
+            // (The next way starts again from the stores before the values.)
+            made.push_back(Outcome{std::move(ctx.placed), std::move(ctx.marks), std::move(leaders), std::move(plan), out});
+            return out;
+        };
         // Like values in one size: the size that leaves the fewest out (the
         // largest of those), unless mixing sizes leaves fewer out still.
-        const std::int64_t mixed = by_rule(std::nullopt);
-        std::optional<double> best;
+        const std::int64_t mixed = tried(std::nullopt);
+        std::size_t best = 0;  // the mixed sizes' outcome
         std::int64_t fewest = mixed + 1;
         for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
-            if (const std::int64_t n = by_rule(size); n < fewest) fewest = n, best = size;
-        left_out = fewest <= mixed ? by_rule(best) : by_rule(std::nullopt);
+            if (const std::int64_t n = tried(size); n < fewest) fewest = n, best = made.size() - 1;
+        Outcome& chosen = made[fewest <= mixed ? best : 0];
+        ctx.placed = std::move(chosen.placed);
+        ctx.marks = std::move(chosen.marks);
+        leaders = std::move(chosen.leaders);
+        plan = std::move(chosen.plan);
+        left_out = chosen.out;
     }
     for (std::size_t k = 0; k < labels.size(); ++k) {
         if (!plan[k]) continue;

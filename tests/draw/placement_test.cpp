@@ -250,6 +250,40 @@ TEST(Placement, CrowdedGridGivesWhatAScanGives) {
     EXPECT_EQ(band.marks.cell(), CELL);
 }
 
+// A truss drawn at a scale that gathers its joints at one point, with the
+// figure's other marks and labels far from it: the gathered items make the
+// cells small everywhere, and a query over many empty cells, or one whose
+// edge lies in the crowded cell without reaching the point, still meets
+// what a scan meets (and an item not yet in a column's middle, entered
+// after the cells below and above it, is found in its place).
+TEST(Placement, AStoreCrowdedAtOnePointGivesWhatAScanGives) {
+    Stores st;
+    for (int k = 0; k < 600; ++k) {
+        const double e = 1e-6 * k;
+        st.marks.push_back({{300.0 + e, 150.0}, {300.0, 150.0 + e}});
+        st.segments.push_back({{300.0, 150.0}, {300.0 + e, 150.0 + e}});
+        st.discs.push_back({299.5, 149.5, 300.5, 150.5});
+        st.placed.push_back({299.0, 149.0, 301.0 + e, 151.0});
+        if (k % 100 == 0) {
+            // Far off, above and below the point in one column, and one
+            // between them once those are in.
+            const double y = k % 200 == 0 ? 10.0 + k / 10.0 : 250.0 + k / 10.0;
+            st.marks.push_back({{302.0, y}, {302.0, y + 2.0}});
+            st.placed.push_back({10.0 + k, 300.0, 40.0 + k, 312.0});
+            st.discs.push_back({600.0, 20.0 + k / 5.0, 606.0, 26.0 + k / 5.0});
+        }
+    }
+    st.marks.push_back({{302.0, 100.0}, {302.0, 101.0}});
+    EXPECT_EQ(st.marks.cell(), MIN_CELL);
+    const std::vector<Box> queries{{250, 120, 350, 180},     {301.2, 140, 340, 160}, {0, 0, 620, 330},
+                                   {298, 100, 298.9, 149.9}, {301.5, 95, 303, 106},  {301.5, 240, 303, 320},
+                                   {100, 290, 200, 330},     {590, 10, 610, 200},    {400, 0, 420, 20}};
+    for (const Box& q : queries)
+        expect_same_as_scan(st, q, "query " + std::to_string(q.x0) + "," + std::to_string(q.y0));
+    EXPECT_TRUE(on_mark(st, {301.5, 95, 303, 106}));
+    EXPECT_FALSE(on_mark(st, {400, 0, 420, 20}));
+}
+
 TEST(Placement, StoresReadAsListsAndForgetOnClear) {
     Indexed<Box> placed{{0, 0, 10, 10}};
     placed.emplace_back(Box{20, 0, 30, 10});

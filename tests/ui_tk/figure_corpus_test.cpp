@@ -3067,33 +3067,54 @@ TEST(FigureCorpus, TheCableTensionFigureShowsTheLargestTensionAtItsSupport) {
 }  // namespace
 
 // A long truss's member-force figure, too crowded for every value, keeps
-// the largest chord and web forces.  Pratt truss of 30 panels of 2 m, 4 m
-// deep, 10 kN at each of the 29 inner bottom joints: each bearing takes
-// 145 kN, which the end post carries as 145.00 (C); at mid-span
-// M = 145·30 − 10·2·(1 + … + 14) = 2250 kN·m, so the top chord there
-// carries 2250 / 4 = 562.50 (C).
+// the largest chord and web forces, and every value it draws reads as its
+// own member's (over its span and nearest it, or on a leader from its
+// middle), the note counting those it leaves out.  Pratt truss of 30
+// panels of 2 m, 4 m deep, 10 kN at each of the 29 inner bottom joints:
+// each bearing takes 145 kN, which the end post carries as 145.00 (C); at
+// mid-span M = 145·30 − 10·2·(1 + … + 14) = 2250 kN·m, so the top chord
+// there carries 2250 / 4 = 562.50 (C).  The same truss of 60 panels, where
+// far fewer values find room, is checked for the places of those it draws
+// alone.  Each is drawn at 620 × 330, and at its block's size at the
+// Diagrams tab's scale and the viewer's (1.5), where the placement tries
+// many places on leaders, pass after pass.
 TEST(FigureCorpus, ACrowdedTrussKeepsItsLargestForces) {
-    const ms::StructuralModel model = truss("Bridge:Pratt", 30, 60.0, 4.0);
-    const auto [doc, why] = solved(model, "direct_stiffness");
-    ASSERT_TRUE(doc) << why;
-    int seen = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        const Scene scene = read_scene(f->scene.value());
-        if (!scene.axial || !scene.axial_labels) continue;
-        ++seen;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{block.w(), block.h()}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            std::vector<std::string> texts;
-            for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
-                if (op.kind == "text") texts.push_back(op.text);
-            for (const char* want : {"562.50 (C)", "145.00 (C)"})
-                EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want << " at " << w;
+    const struct {
+        int panels;
+        double span;
+        std::vector<std::string> largest;
+    } trusses[] = {{30, 60.0, {"562.50 (C)", "145.00 (C)"}}, {60, 120.0, {}}};
+    for (const auto& t : trusses) {
+        SCOPED_TRACE(std::to_string(t.panels) + " panels");
+        const ms::StructuralModel model = truss("Bridge:Pratt", t.panels, t.span, 4.0);
+        const auto [doc, why] = solved(model, "direct_stiffness");
+        ASSERT_TRUE(doc) << why;
+        int seen = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const Scene scene = read_scene(f->scene.value());
+            if (!scene.axial || !scene.axial_labels) continue;
+            ++seen;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 1.0},
+                                          std::tuple{block.w(), block.h(), 1.5}}) {
+                RenderContext last;
+                auto [canvas, band] = dt::render_on(
+                    f->scene.value(), w, h, s, f->highlights,
+                    [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+                const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+                std::vector<std::string> texts;
+                for (const Op& op : ops)
+                    if (op.kind == "text") texts.push_back(op.text);
+                for (const std::string& want : t.largest)
+                    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end())
+                        << want << " at " << w << " x " << h << " scale " << s;
+                EXPECT_GT(last.forces_left_out, 0) << "not crowded at " << w << " x " << h << " scale " << s;
+                EXPECT_EQ(faults(*f, ops, w, h, s, false, last.diagram_layout), "")
+                    << "at " << w << " x " << h << " scale " << s;
+            }
         }
+        EXPECT_EQ(seen, 1);
     }
-    EXPECT_EQ(seen, 1);
 }
 
 // A frame's diagram values lie at scale 2 (the PDF) as at scale 1 (the
