@@ -665,8 +665,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             if (d > 74.0 * s) break;
             const Box b = box_of(q, c);
             if (!on_other(b)) continue;
-            // Back until its box clears each line it meets (the line as
-            // drawn, a mark the labels keep off).
+            // Back until its box clears each line it meets by 3 px (times
+            // s): the line as drawn, whose width the labels keep off.
             double back = 0.0;
             for (const auto& [a, e] : others) {
                 const double l = std::hypot(e.x - a.x, e.y - a.y);
@@ -677,15 +677,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 double lowest = 1e300;
                 for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
                     lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
-                back = std::max(back, (1.5 * std::max(1.0, s) - lowest) / rate);
+                back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
             }
-            // (And a little more where the line's width still meets it.)
-            for (int more = 0; more < 12 && back > 0.0 && back <= q.step_along; ++more, back += 0.5 * std::max(1.0, s))
-                if (const Box t{b.x0 + back * into.x, b.y0 + back * into.y, b.x1 + back * into.x, b.y1 + back * into.y};
-                    !on_other(t) && !detail::on_mark(*marks, t)) {
-                    with_twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
-                    break;
-                }
+            if (back > 0.0 && back <= q.step_along) with_twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
         }
         pending[n].places = std::move(with_twins);
     }
