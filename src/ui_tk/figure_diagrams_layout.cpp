@@ -59,7 +59,18 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     }
     const std::size_t letters_to = taken.size();
     // The supports' glyphs, which no leader crosses.
-    const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, measurer);
+    // (Each stroke once: a glyph's outline drawn over its fill gives its
+    // edges twice, and a leader's way out crosses one edge.)
+    const std::vector<std::pair<Pt, Pt>> glyphs = [&] {
+        std::vector<std::pair<Pt, Pt>> all = support_glyph_strokes(scene, view, s, measurer), once;
+        const auto same = [](Pt a, Pt b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
+        for (const auto& [c, d] : all)
+            if (std::none_of(once.begin(), once.end(), [&](const std::pair<Pt, Pt>& o) {
+                    return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
+                }))
+                once.emplace_back(c, d);
+        return once;
+    }();
     // The member lines and the boxes kept off are found through grids, so
     // that a label's test costs what is near it, not the whole figure.
     const double grid_cell = 40.0 * std::max(s, 0.25);
@@ -79,13 +90,41 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // A leader from an ordinate's end that may leave a glyph: a small
     // value at a support has its end inside the support's glyph, from
     // which every leader crosses the glyph's outline on its way out.
-    // Where such a value has no other room, its leader may cross the glyph
-    // by the joint (within twice the end's distance from it), where it
-    // reads as starting at the joint; beyond, it crosses no glyph.
-    // (The supported joints: a joint without a support has no glyph.)
+    // Where such a value has no other room, its leader may leave the glyph
+    // in any direction free of the glyph's other strokes: it crosses one
+    // stroke of the outline its end lies inside (its way out) and no
+    // other; or it crosses the glyph by the joint (within twice the end's
+    // distance from it), where it reads as starting at the joint, and
+    // beyond crosses none.  (The supported joints: a joint without a
+    // support has no glyph.)
     std::vector<Pt> joints;
     for (const SceneSupport& sup : scene.supports)
         if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
+    // The strokes the segment a-b crosses.
+    const auto strokes_crossed = [&](Pt a, Pt b) {
+        std::vector<std::uint32_t> out;
+        glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+            if (leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second)) out.push_back(k);
+            return false;
+        });
+        return out;
+    };
+    // Whether p lies inside a glyph's outline: a level line from it
+    // crosses the glyph's strokes an odd number of times to either side.
+    const auto in_outline = [&](Pt p) {
+        const double reach = 40.0 * std::max(s, 0.25);
+        // (A hair off p's height, so that the line meets no stroke's end.)
+        const double y = p.y + 0.013;
+        int left = 0, right = 0;
+        glyph_grid.visit({p.x - reach, y, p.x + reach, y}, [&](std::uint32_t k) {
+            const Pt c = glyphs[k].first, d = glyphs[k].second;
+            if ((c.y > y) == (d.y > y)) return false;
+            const double x = c.x + (y - c.y) / (d.y - c.y) * (d.x - c.x);
+            if (std::fabs(x - p.x) <= reach) ++(x < p.x ? left : right);
+            return false;
+        });
+        return left % 2 == 1 && right % 2 == 1;
+    };
     const auto out_of_glyph = [&](Pt a, Pt b) {
         // (Nor does it run along a stroke there.)
         if (glyph_grid.visit(box_grid::span(a, b), [&](std::uint32_t k) {
@@ -95,6 +134,37 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         for (const Pt& J : joints) {
             const double in = std::hypot(a.x - J.x, a.y - J.y);
             if (in >= 12.0 * s) continue;
+            if (const std::vector<std::uint32_t> crossed = strokes_crossed(a, b); crossed.size() <= 1 && in_outline(a)) {
+                // Past its way out it keeps 2 px clear of the glyph's
+                // strokes but those of the outline it leaves (which meet the
+                // edge it crosses): closer, it would read as running into
+                // them.
+                Pt from = a;
+                if (!crossed.empty()) {
+                    const Pt c = glyphs[crossed[0]].first, d = glyphs[crossed[0]].second;
+                    const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+                    const double t = den == 0.0 ? 0.0 : ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
+                    from = {a.x + std::clamp(t, 0.0, 1.0) * (b.x - a.x), a.y + std::clamp(t, 0.0, 1.0) * (b.y - a.y)};
+                }
+                const double clear = 2.0 * s;
+                const double L = std::hypot(b.x - from.x, b.y - from.y);
+                bool near_other = false;
+                if (L > clear) {
+                    const Pt p{from.x + (b.x - from.x) * clear / L, from.y + (b.y - from.y) * clear / L};
+                    near_other = glyph_grid.visit(grow(box_grid::span(p, b), clear, clear), [&](std::uint32_t k) {
+                        const Pt c = glyphs[k].first, d = glyphs[k].second;
+                        if (!crossed.empty()) {
+                            const Pt e = glyphs[crossed[0]].first, f = glyphs[crossed[0]].second;
+                            const auto at = [](Pt u, Pt v) { return std::hypot(u.x - v.x, u.y - v.y) < 0.01; };
+                            if (k == crossed[0] || at(c, e) || at(c, f) || at(d, e) || at(d, f)) return false;
+                        }
+                        return draw::placement::segments_cross(p, b, c, d) ||
+                               std::min({detail::seg_distance(c, p, b), detail::seg_distance(d, p, b),
+                                         detail::seg_distance(p, c, d), detail::seg_distance(b, c, d)}) < clear;
+                    });
+                }
+                if (!near_other) return false;
+            }
             // Where the leader leaves the circle of radius r round the joint.
             const double r = 2.0 * in + 2.0 * s;
             const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - J.x, fy = a.y - J.y;
@@ -285,6 +355,59 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<const std::vector<std::tuple<std::string, Pt, Pt>>*> band_values(bands.size(), nullptr);
     for (std::size_t k = 0; k < bands.size(); ++k)
         if (const auto v = values_of.find(bands[k].member); v != values_of.end()) band_values[k] = &v->second;
+    // The values whose leaders may leave the glyph their ordinate ends in.
+    std::vector<bool> leaves_glyph(pending.size(), false);
+    // A value at a joint given once for two members in line (a continuous
+    // beam's moment at a support) reads as either's: where its leader
+    // leaves a glyph, it may stand on the other member's side as well, and
+    // that member's band is its own too.  (Each value's other members,
+    // with the way their ordinate there goes.)
+    std::vector<std::vector<std::pair<std::string, Pt>>> in_line_with(pending.size());
+    // (Found when the value's leader may leave a glyph: the members of the
+    // diagram at each joint.)
+    std::unordered_map<std::string, std::vector<const DiagramMember*>> members_at;
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        members_at[m->i].push_back(m);
+        if (m->j != m->i) members_at[m->j].push_back(m);
+    }
+    const auto find_in_line = [&](std::size_t n) {
+        const Pending& q = pending[n];
+        in_line_with[n].clear();
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const auto own = diagram_line_of.find(q.member->member);
+        if (own == diagram_line_of.end() || ordinate <= 0.0) return;
+        const auto [a, b] = diagram_lines[own->second].second;
+        const std::string& joint = std::hypot(a.x - foot.x, a.y - foot.y) < 0.5   ? q.member->i
+                                   : std::hypot(b.x - foot.x, b.y - foot.y) < 0.5 ? q.member->j
+                                                                                  : std::string();
+        const auto there = members_at.find(joint);
+        if (joint.empty() || there == members_at.end()) return;
+        for (const DiagramMember* m : there->second) {
+            if (m->member == q.member->member) continue;
+            const Pt c = view.p(view.at_node(m->i)), d = view.p(view.at_node(m->j));
+            const double la = std::hypot(b.x - a.x, b.y - a.y), lc = std::hypot(d.x - c.x, d.y - c.y);
+            if (la <= 0.0 || lc <= 0.0 ||
+                std::fabs((b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x)) > 1e-6 * la * lc)
+                continue;
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+            for (const auto& [x, v] : m->points) {
+                const Pt at = view.p(A.x + tx * x, A.y + ty * x);
+                if (std::hypot(at.x - foot.x, at.y - foot.y) >= 0.5 || std::fabs(v - q.label->value) > 1e-9 * peak)
+                    continue;
+                const Pt end{at.x - ty * v * amp, at.y - tx * v * amp};
+                const double l = std::hypot(end.x - at.x, end.y - at.y);
+                if (l > 0.0) in_line_with[n].push_back({m->member, {(end.x - at.x) / l, (end.y - at.y) / l}});
+                break;
+            }
+        }
+    };
+    const auto in_line = [&](std::size_t n, const std::string& member) {
+        return leaves_glyph[n] && std::any_of(in_line_with[n].begin(), in_line_with[n].end(),
+                                              [&](const auto& other) { return other.first == member; });
+    };
     auto owned = [&](const Pending& q, Pt c) {
         const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
         if (!who.band) return true;
@@ -293,10 +416,17 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
         const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
         const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
-        if ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
-            (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2))
+        // (Beyond its member's end at a joint, over a member in line with
+        // the same value there, it is that member's.)
+        const std::size_t n = static_cast<std::size_t>(&q - pending.data());
+        const bool shared = leaves_glyph[n] && !in_line_with[n].empty();
+        if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
+                        (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
             return false;
-        const double mine = to_band(c, own.poly);
+        double mine = to_band(c, own.poly);
+        if (shared)
+            for (const auto& [member, dir] : in_line_with[n])
+                if (const auto b = band_of.find(member); b != band_of.end()) mine = std::min(mine, to_band(c, bands[b->second].poly));
         const double nearer = mine + 0.5 * std::max(1.0, s);
         const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
@@ -307,6 +437,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         return !band_boxes.visit(near, [&](std::uint32_t k) {
             if (k == *who.band) return false;
             const BandShape& other = bands[k];
+            if (in_line(n, other.member)) return false;
             // Only a band as near as its own counts (its extent first).
             if (distance_to(band_boxes[k], c) > nearer) return false;
             if (to_band(c, other.poly) > nearer) return false;
@@ -338,6 +469,17 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // draws it.  Below scale 1 the font's whole pixels fall short of the
     // text at scale 1 times s, and that is measured instead: a label keeps
     // the places it has at scale 1.
+    // Whether c stands on a side value n may take: its own member's, or
+    // (leaving a glyph) that of a member in line with the same value there;
+    // which member's (none where neither).
+    const auto side_of = [&](std::size_t n, Pt c, double half) -> const std::string* {
+        const Pending& q = pending[n];
+        if (own_side(q.member->member, c, q.out_dir, half)) return &q.member->member;
+        if (leaves_glyph[n])
+            for (const auto& [member, dir] : in_line_with[n])
+                if (own_side(member, c, dir, half)) return &member;
+        return nullptr;
+    };
     auto sided = [&](const Pending& q, Pt c, std::size_t size) {
         const TextMetrics& m = q.drawn[size];
         const Box b = place_text(m, c, "mm").box;
@@ -347,7 +489,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                            across_jump(n, grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0))))
             return false;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
-        return (own_side(q.member->member, c, q.out_dir, half) || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
+        return (side_of(n, c, half) != nullptr || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
     };
     auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
         const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
@@ -411,8 +553,6 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // label (a joint letter keeps off the leader instead).
     // (Measured from the text as the figure draws it, in the smaller of
     // its two fonts: the farther from the ordinate.)
-    // The values whose leaders may leave the glyph their ordinate ends in.
-    std::vector<bool> leaves_glyph(pending.size(), false);
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
         const bool leaves = leaves_glyph[static_cast<std::size_t>(&q - pending.data())];
         const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
@@ -492,6 +632,56 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
         for (const auto& side : kn->second)
             at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
+        if (!at_knee[n]) continue;
+        // A beam's end value at a knee has its ordinate run down the
+        // column, and the places beside it by the ordinate touch the
+        // column's line: each such place has a twin moved back along its
+        // own member to stand just clear of the line, tried after all the
+        // others (where those leave it no room).
+        const Pt A = view.p(view.at_node(q.member->i)), B = view.p(view.at_node(q.member->j));
+        const bool at_i = std::hypot(A.x - foot.x, A.y - foot.y) < 0.5;
+        const Pt J = at_i ? A : B, far = at_i ? B : A;
+        const double L = std::hypot(far.x - J.x, far.y - J.y);
+        if (L <= 0.0) continue;
+        const Pt into{(far.x - J.x) / L, (far.y - J.y) / L};
+        // (Only where the ordinate runs along another member's line at J.)
+        std::vector<std::pair<Pt, Pt>> others;
+        for (const std::uint32_t k : line_grid.near({J.x - 1.0, J.y - 1.0, J.x + 1.0, J.y + 1.0})) {
+            const auto& [a, b] = lines[k];
+            const bool from_j = std::hypot(a.x - J.x, a.y - J.y) < 0.5, to_j = std::hypot(b.x - J.x, b.y - J.y) < 0.5;
+            const Pt o = from_j ? b : a;
+            const double lo = std::hypot(o.x - J.x, o.y - J.y);
+            if ((from_j || to_j) && std::hypot(o.x - far.x, o.y - far.y) >= 0.5 && lo > 0.0 &&
+                std::fabs(q.out_dir.x * (o.y - J.y) - q.out_dir.y * (o.x - J.x)) < 0.1 * lo)
+                others.emplace_back(J, o);
+        }
+        if (others.empty()) continue;
+        const auto on_other = [&](const Box& b) {
+            return std::any_of(others.begin(), others.end(),
+                               [&](const auto& line) { return detail::seg_hits_box(line.first, line.second, b); });
+        };
+        std::vector<std::pair<double, Pt>> with_twins = pending[n].places;
+        for (const auto& [d, c] : pending[n].places) {
+            if (d > 74.0 * s) break;
+            const Box b = box_of(q, c);
+            if (!on_other(b)) continue;
+            // Back until its box clears each line it meets by 3 px (times
+            // s): the line as drawn, whose width the labels keep off.
+            double back = 0.0;
+            for (const auto& [a, e] : others) {
+                const double l = std::hypot(e.x - a.x, e.y - a.y);
+                Pt nl{-(e.y - a.y) / l, (e.x - a.x) / l};
+                if (nl.x * into.x + nl.y * into.y < 0.0) nl = {-nl.x, -nl.y};
+                const double rate = nl.x * into.x + nl.y * into.y;
+                if (rate < 0.1) continue;
+                double lowest = 1e300;
+                for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                    lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
+                back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
+            }
+            if (back > 0.0 && back <= q.step_along) with_twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
+        }
+        pending[n].places = std::move(with_twins);
     }
     // The values a student needs most, placed first where they compete
     // for room (0 the most).
@@ -872,7 +1062,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // bands fill the corner) are placed again together: the best two
     // places, by the ordinates or on leaders, that keep off each other and
     // everything else.
-    auto options = [&](std::size_t n) {
+    // (`touch`: how far its box may reach into another label's, whose
+    // margins keep the two apart still.)
+    auto options = [&](std::size_t n, double touch = 0.0) {
         std::vector<Choice> out;
         const Pending& q = pending[n];
         for (std::size_t size = 0; size < std::size(LABEL_SIZES) && out.size() < 64; ++size)
@@ -880,7 +1072,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 const auto& [distance, c] = q.places[i];
                 if (distance > 110.0 * s || out.size() >= 64) break;
                 const Box b = box_of(q, c, size);
-                if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(b, n) || !sided_at(n, i, size)) continue;
+                if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(grow(b, -touch, -touch), n) ||
+                    !sided_at(n, i, size))
+                    continue;
                 bool reaches = true;
                 const bool led = lead_at(n, i, size, reaches);
                 if (!reaches || (led && leader_crosses(n, c, size))) continue;
@@ -938,8 +1132,31 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const bool had_room = has_room[n];
         const Choice was = chosen[n];
         leaves_glyph[n] = true;
-        // What its places meet stays known; only its leaders change.
-        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+        find_in_line(n);
+        // Finer places too (an eighth of a label apart, within a leader's
+        // reach), after the others: the one way out of a glyph may pass
+        // between two of those.
+        {
+            Pending& p = pending[n];
+            const double w = p.probe.x1 - p.probe.x0, h = p.probe.y1 - p.probe.y0;
+            const Pt along{-p.out_dir.y, p.out_dir.x};
+            const double step_out = std::fabs(p.out_dir.x) * w + std::fabs(p.out_dir.y) * h;
+            std::vector<std::pair<double, Pt>> finer;
+            for (int k = -32; k <= 32; ++k)
+                for (int j = 0; j <= 24; ++j) {
+                    if (k % 2 == 0 && j % 2 == 0) continue;
+                    const double shift = k * p.step_along / 8.0, o = p.first + j * step_out / 8.0;
+                    if (std::hypot(shift, o) > 90.0 * s) continue;
+                    finer.push_back({std::hypot(o - p.first, shift), {p.source.x + o * p.out_dir.x + shift * along.x,
+                                                                      p.source.y + o * p.out_dir.y + shift * along.y}});
+                }
+            std::stable_sort(finer.begin(), finer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            p.places.insert(p.places.end(), finer.begin(), finer.end());
+            if (!memo[n].empty()) memo[n].resize(p.places.size() * SIZES, 0);
+        }
+        // What its places meet stays known; only its leaders and the sides
+        // it may take change.
+        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES | SIDED_KNOWN | SIDED));
         // The places it could take were the other values elsewhere, and
         // what a value there would be in the way of: the place, the leader
         // to its text and the leader the figure draws.  Where there are
@@ -969,7 +1186,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             }
         if (zones.empty()) {
             leaves_glyph[n] = false;
-            for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES));
+            for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES | SIDED_KNOWN | SIDED));
             continue;
         }
         has_room[n] = true;
@@ -1006,6 +1223,34 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             }
             settle(o, was_o);
         }
+        // Or the two placed again together (as for neighbours far off
+        // above), the value clear of the bands, the neighbour by its
+        // ordinate where it was by it.
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (done || o == n || chosen[o].reach == FAR_OFF || spent() || !in_way(o)) continue;
+            const Choice was_o = chosen[o];
+            unsettle(o);
+            std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
+            for (const Choice& a : options(n, 0.5 * std::max(1.0, s))) {
+                if (spent()) break;
+                if (on_fill(pending[n], a.centre, a.size)) continue;
+                settle(n, a);
+                for (const Choice& b : options(o)) {
+                    if (b.reach > was_o.reach) continue;
+                    const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                                        std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
+                    if (!best || cost < best->first) best = {cost, {a, b}};
+                }
+                unsettle(n);
+            }
+            if (best) {
+                settle(n, best->second.first);
+                settle(o, best->second.second);
+                done = true;
+            } else {
+                settle(o, was_o);
+            }
+        }
         if (done) continue;
         has_room[n] = had_room;
         settle(n, was);
@@ -1013,7 +1258,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;
-        out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), q.member->member,
+        // (The member whose side it stands on: another in line with it
+        // where its leader leaves a glyph to that side.)
+        const std::string* member = &q.member->member;
+        if (leaves_glyph[n] && chosen[n].reach != FAR_OFF) {
+            const Box b = place_text(q.drawn[chosen[n].size], chosen[n].centre, "mm").box;
+            const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
+            if (const std::string* side = side_of(n, chosen[n].centre, half)) member = side;
+        }
+        out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), *member,
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});

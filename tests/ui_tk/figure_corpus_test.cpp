@@ -1641,7 +1641,8 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
 }
 
 // A diagram value's leader crosses no support's glyph: it would read as
-// part of the support.  And a value the layout says stands over a band's
+// part of the support (from an ordinate's end inside the glyph it crosses
+// only its way out).  And a value the layout says stands over a band's
 // fill (the last resort, at a knee) is drawn over one, and one it says
 // stands clear of the fills is drawn clear of them.
 std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
@@ -1656,39 +1657,77 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
     for (const SceneSupport& sup : scene.supports) {
         const auto it = view.node.find(sup.node);
         if (it == view.node.end()) continue;
-        std::set<const Op*> told;
-        for (const std::size_t k : support_strokes(view.p(it->second), members, ops, s)) {
+        const Pt J = view.p(it->second);
+        // The glyph's strokes, each once (an outline drawn over its fill
+        // gives its edges twice).
+        std::vector<std::pair<Pt, Pt>> strokes;
+        const auto add = [&](Pt p, Pt q) {
+            if (std::none_of(strokes.begin(), strokes.end(), [&](const auto& e) {
+                    return (std::hypot(e.first.x - p.x, e.first.y - p.y) < 0.01 && std::hypot(e.second.x - q.x, e.second.y - q.y) < 0.01) ||
+                           (std::hypot(e.first.x - q.x, e.first.y - q.y) < 0.01 && std::hypot(e.second.x - p.x, e.second.y - p.y) < 0.01);
+                }))
+                strokes.push_back({p, q});
+        };
+        for (const std::size_t k : support_strokes(J, members, ops, s)) {
             const Op& op = ops[k];
-            std::vector<std::pair<Pt, Pt>> strokes;
             if (op.kind == "ellipse") {
                 const Box& b = op.box;
                 const Pt c[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
-                for (int e = 0; e < 4; ++e) strokes.push_back({c[e], c[(e + 1) % 4]});
+                for (int e = 0; e < 4; ++e) add(c[e], c[(e + 1) % 4]);
             } else {
-                for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) strokes.push_back({op.pts[p], op.pts[p + 1]});
-                if (op.kind == "polygon" && op.pts.size() > 2) strokes.push_back({op.pts.back(), op.pts.front()});
+                for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) add(op.pts[p], op.pts[p + 1]);
+                if (op.kind == "polygon" && op.pts.size() > 2) add(op.pts.back(), op.pts.front());
             }
-            for (const Leader& l : leaders) {
-                if (values.count(l.label->text) == 0 || told.count(l.label) != 0) continue;
-                // A leader from an ordinate's end inside the glyph (a small
-                // value at the support) leaves it by the joint: within twice
-                // the end's distance from the joint, the crossing is its way out.
-                Pt from = l.from;
-                const Pt J = view.p(it->second);
-                if (const double in = std::hypot(from.x - J.x, from.y - J.y); in < 12.0 * s) {
-                    const double r = 2.0 * in + 2.0 * s + 0.5;
-                    const double dx = l.to.x - from.x, dy = l.to.y - from.y, fx = from.x - J.x, fy = from.y - J.y;
-                    const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
-                    const double t = A > 0.0 ? (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A : 1.0;
-                    if (t >= 1.0) continue;
-                    from = {from.x + t * dx, from.y + t * dy};
-                }
-                if (std::any_of(strokes.begin(), strokes.end(),
-                                [&](const auto& e) { return lines_cross(from, l.to, e.first, e.second); })) {
-                    out << "  the leader of " << show(*l.label) << " crosses the support at " << sup.node << "\n";
-                    told.insert(l.label);
+        }
+        // Whether p lies inside the glyph's outline: a level line from it
+        // crosses the strokes an odd number of times to either side.
+        const auto inside = [&](Pt p) {
+            const double y = p.y + 0.013;
+            int left = 0, right = 0;
+            for (const auto& [c, d] : strokes)
+                if ((c.y > y) != (d.y > y)) ++(c.x + (y - c.y) / (d.y - c.y) * (d.x - c.x) < p.x ? left : right);
+            return left % 2 == 1 && right % 2 == 1;
+        };
+        for (const Leader& l : leaders) {
+            if (values.count(l.label->text) == 0) continue;
+            const double in = std::hypot(l.from.x - J.x, l.from.y - J.y);
+            std::vector<std::size_t> crossed;
+            for (std::size_t e = 0; e < strokes.size(); ++e)
+                if (lines_cross(l.from, l.to, strokes[e].first, strokes[e].second)) crossed.push_back(e);
+            if (crossed.empty()) continue;
+            // A leader from an ordinate's end inside the glyph (a small
+            // value at the support) leaves it by the joint: within twice
+            // the end's distance from the joint, the crossing is its way
+            // out.
+            if (in < 12.0 * s) {
+                const double r = 2.0 * in + 2.0 * s + 0.5;
+                const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y, fx = l.from.x - J.x, fy = l.from.y - J.y;
+                const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+                const double t = A > 0.0 ? (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A : 1.0;
+                if (t >= 1.0) continue;
+                const Pt from{l.from.x + t * dx, l.from.y + t * dy};
+                if (std::none_of(strokes.begin(), strokes.end(),
+                                 [&](const auto& e) { return lines_cross(from, l.to, e.first, e.second); }))
+                    continue;
+            }
+            // Or it leaves the outline its end lies inside across one edge,
+            // crossing no other stroke, and past that edge keeps a pixel
+            // (times s) clear of the strokes that do not meet it.
+            bool way_out = in < 12.0 * s && crossed.size() == 1 && inside(l.from);
+            if (way_out) {
+                const auto [e0, e1] = strokes[crossed[0]];
+                const auto meets_edge = [&](Pt u) {
+                    return std::hypot(u.x - e0.x, u.y - e0.y) < 0.01 || std::hypot(u.x - e1.x, u.y - e1.y) < 0.01;
+                };
+                for (std::size_t e = 0; e < strokes.size() && way_out; ++e) {
+                    const auto [c, d] = strokes[e];
+                    if (e == crossed[0] || meets_edge(c) || meets_edge(d)) continue;
+                    const double gap = std::min({to_segment(c, l.from, l.to), to_segment(d, l.from, l.to),
+                                                 to_segment(l.from, c, d), to_segment(l.to, c, d)});
+                    if (gap < 1.0 * s) way_out = false;
                 }
             }
+            if (!way_out) out << "  the leader of " << show(*l.label) << " crosses the support at " << sup.node << "\n";
         }
     }
     // The bands as drawn, and each value's white box (drawn just before
@@ -3505,17 +3544,14 @@ TEST(FigureCorpus, TheGableFramesRidgeMomentIsDrawn) {
 // Where a diagram draws any of its values, it draws its largest positive
 // and its largest negative value (each given once, at one of the places it
 // occurs): a student reads those first.  Every diagram figure of the
-// corpus, at the sizes the program draws it.  Not yet met by three
-// figures, named here: a beam's small overhang moment whose ordinate ends
-// inside the support's glyph between two joints' letters (no place on its
-// own member's side that a leader reaches), and the beam's end moment at
-// the far knee of the two hinged portals, whose ordinate runs down the
-// column.
+// corpus, at the sizes the program draws it: among them a beam's small
+// overhang moment whose ordinate ends inside the support's glyph between
+// two joints' letters (seed 6's beam 1, figure 4: on a leader out of the
+// glyph, on the span's side beyond the joint, or under the glyph) and the
+// beam's end moment at the far knee of the two hinged portals, whose
+// ordinate runs down the column (figure 12: beside the column, over the
+// column's band).
 TEST(FigureCorpus, EveryDiagramDrawsItsLargestValueOfEachSign) {
-    const std::set<std::pair<std::string, std::size_t>> not_yet{
-        {"generated beam 1 of seed 6 (4 spans, overhangs at both ends)", 4},
-        {"two-bay portal with a hinge", 12},
-        {"two-bay portal with a hinge, stepped base", 12}};
     std::ostringstream out;
     int checked = 0;
     for (const Case& c : the_corpus()) {
@@ -3525,7 +3561,7 @@ TEST(FigureCorpus, EveryDiagramDrawsItsLargestValueOfEachSign) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (c.figures != 0 && index >= c.figures) break;
             ++index;
-            if (!read_scene(f->scene.value()).diagram || not_yet.count({c.name, index}) != 0) continue;
+            if (!read_scene(f->scene.value()).diagram) continue;
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             for (const auto& [w, h, page] :
                  {std::tuple{620, 330, false}, std::tuple{880, 420, false}, std::tuple{block.w(), block.h(), true}}) {
