@@ -1095,7 +1095,22 @@ struct SolutionViewer::Conversion {
     bool done = false;
     std::exception_ptr error;
     std::vector<std::uint8_t> rgba;  // empty when given up
+
+    // The worker's answer, handed to the window thread's poll.
+    void finish(std::vector<std::uint8_t> pixels, std::exception_ptr failure) {
+        std::lock_guard lock(mutex);
+        rgba = std::move(pixels);
+        error = failure;
+        done = true;
+    }
 };
+
+void SolutionViewer::queue_conversion(std::shared_ptr<Conversion> job, std::function<void()> work) {
+    conversions_.push_back(std::move(job));
+    // No thread (the program is ending, or none can start): made here.
+    if (!sv::start_display_worker(work)) work();
+    if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
+}
 
 void SolutionViewer::start_conversion(int k) {
     const auto idx = static_cast<std::size_t>(k);
@@ -1120,15 +1135,9 @@ void SolutionViewer::start_conversion(int k) {
                 error = std::current_exception();
             }
         }
-        std::lock_guard lock(job->mutex);
-        job->rgba = std::move(rgba);
-        job->error = error;
-        job->done = true;
+        job->finish(std::move(rgba), error);
     };
-    conversions_.push_back(job);
-    // No thread (the program is ending, or none can start): made here.
-    if (!sv::start_display_worker(work)) work();
-    if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
+    queue_conversion(job, std::move(work));
 }
 
 bool SolutionViewer::converting(int k) const {
@@ -1563,15 +1572,9 @@ void SolutionViewer::start_highlight(int k, const pl::Region* region) {
                 error = std::current_exception();
             }
         }
-        std::lock_guard lock(job->mutex);
-        job->rgba = std::move(rgba);
-        job->error = error;
-        job->done = true;
+        job->finish(std::move(rgba), error);
     };
-    conversions_.push_back(job);
-    // No thread (the program is ending, or none can start): made here.
-    if (!sv::start_display_worker(work)) work();
-    if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
+    queue_conversion(job, std::move(work));
 }
 
 // ---------------------------------------------------------------------------
@@ -1885,10 +1888,7 @@ void SolutionViewer::start_quiz_conversion(int k) {
                 error = std::current_exception();
             }
         }
-        std::lock_guard lock(job->mutex);
-        job->rgba = std::move(rgba);
-        job->error = error;
-        job->done = true;
+        job->finish(std::move(rgba), error);
     };
     quiz_conversions_.push_back(job);
     if (!sv::start_display_worker(work)) work();

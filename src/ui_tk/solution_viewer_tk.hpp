@@ -404,6 +404,8 @@ private:
     // dropped.
     struct Conversion;
     void start_conversion(int k);
+    // Holds `job` for the poll and runs `work` on a display worker.
+    void queue_conversion(std::shared_ptr<Conversion> job, std::function<void()> work);
     void poll_conversions();
     // Whether page k is being converted for the sheets on show.
     bool converting(int k) const;
