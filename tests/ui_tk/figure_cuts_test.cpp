@@ -939,7 +939,7 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
                     << found;
         }
     }
-    EXPECT_GE(cuts, 5);
+    EXPECT_EQ(cuts, 6);
     EXPECT_EQ(out.str(), "");
 }
 
