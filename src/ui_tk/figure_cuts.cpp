@@ -14,8 +14,6 @@ namespace ui_tk::figure_render::pass {
 namespace k = solution::scene_keys;
 using namespace detail;
 
-namespace {
-
 // The zigzag across a member of direction `dir` at `c`.
 std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s) {
     const double tx = dir.x, ty = dir.y;
@@ -28,6 +26,8 @@ std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s) {
     }
     return pts;
 }
+
+namespace {
 
 // The internal forces of a cut at sh.point that keeps a segment, in their
 // first places: V just behind the face, M 24 px behind it (nearer where a
@@ -450,6 +450,27 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     const auto end_margin = [&](bool at_end, bool support) { return (!at_end ? 10.0 : support ? 18.0 : 6.0) * s / px; };
     const double lo_margin = end_margin(lo == 0.0, i_support);
     const double hi_margin = end_margin(hi == r.length, j_support);
+    // Where the zigzag comes onto a couple's arc (a stroke within the
+    // arc's reach, 24 px round its centre, meeting a mark), of the places
+    // that free as much, one where it does not, else the one farthest from
+    // the couples: there their arcs have the most room to turn or shrink
+    // off it.
+    const auto couple_room = [&](Pt c) {
+        double d = 1e300;
+        for (const Pt& o : couples) d = std::min(d, std::hypot(c.x - o.x, c.y - o.y));
+        return d;
+    };
+    const auto on_couple = [&](Pt c) {
+        if (couples.empty() || couple_room(c) > 24.0 * s + 18.0 * s) return false;
+        for (const auto& g : zigzag(c)) {
+            const bool near = std::any_of(couples.begin(), couples.end(), [&](Pt o) {
+                return seg_distance(o, g.first, g.second) < 24.0 * s;
+            });
+            if (near && !clear_of_marks(ps, {g}, {}, gap)) return true;
+        }
+        return false;
+    };
+    bool best_on = on_couple(best.point);
     // Nearest the region's middle first (where the scene puts the cut).
     for (int step = 1; step <= 40 && best_free < all; ++step)
         for (const double sign : {1.0, -1.0}) {
@@ -457,9 +478,12 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             if (t < lo + lo_margin || t > hi - hi_margin) continue;
             int free = 0;
             CutShape sh = shape_at(ps.view.p(at(ps.view, ps.scene, cut.member, t).point), free);
-            if (free > best_free) {
+            const bool on = best_on || free >= best_free ? on_couple(sh.point) : false;
+            if (free > best_free ||
+                (free == best_free && best_on && (!on || couple_room(sh.point) > couple_room(best.point) + 0.5))) {
                 best = sh;
                 best_free = free;
+                best_on = on;
                 if (free == all) break;
             }
         }
@@ -478,14 +502,21 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             const Cost cv = cost_of(v, arrows, z);
             return Cost{std::get<0>(cm) + std::get<0>(cv), std::get<1>(cm) + std::get<1>(cv), std::get<2>(cm) + std::get<2>(cv)};
         };
+        // (A zigzag over a couple's arc weighs first: the cut's place is
+        // read from it; then, over one, the room the couples have beside
+        // it.)
+        const auto zigzag_over = [&](const CutShape& sh) {
+            return !on_couple(sh.point) ? std::pair{0, 0.0} : std::pair{1, -std::min(couple_room(sh.point), 1e6)};
+        };
         int free = 0;
         const Pt first = ps.view.p(r.point);
         CutShape turned = shape_at(best.point, free, true);
         Cost least = drawn_cost(turned);
-        if (std::hypot(first.x - best.point.x, first.y - best.point.y) > 0.5 && least != Cost{0, 0, 0}) {
+        const auto over = zigzag_over(turned);
+        if (std::hypot(first.x - best.point.x, first.y - best.point.y) > 0.5 && (least != Cost{0, 0, 0} || over.first > 0)) {
             int at_first = 0;
             CutShape there = shape_at(first, at_first, true);
-            if (const Cost c = drawn_cost(there); c < least) turned = there;
+            if (const Cost c = drawn_cost(there); std::pair{zigzag_over(there), c} < std::pair{over, least}) turned = there;
         }
         best = turned;
     }

@@ -319,6 +319,15 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             }
         for (const auto& [p, q] : glyphs.segs) keep_near(p, q);
     }
+    // The section cuts, placed before the loads: a zigzag (and a shear's
+    // arrow) next to the couple, where the cut's region leaves no room
+    // beside the arc, turns or shrinks the arc rather than having it meet
+    // them.
+    for (const CutShape& sh : ps.cut_shapes) {
+        const std::vector<Pt> z = cut_zigzag(sh.point, sh.dir, s);
+        for (std::size_t kk = 0; kk + 1 < z.size(); ++kk) keep_near(z[kk], z[kk + 1]);
+        if (sh.keeps) keep_near(sh.v_tail, sh.v_tip);
+    }
     // The boxes the point loads' names take first, where they are near.
     std::vector<Box> names;
     const FontSpec font{12.0 * s, "serif", "regular"};

@@ -352,6 +352,9 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
 // where they cross), to keep an arc drawn on a Traced canvas off them
 // (figure_loads.cpp).
 std::vector<std::pair<Pt, Pt>> load_arrows_near(const Pass& ps, Pt c, double reach);
+// The zigzag of a section cut across a member of direction `dir` (y up)
+// at `c`.
+std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s);
 double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std::pair<Pt, Pt>>& b);
 
 // The bands of the force diagram as drawn, and whether a box meets one

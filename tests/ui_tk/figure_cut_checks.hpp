@@ -171,4 +171,95 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
     return out.str();
 }
 
+// The faults of a cut figure where other marks crowd the cut (empty where
+// there are none): the shear's arrow meeting a couple's arc or a
+// reaction's arrow or arc; the cut's zigzag meeting a couple's arc; and a
+// letter of the cut's forces ("V", "M", "N") nearer another force's symbol
+// (the other internal force's, a load's, a reaction's) than its own, where
+// it reads as that force's name (a letter on a leader from its own mark
+// reads as its own).
+inline std::string cut_crowding_faults(const std::vector<Op>& ops, double s) {
+    using namespace cut_checks;
+    const Palette pal;
+    std::ostringstream out;
+    const std::vector<Symbol> own = forces_in(ops, pal.unknown, s, 6.5);
+    const auto arc = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arc"; });
+    const auto shear = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arrow"; });
+    if (arc == own.end() || shear == own.end()) return "";
+    std::vector<Symbol> forces = forces_in(ops, pal.load, s, 7.5, "load's ");
+    for (Symbol& r : forces_in(ops, pal.react, s, 7.5, "reaction's ")) forces.push_back(std::move(r));
+    const auto meet = [](const Symbol& m, const Symbol& f) {
+        double nearest = 1e300;
+        for (const auto& [p, q] : m.segs)
+            for (std::size_t k = 0; k < f.segs.size(); ++k)
+                nearest = std::min(nearest, stroke_gap(p, q, f.segs[k].first, f.segs[k].second) - (k == 0 ? f.width / 2.0 : 0.0));
+        return nearest < m.width / 2.0 + 0.5;
+    };
+    for (const Symbol& f : forces)
+        if (f.what != "load's arrow" && meet(*shear, f))
+            out << "  the cut's shear arrow at " << where(shear->segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
+    // The zigzag: a polyline of seven points in the highlight colour.
+    for (const Op& z : ops) {
+        if (z.kind != "polyline" || z.color != pal.hil || z.pts.size() != 7) continue;
+        Symbol zig{"zigzag", {}, z.width};
+        for (std::size_t k = 0; k + 1 < z.pts.size(); ++k) zig.segs.push_back({z.pts[k], z.pts[k + 1]});
+        for (const Symbol& f : forces)
+            if (f.what == "load's arc" && meet(zig, f))
+                out << "  the cut's zigzag at " << where(zig.segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
+    }
+    // The letters: each nearer its own symbol than any other force's.  A
+    // leader is a line in the unknowns' colour with no head after it.
+    std::vector<Seg> leaders;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& l = ops[k];
+        if (l.kind != "line" || l.color != pal.unknown || l.pts.size() != 2) continue;
+        if (k + 1 < ops.size() && ops[k + 1].kind == "polygon" && ops[k + 1].fill) continue;
+        leaders.push_back({l.pts[0], l.pts[1]});
+    }
+    const auto box_gap = [](const Box& b, const Symbol& m) {
+        double best = 1e300;
+        for (const auto& [p, q] : m.segs) {
+            if (stroke_meets_box(p, q, b)) return 0.0;
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                best = std::min(best, to_segment(e, p, q));
+            for (const Pt& e : {p, q})
+                best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+        }
+        return best;
+    };
+    const auto on_symbol = [](Pt e, const Symbol& m) {
+        return std::any_of(m.segs.begin(), m.segs.end(), [&](const Seg& g) { return to_segment(e, g.first, g.second) < 1.5; });
+    };
+    std::vector<const Symbol*> all;
+    for (const Symbol& m : own) all.push_back(&m);
+    for (const Symbol& f : forces) all.push_back(&f);
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.color != pal.unknown || (t.text != "V" && t.text != "M" && t.text != "N")) continue;
+        const Symbol* mine = t.text == "M" ? &*arc : t.text == "V" ? &*shear : nullptr;
+        if (mine == nullptr) {
+            // (N: the unknowns' arrow along the member, the shear's across it.)
+            for (const Symbol& m : own)
+                if (&m != &*shear && m.what == "arrow") mine = &m;
+            if (mine == nullptr) continue;
+        }
+        const Box b{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
+        const Box near_box{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
+        const bool led = std::any_of(leaders.begin(), leaders.end(), [&](const Seg& l) {
+            return (on_symbol(l.first, *mine) && stroke_meets_box(l.second, l.second, near_box)) ||
+                   (on_symbol(l.second, *mine) && stroke_meets_box(l.first, l.first, near_box));
+        });
+        if (led) continue;
+        const double to_own = box_gap(b, *mine);
+        for (const Symbol* m : all) {
+            if (m == mine) continue;
+            const double to_other = box_gap(b, *m);
+            if (to_other <= to_own)
+                out << "  \"" << t.text << "\" at " << where({{{b.x0, b.y0}, {b.x1, b.y1}}}) << " stands "
+                    << std::lround(to_other) << " px from the " << (m->what.find("'s ") == std::string::npos ? "cut's " : "") << m->what << " at "
+                    << where(m->segs) << ", " << std::lround(to_own) << " px from its own\n";
+        }
+    }
+    return out.str();
+}
+
 }  // namespace figure_test

@@ -890,6 +890,59 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
     EXPECT_EQ(out.str(), "");
 }
 
+// A beam with a 2 m overhang D–A (5 kN down at the tip D), rollers at A
+// (2 m) and B (8 m) and a fixed end at C (14 m); a clockwise couple of
+// 15 kN·m at 4 m, 4 -> 10 kN/m over 5..8 m and 10 kN 60 degrees below the
+// horizontal at 11 m (EI = 20,000 kN·m²), solved by slope-deflection.
+// The region 4 <= x < 5 lies between the couple and the distributed load,
+// 1 m long: its cut stands where the zigzag, the shear's arrow and the
+// moment's arc keep off the couple's arc (at the region's middle, 0.5 m
+// from the couple, the arc's head touched the zigzag and the shear's
+// arrow started under the arc).  Every cut figure of it is checked as the
+// generated ones are, and as the beams above.
+ms::StructuralModel couple_between_rollers() {
+    const double c = std::cos(std::numbers::pi / 3.0), s = std::sin(std::numbers::pi / 3.0);
+    return ms::StructuralModel(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 2.0, 0.0), ms::Node(3, 8.0, 0.0), ms::Node(4, 14.0, 0.0)},
+        {test_support::beam_member(1, 1, 2), test_support::beam_member(2, 2, 3), test_support::beam_member(3, 3, 4)},
+        {ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 1, 0.0, -5.0, 0.0)},
+        {test_support::couple_load(1, 2, 2.0, -15.0), test_support::linear_load(2, 2, 3.0, 6.0, 4.0, 10.0),
+         test_support::point_load(3, 3, 3.0, 10.0, c, -s)});
+}
+
+TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
+    const ms::StructuralModel model = couple_between_rollers();
+    const sch::DocumentPtr doc = solved(model, "slope_deflection");
+    ASSERT_TRUE(doc);
+    std::ostringstream out;
+    int index = 0, cuts = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->kind != "cut") continue;
+        ++cuts;
+        const Scene scene = read_scene(f->scene.value());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 0.75}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+            const std::string found = figure_test::cut_force_faults(ops, s) + figure_test::cut_crowding_faults(ops, s) +
+                                      cut_faults(scene, ops, W, H, s);
+            if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0)
+                figure_test::write_figure_png(folder, "couple between rollers " + std::to_string(index) + " " +
+                                                          std::to_string(w) + " " + core::num::general(s, 3), *f, w, h, s);
+            if (!found.empty())
+                out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                    << core::num::general(s, 3) << ":\n"
+                    << found;
+        }
+    }
+    EXPECT_EQ(cuts, 6);
+    EXPECT_EQ(out.str(), "");
+}
+
 // Beams whose point loads stand at and near the places their worked
 // solutions cut, as a seeded generator makes them (two forces a short way
 // apart, upright or leaning either way, one by a support, one at an
