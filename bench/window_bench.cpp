@@ -580,7 +580,9 @@ void save_project(benchmark::State& state) {
 // condition it waits for met).  Besides the wall time, each row counts the
 // longest single event the interface thread ran meanwhile (`max_event_ms`),
 // the figure that says whether the window stayed responsive while a
-// worker did the long part.
+// worker did the long part.  Beside each such counter, `max_event_cpu_ms`
+// is the longest processor time the interface thread spent in one of those
+// events, the figure to read on a loaded machine.
 
 // The host rebuilds the document in another audience mode as the main
 // window does (on the viewer's worker).
@@ -620,6 +622,37 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 // Runs events until `done` holds and nothing has been waiting for `quiet`
 // (timers due later stay), at most `limit`; the longest event is kept in
 // `longest` (ms).  False when the limit came first.
+// The interface thread's processor time, ms (the load of the other
+// threads on the machine leaves it unchanged).
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Beside each tally of the longest event (a `longest` variable), the
+// longest processor time of one of its events, kept by the variable's
+// address; a tally still at zero starts afresh.  `max_event_cpu_ms` reads
+// and drops it.
+std::map<const double*, double>& event_cpu_slots() {
+    static std::map<const double*, double> slots;
+    return slots;
+}
+void note_event(double& longest, double wall_ms, double cpu_ms) {
+    double& slot = event_cpu_slots()[&longest];
+    if (longest == 0.0) slot = 0.0;
+    slot = std::max(slot, cpu_ms);
+    longest = std::max(longest, wall_ms);
+}
+double max_event_cpu_ms(const double& longest) {
+    auto& slots = event_cpu_slots();
+    const auto it = slots.find(&longest);
+    if (it == slots.end()) return 0.0;
+    const double v = it->second;
+    slots.erase(it);
+    return v;
+}
+
 bool settle_until(const std::function<bool()>& done, double& longest, double quiet_ms = 30.0,
                   double limit_ms = 120000.0) {
     tk::Interp& tk = window().interp;
@@ -627,8 +660,9 @@ bool settle_until(const std::function<bool()>& done, double& longest, double qui
     auto last_event = Clock::now();
     while (ms_since(start) < limit_ms) {
         const auto t = Clock::now();
+        const double c = thread_cpu_ms();
         if (tk.do_one_event(false)) {
-            longest = std::max(longest, ms_since(t));
+            note_event(longest, ms_since(t), thread_cpu_ms() - c);
             last_event = Clock::now();
             continue;
         }
@@ -642,8 +676,9 @@ bool settle_until(const std::function<bool()>& done, double& longest, double qui
 void timed_viewer_step(benchmark::State& state, const std::function<void()>& step, const std::function<bool()>& done,
                        double& longest) {
     const auto t = Clock::now();
+    const double c = thread_cpu_ms();
     timed_step(step);
-    longest = std::max(longest, ms_since(t));
+    note_event(longest, ms_since(t), thread_cpu_ms() - c);
     if (!settle_until(done, longest)) state.SkipWithError("the window did not settle");
 }
 
@@ -671,13 +706,15 @@ void tab_switches(benchmark::State& state, bool all) {
     std::size_t switches = 0;
     for (auto _ : state) {
         const auto t = Clock::now();
+        const double c = thread_cpu_ms();
         timed_step([&] { w.app->select_ribbon_page(pages[next]); });
-        longest = std::max(longest, ms_since(t));
+        note_event(longest, ms_since(t), thread_cpu_ms() - c);
         if (!settle_until(settled, longest)) state.SkipWithError("the window did not settle");
         next = (next + 1) % pages.size();
         ++switches;
     }
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["redraws"] =
         switches ? double(draw::full_redraw_count(*w.app) - redraws) / double(switches) : 0.0;
     w.app->select_ribbon_page("Geometry");
@@ -741,6 +778,7 @@ void viewer_open(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["pages"] = double(pages);
 }
 
@@ -790,9 +828,19 @@ void viewer_tab(benchmark::State& state, Tab t) {
         double ignored = 0.0;
         OpenViewer o = open_viewer(state, ignored);
         ui_tk::SolutionViewer& v = *o.viewer;
+        // A step that did not settle ends the row with its error (the
+        // timer is not to be touched after one).
+        if (state.error_occurred()) {
+            close_viewer(o);
+            break;
+        }
         state.ResumeTiming();
         timed_viewer_step(state, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
                           [&] { return tab_settled(v, t); }, longest);
+        if (state.error_occurred()) {
+            close_viewer(o);
+            break;
+        }
         state.PauseTiming();
         viewer_shot(state, std::string("tab_") + tab_name(t));
         for (int k = 0; k < 3; ++k) {
@@ -809,8 +857,10 @@ void viewer_tab(benchmark::State& state, Tab t) {
     }
     std::sort(again.begin(), again.end());
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["again_ms"] = again.empty() ? 0.0 : again[again.size() / 2];
     state.counters["again_max_event_ms"] = longest_again;
+    state.counters["again_max_event_cpu_ms"] = max_event_cpu_ms(longest_again);
 }
 
 // The Diagrams tab shown the first time on a viewer left to settle first
@@ -845,6 +895,7 @@ void viewer_diagrams_first_show(benchmark::State& state) {
     }
     std::sort(shows.begin(), shows.end());
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["first_show_ms"] = shows.empty() ? 0.0 : shows[shows.size() / 2];
     state.counters["views"] = double(views);
 }
@@ -889,6 +940,7 @@ void viewer_mode(benchmark::State& state) {
         settle_until([&] { return viewer_ready(v); }, ignored);
     }
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
 }
 
 // Whether every sheet in view shows its page (none says "Laying out…").
@@ -903,8 +955,6 @@ bool view_shown(const ui_tk::SolutionViewer& v) {
             if (tag == "pending") return false;
     return true;
 }
-
-double thread_cpu_ms();
 
 // The first equation that lights elements of a figure on its page, from
 // page `from` on: its page and its centre in canvas pixels.
@@ -967,6 +1017,7 @@ void viewer_pages(benchmark::State& state, PageStep what) {
     std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
     state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["contents_entries"] = entries;
 }
 
@@ -1108,6 +1159,7 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
     tk.call({v.book, "select", v.detail});
     settle_until([] { return true; }, ignored);
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["member_pages"] = pages;
     state.counters["member_choices"] = double(keys.size());
 }
@@ -1158,6 +1210,7 @@ void viewer_diagrams_export_png(benchmark::State& state) {
     tk.call({v.book, "select", v.detail});
     settle_until([] { return true; }, ignored);
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["png_bytes"] = double(bytes);
 }
 
@@ -1198,6 +1251,7 @@ void viewer_interactive(benchmark::State& state, InteractiveStep what) {
     tk.call({v.book, "select", v.detail});
     settle_until([] { return true; }, ignored);
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["members"] = double(members.size());
 }
 
@@ -1227,6 +1281,7 @@ void viewer_animation(benchmark::State& state) {
     tk.call({v.book, "select", v.detail});
     settle_until([] { return true; }, ignored);
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
 }
 
 // The parts of the Practice tab's first show, each timed alone (medians,
@@ -1289,16 +1344,10 @@ void viewer_practice_parts(benchmark::State& state) {
     state.counters["figure_ms"] = median(figure);
     state.counters["tab_ms"] = median(tab);
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["next_ms"] = median(next);
     state.counters["next_max_event_ms"] = longest_next;
-}
-
-// The interface thread's processor time, ms (the load of the other
-// threads on the machine leaves it unchanged).
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    state.counters["next_max_event_cpu_ms"] = max_event_cpu_ms(longest_next);
 }
 
 // The steps of the Practice tab, each timed until the window has settled
@@ -1446,6 +1495,7 @@ void viewer_practice(benchmark::State& state, PracticeStep what) {
     }
     std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
     state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
     state.counters["questions"] = double(questions);
     state.counters["rows_made"] = double(rows);
@@ -1478,6 +1528,7 @@ void viewer_close(benchmark::State& state) {
     std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
     state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+    state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
 }
 
 void viewer_sizes(benchmark::internal::Benchmark* b) {
