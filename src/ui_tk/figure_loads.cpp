@@ -86,15 +86,16 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
 
 // The places for a distributed load's label: of its usual ones (over
 // its middle), those whose middle stands nearer its own outline than any
-// other load's, then further ones, nearest its outline first, for where the ones over its middle are taken (a label wider than the
-// room the arrows leave over it, a lateral load on a column with its text
-// across the arrows, a short load by another one): the label's box a gap
-// off a point of its outline (its ends, its middle, its quarter points)
-// beyond the outline, or beyond its ends along the member, or round the
-// corners there; only where the box keeps off every load's outline and
-// arrows, stands nearer its own outline than any other load's (a label
-// nearer another load would be read as that one's) and leaves the room
-// round each support to its reactions' values.
+// other load's; then further ones, nearest its outline first, for where
+// those are taken (a label wider than the room the arrows leave over it,
+// a lateral load on a column with its text across the arrows, a short
+// load by another one): the label's box a gap off a point of its outline
+// (its ends, its middle, its quarter points) beyond the outline, or
+// beyond its ends along the member, or round the corners there; only
+// where the box keeps off every load's outline and arrows, stands nearer
+// its own outline than any other load's (a label nearer another load
+// would be read as that one's) and leaves the room round each support to
+// its reactions' values.
 std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
                                const std::vector<Pt>& usual) {
     const double s = ps.s;
