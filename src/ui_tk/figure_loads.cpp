@@ -84,6 +84,119 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     return out;
 }
 
+// The places for a distributed load's label: of its usual ones (over
+// its middle), those whose middle stands nearer its own outline than any
+// other load's; then further ones, nearest its outline first, for where
+// those are taken (a label wider than the room the arrows leave over it,
+// a lateral load on a column with its text across the arrows, a short
+// load by another one): the label's box a gap off a point of its outline
+// (its ends, its middle, its quarter points) beyond the outline, or
+// beyond its ends along the member, or round the corners there; only
+// where the box keeps off every load's outline and arrows, stands nearer
+// its own outline than any other load's (a label nearer another load
+// would be read as that one's) and leaves the room round each support to
+// its reactions' values.
+std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
+                               const std::vector<Pt>& usual) {
+    const double s = ps.s;
+    const FontSpec font{12.0 * s, "serif", "regular"};
+    const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
+    const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+    std::vector<std::pair<Pt, Pt>> mine, others;
+    for (std::size_t q = 0; q + 1 < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.tops[q + 1]);
+    for (std::size_t q = 0; q < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.bases[q]);
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (&o == &ld || o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx ||
+            !o.dy)
+            continue;
+        const Spread sp = spread_of(ps, o);
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) others.emplace_back(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * s) others.emplace_back(sp.tops[q], sp.bases[q]);
+    }
+    for (const auto& f : ps.forces) others.push_back(f);
+    const auto to_box = [](const Box& b, Pt p, Pt q) {
+        if (seg_hits_box(p, q, b)) return 0.0;
+        double best = 1e300;
+        for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+            best = std::min(best, seg_distance(e, p, q));
+        for (const Pt& e : {p, q})
+            best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+        return best;
+    };
+    const std::size_t n = own.tops.size();
+    if (n < 2) return usual;
+    // (Its middle, too, nearer its own outline than any other's: a box
+    // over the place two loads meet stands as near both.)
+    const auto middle_nearer_own = [&](Pt c) {
+        const Box b{c.x, c.y, c.x, c.y};
+        double near_own = 1e300, near_other = 1e300;
+        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        for (const auto& [a, e] : others) near_other = std::min(near_other, to_box(b, a, e));
+        return near_own + 2.0 * s < near_other;
+    };
+    const Pt first = own.tops.front(), last = own.tops.back();
+    const double run = std::hypot(last.x - first.x, last.y - first.y);
+    if (run <= 0.0) return usual;
+    const Pt along{(last.x - first.x) / run, (last.y - first.y) / run};
+    // Away from the member: from the arrows' heads to their tails.
+    Pt away{own.tops[n / 2].x - own.bases[n / 2].x, own.tops[n / 2].y - own.bases[n / 2].y};
+    if (const double a = std::hypot(away.x, away.y); a > 0.0) away = {away.x / a, away.y / a};
+    else away = {-along.y, along.x};
+    std::vector<std::pair<Pt, Pt>> anchors;  // a point of the outline and the way out from it
+    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) {
+        const std::size_t q = static_cast<std::size_t>(std::lround(t * static_cast<double>(n - 1)));
+        anchors.emplace_back(own.tops[q], away);
+    }
+    for (const Pt& u : {-1.0 * along, along}) {
+        const Pt end = u.x * along.x + u.y * along.y < 0.0 ? first : last;
+        const Pt base = u.x * along.x + u.y * along.y < 0.0 ? own.bases.front() : own.bases.back();
+        anchors.emplace_back(end, u);
+        anchors.emplace_back(Pt{(end.x + base.x) / 2.0, (end.y + base.y) / 2.0}, u);
+        const Pt corner{u.x + away.x, u.y + away.y};
+        const double c = std::hypot(corner.x, corner.y);
+        anchors.emplace_back(end, Pt{corner.x / c, corner.y / c});
+    }
+    struct Place {
+        double own;
+        Pt c;
+    };
+    std::vector<Place> found;
+    for (const double gap : {6.0 * s, 14.0 * s, 26.0 * s})
+        for (const auto& [p, u] : anchors) {
+            // The box's centre a gap off `p` the way `u` goes: its near
+            // side (or corner) the gap from it.
+            const double reach = hw * std::fabs(u.x) + hh * std::fabs(u.y);
+            const Pt c = p + (gap + reach) * u;
+            const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+            double near_own = 1e300, near_other = 1e300;
+            for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+            for (const auto& [a, e] : others) near_other = std::min(near_other, to_box(b, a, e));
+            if (near_own < 3.0 * s || near_other < 3.0 * s || near_own > 40.0 * s || near_own + 2.0 * s > near_other) continue;
+            if (!middle_nearer_own(c)) continue;
+            // Nor by a support, where its reactions' values go.
+            if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
+                    if (ps.view.node.count(sup.node) == 0) return false;
+                    const Pt J = ps.view.p(ps.view.at_node(sup.node));
+                    return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
+                           36.0 * s;
+                }))
+                continue;
+            found.push_back({near_own, c});
+        }
+    // Nearest first (to half a pixel), else in the order above.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Place& a, const Place& b) { return std::floor(2.0 * a.own) < std::floor(2.0 * b.own); });
+    // (The label is placed by its middle: its box's centre may stand off
+    // that a little.)
+    const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
+    std::vector<Pt> out;
+    for (const Pt& c : usual)
+        if (middle_nearer_own(c)) out.push_back(c);
+    for (const Place& f : found) out.push_back(f.c - centre);
+    return out.empty() ? usual : out;
+}
+
 }  // namespace
 
 void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near) {
@@ -792,8 +905,13 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const Pt mid = tops[static_cast<std::size_t>(n / 2)];
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
         for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
-        load_label(ps.ctx, ps.d, {mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s}, label(), 12.0 * s,
-                   color, "mm", around);
+        const Pt first{mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s};
+        std::vector<Pt> usual{first};
+        for (const Pt& o : around) usual.push_back(first + o);
+        const std::vector<Pt> places = beside_outline(ps, ld, spread, label(), usual);
+        std::vector<Pt> then;
+        for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
+        load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then);
     }
 }
 

@@ -667,12 +667,15 @@ void reaction_layer(Pass& ps) {
     // from the label's box, as all of them stand by the one joint.  Nor
     // does it stand within 6 px of another value of its support, where the
     // two read as one stack (the moment's over the vertical force's).
+    // Nor within 6 px of another support's value, nor stacked under or
+    // over it less than a line apart ("Cy" right under "Bx", between their
+    // arrows): the two read as one support's.
     const auto misread = [&](const Drawn& own, const Box& b) {
-        for (const auto& [node, o] : joint_values)
-            if (node == own.r->node &&
-                std::hypot(std::max({o.x0 - b.x1, 0.0, b.x0 - o.x1}), std::max({o.y0 - b.y1, 0.0, b.y0 - o.y1})) <
-                    6.0 * s)
-                return true;
+        for (const auto& [node, o] : joint_values) {
+            const double gap_x = std::max(o.x0 - b.x1, b.x0 - o.x1), gap_y = std::max(o.y0 - b.y1, b.y0 - o.y1);
+            if (std::hypot(std::max(gap_x, 0.0), std::max(gap_y, 0.0)) < 6.0 * s) return true;
+            if (node != own.r->node && gap_x < 0.0 && gap_y < o.y1 - o.y0) return true;
+        }
         if (nearer_another(drawn, own, b, s)) return true;
         // Nor nearer a load's arrow than its own symbol, where it reads as
         // that load's name.

@@ -104,6 +104,22 @@ ms::StructuralModel cantilever_pushed_along(double toward) {
                                {point_load(1, 1, 3.0, 10.0, toward * std::cos(PI / 6.0), -std::sin(PI / 6.0))});
 }
 
+// A portal of two bays: fixed A (0, 0), B (0, 4), C (6, 4), D (12, 4), a pin
+// at F (6, -1) under C, fixed G (12, 0); a 20 kN·m counter-clockwise couple
+// 2 m into BC, 30 kN down at C and 10 kN to the right at B.  The pinned
+// foot stands a metre lower than the fixed ones, so its values and the
+// fixed feet's come near one another.
+ms::StructuralModel two_bay_portal() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 12, 4),
+                                ms::Node(5, 6, -1), ms::Node(6, 12, 0)},
+                               {test_support::beam_member(1, 1, 2), test_support::beam_member(2, 5, 3),
+                                test_support::beam_member(3, 6, 4), test_support::beam_member(4, 2, 3),
+                                test_support::beam_member(5, 3, 4)},
+                               {ms::Support(1, "fixed"), ms::Support(5, "pin"), ms::Support(6, "fixed")},
+                               {ms::NodalLoad(1, 3, 0.0, -30.0, 0.0), ms::NodalLoad(2, 2, 10.0, 0.0, 0.0)},
+                               {test_support::couple_load(1, 4, 2.0, 20.0)});
+}
+
 // --- solving and drawing ----------------------------------------------------------
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
@@ -463,6 +479,7 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
         {"Pratt truss", test_support::pratt_truss(), "method_of_joints"},
         {"cantilever loaded by its root", cantilever_loaded_by_its_root(), "classical_equilibrium"},
         {"cantilever pushed toward its root", cantilever_pushed_along(-1.0), "classical_equilibrium"},
+        {"two-bay portal with a lower pinned foot", two_bay_portal(), "slope_deflection"},
     };
     for (const auto& c : cases) {
         const sch::DocumentPtr doc = solved(c.model, c.method);
@@ -512,6 +529,31 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
                             if (t.kind == "text" && t.text == *o.label && figure_test::gap(b, t.box) < 6.0 * d.s - 1e-9)
                                 out << "  \"" << *r.label << "\" stands " << figure_test::gap(b, t.box) << " px off \""
                                     << *o.label << "\"\n";
+                    }
+                    // Its middle nearer its own arrow or arc than any other
+                    // support's arrow, and a clear gap off the values of the
+                    // other supports: else it reads as theirs.
+                    const Pt middle{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                    const Box at_mid{middle.x, middle.y, middle.x, middle.y};
+                    const double to_own = own_arrow != nullptr ? own_arrow->mark.to(at_mid)
+                                                               : static_cast<const Arc*>(own)->mark.to(at_mid);
+                    for (const Arrow& a : arrows)
+                        if (&a != own && support_near(d, a.tail, a.tip) != r.node && a.mark.to(at_mid) < to_own)
+                            out << "  \"" << *r.label << "\" stands nearer the arrow at " << support_near(d, a.tail, a.tip)
+                                << " (" << a.mark.to(at_mid) << " px) than its own (" << to_own << " px)\n";
+                    for (const SceneReaction& o : d.scene.reactions) {
+                        if (o.node == r.node || !o.label) continue;
+                        for (const Op& t : d.ops)
+                            if (t.kind == "text" && t.text == *o.label) {
+                                if (figure_test::gap(b, t.box) < 6.0 * d.s - 1e-9)
+                                    out << "  \"" << *r.label << "\" stands " << figure_test::gap(b, t.box) << " px off \""
+                                        << *o.label << "\" of another support\n";
+                                // (Nor stacked under or over it, less than a line apart.)
+                                else if (std::min(b.x1, t.box.x1) > std::max(b.x0, t.box.x0) &&
+                                         figure_test::gap(b, t.box) < t.box.y1 - t.box.y0)
+                                    out << "  \"" << *r.label << "\" is stacked " << figure_test::gap(b, t.box)
+                                        << " px off \"" << *o.label << "\" of another support\n";
+                            }
                     }
                     for (const Arrow& a : arrows)
                         if (&a != own && a.mark.to(b) < 6.0 * d.s - 1e-9)

@@ -1,0 +1,220 @@
+// The labels of the distributed loads as each figure of a worked solution
+// draws them, checked by geometry on a recording canvas with the real
+// fonts, at the size of the figure's block on a page at the PDF's scale and
+// at the Diagrams tab's size: a load's value is written on every figure
+// that draws the load, beside its own outline (nearer it than any other
+// load's), over no arrow, line or other label.
+//
+// QV_LOAD_LABELS_PNG=<folder> writes the figures checked, at the PDF's
+// scale, to be looked at.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::FontRecordingCanvas;
+using figure_test::Op;
+using figure_test::to_segment;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+using test_support::beam_member;
+using test_support::kA;
+using test_support::kE;
+using test_support::kI;
+using test_support::linear_load;
+
+const Palette colours;
+
+// A Gerber beam: fixed A (0), roller B (6), a hinge at 8 m (end j of BC),
+// joint J (10), roller C (12); 12 kN at 30 degrees below +x at 3 m;
+// 4 -> 10 kN/m from 7 to 9 m, given as 4 -> 7 kN/m over the last metre of
+// the second member and 7 -> 10 kN/m over the first of the third; a
+// 10 kN.m couple at J.
+ms::StructuralModel gerber_beam() {
+    const double c = std::cos(std::numbers::pi / 6.0), s = std::sin(std::numbers::pi / 6.0);
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0), ms::Node(4, 10, 0), ms::Node(5, 12, 0)},
+        {beam_member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true, kE, kA, kI), beam_member(3, 3, 4),
+         beam_member(4, 4, 5)},
+        {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(5, "roller")},
+        {ms::NodalLoad(1, 4, 0.0, 0.0, 10.0)},
+        {test_support::point_load(1, 1, 3.0, 12.0, c, -s), linear_load(2, 2, 1.0, 2.0, 4.0, 7.0),
+         linear_load(3, 3, 0.0, 1.0, 7.0, 10.0)});
+}
+
+// A gable frame: pins A (0, 0) and E (12, 2), eaves B (0, 5) and D (12, 5),
+// the ridge C (6, 7) hinged; 3 kN/m along +x over the whole of the column
+// AB, 8 kN/m down on the rafter CD.
+ms::StructuralModel gable_frame() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 5), ms::Node(3, 6, 7), ms::Node(4, 12, 5), ms::Node(5, 12, 2)},
+        {beam_member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true, kE, kA, kI), beam_member(3, 3, 4),
+         beam_member(4, 4, 5)},
+        {ms::Support(1, "pin"), ms::Support(5, "pin")}, {},
+        {linear_load(1, 1, 0.0, 5.0, 3.0, 3.0, 1.0, 0.0), test_support::udl(2, 3, std::sqrt(40.0), 8.0)});
+}
+
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, const std::string& deflection) {
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
+    if (!run->ok) return nullptr;
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+struct Drawing {
+    std::vector<Op> ops;
+    Scene scene;
+    View view;
+    double s;
+    std::string where;
+};
+
+// A figure at its page block's size at the PDF's scale 2, and at the
+// Diagrams tab's 620 x 330 at scale 1.
+std::vector<Drawing> drawings(const sch::Figure& f, const std::string& prefix) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    std::vector<Drawing> out;
+    for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        if (const char* dump = std::getenv("QV_LOAD_LABELS_PNG"); dump != nullptr && *dump != 0 && s == 2.0)
+            figure_test::write_figure_png(dump, prefix + f.caption.substr(0, 48), f, w, h, s);
+        const Scene scene = read_scene(f.scene.value());
+        const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+        std::ostringstream where;
+        where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str()});
+    }
+    return out;
+}
+
+double box_to_segment(const Box& b, Pt p, Pt q) {
+    if (dt::seg_hits_box(p, q, b)) return 0.0;
+    double best = std::min(figure_test::distance(b, p), figure_test::distance(b, q));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, to_segment(c, p, q));
+    return best;
+}
+
+// A distributed load's outline as drawn in the load colour: the polyline
+// over its arrows' tails, and its arrows' shafts that start on it.
+struct Outline {
+    std::vector<std::pair<Pt, Pt>> segs;
+    double to(const Box& b) const {
+        double best = 1e300;
+        for (const auto& [p, q] : segs) best = std::min(best, box_to_segment(b, p, q));
+        return best;
+    }
+};
+
+std::vector<Outline> outlines_in(const std::vector<Op>& ops, Rgb color) {
+    std::vector<Outline> out;
+    for (const Op& o : ops) {
+        if (o.kind != "polyline" || o.color != color || o.pts.size() < 5) continue;
+        Outline ol;
+        for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) ol.segs.push_back({o.pts[k], o.pts[k + 1]});
+        for (const Op& a : ops)
+            if (a.kind == "line" && a.color == color)
+                for (const Pt& top : o.pts)
+                    if (std::hypot(a.pts[0].x - top.x, a.pts[0].y - top.y) < 0.01) ol.segs.push_back({a.pts[0], a.pts[1]});
+        out.push_back(ol);
+    }
+    return out;
+}
+
+// The gable's lateral load on its column and the Gerber beam's second
+// piece of load (which begins where the first ends, at the hinge): on
+// every figure that draws them (no dimension chain beside the column on
+// most, and room above the beam), each value is written, nearer its own
+// outline than the other load's, clear of every load line and arrow and
+// of the other labels.
+TEST(LoadLabels, ADistributedLoadsValueStandsBesideItsOwnOutline) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        const char* deflection;
+    } cases[] = {
+        {"gable frame", gable_frame(), "classical_equilibrium", "unit_load"},
+        {"gable frame by stiffness", gable_frame(), "direct_stiffness", "castigliano_deflection"},
+        {"Gerber beam", gerber_beam(), "force_method", "double_integration"},
+        {"Gerber beam by slope-deflection", gerber_beam(), "slope_deflection", "unit_load"},
+    };
+    for (const auto& c : cases) {
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.deflection);
+        ASSERT_TRUE(doc) << c.name;
+        int checked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f, std::string(c.name) + " ")) {
+                const std::vector<Outline> outlines = outlines_in(d.ops, colours.load);
+                std::ostringstream out;
+                for (const SceneLoad& ld : d.scene.loads) {
+                    if (!ld.label || ld.type == "point" || ld.type == "moment" || ld.dashed) continue;
+                    // Only the two loads named above.
+                    if (ld.label->find("3.00 kN/m") == std::string::npos && ld.label->find("7.00 → 10.00") == std::string::npos)
+                        continue;
+                    if (outlines.size() < 2) continue;
+                    ++checked;
+                    // Its own outline: the one nearest the middle of its span
+                    // on its member (lifted over another load, still nearer
+                    // than any other).
+                    const Pt mid = d.view.p(dt::at(d.view, d.scene, *ld.member, (*ld.a + *ld.b) / 2.0).point);
+                    std::vector<double> to, to_mid;
+                    for (const Outline& ol : outlines) to_mid.push_back(ol.to(Box{mid.x, mid.y, mid.x, mid.y}));
+                    const auto own = std::min_element(to_mid.begin(), to_mid.end()) - to_mid.begin();
+                    // Its text on the figure, not the legend's copy: the one
+                    // nearest its outline.
+                    const Op* text = nullptr;
+                    for (const Op& o : d.ops)
+                        if (o.kind == "text" && o.text == *ld.label &&
+                            (text == nullptr || outlines[static_cast<std::size_t>(own)].to(o.box) <
+                                                    outlines[static_cast<std::size_t>(own)].to(text->box)))
+                            text = &o;
+                    if (text == nullptr || outlines[static_cast<std::size_t>(own)].to(text->box) > 40.0 * d.s) {
+                        out << "  \"" << *ld.label << "\" is left out\n";
+                        continue;
+                    }
+                    const Box& b = text->box;
+                    // Its middle nearer its own outline than any other's (a box
+                    // over the two ends where they meet stands as near both).
+                    const Pt c_b{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                    to.clear();
+                    for (const Outline& ol : outlines) to.push_back(ol.to(Box{c_b.x, c_b.y, c_b.x, c_b.y}));
+                    for (std::size_t k = 0; k < to.size(); ++k)
+                        if (static_cast<std::ptrdiff_t>(k) != own && to[k] < to[static_cast<std::size_t>(own)] + 2.0 * d.s)
+                            out << "  \"" << *ld.label << "\" stands as near another load (" << to[k] << " px) as its own (" << to[static_cast<std::size_t>(own)] << " px)\n";
+                    for (const Outline& ol : outlines)
+                        if (ol.to(b) < 0.5) out << "  \"" << *ld.label << "\" is written over a load's arrows\n";
+                    for (const Op& o : d.ops)
+                        if (o.kind == "text" && &o != text && figure_test::gap(o.box, b) < 0.5)
+                            out << "  \"" << *ld.label << "\" runs onto \"" << o.text << "\"\n";
+                }
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GT(checked, 0) << c.name;
+    }
+}
+
+}  // namespace
