@@ -423,14 +423,15 @@ struct Room {
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
     std::unordered_map<std::int64_t, Box> own_extent;  // the box round each load's marks
 
-    void add_load_mark(const Segment& s, std::int64_t owner) {
-        own_marks[owner].push_back(static_cast<std::uint32_t>(load_marks.size()));
+    // Adds the mark to `pending`, which becomes load_marks once all are in.
+    void add_load_mark(const Segment& s, std::int64_t owner, std::vector<pl::Seg>& pending) {
+        own_marks[owner].push_back(static_cast<std::uint32_t>(pending.size()));
         const Box b{std::min(s[0], s[2]), std::min(s[1], s[3]), std::max(s[0], s[2]), std::max(s[1], s[3])};
         const auto [it, fresh] = own_extent.try_emplace(owner, b);
         if (!fresh)
             it->second = {std::min(it->second[0], b[0]), std::min(it->second[1], b[1]), std::max(it->second[2], b[2]),
                           std::max(it->second[3], b[3])};
-        load_marks.push_back({{s[0], s[1]}, {s[2], s[3]}});
+        pending.push_back({{s[0], s[1]}, {s[2], s[3]}});
         mark_owner.push_back(owner);
     }
     static Segment seg(const pl::Seg& s) { return {s.first.x, s.first.y, s.second.x, s.second.y}; }
@@ -967,15 +968,18 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (dg) {
             // Each member as its band's two edges, as render draws it.
             const double half = std::max(0.2, std::min(2.0, 0.6 * view.zoom));
+            std::vector<pl::Seg> edges;
+            edges.reserve(3 * dg->members.size());
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
                 const double ax = double(a[0]), ay = double(a[1]), bx = double(b[0]), by = double(b[1]);
                 const double L = std::hypot(bx - ax, by - ay);
                 const double nx = L > 0.0 ? -(by - ay) / L * half : 0.0, ny = L > 0.0 ? (bx - ax) / L * half : 0.0;
-                room.segments.push_back({{ax, ay}, {bx, by}});
-                room.segments.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
-                room.segments.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
+                edges.push_back({{ax, ay}, {bx, by}});
+                edges.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
+                edges.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
             }
+            room.segments = edges;  // entered at once
         }
     } catch (const std::exception&) {
         room.segments.clear();
@@ -1005,11 +1009,13 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     // The loads' marks with their loads where each has one, else as marks
     // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
+    std::vector<pl::Seg> owned_marks;
     for (std::size_t k = 0; k < marks.marks.size(); ++k) {
         const auto& [ax, ay, bx, by] = marks.marks[k];
-        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k]);
+        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
         else room.segments.push_back({{ax, ay}, {bx, by}});
     }
+    room.load_marks = owned_marks;  // entered at once
     settle_joint_names(canvas, dg, view, room, glyphs);
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());

@@ -125,6 +125,107 @@ void Indexed<T>::push_back(const T& item) {
     }
 }
 
+namespace {
+// A store entered at once counts its entries in a dense array over the
+// cells its items span; past this many cells it is entered item by item.
+constexpr std::int64_t DENSE_CELLS = std::int64_t{1} << 20;
+}  // namespace
+
+template <class T>
+void Indexed<T>::enter_all() {
+    if (items_.empty()) return;
+    struct Entry {
+        std::uint32_t cell;  // in the dense range, column by column
+        std::uint32_t item;
+    };
+    std::vector<Box> grown(items_.size());
+    // The box round every item that may be gridded: the dense range of
+    // cells at each side.
+    std::optional<Box> all;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        Box b = bounds(items_[k]);
+        if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
+        grown[k] = b;
+        if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
+              std::fabs(b.y1) < CELL_LIMIT))
+            continue;
+        // A box's corners may come in either order.
+        const Box o{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
+        if (!all) all = o;
+        all = Box{std::min(all->x0, o.x0), std::min(all->y0, o.y0), std::max(all->x1, o.x1), std::max(all->y1, o.y1)};
+    }
+    std::vector<std::optional<detail::CellRange>> ranges(items_.size());
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> counts;
+    for (double side = CELL;; side = std::max(MIN_CELL, side / 2.0)) {
+        std::optional<detail::CellRange> span;
+        if (all)
+            span = detail::CellRange{static_cast<std::int64_t>(std::floor(all->x0 / side)),
+                                     static_cast<std::int64_t>(std::floor(all->y0 / side)),
+                                     static_cast<std::int64_t>(std::floor(all->x1 / side)),
+                                     static_cast<std::int64_t>(std::floor(all->y1 / side))};
+        if (span && span->count() > DENSE_CELLS) {
+            // Spread too far for the dense count: item by item.
+            std::vector<T> kept = std::move(items_);
+            clear();
+            for (const T& item : kept) push_back(item);
+            return;
+        }
+        entries.clear();
+        std::size_t held = 0;
+        const std::int64_t rows = span ? span->cy1 - span->cy0 + 1 : 0;
+        counts.assign(span ? static_cast<std::size_t>(span->count()) : 0, 0);
+        // Halved as items entered one by one would be: where the cells of
+        // the items so far crowd, however few.
+        bool crowded = false;
+        std::fill(ranges.begin(), ranges.end(), std::nullopt);
+        for (std::size_t k = 0; k < items_.size() && !crowded; ++k) {
+            ranges[k] = detail::cells_of(grown[k], side);
+            if (!ranges[k]) continue;
+            const detail::CellRange& r = *ranges[k];
+            // A segment along a row or a column of cells meets every cell
+            // of its range.
+            const bool straight = r.cx0 == r.cx1 || r.cy0 == r.cy1;
+            for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
+                for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy)
+                    if (straight || in_cell(items_[k], cx, cy, side)) {
+                        const auto at = static_cast<std::uint32_t>((cx - span->cx0) * rows + (cy - span->cy0));
+                        if (counts[at]++ == 0) ++held;
+                        entries.push_back({at, static_cast<std::uint32_t>(k)});
+                    }
+            crowded = side > MIN_CELL && static_cast<double>(entries.size()) > CROWDED * static_cast<double>(held);
+        }
+        if (crowded) continue;
+        // The grid at this side: each cell's items in the order stored.
+        cell_ = side;
+        entries_ = entries.size();
+        for (std::size_t k = 0; k < items_.size(); ++k)
+            if (!ranges[k]) loose_.push_back(static_cast<std::uint32_t>(k));
+        if (held == 0) return;
+        std::vector<std::uint32_t> start(counts.size() + 1, 0);
+        for (std::size_t c = 0; c < counts.size(); ++c) start[c + 1] = start[c] + counts[c];
+        std::vector<std::uint32_t> order(entries.size());
+        {
+            std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+            for (const Entry& e : entries) order[next[e.cell]++] = e.item;
+        }
+        cells_.reserve(held);
+        bool first = true;
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            if (counts[c] == 0) continue;
+            const std::int64_t cx = span->cx0 + static_cast<std::int64_t>(c) / rows;
+            const std::int64_t cy = span->cy0 + static_cast<std::int64_t>(c) % rows;
+            if (first) held_ = {cx, cy, cx, cy}, first = false;
+            held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
+                     std::max(held_.cy1, cy)};
+            cells_.emplace(detail::cell_key(cx, cy),
+                           std::vector<std::uint32_t>(order.begin() + start[c], order.begin() + start[c + 1]));
+            columns_[cx].push_back(cy);
+        }
+        return;
+    }
+}
+
 template <class T>
 void Indexed<T>::clear() {
     items_.clear();

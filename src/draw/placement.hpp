@@ -127,8 +127,14 @@ private:
     template <class It>
     void assign(It first, It last) {
         clear();
-        for (; first != last; ++first) push_back(*first);
+        for (; first != last; ++first) items_.push_back(*first);
+        enter_all();
     }
+    // Enters every item of a store whose grid is empty, at the largest
+    // side (from CELL down) at which its cells are not crowded, each
+    // cell's list made once: no halving and entering again as the items
+    // crowd.
+    void enter_all();
     void check_at_end(const_iterator pos) const;
     // Enters item k in the cells it meets.
     void enter(std::uint32_t k);

@@ -284,6 +284,85 @@ TEST(Placement, AStoreCrowdedAtOnePointGivesWhatAScanGives) {
     EXPECT_FALSE(on_mark(st, {400, 0, 420, 20}));
 }
 
+// Stores given their items at once (assigned from a list) are entered in
+// one pass, at a side chosen from all of them: a frame's member bands and
+// load arrows crowded into small cells, items spread too far for the
+// pass's dense count (entered one by one instead), and boxes with their
+// corners reversed, not finite or of no size.  Each answers as a scan
+// does, and goes on doing so as items are added after.
+TEST(Placement, AStoreEnteredAtOnceGivesWhatAScanGives) {
+    struct Case {
+        const char* name;
+        std::vector<Seg> segs;
+        std::vector<Box> boxes;
+        bool small_cells;  // the crowd makes the cells smaller than CELL
+    };
+    std::vector<Case> cases;
+    {
+        // 12 x 8 bays of 40 px: each member as three lines 0.6 px apart,
+        // with four arrows (shaft and head) along each beam.
+        Case c{"frame bands", {}, {}, true};
+        for (int i = 0; i <= 12; ++i)
+            for (int j = 0; j <= 8; ++j) {
+                const double x = 20.0 + 40.0 * i, y = 20.0 + 40.0 * j;
+                for (double d : {0.0, 0.6, -0.6}) {
+                    if (i < 12) c.segs.push_back({{x, y + d}, {x + 40.0, y + d}});
+                    if (j < 8) c.segs.push_back({{x + d, y}, {x + d, y + 40.0}});
+                }
+                if (i < 12)
+                    for (int a = 1; a <= 4; ++a) {
+                        const double ax = x + 8.0 * a;
+                        c.segs.push_back({{ax, y - 12.0}, {ax, y - 1.0}});
+                        c.segs.push_back({{ax - 2.0, y - 4.0}, {ax, y - 1.0}});
+                        c.segs.push_back({{ax + 2.0, y - 4.0}, {ax, y - 1.0}});
+                    }
+                c.boxes.push_back({x - 2.0, y - 2.0, x + 2.0, y + 2.0});
+            }
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"spread far", {}, {}, false};
+        for (int k = 0; k < 50; ++k) {
+            const double x = 30.0 * k;
+            c.segs.push_back({{x, 100.0}, {x + 25.0, 130.0}});
+            c.boxes.push_back({x, 50.0, x + 20.0, 62.0});
+        }
+        c.segs.push_back({{2e7, -2e7}, {2e7 + 10.0, -2e7}});
+        c.boxes.push_back({-3e7, 3e7, -3e7 + 10.0, 3e7 + 10.0});
+        cases.push_back(std::move(c));
+    }
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        Case c{"odd boxes",
+               {{{300, 200}, {10, 20}}, {{50, 50}, {50, 50}}, {{nan, 5}, {40, 5}}, {{-inf, 150}, {inf, 150}},
+                {{-1e12, 90}, {1e12, 95}}, {{100, 0}, {100, 330}}},
+               {{90, 90, 80, 80}, {200, 10, 200, 10}, {0, nan, 5, 5}, {-inf, 300, inf, 310}, {400, 250, 300, 200}},
+               false};
+        cases.push_back(std::move(c));
+    }
+    const std::vector<Box> queries{{0, 0, 620, 330},  {18, 18, 22, 22},       {58, 5, 70, 19},  {99, 140, 101, 160},
+                                   {85, 85, 95, 95},  {199, 9, 201, 11},      {305, 199, 340, 230},
+                                   {45, 45, 55, 55},  {400, 120, 520, 140},   {-1, -1, 0, 0},  {2e7, -2e7 - 1, 2e7 + 5, -2e7 + 1}};
+    for (const Case& c : cases) {
+        Stores st;
+        st.marks = c.segs;
+        st.segments = c.segs;
+        st.placed = c.boxes;
+        st.discs = c.boxes;
+        ASSERT_EQ(st.marks.size(), c.segs.size()) << c.name;
+        if (c.small_cells) EXPECT_LT(st.marks.cell(), CELL) << c.name;
+        for (const Box& q : queries)
+            expect_same_as_scan(st, q, std::string(c.name) + ", query " + std::to_string(q.x0) + "," + std::to_string(q.y0));
+        // Added after: found beside what was entered at once.
+        st.marks.push_back({{58, 10}, {70, 12}});
+        st.placed.push_back({199, 9, 203, 13});
+        for (const Box& q : queries)
+            expect_same_as_scan(st, q, std::string(c.name) + " and more, query " + std::to_string(q.x0));
+        EXPECT_TRUE(on_mark(st, {60, 8, 62, 14})) << c.name;
+    }
+}
+
 TEST(Placement, StoresReadAsListsAndForgetOnClear) {
     Indexed<Box> placed{{0, 0, 10, 10}};
     placed.emplace_back(Box{20, 0, 30, 10});
