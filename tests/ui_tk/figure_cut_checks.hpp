@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,43 @@ inline std::string where(const std::vector<Seg>& segs) {
     return o.str();
 }
 
+// Whether two symbols' ink meets: their strokes' centre lines closer than
+// half their widths and half a pixel (the first stroke of `f`, its shaft,
+// counted at its width).
+inline bool ink_meets(const Symbol& m, const Symbol& f) {
+    double nearest = 1e300;
+    for (const auto& [p, q] : m.segs)
+        for (std::size_t k = 0; k < f.segs.size(); ++k)
+            nearest = std::min(nearest, stroke_gap(p, q, f.segs[k].first, f.segs[k].second) - (k == 0 ? f.width / 2.0 : 0.0));
+    return nearest < m.width / 2.0 + 0.5;
+}
+
+// A cut figure's own forces (the moment's arc with its head and the
+// shear's arrow) and the other forces drawn (loads' and reactions'
+// symbols); none where the figure has no arc or no shear arrow.
+struct CutSymbols {
+    std::vector<Symbol> own;
+    std::size_t arc_at = 0, shear_at = 0;  // in `own`
+    std::vector<Symbol> forces;
+    const Symbol& arc() const { return own[arc_at]; }
+    const Symbol& shear() const { return own[shear_at]; }
+};
+inline std::optional<CutSymbols> cut_symbols(const std::vector<Op>& ops, double s) {
+    const Palette pal;
+    CutSymbols c;
+    c.own = forces_in(ops, pal.unknown, s, 6.5);
+    const auto first = [&](const char* what) {
+        return static_cast<std::size_t>(
+            std::find_if(c.own.begin(), c.own.end(), [&](const Symbol& m) { return m.what == what; }) - c.own.begin());
+    };
+    c.arc_at = first("arc");
+    c.shear_at = first("arrow");
+    if (c.arc_at == c.own.size() || c.shear_at == c.own.size()) return std::nullopt;
+    c.forces = forces_in(ops, pal.load, s, 7.5, "load's ");
+    for (Symbol& r : forces_in(ops, pal.react, s, 7.5, "reaction's ")) c.forces.push_back(std::move(r));
+    return c;
+}
+
 }  // namespace cut_checks
 
 // The faults of one drawn beam-cut figure (empty where there are none),
@@ -137,23 +175,12 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
     const Palette pal;
     std::ostringstream out;
-    // The internal forces: the moment's arc with its head, and the shear's
-    // arrow.
-    const std::vector<Symbol> own = forces_in(ops, pal.unknown, s, 6.5);
-    const auto arc = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arc"; });
-    const auto shear = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arrow"; });
-    if (arc == own.end() || shear == own.end()) return "";
-    std::vector<Symbol> forces = forces_in(ops, pal.load, s, 7.5, "load's ");
-    for (Symbol& r : forces_in(ops, pal.react, s, 7.5, "reaction's ")) forces.push_back(std::move(r));
-    // (The strokes' centre lines closer than half their widths and half a
-    // pixel: their ink meets.)
-    const auto meet = [](const Symbol& m, const Symbol& f) {
-        double nearest = 1e300;
-        for (const auto& [p, q] : m.segs)
-            for (std::size_t k = 0; k < f.segs.size(); ++k)
-                nearest = std::min(nearest, stroke_gap(p, q, f.segs[k].first, f.segs[k].second) - (k == 0 ? f.width / 2.0 : 0.0));
-        return nearest < m.width / 2.0 + 0.5;
-    };
+    const std::optional<CutSymbols> c = cut_symbols(ops, s);
+    if (!c) return "";
+    const Symbol* arc = &c->arc();
+    const Symbol* shear = &c->shear();
+    const std::vector<Symbol>& forces = c->forces;
+    const auto meet = ink_meets;
     for (const Symbol& f : forces) {
         if (meet(*arc, f)) out << "  the cut's moment arc at " << where(arc->segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
         if (f.what == "load's arrow" && meet(*shear, f))
@@ -182,19 +209,13 @@ inline std::string cut_crowding_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
     const Palette pal;
     std::ostringstream out;
-    const std::vector<Symbol> own = forces_in(ops, pal.unknown, s, 6.5);
-    const auto arc = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arc"; });
-    const auto shear = std::find_if(own.begin(), own.end(), [](const Symbol& m) { return m.what == "arrow"; });
-    if (arc == own.end() || shear == own.end()) return "";
-    std::vector<Symbol> forces = forces_in(ops, pal.load, s, 7.5, "load's ");
-    for (Symbol& r : forces_in(ops, pal.react, s, 7.5, "reaction's ")) forces.push_back(std::move(r));
-    const auto meet = [](const Symbol& m, const Symbol& f) {
-        double nearest = 1e300;
-        for (const auto& [p, q] : m.segs)
-            for (std::size_t k = 0; k < f.segs.size(); ++k)
-                nearest = std::min(nearest, stroke_gap(p, q, f.segs[k].first, f.segs[k].second) - (k == 0 ? f.width / 2.0 : 0.0));
-        return nearest < m.width / 2.0 + 0.5;
-    };
+    const std::optional<CutSymbols> c = cut_symbols(ops, s);
+    if (!c) return "";
+    const Symbol* arc = &c->arc();
+    const Symbol* shear = &c->shear();
+    const std::vector<Symbol>& forces = c->forces;
+    const std::vector<Symbol>& own = c->own;
+    const auto meet = ink_meets;
     for (const Symbol& f : forces)
         if (f.what != "load's arrow" && meet(*shear, f))
             out << "  the cut's shear arrow at " << where(shear->segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
