@@ -330,15 +330,27 @@ inline std::optional<solver::truss_member_loads::TransferInfo> transfer(const bu
     return solver::truss_member_loads::from_value(*info);
 }
 
+// The sizes beside which a member's actions are weighed, in its table and
+// its lines alike: its forces beside the largest of its axial force, shear
+// and moment over its length; its moments beside the largest moment or
+// those forces times its length.  An axial force an iterative method leaves
+// at rounding level beside the shear so reads as the 0 it is.
+struct ActionSizes {
+    double forces = 0.0;
+    double moments = 0.0;
+};
+inline ActionSizes action_sizes(const post::member_fields::MemberFields& f) {
+    const double L = f.M.L();
+    const double forces = std::max({f.N.max_abs(), f.V.max_abs(), L > 0.0 ? f.M.max_abs() / L : 0.0});
+    return {forces, std::max(f.M.max_abs(), forces * L)};
+}
+
 // One end-force table: end i just inside (right of 0), end j (left of L).
 inline Value end_table(const builder::Ctx& ctx, const model::structure::Member& m,
                 const post::member_fields::MemberFields& f, bool zero_moments,
                 const std::string& caption) {
     const double L = f.M.L();
-    // Each action beside the member's largest of its kind: its forces, and
-    // its moments with those forces times its length.
-    const double forces = std::max({f.N.max_abs(), f.V.max_abs(), L > 0.0 ? f.M.max_abs() / L : 0.0});
-    const double moments = std::max(f.M.max_abs(), forces * L);
+    const auto [forces, moments] = action_sizes(f);
     const auto cell_f = [&](double v) { return cell(numbers::clean_beside(v, forces), "force"); };
     const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : numbers::clean_beside(v, moments), "moment"); };
     return make_table({"End", column("N", "force"), column("V", "force"), column("M", "moment")},

@@ -56,22 +56,23 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> np = detail::pieces(f.N, br);
         const std::vector<Poly> vp = detail::pieces(f.V, br);
+        const ActionSizes size = action_sizes(f);
         step.equations.reserve(step.equations.size() + 3 * np.size());
         for (std::size_t p = 0; p + 1 < br.size(); ++p) {
             const WrittenEnds written = written_ends(
-                {{{&np[p], "force", f.N.max_abs()}, {&vp[p], "force", f.V.max_abs()},
-                  {&f.M.pieces()[p], "moment", f.M.max_abs()}},
+                {{{&np[p], "force", size.forces}, {&vp[p], "force", size.forces},
+                  {&f.M.pieces()[p], "moment", size.moments}},
                  {dv(br[p], "length"), dv(br[p + 1], "length")}});
             const std::vector<double>& ends = written.read;
             step.equations.push_back(
-                line_eq("N(x') = " + member_line(np[p], "force", f.N.max_abs(), ends) + "\\ " + unit("force") +
+                line_eq("N(x') = " + member_line(np[p], "force", size.forces, ends) + "\\ " + unit("force") +
                             "\\quad (" + written.text[0] + " \\leq x' \\leq " + written.text[1] + ")",
                         "result"));
             step.equations.push_back(
-                line_eq("V(x') = " + member_line(vp[p], "force", f.V.max_abs(), ends) + "\\ " + unit("force"),
+                line_eq("V(x') = " + member_line(vp[p], "force", size.forces, ends) + "\\ " + unit("force"),
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + member_line(f.M.pieces()[p], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[p], "moment", size.moments, ends) + "\\ " + unit("moment"),
                 "result"));
         }
         const double angle = std::atan2(g.s, g.c) * 180.0 / std::numbers::pi;
@@ -205,17 +206,18 @@ std::vector<schema::Section> beam_column_sections(
             line_eq("M_{i} = M_{j} = 0\\ \\mathrm{(pinned\\ ends)}", "governing"));
         const std::vector<double>& br = f.M.breaks();
         const std::vector<Poly> vp = detail::pieces(f.V, br);
+        const ActionSizes size = action_sizes(f);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
             const WrittenEnds written = written_ends(
-                {{{&vp[k], "force", f.V.max_abs()}, {&f.M.pieces()[k], "moment", f.M.max_abs()}},
+                {{{&vp[k], "force", size.forces}, {&f.M.pieces()[k], "moment", size.moments}},
                  {dv(br[k], "length"), dv(br[k + 1], "length")}});
             const std::vector<double>& ends = written.read;
             step.equations.push_back(
-                line_eq("V(x') = " + member_line(vp[k], "force", f.V.max_abs(), ends) + "\\ " + unit("force") +
+                line_eq("V(x') = " + member_line(vp[k], "force", size.forces, ends) + "\\ " + unit("force") +
                             "\\quad (" + written.text[0] + " \\leq x' \\leq " + written.text[1] + ")",
                         "result"));
             step.equations.push_back(line_eq(
-                "M(x') = " + member_line(f.M.pieces()[k], "moment", f.M.max_abs(), ends) + "\\ " + unit("moment"),
+                "M(x') = " + member_line(f.M.pieces()[k], "moment", size.moments, ends) + "\\ " + unit("moment"),
                 "result"));
         }
         std::optional<post::polynomial::Point> mpk;

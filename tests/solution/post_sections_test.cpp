@@ -525,3 +525,31 @@ TEST(FrameSections, RangeOfASlopingMemberEndsAtTheFiguresThatGiveItsEndValues) {
         EXPECT_EQ(rafter.equations.at(3).latex, "M(x') = -41.3706 + 6.54127x'\\ \\mathrm{kN \\cdot m}") << c.residue;
     }
 }
+
+// An axial force the iterations of a method leave at rounding level beside
+// the member's shear (a beam of a frame solved by moment distribution) is
+// the 0 its end-force table prints, not "9.805 × 10⁻⁶": the member's line
+// and its table weigh each action beside the member's largest of its kind.
+TEST(FrameSections, AnAxialForceAtRoundingBesideTheShearIsWrittenAsTheTablesZero) {
+    const ms::StructuralModel frame({{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 6.0, 4.0}, {4, 6.0, 0.0}},
+                                    {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 3, 4)},
+                                    {{1, "fixed"}, {4, "fixed"}});
+    AnalysisResult r;
+    const auto fields = [](int id, double L, double N, double V, double M0) {
+        return post::member_fields::MemberFields{id, L, Piecewise({0.0, L}, {Poly::of(N)}),
+                                                 Piecewise({0.0, L}, {Poly::of(V)}),
+                                                 Piecewise({0.0, L}, {Poly::of(M0, V)})};
+    };
+    r.fields.insert_or_assign(1, fields(1, 4.0, -15.0, 2.0, -4.0));
+    r.fields.insert_or_assign(2, fields(2, 6.0, 9.805e-6, -15.0, 45.0));
+    r.fields.insert_or_assign(3, fields(3, 4.0, -15.0, -2.0, 4.0));
+    Fixture f(frame, cls_of("frame"), r);
+    const auto list = ps::sections(f.ctx, 5);
+    ASSERT_GE(list.size(), 1u);
+    const auto& beam = list[0].steps.at(2);
+    ASSERT_EQ(beam.title, "Member CD");
+    EXPECT_EQ(row(*beam.table, 0), (std::vector<std::string>{"C", "0", "-15.00", "45.00"}));
+    EXPECT_EQ(beam.equations.at(0).latex, "N(x') = 0\\ \\mathrm{kN}\\quad (0 \\leq x' \\leq 6.00)");
+    EXPECT_EQ(beam.equations.at(1).latex, "V(x') = -15.00\\ \\mathrm{kN}");
+    EXPECT_EQ(beam.equations.at(2).latex, "M(x') = 45.00 - 15.00x'\\ \\mathrm{kN \\cdot m}");
+}
