@@ -890,6 +890,45 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
     EXPECT_EQ(out.str(), "");
 }
 
+// The same beam's reaction Ax: the load's part along the beam, 20 cos 60°
+// = 10 kN to the left, is taken by the pin A alone, so Ax = 10.00 kN.  A
+// cut figure whose kept segment holds A names it with that value, as it
+// does Ay, and the step's text says so; one whose kept segment stops
+// short of A (the regions on the overhang) names it without one.  The
+// label is also drawn, not left out for room.
+TEST(CutFigure, AReactionAlongTheBeamOnTheKeptSegmentIsNamedWithItsValue) {
+    const sch::DocumentPtr doc = solved(overhang_at_the_left(), "moment_distribution");
+    ASSERT_TRUE(doc);
+    int kept = 0, short_of_a = 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps) {
+            if (!step.figure || step.figure->kind != "cut") continue;
+            const sch::Figure& f = *step.figure;
+            const std::string& caption = f.caption;
+            SCOPED_TRACE(caption);
+            // "Section cut in region k (x0 ≤ x < x1 m)."
+            const double x0 = std::stod(caption.substr(caption.find('(') + 1));
+            const bool holds_a = x0 >= 2.0;
+            (holds_a ? kept : short_of_a) += 1;
+            const Scene scene = read_scene(f.scene.value());
+            std::string ax, ay;
+            for (const SceneReaction& r : scene.reactions)
+                if (r.label && r.label->rfind("Ax", 0) == 0) ax = *r.label;
+                else if (r.label && r.label->rfind("Ay", 0) == 0) ay = *r.label;
+            EXPECT_EQ(ax, holds_a ? "Ax = 10.00 kN" : "Ax");
+            EXPECT_EQ(ay.find(" = ") != std::string::npos, holds_a) << ay;
+            EXPECT_EQ(step.explanation.find("Ax = 10.00 kN") != std::string::npos, holds_a) << step.explanation;
+            auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == "text" && op.text == ax; }))
+                << "\"" << ax << "\" not drawn";
+        }
+    EXPECT_EQ(short_of_a, 2);
+    EXPECT_EQ(kept, 3);
+}
+
 // A beam with a 2 m overhang D–A (5 kN down at the tip D), rollers at A
 // (2 m) and B (8 m) and a fixed end at C (14 m); a clockwise couple of
 // 15 kN·m at 4 m, 4 -> 10 kN/m over 5..8 m and 10 kN 60 degrees below the
