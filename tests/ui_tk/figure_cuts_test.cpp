@@ -994,23 +994,26 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
 constexpr std::uint64_t LOADS_BY_CUTS_SEEDS[] = {82, 3, 11};
 constexpr int LOADS_BY_CUTS_PER_SEED = 12;
 
-class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
-
-TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
-    const auto [seed, k] = GetParam();
+// The faults `check` finds on every cut figure of the generated beam `k`
+// of `seed`, solved by a method offered for it (each beam by another in
+// turn), at the viewer's sizes and the page's; "" where there are none.
+// How many cut figures it has goes to `cuts`.
+template <typename Check>
+std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, int& cuts) {
     const figure_test::GeneratedStructure g =
         figure_test::generated_loads_by_cuts(seed, LOADS_BY_CUTS_PER_SEED)[static_cast<std::size_t>(k)];
     const auto cls = ac::classify(g.model);
-    ASSERT_EQ(cls->stability(), "Stable") << g.name;
+    if (cls->stability() != "Stable") return g.name + " is not stable";
     std::vector<std::string> methods;
     for (const auto& m : cls->methods())
         if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
-    ASSERT_FALSE(methods.empty()) << g.name;
+    if (methods.empty()) return g.name + " has no method";
     const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
     const sch::DocumentPtr doc = solved(g.model, method.c_str());
-    ASSERT_TRUE(doc) << g.name << " by " << method;
+    if (!doc) return g.name + " is not solved by " + method;
     std::ostringstream out;
-    int index = 0, cuts = 0;
+    int index = 0;
+    cuts = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
         if (f->kind != "cut") continue;
@@ -1020,8 +1023,7 @@ TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
-            const std::string found =
-                figure_test::cut_force_faults(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+            const std::string found = check(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
             // (QV_CUTS_PNG: the figures found wanting, as checked.)
             if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0 && !found.empty())
                 figure_test::write_figure_png(folder, g.name + " " + std::to_string(index) + " " + std::to_string(w) + " " +
@@ -1032,8 +1034,36 @@ TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
                     << found;
         }
     }
-    EXPECT_GT(cuts, 0) << g.name;
-    EXPECT_EQ(out.str(), "") << g.name << " by " << method;
+    return out.str().empty() ? "" : g.name + " by " + method + ":\n" + out.str();
+}
+
+class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_force_faults, cuts), "");
+    EXPECT_GT(cuts, 0);
+}
+
+// Of those beams, the ones whose cut stands in a short region beside a
+// couple (at a pin with a force leaning onto it, beside a roller, on a
+// span): the couple's arc turns off the cut's zigzag and the shear's
+// arrow, head and all, where it can do so without meeting a load's
+// arrow (the arc had come onto the shear's arrow, or onto the zigzag).
+TEST(CutFigure, ACoupleBesideAShortRegionsCutTurnsOffItsZigzagAndShear) {
+    const auto arc_faults = [](const std::vector<Op>& ops, double s) {
+        std::istringstream lines(figure_test::cut_crowding_faults(ops, s));
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("meets the load's arc") != std::string::npos) out += line + "\n";
+        return out;
+    };
+    for (const auto& [seed, k] : {std::pair<std::uint64_t, int>{82, 2}, {11, 7}, {11, 10}}) {
+        int cuts = 0;
+        EXPECT_EQ(generated_cut_faults(seed, k, arc_faults, cuts), "");
+        EXPECT_GT(cuts, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
