@@ -1066,6 +1066,46 @@ TEST(CutFigure, ACoupleBesideAShortRegionsCutTurnsOffItsZigzagAndShear) {
     }
 }
 
+// Of those beams, cut figures where no place close by a letter's own mark
+// reads as its own: the letter stands on a leader from its mark, also one
+// that starts beside the member (over its outline, not across it), else
+// smaller by its mark, clear of the labels, rather than nearer another
+// force (it stood by a load's arrow, a reaction's or the other internal
+// force's, 20 to 50 px from its own).  Each case: the beam, its cut's
+// region, the figure's width as drawn and the letter.
+TEST(CutFigure, ALetterWithNoFreePlaceByItsMarkStandsOnALeaderRatherThanByAnotherForce) {
+    struct Case {
+        std::uint64_t seed;
+        int k;
+        const char* region;
+        int width;
+        const char* letter;
+    };
+    const Case cases[] = {{11, 6, "region 6 (", 574, "M"}, {3, 7, "region 5 (", 880, "V"}, {82, 11, "region 5 (", 574, "M"},
+                          {82, 7, "region 6 (", 574, "M"}, {82, 8, "region 4 (", 620, "V"}, {82, 8, "region 1 (", 574, "M"}};
+    const auto letter_faults = [](const std::vector<Op>& ops, double s) {
+        std::istringstream lines(figure_test::cut_crowding_faults(ops, s));
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("  \"", 0) == 0) out += line + "\n";
+        return out;
+    };
+    for (const Case& c : cases) {
+        int cuts = 0;
+        const std::string found = generated_cut_faults(c.seed, c.k, letter_faults, cuts);
+        const std::string at = " at " + std::to_string(c.width) + " x ";
+        std::istringstream lines(found);
+        std::string faults;
+        bool in_case = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(" figure ", 0) == 0) in_case = line.find(c.region) != std::string::npos && line.find(at) != std::string::npos;
+            if (in_case && line.rfind(std::string("  \"") + c.letter + "\"", 0) == 0) faults += line + "\n";
+        }
+        EXPECT_EQ(faults, "") << "beam " << c.k << " of seed " << c.seed;
+        EXPECT_GT(cuts, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
                          ::testing::Combine(::testing::ValuesIn(LOADS_BY_CUTS_SEEDS), ::testing::Range(0, LOADS_BY_CUTS_PER_SEED)),
                          [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
