@@ -165,7 +165,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
     // Where there are any (and no distributed load has such a part), each
     // region states its axial force from the sum of forces along the axis.
     std::vector<std::pair<double, double>> along;  // (x, force along +axis), kN
-    std::vector<std::pair<double, std::string>> along_reactions;  // (x, name) of those that are reactions
+    // Those that are reactions: where, their names, their values as printed
+    // and their keys in the scene.
+    struct AlongReaction {
+        double x;
+        std::string name, value, key;
+    };
+    std::vector<AlongReaction> along_reactions;
     bool axial_lines = true;
     {
         const auto part = [&](double fx, double fy) { return fx * line.c + fy * line.s; };
@@ -175,7 +181,9 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             const double f = part(r.value * std::cos(a), r.value * std::sin(a));
             along.emplace_back(line.X.at(r.node), f);
             if (std::abs(dv(f, "force")) >= 0.005)
-                along_reactions.emplace_back(line.X.at(r.node), ctx.labels.reaction(r.node, r.component, r.direction_deg()));
+                along_reactions.push_back({line.X.at(r.node), ctx.labels.reaction(r.node, r.component, r.direction_deg()),
+                                           qt(std::fabs(r.value), "force"),
+                                           scenes::reaction_entry_key(ctx.labels, r.node, r.component)});
         }
         for (const auto& ld : ctx.model.nodal_loads())
             if (line.X.contains(ld.node())) along.emplace_back(line.X.at(ld.node()), part(ld.fx(), ld.fy()));
@@ -355,16 +363,18 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                                   (value == reaction_values.end() ? "" : " = " + value->second));
         }
         // A reaction along the axis alone counts in the axial force only:
-        // the kept segment carries it too.
-        if (axial_lines)
-            for (const auto& [x, name] : along_reactions) {
-                const std::string shown_name = scenes::plain_sym(name);
-                if (x > xm || std::any_of(plain_names.begin(), plain_names.end(), [&](const std::string& p) {
-                        return p == shown_name || p.rfind(shown_name + " = ", 0) == 0;
-                    }))
-                    continue;
-                plain_names.insert(plain_names.begin(), shown_name);
-            }
+        // the kept segment carries it too, and its figure draws it with
+        // its value as the others.
+        for (const AlongReaction& r : along_reactions) {
+            if (r.x > xm) continue;
+            kept_reactions.insert(r.key);
+            const std::string shown_name = scenes::plain_sym(r.name);
+            if (!axial_lines || std::any_of(plain_names.begin(), plain_names.end(), [&](const std::string& p) {
+                    return p == shown_name || p.rfind(shown_name + " = ", 0) == 0;
+                }))
+                continue;
+            plain_names.insert(plain_names.begin(), shown_name + " = " + r.value);
+        }
         const std::string forces = plain_names.empty() ? std::string("No load acts on it.")
                                                        : "The forces on it are " + join(plain_names, ", ") + ".";
 

@@ -666,7 +666,9 @@ void cut_labels(Pass& ps) {
         // 10 px, on a short leader from its mark that crosses no other mark
         // and no label (which says whose it is where a free place would
         // stand nearer another mark).
-        const auto on_leader = [&](std::string_view letter, const std::vector<std::pair<Pt, Pt>>& own) {
+        // With `along`, the leader may start on its mark beside the member
+        // (over the member's outline), never crossing it.
+        const auto on_leader = [&](std::string_view letter, const std::vector<std::pair<Pt, Pt>>& own, bool along = false) {
             if (own.empty()) return false;
             Box ob{1e300, 1e300, -1e300, -1e300};
             for (const auto& [p, q] : own)
@@ -685,7 +687,7 @@ void cut_labels(Pass& ps) {
             std::vector<std::uint32_t> near;
             for (const double size : {std::trunc(12.0 * s), std::trunc(10.0 * s)}) {
                 const FontSpec font{size, "serif", "italic"};
-                for (double r = reach + 12.0 * s; r <= reach + 64.0 * s && !best; r += 4.0 * s)
+                for (double r = reach + 12.0 * s; r <= reach + (along ? 88.0 : 64.0) * s && !best; r += 4.0 * s)
                     for (int kk = 0; kk < 24; ++kk) {
                         const Pt q{cm.x + r * std::cos(kk * PI / 12.0), cm.y + r * std::sin(kk * PI / 12.0)};
                         const Fit f = fit(ps.ctx, ps.d, {q}, letter, font, "mm", 2.0 * s, true);
@@ -715,12 +717,21 @@ void cut_labels(Pass& ps) {
                         ps.ctx.marks.near({std::min(a.x, b.x) - 2.0 * s, std::min(a.y, b.y) - 2.0 * s,
                                            std::max(a.x, b.x) + 2.0 * s, std::max(a.y, b.y) + 2.0 * s},
                                           near);
+                        const auto along_member = [&](const std::pair<Pt, Pt>& g) {
+                            return std::any_of(ps.ends.begin(), ps.ends.end(), [&](const auto& m) {
+                                return seg_distance(g.first, m.first, m.second) < 3.0 * s &&
+                                       seg_distance(g.second, m.first, m.second) < 3.0 * s;
+                            });
+                        };
                         for (const std::uint32_t m : near) {
                             const auto& gm = ps.ctx.marks[m];
-                            if (!is_own(gm) && seg_gap(a, b, gm.first, gm.second) < 2.0 * s) crosses = true;
+                            if (!is_own(gm) && !(along && along_member(gm)) && seg_gap(a, b, gm.first, gm.second) < 2.0 * s)
+                                crosses = true;
                         }
                         for (const auto& [p, e] : ps.ends)
-                            if (seg_gap(a, b, p, e) < 2.0 * s) crosses = true;
+                            if (along ? seg_gap(a, b, p, e) == 0.0 || seg_distance(b, p, e) < 2.0 * s
+                                      : seg_gap(a, b, p, e) < 2.0 * s)
+                                crosses = true;
                         for (const Box& o : ps.ctx.placed)
                             if (seg_hits_box(a, b, grow(o, 3.0 * s, 3.0 * s))) crosses = true;
                         near.clear();
@@ -745,31 +756,40 @@ void cut_labels(Pass& ps) {
         };
         const auto write = [&](std::string_view letter, const std::array<std::vector<Pt>, 4>& tiers, std::size_t near,
                                const std::vector<std::pair<Pt, Pt>>& own) {
+            // (Its own places by a label: at a smaller size where that
+            // keeps it clear of the label.)
+            const auto own_and_apart = [&] {
+                for (double sz = std::trunc(11.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
+                    const FontSpec small{sz, "serif", "italic"};
+                    std::vector<Pt> apart;
+                    for (const Pt& q : tiers[1]) {
+                        const Box b = ps.d.text_box(q, "mm", letter, small);
+                        const Box g{b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear};
+                        if (std::none_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
+                                return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
+                                       std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
+                            }))
+                            apart.push_back(q);
+                    }
+                    if (apart.empty()) continue;
+                    const Fit f = fit(ps.ctx, ps.d, apart, letter, small, "mm", 2.0 * s, true);
+                    if (!f.free) continue;
+                    text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
+                    ps.ctx.placed.push_back(grow(f.box, clear, clear));
+                    return true;
+                }
+                return false;
+            };
             for (const std::size_t tier : {0, 2, 1}) {
                 if (tier == 2 && on_leader(letter, own)) return;
+                if (tier == 2) {
+                    // (Else on a leader from beside the member.)
+                    if (on_leader(letter, own, true)) return;
+                    // (Else by its own mark, smaller, rather than where it
+                    // reads as another's.)
+                    if (!tiers[1].empty() && own_and_apart()) return;
+                }
                 if (tiers[tier].empty()) continue;
-                // (Its own places by a label: at a smaller size first where
-                // that keeps it clear of the label.)
-                if (tier == 1)
-                    for (double sz = std::trunc(11.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
-                        const FontSpec small{sz, "serif", "italic"};
-                        std::vector<Pt> apart;
-                        for (const Pt& q : tiers[1]) {
-                            const Box b = ps.d.text_box(q, "mm", letter, small);
-                            const Box g{b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear};
-                            if (std::none_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
-                                    return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
-                                           std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
-                                }))
-                                apart.push_back(q);
-                        }
-                        if (apart.empty()) continue;
-                        const Fit f = fit(ps.ctx, ps.d, apart, letter, small, "mm", 2.0 * s, true);
-                        if (!f.free) continue;
-                        text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
-                        ps.ctx.placed.push_back(grow(f.box, clear, clear));
-                        return;
-                    }
                 for (double sz = std::trunc(12.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
                     const Fit f = fit(ps.ctx, ps.d, tiers[tier], letter, {sz, "serif", "italic"}, "mm", 2.0 * s, true);
                     if (f.free) {

@@ -436,10 +436,16 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // arrow) next to the couple, where the cut's region leaves no room
     // beside the arc, turns or shrinks the arc rather than having it meet
     // them.
+    // (Kept off next after the loads' arrows: an arc over the zigzag or
+    // the shear's arrow, its head too, reads as the cut's moment, or as
+    // the cut there.)
+    std::vector<std::pair<Pt, Pt>> cut_marks;
     for (const CutShape& sh : ps.cut_shapes) {
-        const std::vector<Pt> z = cut_zigzag(sh.point, sh.dir, s);
-        for (std::size_t kk = 0; kk + 1 < z.size(); ++kk) keep_near(z[kk], z[kk + 1]);
-        if (sh.keeps) keep_near(sh.v_tail, sh.v_tip);
+        Traced cut(ps.W, ps.H, ps.d.measurer());
+        cut.polyline(cut_zigzag(sh.point, sh.dir, s), {}, width_of(2.0, s));
+        if (sh.keeps) arrow(cut, sh.v_tail, sh.v_tip, {}, width_of(2.0, s), 7.0 * s);
+        for (const auto& [p, q] : cut.segs)
+            if (seg_distance(c, p, q) <= reach) cut_marks.emplace_back(p, q);
     }
     // The boxes the point loads' names take first, where they are near.
     std::vector<Box> names;
@@ -450,36 +456,38 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             if (std::hypot(std::max({b.x0 - c.x, 0.0, c.x - b.x1}), std::max({b.y0 - c.y, 0.0, c.y - b.y1})) <= reach)
                 names.push_back(b);
         }
-    if (fills.empty() && near.empty() && arrows.empty() && names.empty()) return usual;
+    if (fills.empty() && near.empty() && arrows.empty() && cut_marks.empty() && names.empty()) return usual;
     // (Half the arc's width and half an outline's, and a gap between; from
     // a force's arrow, where it can, a gap wide enough that the arc's end
     // does not seem to meet it.)
     const double apart = 3.0 * s, off_arrows = 5.0 * s;
     // What a ring comes onto: how many of its strokes meet an arrow, how
-    // many (of the others) an outline, a glyph or a band, how many come
-    // near an arrow, and how many meet a name's place, each counted only
-    // while below `bound` (the best so far).
-    using Cost = std::tuple<int, int, int, int>;
+    // many (of the others) a cut's marks, how many an outline, a glyph or
+    // a band, how many come near an arrow, and how many meet a name's
+    // place, each counted only while below `bound` (the best so far).
+    using Cost = std::tuple<int, int, int, int, int>;
     const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
         return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < gap; });
     };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
-        Cost out{0, 0, 0, 0};
+        Cost out{0, 0, 0, 0, 0};
         for (const auto& [p, q] : t.segs) {
             if (meets(p, q, arrows, apart)) {
                 ++std::get<0>(out);
+            } else if (meets(p, q, cut_marks, apart)) {
+                ++std::get<1>(out);
             } else {
                 bool hits = meets(p, q, near, apart);
                 for (const Pt& e : {p, q}) {
                     const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
                     for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
                 }
-                if (hits) ++std::get<1>(out);
-                else if (meets(p, q, arrows, off_arrows)) ++std::get<2>(out);
+                if (hits) ++std::get<2>(out);
+                else if (meets(p, q, arrows, off_arrows)) ++std::get<3>(out);
                 else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
-                    ++std::get<3>(out);
+                    ++std::get<4>(out);
             }
             if (out >= bound) return out;
         }
@@ -490,8 +498,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
             for (int turn = 0; turn < 24; ++turn) {
                 const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0});
-                if (here == Cost{0, 0, 0, 0}) return ring;
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0, 0});
+                if (here == Cost{0, 0, 0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
     return best->second;

@@ -890,6 +890,45 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
     EXPECT_EQ(out.str(), "");
 }
 
+// The same beam's reaction Ax: the load's part along the beam, 20 cos 60°
+// = 10 kN to the left, is taken by the pin A alone, so Ax = 10.00 kN.  A
+// cut figure whose kept segment holds A names it with that value, as it
+// does Ay, and the step's text says so; one whose kept segment stops
+// short of A (the regions on the overhang) names it without one.  The
+// label is also drawn, not left out for room.
+TEST(CutFigure, AReactionAlongTheBeamOnTheKeptSegmentIsNamedWithItsValue) {
+    const sch::DocumentPtr doc = solved(overhang_at_the_left(), "moment_distribution");
+    ASSERT_TRUE(doc);
+    int kept = 0, short_of_a = 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps) {
+            if (!step.figure || step.figure->kind != "cut") continue;
+            const sch::Figure& f = *step.figure;
+            const std::string& caption = f.caption;
+            SCOPED_TRACE(caption);
+            // "Section cut in region k (x0 ≤ x < x1 m)."
+            const double x0 = std::stod(caption.substr(caption.find('(') + 1));
+            const bool holds_a = x0 >= 2.0;
+            (holds_a ? kept : short_of_a) += 1;
+            const Scene scene = read_scene(f.scene.value());
+            std::string ax, ay;
+            for (const SceneReaction& r : scene.reactions)
+                if (r.label && r.label->rfind("Ax", 0) == 0) ax = *r.label;
+                else if (r.label && r.label->rfind("Ay", 0) == 0) ay = *r.label;
+            EXPECT_EQ(ax, holds_a ? "Ax = 10.00 kN" : "Ax");
+            EXPECT_EQ(ay.find(" = ") != std::string::npos, holds_a) << ay;
+            EXPECT_EQ(step.explanation.find("Ax = 10.00 kN") != std::string::npos, holds_a) << step.explanation;
+            auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == "text" && op.text == ax; }))
+                << "\"" << ax << "\" not drawn";
+        }
+    EXPECT_EQ(short_of_a, 2);
+    EXPECT_EQ(kept, 3);
+}
+
 // A beam with a 2 m overhang D–A (5 kN down at the tip D), rollers at A
 // (2 m) and B (8 m) and a fixed end at C (14 m); a clockwise couple of
 // 15 kN·m at 4 m, 4 -> 10 kN/m over 5..8 m and 10 kN 60 degrees below the
@@ -955,23 +994,26 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
 constexpr std::uint64_t LOADS_BY_CUTS_SEEDS[] = {82, 3, 11};
 constexpr int LOADS_BY_CUTS_PER_SEED = 12;
 
-class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
-
-TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
-    const auto [seed, k] = GetParam();
+// The faults `check` finds on every cut figure of the generated beam `k`
+// of `seed`, solved by a method offered for it (each beam by another in
+// turn), at the viewer's sizes and the page's; "" where there are none.
+// How many cut figures it has goes to `cuts`.
+template <typename Check>
+std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, int& cuts) {
     const figure_test::GeneratedStructure g =
         figure_test::generated_loads_by_cuts(seed, LOADS_BY_CUTS_PER_SEED)[static_cast<std::size_t>(k)];
     const auto cls = ac::classify(g.model);
-    ASSERT_EQ(cls->stability(), "Stable") << g.name;
+    if (cls->stability() != "Stable") return g.name + " is not stable";
     std::vector<std::string> methods;
     for (const auto& m : cls->methods())
         if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
-    ASSERT_FALSE(methods.empty()) << g.name;
+    if (methods.empty()) return g.name + " has no method";
     const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
     const sch::DocumentPtr doc = solved(g.model, method.c_str());
-    ASSERT_TRUE(doc) << g.name << " by " << method;
+    if (!doc) return g.name + " is not solved by " + method;
     std::ostringstream out;
-    int index = 0, cuts = 0;
+    int index = 0;
+    cuts = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
         if (f->kind != "cut") continue;
@@ -981,8 +1023,7 @@ TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
-            const std::string found =
-                figure_test::cut_force_faults(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+            const std::string found = check(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
             // (QV_CUTS_PNG: the figures found wanting, as checked.)
             if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0 && !found.empty())
                 figure_test::write_figure_png(folder, g.name + " " + std::to_string(index) + " " + std::to_string(w) + " " +
@@ -993,8 +1034,76 @@ TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
                     << found;
         }
     }
-    EXPECT_GT(cuts, 0) << g.name;
-    EXPECT_EQ(out.str(), "") << g.name << " by " << method;
+    return out.str().empty() ? "" : g.name + " by " + method + ":\n" + out.str();
+}
+
+class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_force_faults, cuts), "");
+    EXPECT_GT(cuts, 0);
+}
+
+// Of those beams, the ones whose cut stands in a short region beside a
+// couple (at a pin with a force leaning onto it, beside a roller, on a
+// span): the couple's arc turns off the cut's zigzag and the shear's
+// arrow, head and all, where it can do so without meeting a load's
+// arrow (the arc had come onto the shear's arrow, or onto the zigzag).
+TEST(CutFigure, ACoupleBesideAShortRegionsCutTurnsOffItsZigzagAndShear) {
+    const auto arc_faults = [](const std::vector<Op>& ops, double s) {
+        std::istringstream lines(figure_test::cut_crowding_faults(ops, s));
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("meets the load's arc") != std::string::npos) out += line + "\n";
+        return out;
+    };
+    for (const auto& [seed, k] : {std::pair<std::uint64_t, int>{82, 2}, {11, 7}, {11, 10}}) {
+        int cuts = 0;
+        EXPECT_EQ(generated_cut_faults(seed, k, arc_faults, cuts), "");
+        EXPECT_GT(cuts, 0);
+    }
+}
+
+// Of those beams, cut figures where no place close by a letter's own mark
+// reads as its own: the letter stands on a leader from its mark, also one
+// that starts beside the member (over its outline, not across it), else
+// smaller by its mark, clear of the labels, rather than nearer another
+// force (it stood by a load's arrow, a reaction's or the other internal
+// force's, 20 to 50 px from its own).  Each case: the beam, its cut's
+// region, the figure's width as drawn and the letter.
+TEST(CutFigure, ALetterWithNoFreePlaceByItsMarkStandsOnALeaderRatherThanByAnotherForce) {
+    struct Case {
+        std::uint64_t seed;
+        int k;
+        const char* region;
+        int width;
+        const char* letter;
+    };
+    const Case cases[] = {{11, 6, "region 6 (", 574, "M"}, {3, 7, "region 5 (", 880, "V"}, {82, 11, "region 5 (", 574, "M"},
+                          {82, 7, "region 6 (", 574, "M"}, {82, 8, "region 4 (", 620, "V"}, {82, 8, "region 1 (", 574, "M"}};
+    const auto letter_faults = [](const std::vector<Op>& ops, double s) {
+        std::istringstream lines(figure_test::cut_crowding_faults(ops, s));
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("  \"", 0) == 0) out += line + "\n";
+        return out;
+    };
+    for (const Case& c : cases) {
+        int cuts = 0;
+        const std::string found = generated_cut_faults(c.seed, c.k, letter_faults, cuts);
+        const std::string at = " at " + std::to_string(c.width) + " x ";
+        std::istringstream lines(found);
+        std::string faults;
+        bool in_case = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(" figure ", 0) == 0) in_case = line.find(c.region) != std::string::npos && line.find(at) != std::string::npos;
+            if (in_case && line.rfind(std::string("  \"") + c.letter + "\"", 0) == 0) faults += line + "\n";
+        }
+        EXPECT_EQ(faults, "") << "beam " << c.k << " of seed " << c.seed;
+        EXPECT_GT(cuts, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
