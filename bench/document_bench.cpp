@@ -119,13 +119,15 @@ BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Uni
 
 // The figures of the worked solution at the size the page gives them
 // (viewer scale 1.5): the problem figure (the loaded structure) and the
-// first figures of the steps after it.  Their labels are placed against
-// every mark and label near them, so the time grows with the figure's
-// marks, not with their square.
+// first figures of the steps after it, of the N × N frame (0: the largest
+// frame the templates offer, 30 bays by 25 storeys).  Their labels are
+// placed against every mark and label near them, and the loads' outlines
+// are found through a grid, so the time grows with the figure's marks, not
+// with their square.
 void BM_FrameFigure(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto which = static_cast<std::size_t>(state.range(1));
-    const Analysed a(n);
+    const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
     if (doc->problem.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*doc->problem.figure));
@@ -157,7 +159,7 @@ void BM_FrameFigure(benchmark::State& state) {
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }
 BENCHMARK(BM_FrameFigure)
-    ->ArgsProduct({{10, 25, 50}, {0}})
+    ->ArgsProduct({{10, 25, 50, 0}, {0}})
     ->ArgsProduct({{25}, {1, 2, 3}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

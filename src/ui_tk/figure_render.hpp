@@ -483,10 +483,14 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 // With `beside_none` the label has no place that reads as its own: it is
-// left out, and counted among the load labels left out for room.
+// left out, and counted among the load labels left out for room.  Where
+// none of its places is free and it would be left out, `further` gives the
+// places for the text it shows there (absolute, the nearest first), tried
+// before it is.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
-                bool beside_none = false);
+                bool beside_none = false,
+                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);

@@ -37,6 +37,8 @@
 //   - no couple's arc crosses or touches a force's arrow or a resultant's
 //     dashed line, and no name of a force or a couple lies nearer a
 //     distributed load's line or arrows than any force or couple;
+//   - a distributed load's label is left out only where no room beside
+//     its own outline is free;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
@@ -2015,6 +2017,188 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
     return out.str();
 }
 
+// A distributed load's label is left out (its value given in the legend,
+// or counted among the labels left out for room) only where no room beside
+// its own outline is free: a box of the text it would show (its name where
+// it has one, else its value), in the label's font, anywhere within 3 to
+// 24 px of its own outline (the line over its arrows, and its arrows), its
+// middle and the box itself nearer that outline than any other load's
+// (another distributed load's outline, a force's arrow, a couple's arc) by
+// 2 px, inside the figure, with its white background on no other text,
+// 4 px clear of every mark and of the box round each of the loads'
+// strokes and couples' rings, off the line of another load's value (where
+// the two would read as one text), and more than 36 px from a support's
+// joint, whose reactions' values take the room there.  The room is sought
+// on a grid of 2 px, each of those bounds with a pixel and a half to
+// spare, so that a place found is room whichever point of a 2 px grid a
+// label is tried at.
+//
+// The loads' outlines are read from the drawing: the distributed loads
+// draw their lines over their arrows in the scene's order, each arrow from
+// a point of its line.  A load given once in the legend for every member it
+// loads ("w = 15.00 kN/m on every beam") has no label to leave out.
+std::string left_out_with_room_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                      const std::vector<const Op*>& texts, const std::vector<Mark>& marks, double s,
+                                      int W, int H) {
+    const Palette pal;
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
+    using Segs = std::vector<std::pair<Pt, Pt>>;
+    const auto grow = [](const Box& b, double dx, double dy) { return Box{b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; };
+    std::vector<const SceneLoad*> spread;
+    for (const SceneLoad& ld : scene.loads)
+        if (ld.type != "point" && ld.type != "moment" && ld.member && ld.a && ld.b && ld.dx && ld.dy)
+            spread.push_back(&ld);
+    if (spread.empty()) return "";
+    // The lines over the arrows, in the order drawn (a section cut's
+    // zigzag, turning back and forth at every point, is none).
+    std::vector<const Op*> lines;
+    for (const Op& op : ops) {
+        if (op.kind != "polyline" || op.pts.size() < 5 || !ours(op.color)) continue;
+        int turns = 0;
+        for (std::size_t q = 1; q + 1 < op.pts.size(); ++q) {
+            const Pt u = op.pts[q] - op.pts[q - 1], v = op.pts[q + 1] - op.pts[q];
+            if (angle_between(u, v) > 60.0) ++turns;
+        }
+        if (turns + 2 < static_cast<int>(op.pts.size())) lines.push_back(&op);
+    }
+    // (A drawing whose lines cannot be told load by load is not judged.)
+    if (lines.size() != spread.size()) return "";
+    std::vector<Segs> outline(spread.size());
+    for (std::size_t k = 0; k < spread.size(); ++k) {
+        const std::vector<Pt>& top = lines[k]->pts;
+        for (std::size_t q = 0; q + 1 < top.size(); ++q) outline[k].push_back({top[q], top[q + 1]});
+    }
+    // Every other stroke in a load's colour is a force's (a shaft, its
+    // head's stroke, a resultant's dashes).
+    Segs forces;
+    for (const Op& op : ops) {
+        if (op.kind != "line" || op.pts.size() != 2 || !ours(op.color)) continue;
+        bool from_line = false;
+        for (std::size_t k = 0; k < spread.size() && !from_line; ++k)
+            for (const Pt& q : lines[k]->pts)
+                if (std::hypot(q.x - op.pts[0].x, q.y - op.pts[0].y) < 0.5) {
+                    outline[k].push_back({op.pts[0], op.pts[1]});
+                    from_line = true;
+                    break;
+                }
+        if (!from_line) forces.push_back({op.pts[0], op.pts[1]});
+    }
+    for (const DrawnArc& a : arcs_of(ops))
+        if (ours(a.color)) forces.insert(forces.end(), a.chords.begin(), a.chords.end());
+    const auto box_to = [](const Box& b, const Segs& segs) {
+        double best = 1e300;
+        for (const auto& [p, q] : segs) best = std::min(best, box_to_segment(b, p, q));
+        return best;
+    };
+    // Each load's label on the figure: every text of it (as written or by
+    // its name) goes to the nearest of the loads it may name.
+    std::vector<bool> labelled(spread.size(), false);
+    for (const Op* t : texts) {
+        if (t->box.y0 >= H || !ours(t->color)) continue;
+        std::optional<std::size_t> nearest;
+        double best = 1e300;
+        for (std::size_t k = 0; k < spread.size(); ++k) {
+            const std::string& full = spread[k]->label.value_or("");
+            const std::size_t eq = full.find(" = ");
+            if (full.empty() || (t->text != full && (eq == std::string::npos || t->text != full.substr(0, eq)))) continue;
+            if (labelled[k]) continue;
+            if (const double d = box_to(t->box, outline[k]); d < best) best = d, nearest = k;
+        }
+        if (nearest) labelled[*nearest] = true;
+    }
+    std::vector<Pt> supports;
+    for (const SceneSupport& sup : scene.supports)
+        if (const auto it = view.node.find(sup.node); it != view.node.end()) supports.push_back(view.p(it->second));
+    const FontMeasurer fonts;
+    std::ostringstream out;
+    for (std::size_t k = 0; k < spread.size(); ++k) {
+        const std::string& full = spread[k]->label.value_or("");
+        if (full.empty() || labelled[k]) continue;
+        if (std::any_of(texts.begin(), texts.end(), [&](const Op* t) {
+                return t->text.find(full) != std::string::npos && t->text.find(" on every ") != std::string::npos;
+            }))
+            continue;
+        const std::size_t eq = full.find(" = ");
+        const std::string shown = eq == std::string::npos ? full : full.substr(0, eq);
+        const TextMetrics m = fonts.metrics({12.0 * s, "serif", "regular"}, shown);
+        const Box at0 = place_text(m, {0.0, 0.0}, "mm").box;
+        const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+        Box around{1e300, 1e300, -1e300, -1e300};
+        for (const auto& [p, q] : outline[k])
+            for (const Pt& e : {p, q})
+                around = {std::min(around.x0, e.x), std::min(around.y0, e.y), std::max(around.x1, e.x), std::max(around.y1, e.y)};
+        const double reach = 24.0 * s;
+        around = {around.x0 - reach - 2.0 * hw, around.y0 - reach - 2.0 * hh, around.x1 + reach + 2.0 * hw,
+                  around.y1 + reach + 2.0 * hh};
+        // What lies near enough to matter: the other loads' symbols, the
+        // texts and marks.  (A box centred in `around` lies within its
+        // half-width and half-height and 24 px of its outline.)
+        const double margin = hw + hh + 30.0 * s + 4.0;
+        const Box wide = grow(around, margin, margin);
+        Segs others = forces;
+        for (std::size_t o = 0; o < spread.size(); ++o)
+            if (o != k) others.insert(others.end(), outline[o].begin(), outline[o].end());
+        const auto near_box = [&](Pt p, Pt q) { return box_to_segment(wide, p, q) < 1.0; };
+        std::erase_if(others, [&](const auto& e) { return !near_box(e.first, e.second); });
+        Segs lines_near;
+        std::vector<Box> discs;
+        for (const Mark& mk : marks) {
+            for (const auto& [p, q] : mk.segments)
+                if (near_box(p, q)) lines_near.push_back({p, q});
+            if (mk.disc && meets(*mk.disc, wide)) discs.push_back(*mk.disc);
+        }
+        // (The box round each stroke of a load, and each couple's ring.)
+        std::vector<Box> rooms;
+        const auto stroke_room = [&](Pt p, Pt q) {
+            const Box r = grow({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}, 4.0 * s, 4.0 * s);
+            if (meets(r, wide)) rooms.push_back(r);
+        };
+        for (const Segs& o : outline)
+            for (const auto& [p, q] : o) stroke_room(p, q);
+        for (const auto& [p, q] : forces) stroke_room(p, q);
+        for (const DrawnArc& a : arcs_of(ops))
+            if (ours(a.color)) rooms.push_back({a.c.x - a.r, a.c.y - a.r, a.c.x + a.r, a.c.y + a.r});
+        std::vector<const Op*> texts_near;
+        for (const Op* t : texts)
+            if (t->box.y0 < H && meets(t->box, wide)) texts_near.push_back(t);
+        const double edge = 2.0 * s;
+        std::optional<Pt> room;
+        for (double y = std::max(around.y0, edge + hh); y <= std::min(around.y1, H - edge - hh) && !room; y += 2.0)
+            for (double x = std::max(around.x0, edge + hw); x <= std::min(around.x1, W - edge - hw) && !room; x += 2.0) {
+                const Box b{x - hw, y - hh, x + hw, y + hh};
+                const double spare = 1.5;
+                const double own = box_to(b, outline[k]);
+                if (own < 3.0 * s + spare || own > reach - spare) continue;
+                const Pt c{x, y};
+                if (box_to(b, others) < own + 2.0 * s + 2.0 * spare ||
+                    !(to_mark(c, outline[k]) + 2.0 * s + 2.0 * spare < to_mark(c, others)))
+                    continue;
+                if (std::any_of(supports.begin(), supports.end(), [&](Pt J) { return distance(b, J) <= 36.0 * s + spare; })) continue;
+                const Box pad = grow(b, 4.0 * s + spare, 4.0 * s + spare), bg = grow(b, 3.0, 2.0);
+                if (std::any_of(lines_near.begin(), lines_near.end(), [&](const auto& e) { return dt::seg_hits_box(e.first, e.second, pad); }) ||
+                    std::any_of(discs.begin(), discs.end(), [&](const Box& d) { return meets(d, pad); }) ||
+                    std::any_of(rooms.begin(), rooms.end(), [&](const Box& r) { return meets(r, grow(b, spare, spare)); }))
+                    continue;
+                const bool taken = std::any_of(texts_near.begin(), texts_near.end(), [&](const Op* t) {
+                    if (meets(grow(t->box, 3.0, 2.0), bg)) return true;
+                    if (t->text.find(" = ") == std::string::npos) return false;
+                    const double h = std::min(b.y1 - b.y0, t->box.y1 - t->box.y0);
+                    const double gap = std::max(t->box.x0 - b.x1, b.x0 - t->box.x1);
+                    const bool in_line = std::fabs(centre_of(b).y - centre_of(t->box).y) <= 0.25 * h + spare &&
+                                         gap < 18.0 * s + spare;
+                    const bool corner = gap < 4.0 * s + spare && std::max(t->box.y0 - b.y1, b.y0 - t->box.y1) < 4.0 * s + spare;
+                    return in_line || corner;
+                });
+                if (!taken) room = c;
+            }
+        if (room)
+            out << "  the label of the distributed load \"" << full << "\" is left out, but room beside its outline is free at ("
+                << core::num::general(room->x, 4) << ", " << core::num::general(room->y, 4) << ")\n";
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
@@ -2369,6 +2553,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
+    if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
     // A beam cut's internal moment crosses no force's arrow, couple's arc
     // or name, nor its shear a point load's arrow or name, where its region
