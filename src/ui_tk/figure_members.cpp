@@ -334,6 +334,35 @@ void joint_letters(Pass& ps) {
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
+        // A letter whose best place has a line through it is left out (and
+        // in a crowded figure, one whose best place lies on a label or by
+        // another joint); so where every place of a diagram's letter (of
+        // its one size) does, by a millionth at least, the letter is left
+        // out whatever the bands under its places, and they are not
+        // counted.  (A large frame's joints inside it, each place over
+        // scores of bands.)
+        if (!fills.empty() && !free_or_none && smallest == size) {
+            const TextMetrics metrics = ps.d.measurer().metrics({std::trunc(size), "serif", "bold"}, n.key);
+            bool clear_somewhere = false;
+            for (const auto& [dist, deg] : places) {
+                const double th = deg * PI / 180.0;
+                const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                Box b = place_text(metrics, P, "mm").box;
+                if (ps.ctx.leave_out &&
+                    std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                    continue;
+                b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || on_mark(ps.ctx, b)) continue;
+                if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
+                clear_somewhere = true;
+                break;
+            }
+            if (!clear_somewhere) {
+                ++ps.ctx.letters_left_out;
+                if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
+                continue;
+            }
+        }
         for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
