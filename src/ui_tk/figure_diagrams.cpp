@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -55,8 +56,8 @@ struct Convex {
     }
 };
 
-// A convex piece of a band as washed, and its colour.
-// A piece not cut at a knee runs between two points of its member's axis
+// A convex piece of a band as washed, and its colour.  A piece not cut at
+// a knee runs between two points of its member's axis
 // (`axis`) and the ends of their ordinates (`ends`): pieces in a row of
 // one colour are washed as one polygon.
 struct Band {
