@@ -24,7 +24,8 @@ constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
-                                              std::vector<bool>* room) {
+                                              std::vector<bool>* room, const NoteBox* note, bool* noted) {
+    if (noted != nullptr) *noted = false;
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -189,6 +190,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
     covered.finish();
+    // The pixels the note of the values left out covers, where the layout
+    // keeps its place (below).
+    std::optional<box_grid::CoverMask> note_covered;
+    const auto covers = [&](const Box& b) { return covered.covers(b) || (note_covered && note_covered->covers(b)); };
     // Measured at scale 1 and times s, so that a layout reads the same at
     // every scale.
     auto inside = [&](const Box& b) {
@@ -207,7 +212,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // placed.
     std::size_t probes = 0;
     auto is_free = [&](const Box& b) {
-        if (covered.covers(b)) return false;
+        if (covers(b)) return false;
         ++probes;
         if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
         if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
@@ -787,22 +792,43 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // could take.  The pixels the member lines and the joints' letters
     // certainly cover answer most places at once.
     std::vector<bool> has_room(pending.size(), false);
-    const bool hinted = room != nullptr && room->size() == pending.size();
-    for (std::size_t n = 0; n < pending.size(); ++n) {
-        if (hinted && !(*room)[n]) continue;
+    const auto room_of = [&](std::size_t n) {
         const Pending& q = pending[n];
-        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+        for (std::size_t size = 0; size < SIZES; ++size)
             for (std::size_t i = 0; i < q.places.size(); ++i) {
                 const Box b = box_of(q, q.places[i].second, size);
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b)) continue;
                 bool reaches = true;
-                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
-                    has_room[n] = true;
-                    break;
-                }
+                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
             }
+        return false;
+    };
+    const bool hinted = room != nullptr && room->size() == pending.size();
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (!hinted || (*room)[n]) has_room[n] = room_of(n);
+    // Where the values with no room at all leave some out for certain, the
+    // note that counts them (diagram_labels) may be placed now, before the
+    // search: it is then a mark like the others, and the values that had
+    // room are looked at again with it (a mark more leaves none more
+    // room), each place's tests made afresh and the places tested counted
+    // from none, as a layout given the note among its marks does.
+    if (note != nullptr && *note) {
+        const auto fewest = static_cast<std::size_t>(std::count(has_room.begin(), has_room.end(), false));
+        if (const std::optional<Box> box = (*note)(fewest, pending.size())) {
+            taken.push_back(*box);
+            taken_grid.insert(static_cast<std::uint32_t>(taken.size() - 1), *box);
+            note_covered.emplace(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                                 static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
+            note_covered->box(*box);
+            note_covered->finish();
+            for (std::vector<std::uint16_t>& m : memo) m.clear();
+            probes = 0;
+            for (std::size_t n = 0; n < pending.size(); ++n)
+                if (has_room[n]) has_room[n] = room_of(n);
+            if (noted != nullptr) *noted = true;
+        }
     }
     if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
@@ -1171,7 +1197,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 // (The cheaper tests first; beyond a leader's reach none serves.)
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b) || !free_at(n, i, size) ||
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !free_at(n, i, size) ||
                     !sided_at(n, i, size))
                     continue;
                 bool reaches = true;
@@ -1296,7 +1322,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
                                                      const RenderContext* marks) {
-    return diagram_parts::layout_labels(scene, view, s, marks, nullptr);
+    return diagram_parts::layout_labels(scene, view, s, marks, nullptr, nullptr, nullptr);
 }
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,

@@ -210,6 +210,29 @@ void joint_letters(Pass& ps) {
             }
         }
     for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
+    // And each joint's list from left to right, with the joints' x: a test
+    // of the joints as near a point as its own looks only at those within
+    // that distance across.
+    std::vector<std::vector<std::pair<double, std::size_t>>> around_x(count);
+    for (std::size_t a = 0; a < count; ++a) {
+        for (const std::size_t o : around[a]) around_x[a].push_back({px[o].x, o});
+        std::sort(around_x[a].begin(), around_x[a].end());
+    }
+    // Those of joint `ni` whose x may lie within `reach` of x (a hair more:
+    // each is then tested as before).
+    const auto across_from = [&](std::size_t ni, double x, double reach, const auto& f) {
+        const auto& list = around_x[ni];
+        const double lo = x - reach - 1.0, hi = x + reach + 1.0;
+        if (!(lo <= hi)) {
+            for (const auto& [ox, o] : list)
+                if (f(o)) return true;
+            return false;
+        }
+        for (auto it = std::lower_bound(list.begin(), list.end(), std::pair{lo, std::size_t{0}});
+             it != list.end() && it->first <= hi; ++it)
+            if (f(it->second)) return true;
+        return false;
+    };
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
     // (Found through a grid of their extents, and each tested by its rows
@@ -225,11 +248,14 @@ void joint_letters(Pass& ps) {
         fill_extents.push_back(e);
         bands.emplace_back(poly);
     }
-    const auto on_fill = [&](const Box& b) {
+    // (`enough`: whether a cost of that much for the bands already makes
+    // the place no better than the best so far; the count stops there.)
+    const auto on_fill = [&](const Box& b, const auto& enough) {
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
-            if (bands[k].meets(b)) ++met;
-            return false;
+            if (!bands[k].meets(b)) return false;
+            ++met;
+            return enough(0.5 * met);
         });
         return 0.5 * met;
     };
@@ -300,15 +326,43 @@ void joint_letters(Pass& ps) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             // (A joint as far along either axis is no nearer.)
-            for (const std::size_t o : around[ni])
-                if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
-                    std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0)
-                    return true;
-            return false;
+            return across_from(ni, c.x, own + 1.0, [&](std::size_t o) {
+                return std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
+                       std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0;
+            });
         };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
+        // A letter whose best place has a line through it is left out (and
+        // in a crowded figure, one whose best place lies on a label or by
+        // another joint); so where every place of a diagram's letter (of
+        // its one size) does, by a millionth at least, the letter is left
+        // out whatever the bands under its places, and they are not
+        // counted.  (A large frame's joints inside it, each place over
+        // scores of bands.)
+        if (!fills.empty() && !free_or_none && smallest == size) {
+            const TextMetrics metrics = ps.d.measurer().metrics({std::trunc(size), "serif", "bold"}, n.key);
+            bool clear_somewhere = false;
+            for (const auto& [dist, deg] : places) {
+                const double th = deg * PI / 180.0;
+                const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                Box b = place_text(metrics, P, "mm").box;
+                if (ps.ctx.leave_out &&
+                    std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                    continue;
+                b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || on_mark(ps.ctx, b)) continue;
+                if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
+                clear_somewhere = true;
+                break;
+            }
+            if (!clear_somewhere) {
+                ++ps.ctx.letters_left_out;
+                if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
+                continue;
+            }
+        }
         for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
@@ -357,12 +411,15 @@ void joint_letters(Pass& ps) {
                     // (A place far from the joint costs less than one on a
                     // band, and more than one beside its joint: the letter
                     // keeps clear of the bands, by its joint where it can.)
-                    const double fill =
-                        fills.empty() ? 0.0
-                        : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
-                            ? 0.25 + on_fill(b)
-                            : on_fill(b);
-                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
+                    const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
+                    const double lines_part = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
+                    // (The bands counted only until the place can be no
+                    // better than the best: more of them costs no less.)
+                    const auto band_bound = [&](double met) {
+                        return best && lines_part + (far ? 0.25 + met : met) >= best->first;
+                    };
+                    const double fill = fills.empty() ? 0.0 : far ? 0.25 + on_fill(b, band_bound) : on_fill(b, band_bound);
+                    const double hits = lines_part + fill;
                     if (!best || hits < best->first) {
                         best = {hits, {P, b, font}};
                         best_fill = fill;
