@@ -885,21 +885,23 @@ std::string left_out_note(std::size_t n) {
 
 namespace {
 
-// Backs the joint names and adds them to the room.  A name that a load's
+// Backs the joint names and adds their boxes to `settled`.  A name that a load's
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
 // name takes; where none is, it stays.
-void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, Room& room,
-                        const pl::Indexed<pl::Box>& glyphs) {
+void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
-    pl::Indexed<pl::Box> taken;
+    std::vector<pl::Box> name_boxes;
+    name_boxes.reserve(names.size());
     for (const long long id : names)
         if (const auto b = canvas.bbox(std::to_string(id))) {
             boxes.push_back({id, *b});
-            taken.push_back(to_pl(*b));
+            name_boxes.push_back(to_pl(*b));
         }
+    const pl::Indexed<pl::Box> taken = name_boxes;  // entered at once
     std::unordered_set<std::uint64_t> joints;
     if (dg)
         for (const auto& n : dg->nodes) {
@@ -948,7 +950,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
                 break;
             }
         }
-        room.placed.push_back(to_pl(b));
+        settled.push_back(to_pl(b));
         back(canvas, b, {"entities", "joint_name_back"}, background);
     }
     // The names over their backings, in one step.
@@ -964,11 +966,13 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
+    // The member bands' edges, the support ticks and the marks of no load,
+    // entered at once.
+    std::vector<pl::Seg> edges;
     try {
         if (dg) {
             // Each member as its band's two edges, as render draws it.
             const double half = std::max(0.2, std::min(2.0, 0.6 * view.zoom));
-            std::vector<pl::Seg> edges;
             edges.reserve(3 * dg->members.size());
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
@@ -979,12 +983,14 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
                 edges.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
                 edges.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
             }
-            room.segments = edges;  // entered at once
         }
     } catch (const std::exception&) {
-        room.segments.clear();
+        edges.clear();
     }
     pl::Indexed<pl::Box> glyphs;
+    // The joints' squares, the support glyphs and the joint names, the
+    // room's first boxes, entered at once.
+    std::vector<pl::Box> settled;
     if (dg) {
         // The joints' squares and the support glyphs are kept clear too.
         const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
@@ -993,17 +999,17 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (const auto& n : dg->nodes) {
             const CanvasInt p = to_canvas(view, n.x, n.y);
             at.emplace(n.id, p);
-            room.placed.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
+            settled.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
         }
         for (const auto& sup : dg->supports) {
             const auto it = at.find(sup.node);
             if (it == at.end()) continue;
             const double x = double(it->second[0]), y = double(it->second[1]);
-            room.placed.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
+            settled.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
             // A name keeps off the glyph's body and its tick.
             glyphs.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle, false)));
             const auto tick = support_direction_tick(view.zoom, x, y, sup.angle);
-            room.segments.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
+            edges.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
     // The loads' marks with their loads where each has one, else as marks
@@ -1013,10 +1019,12 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     for (std::size_t k = 0; k < marks.marks.size(); ++k) {
         const auto& [ax, ay, bx, by] = marks.marks[k];
         if (owned) room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
-        else room.segments.push_back({{ax, ay}, {bx, by}});
+        else edges.push_back({{ax, ay}, {bx, by}});
     }
+    room.segments = edges;
     room.load_marks = owned_marks;  // entered at once
-    settle_joint_names(canvas, dg, view, room, glyphs);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled);
+    room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);
