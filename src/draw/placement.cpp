@@ -17,6 +17,13 @@ namespace {
 constexpr double CELL_LIMIT = 1073741824.0;
 constexpr double MAX_CELLS = 4096.0;
 
+// The floor of v as an integer, for |v| below 2^62 (std::floor is a call
+// into the maths library on the processors built for).
+std::int64_t floor_int(double v) {
+    const auto t = static_cast<std::int64_t>(v);  // toward zero
+    return static_cast<double>(t) > v ? t - 1 : t;
+}
+
 }  // namespace
 
 namespace detail {
@@ -26,11 +33,16 @@ std::optional<CellRange> cells_of(const Box& b, double cell) {
     if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
           std::fabs(b.y1) < CELL_LIMIT))
         return std::nullopt;
-    const double fx0 = std::floor(std::min(b.x0, b.x1) / cell), fy0 = std::floor(std::min(b.y0, b.y1) / cell);
-    const double fx1 = std::floor(std::max(b.x0, b.x1) / cell), fy1 = std::floor(std::max(b.y0, b.y1) / cell);
-    if ((fx1 - fx0 + 1.0) * (fy1 - fy0 + 1.0) > MAX_CELLS) return std::nullopt;
-    return CellRange{static_cast<std::int64_t>(fx0), static_cast<std::int64_t>(fy0), static_cast<std::int64_t>(fx1),
-                     static_cast<std::int64_t>(fy1)};
+    if (!(cell > 0.0)) return std::nullopt;
+    const double x0 = std::min(b.x0, b.x1) / cell, y0 = std::min(b.y0, b.y1) / cell;
+    const double x1 = std::max(b.x0, b.x1) / cell, y1 = std::max(b.y0, b.y1) / cell;
+    // A cell side below a pixel may take the coordinates out of range.
+    if (!(std::fabs(x0) < 0x1p61 && std::fabs(y0) < 0x1p61 && std::fabs(x1) < 0x1p61 && std::fabs(y1) < 0x1p61))
+        return std::nullopt;
+    const CellRange r{floor_int(x0), floor_int(y0), floor_int(x1), floor_int(y1)};
+    if (static_cast<double>(r.cx1 - r.cx0 + 1) * static_cast<double>(r.cy1 - r.cy0 + 1) > MAX_CELLS)
+        return std::nullopt;
+    return r;
 }
 
 }  // namespace detail
@@ -68,20 +80,20 @@ bool seg_meets(Pt a, Pt b, const Box& r) {
     return true;
 }
 
-// Calls f(cx, cy) once for each cell of `r` (the cells of the item's
-// bounds) that the item meets: every cell for a box, and for a segment
-// each cell it passes within SEG_MARGIN of, column by column (the part of
-// the segment over a column, grown by the margin, gives its rows).
+// Calls f(cx, cy0, cy1) for each column cx of `r` (the cells of the
+// item's bounds) with the rows cy0…cy1 of the cells the item meets in it:
+// every cell for a box, and for a segment each cell it passes within
+// SEG_MARGIN of (the part of the segment over the column, grown by the
+// margin, gives its rows).
 template <class F>
-void each_cell(const Box&, const detail::CellRange& r, double, F&& f) {
-    for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
-        for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy) f(cx, cy);
+void each_column(const Box&, const detail::CellRange& r, double, F&& f) {
+    for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx) f(cx, r.cy0, r.cy1);
 }
 template <class F>
-void each_cell(const Seg& s, const detail::CellRange& r, double side, F&& f) {
+void each_column(const Seg& s, const detail::CellRange& r, double side, F&& f) {
     // A segment along a row or a column of cells meets every cell of its
     // range.
-    if (r.cx0 == r.cx1 || r.cy0 == r.cy1) return each_cell(Box{}, r, side, f);
+    if (r.cx0 == r.cx1 || r.cy0 == r.cy1) return each_column(Box{}, r, side, f);
     const double ax = s.first.x, ay = s.first.y, dx = s.second.x - ax, dy = s.second.y - ay;
     for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
         double t0 = 0.0, t1 = 1.0;
@@ -94,11 +106,9 @@ void each_cell(const Seg& s, const detail::CellRange& r, double side, F&& f) {
             if (t0 > t1) continue;
         }
         const double ya = ay + t0 * dy, yb = ay + t1 * dy;
-        const std::int64_t cy0 =
-            std::max(r.cy0, static_cast<std::int64_t>(std::floor((std::min(ya, yb) - SEG_MARGIN) / side)));
-        const std::int64_t cy1 =
-            std::min(r.cy1, static_cast<std::int64_t>(std::floor((std::max(ya, yb) + SEG_MARGIN) / side)));
-        for (std::int64_t cy = cy0; cy <= cy1; ++cy) f(cx, cy);
+        const std::int64_t cy0 = std::max(r.cy0, floor_int((std::min(ya, yb) - SEG_MARGIN) / side));
+        const std::int64_t cy1 = std::min(r.cy1, floor_int((std::max(ya, yb) + SEG_MARGIN) / side));
+        if (cy0 <= cy1) f(cx, cy0, cy1);
     }
 }
 
@@ -131,16 +141,19 @@ void Indexed<T>::enter(std::uint32_t k) {
         loose_.push_back(k);
         return;
     }
-    each_cell(item, *r, cell_, [&](std::int64_t cx, std::int64_t cy) {
-        if (held_cells() == 0) held_ = {cx, cy, cx, cy};
-        held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx), std::max(held_.cy1, cy)};
-        std::vector<std::uint32_t>& in = cells_[detail::cell_key(cx, cy)];
-        if (in.empty()) {
-            std::vector<std::int64_t>& rows = columns_[cx];
-            rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
+    each_column(item, *r, cell_, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+            if (held_cells() == 0) held_ = {cx, cy, cx, cy};
+            held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
+                     std::max(held_.cy1, cy)};
+            std::vector<std::uint32_t>& in = cells_[detail::cell_key(cx, cy)];
+            if (in.empty()) {
+                std::vector<std::int64_t>& rows = columns_[cx];
+                rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
+            }
+            in.push_back(k);
+            ++entries_;
         }
-        in.push_back(k);
-        ++entries_;
     });
 }
 
@@ -171,14 +184,12 @@ void Indexed<T>::regrid() {
 
 template <class T>
 bool Indexed<T>::tabulate(double side, bool until_crowded) {
-    struct Entry {
-        std::uint32_t cell;  // in the span, column by column
-        std::uint32_t item;
-    };
     // The box round every item that may be gridded: the table's span.
     std::optional<Box> all;
-    for (const T& item : items_) {
-        const Box b = gridded(item);
+    std::vector<std::optional<detail::CellRange>> ranges(items_.size());
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        const Box b = gridded(items_[k]);
+        ranges[k] = detail::cells_of(b, side);
         if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
               std::fabs(b.y1) < CELL_LIMIT))
             continue;
@@ -190,53 +201,57 @@ bool Indexed<T>::tabulate(double side, bool until_crowded) {
     }
     detail::CellTable t;
     if (all) {
-        t.span = {static_cast<std::int64_t>(std::floor(all->x0 / side)),
-                  static_cast<std::int64_t>(std::floor(all->y0 / side)),
-                  static_cast<std::int64_t>(std::floor(all->x1 / side)),
-                  static_cast<std::int64_t>(std::floor(all->y1 / side))};
+        t.span = {floor_int(all->x0 / side), floor_int(all->y0 / side), floor_int(all->x1 / side),
+                  floor_int(all->y1 / side)};
         if (t.span.count() > DENSE_CELLS) return false;
         t.rows = t.span.cy1 - t.span.cy0 + 1;
     }
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> counts(all ? static_cast<std::size_t>(t.span.count()) : 0, 0);
-    std::vector<std::uint32_t> loose;
+    // Each cell's count first (start[c + 1] for cell c), then its items.
+    t.start.assign(all ? static_cast<std::size_t>(t.span.count()) + 1 : 1, 0);
+    std::size_t entries = 0;
     for (std::size_t k = 0; k < items_.size(); ++k) {
-        const std::optional<detail::CellRange> r = detail::cells_of(gridded(items_[k]), side);
-        if (!r) {
-            loose.push_back(static_cast<std::uint32_t>(k));
-            continue;
-        }
-        each_cell(items_[k], *r, side, [&](std::int64_t cx, std::int64_t cy) {
-            const auto at = static_cast<std::uint32_t>(t.at(cx, cy));
-            if (counts[at]++ == 0) ++t.held;
-            entries.push_back({at, static_cast<std::uint32_t>(k)});
+        if (!ranges[k]) continue;
+        each_column(items_[k], *ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+            std::uint32_t* c = t.start.data() + t.at(cx, cy0) + 1;
+            for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++c)
+                if ((*c)++ == 0) ++t.held;
+            entries += static_cast<std::size_t>(cy1 - cy0 + 1);
         });
         // Crowded: where the cells of the items so far crowd, once a
         // quarter of them are in (a few gathered at the start do not
         // decide for all), and at the end.
         if (until_crowded && side > MIN_CELL && 4 * (k + 1) >= items_.size() &&
-            static_cast<double>(entries.size()) > CROWDED * static_cast<double>(t.held))
+            static_cast<double>(entries) > CROWDED * static_cast<double>(t.held))
             return false;
     }
     cell_ = side;
-    entries_ = entries.size();
-    loose_ = std::move(loose);
+    entries_ = entries;
+    loose_.clear();
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        if (!ranges[k]) loose_.push_back(static_cast<std::uint32_t>(k));
     if (t.held == 0) return true;
-    // Each cell's items in the order stored.
-    t.start.assign(counts.size() + 1, 0);
-    for (std::size_t c = 0; c < counts.size(); ++c) t.start[c + 1] = t.start[c] + counts[c];
-    t.order.resize(entries.size());
-    {
-        std::vector<std::uint32_t> next(t.start.begin(), t.start.end() - 1);
-        for (const Entry& e : entries) t.order[next[e.cell]++] = e.item;
-    }
+    // The range of the cells that hold items.
     bool first = true;
-    for (std::size_t c = 0; c < counts.size(); ++c) {
-        if (counts[c] == 0) continue;
+    for (std::size_t c = 0; c + 1 < t.start.size(); ++c) {
+        if (t.start[c + 1] == 0) continue;
         const std::int64_t cx = t.span.cx0 + static_cast<std::int64_t>(c) / t.rows;
         const std::int64_t cy = t.span.cy0 + static_cast<std::int64_t>(c) % t.rows;
         if (first) held_ = {cx, cy, cx, cy}, first = false;
         held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx), std::max(held_.cy1, cy)};
+    }
+    for (std::size_t c = 1; c < t.start.size(); ++c) t.start[c] += t.start[c - 1];
+    // Each cell's items in the order stored.
+    t.order.resize(entries);
+    {
+        std::vector<std::uint32_t> next(t.start.begin(), t.start.end() - 1);
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            if (!ranges[k]) continue;
+            const auto item = static_cast<std::uint32_t>(k);
+            each_column(items_[k], *ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+                std::uint32_t* n = next.data() + t.at(cx, cy0);
+                for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++n) t.order[(*n)++] = item;
+            });
+        }
     }
     table_ = std::move(t);
     return true;
