@@ -959,10 +959,39 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
 
 }  // namespace
 
+// What a label pass was made from and what it made, for the next pass.
+struct LabelRoom {
+    // The member edges, support ticks and marks of no load, and their grid.
+    std::vector<pl::Seg> edges;
+    pl::Indexed<pl::Seg> segments;
+    // The load marks and their owners, their grid and the marks of each load.
+    bool owned = false;
+    std::vector<Segment> marks;
+    std::vector<std::int64_t> owners;
+    pl::Indexed<pl::Seg> load_marks;
+    std::vector<std::int64_t> mark_owner;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
+    std::unordered_map<std::int64_t, Box> own_extent;
+    // The canvas, the boxes settled before the labels, each label as it
+    // was placed (in turn) and where it went (none: left out).
+    std::optional<Box> inside;
+    std::vector<pl::Box> settled;
+    struct Label {
+        Box box;
+        bool on_canvas = false;
+        std::optional<std::int64_t> owner;
+        bool operator==(const Label&) const = default;
+    };
+    std::vector<Label> labels;
+    std::vector<std::optional<std::array<double, 2>>> shifts;
+};
+
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
-                                 const LabelMarks& marks) {
+                                 const LabelMarks& marks, LoadOverlayMemo* memo) {
     canvas.remove("joint_name_back");
     canvas.remove(LOAD_NOTE_TAG);
+    // The last pass's room, taken: a pass that fails leaves none.
+    std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
@@ -1015,14 +1044,25 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     // The loads' marks with their loads where each has one, else as marks
     // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
-    std::vector<pl::Seg> owned_marks;
-    for (std::size_t k = 0; k < marks.marks.size(); ++k) {
-        const auto& [ax, ay, bx, by] = marks.marks[k];
-        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
-        else edges.push_back({{ax, ay}, {bx, by}});
+    if (!owned)
+        for (const auto& [ax, ay, bx, by] : marks.marks) edges.push_back({{ax, ay}, {bx, by}});
+    // Each grid made again only where what it holds changed.
+    const bool same_edges = last && last->edges == edges;
+    if (same_edges) room.segments = std::move(last->segments);
+    else room.segments = edges;
+    const bool same_marks = last && last->owned == owned && last->marks == marks.marks && last->owners == marks.owners;
+    if (same_marks) {
+        room.load_marks = std::move(last->load_marks);
+        room.mark_owner = std::move(last->mark_owner);
+        room.own_marks = std::move(last->own_marks);
+        room.own_extent = std::move(last->own_extent);
+    } else if (owned) {
+        std::vector<pl::Seg> owned_marks;
+        owned_marks.reserve(marks.marks.size());
+        for (std::size_t k = 0; k < marks.marks.size(); ++k)
+            room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
+        room.load_marks = owned_marks;  // entered at once
     }
-    room.segments = edges;
-    room.load_marks = owned_marks;  // entered at once
     settle_joint_names(canvas, dg, view, room, glyphs, settled);
     room.placed = settled;
     std::vector<const PendingLabel*> labels;
@@ -1032,13 +1072,29 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         return std::pair{a->y, a->x} < std::pair{b->y, b->x};
     });
     TextSizes sizes{canvas, {}};
-    std::size_t left_out = 0;
+    // Each label as it is placed, in turn; the places of the last pass
+    // where everything they were found from is the same.
+    std::vector<std::pair<const PendingLabel*, LabelRoom::Label>> placing;
+    placing.reserve(labels.size());
     for (const PendingLabel* label : labels) {
         const auto box = sizes.box(*label);
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        const auto shift = place_one(room, *box, on_canvas, owned ? label->owner : std::nullopt);
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt}});
+    }
+    auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
+    if (next) next->labels.reserve(placing.size());
+    for (const auto& [label, key] : placing)
+        if (next) next->labels.push_back(key);
+    const bool same_places = same_edges && same_marks && last->inside == room.inside && last->settled == settled &&
+                             last->labels == next->labels;
+    std::size_t left_out = 0;
+    for (std::size_t i = 0; i < placing.size(); ++i) {
+        const PendingLabel* label = placing[i].first;
+        const LabelRoom::Label& key = placing[i].second;
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner);
+        if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,
             // its arrows are, and the note below counts it.
@@ -1046,8 +1102,9 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
             continue;
         }
         const auto [dx, dy] = *shift;
-        const Box moved{(*box)[0] + dx, (*box)[1] + dy, (*box)[2] + dx, (*box)[3] + dy};
-        room.placed.push_back(to_pl(moved));
+        const Box& box = key.box;
+        const Box moved{box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy};
+        if (!same_places) room.placed.push_back(to_pl(moved));
         // The backing first, so that the text lies over it.
         back(canvas, moved, label->options.tags);
         canvas.create(ItemKind::Text, {label->x + dx, label->y + dy}, label->options);
@@ -1061,6 +1118,21 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
         canvas.create(ItemKind::Text, {note.x, note.y}, o);
+    }
+    if (next) {
+        next->edges = std::move(edges);
+        next->segments = std::move(room.segments);
+        next->owned = owned;
+        next->marks = marks.marks;
+        next->owners = marks.owners;
+        next->load_marks = std::move(room.load_marks);
+        next->mark_owner = std::move(room.mark_owner);
+        next->own_marks = std::move(room.own_marks);
+        next->own_extent = std::move(room.own_extent);
+        next->inside = room.inside;
+        next->settled = std::move(settled);
+        memo->labels = std::move(next);
+        if (same_places) ++memo->labels_kept;
     }
     return left_out;
 }
@@ -1134,7 +1206,7 @@ private:
     std::optional<std::size_t> settled_from_;
 };
 
-void draw_noted(LoadOverlayContext& ctx);
+void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo);
 
 }  // namespace
 
@@ -1150,7 +1222,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
     try {
-        draw_noted(inner);
+        draw_noted(inner, ctx.memo);
     } catch (...) {
         ctx.library.swap(inner.library);
         ctx.canvas.remove(LOAD_TAG);
@@ -1163,7 +1235,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
 
 namespace {
 
-void draw_noted(LoadOverlayContext& ctx) {
+void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
     Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
@@ -1250,7 +1322,7 @@ void draw_noted(LoadOverlayContext& ctx) {
             }
         }
     }
-    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels);
+    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels, memo);
 }
 
 }  // namespace

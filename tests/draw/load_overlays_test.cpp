@@ -1064,3 +1064,84 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A beam crowded with loads at a small zoom: two uniform loads on each
+// span, a point load and a moment at each joint, so that labels are moved
+// off their own places and some are left out.
+struct Crowded : Redrawn {
+    Crowded() {
+        for (int k = 0; k < 4; ++k) {
+            auto udl = on_member(11 + k, "udl", k + 1);
+            udl->w_kNpm = 4.0 + k;
+            library.push_back(udl);
+        }
+        for (int k = 0; k < 5; ++k) {
+            library.push_back(point_on_node(21 + k, k + 1, 12.0 + k, k % 2 ? "left" : "down"));
+            auto m = std::make_shared<Load>(31 + k, "moment", "node");
+            m->node_id = k + 1;
+            m->M_kNm = 5.0 + k;
+            library.push_back(m);
+        }
+        view.zoom = 28.0;
+        view.origin = {-60.0, -200.0};
+    }
+};
+
+std::size_t texts(const RecordingCanvas& c) {
+    return std::count_if(c.items.begin(), c.items.end(),
+                         [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Text; });
+}
+
+// A redraw whose labels were placed from the same room, the same boxes and
+// the same canvas places them as the last pass did, without searching
+// again; a change to any of those places them afresh.  Either way the
+// canvas looks as a pass without the memo leaves it.
+TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromStays) {
+    Crowded r;
+    RecordingCanvas fresh, kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(memo.labels_kept, 0u);
+    const std::size_t shown = texts(fresh);
+    ASSERT_GT(shown, 3u);
+    ASSERT_LT(shown, r.library.size()) << "some labels left out";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool same_places;
+    } changes[] = {
+        {"nothing", [] {}, true},
+        {"a load selected", [&] { r.dg.sel_loads = {3}; }, true},
+        // A moment's symbol is the same whatever its size.
+        {"a wider label", [&] { r.library[14]->M_kNm = 7.0625; }, false},
+        {"a narrower label", [&] { r.library[7]->w_kNpm = 5.0; }, false},
+        {"a smaller canvas", [&] { kept.canvas_size = fresh.canvas_size = {520, 600}; }, false},
+        {"a joint moved", [&] {
+             r.dg.nodes[2].x += 0.5;
+             r.dg.members[1].x1 += 0.5;
+             r.dg.members[2].x0 += 0.5;
+         },
+         false},
+        {"a pan", [&] { r.view.origin[0] += 13.0; }, false},
+        // A line across the labels, its ends at no joint.
+        {"a member without loads", [&] { r.dg.members.push_back({9, 1.0, -2.5, 11.0, -1.5}); }, false},
+        {"the joint names hidden", [&] { r.view.show_node_labels = false; }, false},
+        {"a load taken away", [&] { r.library.erase(r.library.begin() + 9); }, false},
+        {"nothing again", [] {}, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::size_t passes = memo.labels_kept;
+        c.change();
+        fresh.items.clear();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh));
+        EXPECT_EQ(memo.labels_kept, passes + (c.same_places ? 1 : 0));
+    }
+}
+
+}  // namespace
