@@ -12,40 +12,10 @@ namespace draw::placement {
 
 namespace {
 
-// Coordinates are gridded within ±2^30 pixels; an item or a query beyond
-// that, or spanning more than MAX_CELLS cells, is not.
-constexpr double CELL_LIMIT = 1073741824.0;
-constexpr double MAX_CELLS = 4096.0;
-
-// The floor of v as an integer, for |v| below 2^62 (std::floor is a call
-// into the maths library on the processors built for).
-std::int64_t floor_int(double v) {
-    const auto t = static_cast<std::int64_t>(v);  // toward zero
-    return static_cast<double>(t) > v ? t - 1 : t;
-}
+using detail::CELL_LIMIT;
+using detail::floor_int;
 
 }  // namespace
-
-namespace detail {
-
-std::optional<CellRange> cells_of(const Box& b, double cell) {
-    // Also false for NaN.
-    if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
-          std::fabs(b.y1) < CELL_LIMIT))
-        return std::nullopt;
-    if (!(cell > 0.0)) return std::nullopt;
-    const double x0 = std::min(b.x0, b.x1) / cell, y0 = std::min(b.y0, b.y1) / cell;
-    const double x1 = std::max(b.x0, b.x1) / cell, y1 = std::max(b.y0, b.y1) / cell;
-    // A cell side below a pixel may take the coordinates out of range.
-    if (!(std::fabs(x0) < 0x1p61 && std::fabs(y0) < 0x1p61 && std::fabs(x1) < 0x1p61 && std::fabs(y1) < 0x1p61))
-        return std::nullopt;
-    const CellRange r{floor_int(x0), floor_int(y0), floor_int(x1), floor_int(y1)};
-    if (static_cast<double>(r.cx1 - r.cx0 + 1) * static_cast<double>(r.cy1 - r.cy0 + 1) > MAX_CELLS)
-        return std::nullopt;
-    return r;
-}
-
-}  // namespace detail
 
 namespace {
 

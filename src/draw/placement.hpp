@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -177,10 +178,37 @@ private:
 
 namespace detail {
 
+// Coordinates are gridded within ±2^30 pixels; an item or a query beyond
+// that, or spanning more than MAX_CELLS cells, is not.
+inline constexpr double CELL_LIMIT = 1073741824.0;
+inline constexpr double MAX_CELLS = 4096.0;
+
+// The floor of v as an integer, for |v| below 2^62 (std::floor is a call
+// into the maths library on the processors built for).
+inline std::int64_t floor_int(double v) {
+    const auto t = static_cast<std::int64_t>(v);  // toward zero
+    return static_cast<double>(t) > v ? t - 1 : t;
+}
+
 // The cells the closed box meets (its corners in either order), or
 // nothing when it is not gridded: a coordinate that is not finite, too
 // far out or too many cells.  Cells of side `cell` pixels.
-std::optional<CellRange> cells_of(const Box& b, double cell = CELL);
+inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
+    // Also false for NaN.
+    if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
+          std::fabs(b.y1) < CELL_LIMIT && cell > 0.0))
+        return std::nullopt;
+    const double x0 = std::min(b.x0, b.x1) / cell, y0 = std::min(b.y0, b.y1) / cell;
+    const double x1 = std::max(b.x0, b.x1) / cell, y1 = std::max(b.y0, b.y1) / cell;
+    // A cell side below a pixel may take the coordinates out of range.
+    if (cell < 1.0 &&
+        !(std::fabs(x0) < 0x1p61 && std::fabs(y0) < 0x1p61 && std::fabs(x1) < 0x1p61 && std::fabs(y1) < 0x1p61))
+        return std::nullopt;
+    const CellRange r{floor_int(x0), floor_int(y0), floor_int(x1), floor_int(y1)};
+    if (static_cast<double>(r.cx1 - r.cx0 + 1) * static_cast<double>(r.cy1 - r.cy0 + 1) > MAX_CELLS)
+        return std::nullopt;
+    return r;
+}
 inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
