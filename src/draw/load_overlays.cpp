@@ -1050,7 +1050,10 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     const bool same_edges = last && last->edges == edges;
     if (same_edges) room.segments = std::move(last->segments);
     else room.segments = edges;
-    const bool same_marks = last && last->owned == owned && last->marks == marks.marks && last->owners == marks.owners;
+    // The marks' grid stays where they lie as before, whoever owns them
+    // (the same loads under new ids).
+    const bool same_lines = last && last->owned == owned && last->marks == marks.marks;
+    const bool same_marks = same_lines && last->owners == marks.owners;
     if (same_marks) {
         room.load_marks = std::move(last->load_marks);
         room.mark_owner = std::move(last->mark_owner);
@@ -1061,7 +1064,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         owned_marks.reserve(marks.marks.size());
         for (std::size_t k = 0; k < marks.marks.size(); ++k)
             room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
-        room.load_marks = owned_marks;  // entered at once
+        if (same_lines) room.load_marks = std::move(last->load_marks);
+        else room.load_marks = owned_marks;  // entered at once
     }
     settle_joint_names(canvas, dg, view, room, glyphs, settled);
     room.placed = settled;

@@ -1130,6 +1130,14 @@ TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromS
         {"a member without loads", [&] { r.dg.members.push_back({9, 1.0, -2.5, 11.0, -1.5}); }, false},
         {"the joint names hidden", [&] { r.view.show_node_labels = false; }, false},
         {"a load taken away", [&] { r.library.erase(r.library.begin() + 9); }, false},
+        {"the same loads under new ids", [&] {
+             for (auto& l : r.library) {
+                 auto copy = std::make_shared<Load>(*l);
+                 copy->id += 100;
+                 l = copy;
+             }
+         },
+         false},
         {"nothing again", [] {}, true},
     };
     for (const auto& c : changes) {
