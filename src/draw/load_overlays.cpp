@@ -409,6 +409,89 @@ namespace pl = placement;
 
 pl::Box to_pl(const Box& b) { return {b[0], b[1], b[2], b[3]}; }
 
+// Where lines run over a region, in cells of INK_CELL pixels: a cell is
+// inked where a line passes through it a hair inside its edges, and a
+// table of sums over the cells tells at a glance whether a box holds an
+// inked cell whole (a line then certainly runs through the box).
+constexpr double INK_CELL = 4.0;
+class InkMap {
+public:
+    InkMap() = default;
+    // The lines over the region [0, w] × [0, h] pixels.
+    InkMap(double w, double h, const std::vector<const pl::Indexed<pl::Seg>*>& lines) {
+        if (!(w > 0.0 && h > 0.0 && w < 1e5 && h < 1e5)) return;
+        cols_ = static_cast<std::int64_t>(std::ceil(w / INK_CELL));
+        rows_ = static_cast<std::int64_t>(std::ceil(h / INK_CELL));
+        std::vector<std::uint8_t> inked(static_cast<std::size_t>(cols_ * rows_), 0);
+        for (const auto* in : lines)
+            for (const pl::Seg& s : *in) ink(s, inked);
+        // sum_[(r) * (cols + 1) + c]: the inked cells left of column c and
+        // above row r.
+        sum_.assign(static_cast<std::size_t>((cols_ + 1) * (rows_ + 1)), 0);
+        for (std::int64_t r = 0; r < rows_; ++r) {
+            std::uint32_t across = 0;
+            const std::uint32_t* above = sum_.data() + r * (cols_ + 1);
+            std::uint32_t* row = sum_.data() + (r + 1) * (cols_ + 1);
+            const std::uint8_t* cells = inked.data() + r * cols_;
+            for (std::int64_t c = 0; c < cols_; ++c) {
+                across += cells[c];
+                row[c + 1] = above[c + 1] + across;
+            }
+        }
+    }
+    // Whether an inked cell lies wholly inside `b`.
+    bool within(const pl::Box& b) const {
+        if (sum_.empty()) return false;
+        // Cells c0 … c1 − 1 and r0 … r1 − 1, within the map.
+        const double x0 = b.x0 / INK_CELL, y0 = b.y0 / INK_CELL, x1 = b.x1 / INK_CELL, y1 = b.y1 / INK_CELL;
+        if (!(x0 < x1 && y0 < y1 && x1 > 0.0 && y1 > 0.0 && x0 < double(cols_) && y0 < double(rows_))) return false;
+        const std::int64_t c0 = x0 <= 0.0 ? 0 : -pl::detail::floor_int(-x0);
+        const std::int64_t r0 = y0 <= 0.0 ? 0 : -pl::detail::floor_int(-y0);
+        const std::int64_t c1 = x1 >= double(cols_) ? cols_ : pl::detail::floor_int(x1);
+        const std::int64_t r1 = y1 >= double(rows_) ? rows_ : pl::detail::floor_int(y1);
+        if (!(c0 < c1 && r0 < r1)) return false;
+        const std::int64_t W = cols_ + 1;
+        return sum_[r1 * W + c1] - sum_[r0 * W + c1] - sum_[r1 * W + c0] + sum_[r0 * W + c0] > 0;
+    }
+
+private:
+    // Inks the cells the segment passes through HAIR inside their edges,
+    // column by column.
+    void ink(const pl::Seg& s, std::vector<std::uint8_t>& inked) const {
+        constexpr double HAIR = 1e-3;
+        const double ax = s.first.x / INK_CELL, ay = s.first.y / INK_CELL;
+        const double bx = s.second.x / INK_CELL, by = s.second.y / INK_CELL;
+        if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) return;
+        const double lo = std::max(std::min(ax, bx), 0.0), hi = std::min(std::max(ax, bx), double(cols_));
+        if (!(lo <= hi)) return;
+        const double dx = bx - ax, dy = by - ay;
+        for (std::int64_t c = static_cast<std::int64_t>(lo); c < cols_ && double(c) <= hi; ++c) {
+            // The part of the segment over the column, a hair inside it.
+            double t0 = 0.0, t1 = 1.0;
+            const double x0 = double(c) + HAIR, x1 = double(c + 1) - HAIR;
+            if (dx == 0.0) {
+                if (ax < x0 || ax > x1) continue;
+            } else {
+                const double u = (x0 - ax) / dx, v = (x1 - ax) / dx;
+                t0 = std::max(0.0, std::min(u, v));
+                t1 = std::min(1.0, std::max(u, v));
+                if (t0 > t1) continue;
+            }
+            const double ya = ay + t0 * dy, yb = ay + t1 * dy;
+            // Rows r with r + 1 − HAIR >= the part's least y and r + HAIR
+            // <= its greatest.
+            const double least = std::min(ya, yb), most = std::max(ya, yb);
+            if (most < 0.0 || least > double(rows_)) continue;
+            const std::int64_t top = std::max<std::int64_t>(-pl::detail::floor_int(1.0 - HAIR - least), 0);
+            const std::int64_t bottom = std::min<std::int64_t>(pl::detail::floor_int(most - HAIR), rows_ - 1);
+            for (std::int64_t r = top; r <= bottom; ++r) inked[static_cast<std::size_t>(r * cols_ + c)] = 1;
+        }
+    }
+
+    std::int64_t cols_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> sum_;
+};
+
 // The settled boxes and the member lines, each in a grid of cells, so that
 // a place tried looks only at what lies near it.
 struct Room {
@@ -492,16 +575,21 @@ struct Room {
         return e;
     }
 
+    // The member lines and load marks as inked cells (none: not made).
+    InkMap ink;
+
     bool blocked(const Box& b) const {
+        // Exactly, not by samples: a long member crossing a label between
+        // two samples would run through its text.
+        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        // A line that certainly runs through the box, at a glance.
+        if (ink.within(grown)) return true;
         const Box f{b[0], b[1], b[2], b[3]};
         if (placed.visit({b[0] - 2, b[1], b[2] + 2, b[3]}, [&](std::uint32_t k) {
                 const pl::Box& p = placed[k];
                 return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
             }))
             return true;
-        // Exactly, not by samples: a long member crossing a label between
-        // two samples would run through its text.
-        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
         const auto through = [&](const pl::Indexed<pl::Seg>& in) {
             return in.visit(grown, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, grown); });
         };
@@ -1093,6 +1181,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (next) next->labels.push_back(key);
     const bool same_places = same_edges && same_marks && last->inside == room.inside && last->settled == settled &&
                              last->labels == next->labels;
+    if (!same_places && room.inside)
+        room.ink = InkMap((*room.inside)[2], (*room.inside)[3], {&room.segments, &room.load_marks});
     std::size_t left_out = 0;
     for (std::size_t i = 0; i < placing.size(); ++i) {
         const PendingLabel* label = placing[i].first;

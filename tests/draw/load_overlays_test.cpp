@@ -1153,3 +1153,88 @@ TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromS
 }
 
 }  // namespace
+
+namespace {
+
+// A label beside a line keeps its place when the line passes a third of a
+// pixel outside the room it keeps round its box (2 px across, 1 px up and
+// down), and gives it up when the line passes that far inside: for lines
+// across, along and slanting, on either side of the label, at every
+// fraction of a pixel.  Beside the line the label's steps up and down are
+// free, so a label that gives up its place is drawn elsewhere.
+TEST(LoadOverlays, ALabelKeepsItsPlaceExactlyWhileALineStaysOutOfItsRoom) {
+    enum Line { left, right, above, below, slanting };
+    struct Case {
+        Line line;
+        double fraction;  // of a pixel, where the line lies
+        double gap;       // between the line and the label's room: < 0 inside it
+    };
+    std::vector<Case> cases;
+    for (const Line line : {left, right, above, below, slanting})
+        for (const double fraction : {0.0, 0.001, 0.3, 0.5, 0.999, 1.7, 2.0, 2.6, 3.3, 3.7, 3.999})
+            for (const double gap : {1.0 / 3.0, -1.0 / 3.0}) cases.push_back({line, fraction, gap});
+    draw::LabelMarks marks;
+    struct Expect {
+        double x, y;
+        bool kept;
+    };
+    std::vector<Expect> expected;
+    // Each label in a cell of its own, 70 px wide and 130 px high; a label
+    // is 35 x 12 px ("w = 1"), its room 39 x 14.
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const double cx = 40.0 + 70.0 * double(k % 13), cy = 70.0 + 130.0 * double(k / 13);
+        double x = cx, y = cy;
+        const double at = std::floor(cx) + c.fraction;  // the line's place across or up
+        switch (c.line) {
+            case left:  // a line up the left of the room
+                x = at + c.gap + 19.5;
+                marks.marks.push_back({at, cy - 50.0, at, cy + 50.0});
+                break;
+            case right:
+                x = at - c.gap - 19.5;
+                marks.marks.push_back({at, cy - 50.0, at, cy + 50.0});
+                break;
+            case above:  // a line along the top of the room
+                y = cy - 40.0 + c.fraction;
+                marks.marks.push_back({cx - 30.0, y - 7.0 - c.gap, cx + 30.0, y - 7.0 - c.gap});
+                break;
+            case below:
+                y = cy - 40.0 + c.fraction;
+                marks.marks.push_back({cx - 30.0, y + 7.0 + c.gap, cx + 30.0, y + 7.0 + c.gap});
+                break;
+            case slanting: {
+                // y − x = d along the line; the room's lower left corner
+                // (x − 19.5, y + 7) lies on it for d = y − x + 26.5.
+                x = at;
+                const double d = y - x + 26.5 + c.gap * std::sqrt(2.0);
+                marks.marks.push_back({x - 40.0, x - 40.0 + d, x + 10.0, x + 10.0 + d});
+                break;
+            }
+        }
+        draw::ItemOptions o;
+        o.text = "w = 1";
+        o.tags = {draw::LOAD_TAG};
+        marks.pending.push_back({x, y, o, {x, y}, std::nullopt});
+        expected.push_back({x, y, c.gap > 0.0});
+    }
+    RecordingCanvas canvas;
+    canvas.canvas_size = {1000, 1300};
+    ASSERT_LT(expected.back().y + 60.0, 1300.0);
+    draw::separate_load_labels(canvas, nullptr, draw::ViewState{}, marks);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE("line " + std::to_string(int(cases[k].line)) + " at +" + std::to_string(cases[k].fraction) +
+                     " px, gap " + std::to_string(cases[k].gap));
+        const Expect& e = expected[k];
+        bool at_own = false, drawn = false;
+        for (const auto& it : canvas.items) {
+            if (it.kind != ItemKind::Text || it.coords.size() < 2) continue;
+            if (std::abs(it.coords[0] - e.x) < 1e-9 && std::abs(it.coords[1] - e.y) < 1e-9) at_own = true;
+            if (std::abs(it.coords[0] - e.x) < 1e-9 && std::abs(it.coords[1] - e.y) < 140.0) drawn = true;
+        }
+        EXPECT_EQ(at_own, e.kept);
+        EXPECT_TRUE(drawn);
+    }
+}
+
+}  // namespace
