@@ -409,6 +409,15 @@ namespace pl = placement;
 
 pl::Box to_pl(const Box& b) { return {b[0], b[1], b[2], b[3]}; }
 
+// Whether segment s passes through the closed box: at once where their
+// bounds lie apart, else exactly.
+bool runs_through(const pl::Seg& s, const pl::Box& b) {
+    if (std::max(s.first.x, s.second.x) < b.x0 || std::min(s.first.x, s.second.x) > b.x1 ||
+        std::max(s.first.y, s.second.y) < b.y0 || std::min(s.first.y, s.second.y) > b.y1)
+        return false;
+    return pl::seg_meets_box(s.first, s.second, b);
+}
+
 // Where lines run over a region, in cells of INK_CELL pixels: a cell is
 // inked where a line passes through it a hair inside its edges, and a
 // table of sums over the cells tells at a glance whether a box holds an
@@ -591,7 +600,7 @@ struct Room {
             }))
             return true;
         const auto through = [&](const pl::Indexed<pl::Seg>& in) {
-            return in.visit(grown, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, grown); });
+            return in.visit(grown, [&](std::uint32_t k) { return runs_through(in[k], grown); });
         };
         return through(segments) || through(load_marks);
     }
@@ -997,7 +1006,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
             joints.insert(pl::detail::cell_key(p[0], p[1]));
         }
     const auto crossed_by = [](const pl::Indexed<pl::Seg>& in, const pl::Box& b) {
-        return in.visit(b, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, b); });
+        return in.visit(b, [&](std::uint32_t k) { return runs_through(in[k], b); });
     };
     const auto meets = [](const pl::Indexed<pl::Box>& in, const pl::Box& b, std::optional<std::uint32_t> self) {
         return in.visit(b, [&](std::uint32_t k) {
