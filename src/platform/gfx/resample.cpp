@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "core/errors.hpp"
 #include "platform/gfx/gfx.hpp"
+#include "platform/gfx/packed_image.hpp"
 
 namespace platform::gfx {
 namespace {
@@ -295,9 +297,13 @@ inline void vertical_sums(const double* const* window, const double* w, int n, i
 // while its slot holds that colour).  With `premultiplied`, only a colour
 // within its alpha is copied, as a sum would leave it; any other is summed
 // and kept within its alpha.
-void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words,
-                    std::uint32_t* dst, int width, int height, std::ptrdiff_t dst_row_words,
-                    bool premultiplied) {
+//
+// The source rows come from `source.row(y)`, asked once each, top to
+// bottom, after `source.keep(n)`: a row stays readable until n more have
+// been asked.  Output row y is written where `out.row(y)` points, asked
+// top to bottom once the rows above are complete.
+template <class Source, class Out>
+void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, int height, bool premultiplied) {
     const auto hkept = taps_for(sw, width);
     const auto vkept = taps_for(sh, height);
     const std::vector<Taps>& htaps = *hkept;
@@ -305,6 +311,7 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     const std::size_t row_values = static_cast<std::size_t>(width) * 4;
     std::size_t depth = 1;
     for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
+    source.keep(static_cast<int>(depth) + 1);
 
     // The output columns whose taps read source column c lie from
     // `reach_lo[c]` (the first whose last tap is at c or beyond) to
@@ -360,8 +367,8 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     // differs from row y - 1, and (for a row of several colours) its
     // values in the ring.
     const auto filter_row = [&](int y) {
-        const std::uint32_t* row = src + y * src_row_words;
-        const std::uint32_t* above = y > 0 ? src + (y - 1) * src_row_words : nullptr;
+        const std::uint32_t* above = y > 0 ? rows[slot_of(y - 1)].pixels : nullptr;
+        const std::uint32_t* row = source.row(y);
         const bool above_one_colour = above != nullptr && rows[slot_of(y - 1)].one_colour;
         const std::uint32_t above_colour = above != nullptr ? rows[slot_of(y - 1)].colour : 0;
         Row& r = rows[slot_of(y)];
@@ -466,7 +473,7 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
         const int n = static_cast<int>(t.weights.size());
         const int end = t.first + n;
         while (filtered < end) filter_row(filtered++);
-        std::uint32_t* row = dst + y * dst_row_words;
+        std::uint32_t* row = out_rows.row(y);
         const Row& top = rows[slot_of(t.first)];
         // The columns that sum: where a window row sums, or a row's pixels
         // differ from those of the row above it in the window.
@@ -514,7 +521,59 @@ void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src
     }
 }
 
+// The rows of an image in memory, `stride` words apart.
+struct WordRows {
+    const std::uint32_t* words;
+    std::ptrdiff_t stride;
+    void keep(int) {}
+    const std::uint32_t* row(int y) const { return words + y * stride; }
+};
+
+struct OutRows {
+    std::uint32_t* words;
+    std::ptrdiff_t stride;
+    std::uint32_t* row(int y) const { return words + y * stride; }
+};
+
+// The rows of a packed image, unpacked into a ring of the rows still read.
+struct PackedRows {
+    PackedImage::Rows rows;
+    int width;
+    std::size_t depth = 1;
+    std::vector<std::uint32_t> ring;
+    void keep(int n) {
+        depth = static_cast<std::size_t>(n);
+        ring.assign(depth * static_cast<std::size_t>(width), 0);
+    }
+    const std::uint32_t* row(int y) {
+        std::uint32_t* at = ring.data() + (static_cast<std::size_t>(y) % depth) * static_cast<std::size_t>(width);
+        rows.next(at);
+        return at;
+    }
+};
+
+void resample_words(const std::uint32_t* src, int sw, int sh, std::ptrdiff_t src_row_words, std::uint32_t* dst,
+                    int width, int height, std::ptrdiff_t dst_row_words, bool premultiplied) {
+    WordRows in{src, src_row_words};
+    OutRows out{dst, dst_row_words};
+    resample_words(in, sw, sh, out, width, height, premultiplied);
+}
+
 }  // namespace
+
+void resize_lanczos3_rows(const PackedImage& source, int width, int height,
+                          const std::function<std::uint32_t*(int)>& out_row) {
+    check_size(source.width(), source.height(), width, height);
+    PackedRows in{PackedImage::Rows(source), source.width(), 1, {}};
+    if (width == source.width() && height == source.height()) {
+        for (int y = 0; y < height; ++y) in.rows.next(out_row(y));
+        return;
+    }
+    struct Out {
+        const std::function<std::uint32_t*(int)>& row;
+    } out{out_row};
+    resample_words(in, source.width(), source.height(), out, width, height, false);
+}
 
 Image resize_lanczos3(const Image& source, int width, int height) {
     check_size(source.width(), source.height(), width, height);
