@@ -1,6 +1,7 @@
 #include "platform/gfx/packed_image.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform::gfx {
@@ -24,6 +25,29 @@ void put_pixel(std::vector<std::uint8_t>& out, std::uint32_t w) {
     out.push_back(static_cast<std::uint8_t>(w));
 }
 
+// Past the run of p[k]'s colour that starts at k: the first index from
+// k + 1 on whose colour differs (the unused top byte plays no part), or n.
+// Eight pixels at a time while they all match: most of a page is long
+// runs of white.
+std::size_t run_end(const std::uint32_t* p, std::size_t k, std::size_t n) {
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const std::uint32_t c = p[k] & 0xFFFFFFu;
+    const Words colour = {c, c, c, c};
+    const Words rgb = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+    std::size_t j = k + 1;
+    for (; j + 8 <= n; j += 8) {
+        Words a, b;
+        std::memcpy(&a, p + j, sizeof a);
+        std::memcpy(&b, p + j + 4, sizeof b);
+        const Words d = ((a ^ colour) | (b ^ colour)) & rgb;
+        std::uint64_t both[2];
+        std::memcpy(both, &d, sizeof both);
+        if ((both[0] | both[1]) != 0) break;
+    }
+    while (j < n && ((p[j] ^ c) & 0xFFFFFFu) == 0) ++j;
+    return j;
+}
+
 }  // namespace
 
 PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_(image.height()) {
@@ -37,9 +61,8 @@ PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_
         for (std::size_t i = literal_start; i < end; ++i) put_pixel(bytes_, p[i]);
     };
     while (k < n) {
-        std::size_t run = 1;
         // Cairo may leave anything in the unused top byte of a pixel.
-        while (k + run < n && ((p[k + run] ^ p[k]) & 0xFFFFFFu) == 0) ++run;
+        const std::size_t run = run_end(p, k, n) - k;
         if (run >= MIN_RUN) {
             flush_literals(k);
             put_count(bytes_, (static_cast<std::uint64_t>(run) << 1) | 1u);

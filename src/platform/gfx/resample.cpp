@@ -254,17 +254,45 @@ template <int N>
 inline void vertical_sums(const double* const* window, const double* w, int n, int x, std::uint32_t* out,
                           bool premultiplied) {
     Lanes acc[2 * N];
-    for (Lanes& a : acc) a = Lanes{0.0, 0.0};
+#pragma GCC unroll 8
+    for (int i = 0; i < 2 * N; ++i) acc[i] = Lanes{0.0, 0.0};
     const std::size_t at = static_cast<std::size_t>(x) * 4;
     for (int k = 0; k < n; ++k) {
         const double* c = window[k] + at;
         const double wk = w[k];
+#pragma GCC unroll 4
         for (int p = 0; p < N; ++p) {
             acc[2 * p] += wk * load(c + 4 * p);
             acc[2 * p + 1] += wk * load(c + 4 * p + 2);
         }
     }
+#pragma GCC unroll 4
     for (int p = 0; p < N; ++p) out[x + p] = pixel_of(acc[2 * p], acc[2 * p + 1], premultiplied);
+}
+
+// The four channel values of one filtered pixel: the sum over its n taps
+// of the weights `w` times the channels `v` (four doubles a tap), in
+// ascending order.
+inline void horizontal_sum(const double* w, const double* v, std::size_t n, double* out) {
+    Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
+    for (std::size_t k = 0; k < n; ++k) {
+        a01 += w[k] * load(v + 4 * k);
+        a23 += w[k] * load(v + 4 * k + 2);
+    }
+    store(out, a01);
+    store(out + 2, a23);
+}
+
+template <std::size_t N>
+inline void horizontal_sum(const double* w, const double* v, double* out) {
+    Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < N; ++k) {
+        a01 += w[k] * load(v + 4 * k);
+        a23 += w[k] * load(v + 4 * k + 2);
+    }
+    store(out, a01);
+    store(out + 2, a23);
 }
 
 // Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
@@ -436,13 +464,11 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
                 for (; read_hi < need; ++read_hi)
                     put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
                 const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
-                Lanes a01 = {0.0, 0.0}, a23 = {0.0, 0.0};
-                for (std::size_t k = 0; k < n; ++k) {
-                    a01 += w[k] * load(v + 4 * k);
-                    a23 += w[k] * load(v + 4 * k + 2);
-                }
-                store(out + static_cast<std::size_t>(x) * 4, a01);
-                store(out + static_cast<std::size_t>(x) * 4 + 2, a23);
+                double* to = out + static_cast<std::size_t>(x) * 4;
+                // The usual counts of taps unrolled.
+                if (n == 7) horizontal_sum<7>(w, v, to);
+                else if (n == 8) horizontal_sum<8>(w, v, to);
+                else horizontal_sum(w, v, n, to);
             }
         }
         copy(x, width);
