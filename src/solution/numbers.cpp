@@ -1,9 +1,11 @@
 #include "solution/numbers.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -101,7 +103,10 @@ double settled(double v, double unit) {
     if (!std::isfinite(v) || v == 0.0 || !(unit > 0.0) || !std::isfinite(unit)) return v;
     const double a = std::fabs(v);
     const double band = std::min(TIE_NOISE * a, 0.5e-3 * unit);
-    if (!(band > 32.0 * (std::nextafter(a, std::numeric_limits<double>::infinity()) - a))) return v;
+    // The unit in the last place of a: the next double up less a (the next
+    // up of a finite positive double is the one whose bits are one more).
+    const double ulp = std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) + 1) - a;
+    if (!(band > 32.0 * ulp)) return v;
     const double tie = (std::floor(a / unit) + 0.5) * unit;
     return std::fabs(a - tie) <= band ? std::copysign(tie, v) : v;
 }
@@ -742,9 +747,15 @@ ReadBack read_back(std::string_view typeset) {
     constexpr std::string_view kTimes10 = " \\times 10^{";
     // The text forms: a leading text minus, and the exponent form
     // " × 10" with superscript digits.
-    std::string text(typeset);
-    if (text.starts_with(kTextMinus)) text.replace(0, kTextMinus.size(), "-");
-    const std::string text_times10 = " " + std::string(kTimes) + " 10";
+    constexpr std::string_view text_times10 = " \u00D7 10";
+    std::string minus_text;  // the text with its text minus as "-", where it has one
+    std::string_view text = typeset;
+    if (text.starts_with(kTextMinus)) {
+        minus_text.reserve(text.size());
+        minus_text += '-';
+        minus_text += text.substr(kTextMinus.size());
+        text = minus_text;
+    }
     std::string_view mantissa = text;
     int exponent = 0;
     if (const std::size_t at = mantissa.find(kTimes10); at != std::string_view::npos) {
