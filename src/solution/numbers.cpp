@@ -183,6 +183,28 @@ std::optional<double> decimal_value(std::string_view text) {
         }
     }
     if (!plain_digits) return core::num::parse_real(text);
+    // Few enough figures (at most 15, below 2^53) and decimals (at most 22,
+    // 10^22 being the largest power of ten a double holds exactly): the
+    // integer of the figures over the power of ten, both exact, divided
+    // once, is the nearest double to the text, as from_chars reads it.
+    if (const std::size_t dot = d.find('.'); dot != 0 && dot + 1 != d.size()) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const std::size_t decimals = dot == std::string_view::npos ? 0 : d.size() - dot - 1;
+        std::uint64_t figures = 0;
+        int counted = 0;  // figures from the first that is not zero
+        for (const char c : d) {
+            if (c == '.') continue;
+            if (counted > 0 || c != '0') ++counted;
+            figures = figures * 10 + static_cast<std::uint64_t>(c - '0');
+            if (counted > 15) break;
+        }
+        if (counted <= 15 && decimals <= 22) {
+            const double value = static_cast<double>(figures) / kPowers[decimals];
+            return negative ? -value : value;
+        }
+    }
     double value = 0.0;
     const auto r = std::from_chars(d.data(), d.data() + d.size(), value, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != d.data() + d.size()) return core::num::parse_real(text);
