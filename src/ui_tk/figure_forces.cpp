@@ -245,10 +245,12 @@ public:
     }
 
     // Whether a value centred at c lies nearer member k than any other
-    // member, by a pixel at least.
+    // member, of any force, by 2 px (times s) and a pixel more for the
+    // rounding of the drawn box: a value about as near two members (two
+    // diagonals meeting at a joint) reads as either's.
     bool nearest_own(std::size_t k, Pt c) const {
         const double mine = to_segment(c, labels_[k].a, labels_[k].b);
-        const double r = mine + 1.0;
+        const double r = mine + 2.0 * s_ + 1.0;
         return !members_.visit(about(c, r, r), [&](std::uint32_t o) {
             return o != k && to_segment(c, labels_[o].a, labels_[o].b) < r;
         });
