@@ -1243,10 +1243,19 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         title = need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")";
     else if (scene.axial && scene.axial_labels && scene.axial_unit)
         title = "Forces (" + *scene.axial_unit + ")";
+    // A figure of a long truss's left end says so beside its title.
+    const std::string part = part_note(scene);
+    std::optional<Pt> part_at;
     if (title) {
         const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
+        if (!part.empty()) {
+            part_at = Pt{tb.x1 + 14.0 * s, 12.0 * s};
+            const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
+            if (ctx.collecting) ctx.discs.push_back(pb);
+            ctx.placed.push_back(pb);
+        }
     }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     stop_point();
@@ -1300,13 +1309,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const bool letters_noted = ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
-                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters);
+                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
+                                              scene.members_not_drawn);
     if (axial_labels.empty()) letters_note();
     joint_notes(ctx, d, scene, view, s, letters);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
     if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+    if (part_at) d.text(*part_at, "lm", part, {11.0 * s, "serif", "regular"}, ctx.palette.dim);
 
     // What a crowded figure left out, in its legend.
     const auto note_left_out = [&](std::int64_t n, const char* one, const char* many) {
@@ -1359,9 +1370,10 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx) {
-    const Scene scene = read_scene(scene_value);
-    const std::set<std::string> hl(highlights.begin(), highlights.end());
     const int W = trunc_int(width * s), H = trunc_int(height * s);
+    // (A long truss's member forces: its left end alone.)
+    const Scene scene = drawn_part(read_scene(scene_value), W, s);
+    const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.view_scene = &scene;
     auto canvas = make(W, H);
@@ -1414,6 +1426,14 @@ std::int64_t member_forces_left_out(const core::Value& scene, int width, int hei
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last);
     return last.forces_left_out;
+}
+
+std::optional<double> drawn_span(const core::Value& scene, int width) {
+    const Scene part = detail::drawn_part(read_scene(scene), width, 1.0);
+    if (part.members_not_drawn <= 0 || part.nodes.empty()) return std::nullopt;
+    double x0 = part.nodes.front().x, x1 = x0;
+    for (const SceneNode& n : part.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
+    return x1 - x0;
 }
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,

@@ -456,6 +456,9 @@ std::vector<Case> generated_cases() {
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
                            panels <= 4 ? "method_of_joints" : "direct_stiffness"});
+    // A truss too long for any figure's width: its member forces drawn on
+    // its left end.
+    out.push_back({"Bridge:Pratt of 80 panels", truss("Bridge:Pratt", 80, 240.0, 4.0), "direct_stiffness"});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -1308,7 +1311,8 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
         else if (++taken[nearest] == 2)
             out << "  two values sit nearest member " << bars[nearest].key << "\n";
     }
-    long long missing = 0;
+    // (The members of a long truss beyond the part drawn are left out too.)
+    long long missing = scene.members_not_drawn;
     for (std::size_t k = 0; k < bars.size(); ++k)
         if (taken[k] == 0) ++missing;
     if (missing != stated_left_out)
@@ -2043,7 +2047,8 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
-    const Scene scene = read_scene(f.scene.value());
+    // (The part of a long truss the figure draws.)
+    const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(width * s)), s);
     std::optional<Rgb> outline;
     if (scene.diagram) outline = dt::darker(dt::diagram_colors(Palette{}, scene.diagram->quantity).first);
     std::vector<const Op*> texts;
