@@ -652,6 +652,14 @@ Scene drawn_part(Scene scene, int W, double s) {
     });
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
     std::erase_if(part.dimensions, [&](const SceneDimension& dim) { return dim.axis != "x" || dim.to > within; });
+    std::map<std::string, Pt> at;
+    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+    for (const SceneMember& m : scene.members) {
+        const auto f = scene.axial->find(m.key);
+        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), f == scene.axial->end() ? 0.0 : f->second);
+    }
+    part.part_x0 = 1e300, part.part_x1 = -1e300;
+    for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
     part.members_in_all = scene.members.size();
     part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
     return part;
@@ -661,7 +669,7 @@ std::string part_note(const Scene& scene) {
     if (scene.members_not_drawn <= 0) return {};
     return "The left end of the truss: " +
            core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +
-           " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members.";
+           " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members, boxed below.";
 }
 
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,

@@ -1137,6 +1137,41 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
 
 }  // namespace
 
+namespace {
+
+// The whole of a long truss whose left end a figure draws, in outline
+// under the title: its members in light tension and compression colours,
+// at most 10 px (times s) deep, from `top` down, and a box round the part
+// drawn.
+void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top, int W, double s) {
+    if (scene.whole_truss.empty()) return;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const auto& [a, b, force] : scene.whole_truss)
+        for (const Pt& q : {a, b}) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    if (!(x1 > x0)) return;
+    const double k = std::min((W - 20.0 * s) / (x1 - x0), y1 > y0 ? 10.0 * s / (y1 - y0) : 1e300);
+    const auto at = [&](Pt q) { return Pt{10.0 * s + (q.x - x0) * k, top + (y1 - q.y) * k}; };
+    const auto light = [](Rgb c) {
+        return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
+                   static_cast<std::uint8_t>((c.b + 255) / 2)};
+    };
+    double most = 0.0;
+    for (const auto& [a, b, force] : scene.whole_truss) most = std::max(most, std::fabs(force));
+    for (const auto& [a, b, force] : scene.whole_truss) {
+        const Rgb c = std::fabs(force) <= 1e-9 * most ? ctx.palette.fade
+                      : force > 0.0                  ? light(ctx.palette.tension)
+                                                     : light(ctx.palette.compression);
+        d.line(at(a), at(b), c, 1.0);
+    }
+    const Box box{at({scene.part_x0, y1}).x - 3.0 * s, top - 3.0 * s, at({scene.part_x1, y0}).x + 3.0 * s,
+                  top + (y1 - y0) * k + 3.0 * s};
+    for (const auto& [a, b] : {std::pair{Pt{box.x0, box.y0}, Pt{box.x1, box.y0}}, std::pair{Pt{box.x1, box.y0}, Pt{box.x1, box.y1}},
+                               std::pair{Pt{box.x1, box.y1}, Pt{box.x0, box.y1}}, std::pair{Pt{box.x0, box.y1}, Pt{box.x0, box.y0}}})
+        d.line(a, b, ctx.palette.dim, 1.0);
+}
+
+}  // namespace
+
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.s = s;
@@ -1255,6 +1290,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
             if (ctx.collecting) ctx.discs.push_back(pb);
             ctx.placed.push_back(pb);
+            whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
         }
     }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);

@@ -188,6 +188,11 @@ struct Scene {
     // and how many are not drawn (0 for a figure of the whole).
     std::size_t members_in_all = 0;
     std::int64_t members_not_drawn = 0;
+    // Of such a part: every member of the whole (its ends and force) and
+    // the x-extent of the part, for the outline of the whole drawn above
+    // it.
+    std::vector<std::tuple<Pt, Pt, double>> whole_truss;
+    double part_x0 = 0.0, part_x1 = 0.0;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -551,7 +556,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
 // (a cable) and a figure of any other kind are drawn whole.
 Scene drawn_part(Scene scene, int W, double s);
 // The note of a figure of a truss's left end ("The left end of the truss:
-// 117 of its 641 members."), empty for a figure of the whole.
+// 117 of its 641 members, boxed below."), empty for a figure of the whole.
 std::string part_note(const Scene& scene);
 
 // Texts.

@@ -2,7 +2,8 @@
 // the whole truss would draw its members too short to read (a Pratt truss
 // of 80 or 160 panels shrank to a bar, or to a point), the figure draws the
 // truss's left end at a size its values can be read at, says so beside its
-// title, and counts the members it does not draw among the forces it
+// title, outlines the whole truss under the title with the part drawn
+// boxed, and counts the members it does not draw among the forces it
 // leaves out for the Member forces table.  Each figure is drawn on a
 // recording canvas that measures with the real fonts, at its page block as
 // the viewer (scale 1.5) and the PDF (scale 2) draw it.
@@ -138,12 +139,32 @@ TEST_P(LongTrussFigure, DrawsAReadablePartAndCountsWhatItLeavesOut) {
             note_number(d.ops, std::regex(R"(^([0-9]+) member forces? left out for room: see the Member forces table\.$)"));
         EXPECT_EQ(left_out, members - printed);
         // A part says which: the truss's left end, and how much of it.
-        const std::regex part(R"(^The left end of the truss: ([0-9]+) of its ([0-9]+) members\.$)");
+        const std::regex part(R"(^The left end of the truss: ([0-9]+) of its ([0-9]+) members, boxed below\.$)");
+        // The outline of the whole (its members in light colours) and the
+        // box round the part drawn: 14 panels of the whole's, 3 px (times
+        // s) wider than the part on either side.
+        const auto light = [](Rgb c) {
+            return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
+                       static_cast<std::uint8_t>((c.b + 255) / 2)};
+        };
+        double ox0 = 1e300, ox1 = -1e300, bx0 = 1e300, bx1 = -1e300;
+        for (const Op& op : d.ops) {
+            if (op.kind != "line" || op.pts.size() != 2) continue;
+            double& lo = op.color == pal.dim ? bx0 : ox0;
+            double& hi = op.color == pal.dim ? bx1 : ox1;
+            if (op.color == pal.dim || op.color == light(pal.tension) || op.color == light(pal.compression))
+                for (const Pt& p : op.pts) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        }
         if (c.drawn == members) {
             EXPECT_EQ(note_number(d.ops, part), -1);
+            EXPECT_GT(ox0, ox1) << "no outline of the whole";
         } else {
             EXPECT_EQ(note_number(d.ops, part, 1), c.drawn);
             EXPECT_EQ(note_number(d.ops, part, 2), members);
+            ASSERT_LT(ox0, ox1);
+            ASSERT_LT(bx0, bx1);
+            EXPECT_NEAR((bx1 - bx0 - 6.0 * s) / (ox1 - ox0), 14.0 / c.panels, 1.0 / (ox1 - ox0));
+            EXPECT_NEAR(bx0 + 3.0 * s, ox0, 0.5);
         }
         // The left support's reaction is drawn with the part.
         EXPECT_TRUE(std::any_of(d.ops.begin(), d.ops.end(),
