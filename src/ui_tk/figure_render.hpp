@@ -183,6 +183,16 @@ struct Scene {
     // The rest of the structure round a figure of a part of it, cut at the
     // figure's window: light lines, and within the view.
     std::vector<std::pair<Pt, Pt>> surroundings;
+    // A member-force figure of a truss too long for its width draws its
+    // left end alone (detail::drawn_part): how many members the whole has
+    // and how many are not drawn (0 for a figure of the whole).
+    std::size_t members_in_all = 0;
+    std::int64_t members_not_drawn = 0;
+    // Of such a part: every member of the whole (its ends and force) and
+    // the x-extent of the part, for the outline of the whole drawn above
+    // it.
+    std::vector<std::tuple<Pt, Pt, double>> whole_truss;
+    double part_x0 = 0.0, part_x1 = 0.0;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -361,6 +371,11 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
 std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                     const std::vector<std::string>& highlights = {});
 
+// The x-extent (in the scene's units) of the part of a member-force
+// figure's truss drawn `width` px wide, where only its left end is drawn
+// (detail::drawn_part); none where the whole is.  The same at every scale.
+std::optional<double> drawn_span(const core::Value& scene, int width);
+
 
 // Where the diagram's value labels go, spread so that none sits on
 // another; a label of a value not practically zero is kept where it has a
@@ -534,7 +549,19 @@ struct AxialLabel {
 // the H px tall figure; returns how many were left out.  `letters`: the
 // boxes of the joint letters drawn, which every value keeps clear of.
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters = {});
+                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0);
+
+// The part of a member-force figure's truss drawn W px wide at scale s.  The
+// whole truss, unless its members would be drawn shorter than 24 px (times
+// s) in the middle (the median length): then its left end at twice that
+// size, the joints from the leftmost as far as the width holds and the
+// members between them, with their supports, loads and reactions
+// (Scene::members_not_drawn says how many are left).  A chain of members
+// (a cable) and a figure of any other kind are drawn whole.
+Scene drawn_part(Scene scene, int W, double s);
+// The note of a figure of a truss's left end ("The left end of the truss:
+// 117 of its 641 members, boxed below."), empty for a figure of the whole.
+std::string part_note(const Scene& scene);
 
 // Texts.
 std::string axial_text(double n);

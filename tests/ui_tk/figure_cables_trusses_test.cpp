@@ -169,7 +169,8 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::vector<std::tuple
             const std::string file = f.caption.substr(0, 40) + " " + std::to_string(w) + " x" + std::to_string(s);
             figure_test::write_figure_png(dump, file, f, w, h, s);
         }
-        const Scene scene = read_scene(f.scene.value());
+        // (The part of a long truss the figure draws.)
+        const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(w * s)), s);
         const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
         std::ostringstream where;
         where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;

@@ -29,7 +29,8 @@
 //     reaction's, its own support's other arrow or arc included;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
-//     of another force, or is joined to its member's middle by a leader
+//     of another force, its middle nearer it than any other member at all
+//     by 2 px, or is joined to its member's middle by a leader
 //     (a cable's segment value: its middle over the segment, within
 //     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
@@ -347,6 +348,10 @@ std::vector<Case> student_cases() {
         for (const ms::NodalLoad& ld : k.nodal_loads()) loads.emplace_back(ld.id(), ld.node(), 0.0, -30.0);
         out.push_back({"K-truss", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
                        "method_of_joints"});
+        // The same in US customary units, by stiffness: its member forces
+        // in kip, the diagonals' values by the K-joints.
+        out.push_back({"K-truss in US units", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
+                       "direct_stiffness", 0, true, true});
     }
     // Beam of spans 20, 25 and 20 ft in US units, 1 kip/ft on every span
     // and 10 kip at the middle of the whole beam.
@@ -453,6 +458,9 @@ std::vector<Case> generated_cases() {
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
                            panels <= 4 ? "method_of_joints" : "direct_stiffness"});
+    // A truss too long for any figure's width: its member forces drawn on
+    // its left end.
+    out.push_back({"Bridge:Pratt of 80 panels", truss("Bridge:Pratt", 80, 240.0, 4.0), "direct_stiffness"});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -1220,7 +1228,7 @@ std::string run_together(const std::vector<const Op*>& texts, double s) {
 // printed value carries that force, no two values are nearest one member,
 // and every member has its value but those the figure says it leaves out.
 // A value on a leader belongs to the member the leader starts from.
-std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H,
+std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H, double s,
                                 long long stated_left_out) {
     if (!scene.axial || !scene.axial_labels) return "";
     std::ostringstream out;
@@ -1279,13 +1287,34 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
                     break;
                 }
         }
+        // Without a leader a value stands beside its own member: its middle
+        // nearer that member's line than any other member's, of any force,
+        // by 2 px (times s) at least; a value about as far from two
+        // diagonals reads as either's.
+        if (!led) {
+            const Pt c = centre_of(t.box);
+            const Bar& own = bars[nearest];
+            const double mine = to_segment(c, own.a, own.b);
+            const double margin = 2.0 * s;
+            for (const Bar& o : bars) {
+                if (&o == &own || (to_segment(o.a, own.a, own.b) < 1.5 && to_segment(o.b, own.a, own.b) < 1.5))
+                    continue;
+                if (const double other = to_segment(c, o.a, o.b); other < mine + margin) {
+                    out << "  " << show(t) << " stands " << core::num::fixed(mine, 1) << " px off member " << own.key
+                        << " and " << core::num::fixed(other, 1) << " px off member " << o.key << " (" << o.text
+                        << "), with no leader\n";
+                    break;
+                }
+            }
+        }
         if (bars[nearest].text != t.text)
             out << "  " << show(t) << " sits nearest member " << bars[nearest].key << ", whose force is "
                 << bars[nearest].text << "\n";
         else if (++taken[nearest] == 2)
             out << "  two values sit nearest member " << bars[nearest].key << "\n";
     }
-    long long missing = 0;
+    // (The members of a long truss beyond the part drawn are left out too.)
+    long long missing = scene.members_not_drawn;
     for (std::size_t k = 0; k < bars.size(); ++k)
         if (taken[k] == 0) ++missing;
     if (missing != stated_left_out)
@@ -2202,7 +2231,8 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
-    const Scene scene = read_scene(f.scene.value());
+    // (The part of a long truss the figure draws.)
+    const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(width * s)), s);
     std::optional<Rgb> outline;
     if (scene.diagram) outline = dt::darker(dt::diagram_colors(Palette{}, scene.diagram->quantity).first);
     std::vector<const Op*> texts;
@@ -2568,7 +2598,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         const double metres = f.caption.find(" ft)") != std::string::npos ? 0.3048 : 1.0;
         if (!read || (x1 - x0) * metres * view.scale >= 40.0 * s) out << figure_test::cut_force_faults(ops, s);
     }
-    out << member_force_faults(scene, view, ops, H, stated("member force"));
+    out << member_force_faults(scene, view, ops, H, s, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
