@@ -120,9 +120,12 @@ TEST_F(ViewerHostTest, AContainerOfTheWindowHoldsOneViewerAtATime) {
     EXPECT_EQ(window->analysis.v1_viewer, second);
     EXPECT_EQ(interp->call({"winfo", "children", holder}).as_strings(),
               (std::vector<std::string>{second->frame.path()}));
-    // Toolbar, notes and tabs; no banner while the check finds no change.
+    // Toolbar, notes and tabs, and below them the strip of the layout under
+    // way; no banner while the check finds no change.
+    EXPECT_TRUE(second->busy);
     EXPECT_EQ(interp->call({"pack", "slaves", second->frame}).as_strings(),
-              (std::vector<std::string>{second->toolbar.path(), second->notes_label.path(), second->book.path()}));
+              (std::vector<std::string>{second->toolbar.path(), second->notes_label.path(), second->book.path(),
+                                        second->layout_tools.path()}));
     // The window closes with its viewer open.
     second.reset();
     window.reset();
