@@ -512,6 +512,12 @@ void SolutionViewer::window_gone() {
     if (!host_life_.expired()) host.viewer_closed(*this);
 }
 
+bool SolutionViewer::idle() const {
+    if (busy || poll_job_.pending() || zoom_job_.pending() || lazy_job_.pending() || !conversions_.empty()) return false;
+    if (!quiz_built_) return true;
+    return quiz_laid_out && !quiz_poll_job_.pending() && !quiz_place_job_.pending() && !quiz_converting();
+}
+
 int SolutionViewer::converted_pages() const {
     return static_cast<int>(std::count_if(photos_.begin(), photos_.end(), [](const auto& p) { return p.has_value(); }));
 }
@@ -810,7 +816,8 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         if (quiz_built_) ignore_tk([&] { reset_quiz(); });
         let_go(before);
     }
-    let_go(made);
+    // What the run made is the document on show now, or one never to be.
+    if (made != doc) let_go(made);
     if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
         // The pages handed over early are through: a long document's are

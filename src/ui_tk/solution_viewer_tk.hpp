@@ -333,6 +333,12 @@ public:
     int quiz_converted_pages() const;
     // Whether pages near the quiz view are still waiting for their photos.
     bool quiz_converting() const { return quiz_convert_job_.pending() || quiz_conversions_under_way() > 0; }
+    // Whether both solutions have done all they do unasked: no layout
+    // running, no zoom or placement waiting, and no page near either view
+    // being painted or converted, nor a step towards that waiting.  What
+    // waits for a window to settle waits for this (and the state of the tab
+    // it shows), never for a time.
+    bool idle() const;
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
