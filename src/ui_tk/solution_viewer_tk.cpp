@@ -353,17 +353,18 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
             error = std::current_exception();
             if (log_failure) utils::applog::log_exception("Solution page layout failed", error);
         }
-        // A cancelled run's document and first pages are never shown: they
-        // go here, not on the window's thread with the run's slot.
+        // A run cancelled or overtaken by a newer one is never shown: what
+        // it made goes here, not on the window's thread with the run's slot.
         solution::schema::DocumentPtr unshown;
         std::vector<pl::Page> early;
         {
             std::lock_guard slot(state->mutex);
-            state->pages = std::move(pages);
+            const bool shown = !cancelled && state->current->load() == state->gen;
+            if (shown) state->pages = std::move(pages);
             state->cancelled = cancelled;
             state->error = error;
             state->done = true;
-            if (cancelled) {
+            if (!shown) {
                 unshown = std::move(state->made);
                 early.swap(state->early);
             }
