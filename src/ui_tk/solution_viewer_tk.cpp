@@ -589,17 +589,6 @@ void SolutionViewer::build_toolbar() {
     page_label_widget = page_tools.child("page");
     tk.call({"label", page_label_widget, "-text", "", "-background", BAR, "-foreground", "#334155"});
     tk.call({"pack", page_label_widget, "-side", "left", "-padx", 14});
-    // The strip along the viewer's foot, packed while a layout runs
-    // (set_busy): the toolbar has no room left for it at the size the
-    // window opens at, and growing at the foot leaves the pages in place.
-    layout_tools = frame.child("layouttools");
-    tk.call({"frame", layout_tools, "-background", BAR, "-padx", 8, "-pady", 3, "-highlightthickness", 1,
-             "-highlightbackground", "#cbd5e1"});
-    layout_note = layout_tools.child("progress");
-    tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
-    tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 8})});
-    layout_cancel = button(layout_tools, "cancel", "Cancel", [this] { cancel_layout(); }, std::nullopt);
-    tk.call({"pack", layout_cancel, "-side", "left"});
     print_btn = button(toolbar, "print", "Print\u2026", [this] { print_doc(); }, std::nullopt);
     tk.call({"pack", print_btn, "-side", "right"});
     const char* exports[][2] = {{"pdf", "Export PDF\u2026"}, {"docx", "Export Word\u2026"}, {"xlsx", "Export Excel\u2026"}};
@@ -622,6 +611,20 @@ void SolutionViewer::build_detail_area() {
     Widget pane = detail.child("pane");
     tk.call({"panedwindow", pane, "-orient", "horizontal", "-sashwidth", 4, "-background", sv::DESK});
     tk.call({"pack", pane, "-fill", "both", "-expand", 1});
+    // The strip along the foot of the tab, packed while a layout runs
+    // (set_busy): the toolbar has no room left for it at the size the
+    // window opens at.  Growing at the foot of this tab alone, it leaves
+    // the pages where they are and the other tabs as they are.
+    layout_tools = detail.child("layouttools");
+    tk.call({"frame", layout_tools, "-background", BAR, "-padx", 8, "-pady", 3, "-highlightthickness", 1,
+             "-highlightbackground", "#cbd5e1"});
+    layout_note = layout_tools.child("progress");
+    tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
+    tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 8})});
+    layout_cancel = layout_tools.child("cancel");
+    commands_.push_back(tk.command([this] { cancel_layout(); }));
+    tk.call({"ttk::button", layout_cancel, "-text", "Cancel", "-command", commands_.back()});
+    tk.call({"pack", layout_cancel, "-side", "left"});
     Widget column = pane.child("contents");
     tk.call({"frame", column, "-background", sv::NAV_BG, "-highlightthickness", 1, "-highlightbackground", "#cbd5e1"});
     Widget heading = column.child("heading");
@@ -714,10 +717,8 @@ void SolutionViewer::set_busy(bool value) {
         const bool shown = !tk.call({"winfo", "manager", layout_tools}).str().empty();
         if (value && !shown) {
             tk.call({layout_note, "configure", "-text", sv::layout_progress_text(0)});
-            // Last in the packing order, below the tabs, which give up its
-            // height (the packer keeps the requested size of those after
-            // an expanding one while the window holds them all).
-            tk.call({"pack", layout_tools, "-side", "bottom", "-fill", "x", "-after", book});
+            // Before the pages in the packing order: they give up its height.
+            tk.call({"pack", layout_tools, "-side", "bottom", "-fill", "x", "-before", detail.child("pane")});
         } else if (!value && shown) {
             tk.call({"pack", "forget", layout_tools});
         }

@@ -4,8 +4,8 @@
 // banner, the method notes and a notebook of tabs: the Detailed solution
 // (contents list and a column of page sheets), the quiz-type solution, and
 // the Diagrams, Tables, Practice, Interactive and Animate tabs that later
-// subsystems fill; while a layout runs, a strip along the foot with its
-// progress and Cancel.
+// subsystems fill; while a layout runs, a strip along the foot of the
+// Detailed solution tab with its progress and Cancel.
 //
 //     auto viewer = ui_tk::show(host, parent);   // host: the main window
 //     viewer->step_zoom(+1);
@@ -122,8 +122,8 @@ struct RunState {
     solution::schema::DocumentPtr made;
 };
 
-// The progress of a layout under way, on the strip along the viewer's
-// foot: "Laying out: 12 pages".
+// The progress of a layout under way, on the strip along the foot of the
+// Detailed solution tab: "Laying out: 12 pages".
 std::string layout_progress_text(int pages);
 
 // The pages a layout run paints before it delivers: the cover and the
@@ -371,8 +371,8 @@ public:
 
     platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
     std::vector<platform::tk::Widget> export_btns;
-    // The strip along the viewer's foot while a layout runs: its progress
-    // and Cancel.
+    // The strip along the foot of the Detailed solution tab while a layout
+    // runs: its progress and Cancel.
     platform::tk::Widget layout_tools, layout_note, layout_cancel;
     platform::tk::Widget stale_label, notes_label, book;
     platform::tk::Widget detail, quiz, diagrams, tables, practice, interactive, animate;

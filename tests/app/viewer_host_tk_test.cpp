@@ -120,12 +120,9 @@ TEST_F(ViewerHostTest, AContainerOfTheWindowHoldsOneViewerAtATime) {
     EXPECT_EQ(window->analysis.v1_viewer, second);
     EXPECT_EQ(interp->call({"winfo", "children", holder}).as_strings(),
               (std::vector<std::string>{second->frame.path()}));
-    // Toolbar, notes and tabs, and below them the strip of the layout under
-    // way; no banner while the check finds no change.
-    EXPECT_TRUE(second->busy);
+    // Toolbar, notes and tabs; no banner while the check finds no change.
     EXPECT_EQ(interp->call({"pack", "slaves", second->frame}).as_strings(),
-              (std::vector<std::string>{second->toolbar.path(), second->notes_label.path(), second->book.path(),
-                                        second->layout_tools.path()}));
+              (std::vector<std::string>{second->toolbar.path(), second->notes_label.path(), second->book.path()}));
     // The window closes with its viewer open.
     second.reset();
     window.reset();

@@ -391,8 +391,9 @@ TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
 // While a layout runs, a viewer in its own window at the size it opens at
 // gives each control of its toolbar, and the layout's progress and Cancel,
 // at least the room it asks for, even with the longest page label and page
-// count of a large frame; the pages stay where they are as the progress
-// goes.
+// count of a large frame.  The pages stay where they are as the progress
+// goes, and the tabs keep their size (the other tabs' plots and figures
+// are not laid out again).
 TEST_F(ViewerWorkersTest, WhileALayoutRunsEveryToolbarControlHasItsRoomAtTheDefaultWidth) {
     FrameHost host(tk);
     SlowUnits slow(60);
@@ -421,10 +422,12 @@ TEST_F(ViewerWorkersTest, WhileALayoutRunsEveryToolbarControlHasItsRoomAtTheDefa
     tk.call({"raise", top});
     shot("viewer-toolbar-busy");
     const long long canvas_top = tk.call({"winfo", "rooty", v->canvas}).as_int();
+    const long long tabs_height = tk.call({"winfo", "height", v->book}).as_int();
     tk.call({v->layout_cancel, "invoke"});
     tk.call({"update", "idletasks"});
     EXPECT_TRUE(tk.call({"winfo", "manager", v->layout_tools}).str().empty());
     EXPECT_EQ(tk.call({"winfo", "rooty", v->canvas}).as_int(), canvas_top);
+    EXPECT_EQ(tk.call({"winfo", "height", v->book}).as_int(), tabs_height);
     tk.call({"destroy", top});
 }
 
