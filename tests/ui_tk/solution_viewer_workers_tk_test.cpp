@@ -349,9 +349,10 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
     shot("viewer-first-pages-final");
 }
 
-// A long layout shows its progress on the toolbar, beside a Cancel that
-// stops it: the worker ends, the pages laid out so far stay on show, the
-// status line says how many, and the toolbar's tools are as when idle.
+// A long layout shows its progress along the viewer's foot, beside a
+// Cancel that stops it: the worker ends, the pages laid out so far stay on
+// show, the status line says how many, and the toolbar's tools are as when
+// idle.
 TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
     FrameHost host(tk);
     SlowUnits slow(60);
@@ -385,6 +386,49 @@ TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
     v->change_mode();
     EXPECT_TRUE(v->busy);
     EXPECT_TRUE(tools_shown());
+}
+
+// While a layout runs, a viewer in its own window at the size it opens at
+// gives each control of its toolbar, and the layout's progress and Cancel,
+// at least the room it asks for, even with the longest page label and page
+// count of a large frame.  The pages stay where they are as the progress
+// goes, and the tabs keep their size (the other tabs' plots and figures
+// are not laid out again).
+TEST_F(ViewerWorkersTest, WhileALayoutRunsEveryToolbarControlHasItsRoomAtTheDefaultWidth) {
+    FrameHost host(tk);
+    SlowUnits slow(60);
+    auto v = ui_tk::show(host);
+    const tk::Widget top(tk.call({"winfo", "toplevel", v->frame}).str());
+    ASSERT_TRUE(test_support::wait_for_size(tk, v->toolbar, 1000, 20));
+    ASSERT_TRUE(test_support::wait_until(tk, "the first pages shown while the layout runs", [&] {
+        return v->busy && v->pages && v->pages->size() >= 2;
+    }, 60000));
+    // A large frame's counts (the poll and the page label write these
+    // again at their next turns; the check below comes first).
+    tk.call({v->layout_note, "configure", "-text", sv::layout_progress_text(2999)});
+    tk.call({v->page_label_widget, "configure", "-text", sv::page_label(2998, 3000)});
+    tk.call({"update", "idletasks"});
+    EXPECT_EQ(tk.call({"winfo", "width", top}).as_int(), 1200);
+    ASSERT_TRUE(tk.call({"winfo", "ismapped", v->layout_cancel}).as_bool());
+    std::vector<tk::Widget> controls{v->mode_box, v->layout_note, v->layout_cancel, v->print_btn, v->page_label_widget};
+    for (const auto& b : v->export_btns) controls.push_back(b);
+    for (const std::string& c : tk.call({"winfo", "children", v->page_tools}).as_strings()) controls.emplace_back(c);
+    for (const tk::Widget& c : controls) {
+        const long long given = tk.call({"winfo", "width", c}).as_int();
+        const long long asked = tk.call({"winfo", "reqwidth", c}).as_int();
+        EXPECT_TRUE(tk.call({"winfo", "ismapped", c}).as_bool()) << c.path();
+        EXPECT_GE(given, asked) << c.path() << " (" << tk.call({"winfo", "class", c}).str() << ") is squeezed";
+    }
+    tk.call({"raise", top});
+    shot("viewer-toolbar-busy");
+    const long long canvas_top = tk.call({"winfo", "rooty", v->canvas}).as_int();
+    const long long tabs_height = tk.call({"winfo", "height", v->book}).as_int();
+    tk.call({v->layout_cancel, "invoke"});
+    tk.call({"update", "idletasks"});
+    EXPECT_TRUE(tk.call({"winfo", "manager", v->layout_tools}).str().empty());
+    EXPECT_EQ(tk.call({"winfo", "rooty", v->canvas}).as_int(), canvas_top);
+    EXPECT_EQ(tk.call({"winfo", "height", v->book}).as_int(), tabs_height);
+    tk.call({"destroy", top});
 }
 
 TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
@@ -827,4 +871,83 @@ TEST_F(ViewerWorkersTest, ClosingFreesTheDetailedAndQuizPagesOffTheWindowThread)
     EXPECT_FALSE(watch->threads.empty());
     EXPECT_EQ(std::count(watch->threads.begin(), watch->threads.end(), std::this_thread::get_id()), 0)
         << "of " << watch->threads.size() << " blocks freed";
+}
+
+namespace {
+
+// A frame's host whose documents of another mode are made on the viewer's
+// worker, as the main window's are; each document it hands out records,
+// as it is freed, the thread it is freed on.
+class MakingHost : public FrameHost {
+public:
+    MakingHost(tk::Interp& t, std::shared_ptr<FreedWatch> docs) : FrameHost(t), docs_(std::move(docs)) {
+        doc_ = watched(doc_);
+    }
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view) override {
+        // The maker holds a copy of its own, not the document on show.
+        return [this, base = std::make_shared<const solution::schema::SolutionDocument>(*doc_)] {
+            return watched(base);
+        };
+    }
+    void adopt_document(std::string_view, const solution::schema::DocumentPtr& doc) override { doc_ = doc; }
+
+private:
+    solution::schema::DocumentPtr watched(const solution::schema::DocumentPtr& base) const {
+        return solution::schema::DocumentPtr(new solution::schema::SolutionDocument(*base),
+                                             [docs = docs_](const solution::schema::SolutionDocument* d) {
+                                                 {
+                                                     std::lock_guard lock(docs->mutex);
+                                                     docs->threads.push_back(std::this_thread::get_id());
+                                                 }
+                                                 delete d;
+                                             });
+    }
+    std::shared_ptr<FreedWatch> docs_;
+};
+
+}  // namespace
+
+// A change of mode lets go of the document and the pages it replaces off
+// the window's thread: neither the poll that takes the new document nor the
+// next run's start waits while a large frame's solution is freed.
+TEST_F(ViewerWorkersTest, AModeChangeFreesTheDocumentAndPagesItReplacesOffTheWindowThread) {
+    const auto pages = std::make_shared<FreedWatch>();
+    const auto docs = std::make_shared<FreedWatch>();
+    sv::set_units_source([pages](const solution::schema::DocumentPtr& doc) {
+        std::vector<pl::Unit> out = pl::units(doc, doc->mode);
+        for (pl::Unit& u : out) u.push_back(std::make_unique<Marker>(pages));
+        return out;
+    });
+    MakingHost host(tk, docs);
+    auto v = ui_tk::show(host, tk.root());
+    const auto shown = [&] { return !v->busy && v->pages && !v->pages->empty(); };
+    ASSERT_TRUE(test_support::wait_until(tk, "the first layout shown", shown, 120000));
+    core::parallel::release_pending();
+    pages->armed.store(true);
+    // Student → Compact → Student: the first document, then the second,
+    // is replaced.
+    for (const char* mode : {"Compact", "Student"}) {
+        const auto* before = host.doc_.get();  // not held: freed by the viewer
+        tk.call({v->mode_box, "set", mode});
+        v->change_mode();
+        ASSERT_TRUE(v->busy);
+        ASSERT_TRUE(test_support::wait_until(tk, std::string("the ") + mode + " layout shown", [&] {
+            return shown() && host.doc_.get() != before && v->doc == host.doc_;
+        }, 120000));
+    }
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer's workers to end", [] { return sv::running_workers() == 0; },
+                                         60000));
+    core::parallel::release_pending();
+    sv::set_units_source({});
+    const auto here = std::this_thread::get_id();
+    {
+        std::lock_guard lock(docs->mutex);
+        EXPECT_EQ(docs->threads.size(), 2u);
+        EXPECT_EQ(std::count(docs->threads.begin(), docs->threads.end(), here), 0)
+            << "of " << docs->threads.size() << " documents freed";
+    }
+    std::lock_guard lock(pages->mutex);
+    EXPECT_FALSE(pages->threads.empty());
+    EXPECT_EQ(std::count(pages->threads.begin(), pages->threads.end(), here), 0)
+        << "of " << pages->threads.size() << " blocks freed";
 }
