@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -60,12 +62,34 @@ public:
 };
 
 // A blank block of no height whose measure takes `ms` milliseconds.
+// Where a layout's pauses wait: from the `hold_from`-th pause on, until
+// the test opens the gate (or a minute has gone), so that what a test
+// looks at while the layout runs is there however slow the machine is.
+struct PauseGate {
+    std::mutex m;
+    std::condition_variable cv;
+    int hold_from = std::numeric_limits<int>::max();
+    bool open = false;
+    void wait_at(int k) {
+        std::unique_lock<std::mutex> lock(m);
+        if (k < hold_from) return;
+        cv.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+    }
+    void release() {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
 class Pause : public pl::Block {
 public:
-    Pause(int ms, std::atomic<int>* measured) : ms_(ms), measured_(measured) {}
+    Pause(int ms, std::atomic<int>* measured, PauseGate* gate) : ms_(ms), measured_(measured), gate_(gate) {}
     double height(double) const override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
-        measured_->fetch_add(1);
+        gate_->wait_at(measured_->fetch_add(1));
         return 0.0;
     }
     void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
@@ -73,6 +97,7 @@ public:
 private:
     int ms_;
     std::atomic<int>* measured_;
+    PauseGate* gate_;
 };
 
 // The viewer's layouts take the document's own units with a pause unit
@@ -89,7 +114,7 @@ public:
                 out.push_back(std::move(u));
                 if (keeps) continue;
                 pl::Unit pause;
-                pause.push_back(std::make_unique<Pause>(ms, &measured));
+                pause.push_back(std::make_unique<Pause>(ms, &measured, &gate));
                 out.push_back(std::move(pause));
                 ++n;
             }
@@ -97,11 +122,15 @@ public:
             return out;
         });
     }
-    ~SlowUnits() { sv::set_units_source({}); }
+    ~SlowUnits() {
+        gate.release();
+        sv::set_units_source({});
+    }
     SlowUnits(const SlowUnits&) = delete;
     SlowUnits& operator=(const SlowUnits&) = delete;
     std::atomic<int> measured{0};
     std::atomic<int> pauses{-1};
+    PauseGate gate;
 };
 
 class FrameHost : public test_support::FrameViewerHost {
@@ -301,14 +330,17 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
         return true;
     };
 
+    // (The first content page is there after 5 of the 69 pauses; the
+    // layout waits at the 20th until the early pages have been looked at.)
     SlowUnits slow(60);
+    slow.gate.hold_from = 20;
     const auto start = Clock::now();
     auto v = ui_tk::show(host, tk.root());
     ASSERT_TRUE(test_support::wait_until(tk, "the first content page shown", [&] {
         return v->pages && v->pages->size() > 1 && shows_photo(*v, 0) && shows_photo(*v, 1);
-    }, 8000));
-    std::printf("first content page shown after %.0f ms\n",
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }, 60000));
+    std::printf("first content page shown after %.0f ms, %d of %d pauses\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count(), slow.measured.load(), slow.pauses.load());
     // The rest is still being laid out: the pages shown so far are the
     // first ones, their footers without the total.
     EXPECT_TRUE(v->busy);
@@ -331,6 +363,7 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
 
     // More pages come while the layout runs, then the final ones: the
     // same as the document laid out at once.
+    slow.gate.release();
     ASSERT_TRUE(test_support::wait_until(tk, "every page laid out", [&] { return !v->busy; }, 120000));
     ASSERT_EQ(v->pages->size(), whole.size());
     for (std::size_t k = 0; k < whole.size(); ++k)
