@@ -873,6 +873,43 @@ TEST_F(PanelsTest, LoadTablesThroughTheirSlots) {
     EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0, 1}));
 }
 
+// The load panel's refills (each placement of a load runs one) leave the
+// themed styles alone when they already hold the panel's face: setting a
+// style makes every themed widget of the window lay out and draw again.
+// A theme chosen since has no such styles and gets them at the next refill.
+TEST_F(PanelsTest, LoadPanelRefillsChangeNoStyleThatAlreadyHolds) {
+    QuorvaneApp& a = build();
+    auto dead = std::make_shared<logic::Load>(0, "udl", "member");
+    dead->w_kNpm = 10.0;
+    logic::save_load(dead);
+    a.installed.refresh_load_display_filters();
+    interp->update();
+    const tk::Widget probe(".theme_probe");
+    call({"ttk::label", probe});
+    call({"set", "::theme_changes", 0});
+    call({"bind", probe, "<<ThemeChanged>>", "incr ::theme_changes"});
+    const auto background = [&](const char* verb, const char* style) {
+        return call({"ttk::style", verb, style, "-background"}).str();
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        a.installed.refresh_load_display_filters();
+        a.installed.refresh_load_assignment_table();
+        interp->update();
+    }
+    EXPECT_EQ(call({"set", "::theme_changes"}).str(), "0");
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "#edf3fa");
+
+    const std::string before = call({"ttk::style", "theme", "use"}).str();
+    call({"ttk::style", "theme", "use", before == "alt" ? "clam" : "alt"});
+    interp->update();
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "");
+    a.installed.refresh_load_display_filters();
+    interp->update();
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "#edf3fa");
+    EXPECT_EQ(background("map", "SidePanel.TCheckbutton"), "active #edf3fa");
+    EXPECT_EQ(background("configure", "SidePanel.TFrame"), "#edf3fa");
+}
+
 TEST_F(PanelsTest, LibraryWidgetsScrollThePage) {
     build();
     const std::string canvas = LOADS + ".library.canvas";
