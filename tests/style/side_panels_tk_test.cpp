@@ -603,6 +603,35 @@ TEST_F(PanelsTest, GeometrySelectionIgnoresTheRefillsOwnEvents) {
     EXPECT_EQ(picks[1], (std::pair<std::string, std::vector<std::int64_t>>{"member", {}}));
 }
 
+// A refill that finds the rows and their selection as they stand selects
+// nothing again (a selection set draws the whole table again); a changed
+// canvas selection still reaches the rows.
+TEST_F(PanelsTest, GeometryRefillLeavesAStandingSelectionAlone) {
+    QuorvaneApp& a = build();
+    draw::DrawingStore& dg = draw::store(a);
+    for (double x : {0.0, 4.0, 8.0}) dg.add_node_direct(x, 0.0);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.sel_nodes = {1, 3};
+    a.view.letter_labels = false;
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    call({"set", "::table_selects", 0});
+    call({"bind", tk::Widget(NODE_TABLE), "<<TreeviewSelect>>", "+incr ::table_selects"});
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_EQ(call({"set", "::table_selects"}).str(), "0");
+    EXPECT_EQ(call({tk::Widget(NODE_TABLE), "selection"}).as_strings(), (std::vector<std::string>{"node-1", "node-3"}));
+
+    dg.sel_nodes = {2};
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_EQ(call({tk::Widget(NODE_TABLE), "selection"}).as_strings(), (std::vector<std::string>{"node-2"}));
+    dg.sel_nodes = {};
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_TRUE(call({tk::Widget(NODE_TABLE), "selection"}).as_strings().empty());
+}
+
 TEST_F(PanelsTest, CoordinateEditorOnlyOverXAndYCells) {
     std::vector<std::string> opened;
     QuorvaneApp& a = build([&](app::Hooks& h) {
