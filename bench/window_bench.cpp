@@ -290,14 +290,25 @@ void select_all(benchmark::State& state) {
     deselect_and_redraw(w);
 }
 
-void on_selected_members(benchmark::State& state) {
+// "On selected members" with every member selected, on the frame as it
+// stands (`loaded`: each member already carries a copy of the load, which
+// the new copies replace) or with every copy taken off first (a placement on
+// bare members).  The undo between iterations puts back what the step
+// replaced, so every iteration starts from the same frame.
+void on_selected_members(benchmark::State& state, bool loaded) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
+    if (!loaded) {
+        std::vector<std::int64_t> copies;
+        for (const auto& l : logic::list_loads())
+            if (l->definition_id) copies.push_back(l->id);
+        logic::delete_loads(copies);
+        draw::redraw_loads(*w.app);
+    }
+    std::size_t placements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         select_all_with_the_load(w);
-        std::set<std::int64_t> before;
-        for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
         state.ResumeTiming();
         timed_step([&] {
@@ -305,16 +316,15 @@ void on_selected_members(benchmark::State& state) {
             w.interp.update();
         });
         state.PauseTiming();
-        // The frame as it was, one load on every member, for the next one.
-        shot(state, "on_selected_members");
-        std::vector<std::int64_t> placed;
-        for (const auto& l : logic::list_loads())
-            if (!before.count(l->id)) placed.push_back(l->id);
-        logic::delete_loads(placed);
-        draw::redraw_loads(*w.app);
+        shot(state, loaded ? "on_selected_members" : "on_selected_members_bare");
+        placements = 0;
+        for (const auto& l : logic::list_loads()) placements += l->definition_id ? 1 : 0;
+        app::undo_last(*w.app);
         w.interp.update();
         state.ResumeTiming();
     }
+    state.counters["placements"] = double(placements);
+    if (!loaded) w.load_every_member();
     deselect_and_redraw(w);
 }
 
@@ -1620,7 +1630,8 @@ BENCHMARK_CAPTURE(redraw_part, render_pass, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
-BENCHMARK(on_selected_members)->Apply(sizes);
+BENCHMARK_CAPTURE(on_selected_members, loaded, true)->Apply(sizes);
+BENCHMARK_CAPTURE(on_selected_members, bare, false)->Apply(sizes);
 BENCHMARK(undo_placement)->Apply(sizes);
 BENCHMARK(delete_all_loads)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);
