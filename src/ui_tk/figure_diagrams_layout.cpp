@@ -792,10 +792,24 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // could take.  The pixels the member lines and the joints' letters
     // certainly cover answer most places at once.
     std::vector<bool> has_room(pending.size(), false);
+    // (Of the places in their order by distance d, none from the first
+    // beyond `beyond` lies within the leader's reach: each stands at least
+    // d / 2 from the ordinate's end once d is twice the first place out,
+    // and its box reaches no nearer than that less the probe's largest
+    // reach from its centre, `spread`.)
     const auto room_of = [&](std::size_t n) {
         const Pending& q = pending[n];
-        for (std::size_t size = 0; size < SIZES; ++size)
+        for (std::size_t size = 0; size < SIZES; ++size) {
+            const Box& probe = size == 0 ? q.probe : q.smaller[size - 1];
+            const double spread = std::max(std::hypot(std::max(q.source.x - probe.x0, probe.x1 - q.source.x),
+                                                      std::max(q.source.y - probe.y0, probe.y1 - q.source.y)),
+                                           0.0);
+            const double beyond = std::max(2.0 * (74.0 * s + spread + 1.0), 2.0 * q.first);
             for (std::size_t i = 0; i < q.places.size(); ++i) {
+                if (i < q.sorted && q.places[i].first > beyond) {
+                    i = q.sorted - 1;
+                    continue;
+                }
                 const Box b = box_of(q, q.places[i].second, size);
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
@@ -803,6 +817,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 bool reaches = true;
                 if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
             }
+        }
         return false;
     };
     const bool hinted = room != nullptr && room->size() == pending.size();
@@ -823,7 +838,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                  static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
             note_covered->box(*box);
             note_covered->finish();
-            for (std::vector<std::uint16_t>& m : memo) m.clear();
+            // (What a place meets but for the marks, the note among them,
+            // stays known: its bands, its side, its leader along a member.)
+            constexpr auto unmoved = static_cast<std::uint16_t>(FILL_KNOWN | FILL | SIDED_KNOWN | SIDED | ALONG_KNOWN |
+                                                                ALONG | OTHER_KNOWN | OTHER);
+            for (std::vector<std::uint16_t>& m : memo)
+                for (std::uint16_t& k : m) k = static_cast<std::uint16_t>(k & unmoved);
             probes = 0;
             for (std::size_t n = 0; n < pending.size(); ++n)
                 if (has_room[n]) has_room[n] = room_of(n);

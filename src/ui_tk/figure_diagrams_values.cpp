@@ -243,6 +243,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            pending.back().sorted = pending.back().places.size();
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
             {
                 pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
@@ -432,6 +433,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
                     with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
             }
             pending[n].places = std::move(with_twins);
+            pending[n].sorted = 0;
             break;
         }
     }
