@@ -231,9 +231,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // A label stays on its own member's side: its centre lies over the
     // member's length (give or take half the label) and on the side its
     // ordinate is drawn to, inside the band or beyond it.
-    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
-        if (const auto line = diagram_line_of.find(member); line != diagram_line_of.end()) {
-            const auto& seg = diagram_lines[line->second].second;
+    // (`line`: the member's first line, where it has one.)
+    auto own_side_of = [&](std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along) {
+        if (line) {
+            const auto& seg = diagram_lines[*line].second;
             const Pt a = seg.first, b = seg.second;
             const double L = std::hypot(b.x - a.x, b.y - a.y);
             if (L <= 0.0) return true;
@@ -244,6 +245,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
         }
         return true;
+    };
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
+        const auto line = diagram_line_of.find(member);
+        return own_side_of(line == diagram_line_of.end() ? std::nullopt : std::optional<std::size_t>(line->second), c,
+                           out_dir, half_along);
     };
     // A leader runs along no member line and crosses none: it would read
     // as part of the member, or lead the eye to another member's value.
@@ -352,6 +358,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         int at_i = 0, at_j = 0;
     };
     std::vector<Owner> owner(pending.size());
+    // Each pending label's own member's first line (looked up once: each
+    // place asks which side it stands on).
+    std::vector<std::optional<std::size_t>> own_line(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (const auto line = diagram_line_of.find(pending[n].member->member); line != diagram_line_of.end())
+            own_line[n] = line->second;
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (const auto b = band_of.find(pending[n].member->member); b != band_of.end()) owner[n].band = b->second;
         owner[n].at_i = meeting[pending[n].member->i];
@@ -479,7 +491,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // which member's (none where neither).
     const auto side_of = [&](std::size_t n, Pt c, double half) -> const std::string* {
         const Pending& q = pending[n];
-        if (own_side(q.member->member, c, q.out_dir, half)) return &q.member->member;
+        if (own_side_of(own_line[n], c, q.out_dir, half)) return &q.member->member;
         if (leaves_glyph[n])
             for (const auto& [member, dir] : in_line_with[n])
                 if (own_side(member, c, dir, half)) return &member;
