@@ -219,21 +219,28 @@ void joint_letters(Pass& ps) {
     // joint's list in the joints' order, and again from left to right with
     // the joints' x (a test of the joints as near a point as its own looks
     // only at those within that distance across).  Found the first time a
-    // joint asks, through cells of the reach: the joints inside a large
-    // frame, whose letters are left out at once, never ask.
+    // joint asks, through cells of the reach (the joints inside a large
+    // frame, whose letters are left out at once, never ask); whether one is
+    // as near a letter's place as its own, through smaller cells round it.
     const double reach = 100.0 * s;
     std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
     const auto cell_of = [reach](double v) { return static_cast<std::int64_t>(std::floor(v / reach)); };
     const auto cell_key = [](std::int64_t cx, std::int64_t cy) { return cx * 4194304 + cy; };
-    const bool cellular = std::isfinite(reach) && reach > 0.0 &&
+    // And smaller cells, for the joints near a letter's place.
+    const double close_cell = 24.0 * s;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> close_cells;
+    const auto close_of = [close_cell](double v) { return static_cast<std::int64_t>(std::floor(v / close_cell)); };
+    const bool cellular = std::isfinite(reach) && std::isfinite(close_cell) && close_cell > 0.0 &&
                           std::all_of(px.begin(), px.end(), [&](Pt p) {
                               return !std::isfinite(p.x) || !std::isfinite(p.y) ||
-                                     (std::fabs(p.x / reach) < 1e6 && std::fabs(p.y / reach) < 1e6);
+                                     (std::fabs(p.x / close_cell) < 1e6 && std::fabs(p.y / close_cell) < 1e6);
                           });
     if (cellular)
         for (std::size_t a = 0; a < count; ++a)
-            if (std::isfinite(px[a].x) && std::isfinite(px[a].y))
+            if (std::isfinite(px[a].x) && std::isfinite(px[a].y)) {
                 cells[cell_key(cell_of(px[a].x), cell_of(px[a].y))].push_back(a);
+                close_cells[cell_key(close_of(px[a].x), close_of(px[a].y))].push_back(a);
+            }
     std::vector<std::optional<std::vector<std::size_t>>> around_of(count);
     std::vector<std::optional<std::vector<std::pair<double, std::size_t>>>> around_x_of(count);
     const auto near_enough = [&](std::size_t a, std::size_t b) {
@@ -377,10 +384,23 @@ void joint_letters(Pass& ps) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             // (A joint as far along either axis is no nearer.)
-            return across_from(ni, c.x, own + 1.0, [&](std::size_t o) {
+            const auto nearer = [&](std::size_t o) {
                 return std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
                        std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0;
-            });
+            };
+            // Among the joints near its own, through the small cells round
+            // the box's centre (a hair wider than the distance either way).
+            if (cellular && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(own) &&
+                std::fabs(c.x / close_cell) < 1e6 && std::fabs(c.y / close_cell) < 1e6 && own < 1e6 * close_cell) {
+                const double wide = 1.01 * (own + 1.0) + 1.0;
+                for (std::int64_t cx = close_of(c.x - wide); cx <= close_of(c.x + wide); ++cx)
+                    for (std::int64_t cy = close_of(c.y - wide); cy <= close_of(c.y + wide); ++cy)
+                        if (const auto it = close_cells.find(cell_key(cx, cy)); it != close_cells.end())
+                            for (const std::size_t o : it->second)
+                                if (near_enough(ni, o) && nearer(o)) return true;
+                return false;
+            }
+            return across_from(ni, c.x, own + 1.0, nearer);
         };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
