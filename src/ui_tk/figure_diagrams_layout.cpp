@@ -425,11 +425,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         return leaves_glyph[n] && std::any_of(in_line_with[n].begin(), in_line_with[n].end(),
                                               [&](const auto& other) { return other.first == member; });
     };
+    // Each band's member's length (pixels).
+    std::vector<double> band_length(bands.size());
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        band_length[k] = std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y);
     auto owned = [&](const Pending& q, Pt c) {
         const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
         if (!who.band) return true;
         const BandShape& own = bands[*who.band];
-        const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        const double L = band_length[*who.band];
         const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
         const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
         const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
@@ -456,7 +460,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const BandShape& other = bands[k];
             if (in_line(n, other.member)) return false;
             // Only a band as near as its own counts (its extent first).
-            if (distance_to(band_boxes[k], c) > nearer) return false;
+            // (No nearer than it is off along either axis.)
+            const Box& e = band_boxes[k];
+            if (std::max({e.x0 - c.x, c.x - e.x1, e.y0 - c.y, c.y - e.y1}) > nearer ||
+                distance_to(e, c) > nearer)
+                return false;
             if (to_band(c, other.poly) > nearer) return false;
             if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
