@@ -98,6 +98,10 @@ struct Pending {
     std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
     double step_along = 0.0, first = 0.0;
     std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    // How many of the places, from the first, are the offsets in their
+    // order by distance (none where a jump's twins stand among them; a
+    // knee's twins and the finer places come after them).
+    std::size_t sorted = 0;
     // The text as the figure draws it at each of LABEL_SIZES (measured
     // once: each place only moves it).
     std::array<TextMetrics, std::size(LABEL_SIZES)> drawn{};

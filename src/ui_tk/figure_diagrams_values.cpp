@@ -93,7 +93,20 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                                     box_grid::BoxGrid& source_grid) {
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
-    const auto scaled = [&](double px, std::string_view text) { return scaled_metrics(measurer, s, px, text); };
+    // (Measured once for each size and text: a large frame's values repeat
+    // from bay to bay.)
+    std::map<std::pair<double, std::string>, TextMetrics, std::less<>> measured, measured_whole;
+    const auto scaled = [&](double px, std::string_view text) {
+        auto it = measured.find(std::pair{px, std::string(text)});
+        if (it == measured.end()) it = measured.emplace(std::pair{px, std::string(text)}, scaled_metrics(measurer, s, px, text)).first;
+        return it->second;
+    };
+    const auto whole_px = [&](double px, const std::string& text) {
+        auto it = measured_whole.find(std::pair{px, text});
+        if (it == measured_whole.end())
+            it = measured_whole.emplace(std::pair{px, text}, measurer.metrics({px, "sans", "bold"}, text)).first;
+        return it->second;
+    };
     auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
         const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
@@ -234,20 +247,21 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                 std::stable_sort(offsets.begin(), offsets.end(),
                                  [](const Offset& p, const Offset& q) { return p.distance < q.distance; });
             }
-            std::vector<std::pair<double, Pt>> places;
-            places.reserve(offsets.size());
-            for (const Offset& f : offsets)
-                places.push_back({f.distance, {source.x + f.out * out_dir.x + f.shift * along.x,
-                                               source.y + f.out * out_dir.y + f.shift * along.y}});
+            std::vector<std::pair<double, Pt>> places(offsets.size());
+            for (std::size_t k = 0; k < offsets.size(); ++k) {
+                const Offset& f = offsets[k];
+                places[k] = {f.distance, {source.x + f.out * out_dir.x + f.shift * along.x,
+                                          source.y + f.out * out_dir.y + f.shift * along.y}};
+            }
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            pending.back().sorted = pending.back().places.size();
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
             {
                 pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
-                pending.back().whole[k] =
-                    measurer.metrics({std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), "sans", "bold"}, l.text);
+                pending.back().whole[k] = whole_px(std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), l.text);
             }
         }
     }
@@ -432,6 +446,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
                     with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
             }
             pending[n].places = std::move(with_twins);
+            pending[n].sorted = 0;
             break;
         }
     }
