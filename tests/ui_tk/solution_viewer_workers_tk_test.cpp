@@ -33,6 +33,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -65,7 +66,14 @@ public:
 // Where a layout's pauses wait: from the `hold_from`-th pause on, until
 // the test opens the gate (or a minute has gone), so that what a test
 // looks at while the layout runs is there however slow the machine is.
-struct PauseGate {
+// Where a layout's pauses wait: from the `hold_from`-th pause on, until
+// the test opens the gate (or a minute has gone), so that what a test
+// looks at while the layout runs is there however slow the machine is.
+// The pauses share it with the test: a layout cancelled at a test's end
+// may still run its pauses after the test has let go of its own.
+struct PauseState {
+    std::atomic<int> measured{0};
+    std::atomic<int> pauses{-1};
     std::mutex m;
     std::condition_variable cv;
     int hold_from = std::numeric_limits<int>::max();
@@ -74,6 +82,10 @@ struct PauseGate {
         std::unique_lock<std::mutex> lock(m);
         if (k < hold_from) return;
         cv.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+    }
+    void hold(int from) {
+        const std::lock_guard<std::mutex> lock(m);
+        hold_from = from;
     }
     void release() {
         {
@@ -86,18 +98,17 @@ struct PauseGate {
 
 class Pause : public pl::Block {
 public:
-    Pause(int ms, std::atomic<int>* measured, PauseGate* gate) : ms_(ms), measured_(measured), gate_(gate) {}
+    Pause(int ms, std::shared_ptr<PauseState> state) : ms_(ms), state_(std::move(state)) {}
     double height(double) const override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
-        gate_->wait_at(measured_->fetch_add(1));
+        state_->wait_at(state_->measured.fetch_add(1));
         return 0.0;
     }
     void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
 
 private:
     int ms_;
-    std::atomic<int>* measured_;
-    PauseGate* gate_;
+    std::shared_ptr<PauseState> state_;
 };
 
 // The viewer's layouts take the document's own units with a pause unit
@@ -106,7 +117,7 @@ private:
 class SlowUnits {
 public:
     explicit SlowUnits(int ms) {
-        sv::set_units_source([this, ms](const solution::schema::DocumentPtr& doc) {
+        sv::set_units_source([state = state_, ms](const solution::schema::DocumentPtr& doc) {
             std::vector<pl::Unit> out;
             int n = 0;
             for (pl::Unit& u : pl::units(doc, doc->mode)) {
@@ -114,23 +125,30 @@ public:
                 out.push_back(std::move(u));
                 if (keeps) continue;
                 pl::Unit pause;
-                pause.push_back(std::make_unique<Pause>(ms, &measured, &gate));
+                pause.push_back(std::make_unique<Pause>(ms, state));
                 out.push_back(std::move(pause));
                 ++n;
             }
-            pauses.store(n);
+            state->pauses.store(n);
             return out;
         });
     }
     ~SlowUnits() {
-        gate.release();
+        state_->release();
         sv::set_units_source({});
     }
     SlowUnits(const SlowUnits&) = delete;
     SlowUnits& operator=(const SlowUnits&) = delete;
-    std::atomic<int> measured{0};
-    std::atomic<int> pauses{-1};
-    PauseGate gate;
+
+private:
+    std::shared_ptr<PauseState> state_ = std::make_shared<PauseState>();
+
+public:
+    std::atomic<int>& measured = state_->measured;
+    std::atomic<int>& pauses = state_->pauses;
+    // Holds the layout at its `from`-th pause until release().
+    void hold(int from) { state_->hold(from); }
+    void release() { state_->release(); }
 };
 
 class FrameHost : public test_support::FrameViewerHost {
@@ -333,7 +351,7 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
     // (The first content page is there after 5 of the 69 pauses; the
     // layout waits at the 20th until the early pages have been looked at.)
     SlowUnits slow(60);
-    slow.gate.hold_from = 20;
+    slow.hold(20);
     const auto start = Clock::now();
     auto v = ui_tk::show(host, tk.root());
     ASSERT_TRUE(test_support::wait_until(tk, "the first content page shown", [&] {
@@ -363,7 +381,7 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
 
     // More pages come while the layout runs, then the final ones: the
     // same as the document laid out at once.
-    slow.gate.release();
+    slow.release();
     ASSERT_TRUE(test_support::wait_until(tk, "every page laid out", [&] { return !v->busy; }, 120000));
     ASSERT_EQ(v->pages->size(), whole.size());
     for (std::size_t k = 0; k < whole.size(); ++k)
