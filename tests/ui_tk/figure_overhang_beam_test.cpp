@@ -236,9 +236,10 @@ TEST(OverhangBeam, TheFreeBodysLevelReactionEndsAtItsJointAndIsNamedBesideIt) {
                     for (const Pt& e : arc_points(o)) arc = std::min(arc, box_to_point(name->box, e));
                     EXPECT_LT(own, arc) << at << ": \"Ax\" nearer a couple's arc than its own arrow";
                 }
-                if (o.kind == "line" || o.kind == "polyline")
+                if (o.kind == "line" || o.kind == "polyline") {
                     for (const auto& [u, v] : segments(o))
                         EXPECT_GT(box_to_segment(name->box, u, v), 0.0) << at << ": \"Ax\" lies on a line";
+                }
             }
         }
         EXPECT_GT(checked, 0) << c.overhang;

@@ -415,7 +415,8 @@ TEST_F(ViewerTest, QuizTabAndPracticeFirstLock) {
 // laid out; once idle, every sheet in view shows its page.
 TEST_F(ViewerTest, IdleOnlyOnceBothSolutionsHaveDoneAllTheyDoUnasked) {
     utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
-    auto v = open();
+    // (Asked before the event loop runs: a beam's layout may end within the first update.)
+    auto v = ui_tk::show(host, tk.root());
     const auto view_shown = [&](const tk::Widget& c) {
         const double w = tk.call({"winfo", "width", c}).as_double(), h = tk.call({"winfo", "height", c}).as_double();
         const double x = tk.call({c, "canvasx", 0}).as_double(), y = tk.call({c, "canvasy", 0}).as_double();
