@@ -102,6 +102,10 @@ inline constexpr std::string_view CONSTANT_EA_NOTE =
 // The note under the deflection list when no member has its properties, for
 // a structure of type `stype`.
 std::string_view constant_stiffness_note(std::string_view stype);
+// Under the reason of the recommended approximate method, which the dialog
+// never selects by itself.
+inline constexpr std::string_view APPROXIMATE_RECOMMENDED_NOTE =
+    "Recommended among the approximate methods; an approximate method is selected only when you choose it.";
 inline constexpr std::string_view CUT_PICK_PROMPT =
     "Click the members crossed by the cut (up to 4), then press Enter. Esc cancels.";
 // The most members a section cut takes: four through a K panel.

@@ -134,6 +134,14 @@ void option_row(const StatePtr& state, TechnicalDialog& dlg, const tk::Widget& p
         tk.call({"pack", cost_line, "-anchor", "w", "-padx", pad(22, 0), "-pady", pad(2, 0)});
     }
 
+    // The approximate methods' own recommendation is never selected by
+    // itself: its row says so beside the badge.
+    if (opt.category() == "approximate" && opt.state() == MethodState::RECOMMENDED) {
+        const tk::Widget note = body_label(tk, card, APPROXIMATE_RECOMMENDED_NOTE, MUTED, false, "note");
+        tk.call({note, "configure", "-wraplength", std::max(240, state->wrap_width - 24)});
+        tk.call({"pack", note, "-anchor", "w", "-padx", pad(22, 0), "-pady", pad(2, 0)});
+    }
+
     if (opt.needs().empty()) return;
     const tk::Widget line = body_frame(tk, card, "needs");
     tk.call({"pack", line, "-fill", "x", "-padx", pad(22, 0)});

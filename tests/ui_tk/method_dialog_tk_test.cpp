@@ -812,6 +812,7 @@ TEST_F(MethodDialogTk, PreselectionAgreesWithTheRecommendation) {
         std::function<void()> draw;
         const char* recommended;  // the row with the badge
         const char* selected;
+        bool approximate = false;  // whether approximate methods are offered
     };
     // The portal (degree 6) and the large frame are rigid frames the
     // catalogue recommends moment distribution for; on the 30 x 25 frame it
@@ -821,9 +822,11 @@ TEST_F(MethodDialogTk, PreselectionAgreesWithTheRecommendation) {
     // and I; the classical methods take EI as the same for every member).
     const Case cases[] = {
         {"continuous beam", continuous_beam, "three_moment", "three_moment"},
-        {"2-bay portal", [&] { draw_frame(2, 1); }, "moment_distribution", "moment_distribution"},
+        // Loaded sideways only: the portal method is recommended among the
+        // approximate methods as well.
+        {"2-bay portal", [&] { draw_frame(2, 1); }, "moment_distribution", "moment_distribution", true},
         {"10-panel truss", pratt, "method_of_joints", "method_of_joints"},
-        {"30 x 25 frame without sections", [&] { draw_frame(30, 25, false); }, "moment_distribution", "kani"},
+        {"30 x 25 frame without sections", [&] { draw_frame(30, 25, false); }, "moment_distribution", "kani", true},
     };
     const auto selected = [&](const std::string& w) {
         for (const std::string& rb : descendants(w)) {
@@ -867,6 +870,14 @@ TEST_F(MethodDialogTk, PreselectionAgreesWithTheRecommendation) {
         const std::vector<std::string> labels = texts(card_of(w, *cls, recommended));
         EXPECT_TRUE(std::find(labels.begin(), labels.end(), "Recommended") != labels.end());
         EXPECT_EQ(has_reason(labels), std::string(recommended) != chosen);
+        // So does the approximate methods' own recommendation, which is
+        // never selected by itself.
+        for (const auto& o : cls->options("approximate")) {
+            const std::vector<std::string> row = texts(card_of(w, *cls, o.code()));
+            EXPECT_EQ(std::count(row.begin(), row.end(), std::string(md::APPROXIMATE_RECOMMENDED_NOTE)),
+                      o.state() == engine::types::MethodState::RECOMMENDED ? 1 : 0)
+                << o.code();
+        }
         // The stiffness method, passed over where it lacks sections, says so.
         const auto stiffness = cls->find("direct_stiffness");
         if (stiffness && stiffness->state() == engine::types::MethodState::NEEDS_DATA) {
@@ -882,6 +893,8 @@ TEST_F(MethodDialogTk, PreselectionAgreesWithTheRecommendation) {
         window->analysis.v1_last_choice.reset();
         c.draw();
         check(c.recommended, c.selected);
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+        EXPECT_EQ(!cls->options("approximate").empty(), c.approximate);
     }
 
     // The same frame after "Use default values…" on the stiffness method's
