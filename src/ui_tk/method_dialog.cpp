@@ -235,15 +235,21 @@ std::string slow_deflection_note(std::string_view title, double seconds, std::st
     return out;
 }
 
-std::string slow_primary_note(std::string_view title, const PrimaryCost& cost, std::string_view stiffness_title) {
+std::string slow_primary_note(const PrimaryCost& cost, std::string_view stiffness_title, bool recommended,
+                              bool by_default) {
     const std::string takes = cost.seconds < 1.0 ? std::string("less than a second") : duration_text(cost.seconds);
     const long long times =
         cost.stiffness_seconds > 0.0
             ? std::max(1LL, static_cast<long long>(core::num::round_half_even(cost.seconds / cost.stiffness_seconds)))
             : 1LL;
-    return "\u201c" + std::string(title) + "\u201d may take " + takes + " on this model, about " +
-           integer_text(times) + " times as long as \u201c" + std::string(stiffness_title) +
-           "\u201d (estimated from the model\u2019s size). A running analysis can be cancelled.";
+    const std::string lead = recommended ? "Recommended for this kind of structure, but on this model it may take "
+                                         : "On this model it may take ";
+    return lead + takes + ", about " + integer_text(times) + " times as long as \u201c" +
+           std::string(stiffness_title) +
+           "\u201d (estimated from the model\u2019s size)" +
+           (by_default ? ", and no quicker method can run with the data at hand."
+                       : ", so it is selected only when you choose it.") +
+           " A running analysis can be cancelled.";
 }
 
 std::string needs_text(const std::vector<std::string>& needs) {

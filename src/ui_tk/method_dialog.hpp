@@ -46,9 +46,11 @@ void cancel_run(app::QuorvaneApp& app);
 // The "Choose Analysis Method" dialog for the drawing as it is now; the
 // classification dialog instead when the model cannot be analysed.
 // `keep` is a choice made in an earlier opening that the user has not run
-// yet (a method whose default properties were just applied): it is
-// selected again where it is still offered.  Answers the window of the
-// dialog it opened.
+// yet (the methods picked there before "Use default values…"): each of its
+// methods is selected again where it is still offered; an empty primary
+// code, or no deflection code, leaves that one to the last run's choice
+// and the dialog's own preselection.  Answers the window of the dialog it
+// opened.
 platform::tk::Widget open_method_dialog(app::QuorvaneApp& app,
                                         const std::optional<results::MethodChoice>& keep = std::nullopt);
 
@@ -100,6 +102,10 @@ inline constexpr std::string_view CONSTANT_EA_NOTE =
 // The note under the deflection list when no member has its properties, for
 // a structure of type `stype`.
 std::string_view constant_stiffness_note(std::string_view stype);
+// Under the reason of the recommended approximate method, which the dialog
+// never selects by itself.
+inline constexpr std::string_view APPROXIMATE_RECOMMENDED_NOTE =
+    "Recommended among the approximate methods; an approximate method is selected only when you choose it.";
 inline constexpr std::string_view CUT_PICK_PROMPT =
     "Click the members crossed by the cut (up to 4), then press Enter. Esc cancels.";
 // The most members a section cut takes: four through a K panel.
@@ -175,7 +181,8 @@ std::string slow_deflection_note(std::string_view title, double seconds, std::st
 // times as long as the direct stiffness method, and at least
 // SLOW_PRIMARY_SECONDS, is slow on the model: the dialog never picks it by
 // itself where the direct stiffness method (or another method that is not
-// slow) can run, and says what it costs under the list when it is chosen.
+// slow) can run, and its row says what it costs, so a recommended method
+// that is not selected says why beside its badge.
 inline constexpr double SLOW_PRIMARY_RATIO = 10.0;
 inline constexpr double SLOW_PRIMARY_SECONDS = 0.25;
 // What a slow primary method costs: its estimate and the direct stiffness
@@ -203,10 +210,15 @@ PrimaryEstimateFn& primary_estimate_seam();
 std::string preselected_primary(const engine::types::Classification& cls,
                                 const std::optional<std::string>& last_primary,
                                 const std::function<bool(std::string_view code)>& slow);
-// The note under the primary list for a slow choice titled `title`: its
-// estimate and how many times the direct stiffness method's (titled
-// `stiffness_title`) it is.
-std::string slow_primary_note(std::string_view title, const PrimaryCost& cost, std::string_view stiffness_title);
+// The line under a slow method's reason: its estimate, how many times the
+// direct stiffness method's (titled `stiffness_title`) it is, and that it
+// is selected only when chosen, or, where the dialog selects it all the
+// same (`by_default`: no method that is not slow can run), that no quicker
+// method can run with the data at hand.  For the `recommended` method (the
+// one with the Recommended badge) it begins by saying that it is
+// recommended all the same.
+std::string slow_primary_note(const PrimaryCost& cost, std::string_view stiffness_title, bool recommended,
+                              bool by_default = false);
 
 // "Needs: a; b", the needs of several members as one ("E and I for
 // Members AB, BC"), naming at most NEEDS_MEMBERS_SHOWN of them

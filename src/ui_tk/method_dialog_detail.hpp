@@ -56,8 +56,12 @@ struct MethodDialogState {
     bool deflection_chosen = false;
     // The warning under the deflection list when the chosen one is slow.
     platform::tk::Widget slow_note;
-    // The warning under the primary list when the chosen method is slow.
-    platform::tk::Widget primary_note;
+    // Whether the user picked the primary method in this dialog (or in the
+    // one that "Use default values…" closed): only such a pick is carried
+    // into the dialog that opens once the defaults are in.
+    bool primary_chosen = false;
+    // The primary method the dialog selects by itself, without a last choice.
+    std::string default_primary;
     // The one-shot grab taken when the window is mapped again after a pick.
     platform::tk::Binding map_grab;
 

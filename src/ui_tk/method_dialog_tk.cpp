@@ -61,14 +61,16 @@ void open_specifications(app::QuorvaneApp& app, const std::vector<std::string>& 
 
 // "Use default values…": defaults for a method that reads section
 // properties, else straight to the Specifications workspace.  Once the
-// defaults are in, the dialog opens again with this row's method and the
-// deflection method as they were chosen here.
+// defaults are in, the dialog opens again with the methods the user chose
+// here kept (the primary and the deflection method, each only when chosen
+// in this dialog); what the user did not choose is preselected afresh for
+// the now complete model.
 void use_defaults(const StatePtr& state, const MethodOption& o) {
     app::QuorvaneApp& app = *state->app;
     const std::string stype = state->cls->structure_type();
     std::optional<std::string> deflection;
     if (state->deflection_chosen && !state->deflection->get().empty()) deflection = state->deflection->get();
-    const results::MethodChoice keep{o.code(), deflection};
+    const results::MethodChoice keep{state->primary_chosen ? state->primary->get() : std::string(), deflection};
     if (auto d = state->live_dialog()) d->close();
     if (engine::method_catalog::requires_member_properties(o.code(), stype)) {
         if (app.hooks.analysis.offer_default_analysis_properties) {
@@ -97,7 +99,13 @@ void option_row(const StatePtr& state, TechnicalDialog& dlg, const tk::Widget& p
     const tk::Widget row = body_frame(tk, card, "row");
     tk.call({"pack", row, "-fill", "x"});
 
-    const tk::Widget rb = dlg.radio(opt.title(), *state->primary, opt.code(), [state] { refresh(state); }, row);
+    const tk::Widget rb = dlg.radio(
+        opt.title(), *state->primary, opt.code(),
+        [state] {
+            state->primary_chosen = true;
+            refresh(state);
+        },
+        row);
     tk.call({rb, "configure", "-font", tk_font(FONT, 9, true)});
     tk.call({"pack", rb, "-side", "left"});
     if (opt.state() == MethodState::NOT_APPLICABLE) tk.call({rb, "configure", "-state", "disabled"});
@@ -113,6 +121,26 @@ void option_row(const StatePtr& state, TechnicalDialog& dlg, const tk::Widget& p
     const tk::Widget reason = body_label(tk, card, opt.reason(), MUTED, false, "reason");
     tk.call({reason, "configure", "-wraplength", std::max(240, state->wrap_width - 24)});
     tk.call({"pack", reason, "-anchor", "w", "-padx", pad(22, 0)});
+
+    // A slow method says what it costs beside its badge, so a Recommended
+    // badge on a row that is not selected carries its reason.
+    if (const std::optional<PrimaryCost> cost = slow_primary_cost(*state->model, *state->cls, opt.code())) {
+        const std::optional<MethodOption> stiffness = state->cls->find("direct_stiffness");
+        const std::string text =
+            slow_primary_note(*cost, stiffness ? stiffness->title() : std::string("direct_stiffness"),
+                              opt.state() == MethodState::RECOMMENDED, opt.code() == state->default_primary);
+        const tk::Widget cost_line = body_label(tk, card, text, WARNING, false, "cost");
+        tk.call({cost_line, "configure", "-wraplength", std::max(240, state->wrap_width - 24)});
+        tk.call({"pack", cost_line, "-anchor", "w", "-padx", pad(22, 0), "-pady", pad(2, 0)});
+    }
+
+    // The approximate methods' own recommendation is never selected by
+    // itself: its row says so beside the badge.
+    if (opt.category() == "approximate" && opt.state() == MethodState::RECOMMENDED) {
+        const tk::Widget note = body_label(tk, card, APPROXIMATE_RECOMMENDED_NOTE, MUTED, false, "note");
+        tk.call({note, "configure", "-wraplength", std::max(240, state->wrap_width - 24)});
+        tk.call({"pack", note, "-anchor", "w", "-padx", pad(22, 0), "-pady", pad(2, 0)});
+    }
 
     if (opt.needs().empty()) return;
     const tk::Widget line = body_frame(tk, card, "needs");
@@ -205,25 +233,6 @@ void update_slow_note(const StatePtr& state) {
     dlg->interp().call({state->slow_note, "configure", "-text", text});
 }
 
-namespace {
-
-// Shows or clears the cost of the chosen primary method when it is slow.
-void update_primary_note(const StatePtr& state) {
-    std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
-    if (!dlg || state->primary_note.path().empty()) return;
-    const std::string code = state->primary->get();
-    std::string text;
-    if (const std::optional<PrimaryCost> cost = slow_primary_cost(*state->model, *state->cls, code)) {
-        const std::optional<MethodOption> chosen = state->cls->find(code);
-        const std::optional<MethodOption> stiffness = state->cls->find("direct_stiffness");
-        text = slow_primary_note(chosen ? chosen->title() : code, *cost,
-                                 stiffness ? stiffness->title() : std::string("direct_stiffness"));
-    }
-    dlg->interp().call({state->primary_note, "configure", "-text", text});
-}
-
-}  // namespace
-
 void refresh(const StatePtr& state) {
     std::shared_ptr<TechnicalDialog> dlg = state->live_dialog();
     if (!dlg) return;
@@ -245,7 +254,6 @@ void refresh(const StatePtr& state) {
         tk.call({"pack", "propagate", state->cut_slot, 0});
     }
     build_deflection(state);
-    update_primary_note(state);
     if (state->run_btn) set_enabled(tk, *state->run_btn, opt && opt->selectable());
 }
 
@@ -339,14 +347,17 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
     state->primary = &dlg.var("");
     state->deflection = &dlg.var("");
     state->cut_members = app.analysis.v1_section_cut.value_or(std::vector<int>{});
+    // What the dialog selects by itself, without a last choice; the rows
+    // of slow methods say whether that is one of them.
+    const auto slow_primary = [&state](std::string_view code) {
+        return slow_primary_cost(*state->model, *state->cls, code).has_value();
+    };
+    state->default_primary = preselected_primary(*cls, std::nullopt, slow_primary);
 
     section("Analysis method");
     state->prim_frame = body_frame(tk, outer, "primary");
     tk.call({"pack", state->prim_frame, "-fill", "x"});
     for (const MethodOption& o : cls->options("primary")) option_row(state, dlg, state->prim_frame, o);
-    state->primary_note = body_label(tk, outer, "", WARNING, false, "primarycost");
-    tk.call({state->primary_note, "configure", "-wraplength", std::max(240, state->wrap_width - 20)});
-    tk.call({"pack", state->primary_note, "-fill", "x"});
 
     const std::vector<MethodOption> approximate = cls->options("approximate");
     if (!approximate.empty()) {
@@ -390,16 +401,19 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
         state->cut_height = static_cast<int>(tk.call({"winfo", "reqheight", state->cut_row}).as_int()) + 4;
     }
 
-    // Preselection: the choice carried over from an earlier opening, else
-    // the last run's.
-    const std::optional<results::MethodChoice>& last = keep ? keep : app.analysis.v1_last_choice;
-    const auto slow_primary = [&state](std::string_view code) {
-        return slow_primary_cost(*state->model, *state->cls, code).has_value();
-    };
-    state->primary->set(
-        preselected_primary(*cls, last ? std::optional<std::string>(last->primary) : std::nullopt, slow_primary));
-    state->deflection->set(last && last->deflection ? *last->deflection : std::string());
-    // A deflection method picked in the earlier opening stays picked.
+    // Preselection: each method the user chose in an earlier opening, else
+    // the last run's choice.
+    const std::optional<results::MethodChoice>& last_run = app.analysis.v1_last_choice;
+    std::optional<std::string> last_primary;
+    if (keep && !keep->primary.empty()) last_primary = keep->primary;
+    else if (last_run) last_primary = last_run->primary;
+    std::optional<std::string> last_deflection;
+    if (keep && keep->deflection) last_deflection = keep->deflection;
+    else if (last_run) last_deflection = last_run->deflection;
+    state->primary->set(preselected_primary(*cls, last_primary, slow_primary));
+    state->deflection->set(last_deflection.value_or(std::string()));
+    // Methods picked in the earlier opening stay picked (while offered).
+    state->primary_chosen = keep && !keep->primary.empty() && state->primary->get() == keep->primary;
     state->deflection_chosen = keep && keep->deflection.has_value();
 
     state->run_btn = dlg.actions("Run analysis", [state] { run(state); });

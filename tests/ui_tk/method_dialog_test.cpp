@@ -294,12 +294,22 @@ TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
         const auto cost = md::slow_primary_cost(model, *cls, "moment_distribution");
         EXPECT_NEAR(cost->seconds, 0.5280, 0.001);
         EXPECT_NEAR(cost->stiffness_seconds, 0.02864, 0.0001);
-        EXPECT_EQ(md::slow_primary_note(cls->find("moment_distribution")->title(), *cost,
-                                        cls->find("direct_stiffness")->title()),
-                  "\u201c" + cls->find("moment_distribution")->title() +
-                      "\u201d may take less than a second on this model, about 18 times as long as \u201c" +
-                      cls->find("direct_stiffness")->title() +
-                      "\u201d (estimated from the model\u2019s size). A running analysis can be cancelled.");
+        const std::string stiffness = cls->find("direct_stiffness")->title();
+        // Beside the Recommended badge of a method the dialog does not select.
+        EXPECT_EQ(md::slow_primary_note(*cost, stiffness, true),
+                  "Recommended for this kind of structure, but on this model it may take less than a second, about "
+                  "18 times as long as \u201c" +
+                      stiffness +
+                      "\u201d (estimated from the model\u2019s size), so it is selected only when you choose it. A "
+                      "running analysis can be cancelled.");
+        // A method without the badge; one the dialog selects all the same.
+        EXPECT_EQ(md::slow_primary_note(*cost, stiffness, false).rfind("On this model it may take less than a second, "
+                                                                       "about 18 times as long as",
+                                                                       0),
+                  0u);
+        EXPECT_NE(md::slow_primary_note(*cost, stiffness, true, true)
+                      .find(", and no quicker method can run with the data at hand. A running analysis"),
+                  std::string::npos);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -705,9 +706,9 @@ TEST_F(MethodDialogTk, UseDefaultValuesKeepsTheChosenMethod) {
 
 // On a frame where moment distribution would take many times as long as
 // the direct stiffness method, the dialog picks the stiffness method by
-// itself, and moment distribution, picked by the user, says what it costs
-// under the list of methods; a small frame keeps moment distribution and
-// says nothing.
+// itself, and moment distribution's row, Recommended all the same, says
+// what it costs and why it is not selected, whichever row is chosen; a
+// small frame keeps moment distribution selected and says nothing.
 TEST_F(MethodDialogTk, SlowClassicalMethodIsNotTheDefaultAndSaysItsCost) {
     struct Case {
         int bays, storeys;
@@ -725,31 +726,209 @@ TEST_F(MethodDialogTk, SlowClassicalMethodIsNotTheDefaultAndSaysItsCost) {
         const std::string w = method_window();
         const auto model = ui_tk::bridge::build_structural_model(*window);
         const auto cls = app::commands::classify(*model);
+        ASSERT_EQ(cls->find("moment_distribution")->state(), engine::types::MethodState::RECOMMENDED);
         const std::string distribution = one(w, "Radiobutton", cls->find("moment_distribution")->title());
         const std::string variable = cget(distribution, "-variable");
-        const auto note = [&] {
+        // Every label that names a cost, with the card of its row.
+        const auto notes = [&] {
+            std::vector<std::pair<std::string, std::string>> out;
             for (const std::string& l : descendants(w)) {
                 if (interp->call({"winfo", "class", l}).str() != "Label") continue;
                 const std::string text = cget(l, "-text");
-                if (text.find(" may take ") != std::string::npos) return text;
+                if (text.find(" may take ") != std::string::npos) {
+                    out.emplace_back(interp->call({"winfo", "parent", l}).str(), text);
+                }
             }
-            return std::string();
+            return out;
         };
         EXPECT_EQ(interp->call({"set", variable}).str(), c.chosen);
-        EXPECT_EQ(note(), "");
+        if (!c.note) {
+            EXPECT_TRUE(notes().empty());
+            continue;
+        }
+        test_support::screenshot(*interp, "slow_primary_note", 100);
+        const auto shown = notes();
+        ASSERT_EQ(shown.size(), 1u) << "only moment distribution is slow";
+        EXPECT_EQ(shown[0].first, interp->call({"winfo", "parent", interp->call({"winfo", "parent", distribution}).str()})
+                                      .str())
+            << "in moment distribution's own row";
+        EXPECT_EQ(shown[0].second.rfind("Recommended for this kind of structure, but on this model it may take ", 0),
+                  0u)
+            << shown[0].second;
+        EXPECT_NE(shown[0].second.find("about 18 times as long as \u201c" + cls->find("direct_stiffness")->title()),
+                  std::string::npos)
+            << shown[0].second;
+        EXPECT_NE(shown[0].second.find("so it is selected only when you choose it."), std::string::npos);
+        // Chosen by the user, it runs; its row says the same.
         interp->call({distribution, "invoke"});
         EXPECT_EQ(interp->call({"set", variable}).str(), "moment_distribution");
-        if (!c.note) {
-            EXPECT_EQ(note(), "");
-        } else {
-            test_support::screenshot(*interp, "slow_primary_note", 100);
-            EXPECT_NE(note().find("about 18 times as long as \u201c" + cls->find("direct_stiffness")->title()),
-                      std::string::npos)
-                << note();
-            // Back on the stiffness method the note goes.
-            interp->call({one(w, "Radiobutton", cls->find("direct_stiffness")->title()), "invoke"});
-            EXPECT_EQ(note(), "");
+        EXPECT_EQ(cget(one(w, "Button", "Run analysis"), "-state"), "normal");
+        EXPECT_EQ(notes(), shown);
+    }
+}
+
+// The method the dialog selects is the one with the Recommended badge, or
+// else the badge's row says why not, beside the badge; the stiffness
+// method, passed over for lack of sections, says so with its own badge.
+// Over "Use default values…" a method the user picked stays picked, and
+// one the dialog picked is picked afresh for the now complete model.
+TEST_F(MethodDialogTk, PreselectionAgreesWithTheRecommendation) {
+    const auto all_members = [this] {
+        std::vector<std::int64_t> ids;
+        for (const draw::MemberRow& m : draw::store(*window).members) ids.push_back(m.id);
+        return ids;
+    };
+    // Three 6 m spans on a pin and three rollers: degree 2.
+    const auto continuous_beam = [&] {
+        draw::DrawingStore& dg = draw::store(*window);
+        for (int k = 0; k <= 3; ++k) dg.add_node_direct(6.0 * k, 0.0);
+        for (int k = 0; k < 3; ++k) dg.append_member_direct(6.0 * k, 0.0, 6.0 * (k + 1), 0.0);
+        dg.supports.push_back({1, "Hinge", 90.0});
+        for (int k = 2; k <= 4; ++k) dg.supports.push_back({k, "Roller", 90.0});
+        steel_section(all_members());
+    };
+    // A Pratt truss of ten 3 m panels, 3 m deep: 20 joints, 37 bars, a pin
+    // and a roller, so 37 + 3 = 2 x 20 (determinate).
+    const auto pratt = [&] {
+        draw::DrawingStore& dg = draw::store(*window);
+        for (int k = 0; k <= 10; ++k) dg.add_node_direct(3.0 * k, 0.0);
+        for (int k = 1; k <= 9; ++k) dg.add_node_direct(3.0 * k, -3.0);
+        const auto bar = [&](double x0, double y0, double x1, double y1) { dg.append_member_direct(x0, y0, x1, y1); };
+        for (int k = 0; k < 10; ++k) bar(3.0 * k, 0.0, 3.0 * (k + 1), 0.0);
+        for (int k = 1; k < 9; ++k) bar(3.0 * k, -3.0, 3.0 * (k + 1), -3.0);
+        bar(0.0, 0.0, 3.0, -3.0);
+        bar(30.0, 0.0, 27.0, -3.0);
+        for (int k = 1; k <= 9; ++k) bar(3.0 * k, 0.0, 3.0 * k, -3.0);
+        for (int k = 1; k <= 4; ++k) bar(3.0 * k, -3.0, 3.0 * (k + 1), 0.0);
+        for (int k = 6; k <= 9; ++k) bar(3.0 * k, -3.0, 3.0 * (k - 1), 0.0);
+        dg.supports.push_back({1, "Hinge", 90.0});
+        dg.supports.push_back({11, "Roller", 90.0});
+        dg.structure_type = "truss";
+        for (const draw::MemberRow& m : dg.members) dg.member_roles[m.id] = "truss";
+        steel_section(all_members());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        const char* recommended;  // the row with the badge
+        const char* selected;
+        bool approximate = false;  // whether approximate methods are offered
+    };
+    // The portal (degree 6) and the large frame are rigid frames the
+    // catalogue recommends moment distribution for; on the 30 x 25 frame it
+    // is estimated at 0.27 s against the stiffness method's 18 ms, so the
+    // dialog selects another: without sections Kani's method, the first by
+    // rank that is not slow and can run (the stiffness method needs E, A
+    // and I; the classical methods take EI as the same for every member).
+    const Case cases[] = {
+        {"continuous beam", continuous_beam, "three_moment", "three_moment"},
+        // Loaded sideways only: the portal method is recommended among the
+        // approximate methods as well.
+        {"2-bay portal", [&] { draw_frame(2, 1); }, "moment_distribution", "moment_distribution", true},
+        {"10-panel truss", pratt, "method_of_joints", "method_of_joints"},
+        {"30 x 25 frame without sections", [&] { draw_frame(30, 25, false); }, "moment_distribution", "kani", true},
+    };
+    const auto selected = [&](const std::string& w) {
+        for (const std::string& rb : descendants(w)) {
+            if (interp->call({"winfo", "class", rb}).str() == "Radiobutton") {
+                return interp->call({"set", cget(rb, "-variable")}).str();
+            }
         }
+        return std::string();
+    };
+    // The card of the row of `code`, and the texts of its labels.
+    const auto card_of = [&](const std::string& w, const engine::types::Classification& cls, const std::string& code) {
+        const std::string rb = one(w, "Radiobutton", cls.find(code)->title());
+        return interp->call({"winfo", "parent", interp->call({"winfo", "parent", rb}).str()}).str();
+    };
+    const auto texts = [&](const std::string& card) {
+        std::vector<std::string> out;
+        for (const std::string& l : descendants(card)) {
+            if (interp->call({"winfo", "class", l}).str() == "Label") out.push_back(cget(l, "-text"));
+        }
+        return out;
+    };
+    const auto has_reason = [](const std::vector<std::string>& labels) {
+        return std::any_of(labels.begin(), labels.end(), [](const std::string& t) {
+            return t.rfind("Recommended for this kind of structure, but on this model it may take ", 0) == 0;
+        });
+    };
+    // Opens the dialog on what is drawn and checks the selection against
+    // the badge; answers the window.
+    const auto check = [&](const char* recommended, const char* chosen) {
+        md::open_method_dialog(*window);
+        interp->update();
+        const std::string w = method_window();
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+        std::vector<std::string> badged;
+        for (const auto& o : cls->options("primary")) {
+            if (o.state() == engine::types::MethodState::RECOMMENDED) badged.push_back(o.code());
+        }
+        EXPECT_EQ(badged, std::vector<std::string>{recommended});
+        EXPECT_EQ(selected(w), chosen);
+        EXPECT_EQ(cget(one(w, "Button", "Run analysis"), "-state"), "normal");
+        const std::vector<std::string> labels = texts(card_of(w, *cls, recommended));
+        EXPECT_TRUE(std::find(labels.begin(), labels.end(), "Recommended") != labels.end());
+        EXPECT_EQ(has_reason(labels), std::string(recommended) != chosen);
+        // So does the approximate methods' own recommendation, which is
+        // never selected by itself.
+        for (const auto& o : cls->options("approximate")) {
+            const std::vector<std::string> row = texts(card_of(w, *cls, o.code()));
+            EXPECT_EQ(std::count(row.begin(), row.end(), std::string(md::APPROXIMATE_RECOMMENDED_NOTE)),
+                      o.state() == engine::types::MethodState::RECOMMENDED ? 1 : 0)
+                << o.code();
+        }
+        // The stiffness method, passed over where it lacks sections, says so.
+        const auto stiffness = cls->find("direct_stiffness");
+        if (stiffness && stiffness->state() == engine::types::MethodState::NEEDS_DATA) {
+            const std::vector<std::string> row = texts(card_of(w, *cls, "direct_stiffness"));
+            EXPECT_TRUE(std::find(row.begin(), row.end(), "Needs data") != row.end());
+        }
+        return w;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic::reset_stores();
+        draw::store(*window) = draw::DrawingStore{};
+        window->analysis.v1_last_choice.reset();
+        c.draw();
+        check(c.recommended, c.selected);
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+        EXPECT_EQ(!cls->options("approximate").empty(), c.approximate);
+    }
+
+    // The same frame after "Use default values…" on the stiffness method's
+    // row: it can run now and is selected, moment distribution still
+    // saying why it is not.  The defaults stand in for "Use Steel Defaults".
+    window->hooks.analysis.offer_default_analysis_properties =
+        [&](QuorvaneApp&, const std::string&, const std::vector<std::string>&, std::function<void()> done) {
+            steel_section(all_members());
+            done();
+        };
+    const auto press_defaults = [&](const std::string& w) {
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+        interp->call({one(card_of(w, *cls, "direct_stiffness"), "Button", "Use default values\u2026"), "invoke"});
+        interp->update();
+        EXPECT_NE(method_window(), w);
+    };
+    {
+        SCOPED_TRACE("30 x 25 frame after defaults");
+        press_defaults(method_window());
+        check("moment_distribution", "direct_stiffness");
+    }
+    // Slope-deflection picked before the defaults stays picked after them.
+    {
+        SCOPED_TRACE("30 x 25 frame, slope-deflection picked, after defaults");
+        logic::reset_stores();
+        draw::store(*window) = draw::DrawingStore{};
+        draw_frame(30, 25, false);
+        const std::string w = check("moment_distribution", "kani");
+        const auto cls = app::commands::classify(*ui_tk::bridge::build_structural_model(*window));
+        interp->call({one(w, "Radiobutton", cls->find("slope_deflection")->title()), "invoke"});
+        press_defaults(w);
+        EXPECT_EQ(selected(method_window()), "slope_deflection");
+        EXPECT_EQ(cget(one(method_window(), "Button", "Run analysis"), "-state"), "normal");
+        EXPECT_FALSE(window->analysis.v1_last_choice);
     }
 }
 
