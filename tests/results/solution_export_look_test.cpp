@@ -4,13 +4,14 @@
 // frame under wind), each solved with a chosen method and exported exactly
 // as the program's export does.  The files are for a person to read: the
 // tests run only when $QV_TRIAL_OUT names a folder, and leave there
-// <name>.pdf, its pages as <name>-<n>.png at 60 dpi (pdftoppm) and its text
-// as <name>.txt (pdftotext -layout).
+// <name>.pdf, its pages as <name>-<n>.png at 60 dpi (pdftoppm), its text as
+// <name>.txt (pdftotext -layout) and the document's texts as <name>.doc.txt.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ void look(const std::string& name, const StructuralModel& m, const std::string& 
     const std::string text = "pdftotext -layout " + quoted(pdf) + " " + quoted(out_dir() / (name + ".txt")) + " 2>&1";
     const std::string tout = run(text, &status);
     EXPECT_EQ(status, 0) << text << "\n" << tout;
+    // The pages are images, so their text is also written from the
+    // document, one text a line in reading order, as <name>.doc.txt.
+    std::ofstream lines(out_dir() / (name + ".doc.txt"));
+    for (const std::string& t : doc->iter_text()) lines << t << "\n";
 }
 
 // Pin A at 0, rollers B at 4 m and C at 10 m, overhang to D at 11.5 m;
