@@ -177,7 +177,10 @@ StructuralModel gable_frame() {
 
 TEST(Look, TwoSpanBeamWithOverhangByMomentDistribution) {
     LOOK_OR_SKIP();
-    look("beam_md", two_span_overhang_beam(), "moment_distribution", "conjugate_beam");
+    // The conjugate beam refuses an indeterminate beam; the document then
+    // says so in its deflection step.  Double integration gives the values.
+    look("beam_md_cb", two_span_overhang_beam(), "moment_distribution", "conjugate_beam");
+    look("beam_md", two_span_overhang_beam(), "moment_distribution", "double_integration");
 }
 
 TEST(Look, CablesOnSlopingChords) {
