@@ -1,0 +1,204 @@
+// A look at worked solutions as the PDF export prints them: structures a
+// student brings (a two-span beam with an overhang and a couple, cables on
+// sloping chords, a roof truss on an inclined roller in US units, a gable
+// frame under wind), each solved with a chosen method and exported exactly
+// as the program's export does.  The files are for a person to read: the
+// tests run only when $QV_TRIAL_OUT names a folder, and leave there
+// <name>.pdf, its pages as <name>-<n>.png at 60 dpi (pdftoppm), its text as
+// <name>.txt (pdftotext -layout) and the document's texts as <name>.doc.txt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "results/solution_export.hpp"
+#include "results_test_support.hpp"
+#include "support/solution_ctx.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ac = app::commands;
+using model::structure::CableSpec;
+using model::structure::Member;
+using model::structure::MemberLoad;
+using model::structure::NodalLoad;
+using model::structure::Node;
+using model::structure::StructuralModel;
+using model::structure::Support;
+using results_test::quoted;
+using results_test::run;
+
+constexpr double FT = 0.3048;     // m
+constexpr double KIP = 4.448222;  // kN
+
+// The output folder, or empty when the look is not asked for.
+fs::path out_dir() {
+    const char* dir = std::getenv("QV_TRIAL_OUT");
+    return (dir && *dir) ? fs::path(dir) : fs::path();
+}
+
+#define LOOK_OR_SKIP()                                                      \
+    if (out_dir().empty()) GTEST_SKIP() << "set QV_TRIAL_OUT to a folder"; \
+    fs::create_directories(out_dir())
+
+// EI = 200 GPa × 80 × 10⁶ mm⁴ = 16 000 kN·m², EA = 2 × 10⁶ kN.
+Member steel(int id, int i, int j) { return Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); }
+
+// Solves `m` by `method` (and `deflection`), builds the student's document
+// and exports it as <name>.pdf, then its pages and text beside it.
+void look(const std::string& name, const StructuralModel& m, const std::string& method,
+          const std::optional<std::string>& deflection = std::nullopt,
+          const std::optional<solver::methods::AnalysisOptions>& options = std::nullopt) {
+    const auto cls = ac::classify(m);
+    const auto r = ac::run_analysis(m, method, deflection, options, cls);
+    ASSERT_TRUE(r->ok) << name << " by " << method << ": " << r->message;
+    const auto doc = ac::build_solution(m, *r, "student", cls);
+    const fs::path pdf = out_dir() / (name + ".pdf");
+    const int pages = results::solution_export::export_pdf(doc, pdf);
+    EXPECT_GE(pages, 1);
+    int status = -1;
+    const std::string raster = "pdftoppm -r 60 -png " + quoted(pdf) + " " + quoted(out_dir() / name) + " 2>&1";
+    const std::string out = run(raster, &status);
+    EXPECT_EQ(status, 0) << raster << "\n" << out;
+    const std::string text = "pdftotext -layout " + quoted(pdf) + " " + quoted(out_dir() / (name + ".txt")) + " 2>&1";
+    const std::string tout = run(text, &status);
+    EXPECT_EQ(status, 0) << text << "\n" << tout;
+    // The pages are images, so their text is also written from the
+    // document, one text a line in reading order, as <name>.doc.txt.
+    std::ofstream lines(out_dir() / (name + ".doc.txt"));
+    for (const std::string& t : doc->iter_text()) lines << t << "\n";
+}
+
+// Pin A at 0, rollers B at 4 m and C at 10 m, overhang to D at 11.5 m;
+// 12 kN/m on AB, a 25 kN·m clockwise couple 2 m into BC, 20 kN down at D.
+StructuralModel two_span_overhang_beam() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 4, 0), Node(3, 10, 0), Node(4, 11.5, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                           {Support(1, "pin"), Support(2, "roller"), Support(3, "roller")},
+                           {NodalLoad(1, 4, 0, -20)},
+                           {MemberLoad(1, 1, "linear", 0, 4.0, 0, -1, 0, 12, 12),
+                            MemberLoad(2, 2, "moment", 2.0, std::nullopt, 0, -1, -25)});
+}
+
+// A parabolic cable of 8 equal segments over 40 m between pins, the right
+// support 4 m below the left, 5 m below the chord at mid-span, 8 kN per
+// horizontal metre.
+StructuralModel sloping_parabolic_cable() {
+    const double span = 40.0, rise = -4.0, sag = 5.0;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<int> chain;
+    for (int k = 0; k <= 8; ++k) {
+        const double x = span * k / 8;
+        nodes.emplace_back(k + 1, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(k + 1);
+        if (k > 0) members.emplace_back(k, k, k + 1);
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(9, "pin")}, {}, {}, std::nullopt,
+                           model::structure::DEFAULT_LOAD_CASE_NAME, "",
+                           CableSpec("parabolic", chain, sag, 20.0, 8.0));
+}
+
+// A cable over 30 m with 12, 18 and 10 kN at 8, 16 and 24 m, its right
+// support 3 m above the left, 4 m below the chord at the 18 kN load; the
+// joints sit on the funicular shape of the loads.
+StructuralModel three_load_cable() {
+    const std::vector<double> xs{0.0, 8.0, 16.0, 24.0, 30.0};
+    const std::vector<double> p{12.0, 18.0, 10.0};
+    const double span = 30.0, rise = 3.0;
+    const auto m0 = [&](double x) {
+        double ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
+        double m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = m0(16.0) / 4.0;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<NodalLoad> loads;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], rise * xs[k] / span - m0(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) loads.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(5, "pin")}, loads, {}, std::nullopt,
+                           model::structure::DEFAULT_LOAD_CASE_NAME, "",
+                           CableSpec("parabolic", chain, 4.0, 16.0, 0.0));
+}
+
+// A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge: pin
+// at the left heel, roller at the right heel bearing at 105° (15° off the
+// vertical); 4 kip down at each of the five top-chord joints.  By statics
+// R_n = 600 / (60 sin 105°) = 10.35 kip, A_y = 10 kip, A_x = 2.68 kip.
+StructuralModel howe_roof_truss() {
+    std::vector<Node> n;
+    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * FT * k, 0);         // L0 … L6: 1 … 7
+    for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * FT * k, 5.0 * FT * std::min(k, 6 - k));  // U1 … U5: 8 … 12
+    std::vector<Member> mm;
+    int id = 1;
+    const auto bar = [&](int a, int b) { mm.emplace_back(id++, a, b, "truss", false, false, 200e6, 0.003, 1e-6); };
+    for (int k = 1; k <= 6; ++k) bar(k, k + 1);  // bottom chord
+    bar(1, 8);
+    for (int k = 8; k < 12; ++k) bar(k, k + 1);  // top chord
+    bar(12, 7);
+    for (int k = 1; k <= 5; ++k) bar(k + 1, k + 7);  // verticals
+    bar(8, 3);
+    bar(9, 4);
+    bar(11, 4);
+    bar(12, 5);  // diagonals falling towards mid-span, in compression under gravity
+    std::vector<NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0, -4.0 * KIP);
+    return StructuralModel(n, mm, {Support(1, "pin"), Support(7, "roller", 105.0)}, loads, {});
+}
+
+// A gable frame on fixed feet: columns 4 m high at 0 and 10 m, ridge 2.5 m
+// above the eaves at 5 m.  Wind of 3 kN/m pushes square onto the left
+// rafter; a 10 kN·m counter-clockwise couple acts at the ridge joint.
+StructuralModel gable_frame() {
+    const double L = std::hypot(5.0, 2.5);
+    const double nx = 2.5 / L, ny = -5.0 / L;  // into the left rafter, normal to it
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 5, 6.5), Node(4, 10, 4), Node(5, 10, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
+                           {Support(1, "fixed"), Support(5, "fixed")}, {NodalLoad(1, 3, 0, 0, 10.0)},
+                           {MemberLoad(1, 2, "linear", 0, L, nx, ny, 0, 3, 3)});
+}
+
+TEST(Look, TwoSpanBeamWithOverhangByMomentDistribution) {
+    LOOK_OR_SKIP();
+    // The conjugate beam refuses an indeterminate beam; the document then
+    // says so in its deflection step.  Double integration gives the values.
+    look("beam_md_cb", two_span_overhang_beam(), "moment_distribution", "conjugate_beam");
+    look("beam_md", two_span_overhang_beam(), "moment_distribution", "double_integration");
+}
+
+TEST(Look, CablesOnSlopingChords) {
+    LOOK_OR_SKIP();
+    look("cable_parabolic", sloping_parabolic_cable(), "cable_analysis");
+    look("cable_points", three_load_cable(), "cable_analysis");
+}
+
+TEST(Look, RoofTrussInUsUnitsByJointsAndBySections) {
+    LOOK_OR_SKIP();
+    const test_support::UnitsGuard us("US");
+    look("truss_joints", howe_roof_truss(), "method_of_joints");
+    look("truss_sections", howe_roof_truss(), "method_of_sections");
+}
+
+TEST(Look, GableFrameUnderWindBySlopeDeflection) {
+    LOOK_OR_SKIP();
+    look("gable_sd", gable_frame(), "slope_deflection");
+}
+
+}  // namespace
