@@ -444,10 +444,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                         (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
             return false;
-        double mine = to_band(c, own.poly);
+        double mine = to_band(c, own.poly, own.runs);
         if (shared)
             for (const auto& [member, dir] : in_line_with[n])
-                if (const auto b = band_of.find(member); b != band_of.end()) mine = std::min(mine, to_band(c, bands[b->second].poly));
+                if (const auto b = band_of.find(member); b != band_of.end())
+                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
         const double nearer = mine + 0.5 * std::max(1.0, s);
         const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
@@ -462,10 +463,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             // Only a band as near as its own counts (its extent first).
             // (No nearer than it is off along either axis.)
             const Box& e = band_boxes[k];
-            if (std::max({e.x0 - c.x, c.x - e.x1, e.y0 - c.y, c.y - e.y1}) > nearer ||
-                distance_to(e, c) > nearer)
-                return false;
-            if (to_band(c, other.poly) > nearer) return false;
+            const double ox = std::max({e.x0 - c.x, 0.0, c.x - e.x1}), oy = std::max({e.y0 - c.y, 0.0, c.y - e.y1});
+            if (std::max(ox, oy) > nearer || ox * ox + oy * oy > nearer * nearer) return false;
+            if (beyond_band(c, other.poly, other.runs, nearer)) return false;
             if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
             // knee's moment, given once for the members meeting there).
