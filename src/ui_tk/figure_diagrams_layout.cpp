@@ -814,9 +814,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<bool> has_room(pending.size(), false);
     // (Of the places in their order by distance d, none from the first
     // beyond `beyond` lies within the leader's reach: each stands at least
-    // d / 2 from the ordinate's end once d is twice the first place out,
-    // and its box reaches no nearer than that less the probe's largest
-    // reach from its centre, `spread`.)
+    // d less the first place out from the ordinate's end (its distance is
+    // counted from the first place out, or from the end a place inside
+    // the band stands that far from), and its box reaches no nearer than
+    // that less the probe's largest reach from its centre, `spread`.)
     const auto room_of = [&](std::size_t n) {
         const Pending& q = pending[n];
         for (std::size_t size = 0; size < SIZES; ++size) {
@@ -824,7 +825,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const double spread = std::max(std::hypot(std::max(q.source.x - probe.x0, probe.x1 - q.source.x),
                                                       std::max(q.source.y - probe.y0, probe.y1 - q.source.y)),
                                            0.0);
-            const double beyond = std::max(2.0 * (74.0 * s + spread + 1.0), 2.0 * q.first);
+            const double beyond = 74.0 * s + q.first + spread + 1.0;
             for (std::size_t i = 0; i < q.places.size(); ++i) {
                 if (i < q.sorted && q.places[i].first > beyond) {
                     i = q.sorted - 1;
