@@ -21,6 +21,22 @@ namespace {
 // many more per value.
 constexpr std::size_t PROBE_BUDGET_BASE = 250000;
 constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
+
+// Whether a and b stand less than r apart, as std::hypot tells: from the
+// squares where they leave no doubt.
+bool nearer_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return std::hypot(dx, dy) < r;
+}
+// Whether they stand more than r apart, as std::hypot tells.
+bool farther_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return true;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
+    return std::hypot(dx, dy) > r;
+}
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
@@ -101,6 +117,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<Pt> joints;
     for (const SceneSupport& sup : scene.supports)
         if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
+    // (Found through a grid: a large frame has a support under every
+    // column, and each value far off asks whether it stands by one.)
+    box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
+    for (std::size_t k = 0; k < joints.size(); ++k)
+        joint_grid.insert(static_cast<std::uint32_t>(k), {joints[k].x, joints[k].y, joints[k].x, joints[k].y});
     // The strokes the segment a-b crosses.
     const auto strokes_crossed = [&](Pt a, Pt b) {
         std::vector<std::uint32_t> out;
@@ -1157,8 +1178,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
         for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
             const std::size_t o = neighbours[k];
-            if (o == n || !has_room[o] || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
-                              120.0 * s)
+            if (o == n || !has_room[o] || farther_than(pending[o].source, pending[n].source, 120.0 * s))
                 continue;
             const Choice was_n = chosen[n], was_o = chosen[o];
             unsettle(n);
@@ -1193,8 +1213,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
         const Pt at = pending[n].source;
-        if (std::none_of(joints.begin(), joints.end(),
-                         [&](const Pt& J) { return std::hypot(at.x - J.x, at.y - J.y) < 12.0 * s; }))
+        const double by = 12.0 * s;
+        if (!joint_grid.visit({at.x - by, at.y - by, at.x + by, at.y + by},
+                              [&](std::uint32_t k) { return nearer_than(at, joints[k], by); }))
             continue;
         const bool had_room = has_room[n];
         const Choice was = chosen[n];
