@@ -44,10 +44,9 @@ struct Size {
 };
 
 // A 10-bay, 8-storey moment frame with 10 kN/m on every beam and a lateral
-// load at every floor: its bending-moment diagram (a parabola on every
-// beam, a straight line on every column) and shear, drawn at sizes where
-// its beams are some 30 to 45 px long and its columns 20 to 30 px, with
-// 61 stations each.
+// load at every floor: its bending-moment diagram (a parabola of 60
+// stations on every beam, steep at the ends) drawn at two sizes where its
+// beams are some 20 px long, about three stations to a pixel.
 TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
     const auto model = test_support::storey_frame(8, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
     const auto cls = ac::classify(model);
