@@ -346,7 +346,7 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
-        BandShape band{m->member, {}, view.p(A), view.p(B), {}};
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}, {}};
         std::vector<Pt> ords;
         for (const auto& [x, v] : m->points) {
             const Pt base = view.p(A.x + tx * x, A.y + ty * x);
