@@ -490,8 +490,8 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
 BENCHMARK(BM_LoadedFrameDiagrams)->Args({15, 12})->Args({30, 25})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The bending-moment diagram alone of the moment-frame template's shape
-// with a load on every member's beam, `bays` by `storeys` (10 × 10, 30 × 25,
-// 50 × 50), painted as its page paints it: thread CPU (`M_ms`) and its
+// with a load on every member's beam, `bays` by `storeys` (10 × 10, 25 × 25,
+// 30 × 25, 50 × 50), painted as its page paints it: thread CPU (`M_ms`) and its
 // share per member, which stays about level from row to row where the
 // label layout grows linearly with the members.  For instruction counts of
 // the figure alone (under callgrind only the render is instrumented):
@@ -542,6 +542,7 @@ void BM_MomentDiagramFigure(benchmark::State& state) {
 }
 BENCHMARK(BM_MomentDiagramFigure)
     ->Args({10, 10})
+    ->Args({25, 25})
     ->Args({30, 25})
     ->Args({50, 50})
     ->Iterations(1)

@@ -151,6 +151,62 @@ bool less_claim(const Convex& p, const Claim& c, std::vector<Convex>& out) {
     return true;
 }
 
+// The stations of a member's band that the figure draws through (their
+// indices, in order).  A member a few pixels long (a large frame's, each
+// with its sixty-odd stations) has several stations to a pixel: there a
+// station is passed over where the outline from the last one kept to the
+// next runs within a quarter pixel of the end of every ordinate it passes
+// over.  The band then looks the same and costs what its pixels do.  A
+// member's ends, a jump's two sides, each station beside a change of sign
+// (so that each piece keeps its colour and each zero its place) and the
+// member's largest ordinate of either sign are always kept; a member whose
+// stations stand a pixel or more apart keeps them all.
+std::vector<std::size_t> drawn_stations(const std::vector<Pt>& base, const std::vector<Pt>& ord,
+                                        const std::vector<double>& vals) {
+    const std::size_t n = base.size();
+    std::vector<std::size_t> out;
+    out.reserve(n);
+    if (n <= 2) {
+        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
+        return out;
+    }
+    const auto sign = [](double v) { return (v > 0.0) - (v < 0.0); };
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (vals[k] > vals[top]) top = k;
+        if (vals[k] < vals[bottom]) bottom = k;
+    }
+    const auto must = [&](std::size_t k) {
+        if (k == 0 || k + 1 == n || k == top || k == bottom) return true;
+        if (base[k] == base[k - 1] || base[k] == base[k + 1]) return true;
+        return sign(vals[k]) != sign(vals[k - 1]) || sign(vals[k]) != sign(vals[k + 1]);
+    };
+    // The squared distance from p to the segment a–b.
+    const auto off_chord = [](Pt p, Pt a, Pt b) {
+        const double ux = b.x - a.x, uy = b.y - a.y, l2 = ux * ux + uy * uy;
+        const double t = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / l2, 0.0, 1.0);
+        const double dx = p.x - a.x - t * ux, dy = p.y - a.y - t * uy;
+        return dx * dx + dy * dy;
+    };
+    constexpr double QUARTER_PIXEL_SQUARED = 0.25 * 0.25;
+    // (Only where the stations stand closer than a pixel along the member.)
+    const double along = std::hypot(base[n - 1].x - base[0].x, base[n - 1].y - base[0].y);
+    if (!(along < static_cast<double>(n - 1))) {
+        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
+        return out;
+    }
+    out.push_back(0);
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        const std::size_t last = out.back(), next = k + 1;
+        bool pass = !must(k);
+        for (std::size_t m = last + 1; pass && m < next; ++m)
+            pass = off_chord(ord[m], ord[last], ord[next]) <= QUARTER_PIXEL_SQUARED;
+        if (!pass) out.push_back(k);
+    }
+    out.push_back(n - 1);
+    return out;
+}
+
 }  // namespace
 
 namespace detail {
@@ -371,6 +427,27 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             ord.push_back({b.x + nx * v * amp, b.y - ny * v * amp});
             vals.push_back(v);
         }
+        for (std::size_t k = 0; k < base.size(); ++k) {
+            const double dx = ord[k].x - base[k].x, dy = ord[k].y - base[k].y;
+            out.depth = std::max(out.depth, dx * dx + dy * dy);
+        }
+        out.depth = std::sqrt(out.depth);
+        if (!base.empty()) out.length = std::hypot(base.back().x - base.front().x, base.back().y - base.front().y);
+        // (Drawn through the stations a pixel apart.)
+        {
+            const std::vector<std::size_t> kept = drawn_stations(base, ord, vals);
+            if (kept.size() < base.size()) {
+                std::vector<Pt> b, o;
+                std::vector<double> v;
+                b.reserve(kept.size());
+                o.reserve(kept.size());
+                v.reserve(kept.size());
+                for (const std::size_t k : kept) b.push_back(base[k]), o.push_back(ord[k]), v.push_back(vals[k]);
+                base = std::move(b);
+                ord = std::move(o);
+                vals = std::move(v);
+            }
+        }
         for (std::size_t kk = 0; kk + 1 < base.size(); ++kk) {
             const double v0 = vals[kk], v1 = vals[kk + 1];
             const bool jump = base[kk].x == base[kk + 1].x && base[kk].y == base[kk + 1].y;
@@ -388,9 +465,6 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                                   {base[kk], base[kk + 1]}, {ord[kk], ord[kk + 1]}});
         }
         for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
-        if (!base.empty()) out.length = std::hypot(base.back().x - base.front().x, base.back().y - base.front().y);
-        for (std::size_t k = 0; k < base.size(); ++k)
-            out.depth = std::max(out.depth, std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y));
         drawn.push_back(std::move(out));
     }
     // What each member at a knee gives up: the parts of the bands of the

@@ -21,6 +21,22 @@ namespace {
 // many more per value.
 constexpr std::size_t PROBE_BUDGET_BASE = 250000;
 constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
+
+// Whether a and b stand less than r apart, as std::hypot tells: from the
+// squares where they leave no doubt.
+bool nearer_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return std::hypot(dx, dy) < r;
+}
+// Whether they stand more than r apart, as std::hypot tells.
+bool farther_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return true;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
+    return std::hypot(dx, dy) > r;
+}
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
@@ -101,6 +117,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<Pt> joints;
     for (const SceneSupport& sup : scene.supports)
         if (const auto it = view.node.find(sup.node); it != view.node.end()) joints.push_back(view.p(it->second));
+    // (Found through a grid: a large frame has a support under every
+    // column, and each value far off asks whether it stands by one.)
+    box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
+    for (std::size_t k = 0; k < joints.size(); ++k)
+        joint_grid.insert(static_cast<std::uint32_t>(k), {joints[k].x, joints[k].y, joints[k].x, joints[k].y});
     // The strokes the segment a-b crosses.
     const auto strokes_crossed = [&](Pt a, Pt b) {
         std::vector<std::uint32_t> out;
@@ -444,10 +465,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                         (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
             return false;
-        double mine = to_band(c, own.poly);
+        double mine = to_band(c, own.poly, own.runs);
         if (shared)
             for (const auto& [member, dir] : in_line_with[n])
-                if (const auto b = band_of.find(member); b != band_of.end()) mine = std::min(mine, to_band(c, bands[b->second].poly));
+                if (const auto b = band_of.find(member); b != band_of.end())
+                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
         const double nearer = mine + 0.5 * std::max(1.0, s);
         const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
@@ -462,10 +484,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             // Only a band as near as its own counts (its extent first).
             // (No nearer than it is off along either axis.)
             const Box& e = band_boxes[k];
-            if (std::max({e.x0 - c.x, c.x - e.x1, e.y0 - c.y, c.y - e.y1}) > nearer ||
-                distance_to(e, c) > nearer)
-                return false;
-            if (to_band(c, other.poly) > nearer) return false;
+            const double ox = std::max({e.x0 - c.x, 0.0, c.x - e.x1}), oy = std::max({e.y0 - c.y, 0.0, c.y - e.y1});
+            if (std::max(ox, oy) > nearer || ox * ox + oy * oy > nearer * nearer) return false;
+            if (beyond_band(c, other.poly, other.runs, nearer)) return false;
             if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
             // knee's moment, given once for the members meeting there).
@@ -814,9 +835,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<bool> has_room(pending.size(), false);
     // (Of the places in their order by distance d, none from the first
     // beyond `beyond` lies within the leader's reach: each stands at least
-    // d / 2 from the ordinate's end once d is twice the first place out,
-    // and its box reaches no nearer than that less the probe's largest
-    // reach from its centre, `spread`.)
+    // d less the first place out from the ordinate's end (its distance is
+    // counted from the first place out, or from the end a place inside
+    // the band stands that far from), and its box reaches no nearer than
+    // that less the probe's largest reach from its centre, `spread`.)
     const auto room_of = [&](std::size_t n) {
         const Pending& q = pending[n];
         for (std::size_t size = 0; size < SIZES; ++size) {
@@ -824,7 +846,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const double spread = std::max(std::hypot(std::max(q.source.x - probe.x0, probe.x1 - q.source.x),
                                                       std::max(q.source.y - probe.y0, probe.y1 - q.source.y)),
                                            0.0);
-            const double beyond = std::max(2.0 * (74.0 * s + spread + 1.0), 2.0 * q.first);
+            const double beyond = 74.0 * s + q.first + spread + 1.0;
             for (std::size_t i = 0; i < q.places.size(); ++i) {
                 if (i < q.sorted && q.places[i].first > beyond) {
                     i = q.sorted - 1;
@@ -1156,8 +1178,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             source_grid.near({at.x - reach, at.y - reach, at.x + reach, at.y + reach});
         for (std::size_t k = 0; k < neighbours.size() && chosen[n].reach == FAR_OFF && !spent(); ++k) {
             const std::size_t o = neighbours[k];
-            if (o == n || !has_room[o] || std::hypot(pending[o].source.x - pending[n].source.x, pending[o].source.y - pending[n].source.y) >
-                              120.0 * s)
+            if (o == n || !has_room[o] || farther_than(pending[o].source, pending[n].source, 120.0 * s))
                 continue;
             const Choice was_n = chosen[n], was_o = chosen[o];
             unsettle(n);
@@ -1192,8 +1213,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
         const Pt at = pending[n].source;
-        if (std::none_of(joints.begin(), joints.end(),
-                         [&](const Pt& J) { return std::hypot(at.x - J.x, at.y - J.y) < 12.0 * s; }))
+        const double by = 12.0 * s;
+        if (!joint_grid.visit({at.x - by, at.y - by, at.x + by, at.y + by},
+                              [&](std::uint32_t k) { return nearer_than(at, joints[k], by); }))
             continue;
         const bool had_room = has_room[n];
         const Choice was = chosen[n];

@@ -134,7 +134,14 @@ struct BandShape {
     std::vector<Pt> poly;
     Pt a, b;  // the member's ends, pixels
     std::vector<Pt> fill;  // the band as the figure fills it (not kept to its sector at a knee)
+    // The extents of poly's edges in runs of BAND_RUN (edge k from corner
+    // k - 1 to corner k), so that a distance to the outline looks only at
+    // the runs that may hold its nearest edge.
+    std::vector<Box> runs;
 };
+inline constexpr std::size_t BAND_RUN = 8;
+// The runs of poly's edges (BandShape::runs).
+std::vector<Box> band_runs(const std::vector<Pt>& poly);
 struct Bands {
     std::vector<BandShape> bands;
     draw::placement::Indexed<Box> band_boxes, fill_boxes;
@@ -150,8 +157,12 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
 // Whether box `b` (centre `c`) meets the band outline `poly`: an edge
 // crosses it or its centre lies inside.
 bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly);
-// The distance from c to the band outline `poly` (0 inside it).
-double to_band(Pt c, const std::vector<Pt>& poly);
+// The distance from c to the band outline `poly` (0 inside it), given
+// its runs (band_runs).
+double to_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs);
+// Whether to_band(c, poly, runs) > r, measuring only the edges within r
+// of c.
+bool beyond_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs, double r);
 
 // A value at a jump inside its member (a couple's): the jump's foot on
 // the member, the way along the member to the other side, and the way

@@ -346,7 +346,7 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
-        BandShape band{m->member, {}, view.p(A), view.p(B), {}};
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}, {}};
         std::vector<Pt> ords;
         for (const auto& [x, v] : m->points) {
             const Pt base = view.p(A.x + tx * x, A.y + ty * x);
@@ -357,6 +357,7 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         band.fill = band.poly;
         if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
             band.poly = clip_to(band.poly, kn->second);
+        band.runs = band_runs(band.poly);
         for (const DiagramLabel& l : m->labels) {
             const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
             values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp}, base);
@@ -386,18 +387,60 @@ bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly) {
     return in;
 }
 
-double to_band(Pt c, const std::vector<Pt>& poly) {
+std::vector<Box> band_runs(const std::vector<Pt>& poly) {
+    std::vector<Box> out;
+    const std::size_t n = poly.size();
+    for (std::size_t from = 0; from < n; from += BAND_RUN) {
+        Box e{1e300, 1e300, -1e300, -1e300};
+        for (std::size_t a = from; a < std::min(n, from + BAND_RUN); ++a)
+            for (const Pt& q : {poly[a], poly[a == 0 ? n - 1 : a - 1]})
+                e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
+        out.push_back(e);
+    }
+    return out;
+}
+
+namespace {
+
+// The distance from c to the outline, where it is at most `within` (0
+// inside it); else some distance beyond `within`.
+double band_distance(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs, double within) {
     bool in = false;
     double best = 1e300;
-    for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
-        const Pt p = poly[a], q = poly[b];
-        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
-        const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
-        const double t = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
-        const double dx = c.x - p.x - t * (q.x - p.x), dy = c.y - p.y - t * (q.y - p.y);
-        best = std::min(best, dx * dx + dy * dy);
+    const double reach = within * within * (1.0 + 1e-9);
+    const std::size_t n = poly.size();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Box& e = runs[r];
+        // A level line through c crosses no edge of a run wholly above or
+        // below it, and no edge of a run is nearer than its extent.
+        const bool crossing = !(c.y < e.y0) && c.y < e.y1;
+        const double dx = std::max({e.x0 - c.x, 0.0, c.x - e.x1}), dy = std::max({e.y0 - c.y, 0.0, c.y - e.y1});
+        const double off = dx * dx + dy * dy;
+        const bool nearer = off <= best * (1.0 + 1e-9) && off <= reach;
+        if (!crossing && !nearer) continue;
+        for (std::size_t a = r * BAND_RUN; a < std::min(n, (r + 1) * BAND_RUN); ++a) {
+            const Pt p = poly[a], q = poly[a == 0 ? n - 1 : a - 1];
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            if (!nearer) continue;
+            const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+            const double t =
+                L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+            const double ex = c.x - p.x - t * (q.x - p.x), ey = c.y - p.y - t * (q.y - p.y);
+            best = std::min(best, ex * ex + ey * ey);
+        }
     }
     return in ? 0.0 : std::sqrt(best);
+}
+
+}  // namespace
+
+double to_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs) {
+    return band_distance(c, poly, runs, 1e150);
+}
+
+bool beyond_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs, double r) {
+    if (!(r >= 0.0 && r < 1e150)) return to_band(c, poly, runs) > r;
+    return band_distance(c, poly, runs, r) > r;
 }
 
 std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const View& view, double peak, double amp,
