@@ -1056,6 +1056,38 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
 
 }  // namespace
 
+namespace {
+
+// Old load ids paired one for one with new ones.
+class OwnerPairing {
+public:
+    // Pairs `was` with `now`; false where either is paired otherwise.
+    bool pair(std::int64_t was, std::int64_t now) {
+        const auto [f, fresh] = now_of_.try_emplace(was, now);
+        if (!fresh) return f->second == now;
+        const auto [b, unseen] = was_of_.try_emplace(now, was);
+        return unseen || b->second == was;
+    }
+    // Pairs the owners of two lists of the same length, item for item.
+    bool pair_all(const std::vector<std::int64_t>& was, const std::vector<std::int64_t>& now) {
+        if (was.size() != now.size()) return false;
+        now_of_.reserve(was.size() / 4 + 1);
+        was_of_.reserve(was.size() / 4 + 1);
+        for (std::size_t k = 0; k < was.size(); ++k) {
+            // Runs of marks of one load cost one look-up.
+            if (k > 0 && was[k] == was[k - 1] && now[k] == now[k - 1]) continue;
+            if (!pair(was[k], now[k])) return false;
+        }
+        return true;
+    }
+    std::int64_t now_of(std::int64_t was) const { return now_of_.at(was); }
+
+private:
+    std::unordered_map<std::int64_t, std::int64_t> now_of_, was_of_;
+};
+
+}  // namespace
+
 // What a label pass was made from and what it made, for the next pass.
 struct LabelRoom {
     // The member edges, support ticks and marks of no load, and their grid.
@@ -1151,11 +1183,23 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     // (the same loads under new ids).
     const bool same_lines = last && last->owned == owned && last->marks == marks.marks;
     const bool same_marks = same_lines && last->owners == marks.owners;
+    // The same marks under other owners, one for one (the same loads under
+    // new ids): the last pass's marks of each load are this one's under its
+    // new id.
+    OwnerPairing renamed;
+    const bool same_but_owners = same_lines && owned && !same_marks && renamed.pair_all(last->owners, marks.owners);
     if (same_marks) {
         room.load_marks = std::move(last->load_marks);
         room.mark_owner = std::move(last->mark_owner);
         room.own_marks = std::move(last->own_marks);
         room.own_extent = std::move(last->own_extent);
+    } else if (same_but_owners) {
+        room.load_marks = std::move(last->load_marks);
+        room.mark_owner = marks.owners;
+        room.own_marks.reserve(last->own_marks.size());
+        for (auto& [was, list] : last->own_marks) room.own_marks.emplace(renamed.now_of(was), std::move(list));
+        room.own_extent.reserve(last->own_extent.size());
+        for (const auto& [was, box] : last->own_extent) room.own_extent.emplace(renamed.now_of(was), box);
     } else if (owned) {
         std::vector<pl::Seg> owned_marks;
         owned_marks.reserve(marks.marks.size());
@@ -1188,8 +1232,22 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     if (next) next->labels.reserve(placing.size());
     for (const auto& [label, key] : placing)
         if (next) next->labels.push_back(key);
-    const bool same_places = same_edges && same_marks && last->inside == room.inside && last->settled == settled &&
-                             last->labels == next->labels;
+    // A label's place depends on its load only through which marks and
+    // labels share it: under a one-for-one renaming of the loads the last
+    // pass's places hold.
+    const auto same_labels = [&] {
+        if (same_marks) return last->labels == next->labels;
+        if (last->labels.size() != next->labels.size()) return false;
+        for (std::size_t i = 0; i < next->labels.size(); ++i) {
+            const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
+            if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value())
+                return false;
+            if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
+        }
+        return true;
+    };
+    const bool same_places = same_edges && (same_marks || same_but_owners) && last->inside == room.inside &&
+                             last->settled == settled && same_labels();
     if (!same_places && room.inside)
         room.ink = InkMap((*room.inside)[2], (*room.inside)[3], {&room.segments, &room.load_marks});
     std::size_t left_out = 0;
