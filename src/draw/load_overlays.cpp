@@ -31,6 +31,8 @@ constexpr double LANE_SPACING = 20.0;
 // stands beside them, pixels.
 constexpr double SIDE_STEP = 10.0;
 constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
+// The backings of the joint names, drawn by the label pass.
+constexpr const char* JOINT_NAME_BACK_TAG = "joint_name_back";
 
 const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
 
@@ -985,9 +987,10 @@ namespace {
 // Backs the joint names and adds their boxes to `settled`.  A name that a load's
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
-// name takes; where none is, it stays.
+// name takes; where none is, it stays.  With `backs` (the backings the
+// last pass on this canvas left), backings that are the same are kept.
 void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
-                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled) {
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
@@ -1020,6 +1023,8 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
     // on a light canvas).
     std::string background = canvas_background(canvas);
     if (background.empty()) background = LABEL_BACKING_COLOR;
+    std::vector<KeptItems::Item> backings;
+    backings.reserve(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         auto& [id, b] = boxes[i];
         if (crossed_by(room.load_marks, to_pl(b))) {
@@ -1048,9 +1053,15 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
             }
         }
         settled.push_back(to_pl(b));
-        back(canvas, b, {"entities", "joint_name_back"}, background);
+        ItemOptions o;
+        o.fill = background;
+        o.outline = "";
+        o.tags = {"entities", JOINT_NAME_BACK_TAG};
+        backings.push_back({ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, std::move(o), {}});
     }
-    // The names over their backings, in one step.
+    // The backings on top, in the names' order (those of the last pass
+    // that are the same kept), then the names over them, in one step each.
+    put_items(canvas, JOINT_NAME_BACK_TAG, std::move(backings), backs);
     if (!names.empty()) canvas.raise("joint_name");
 }
 
@@ -1117,7 +1128,9 @@ struct LabelRoom {
 
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks, LoadOverlayMemo* memo) {
-    canvas.remove("joint_name_back");
+    // The joint names' backings of the last pass are kept where the same
+    // (see settle_joint_names); without a memo they go now.
+    if (!memo) canvas.remove(JOINT_NAME_BACK_TAG);
     canvas.remove(LOAD_NOTE_TAG);
     // The last pass's room, taken: a pass that fails leaves none.
     std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
@@ -1208,7 +1221,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (same_lines) room.load_marks = std::move(last->load_marks);
         else room.load_marks = owned_marks;  // entered at once
     }
-    settle_joint_names(canvas, dg, view, room, glyphs, settled);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr);
     room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
@@ -1333,7 +1346,12 @@ public:
     std::string cget(const std::string& option) override { return base_.cget(option); }
     std::array<int, 2> size() override { return base_.size(); }
     void move(const std::string& tag_or_id, double dx, double dy) override { base_.move(tag_or_id, dx, dy); }
-    void raise(const std::string& tag_or_id) override { base_.raise(tag_or_id); }
+    void raise(const std::string& tag_or_id) override {
+        // Kept backings of the joint names are raised where new ones would
+        // be drawn: their place in the stacking of the loads.
+        if (!settled_from_ && tag_or_id == JOINT_NAME_BACK_TAG) settled_from_ = items_.size();
+        base_.raise(tag_or_id);
+    }
     std::vector<long long> find_withtag(const std::string& tag) override { return base_.find_withtag(tag); }
     std::string type(long long id) override { return base_.type(id); }
     std::vector<double> coords(long long id) override { return base_.coords(id); }
@@ -1350,10 +1368,10 @@ public:
         if (settled_from_) {
             if (*settled_from_ < ids.size()) {
                 const std::string below = std::to_string(ids[*settled_from_]);
-                base_.tag_lower("joint_name_back", below);
+                base_.tag_lower(JOINT_NAME_BACK_TAG, below);
                 base_.tag_lower("joint_name", below);
             } else {
-                base_.raise("joint_name_back");
+                base_.raise(JOINT_NAME_BACK_TAG);
                 base_.raise("joint_name");
             }
         }
@@ -1380,6 +1398,9 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         return;
     }
     NotedLoads noted(ctx.canvas);
+    // The joint names' backings go straight to this canvas through the
+    // noting one: the last pass's are this canvas's when its load items are.
+    if (ctx.memo) ctx.memo->joint_backs.canvas = ctx.memo->canvas == &ctx.canvas ? &noted : nullptr;
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
     try {
@@ -1392,6 +1413,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     }
     ctx.library.swap(inner.library);
     noted.finish(ctx.memo);
+    if (ctx.memo) ctx.memo->joint_backs.canvas = nullptr;
 }
 
 namespace {

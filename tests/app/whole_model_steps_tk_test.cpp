@@ -199,12 +199,13 @@ TEST_F(WholeModelSteps, OnSelectedMembersDrawsTheLoadsAlone) {
     }
 }
 
-// The load items on the canvas in stacking order, each as its type,
-// points, tags, text and colours: what a person sees and what a pick by
-// tag finds.
+// The load items, the joint names and their backings on the canvas in
+// stacking order, each as its type, points, tags, text and colours: what a
+// person sees and what a pick by tag finds.
 std::vector<std::string> load_items(tk::Interp& t, const tk::Widget& canvas) {
     std::vector<std::string> out;
-    for (const long long id : t.call({canvas, "find", "withtag", draw::LOAD_TAG}).as_ints()) {
+    const std::string shown = std::string(draw::LOAD_TAG) + "||joint_name||joint_name_back";
+    for (const long long id : t.call({canvas, "find", "withtag", shown}).as_ints()) {
         const std::string type = t.call({canvas, "type", id}).str();
         std::string item = type + " | " + t.call({canvas, "coords", id}).str() + " | " +
                            t.call({canvas, "gettags", id}).str() + " | " + t.call({canvas, "itemcget", id, "-fill"}).str();
