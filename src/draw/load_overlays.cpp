@@ -31,6 +31,8 @@ constexpr double LANE_SPACING = 20.0;
 // stands beside them, pixels.
 constexpr double SIDE_STEP = 10.0;
 constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
+// The backings of the joint names, drawn by the label pass.
+constexpr const char* JOINT_NAME_BACK_TAG = "joint_name_back";
 
 const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
 
@@ -985,9 +987,10 @@ namespace {
 // Backs the joint names and adds their boxes to `settled`.  A name that a load's
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
-// name takes; where none is, it stays.
+// name takes; where none is, it stays.  With `backs` (the backings the
+// last pass on this canvas left), backings that are the same are kept.
 void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
-                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled) {
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
@@ -1020,6 +1023,8 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
     // on a light canvas).
     std::string background = canvas_background(canvas);
     if (background.empty()) background = LABEL_BACKING_COLOR;
+    std::vector<KeptItems::Item> backings;
+    backings.reserve(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         auto& [id, b] = boxes[i];
         if (crossed_by(room.load_marks, to_pl(b))) {
@@ -1048,11 +1053,49 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
             }
         }
         settled.push_back(to_pl(b));
-        back(canvas, b, {"entities", "joint_name_back"}, background);
+        ItemOptions o;
+        o.fill = background;
+        o.outline = "";
+        o.tags = {"entities", JOINT_NAME_BACK_TAG};
+        backings.push_back({ItemKind::Rectangle, {b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1}, std::move(o), {}});
     }
-    // The names over their backings, in one step.
+    // The backings on top, in the names' order (those of the last pass
+    // that are the same kept), then the names over them, in one step each.
+    put_items(canvas, JOINT_NAME_BACK_TAG, std::move(backings), backs);
     if (!names.empty()) canvas.raise("joint_name");
 }
+
+}  // namespace
+
+namespace {
+
+// Old load ids paired one for one with new ones.
+class OwnerPairing {
+public:
+    // Pairs `was` with `now`; false where either is paired otherwise.
+    bool pair(std::int64_t was, std::int64_t now) {
+        const auto [f, fresh] = now_of_.try_emplace(was, now);
+        if (!fresh) return f->second == now;
+        const auto [b, unseen] = was_of_.try_emplace(now, was);
+        return unseen || b->second == was;
+    }
+    // Pairs the owners of two lists of the same length, item for item.
+    bool pair_all(const std::vector<std::int64_t>& was, const std::vector<std::int64_t>& now) {
+        if (was.size() != now.size()) return false;
+        now_of_.reserve(was.size() / 4 + 1);
+        was_of_.reserve(was.size() / 4 + 1);
+        for (std::size_t k = 0; k < was.size(); ++k) {
+            // Runs of marks of one load cost one look-up.
+            if (k > 0 && was[k] == was[k - 1] && now[k] == now[k - 1]) continue;
+            if (!pair(was[k], now[k])) return false;
+        }
+        return true;
+    }
+    std::int64_t now_of(std::int64_t was) const { return now_of_.at(was); }
+
+private:
+    std::unordered_map<std::int64_t, std::int64_t> now_of_, was_of_;
+};
 
 }  // namespace
 
@@ -1085,7 +1128,9 @@ struct LabelRoom {
 
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
                                  const LabelMarks& marks, LoadOverlayMemo* memo) {
-    canvas.remove("joint_name_back");
+    // The joint names' backings of the last pass are kept where the same
+    // (see settle_joint_names); without a memo they go now.
+    if (!memo) canvas.remove(JOINT_NAME_BACK_TAG);
     canvas.remove(LOAD_NOTE_TAG);
     // The last pass's room, taken: a pass that fails leaves none.
     std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
@@ -1151,11 +1196,23 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     // (the same loads under new ids).
     const bool same_lines = last && last->owned == owned && last->marks == marks.marks;
     const bool same_marks = same_lines && last->owners == marks.owners;
+    // The same marks under other owners, one for one (the same loads under
+    // new ids): the last pass's marks of each load are this one's under its
+    // new id.
+    OwnerPairing renamed;
+    const bool same_but_owners = same_lines && owned && !same_marks && renamed.pair_all(last->owners, marks.owners);
     if (same_marks) {
         room.load_marks = std::move(last->load_marks);
         room.mark_owner = std::move(last->mark_owner);
         room.own_marks = std::move(last->own_marks);
         room.own_extent = std::move(last->own_extent);
+    } else if (same_but_owners) {
+        room.load_marks = std::move(last->load_marks);
+        room.mark_owner = marks.owners;
+        room.own_marks.reserve(last->own_marks.size());
+        for (auto& [was, list] : last->own_marks) room.own_marks.emplace(renamed.now_of(was), std::move(list));
+        room.own_extent.reserve(last->own_extent.size());
+        for (const auto& [was, box] : last->own_extent) room.own_extent.emplace(renamed.now_of(was), box);
     } else if (owned) {
         std::vector<pl::Seg> owned_marks;
         owned_marks.reserve(marks.marks.size());
@@ -1164,7 +1221,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (same_lines) room.load_marks = std::move(last->load_marks);
         else room.load_marks = owned_marks;  // entered at once
     }
-    settle_joint_names(canvas, dg, view, room, glyphs, settled);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr);
     room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
@@ -1188,8 +1245,22 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     if (next) next->labels.reserve(placing.size());
     for (const auto& [label, key] : placing)
         if (next) next->labels.push_back(key);
-    const bool same_places = same_edges && same_marks && last->inside == room.inside && last->settled == settled &&
-                             last->labels == next->labels;
+    // A label's place depends on its load only through which marks and
+    // labels share it: under a one-for-one renaming of the loads the last
+    // pass's places hold.
+    const auto same_labels = [&] {
+        if (same_marks) return last->labels == next->labels;
+        if (last->labels.size() != next->labels.size()) return false;
+        for (std::size_t i = 0; i < next->labels.size(); ++i) {
+            const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
+            if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value())
+                return false;
+            if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
+        }
+        return true;
+    };
+    const bool same_places = same_edges && (same_marks || same_but_owners) && last->inside == room.inside &&
+                             last->settled == settled && same_labels();
     if (!same_places && room.inside)
         room.ink = InkMap((*room.inside)[2], (*room.inside)[3], {&room.segments, &room.load_marks});
     std::size_t left_out = 0;
@@ -1275,7 +1346,12 @@ public:
     std::string cget(const std::string& option) override { return base_.cget(option); }
     std::array<int, 2> size() override { return base_.size(); }
     void move(const std::string& tag_or_id, double dx, double dy) override { base_.move(tag_or_id, dx, dy); }
-    void raise(const std::string& tag_or_id) override { base_.raise(tag_or_id); }
+    void raise(const std::string& tag_or_id) override {
+        // Kept backings of the joint names are raised where new ones would
+        // be drawn: their place in the stacking of the loads.
+        if (!settled_from_ && tag_or_id == JOINT_NAME_BACK_TAG) settled_from_ = items_.size();
+        base_.raise(tag_or_id);
+    }
     std::vector<long long> find_withtag(const std::string& tag) override { return base_.find_withtag(tag); }
     std::string type(long long id) override { return base_.type(id); }
     std::vector<double> coords(long long id) override { return base_.coords(id); }
@@ -1292,10 +1368,10 @@ public:
         if (settled_from_) {
             if (*settled_from_ < ids.size()) {
                 const std::string below = std::to_string(ids[*settled_from_]);
-                base_.tag_lower("joint_name_back", below);
+                base_.tag_lower(JOINT_NAME_BACK_TAG, below);
                 base_.tag_lower("joint_name", below);
             } else {
-                base_.raise("joint_name_back");
+                base_.raise(JOINT_NAME_BACK_TAG);
                 base_.raise("joint_name");
             }
         }
@@ -1322,6 +1398,9 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
         return;
     }
     NotedLoads noted(ctx.canvas);
+    // The joint names' backings go straight to this canvas through the
+    // noting one: the last pass's are this canvas's when its load items are.
+    if (ctx.memo) ctx.memo->joint_backs.canvas = ctx.memo->canvas == &ctx.canvas ? &noted : nullptr;
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
     try {
@@ -1334,6 +1413,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     }
     ctx.library.swap(inner.library);
     noted.finish(ctx.memo);
+    if (ctx.memo) ctx.memo->joint_backs.canvas = nullptr;
 }
 
 namespace {

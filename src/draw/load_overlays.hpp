@@ -59,6 +59,8 @@ struct LoadOverlayMemo : KeptItems {
     // How many label passes placed their labels as the last one did, with
     // its grids (for tests and benchmarks).
     std::size_t labels_kept = 0;
+    // The joint names' backings the last label pass put on the canvas.
+    KeptItems joint_backs;
 };
 
 struct LoadOverlayContext {

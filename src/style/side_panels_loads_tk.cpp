@@ -171,8 +171,30 @@ bool holds(tk::Interp& t, const tk::Widget& table, const ShownLoadTable& shown) 
     return true;
 }
 
+// Whether `w` is on the screen once its window is drawn: it and every
+// window above it are managed by a geometry manager (a panel taken off the
+// window by "pack forget" is not, and neither is what it holds).
+bool placed_on_screen(tk::Interp& t, const tk::Widget& w) {
+    std::string path = w.path();
+    while (!path.empty() && path != ".") {
+        if (t.call({"winfo", "manager", tk::Widget(path)}).str().empty()) return false;
+        const std::size_t dot = path.rfind('.');
+        path.resize(dot == std::string::npos ? 0 : dot);
+    }
+    return true;
+}
+
 void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
     tk::Interp& t = app.tk;
+    if (!placed_on_screen(t, table)) {
+        // A table off the screen is filled when it is shown again (showing
+        // the Loads panel fills it): a definition placed on every member of
+        // a large frame names them all in one cell.  Until then it names no
+        // current load, as a refill that finds none leaves it, and the
+        // commands take the window's selected load.
+        if (!t.call({table, "selection"}).as_list().empty()) t.call({table, "selection", "set", tk::Obj::list({})});
+        return;
+    }
     std::optional<std::int64_t> selected = as_id(app.loads.selected_load_definition_id);
     if (!selected) selected = as_id(app.loads.selected_load_id);
     const std::vector<draw::MemberRow> members = app.dg ? app.dg->members : std::vector<draw::MemberRow>{};

@@ -112,9 +112,29 @@ protected:
         }
         interp->update();
     }
-    // The Loads panel's library row of a definition: its cells.
+    // The Loads panel's library row of a definition, as the panel shows
+    // it: its cells (a hidden panel is shown for the reading, its refill
+    // settled, and hidden again).
     std::vector<std::string> library_row(std::int64_t id) {
         const std::string row = std::to_string(id);
+        const tk::Widget panel(".main.load_panel");
+        const bool hidden = interp->call({"winfo", "exists", panel}).as_bool() &&
+                            interp->call({"winfo", "manager", panel}).str().empty() &&
+                            app().installed.set_load_sidebar_visible;
+        if (hidden) {
+            app().installed.set_load_sidebar_visible(true);
+            interp->update();
+        }
+        struct Hide {
+            QuorvaneApp& a;
+            tk::Interp& t;
+            bool on;
+            ~Hide() {
+                if (!on) return;
+                a.installed.set_load_sidebar_visible(false);
+                t.update();
+            }
+        } hide{app(), *interp, hidden};
         for (const auto& d : test_support::descendants(*interp, ".")) {
             const tk::Widget w(d);
             if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
@@ -477,14 +497,8 @@ TEST_F(LoadPathTest, EverySurfaceNamesAJointAndAMemberByTheCanvasLetters) {
         return app().installed.selection_heading_var->get() + " / " + app().installed.selection_detail_var->get();
     };
     auto table_target = [&](std::int64_t id) {
-        for (const auto& d : test_support::descendants(*interp, ".")) {
-            const tk::Widget w(d);
-            if (interp->call({"winfo", "class", w}).str() != "Treeview") continue;
-            const std::string row = std::to_string(id);
-            if (!interp->call({w, "exists", row}).as_bool()) continue;
-            return interp->call({w, "item", row, "-values"}).as_strings().at(3);
-        }
-        return std::string("no row");
+        const std::vector<std::string> cells = library_row(id);
+        return cells.size() > 3 ? cells[3] : std::string("no row");
     };
     std::string span_labels;
     auto span_title = [&] {

@@ -6,6 +6,7 @@
 // deletes every such item).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,9 +16,11 @@
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/load_commands_tk.hpp"
+#include "app/undo_history.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "core/numtext.hpp"
 #include "core/ordered_map.hpp"
+#include "draw/load_overlays.hpp"
 #include "draw/render.hpp"
 #include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
@@ -193,6 +196,139 @@ TEST_F(WholeModelSteps, OnSelectedMembersDrawsTheLoadsAlone) {
                          .as_list()
                          .empty())
             << "load " << l->id << " not drawn";
+    }
+}
+
+// The load items, the joint names and their backings on the canvas in
+// stacking order, each as its type, points, tags, text and colours: what a
+// person sees and what a pick by tag finds.
+std::vector<std::string> load_items(tk::Interp& t, const tk::Widget& canvas) {
+    std::vector<std::string> out;
+    const std::string shown = std::string(draw::LOAD_TAG) + "||joint_name||joint_name_back";
+    for (const long long id : t.call({canvas, "find", "withtag", shown}).as_ints()) {
+        const std::string type = t.call({canvas, "type", id}).str();
+        std::string item = type + " | " + t.call({canvas, "coords", id}).str() + " | " +
+                           t.call({canvas, "gettags", id}).str() + " | " + t.call({canvas, "itemcget", id, "-fill"}).str();
+        if (type == "text") item += " | " + t.call({canvas, "itemcget", id, "-text"}).str();
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+// "On selected members" on every member, bare or each already carrying a
+// copy of the load (which the new copies replace under new ids), with the
+// Loads panel shown or hidden: every member carries one copy; the canvas
+// shows each copy's label once (or counts it left out for room) and is the
+// canvas a pass drawing afresh leaves; the load table, shown then or later, names every member in the
+// register's order; one undo takes the step back whole.
+TEST_F(WholeModelSteps, OnSelectedMembersOverEveryMemberShowsAndUndoesEachCopy) {
+    const struct {
+        const char* what;
+        bool loaded, panel_shown;
+    } cases[] = {{"bare members, panel hidden", false, false},
+                 {"loaded members, panel hidden", true, false},
+                 {"loaded members, panel shown", true, true},
+                 {"bare members, panel shown", false, true}};
+    frame(4, 3);
+    const logic::LoadPtr def = dead_load();
+    const tk::Widget canvas = *app().canvas;
+    const std::string table = [&] {
+        for (const std::string& w : test_support::descendants(*interp, "."))
+            if (w.ends_with(".load_table")) return w;
+        return std::string();
+    }();
+    ASSERT_FALSE(table.empty());
+    const auto copies = [&] {
+        std::map<std::int64_t, std::int64_t> by_member;  // member → copy
+        for (const auto& l : logic::list_loads())
+            if (l->definition_id == def->id && l->member_id) {
+                EXPECT_FALSE(by_member.count(*l->member_id)) << "member " << *l->member_id << " carries two copies";
+                by_member[*l->member_id] = l->id;
+            }
+        return by_member;
+    };
+    const auto labels_of = [&](std::int64_t id) {
+        std::size_t n = 0;
+        for (const long long item :
+             interp->call({canvas, "find", "withtag", "load_" + core::num::integer(id)}).as_ints())
+            n += interp->call({canvas, "type", item}).str() == "text";
+        return n;
+    };
+    const auto note = [&] {
+        std::string text;
+        for (const long long item : interp->call({canvas, "find", "withtag", draw::LOAD_NOTE_TAG}).as_ints())
+            if (interp->call({canvas, "type", item}).str() == "text")
+                text += interp->call({canvas, "itemcget", item, "-text"}).str();
+        return text;
+    };
+    const auto fresh_items = [&] {
+        // The same view drawn on a cleared canvas.
+        interp->call({canvas, "delete", "all"});
+        draw::redraw(app(), false);
+        return load_items(*interp, canvas);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.loaded) {
+            draw::select_all(app());
+            app::apply_selected_load_to_selected_members(app());
+        } else {
+            std::vector<std::int64_t> ids;
+            for (const auto& [member, copy] : copies()) ids.push_back(copy);
+            logic::delete_loads(ids);
+            draw::redraw_loads(app());
+        }
+        if (app().installed.set_load_sidebar_visible) app().installed.set_load_sidebar_visible(c.panel_shown);
+        draw::select_all(app());
+        interp->update();
+        const std::map<std::int64_t, std::int64_t> before = copies();
+        const std::vector<std::string> items_before = load_items(*interp, canvas);
+        app::apply_selected_load_to_selected_members(app());
+        interp->update();
+
+        const std::map<std::int64_t, std::int64_t> after = copies();
+        ASSERT_EQ(after.size(), dg().members.size());
+        std::string targets;
+        for (const auto& m : dg().members) {
+            ASSERT_TRUE(after.count(m.id)) << "member " << m.id << " not loaded";
+            if (before.count(m.id)) EXPECT_NE(after.at(m.id), before.at(m.id)) << "the copy was not replaced";
+        }
+        // Every copy's label at most once, and the note counts those left
+        // out for room.
+        std::size_t shown = 0;
+        for (const auto& [member, copy] : after) {
+            EXPECT_LE(labels_of(copy), 1u) << "member " << member;
+            shown += labels_of(copy);
+        }
+        EXPECT_GT(shown, 0u);
+        EXPECT_EQ(note(), shown == after.size() ? "" : draw::left_out_note(after.size() - shown));
+        for (const auto& [member, copy] : before) EXPECT_EQ(labels_of(copy), 0u) << "replaced copy still drawn";
+
+        // The register names each member once, in the order it was placed;
+        // the table shows it (at once, or when the panel is shown).
+        ASSERT_EQ(def->applied_targets.size(), dg().members.size());
+        const draw::Names names = draw::names(app());
+        for (const std::string& t : def->applied_targets) targets += (targets.empty() ? "" : ", ") + names.target(t);
+        if (!c.panel_shown && app().installed.set_load_sidebar_visible) {
+            app().installed.set_load_sidebar_visible(true);
+            interp->update();
+        }
+        const std::string id = core::num::integer(def->id);
+        ASSERT_TRUE(interp->call({tk::Widget(table), "exists", id}).as_bool());
+        EXPECT_EQ(interp->call({tk::Widget(table), "set", id, "target"}).str(), targets);
+
+        // One undo: the copies replaced (or none) again, drawn as before.
+        app::undo_last(app());
+        interp->update();
+        EXPECT_EQ(copies(), before);
+        for (const auto& [member, copy] : after) EXPECT_EQ(labels_of(copy), 0u) << "undone copy still drawn";
+        EXPECT_EQ(load_items(*interp, canvas), items_before);
+        app::apply_selected_load_to_selected_members(app());
+        interp->update();
+        // What the kept items show is what a fresh pass draws.
+        const std::vector<std::string> kept = load_items(*interp, canvas);
+        EXPECT_EQ(kept, fresh_items());
+        if (app().installed.set_load_sidebar_visible) app().installed.set_load_sidebar_visible(false);
     }
 }
 

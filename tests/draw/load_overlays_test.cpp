@@ -1130,6 +1130,8 @@ TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromS
         {"a member without loads", [&] { r.dg.members.push_back({9, 1.0, -2.5, 11.0, -1.5}); }, false},
         {"the joint names hidden", [&] { r.view.show_node_labels = false; }, false},
         {"a load taken away", [&] { r.library.erase(r.library.begin() + 9); }, false},
+        // A label reads as its load's by which marks share its load, not
+        // by the id: the places found under the old ids hold.
         {"the same loads under new ids", [&] {
              for (auto& l : r.library) {
                  auto copy = std::make_shared<Load>(*l);
@@ -1137,7 +1139,9 @@ TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromS
                  l = copy;
              }
          },
-         false},
+         true},
+        // Two loads trading ids are drawn in another order: placed afresh.
+        {"two loads trading ids", [&] { std::swap(r.library[0]->id, r.library[5]->id); }, false},
         {"nothing again", [] {}, true},
     };
     for (const auto& c : changes) {
