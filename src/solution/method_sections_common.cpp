@@ -125,7 +125,8 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 }
 
 core::Value _fem_table(const builder::Ctx& ctx,
-                       const solver::methods::displacement::DisplacementSetup& setup, int digits) {
+                       const solver::methods::displacement::DisplacementSetup& setup, int digits,
+                       std::optional<int> decimals) {
     using numbers::cell;
     using numbers::coef_text;
     using numbers::column;
@@ -155,12 +156,37 @@ core::Value _fem_table(const builder::Ctx& ctx,
         }
         if (holds) break;
     }
+    // The moments of both columns with one count of decimals: `decimals`
+    // when given, else as many as the value needing most takes with `digits`
+    // figures, so that 8.33333 never stands beside 16.00.  Where one takes
+    // the exponent form, each is written as a coefficient.
+    std::vector<double> fem;
+    for (const auto& [id, info] : setup.members) {
+        fem.push_back(shown(-info.fem_i, "moment"));
+        fem.push_back(shown(-info.fem_j, "moment"));
+    }
+    std::optional<int> fem_decimals = decimals;
+    if (!fem_decimals) {
+        int most = 2;
+        bool exponent = false;
+        for (const double v : fem) {
+            const std::string t = coef_text(v, 2, digits);
+            exponent = exponent || t.find("\u00d7") != std::string::npos;
+            const std::size_t dot = t.find('.');
+            if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
+        }
+        if (!exponent) fem_decimals = most;
+    }
+    const auto moment_text = [&](double v) {
+        return fem_decimals ? numbers::fixed_text(v, *fem_decimals) : coef_text(v, 2, digits);
+    };
     std::vector<Row> rows;
+    std::size_t k = 0;
     for (const auto& [id, info] : setup.members) {
         rows.push_back({ctx.labels.m(info.id), coef_text(shown(info.L, "length"), 2, figures),
                         setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0, figures),
-                        coef_text(shown(-info.fem_i, "moment"), 2, digits),
-                        coef_text(shown(-info.fem_j, "moment"), 2, digits)});
+                        moment_text(fem[k]), moment_text(fem[k + 1])});
+        k += 2;
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,12 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
 
 // The fixed-end moment table of the displacement methods: one row per setup
 // member, lengths, rigidities and moments in the display system, moments
-// clockwise positive and written with `digits` significant figures (as
-// numbers::coef writes them).
+// clockwise positive and written with one count of decimals: `decimals`
+// when given (the distribution table's), else as many as the value needing
+// most takes with `digits` significant figures (as numbers::coef writes it).
 core::Value _fem_table(const builder::Ctx& ctx,
                        const solver::methods::displacement::DisplacementSetup& setup,
-                       int digits = numbers::COEF_DIGITS);
+                       int digits = numbers::COEF_DIGITS, std::optional<int> decimals = std::nullopt);
 
 // The closing section "STEP <number> — Support Reactions" (key "reactions"):
 // a first step with `expl`, then the reaction summary; sets the gate
