@@ -1040,25 +1040,6 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
 // ---------------------------------------------------------------------------
 // Kani
 
-// A column of values written alike: each with the count of decimals that
-// the one needing most takes as a coefficient (at least `decimals`), or each
-// as a coefficient where one takes the exponent form.
-std::vector<std::string> alike(const std::vector<double>& values, int decimals) {
-    std::vector<std::string> out;
-    int most = decimals;
-    for (const double v : values) {
-        const std::string t = coef_text(v, decimals);
-        if (t.find("\u00d7") != std::string::npos) {
-            for (const double w : values) out.push_back(coef_text(w, decimals));
-            return out;
-        }
-        const std::size_t dot = t.find('.');
-        if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
-    }
-    for (const double v : values) out.push_back(numbers::fixed_text(v, most));
-    return out;
-}
-
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     const core::parallel::FreedLater held(solver::methods::kani::KaniRecord::from_value(ctx.result.record));
     const auto& rec = *held;
@@ -1067,8 +1048,8 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     std::vector<double> us, sums;
     for (const auto& [key, u] : rec.u) us.push_back(u);
     for (const auto& [node, mf] : rec.MF) sums.push_back(-mf * factor("moment"));
-    const std::vector<std::string> u_text = alike(us, 4);
-    const std::vector<std::string> sum_text = alike(sums, 2);
+    const std::vector<std::string> u_text = written_alike(us, 4);
+    const std::vector<std::string> sum_text = written_alike(sums, 2);
     std::vector<Row> u_rows;
     for (const auto& [key, u] : rec.u) u_rows.push_back({_plain_end(ctx, key.first, key.second), u_text[u_rows.size()]});
     std::vector<Row> joint_rows;

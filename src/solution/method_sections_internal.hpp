@@ -52,6 +52,14 @@ core::Value make_table(const std::vector<std::string>& columns, core::Value::Lis
 core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
                        const std::string& caption = {}, bool matrix = false);
 
+// A column (or columns of one kind) of a table written alike: each value
+// with the count of decimals that the one needing most takes as a
+// coefficient of `digits` figures (numbers::coef_text, at least
+// `decimals`), so that a short decimal such as 16.00 reads 16.00000 beside
+// 8.33333; or each as a coefficient where one takes the exponent form.
+std::vector<std::string> written_alike(const std::vector<double>& values, int decimals,
+                                       int digits = numbers::COEF_DIGITS);
+
 // The fixed-end moment table of the displacement methods: one row per setup
 // member, lengths, rigidities and moments in the display system, moments
 // clockwise positive and written with one count of decimals: `decimals`
