@@ -214,6 +214,74 @@ TEST(PrintedLines, FixedEndMomentTablesWriteEveryMomentWithOneCountOfDecimals) {
     }
 }
 
+// The columns of one kind in the three-moment and force-method tables are
+// written alike too.
+TEST(PrintedLines, ThreeMomentAndForceMethodColumnsWriteOneCountOfDecimals) {
+    using test_support::beam_member;
+    using test_support::couple_load;
+    using test_support::steel;
+    using test_support::udl;
+    const auto one_count = [](const std::vector<std::vector<std::string>>& rows, std::vector<std::size_t> cols) {
+        std::set<int> counts;
+        for (const auto& r : rows) {
+            for (const std::size_t c : cols) {
+                if (const auto d = decimals_of(r.at(c))) counts.insert(*d);
+            }
+        }
+        return counts;
+    };
+    {
+        // Spans 4 m (12 kN/m: 6Ax̄/L = wL³/4 = 192 from either end) and 7 m
+        // (a couple of 25 kN·m at 2 m: 6Ax̄/L = M(L − 3a²/L) = 25·37/7 =
+        // 132.142857 from the left, 25·(7 − 75/7) = −92.857143 from the
+        // right, signs as the method takes them).
+        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 11, 0)},
+                              {steel(1, 1, 2), steel(2, 2, 3)},
+                              {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                              {udl(1, 1, 4.0, 12.0), couple_load(2, 2, 2.0, -25.0)});
+        Solved s(m, "beam", 1, "three_moment");
+        const auto secs = solution::method_sections::sections(*s.ctx, 3);
+        const auto rows = cells(step(secs.at(0), "Simple-span moment diagrams"));
+        const std::set<int> counts = one_count(rows, {3, 4});
+        ASSERT_EQ(counts.size(), 1u) << rows[0][3] << " " << rows[0][4] << " " << rows[1][3] << " " << rows[1][4];
+        const double half = 0.5 * std::pow(10.0, -*counts.begin()) + 1e-9;
+        EXPECT_NEAR(std::abs(std::stod(rows[0][3])), 192.0, half) << rows[0][3];
+        EXPECT_NEAR(std::abs(std::stod(rows[1][3])), 25.0 * 37.0 / 7.0, half) << rows[1][3];
+        EXPECT_NEAR(std::abs(std::stod(rows[1][4])), 25.0 * 26.0 / 7.0, half) << rows[1][4];
+    }
+    {
+        // A square panel 3 × 3 m with both diagonals, on a pin and a roller,
+        // 10 kN across the top: one diagonal is the redundant.  Under a unit
+        // pair on it each side carries 1/√2 = 0.707107 and the cut diagonal
+        // 1; the actual loads give forces of 10 and 10√2 = 14.1421.
+        std::vector<ms::Member> members;
+        const int ends[6][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}, {2, 4}};
+        for (int k = 0; k < 6; ++k) members.push_back(beam_member(k + 1, ends[k][0], ends[k][1]));
+        ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 3, 3), ms::Node(4, 0, 3)},
+                              std::move(members), {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                              {ms::NodalLoad(1, 4, 10.0, 0.0)}, {}, std::string("truss"));
+        Solved s(m, "truss", 1, "force_method");
+        const auto secs = solution::method_sections::sections(*s.ctx, 3);
+        const auto rows = cells(step(secs.at(0), "Displacements by virtual work"));
+        for (const std::size_t c : {1u, 2u}) {
+            SCOPED_TRACE(c);
+            const std::set<int> counts = one_count(rows, {c});
+            ASSERT_EQ(counts.size(), 1u);
+            const double half = 0.5 * std::pow(10.0, -*counts.begin()) + 1e-9;
+            std::set<long> magnitudes;  // in units of 1e-4
+            for (const auto& r : rows) {
+                const double v = std::abs(std::stod(r.at(c)));
+                if (v == 0.0) continue;
+                const double hand = c == 1 ? (std::abs(v - 10.0) < 0.01 ? 10.0 : 10.0 * std::sqrt(2.0))
+                                           : (std::abs(v - 1.0) < 0.01 ? 1.0 : 1.0 / std::sqrt(2.0));
+                EXPECT_NEAR(v, hand, half) << r.at(0) << ": " << r.at(c);
+                magnitudes.insert(std::lround(v * 1e4));
+            }
+            EXPECT_EQ(magnitudes.size(), 2u) << "two magnitudes in each column";
+        }
+    }
+}
+
 // The diagram text places a mark by the label's own x, rounded once as the
 // final tables round it: 3.33496 reads 3.33 (rounding first to 3.3350
 // would give 3.34).
