@@ -1275,9 +1275,10 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         Step step;
         step.title = "Deflection";
         step.explanation = d.message;
-        // The final tables still give each member's deflection: say where
-        // they come from, as no step here derives them.
-        bool every_v = !ctx.result.fields.empty();
+        // A beam's problem asks for its largest deflection, and the final
+        // tables still give each member's: say where they come from, as no
+        // step here derives them.
+        bool every_v = !ctx.truss() && ctx.stype() != "frame" && !ctx.result.fields.empty();
         for (const auto& [id, f] : ctx.result.fields) every_v = every_v && f.v.has_value();
         if (every_v) {
             step.explanation += std::string(step.explanation.empty() ? "" : " ") +
