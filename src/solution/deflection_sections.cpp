@@ -1275,6 +1275,17 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         Step step;
         step.title = "Deflection";
         step.explanation = d.message;
+        // A beam's problem asks for its largest deflection, and the final
+        // tables still give each member's: say where they come from, as no
+        // step here derives them.
+        bool every_v = !ctx.truss() && ctx.stype() != "frame" && !ctx.result.fields.empty();
+        for (const auto& [id, f] : ctx.result.fields) every_v = every_v && f.v.has_value();
+        if (every_v) {
+            step.explanation += std::string(step.explanation.empty() ? "" : " ") +
+                                "The deflections in the final tables come instead from the joint "
+                                "displacements of the analysis: along each member, M/EI is integrated "
+                                "twice from the rotation and the displacement of its first end.";
+        }
         ctx.gates.insert_or_assign(gate, true);
         return {schema::Section{"deflection", step_no, {std::move(step)}}};
     }

@@ -124,8 +124,26 @@ core::Value make_table(const std::vector<std::string>& columns, const std::vecto
     return make_table(columns, rows_value(rows), caption, matrix);
 }
 
+std::vector<std::string> written_alike(const std::vector<double>& values, int decimals, int digits) {
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    int most = decimals;
+    for (const double v : values) {
+        const std::string t = numbers::coef_text(v, decimals, digits);
+        if (t.find("\u00d7") != std::string::npos) {
+            for (const double w : values) out.push_back(numbers::coef_text(w, decimals, digits));
+            return out;
+        }
+        const std::size_t dot = t.find('.');
+        if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
+    }
+    for (const double v : values) out.push_back(numbers::fixed_text(v, most));
+    return out;
+}
+
 core::Value _fem_table(const builder::Ctx& ctx,
-                       const solver::methods::displacement::DisplacementSetup& setup, int digits) {
+                       const solver::methods::displacement::DisplacementSetup& setup, int digits,
+                       std::optional<int> decimals) {
     using numbers::cell;
     using numbers::coef_text;
     using numbers::column;
@@ -155,12 +173,27 @@ core::Value _fem_table(const builder::Ctx& ctx,
         }
         if (holds) break;
     }
+    // The moments of both columns with one count of decimals: `decimals`
+    // when given, else as written_alike() writes them, so that 8.33333
+    // never stands beside 16.00.
+    std::vector<double> fem;
+    for (const auto& [id, info] : setup.members) {
+        fem.push_back(shown(-info.fem_i, "moment"));
+        fem.push_back(shown(-info.fem_j, "moment"));
+    }
+    std::vector<std::string> fem_text;
+    if (decimals) {
+        for (const double v : fem) fem_text.push_back(numbers::fixed_text(v, *decimals));
+    } else {
+        fem_text = written_alike(fem, 2, digits);
+    }
     std::vector<Row> rows;
+    std::size_t k = 0;
     for (const auto& [id, info] : setup.members) {
         rows.push_back({ctx.labels.m(info.id), coef_text(shown(info.L, "length"), 2, figures),
                         setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0, figures),
-                        coef_text(shown(-info.fem_i, "moment"), 2, digits),
-                        coef_text(shown(-info.fem_j, "moment"), 2, digits)});
+                        fem_text[k], fem_text[k + 1]});
+        k += 2;
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},

@@ -392,16 +392,30 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         eqs.push_back(line("M_{ij} = FEM_{ij} + \\frac{2EI}{L}\\left(2\\theta_i + \\theta_j - "
                            "3\\psi\\right)",
                            ctx.n(), "governing"));
-        for (std::size_t k = 0; k < setup.modes.size(); ++k) {
-            std::vector<std::string> pieces;
-            for (const auto& [member, v] : setup.modes[k].psi) {
-                if (std::abs(v) > 1e-12) {
-                    pieces.push_back("\\psi_{" + ctx.labels.m(member) + "} = " +
-                                     coef(-v / f_length, 4, c_digits) + delta_sym(k));
-                }
+        // One line per member whose chord turns, its rotation the sum over
+        // the sway modes, ψ = Σ ψ_k·Δ_k, as the end-moment lines below use it.
+        std::vector<std::string> psi_lines;
+        const auto psi_line = [&](int member) {
+            std::string body;
+            for (std::size_t k = 0; k < setup.modes.size(); ++k) {
+                const auto& psi = setup.modes[k].psi;
+                if (!psi.contains(member) || std::abs(psi.at(member)) <= 1e-12) continue;
+                body += coef_term(-psi.at(member) / f_length, delta_sym(k), body.empty(), 4,
+                                  c_digits);
             }
-            eqs.push_back(line(join(pieces, ",\\ "), std::nullopt, "governing"));
+            if (!body.empty()) psi_lines.push_back("\\psi_{" + ctx.labels.m(member) + "} = " + body);
+        };
+        std::set<int> listed;
+        for (const auto& [member, info] : setup.members) {
+            psi_line(member);
+            listed.insert(member);
         }
+        for (const auto& mode : setup.modes) {
+            for (const auto& [member, v] : mode.psi) {
+                if (listed.insert(member).second) psi_line(member);
+            }
+        }
+        if (!psi_lines.empty()) eqs.push_back(line(join(psi_lines, ",\\ "), std::nullopt, "governing"));
         for (const auto& [member, forms] : rec.forms) {
             core::cancel::check();
             for (const auto* end : {"i", "j"}) {
@@ -594,6 +608,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
 
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention", "Member-end moments are clockwise positive."});
+    const std::size_t fem_at = steps.size();  // written again with the distribution's decimals
     {
         Step s{"Fixed-end moments", ""};
         s.table = _fem_table(ctx, setup);
@@ -744,6 +759,8 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             };
             while (digits < 15 && !holds(digits)) ++digits;
             steps[factors_at].table = make_table(head, {form_row, k_row, df_row(digits)}, factors_caption);
+            // The fixed-end moments as the distribution's first row reads them.
+            steps[fem_at].table = _fem_table(ctx, setup, numbers::COEF_DIGITS, decimals);
         }
         std::size_t shown_rows = body;
         while (shown_rows > 1) {
@@ -1023,25 +1040,6 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
 // ---------------------------------------------------------------------------
 // Kani
 
-// A column of values written alike: each with the count of decimals that
-// the one needing most takes as a coefficient (at least `decimals`), or each
-// as a coefficient where one takes the exponent form.
-std::vector<std::string> alike(const std::vector<double>& values, int decimals) {
-    std::vector<std::string> out;
-    int most = decimals;
-    for (const double v : values) {
-        const std::string t = coef_text(v, decimals);
-        if (t.find("\u00d7") != std::string::npos) {
-            for (const double w : values) out.push_back(coef_text(w, decimals));
-            return out;
-        }
-        const std::size_t dot = t.find('.');
-        if (dot != std::string::npos) most = std::max(most, static_cast<int>(t.size() - dot - 1));
-    }
-    for (const double v : values) out.push_back(numbers::fixed_text(v, most));
-    return out;
-}
-
 std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     const core::parallel::FreedLater held(solver::methods::kani::KaniRecord::from_value(ctx.result.record));
     const auto& rec = *held;
@@ -1050,8 +1048,8 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
     std::vector<double> us, sums;
     for (const auto& [key, u] : rec.u) us.push_back(u);
     for (const auto& [node, mf] : rec.MF) sums.push_back(-mf * factor("moment"));
-    const std::vector<std::string> u_text = alike(us, 4);
-    const std::vector<std::string> sum_text = alike(sums, 2);
+    const std::vector<std::string> u_text = written_alike(us, 4);
+    const std::vector<std::string> sum_text = written_alike(sums, 2);
     std::vector<Row> u_rows;
     for (const auto& [key, u] : rec.u) u_rows.push_back({_plain_end(ctx, key.first, key.second), u_text[u_rows.size()]});
     std::vector<Row> joint_rows;

@@ -299,11 +299,14 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         cols.push_back(numbers::column("L", "length"));
         std::vector<std::vector<double>> printed_n;
         std::vector<double> printed_n0, printed_force, force_half;
+        // Each column written alike (written_alike), and read back as
+        // printed: N0 in the display system, each n a force per unit
+        // redundant force, the same in either system.
+        const std::size_t n_members = ctx.model.members().size();
+        std::vector<double> n0s;
+        std::vector<std::vector<double>> nks(n);
         for (const auto& m : ctx.model.members()) {
-            const double n0 = units::to_display(rec.sol0.axial.get(m.id(), 0.0), "force");
-            Row row{ctx.labels.m(m.id()), numbers::coef_text(n0)};
-            printed_n0.push_back(numbers::read_back(numbers::coef(n0)).value);
-            std::vector<double> n_row;
+            n0s.push_back(units::to_display(rec.sol0.axial.get(m.id(), 0.0), "force"));
             for (std::size_t k = 0; k < n; ++k) {
                 const auto& axial = at(rec.sols, k).axial;
                 double nk = 0.0;
@@ -312,9 +315,29 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                 } else if (reds[k].kind == "member" && reds[k].member == m.id()) {
                     nk = 1.0;
                 }
-                // A force per unit redundant force: the same in either system.
-                row.push_back(numbers::coef_text(nk, 4));
-                n_row.push_back(numbers::read_back(numbers::coef(nk, 4)).value);
+                nks[k].push_back(nk);
+            }
+        }
+        const auto read_column = [](const std::vector<double>& values, int decimals) {
+            std::vector<std::string> texts = written_alike(values, decimals);
+            std::vector<double> read;
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                const bool exponent = texts[r].find("\u00d7") != std::string::npos;
+                read.push_back(numbers::read_back(exponent ? numbers::coef(values[r], decimals) : texts[r]).value);
+            }
+            return std::pair{std::move(texts), std::move(read)};
+        };
+        const auto [n0_text, n0_read] = read_column(n0s, 2);
+        std::vector<std::pair<std::vector<std::string>, std::vector<double>>> nk_columns;
+        for (std::size_t k = 0; k < n; ++k) nk_columns.push_back(read_column(nks[k], 4));
+        for (std::size_t r = 0; r < n_members; ++r) {
+            const auto& m = ctx.model.members()[r];
+            Row row{ctx.labels.m(m.id()), n0_text[r]};
+            printed_n0.push_back(n0_read[r]);
+            std::vector<double> n_row;
+            for (std::size_t k = 0; k < n; ++k) {
+                row.push_back(nk_columns[k].first[r]);
+                n_row.push_back(nk_columns[k].second[r]);
             }
             printed_n.push_back(std::move(n_row));
             const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;

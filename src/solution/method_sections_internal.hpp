@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,22 @@ core::Value make_table(const std::vector<std::string>& columns, core::Value::Lis
 core::Value make_table(const std::vector<std::string>& columns, const std::vector<Row>& rows,
                        const std::string& caption = {}, bool matrix = false);
 
+// A column (or columns of one kind) of a table written alike: each value
+// with the count of decimals that the one needing most takes as a
+// coefficient of `digits` figures (numbers::coef_text, at least
+// `decimals`), so that a short decimal such as 16.00 reads 16.00000 beside
+// 8.33333; or each as a coefficient where one takes the exponent form.
+std::vector<std::string> written_alike(const std::vector<double>& values, int decimals,
+                                       int digits = numbers::COEF_DIGITS);
+
 // The fixed-end moment table of the displacement methods: one row per setup
 // member, lengths, rigidities and moments in the display system, moments
-// clockwise positive and written with `digits` significant figures (as
-// numbers::coef writes them).
+// clockwise positive and written with one count of decimals: `decimals`
+// when given (the distribution table's), else as many as the value needing
+// most takes with `digits` significant figures (as numbers::coef writes it).
 core::Value _fem_table(const builder::Ctx& ctx,
                        const solver::methods::displacement::DisplacementSetup& setup,
-                       int digits = numbers::COEF_DIGITS);
+                       int digits = numbers::COEF_DIGITS, std::optional<int> decimals = std::nullopt);
 
 // The closing section "STEP <number> — Support Reactions" (key "reactions"):
 // a first step with `expl`, then the reaction summary; sets the gate

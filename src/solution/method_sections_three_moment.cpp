@@ -66,13 +66,21 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         // L, EI and 6Ax̄/L make the equations' coefficients and right-hand
         // sides, so they are written with the figures of coefficients.
         const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
+        // Both 6Ax̄/L columns with one count of decimals.
+        std::vector<double> terms;
+        for (const auto& s : rec.spans) {
+            terms.push_back(shown(6.0 * s.Ax_left / s.L, "rigidity"));
+            terms.push_back(shown(6.0 * s.Ax_right / s.L, "rigidity"));
+        }
+        const std::vector<std::string> term_text = written_alike(terms, 2);
         std::vector<Row> rows;
+        std::size_t k = 0;
         for (const auto& s : rec.spans) {
             rows.push_back({labels::pair_name(ctx.labels.n(s.left), ctx.labels.n(s.right)), coef_text(shown(s.L, "length")),
                             ctx.result.assumes_constant_EI ? std::string("EI")
                                                            : coef_text(shown(s.EI, "rigidity"), 0),
-                            coef_text(shown(6.0 * s.Ax_left / s.L, "rigidity")),
-                            coef_text(shown(6.0 * s.Ax_right / s.L, "rigidity"))});
+                            term_text[k], term_text[k + 1]});
+            k += 2;
         }
         Step st{"Simple-span moment diagrams",
                 "Each span is first treated as simply supported under its own loads. The area A of "

@@ -831,17 +831,22 @@ std::string diagram_values_text(const core::Value& diagram) {
         double length = 0.0;
         for (const Value& p : list_or_empty(entry, K::POINTS))
             if (p.is_list() && !p.as_list().empty()) length = std::max(length, p.as_list().front().as_number());
-        // The texts the diagram draws, by their place along the member.
-        std::map<double, std::vector<std::string>> at;
+        // The texts the diagram draws, by their place along the member: each
+        // place grouped at four decimals but kept as the label's own x, so
+        // that it is rounded once for the page, as the tables round it
+        // (3.33496 would read 3.34 rounded from 3.3350).
+        std::map<double, std::pair<double, std::vector<std::string>>> at;
         for (const Value& label : list_or_empty(entry, K::LABELS)) {
             const double x = field_or_null(label, K::X).as_number();
-            std::vector<std::string>& texts = at[core::num::round_to(x, 4)];
+            const auto place = at.try_emplace(core::num::round_to(x, 4), x, std::vector<std::string>{}).first;
+            std::vector<std::string>& texts = place->second.second;
             const std::string& text = field_or_null(label, K::TEXT).as_text();
             if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
         }
         if (at.empty()) continue;
         std::vector<std::string> marks;
-        for (const auto& [x, texts] : at) {
+        for (const auto& [key, mark] : at) {
+            const auto& [x, texts] = mark;
             std::string place;
             if (std::abs(x) <= 1e-4) {
                 place = "at " + ni;

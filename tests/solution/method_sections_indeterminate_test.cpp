@@ -189,8 +189,9 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseInTheDisplaySystem) {
     // Fixed-fixed 6 m under 10 kN/m: FEM = 30 kN·m, −30 at the near end.  In
     // US units (by hand): 6 m = 19.685039 ft, EI = 20000 kN·m² / 0.41325331
     // kN·m² per kip·ft² = 48396.466 kip·ft², 30 kN·m / 1.3558179 = 22.1269
-    // kip·ft.  L and EI carry the figures from which a reader forms K =
-    // 4EI/L (9834.16) and the factors of six figures: 19.68504, 48396.47.
+    // kip·ft, written with the distribution table's three decimals (22.127).
+    // L and EI carry the figures from which a reader forms K = 4EI/L
+    // (9834.16) and the factors of six figures: 19.68504, 48396.47.
     ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0)},
                           {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
                           {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")},
@@ -206,7 +207,7 @@ TEST(MethodSectionPieces, FixedEndMomentTableIsClockwiseInTheDisplaySystem) {
          {"BC", "4.00", "20000", "0", "0"}},
         {"US",
          {"Member", "L (ft)", "EI (kip\u00b7ft\u00b2)", "FEM near (kip\u00b7ft)", "FEM far (kip\u00b7ft)"},
-         {"AB", "19.68504", "48396.47", "-22.1269", "22.1269"},
+         {"AB", "19.68504", "48396.47", "-22.127", "22.127"},
          {"BC", "13.12336", "48396.47", "0", "0"}},
     };
     for (const Case& c : cases) {
