@@ -263,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Figures, CouplesByForces, ::testing::Range<std::size_t>
 //     support's glyph, off the reactions' arrows and arcs, and out of the
 //     load's block (between the member and the outline) and of every text;
 //   - it still turns the way its value says;
-//   - its value stands by it, over no stroke of the loads, no glyph, no
-//     reaction and no other text.
+//   - its value stands by it (within 36 px of its arc, nearer it than any
+//     load's stroke), over no stroke of the loads, no glyph, no reaction
+//     and no other text.
 struct AtSupport {
     const char* what;
     ms::StructuralModel model;
@@ -476,13 +477,25 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
         // Its value.
         const Op* value = nullptr;
         for (const Op* t : texts)
-            if (t->text == st.value && figure_test::distance(t->box, c) < arc.box.x1 - c.x + 30.0 * d.s) value = t;
+            if (t->text == st.value) value = t;
         if (d.caption.find("structure and its loading") != std::string::npos) {
             EXPECT_NE(value, nullptr) << d.where() << ": no value by the couple";
         }
         if (value == nullptr) continue;
         ++valued;
         const Box vb = value->box;
+        // By its arc: within 36 px of it (the joint's letter may take the
+        // place nearest it), and nearer it than any other load's stroke.
+        double off = 1e300;
+        for (const Pt& p : ends) off = std::min(off, figure_test::distance(vb, p));
+        EXPECT_LE(off, 36.0 * d.s) << d.where() << ": the value stands " << off << " px from its arc";
+        const Pt mid{(vb.x0 + vb.x1) / 2.0, (vb.y0 + vb.y1) / 2.0};
+        double own = 1e300;
+        for (const Pt& p : ends) own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
+        for (const auto& [what, ss] : others)
+            if (what == "a load's stroke")
+                for (const Stroke& e : ss)
+                    EXPECT_LT(own, to_segment(mid, e.a, e.b)) << d.where() << ": the value sits nearer a load's stroke than its arc";
         for (const auto& [what, ss] : others)
             EXPECT_TRUE(std::none_of(ss.begin(), ss.end(), [&](const Stroke& e) { return dt::seg_hits_box(e.a, e.b, vb); }))
                 << d.where() << ": the couple's value lies over " << what;
