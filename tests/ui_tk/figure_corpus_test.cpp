@@ -21,7 +21,8 @@
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
 //   - a level reaction's arrow ends at its joint (but between members
-//     leaving it both ways);
+//     leaving it both ways, and outside a moment's or a couple's arc
+//     there);
 //   - a reaction's arrow meets no member and, at the end of the
 //     structure, reaches under no joint its members run to; the value of
 //     a force not vertical lies within 24 px of its own arrow; a
@@ -901,6 +902,9 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
             bool arc = false;
             for (const Symbol& o : symbols)
                 arc = arc || (o.r->node == own.r->node && *o.r->type == "moment" && !o.mark.empty());
+            // (A couple applied at the joint rings it as well.)
+            for (const SceneLoad& ld : scene.loads)
+                arc = arc || (ld.type == "moment" && ld.node && *ld.node == own.r->node);
             const double end = std::min(std::hypot(p.x - J.x, p.y - J.y), std::hypot(q.x - J.x, q.y - J.y));
             if (end > 8.0 * s && !(arc && std::fabs(p.y - J.y) <= 1.0 && end <= 30.0 * s))
                 out << "  the level arrow of \"" << *own.r->label << "\" ends " << std::lround(end) << " px from its joint\n";
@@ -2645,7 +2649,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
-    if (!scene.axial || scene.axial_show_loads) out << couple_at_load_end_faults(scene, view, ops, s);
+    // (On a section's figure the cut's marks beside the joint come first.)
+    if ((!scene.axial || scene.axial_show_loads) && f.kind != "cut") out << couple_at_load_end_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
