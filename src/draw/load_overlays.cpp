@@ -76,11 +76,12 @@ std::array<Segment, 2> arrow_head(double fx, double fy, double tx, double ty, do
     return {Segment{tx, ty, bx - uy * half, by + ux * half}, Segment{tx, ty, bx + uy * half, by - ux * half}};
 }
 
-// The marks of a moment symbol drawn by draw_moment_symbol at (x, y): its
-// arc as chords of 12.5 degrees, the short shaft and its head.
-std::vector<Segment> moment_symbol_marks(double x, double y, std::optional<double> magnitude) {
+// The marks of a moment symbol drawn by draw_moment_symbol at (x, y),
+// turned by `turn_deg`: its arc as chords of 12.5 degrees, the short shaft
+// and its head.
+std::vector<Segment> moment_symbol_marks(double x, double y, std::optional<double> magnitude, double turn_deg = 0.0) {
     const bool clockwise = magnitude.value_or(0.0) >= 0.0;
-    const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
+    const double start = (clockwise ? 315.0 : 45.0) + turn_deg, extent = clockwise ? -300.0 : 300.0;
     const double r = MOMENT_RADIUS, deg = std::numbers::pi / 180.0;
     std::vector<Segment> out;
     constexpr int CHORDS = 24;
@@ -253,10 +254,57 @@ struct Pass {
         arrow({p.x - dx / len * s, p.y - dy / len * s}, dx, dy, d, color, tags);
     }
 
+    // How far a moment symbol at `p` turned by `turn_deg` keeps off the
+    // marks of the loads drawn before it (the distributed loads' arrows and
+    // outlines), less the half widths of their strokes: below 0 where they
+    // touch.
+    double moment_clearance(const Pt& p, std::optional<double> magnitude, double turn_deg) const {
+        const auto apart = [](const Segment& a, const Segment& b) {
+            const Pt p0{a[0], a[1]}, p1{a[2], a[3]}, q0{b[0], b[1]}, q1{b[2], b[3]};
+            const auto side = [](Pt o, Pt u, Pt v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+            if ((side(q0, q1, p0) > 0.0) != (side(q0, q1, p1) > 0.0) && (side(p0, p1, q0) > 0.0) != (side(p0, p1, q1) > 0.0))
+                return 0.0;
+            const auto to = [](Pt c, Pt u, Pt v) {
+                const double vx = v.x - u.x, vy = v.y - u.y, L2 = vx * vx + vy * vy;
+                const double t = L2 > 0.0 ? std::clamp(((c.x - u.x) * vx + (c.y - u.y) * vy) / L2, 0.0, 1.0) : 0.0;
+                return std::hypot(c.x - u.x - t * vx, c.y - u.y - t * vy);
+            };
+            return std::min({to(p0, q0, q1), to(p1, q0, q1), to(q0, p0, p1), to(q1, p0, p1)});
+        };
+        const double reach = MOMENT_RADIUS + MOMENT_SHAFT + 8.0;
+        double least = 1e300;
+        const std::vector<Segment> mine = moment_symbol_marks(p.x, p.y, magnitude, turn_deg);
+        for (std::size_t k = 0; k < labels.marks.size(); ++k) {
+            const Segment& m = labels.marks[k];
+            if (k < labels.owners.size() && labels.owners[k] == owner) continue;
+            if (std::max(m[0], m[2]) < p.x - reach || std::min(m[0], m[2]) > p.x + reach ||
+                std::max(m[1], m[3]) < p.y - reach || std::min(m[1], m[3]) > p.y + reach)
+                continue;
+            for (const Segment& s : mine) least = std::min(least, apart(s, m));
+        }
+        // (Half the arc's width and half an outline's.)
+        return least - 2.0;
+    }
+
+    // A moment at a joint where a distributed load ends: its symbol as
+    // usual, open on the right, where that keeps 3 px off the load's
+    // arrows and outline; else turned round the joint, in steps of 5
+    // degrees either way, the least turn that does, so that its opening
+    // takes the load's end arrow (or the outline where it comes down into
+    // the ring) and the arc crosses neither.  Where no turn does, as usual.
+    double moment_turn(const Pt& p, std::optional<double> magnitude) const {
+        if (moment_clearance(p, magnitude, 0.0) >= 3.0) return 0.0;
+        for (int step = 1; step <= 36; ++step)
+            for (const double turn : {5.0 * step, -5.0 * step})
+                if (moment_clearance(p, magnitude, turn) >= 3.0) return turn;
+        return 0.0;
+    }
+
     void moment(const DisplayLoad& d, const Pt& p, double lift, const std::string& color,
-                const std::vector<std::string>& tags) {
-        draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags);
-        for (const Segment& s : moment_symbol_marks(p.x, p.y, d.load.M_kNm)) mark(s);
+                const std::vector<std::string>& tags, bool at_joint = false) {
+        const double turn = at_joint ? moment_turn(p, d.load.M_kNm) : 0.0;
+        draw_moment_symbol(ctx.canvas, p.x, p.y, d.load.M_kNm, color, tags, turn);
+        for (const Segment& s : moment_symbol_marks(p.x, p.y, d.load.M_kNm, turn)) mark(s);
         anchor = p;
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
@@ -899,9 +947,9 @@ std::map<std::int64_t, double> lateral_point_display_lanes(const std::vector<Dis
 }
 
 void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<double> magnitude,
-                        const std::string& color, const std::vector<std::string>& tags) {
+                        const std::string& color, const std::vector<std::string>& tags, double turn_deg) {
     const bool clockwise = magnitude.value_or(0.0) >= 0.0;
-    const double start = clockwise ? 315.0 : 45.0, extent = clockwise ? -300.0 : 300.0;
+    const double start = (clockwise ? 315.0 : 45.0) + turn_deg, extent = clockwise ? -300.0 : 300.0;
     ItemOptions a;
     a.start = start;
     a.extent = extent;
@@ -1488,7 +1536,7 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
             if (it == pass.nodes.end()) continue;
             if (type == "point") pass.joint_point(d, it->second, color, tags);
-            else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags);
+            else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags, true);
         } else if (scope == "member") {
             const MemberRow* m = find_member(member_index, l.member_id);
             if (!m) continue;

@@ -120,8 +120,11 @@ std::map<std::int64_t, double> lateral_point_display_lanes(const std::vector<Dis
 
 // A circular arrow of radius 22 centred on (x, y): clockwise for a zero or
 // positive magnitude (stored clockwise-positive), else counter-clockwise.
+// `turn_deg` turns the whole symbol round (x, y), counter-clockwise on the
+// screen, its opening with it (0: open on the right).
 void draw_moment_symbol(CanvasOps& canvas, double x, double y, std::optional<double> magnitude,
-                        const std::string& color, const std::vector<std::string>& tags = {LOAD_TAG});
+                        const std::string& color, const std::vector<std::string>& tags = {LOAD_TAG},
+                        double turn_deg = 0.0);
 
 // Where each label goes: labels (boxes in processing order) are tried at
 // 0, −1, +1, … −8, +8 steps of their height + 2 until clear of the settled

@@ -548,6 +548,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     distributed_near(ps, c, reach, near);
     const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, reach);
     // (A support's glyph lies within 40 px of its joint.)
+    std::vector<std::pair<Pt, Pt>> glyph_near;
     {
         Traced glyphs(ps.W, ps.H, ps.d.measurer());
         for (const SceneSupport& sup : ps.scene.supports)
@@ -555,7 +556,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
                 const Pt J = ps.view.p(it->second);
                 if (std::hypot(J.x - c.x, J.y - c.y) <= reach + 40.0 * s) support(glyphs, ps.view, sup, s, {});
             }
-        for (const auto& [p, q] : glyphs.segs) keep_near(p, q);
+        for (const auto& [p, q] : glyphs.segs)
+            if (seg_distance(c, p, q) <= reach) glyph_near.emplace_back(p, q);
     }
     // The section cuts, placed before the loads: a zigzag (and a shear's
     // arrow) next to the couple, where the cut's region leaves no room
@@ -581,11 +583,25 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             if (std::hypot(std::max({b.x0 - c.x, 0.0, c.x - b.x1}), std::max({b.y0 - c.y, 0.0, c.y - b.y1})) <= reach)
                 names.push_back(b);
         }
-    if (fills.empty() && near.empty() && arrows.empty() && cut_marks.empty() && names.empty()) return usual;
+    // At a joint, the distributed loads' blocks (from the member to the
+    // line over the arrows): an arc at a support where a load ends keeps out
+    // of the load as well as off its end arrow, on the side away from it.
+    std::vector<const std::vector<Pt>*> blocks;
+    if (ld.node) {
+        const LoadOutlines& lo = outlines_of(ps);
+        lo.area_boxes.visit({c.x - reach, c.y - reach, c.x + reach, c.y + reach}, [&](std::uint32_t k) {
+            if (lo.areas[k].size() >= 3) blocks.push_back(&lo.areas[k]);
+            return false;
+        });
+    }
+    if (fills.empty() && near.empty() && glyph_near.empty() && arrows.empty() && cut_marks.empty() && names.empty() &&
+        blocks.empty())
+        return usual;
     // (Half the arc's width and half an outline's, and a gap between; from
     // a force's arrow, where it can, a gap wide enough that the arc's end
     // does not seem to meet it.)
-    const double apart = 3.0 * s, off_arrows = 5.0 * s;
+    // (From a glyph, half its widest stroke, a fixed support's plate.)
+    const double apart = 3.0 * s, off_arrows = 5.0 * s, off_glyphs = 2.5 * s + 1.0;
     // What a ring comes onto: how many of its strokes meet an arrow, how
     // many (of the others) a cut's marks, how many an outline, a glyph or
     // a band, how many come near an arrow, and how many meet a name's
@@ -604,10 +620,11 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             } else if (meets(p, q, cut_marks, apart)) {
                 ++std::get<1>(out);
             } else {
-                bool hits = meets(p, q, near, apart);
+                bool hits = meets(p, q, near, apart) || meets(p, q, glyph_near, std::max(apart, off_glyphs));
                 for (const Pt& e : {p, q}) {
                     const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
                     for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
+                    for (const std::vector<Pt>* poly : blocks) hits = hits || box_meets_polygon(b, *poly);
                 }
                 if (hits) ++std::get<2>(out);
                 else if (meets(p, q, arrows, off_arrows)) ++std::get<3>(out);
@@ -627,6 +644,21 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
                 if (here == Cost{0, 0, 0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
+    // At a joint where none of those keeps clear (a support's glyph under
+    // it and a load's end arrow over it, the load's block to one side), a
+    // shorter arc on the side that is left, in finer turns: beyond the
+    // member's end, away from the load, or under the member beside the
+    // glyph.  Still more than a quarter of the way round, so that it reads
+    // as turning.
+    if (ld.node)
+        for (double span : {170.0, 150.0, 130.0, 115.0, 100.0})
+            for (double radius : {16.0 * s, 13.0 * s})
+                for (int turn = 0; turn < 144; ++turn) {
+                    const CoupleRing ring{usual.gap + 2.5 * turn, radius, span};
+                    const Cost here = cost(ring, best->first);
+                    if (here == Cost{0, 0, 0, 0, 0}) return ring;
+                    if (here < best->first) best = {here, ring};
+                }
     return best->second;
 }
 

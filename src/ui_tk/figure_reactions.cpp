@@ -559,7 +559,12 @@ void reaction_layer(Pass& ps) {
                     arc.insert(arc.end(), traced.kept.begin(), traced.kept.end());
                 }
         }
-        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here, touch, glyph, arc);
+        // A couple applied at the joint rings it as a moment reaction's arc
+        // does: a level reaction starts outside it.
+        const bool couple_here = std::any_of(ps.couples.begin(), ps.couples.end(),
+                                             [&](Pt c) { return std::hypot(c.x - J.x, c.y - J.y) < 0.5; });
+        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here || couple_here,
+                              touch && !couple_here, glyph, arc);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
@@ -593,6 +598,16 @@ void reaction_layer(Pass& ps) {
                 if (&o != &dm && !o.zero && !o.shape.moment && o.r->node == dm.r->node)
                     keep(o.shape.tail, o.shape.tip, 9.0 * s);
             distributed_near(ps, J, reach, near);
+            // And the arc of a couple applied at the joint, as drawn.
+            for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+                if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
+                const auto [r, span] = ps.couple_rings[q];
+                const double from = ps.couple_gaps[q] + (360.0 - span) / 2.0;
+                for (int n = 0; n < 24; ++n) {
+                    const double a = (from + span * n / 24.0) * PI / 180.0, b = (from + span * (n + 1) / 24.0) * PI / 180.0;
+                    near.emplace_back(Pt{J.x + r * std::cos(a), J.y + r * std::sin(a)}, Pt{J.x + r * std::cos(b), J.y + r * std::sin(b)});
+                }
+            }
             return near;
         };
         std::vector<std::pair<Pt, Pt>> near = near_arc();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <functional>
 #include <stdexcept>
 #include <tuple>
@@ -352,6 +353,99 @@ TEST(LoadOverlays, MomentSymbolSenseAndArrowEnd) {
         EXPECT_EQ(line.options.arrow, "last");
         for (const auto& it : canvas.items) EXPECT_EQ(it.options.tags, std::vector<std::string>{"analysis_load"});
     }
+}
+
+// A moment at a joint where a distributed load ends (a beam's support):
+// its symbol keeps its 300° arc, radius and sense, and is turned round the
+// joint so that neither the arc nor its arrow meets the load's end arrow or
+// outline; where nothing is near, it opens on the right as usual.
+TEST(LoadOverlays, AJointMomentWhereADistributedLoadEndsKeepsOffItsEnd) {
+    const struct {
+        const char* what;
+        const char* type;
+        double w, w1, w2;
+        const char* direction;
+        std::int64_t node;  // where the moment acts
+        double m;           // clockwise positive
+    } cases[] = {
+        {"a clockwise moment where a uniform load ends", "udl", 10, 0, 0, "", 1, 12.0},
+        {"a counter-clockwise moment where a uniform load ends", "udl", 10, 0, 0, "", 1, -5.0},
+        {"a moment at the far end of a uniform load", "udl", 10, 0, 0, "", 2, 12.0},
+        {"a moment where a triangular load peaks", "triangle", 10, 0, 0, "RtoL", 1, -5.0},
+        {"a moment where a triangular load starts from nothing", "triangle", 10, 0, 0, "LtoR", 1, 12.0},
+        {"a moment where a trapezoidal load ends", "trapezoid", 0, 15, 5, "", 2, -5.0},
+    };
+    const auto to_seg = [](double x, double y, double ax, double ay, double bx, double by) {
+        const double vx = bx - ax, vy = by - ay, L2 = vx * vx + vy * vy;
+        const double t = L2 > 0.0 ? std::clamp(((x - ax) * vx + (y - ay) * vy) / L2, 0.0, 1.0) : 0.0;
+        return std::hypot(x - ax - t * vx, y - ay - t * vy);
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.canvas.canvas_size = {0, 0};
+        f.beam(6.0);
+        f.dg.supports.push_back({1, "Hinge", 90.0});
+        f.dg.supports.push_back({2, "Roller", 90.0});
+        auto l = on_member(1, c.type, 1);
+        l->w_kNpm = c.w;
+        l->w1_kNpm = c.w1;
+        l->w2_kNpm = c.w2;
+        if (*c.direction) l->direction = c.direction;
+        auto m = std::make_shared<Load>(2, "moment", "node");
+        m->node_id = c.node;
+        m->M_kNm = c.m;
+        f.library = {l, m};
+        f.run();
+        const auto arcs = f.of(2, ItemKind::Arc);
+        const auto heads = f.of(2, ItemKind::Line);
+        ASSERT_EQ(arcs.size(), 1u) << c.what;
+        ASSERT_EQ(heads.size(), 1u) << c.what;
+        const auto& arc = arcs[0];
+        const double cx = c.node == 1 ? 0.0 : 150.0;
+        EXPECT_EQ(arc.coords, (std::vector<double>{cx - 22, -22, cx + 22, 22})) << c.what;
+        EXPECT_EQ(arc.options.extent, c.m >= 0.0 ? -300.0 : 300.0) << c.what;
+        // The points of the arc (canvas angles, counter-clockwise, y down)
+        // and of its arrow.
+        std::vector<std::array<double, 2>> mine;
+        const double deg = std::numbers::pi / 180.0;
+        for (int k = 0; k <= 300; ++k) {
+            const double a = (*arc.options.start + *arc.options.extent * k / 300.0) * deg;
+            mine.push_back({cx + 22.0 * std::cos(a), -22.0 * std::sin(a)});
+        }
+        const auto& h = heads[0].coords;
+        for (int k = 0; k <= 20; ++k) mine.push_back({h[0] + (h[2] - h[0]) * k / 20.0, h[1] + (h[3] - h[1]) * k / 20.0});
+        // The arrow ends where the arc does, on its way round.
+        const double end = (*arc.options.start + *arc.options.extent) * deg;
+        EXPECT_NEAR(h[2], cx + 22.0 * std::cos(end), 1e-6) << c.what;
+        EXPECT_NEAR(h[3], -22.0 * std::sin(end), 1e-6) << c.what;
+        const double sign = *arc.options.extent > 0 ? 1.0 : -1.0;
+        EXPECT_GT(((h[2] - h[0]) * -std::sin(end) + (h[3] - h[1]) * -std::cos(end)) * sign, 9.9) << c.what;
+        // Nothing of it within a pixel of the load's arrows and outline
+        // (half their widths and the arc's taken off).
+        for (const auto& line : f.of(1, ItemKind::Line)) {
+            double gap = 1e300;
+            for (std::size_t k = 0; k + 3 < line.coords.size(); k += 2)
+                for (const auto& p : mine)
+                    gap = std::min(gap, to_seg(p[0], p[1], line.coords[k], line.coords[k + 1], line.coords[k + 2],
+                                               line.coords[k + 3]) -
+                                            line.options.width.value_or(1.0) / 2.0 - 1.0);
+            EXPECT_GT(gap, 1.0) << c.what << ": the moment's symbol meets the load's line from (" << line.coords[0]
+                                << ", " << line.coords[1] << ")";
+        }
+    }
+    // With no load by it, the symbol opens on the right as ever.
+    Fixture f;
+    f.canvas.canvas_size = {0, 0};
+    f.beam(6.0);
+    auto m = std::make_shared<Load>(2, "moment", "node");
+    m->node_id = 1;
+    m->M_kNm = 12.0;
+    f.library = {m};
+    f.run();
+    const auto arcs = f.of(2, ItemKind::Arc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(*arcs[0].options.start, 315.0);
+    EXPECT_EQ(*arcs[0].options.extent, -300.0);
 }
 
 TEST(LoadOverlays, LateralLanes) {

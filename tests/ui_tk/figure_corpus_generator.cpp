@@ -732,6 +732,55 @@ GeneratedStructure beam_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
             b.model(), false};
 }
 
+// A beam of 1 to 3 spans, pinned or fixed at its first support, whose
+// distributed load (uniform, triangular peaking at the support, trapezoidal,
+// over part of the span) ends at a support where a couple acts on the joint,
+// either way; sometimes a point load on another span.
+GeneratedStructure beam_with_couple_at_support(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int spans = r.integer(1, 3);
+    std::vector<double> xs{0.0};
+    for (int q = 0; q < spans; ++q) xs.push_back(xs.back() + r.stepped(3.0, 7.0, 0.5));
+    std::vector<int> ids;
+    for (double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1]);
+    const bool fixed = k % 3 == 2;
+    for (int q = 0; q <= spans; ++q)
+        b.supports.emplace_back(ids[static_cast<std::size_t>(q)], q == 0 ? (fixed ? "fixed" : "pin") : "roller");
+    // The support, and the span whose load ends there: the one before it,
+    // or after it (at the first support, always after).
+    const int j = r.integer(0, spans);
+    const bool before = j == spans || (j > 0 && r.chance(0.5));
+    const int m = before ? j : j + 1;
+    const double L = b.length(m);
+    const double w = r.stepped(5.0, 25.0, 1.0), low = r.stepped(2.0, 0.5 * w, 1.0);
+    const int shape = r.integer(0, 3);
+    std::string what;
+    if (shape == 0) {
+        b.udl(m, w);
+        what = "uniform";
+    } else if (shape == 1) {
+        b.span_load(m, 0.0, L, before ? 0.0 : w, before ? w : 0.0);
+        what = "triangular";
+    } else if (shape == 2) {
+        b.span_load(m, 0.0, L, before ? low : w, before ? w : low);
+        what = "trapezoidal";
+    } else {
+        const double part = L * r.stepped(0.3, 0.6, 0.1);
+        b.span_load(m, before ? part : 0.0, before ? L : L - part, w, w);
+        what = "partial";
+    }
+    b.load(ids[static_cast<std::size_t>(j)], 0.0, 0.0, couple_value(r));
+    if (spans > 1 && r.chance(0.5)) {
+        const int other = m == 1 ? 2 : 1;
+        b.point(other, b.length(other) * r.stepped(0.3, 0.7, 0.1), r.stepped(10.0, 30.0, 5.0));
+    }
+    return {"beam with a couple at a support under a load's end " + std::to_string(k) + " of seed " +
+                std::to_string(seed) + " (" + std::to_string(spans) + " spans, " + what + " load " +
+                (before ? "before" : "after") + " support " + std::to_string(j + 1) + (fixed ? ", fixed" : "") + ")",
+            b.model(), false};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -759,6 +808,13 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xD1B54A32D192ED03ULL + 82);
     for (int k = 0; k < count; ++k) out.push_back(beam_with_loads_by_cuts(r, seed, k));
+    return out;
+}
+
+std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xA24BAED4963EE407ULL + 82);
+    for (int k = 0; k < count; ++k) out.push_back(beam_with_couple_at_support(r, seed, k));
     return out;
 }
 

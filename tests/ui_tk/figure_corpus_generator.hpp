@@ -45,4 +45,9 @@ std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, 
 // span by them, at a support and at the hinge of a Gerber beam.
 std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int count);
 
+// `count` beams from `seed` with a couple at a support where a
+// distributed load ends (uniform, triangular peaking there, trapezoidal,
+// partial), at a pin, a roller or a fixed end, turning either way.
+std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count);
+
 }  // namespace figure_test

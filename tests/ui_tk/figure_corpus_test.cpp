@@ -21,7 +21,8 @@
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
 //   - a level reaction's arrow ends at its joint (but between members
-//     leaving it both ways);
+//     leaving it both ways, and outside a moment's or a couple's arc
+//     there);
 //   - a reaction's arrow meets no member and, at the end of the
 //     structure, reaches under no joint its members run to; the value of
 //     a force not vertical lies within 24 px of its own arrow; a
@@ -901,6 +902,9 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
             bool arc = false;
             for (const Symbol& o : symbols)
                 arc = arc || (o.r->node == own.r->node && *o.r->type == "moment" && !o.mark.empty());
+            // (A couple applied at the joint rings it as well.)
+            for (const SceneLoad& ld : scene.loads)
+                arc = arc || (ld.type == "moment" && ld.node && *ld.node == own.r->node);
             const double end = std::min(std::hypot(p.x - J.x, p.y - J.y), std::hypot(q.x - J.x, q.y - J.y));
             if (end > 8.0 * s && !(arc && std::fabs(p.y - J.y) <= 1.0 && end <= 30.0 * s))
                 out << "  the level arrow of \"" << *own.r->label << "\" ends " << std::lround(end) << " px from its joint\n";
@@ -2001,6 +2005,69 @@ std::string couple_crossing_faults(const Scene& scene, const View& view, const s
     return out.str();
 }
 
+// A couple at a support where a distributed load ends (the only one there,
+// with no force at the joint) keeps its arc and head a pixel or more off
+// that load's arrows and the line over them: an arc over the load's end
+// arrow reads as neither.
+std::string couple_at_load_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil; };
+    const auto spread = [](const SceneLoad& o) {
+        return o.type != "point" && o.type != "moment" && o.member && o.a && o.b && o.stack == 0;
+    };
+    const std::vector<DrawnArc> arcs = arcs_of(ops);
+    std::set<std::size_t> heads;  // the couples' heads
+    for (const DrawnArc& a : arcs)
+        if (a.head) heads.insert(a.head->op);
+    std::vector<std::pair<Pt, Pt>> strokes;  // the distributed loads' arrows and lines as drawn
+    for (const DrawnArrow& a : arrows_of(ops))
+        if (ours(a.color) && a.head <= 7.5 * s && heads.count(a.op) == 0) {
+            strokes.push_back({a.tail, a.tip});
+            const std::vector<Pt>& tri = ops[a.op + 1].pts;
+            for (std::size_t k = 0; k < tri.size(); ++k) strokes.push_back({tri[k], tri[(k + 1) % tri.size()]});
+        }
+    for (const Op& o : ops)
+        if (o.kind == "polyline" && ours(o.color) && o.pts.size() >= 5)
+            for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) strokes.push_back({o.pts[k], o.pts[k + 1]});
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != "moment" || !ld.node || ld.unknown || view.node.count(*ld.node) == 0) continue;
+        if (std::none_of(scene.supports.begin(), scene.supports.end(), [&](const SceneSupport& sup) { return sup.node == *ld.node; }))
+            continue;
+        if (std::any_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) { return o.type == "point" && o.node == ld.node; }))
+            continue;
+        const Pt J = view.p(view.at_node(*ld.node));
+        int ending = 0, near = 0;
+        for (const SceneLoad& o : scene.loads) {
+            if (o.type == "point" || o.type == "moment" || !o.member || !o.a || !o.b) continue;
+            const Pt a = view.p(dt::at(view, scene, *o.member, *o.a).point), b = view.p(dt::at(view, scene, *o.member, *o.b).point);
+            if (dt::seg_distance(J, a, b) < 60.0 * s) ++near;
+            if (spread(o) && (std::hypot(a.x - J.x, a.y - J.y) < 0.5 || std::hypot(b.x - J.x, b.y - J.y) < 0.5)) ++ending;
+        }
+        if (ending != 1 || near != 1) continue;
+        for (const DrawnArc& arc : arcs) {
+            if (!ours(arc.color) || std::hypot(arc.c.x - J.x, arc.c.y - J.y) > 0.5) continue;
+            std::vector<std::pair<Pt, Pt>> mine = arc.chords;
+            if (arc.head) {
+                const std::vector<Pt>& tri = ops[arc.head->op + 1].pts;
+                for (std::size_t k = 0; k < tri.size(); ++k) mine.push_back({tri[k], tri[(k + 1) % tri.size()]});
+            }
+            double nearest = 1e300;
+            for (const auto& [p, q] : mine)
+                for (const auto& [u, v] : strokes)
+                    nearest = std::min(nearest, lines_cross(p, q, u, v)
+                                                    ? 0.0
+                                                    : std::min({to_segment(p, u, v), to_segment(q, u, v), to_segment(u, p, q),
+                                                                to_segment(v, p, q)}));
+            // (Half the arc's width, half an arrow's, and a pixel.)
+            if (nearest < 2.0 * s + 1.0)
+                out << "  the arc of the couple at " << *ld.node << " meets the distributed load ending there ("
+                    << core::num::general(nearest, 3) << " px)\n";
+        }
+    }
+    return out.str();
+}
+
 // The name of a point load or a couple lies nearer a force's arrow or a
 // couple's arc than any distributed load's line or arrows: over the end of
 // a distributed load it would read as that load's.
@@ -2582,6 +2649,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
+    // (On a section's figure the cut's marks beside the joint come first.)
+    if ((!scene.axial || scene.axial_show_loads) && f.kind != "cut") out << couple_at_load_end_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
@@ -3664,6 +3733,39 @@ TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
                          ::testing::Combine(::testing::ValuesIn(COUPLE_SEEDS), ::testing::Range(0, COUPLES_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Beams with a couple at a support where a distributed load ends, as a
+// seeded generator makes them: every figure of each is checked as the
+// generated corpus checks its figures, the couple's arc off the load's end.
+constexpr std::uint64_t SUPPORT_COUPLE_SEEDS[] = {78, 1, 2};
+constexpr int SUPPORT_COUPLES_PER_SEED = 8;
+
+class CouplesAtSupports : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(CouplesAtSupports, TheArcsKeepOffTheLoadsEndAndTheLabelsBesideTheirMarks) {
+    const auto [seed, k] = GetParam();
+    const std::vector<figure_test::GeneratedStructure> made =
+        figure_test::generated_couples_at_supports(seed, SUPPORT_COUPLES_PER_SEED);
+    const figure_test::GeneratedStructure& st = made[static_cast<std::size_t>(k)];
+    const auto cls = ac::classify(st.model);
+    ASSERT_EQ(cls->stability(), "Stable") << st.name;
+    std::vector<std::string> methods;
+    for (const auto& m : cls->methods())
+        if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
+    ASSERT_FALSE(methods.empty()) << st.name;
+    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
+    const Case c{st.name + " by " + method, st.model, method, 0, true, st.us};
+    const auto [doc, why] = solved(c.model, c.method, c.us);
+    ASSERT_TRUE(doc) << c.name << ": " << why;
+    for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesAtSupports,
+                         ::testing::Combine(::testing::ValuesIn(SUPPORT_COUPLE_SEEDS), ::testing::Range(0, SUPPORT_COUPLES_PER_SEED)),
                          [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
                                     std::to_string(std::get<1>(info.param));

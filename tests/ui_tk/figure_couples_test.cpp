@@ -255,4 +255,268 @@ INSTANTIATE_TEST_SUITE_P(Figures, CouplesByForces, ::testing::Range<std::size_t>
                              return name;
                          });
 
+
+// Couples at supports where a distributed load ends: on every figure that
+// draws the couple at its joint, at the viewer's size and at the PDF's,
+//   - its arc and head keep a pixel or more off every other stroke of the
+//     loads (the load's end arrow, its outline, the other arrows), off the
+//     support's glyph, off the reactions' arrows and arcs, and out of the
+//     load's block (between the member and the outline) and of every text;
+//   - it still turns the way its value says;
+//   - its value stands by it (within 36 px of its arc, nearer it than any
+//     load's stroke), over no stroke of the loads, no glyph, no reaction
+//     and no other text.
+struct AtSupport {
+    const char* what;
+    ms::StructuralModel model;
+    int joint;           // the supported joint the couple acts at
+    double couple;       // counter-clockwise positive
+    const char* value;   // as the figures write it
+};
+
+ms::StructuralModel beam_on(const char* left, const char* right, double L, const std::vector<ms::MemberLoad>& loads,
+                            const std::vector<ms::NodalLoad>& nodal) {
+    return ms::StructuralModel({ms::Node(1, 0.0, 0.0), ms::Node(2, L, 0.0)}, {steel(1, 1, 2)},
+                               {ms::Support(1, left), ms::Support(2, right)}, nodal, loads);
+}
+
+std::vector<AtSupport> at_supports() {
+    using test_support::linear_load;
+    const auto at = [](int node, double m) { return std::vector<ms::NodalLoad>{ms::NodalLoad(1, node, 0.0, 0.0, m)}; };
+    return {
+        {"a couple at a pin where a uniform load ends", beam_on("pin", "roller", 6.0, {udl(1, 1, 6.0, 10.0)}, at(1, 20.0)), 1,
+         20.0, "20.00 kN\u00b7m"},
+        {"a clockwise couple at a pin where a uniform load ends",
+         beam_on("pin", "roller", 6.0, {udl(1, 1, 6.0, 10.0)}, at(1, -15.0)), 1, -15.0, "15.00 kN\u00b7m"},
+        {"a couple at a pin where a triangular load peaks",
+         beam_on("pin", "roller", 6.0, {linear_load(1, 1, 0.0, 6.0, 15.0, 0.0)}, at(1, 20.0)), 1, 20.0, "20.00 kN\u00b7m"},
+        {"a clockwise couple at a pin where a trapezoidal load ends",
+         beam_on("pin", "roller", 6.0, {linear_load(1, 1, 0.0, 6.0, 15.0, 5.0)}, at(1, -15.0)), 1, -15.0,
+         "15.00 kN\u00b7m"},
+        {"a couple at the roller at the other end", beam_on("pin", "roller", 6.0, {udl(1, 1, 6.0, 10.0)}, at(2, 20.0)), 2,
+         20.0, "20.00 kN\u00b7m"},
+        {"a clockwise couple at a roller where a triangular load peaks",
+         beam_on("pin", "roller", 6.0, {linear_load(1, 1, 0.0, 6.0, 0.0, 15.0)}, at(2, -15.0)), 2, -15.0,
+         "15.00 kN\u00b7m"},
+        {"a couple at a fixed support where a uniform load ends",
+         beam_on("fixed", "roller", 6.0, {udl(1, 1, 6.0, 10.0)}, at(1, 20.0)), 1, 20.0, "20.00 kN\u00b7m"},
+        {"a clockwise couple at a fixed support where a trapezoidal load ends",
+         beam_on("fixed", "roller", 6.0, {linear_load(1, 1, 0.0, 6.0, 10.0, 20.0)}, at(1, -15.0)), 1, -15.0,
+         "15.00 kN\u00b7m"},
+        {"a couple at the middle support where a partial load ends",
+         ms::StructuralModel({ms::Node(1, 0.0, 0.0), ms::Node(2, 4.0, 0.0), ms::Node(3, 8.0, 0.0)},
+                             {steel(1, 1, 2), steel(2, 2, 3)},
+                             {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, at(2, 20.0),
+                             {udl(1, 1, 4.0, 10.0)}),
+         2, 20.0, "20.00 kN\u00b7m"},
+    };
+}
+
+// One figure drawn at one size, with its scene.
+struct DrawnScene {
+    Drawn d;
+    Scene scene;
+    int W = 0, H = 0;
+};
+
+std::vector<DrawnScene> drawn_scenes(const ms::StructuralModel& model, const char* what) {
+    std::vector<DrawnScene> out;
+    const sch::DocumentPtr doc = solved(model);
+    if (!doc) return out;
+    int index = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_COUPLES_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, std::string(what) + " " + std::to_string(index), *f, block.w(), block.h(), 2.0);
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            DrawnScene ds{{f->caption, s, std::trunc(h * s), static_cast<const FontRecordingCanvas&>(*canvas).ops},
+                          read_scene(f->scene.value()), static_cast<int>(std::trunc(w * s)),
+                          static_cast<int>(std::trunc(h * s))};
+            out.push_back(std::move(ds));
+        }
+    }
+    return out;
+}
+
+// A drawn stroke: a segment and its width.
+struct Stroke {
+    Pt a, b;
+    double width;
+};
+
+void strokes_of(const Op& o, std::vector<Stroke>& out) {
+    if (o.kind == "line" || o.kind == "polyline") {
+        for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) out.push_back({o.pts[k], o.pts[k + 1], o.width});
+    } else if (o.kind == "polygon") {
+        for (std::size_t k = 0; k < o.pts.size(); ++k) out.push_back({o.pts[k], o.pts[(k + 1) % o.pts.size()], 1.0});
+    } else if (o.kind == "arc" || o.kind == "ellipse") {
+        const Pt c{(o.box.x0 + o.box.x1) / 2.0, (o.box.y0 + o.box.y1) / 2.0};
+        const double r = (o.box.x1 - o.box.x0) / 2.0;
+        const double from = o.kind == "arc" ? o.start : 0.0, to = o.kind == "arc" ? o.end : 360.0;
+        for (double a = from; a < to - 1e-9; a += 2.0) {
+            const double e = std::min(a + 2.0, to) * PI / 180.0;
+            out.push_back({{c.x + r * std::cos(a * PI / 180.0), c.y + r * std::sin(a * PI / 180.0)},
+                           {c.x + r * std::cos(e), c.y + r * std::sin(e)},
+                           std::max(o.width, 1.0)});
+        }
+    }
+}
+
+// Points along a segment, half a pixel apart.
+std::vector<Pt> along_segment(Pt a, Pt b) {
+    const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.5)));
+    std::vector<Pt> out;
+    for (int k = 0; k <= n; ++k) out.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n});
+    return out;
+}
+
+// A distributed load's block as drawn on a level beam: under its outline
+// (a polyline of the load's colour), down to the beam's line at height y.
+struct Block {
+    std::vector<Pt> outline;
+    double y;
+    bool holds(Pt p) const {
+        const double x0 = std::min(outline.front().x, outline.back().x), x1 = std::max(outline.front().x, outline.back().x);
+        if (!(p.x > x0 + 1.0 && p.x < x1 - 1.0)) return false;
+        for (std::size_t k = 0; k + 1 < outline.size(); ++k) {
+            const Pt a = outline[k], b = outline[k + 1];
+            if ((p.x - a.x) * (p.x - b.x) > 0.0 || a.x == b.x) continue;
+            const double top = a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
+            return p.y > std::min(top, y) + 1.0 && p.y < std::max(top, y) - 1.0;
+        }
+        return false;
+    }
+};
+
+class CouplesAtSupports : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsByIt) {
+    const AtSupport st = at_supports()[GetParam()];
+    const std::vector<DrawnScene> drawn = drawn_scenes(st.model, st.what);
+    ASSERT_FALSE(drawn.empty()) << st.what << ": not solved";
+    int checked = 0, valued = 0;
+    for (const DrawnScene& ds : drawn) {
+        const Drawn& d = ds.d;
+        const View view(ds.scene, ds.W, ds.H, d.s);
+        // The joint's place, by its coordinates.
+        std::optional<Pt> J;
+        const ms::Node& node = st.model.node(st.joint);
+        for (const auto& [key, q] : view.node)
+            if (std::fabs(q.x - node.x()) < 1e-9 && std::fabs(q.y - node.y()) < 1e-9) J = view.p(q);
+        if (!J) continue;
+        // The couple: an arc of the loads' colour round the joint, its
+        // head's stub and head after it.
+        std::optional<std::size_t> at;
+        for (std::size_t k = 0; k < d.ops.size(); ++k) {
+            const Op& o = d.ops[k];
+            if (o.kind == "arc" && ours(o.color) &&
+                std::hypot((o.box.x0 + o.box.x1) / 2.0 - J->x, (o.box.y0 + o.box.y1) / 2.0 - J->y) < 0.5)
+                at = k;
+        }
+        if (!at) continue;
+        ++checked;
+        const Op& arc = d.ops[*at];
+        ASSERT_LT(*at + 2, d.ops.size()) << d.where();
+        const Op& head = d.ops[*at + 2];
+        ASSERT_EQ(head.kind, "polygon") << d.where();
+        std::vector<Pt> mine = arc_points(arc);
+        for (std::size_t k = 0; k < 3; ++k)
+            for (const Pt& p : along_segment(head.pts[k], head.pts[(k + 1) % 3])) mine.push_back(p);
+        // What it keeps off: the loads' other strokes, the glyphs (as the
+        // support symbol draws them at this view) and the reactions.
+        std::vector<std::pair<std::string, std::vector<Stroke>>> others;
+        std::vector<Block> blocks;
+        for (std::size_t k = 0; k < d.ops.size(); ++k) {
+            const Op& o = d.ops[k];
+            if (k >= *at && k <= *at + 2) continue;
+            std::vector<Stroke> ss;
+            strokes_of(o, ss);
+            if (ours(o.color) && o.kind != "text" && o.kind != "rectangle") {
+                others.emplace_back("a load's stroke", ss);
+                if (o.kind == "polyline" && o.pts.size() >= 5) blocks.push_back({o.pts, J->y});
+            } else if (o.color == colours.react && o.kind != "text" && o.kind != "rectangle") {
+                others.emplace_back("a reaction's arrow", ss);
+            }
+        }
+        for (const SceneSupport& sup : ds.scene.supports) {
+            if (view.node.count(sup.node) == 0) continue;
+            figure_test::RecordingCanvas glyph(ds.W, ds.H);
+            dt::support(glyph, view, sup, d.s, colours.ink);
+            std::vector<Stroke> ss;
+            for (const Op& o : glyph.ops) strokes_of(o, ss);
+            others.emplace_back("the glyph of the support at " + sup.node, ss);
+        }
+        std::vector<const Op*> texts;
+        for (const Op& o : d.ops)
+            if (o.kind == "text" && o.box.y0 < d.h) texts.push_back(&o);
+        for (const auto& [what, ss] : others) {
+            double gap = 1e300;
+            for (const Stroke& e : ss)
+                for (const Pt& p : mine) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0 - arc.width / 2.0);
+            EXPECT_GE(gap, 1.0) << d.where() << ": the couple's arc meets " << what;
+        }
+        for (const Block& b : blocks)
+            EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [&](Pt p) { return b.holds(p); }))
+                << d.where() << ": the couple's arc runs into the distributed load's block";
+        for (const Op* t : texts)
+            EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [&](Pt p) { return figure_test::distance(t->box, p) < 1.0; }))
+                << d.where() << ": the couple's arc runs through \"" << t->text << "\"";
+        // The way it turns.
+        const Pt c{(arc.box.x0 + arc.box.x1) / 2.0, (arc.box.y0 + arc.box.y1) / 2.0};
+        const Pt tip = head.pts[0], base{(head.pts[1].x + head.pts[2].x) / 2.0, (head.pts[1].y + head.pts[2].y) / 2.0};
+        const std::vector<Pt> ends = arc_points(arc);
+        EXPECT_TRUE(std::hypot(tip.x - ends.front().x, tip.y - ends.front().y) < 1.5 ||
+                    std::hypot(tip.x - ends.back().x, tip.y - ends.back().y) < 1.5)
+            << d.where() << ": the head is not at an end of the arc";
+        const double turn = (tip.x - c.x) * (tip.y - base.y) - (tip.y - c.y) * (tip.x - base.x);
+        EXPECT_EQ(turn < 0.0, st.couple > 0.0) << d.where() << ": the couple's arc turns the other way";
+        // Its value.
+        const Op* value = nullptr;
+        for (const Op* t : texts)
+            if (t->text == st.value) value = t;
+        if (d.caption.find("structure and its loading") != std::string::npos) {
+            EXPECT_NE(value, nullptr) << d.where() << ": no value by the couple";
+        }
+        if (value == nullptr) continue;
+        ++valued;
+        const Box vb = value->box;
+        // By its arc: within 36 px of it (the joint's letter may take the
+        // place nearest it), and nearer it than any other load's stroke.
+        double off = 1e300;
+        for (const Pt& p : ends) off = std::min(off, figure_test::distance(vb, p));
+        EXPECT_LE(off, 36.0 * d.s) << d.where() << ": the value stands " << off << " px from its arc";
+        const Pt mid{(vb.x0 + vb.x1) / 2.0, (vb.y0 + vb.y1) / 2.0};
+        double own = 1e300;
+        for (const Pt& p : ends) own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
+        for (const auto& [what, ss] : others)
+            if (what == "a load's stroke")
+                for (const Stroke& e : ss)
+                    EXPECT_LT(own, to_segment(mid, e.a, e.b)) << d.where() << ": the value sits nearer a load's stroke than its arc";
+        for (const auto& [what, ss] : others)
+            EXPECT_TRUE(std::none_of(ss.begin(), ss.end(), [&](const Stroke& e) { return dt::seg_hits_box(e.a, e.b, vb); }))
+                << d.where() << ": the couple's value lies over " << what;
+        for (const Block& b : blocks)
+            EXPECT_FALSE(b.holds({(vb.x0 + vb.x1) / 2.0, (vb.y0 + vb.y1) / 2.0}))
+                << d.where() << ": the couple's value lies in the distributed load's block";
+        for (const Op* t : texts)
+            if (t != value) {
+                EXPECT_GT(figure_test::gap(t->box, vb), 0.0) << d.where() << ": the couple's value meets \"" << t->text << "\"";
+            }
+    }
+    EXPECT_GE(checked, 4) << st.what;
+    EXPECT_GE(valued, 2) << st.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, CouplesAtSupports, ::testing::Range<std::size_t>(0, at_supports().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = at_supports()[info.param].what;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
 }  // namespace
