@@ -163,10 +163,19 @@ pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view pa
 pl::PdfImage detail::pdf_sheet(RgbImage& page, std::string_view paper, double dpi) {
     // The colour alone, as packing keeps it: Cairo may leave anything in
     // the unused top byte of a pixel.
+    // Four words at a time.
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const Words rgb = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
     std::uint32_t* w = page.words();
-    for (std::size_t k = 0, n = static_cast<std::size_t>(page.width()) * static_cast<std::size_t>(page.height()); k < n;
-         ++k)
-        w[k] &= 0xFFFFFFu;
+    const std::size_t n = static_cast<std::size_t>(page.width()) * static_cast<std::size_t>(page.height());
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Words v;
+        std::memcpy(&v, w + k, sizeof v);
+        v &= rgb;
+        std::memcpy(w + k, &v, sizeof v);
+    }
+    for (; k < n; ++k) w[k] &= 0xFFFFFFu;
     return sheet_of(page.width(), page.height(), paper, dpi,
                     [&page](int fw, int fh, const std::function<std::uint32_t*(int)>& row) {
                         gfx::resize_lanczos3_rows(page, fw, fh, row);
