@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -240,6 +241,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0;
+    std::vector<double> page_ms;  // thread CPU of each page's painting
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
     std::vector<std::uint64_t> sums;
@@ -252,11 +254,14 @@ void BM_FrameWholeDocument(benchmark::State& state) {
         layout_cpu_s = process_cpu_s() - cpu0;
         std::atomic<std::size_t> next{0};
         sums.assign(laid.size(), 0);
+        page_ms.assign(laid.size(), 0.0);
         const auto paint = [&] {
             for (std::size_t k = next.fetch_add(1); k < laid.size(); k = next.fetch_add(1)) {
+                timespec p0{}, t0{}, t1{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &p0);
                 const auto painted = laid[k].painted();
-                timespec t0{}, t1{};
                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+                page_ms[k] = (t0.tv_sec - p0.tv_sec) * 1e3 + (t0.tv_nsec - p0.tv_nsec) / 1e6;
                 const auto image = painted->image.decode();
                 std::uint64_t h = 1469598103934665603ull;
                 for (std::size_t i = 0; i < static_cast<std::size_t>(image.width()) * image.height(); ++i)
@@ -288,6 +293,17 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     state.counters["layout_cpu_s"] = layout_cpu_s;
     state.counters["cpu_ms_per_page"] = (cpu_s - layout_cpu_s - hash_cpu_s) * 1000.0 /
                                         static_cast<double>(std::max<std::size_t>(pages, 1));
+    // The slowest page, which no number of painters makes shorter, and the
+    // share of the painting in the slowest tenth of the pages.
+    std::vector<double> sorted = page_ms;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    double all_ms = 0.0, top_ms = 0.0;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        all_ms += sorted[k];
+        if (k < (sorted.size() + 9) / 10) top_ms += sorted[k];
+    }
+    state.counters["slowest_page_ms"] = sorted.empty() ? 0.0 : sorted.front();
+    state.counters["slowest_tenth_share"] = all_ms > 0.0 ? top_ms / all_ms : 0.0;
     // QV_BENCH_HASHES=<folder> writes each page's hash there, one a line, to
     // compare the pages of two builds.
     const char* keep = std::getenv("QV_BENCH_HASHES");
