@@ -12,12 +12,14 @@
 // allocation functions below, with the model and the analysis excluded.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +46,14 @@ namespace {
 
 using model::structure::StructuralModel;
 namespace pl = ui_tk::paged_layout;
+
+// CPU seconds of the whole process so far (every thread, user and system).
+double process_cpu_s() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 StructuralModel frame(int n) { return test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0); }
 
@@ -230,22 +240,34 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     // storeys with a load on every beam.
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    double whole_s = 0.0, layout_s = 0.0;
+    double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0;
+    std::vector<double> page_ms;  // thread CPU of each page's painting
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
     std::vector<std::uint64_t> sums;
     for (auto _ : state) {
+        const double cpu0 = process_cpu_s();
+        std::atomic<long long> hash_ns{0};
         const auto start = std::chrono::steady_clock::now();
         const auto laid = pl::layout(doc, 1.5);
         layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layout_cpu_s = process_cpu_s() - cpu0;
         std::atomic<std::size_t> next{0};
         sums.assign(laid.size(), 0);
+        page_ms.assign(laid.size(), 0.0);
         const auto paint = [&] {
             for (std::size_t k = next.fetch_add(1); k < laid.size(); k = next.fetch_add(1)) {
-                const auto image = laid[k].painted()->image.decode();
+                timespec p0{}, t0{}, t1{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &p0);
+                const auto painted = laid[k].painted();
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+                page_ms[k] = (t0.tv_sec - p0.tv_sec) * 1e3 + (t0.tv_nsec - p0.tv_nsec) / 1e6;
+                const auto image = painted->image.decode();
                 std::uint64_t h = 1469598103934665603ull;
                 for (std::size_t i = 0; i < static_cast<std::size_t>(image.width()) * image.height(); ++i)
                     h = (h ^ image.words()[i]) * 1099511628211ull;
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+                hash_ns += (t1.tv_sec - t0.tv_sec) * 1000000000ll + (t1.tv_nsec - t0.tv_nsec);
                 sums[k] = h;
                 laid[k].unpaint();
             }
@@ -255,6 +277,8 @@ void BM_FrameWholeDocument(benchmark::State& state) {
         paint();
         for (std::thread& t : painters) t.join();
         whole_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu_s = process_cpu_s() - cpu0;
+        hash_cpu_s = static_cast<double>(hash_ns.load()) / 1e9;
         pages = laid.size();
         pixels = 0;
         for (const std::uint64_t h : sums) pixels += h;
@@ -264,6 +288,22 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     state.counters["layout_s"] = layout_s;
     state.counters["ms_per_page"] = (whole_s - layout_s) * 1000.0 / static_cast<double>(std::max<std::size_t>(pages, 1));
     state.counters["pixels"] = static_cast<double>(pixels % 1000000007ull);
+    // CPU of every thread: the layout's, and the painting's per page (the
+    // benchmark's own unpacking and hashing of the pages left out).
+    state.counters["layout_cpu_s"] = layout_cpu_s;
+    state.counters["cpu_ms_per_page"] = (cpu_s - layout_cpu_s - hash_cpu_s) * 1000.0 /
+                                        static_cast<double>(std::max<std::size_t>(pages, 1));
+    // The slowest page, which no number of painters makes shorter, and the
+    // share of the painting in the slowest tenth of the pages.
+    std::vector<double> sorted = page_ms;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    double all_ms = 0.0, top_ms = 0.0;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        all_ms += sorted[k];
+        if (k < (sorted.size() + 9) / 10) top_ms += sorted[k];
+    }
+    state.counters["slowest_page_ms"] = sorted.empty() ? 0.0 : sorted.front();
+    state.counters["slowest_tenth_share"] = all_ms > 0.0 ? top_ms / all_ms : 0.0;
     // QV_BENCH_HASHES=<folder> writes each page's hash there, one a line, to
     // compare the pages of two builds.
     const char* keep = std::getenv("QV_BENCH_HASHES");
@@ -563,9 +603,11 @@ void BM_LargeFrameLayout(benchmark::State& state, const char* method) {
     }
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
-    double first_s = 0.0, diagram_s = 0.0;
+    double first_s = 0.0, diagram_s = 0.0, cpu_s = 0.0;
     for (auto _ : state) {
+        const double cpu0 = process_cpu_s();
         const auto laid = pl::layout(doc, 1.5);
+        cpu_s = process_cpu_s() - cpu0;
         pages = laid.size();
         state.PauseTiming();
         {
@@ -598,6 +640,7 @@ void BM_LargeFrameLayout(benchmark::State& state, const char* method) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["first_s"] = first_s;
     state.counters["diagram_page_s"] = diagram_s;
+    state.counters["cpu_s"] = cpu_s;
     state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(pages),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -102,21 +103,34 @@ struct Solved {
           doc(run->ok ? app::commands::build_solution(model, *run, "student") : nullptr) {}
 };
 
+// CPU seconds of the whole process so far (every thread, user and system).
+double process_cpu_s() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs `write` once with the heap counted; sets the time and peak
 // counters.  `write` returns the page count (0 for none) and may set
 // `layout_s`, the seconds until the page count was known.
 template <typename Write>
 void measure(benchmark::State& state, const fs::path& file, Write write) {
-    double peak_mb = 0.0, seconds = 0.0, layout_s = 0.0;
+    double peak_mb = 0.0, seconds = 0.0, layout_s = 0.0, cpu_s = 0.0;
     int pages = 0;
     for (auto _ : state) {
         bench_heap::reset_peak();
         const long long base = bench_heap::in_use();
+        const double cpu0 = process_cpu_s();
         const auto start = std::chrono::steady_clock::now();
         pages = write(start, layout_s);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu_s = process_cpu_s() - cpu0;
         peak_mb = bench_heap::peak_mb_since(base);
     }
+    // The CPU of every thread of the export: what a quiet machine's cores
+    // share, whatever the load of this one.
+    state.counters["cpu_s"] = cpu_s;
     state.counters["peak_MB"] = peak_mb;
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     // QV_BENCH_KEEP=<folder> keeps a copy of the file there, to be compared.
@@ -131,6 +145,7 @@ void measure(benchmark::State& state, const fs::path& file, Write write) {
         state.counters["layout_s"] = layout_s;
         // The export's own work per page, after the page breaks are known.
         state.counters["ms_per_page"] = (seconds - layout_s) * 1000.0 / pages;
+        state.counters["cpu_ms_per_page"] = cpu_s * 1000.0 / pages;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "core/text.hpp"
 #include "core/errors.hpp"
@@ -99,17 +101,23 @@ RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi)
     return sheet;
 }
 
-pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view paper, double dpi) {
+namespace {
+
+// The sheet of a page of `page_w` × `page_h` pixels made a band of rows at
+// a time, `resample(fw, fh, out_row)` handing out the page's rows fitted
+// to fw × fh (gfx::resize_lanczos3_rows).
+template <class Resample>
+pl::PdfImage sheet_of(int page_w, int page_h, std::string_view paper, double dpi, const Resample& resample) {
     const auto* row = paper_format(paper);
     if (!row) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
     if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
-    if (page.width() < 1 || page.height() < 1) throw core::ValueError("the page image is empty");
+    if (page_w < 1 || page_h < 1) throw core::ValueError("the page image is empty");
     // The geometry of fit_pdf_page.
     const int sw = round_even(row->width_in * dpi);
     const int sh = round_even(row->height_in * dpi);
-    const double factor = std::min(static_cast<double>(sw) / page.width(), static_cast<double>(sh) / page.height());
-    const int fw = std::max(1, round_even(page.width() * factor));
-    const int fh = std::max(1, round_even(page.height() * factor));
+    const double factor = std::min(static_cast<double>(sw) / page_w, static_cast<double>(sh) / page_h);
+    const int fw = std::max(1, round_even(page_w * factor));
+    const int fh = std::max(1, round_even(page_h * factor));
     const int ox = (sw - fw) / 2, oy = (sh - fh) / 2;
     // The sheet's rows a band at a time: white, with the fitted page's rows
     // written into the columns it covers as they come (a band's white
@@ -129,7 +137,7 @@ pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view pa
     };
     for (int y = 0; y < oy; ++y) flush_to(y + 1);  // the band starts white
     if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
-    gfx::resize_lanczos3_rows(page, fw, fh, [&](int y) {
+    resample(fw, fh, [&](int y) {
         flush_to(oy + y);
         return band.data() + static_cast<std::size_t>(oy + y - done) * sw + ox;
     });
@@ -141,6 +149,37 @@ pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view pa
         flush_to(y + 1);
     }
     return stream.finish();
+}
+
+}  // namespace
+
+pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view paper, double dpi) {
+    return sheet_of(page.width(), page.height(), paper, dpi,
+                    [&page](int fw, int fh, const std::function<std::uint32_t*(int)>& row) {
+                        gfx::resize_lanczos3_rows(page, fw, fh, row);
+                    });
+}
+
+pl::PdfImage detail::pdf_sheet(RgbImage& page, std::string_view paper, double dpi) {
+    // The colour alone, as packing keeps it: Cairo may leave anything in
+    // the unused top byte of a pixel.
+    // Four words at a time.
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const Words rgb = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+    std::uint32_t* w = page.words();
+    const std::size_t n = static_cast<std::size_t>(page.width()) * static_cast<std::size_t>(page.height());
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Words v;
+        std::memcpy(&v, w + k, sizeof v);
+        v &= rgb;
+        std::memcpy(w + k, &v, sizeof v);
+    }
+    for (; k < n; ++k) w[k] &= 0xFFFFFFu;
+    return sheet_of(page.width(), page.height(), paper, dpi,
+                    [&page](int fw, int fh, const std::function<std::uint32_t*(int)>& row) {
+                        gfx::resize_lanczos3_rows(page, fw, fh, row);
+                    });
 }
 
 RgbImage fit_pdf_page(const gfx::Image& image, std::string_view paper, double dpi) {
@@ -156,6 +195,16 @@ namespace {
 // onto its sheet and compressed.  Runs on a pool helper, whose stop ends
 // the painting at its next block and the work between the steps.
 pl::PdfImage make_sheet(const pl::Page& page, const std::string& paper, double dpi) {
+    // A page not painted before is painted for its sheet alone: its raster
+    // is fitted as it is, not packed and read back, and goes to the next
+    // page painted on this thread.
+    if (std::optional<pl::Page> once = page.paint_once()) {
+        if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
+        RgbImage& raster = once->image.raster();
+        pl::PdfImage sheet = detail::pdf_sheet(raster, paper, dpi);
+        pl::detail::recycle_raster(std::move(raster));
+        return sheet;
+    }
     const bool was_painted = page.is_painted();
     const std::shared_ptr<const pl::Page> painted = page.painted();
     if (!was_painted) page.unpaint();  // `painted` keeps it for this sheet

@@ -33,6 +33,9 @@ docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string
 // from the packed rows, so neither the page unpacked nor the sheet is ever
 // held whole.  The errors of fit_pdf_page.
 ui_tk::paged_layout::PdfImage pdf_sheet(const platform::gfx::PackedImage& page, std::string_view paper, double dpi);
+// The same from the page's raster, read in place; the unused top byte of
+// its pixels is cleared first (the packed rows hold none).
+ui_tk::paged_layout::PdfImage pdf_sheet(platform::gfx::RgbImage& page, std::string_view paper, double dpi);
 
 // How many helpers paint an export's pages or pictures: `asked`, or for 0
 // one per core, at most six.

@@ -304,6 +304,7 @@ Image PageImage::decode() const {
 void PageImage::pack() {
     if (!raster_) return;
     packed_ = platform::gfx::PackedImage(*raster_);
+    detail::recycle_raster(std::move(*raster_));
     raster_.reset();
 }
 
@@ -326,9 +327,15 @@ void Page::unpaint() const {
     if (const auto* painting = image.deferred()) painting->forget();
 }
 
+std::optional<Page> Page::paint_once() const {
+    const auto* painting = image.deferred();
+    if (painting == nullptr || painting->done()) return std::nullopt;
+    return painting->fresh();
+}
+
 namespace detail {
 
-PagePainting::PagePainting(std::function<Page()> paint) : paint_(std::move(paint)) {}
+PagePainting::PagePainting(std::function<Page(bool)> paint) : paint_(std::move(paint)) {}
 
 PagePainting::~PagePainting() = default;
 
@@ -349,38 +356,56 @@ int& render_lock_depth() {
     return depth;
 }
 
+namespace {
+
+// Pages are painted side by side on as many threads as ask: a painting
+// reads only its page's blocks, which nothing changes once placed, and
+// the typesetting, fonts and figures it calls are safe on any thread.
+// A page asked for first goes ahead of the others that have not begun:
+// they wait until it is painted.  (A thread that holds RENDER_LOCK, a
+// layout painting the pages it hands out, goes on.)  One lives for the
+// painting's time.
+class PaintingTurn {
+public:
+    PaintingTurn() : first_(PaintFirst::active()) {
+        if (first_) {
+            std::lock_guard turn(turn_mutex);
+            ++first_under_way;
+            first_paintings.fetch_add(1);
+        } else if (render_lock_depth() == 0) {
+            std::unique_lock turn(turn_mutex);
+            turn_changed.wait(turn, [] { return first_under_way == 0; });
+        }
+    }
+    ~PaintingTurn() {
+        if (!first_) return;
+        {
+            std::lock_guard turn(turn_mutex);
+            --first_under_way;
+            first_paintings.fetch_sub(1);
+        }
+        turn_changed.notify_all();
+    }
+    PaintingTurn(const PaintingTurn&) = delete;
+    PaintingTurn& operator=(const PaintingTurn&) = delete;
+
+private:
+    bool first_;
+};
+
+}  // namespace
+
+Page PagePainting::fresh() const {
+    const PaintingTurn turn;
+    return paint_(false);
+}
+
 std::shared_ptr<const Page> PagePainting::page() const {
     {
         std::lock_guard hold(slot_);
         if (page_) return page_;
     }
-    // Pages are painted side by side on as many threads as ask: a painting
-    // reads only its page's blocks, which nothing changes once placed, and
-    // the typesetting, fonts and figures it calls are safe on any thread.
-    // A page asked for first goes ahead of the others that have not begun:
-    // they wait until it is painted.  (A thread that holds RENDER_LOCK, a
-    // layout painting the pages it hands out, goes on.)
-    const bool first = PaintFirst::active();
-    if (first) {
-        std::lock_guard turn(turn_mutex);
-        ++first_under_way;
-        first_paintings.fetch_add(1);
-    } else if (render_lock_depth() == 0) {
-        std::unique_lock turn(turn_mutex);
-        turn_changed.wait(turn, [] { return first_under_way == 0; });
-    }
-    struct TurnOver {
-        bool first;
-        ~TurnOver() {
-            if (!first) return;
-            {
-                std::lock_guard turn(turn_mutex);
-                --first_under_way;
-                first_paintings.fetch_sub(1);
-            }
-            turn_changed.notify_all();
-        }
-    } turn_over{first};
+    const PaintingTurn turn;
     // One painting of a page at a time: a thread asking while another
     // paints it waits for that painting, and paints the page itself when
     // that one gave up (an error, or a stop of that thread's).
@@ -400,7 +425,7 @@ std::shared_ptr<const Page> PagePainting::page() const {
             painting.painted_.notify_all();
         }
     } claim{*this};
-    auto painted = std::make_shared<const Page>(paint_());
+    auto painted = std::make_shared<const Page>(paint_(true));
     std::lock_guard hold(slot_);
     page_ = painted;
     return painted;

@@ -208,6 +208,12 @@ struct Page {
     // Lets go of the painted page of a page from `layout` (whoever holds it
     // keeps it); the next `painted()` paints the page again, the same.
     void unpaint() const;
+    // For one use, the pixels then let go (an export's sheet): a page from
+    // `layout` not painted yet painted anew, its image left a raster (not
+    // packed) and not kept, in turn with the other paintings as `painted()`
+    // takes it; none for a page painted already or not from `layout`
+    // (`painted()` serves those).  Errors and stops as for `painted()`.
+    std::optional<Page> paint_once() const;
 };
 
 // Raised by `layout` when its `cancelled` callback answers true.
@@ -700,17 +706,20 @@ std::vector<Page> layout_streamed(const solution::schema::DocumentPtr& doc, doub
 // asking at once get the one painting.
 class PagePainting {
 public:
-    explicit PagePainting(std::function<Page()> paint);
+    // `paint(pack)` paints the page, its image packed when `pack` is true.
+    explicit PagePainting(std::function<Page(bool pack)> paint);
     PagePainting(const PagePainting&) = delete;
     PagePainting& operator=(const PagePainting&) = delete;
     ~PagePainting();
 
     std::shared_ptr<const Page> page() const;
+    // The page painted anew with its image unpacked, not kept (Page::paint_once).
+    Page fresh() const;
     bool done() const;
     void forget() const;
 
 private:
-    const std::function<Page()> paint_;
+    const std::function<Page(bool)> paint_;
     mutable std::mutex slot_;  // guards page_ and under_way_; never held while painting
     mutable std::condition_variable painted_;
     mutable std::shared_ptr<const Page> page_;
@@ -758,6 +767,11 @@ std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, do
                                const FooterParts& footer, const std::function<bool()>& cancelled,
                                const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
                                const std::function<void(int)>& progress = {});
+
+// Keeps a page's raster that is done with for this thread's next blank
+// page of the same size, which then need not be allocated (and its memory
+// faulted in) again; one is kept a thread.
+void recycle_raster(Image&& raster);
 
 // Whether a page painting asked for first (PaintFirst) is under way now
 // (a pagination lets it go first between its units).

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -47,7 +48,32 @@ std::shared_ptr<const sch::Figure> shared_figure(const sch::DocumentPtr& doc, co
 
 int whole(double v) { return static_cast<int>(std::trunc(v)); }
 
-Page blank_page(double s) { return Page{Image(whole(PAGE_W * s), whole(PAGE_H * s))}; }
+// The raster recycle_raster keeps for this thread's next page.
+std::optional<Image>& spare_raster() {
+    thread_local std::optional<Image> spare;
+    return spare;
+}
+
+Page blank_page(double s) {
+    const int w = whole(PAGE_W * s), h = whole(PAGE_H * s);
+    std::optional<Image>& spare = spare_raster();
+    if (spare && spare->width() == w && spare->height() == h) {
+        Image raster = std::move(*spare);
+        spare.reset();
+        raster.info.clear();
+        // White again, four words a store.
+        typedef std::uint32_t Words __attribute__((vector_size(16)));
+        const std::uint32_t white = platform::gfx::pack(platform::gfx::WHITE_RGB);
+        const Words four = {white, white, white, white};
+        std::uint32_t* p = raster.words();
+        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        std::size_t k = 0;
+        for (; k + 4 <= n; k += 4) std::memcpy(p + k, &four, sizeof four);
+        for (; k < n; ++k) p[k] = white;
+        return Page{std::move(raster)};
+    }
+    return Page{Image(w, h)};
+}
 
 std::string block_name(const Block& b) {
     if (dynamic_cast<const TableBlock*>(&b) != nullptr) return "table";
@@ -215,6 +241,10 @@ bool PaintStop::requested() {
 
 namespace detail {
 
+void recycle_raster(Image&& raster) {
+    if (raster.width() > 0 && raster.height() > 0) spare_raster() = std::move(raster);
+}
+
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s) {
     Image& raster = page.image.raster();
     const FontPtr font = fonts::font(page_px(10, s));
@@ -240,8 +270,9 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
 
 namespace {
 
-// Content page n of `total`: its blocks, then its footer, packed.
-Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s) {
+// Content page n of `total`: its blocks, then its footer, packed when
+// `pack` is true.
+Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, bool pack) {
     if (PaintStop::requested()) throw LayoutCancelled();
     Page page = blank_page(s);
     for (std::size_t k = 0; k < plan.placed.size(); ++k) {
@@ -249,11 +280,11 @@ Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& fo
         plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
     }
     paint_footer(page, n, total, footer, s);
-    page.image.pack();
+    if (pack) page.image.pack();
     return page;
 }
 
-Page deferred_page(double s, std::function<Page()> paint) {
+Page deferred_page(double s, std::function<Page(bool)> paint) {
     auto painting = std::make_shared<const PagePainting>(std::move(paint));
     return Page{PageImage(whole(PAGE_W * s), whole(PAGE_H * s), std::move(painting))};
 }
@@ -499,16 +530,16 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
                                const std::function<void(const Page&)>& early_page,
                                const std::function<void(int)>& progress) {
     const double s = scale;
-    Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)] {
+    Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)](bool pack) {
         Page cover = blank_page(s);
         cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, PAGE_H, MARGIN);
-        cover.image.pack();
+        if (pack) cover.image.pack();
         return cover;
     });
     auto shared_footer = std::make_shared<const FooterParts>(footer);
     const auto content_page = [s, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
-        Page page = deferred_page(s, [plan, n, total, shared_footer, s] {
-            return paint_content(*plan, n, total, *shared_footer, s);
+        Page page = deferred_page(s, [plan, n, total, shared_footer, s](bool pack) {
+            return paint_content(*plan, n, total, *shared_footer, s, pack);
         });
         page.sections = plan->sections;
         page.section_tops = plan->section_tops;
@@ -631,12 +662,38 @@ std::string pdf_text(std::string_view text) {
 
 namespace {
 
+// Past the run of `c` that px[i] continues: the first index from i on
+// whose word is not c, or n.  Eight words at a time while they all match:
+// most of a page is long runs of white.
+std::size_t run_end(const std::uint32_t* px, std::size_t i, std::size_t n, std::uint32_t c) {
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const Words colour = {c, c, c, c};
+    for (; i + 8 <= n; i += 8) {
+        Words a, b;
+        std::memcpy(&a, px + i, sizeof a);
+        std::memcpy(&b, px + i + 4, sizeof b);
+        const Words d = (a ^ colour) | (b ^ colour);
+        std::uint64_t both[2];
+        std::memcpy(both, &d, sizeof both);
+        if ((both[0] | both[1]) != 0) break;
+    }
+    while (i < n && px[i] == c) ++i;
+    return i;
+}
+
+bool grey(std::uint32_t c) {
+    const std::uint32_t r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+    return r == g && g == b;
+}
+
 // Appends the run-length coding (the PDF's RunLengthDecode) of one band of
 // pixels' RGB samples to `out`: a run of one grey pixel (white above all,
 // the most of every page) becomes runs of one byte, counted word by word;
 // everything else goes as literal bytes.  `pending` holds the literal
 // bytes not yet written, carried from band to band.
 void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, std::string& out) {
+    // The literals are written out once this many are pending.
+    constexpr std::size_t FLUSH_AT = 128 * 64;
     const auto flush = [&] {
         for (std::size_t at = 0; at < pending.size();) {
             const std::size_t m = std::min<std::size_t>(128, pending.size() - at);
@@ -646,36 +703,48 @@ void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, st
         }
         pending.clear();
     };
+    // Two grey pixels are six equal bytes: a run of them is shorter than
+    // their literals.
+    const auto starts_run = [px, n](std::size_t k) { return k + 1 < n && px[k + 1] == px[k] && grey(px[k]); };
     for (std::size_t i = 0; i < n;) {
-        const std::uint32_t c = px[i];
-        const std::uint32_t r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
-        std::size_t j = i + 1;
-        if (r == g && g == b) {
-            while (j < n && px[j] == c) ++j;
-            // Two grey pixels are six equal bytes: a run is shorter than
-            // their literals.
-            if (j - i >= 2) {
-                flush();
-                for (std::size_t bytes = 3 * (j - i); bytes > 0;) {
-                    const std::size_t m = std::min<std::size_t>(128, bytes);
-                    if (m == 1) {
-                        pending.push_back(static_cast<char>(r));
-                    } else {
-                        out.push_back(static_cast<char>(257 - m));
-                        out.push_back(static_cast<char>(r));
-                    }
-                    bytes -= m;
+        if (starts_run(i)) {
+            const std::uint32_t c = px[i];
+            const std::size_t j = run_end(px, i + 2, n, c);
+            const char r = static_cast<char>((c >> 16) & 0xFFu);
+            flush();
+            for (std::size_t bytes = 3 * (j - i); bytes > 0;) {
+                const std::size_t m = std::min<std::size_t>(128, bytes);
+                if (m == 1) {
+                    pending.push_back(r);
+                } else {
+                    out.push_back(static_cast<char>(257 - m));
+                    out.push_back(r);
                 }
-                i = j;
-                continue;
+                bytes -= m;
             }
-            j = i + 1;
+            i = j;
+            continue;
         }
-        pending.push_back(static_cast<char>(r));
-        pending.push_back(static_cast<char>(g));
-        pending.push_back(static_cast<char>(b));
-        if (pending.size() >= 128 * 64) flush();
-        i = j;
+        // The literal pixels up to the next run, written out whenever the
+        // pending literals reach FLUSH_AT (pending holds fewer here).
+        std::size_t k = i + 1;
+        while (k < n && !starts_run(k)) ++k;
+        while (i < k) {
+            const std::size_t size = pending.size();
+            std::size_t take = k - i;
+            const bool full = size + 3 * take >= FLUSH_AT;
+            if (full) take = (FLUSH_AT - size + 2) / 3;
+            pending.resize(size + 3 * take);
+            char* at = pending.data() + size;
+            for (std::size_t p = 0; p < take; ++p, at += 3) {
+                const std::uint32_t c = px[i + p];
+                at[0] = static_cast<char>((c >> 16) & 0xFFu);
+                at[1] = static_cast<char>((c >> 8) & 0xFFu);
+                at[2] = static_cast<char>(c & 0xFFu);
+            }
+            i += take;
+            if (full) flush();
+        }
     }
 }
 

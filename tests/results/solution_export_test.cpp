@@ -80,13 +80,13 @@ TEST(FitPdfPage, LaidOutPageOnEachPaper) {
     EXPECT_TRUE(se::fit_pdf_page(varied, LETTER, 192.0).same_pixels(varied));
 }
 
-// A page held packed becomes its PDF sheet a band of rows at a time: the
-// same bytes as fitting the unpacked page onto the sheet and compressing
-// that, on each paper (shrunk onto A4, centred on Legal, as it is on
+// A page held packed, or its raster, becomes its PDF sheet a band of rows
+// at a time: the same bytes as fitting the unpacked page onto the sheet
+// and compressing that, on each paper (shrunk onto A4, centred on Legal, as it is on
 // Letter), with ink in the first and last rows and columns and rows of
 // one colour across the bands' edges; a page that is not a layout page's
 // size is enlarged the same way.
-TEST(FitPdfPage, APackedPageGivesTheSheetOfItsUnpackedPage) {
+TEST(FitPdfPage, APackedPageOrItsRasterGivesTheSheetOfItsUnpackedPage) {
     RgbImage page(1632, 2112);
     std::mt19937 random(84);
     for (int line = 0; line < 2112; line += 29)
@@ -117,6 +117,15 @@ TEST(FitPdfPage, APackedPageGivesTheSheetOfItsUnpackedPage) {
         EXPECT_EQ(got.width, want.width);
         EXPECT_EQ(got.height, want.height);
         EXPECT_TRUE(got.deflated == want.deflated);
+        // From the raster itself, whatever Cairo left in the unused top
+        // byte of its pixels (here every third pixel's): the same bytes.
+        RgbImage raster = *c.page;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(raster.width()) * raster.height(); k += 3)
+            raster.words()[k] |= 0xFF000000u;
+        const ui_tk::paged_layout::PdfImage from_raster = se::detail::pdf_sheet(raster, c.paper, c.dpi);
+        EXPECT_EQ(from_raster.width, want.width);
+        EXPECT_EQ(from_raster.height, want.height);
+        EXPECT_TRUE(from_raster.deflated == want.deflated);
     }
     EXPECT_THROW(se::detail::pdf_sheet(platform::gfx::PackedImage(small), "A4", 192.0), core::ValueError);
 }
@@ -285,6 +294,14 @@ TEST(PdfImage, SamplesComeBackExactlyFromTheirRunsAndFlate) {
         {"a run across rows", 43, 5, [](int x, int y) { return y == 2 && x < 3 ? Rgb8{0, 0, 0} : Rgb8{255, 255, 255}; }},
         {"colour fill", 300, 4, [](int x, int) { return x < 200 ? Rgb8{200, 210, 220} : Rgb8{200, 200, 200}; }},
         {"noise", 64, 40, [&noise](int x, int y) { return noise[static_cast<std::size_t>(y * 64 + x)]; }},
+        // Colour stretches longer than the literals kept pending at once,
+        // broken by grey pairs (the shortest run) and single greys.
+        {"long literal stretches", 5000, 3,
+         [](int x, int y) {
+             if (x % 997 == 5 || x % 997 == 6) return Rgb8{90, 90, 90};
+             if (x % 611 == 0) return Rgb8{30, 30, 30};
+             return Rgb8{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x * 13), 200};
+         }},
         {"tall", 2, 300, [](int x, int y) { return (x + y / 7) % 2 ? Rgb8{255, 255, 255} : Rgb8{1, 1, 1}; }},
     };
     for (const Case& c : cases) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,42 @@ TEST(LazyPages, APageAloneIsPaintedAsWhenEveryPageIsPainted) {
         any = any || !tops.empty();
     }
     EXPECT_TRUE(any);
+}
+
+// A page painted once for its pixels (an export's sheet) is painted as it
+// is when kept, its image left a raster, and is not kept; a page painted
+// already, or not from a layout, has none.  The raster handed back is the
+// next page's on this thread, painted white again first.
+TEST(LazyPages, APagePaintedOnceIsTheKeptPaintingAndIsNotKept) {
+    const auto doc = frame_document();
+    const auto pages = pl::layout(doc, 1.0, FIXED_FOOTER);
+    ASSERT_GE(pages.size(), 4u);
+    std::optional<pl::Page> once;
+    {
+        CountingRenderer counter;
+        once = pages[1].paint_once();
+        ASSERT_TRUE(once.has_value());
+        EXPECT_FALSE(once->image.packed());
+        EXPECT_GE(figures_on(*once), 1);
+        EXPECT_EQ(counter.calls.load(), figures_on(*once));
+    }
+    EXPECT_FALSE(pages[1].is_painted());
+    const auto kept = pages[1].painted();
+    EXPECT_TRUE(once->image.decode().same_pixels(kept->image.decode()));
+    expect_same_regions(once->regions, kept->regions);
+    EXPECT_EQ(once->sections, kept->sections);
+    EXPECT_FALSE(pages[1].paint_once().has_value());
+    const pl::Page plain{pl::Image(8, 8)};
+    EXPECT_FALSE(plain.paint_once().has_value());
+
+    // Page 1's raster goes to page 2, painted here and on a thread of its
+    // own (a new raster) alike.
+    pl::detail::recycle_raster(std::move(once->image.raster()));
+    const auto second = pages[2].paint_once();
+    ASSERT_TRUE(second.has_value());
+    std::shared_ptr<const pl::Page> alone;
+    std::thread([&] { alone = pl::layout(doc, 1.0, FIXED_FOOTER)[2].painted(); }).join();
+    EXPECT_TRUE(second->image.decode().same_pixels(alone->image.decode()));
 }
 
 TEST(LazyPages, APageAskedForByTwoThreadsAtOnceIsPaintedOnce) {

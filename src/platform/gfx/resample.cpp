@@ -601,6 +601,20 @@ void resize_lanczos3_rows(const PackedImage& source, int width, int height,
     resample_words(in, source.width(), source.height(), out, width, height, false);
 }
 
+void resize_lanczos3_rows(const RgbImage& source, int width, int height,
+                          const std::function<std::uint32_t*(int)>& out_row) {
+    check_size(source.width(), source.height(), width, height);
+    WordRows in{source.words(), source.width()};
+    if (width == source.width() && height == source.height()) {
+        for (int y = 0; y < height; ++y) std::copy_n(in.row(y), width, out_row(y));
+        return;
+    }
+    struct Out {
+        const std::function<std::uint32_t*(int)>& row;
+    } out{out_row};
+    resample_words(in, source.width(), source.height(), out, width, height, false);
+}
+
 Image resize_lanczos3(const Image& source, int width, int height) {
     check_size(source.width(), source.height(), width, height);
     Image result(width, height);

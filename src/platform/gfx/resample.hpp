@@ -29,5 +29,8 @@ void resize_lanczos3_into(const RgbImage& source, RgbImage& dst, int x, int y, i
 // for resize_lanczos3.
 void resize_lanczos3_rows(const PackedImage& source, int width, int height,
                           const std::function<std::uint32_t*(int)>& out_row);
+// The same from the rows of an unpacked image, read in place.
+void resize_lanczos3_rows(const RgbImage& source, int width, int height,
+                          const std::function<std::uint32_t*(int)>& out_row);
 
 }  // namespace platform::gfx
