@@ -6,8 +6,126 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <optional>
 #include <tuple>
+
+namespace ui_tk::figure_render {
+
+double drawn_x(const Scene& scene, double x) {
+    const auto& kn = scene.sketch;
+    if (kn.size() < 2) return x;
+    if (x <= kn.front().first) return kn.front().second + (x - kn.front().first);
+    if (x >= kn.back().first) return kn.back().second + (x - kn.back().first);
+    std::size_t k = 0;
+    while (k + 2 < kn.size() && kn[k + 1].first <= x) ++k;
+    return kn[k].second + (x - kn[k].first) * (kn[k + 1].second - kn[k].second) / (kn[k + 1].first - kn[k].first);
+}
+
+Scene as_drawn(Scene scene, int W, int H, double s) {
+    const double least = 52.0 * s;
+    if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
+        scene.deformed || scene.truss_cut || !scene.surroundings.empty())
+        return scene;
+    // A beam: its joints on one level, its members along it.
+    std::map<std::string, double> x_of;
+    double lo = scene.nodes[0].x, hi = lo;
+    for (const SceneNode& n : scene.nodes) {
+        x_of[n.key] = n.x;
+        lo = std::min(lo, n.x);
+        hi = std::max(hi, n.x);
+    }
+    const double D = hi - lo;
+    if (!(D > 0.0)) return scene;
+    for (const SceneNode& n : scene.nodes)
+        if (std::fabs(n.y - scene.nodes[0].y) > 1e-9 * D) return scene;
+    std::map<std::string, std::pair<double, double>> ends;  // a member's x at i, and its sense along x
+    for (const SceneMember& m : scene.members) {
+        if (x_of.count(m.i) == 0 || x_of.count(m.j) == 0 || x_of[m.i] == x_of[m.j]) return scene;
+        ends[m.key] = {x_of[m.i], x_of[m.j] > x_of[m.i] ? 1.0 : -1.0};
+    }
+    const auto x_on = [&](const std::string& member, double a) {
+        const auto& [xi, sense] = ends.at(member);
+        return xi + sense * a;
+    };
+    if (ends.count(scene.cuts[0].member) == 0) return scene;
+    // The events along the beam.
+    std::vector<double> events;
+    for (const SceneNode& n : scene.nodes) events.push_back(n.x);
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.member || ends.count(*ld.member) == 0) continue;
+        for (const std::optional<double>& e : {ld.a, ld.b})
+            if (e) events.push_back(std::clamp(x_on(*ld.member, *e), lo, hi));
+    }
+    events.push_back(std::clamp(x_on(scene.cuts[0].member, *scene.cuts[0].a), lo, hi));
+    const double cut_x = events.back();
+    std::sort(events.begin(), events.end());
+    std::vector<double> knot{events[0]};
+    for (const double e : events)
+        if (e - knot.back() > 1e-9 * D) at.push_back(e);
+    knot.back() = hi;
+    const std::size_t n = knot.size() - 1;
+    if (n < 2) return scene;
+    // Each stretch at least `least` px (in the beam's units at the view's
+    // scale), the one that ends at the cut 1.6 times that (the cut's
+    // forces stand in it, beside what its other end carries), the others
+    // narrowed by one factor to keep the length.
+    const double m = least / View(scene, W, H, s).scale;
+    std::vector<double> d(n), w(n), low(n, m);
+    for (std::size_t k = 0; k < n; ++k) {
+        d[k] = knot[k + 1] - knot[k];
+        if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
+    }
+    if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
+        for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
+    } else {
+        std::vector<bool> fixed(n, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            double rest = D, free_sum = 0.0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (fixed[k]) rest -= low[k];
+                else free_sum += d[k];
+            const double f = free_sum > 0.0 ? rest / free_sum : 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!fixed[k] && d[k] * f < low[k]) fixed[k] = changed = true;
+                w[k] = fixed[k] ? low[k] : d[k] * f;
+            }
+        }
+    }
+    bool moved = false;
+    for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;
+    if (!moved) return scene;
+    std::vector<double> to{lo};
+    for (std::size_t k = 0; k < n; ++k) to.push_back(to.back() + w[k]);
+    to.back() = hi;
+    for (std::size_t k = 0; k <= n; ++k) scene.sketch.emplace_back(knot[k], to[k]);
+    const auto f = [&](double x) { return drawn_x(scene, x); };
+    // The positions along members, read against the joints as they were.
+    const auto along = [&](const std::string& member, double a) {
+        const auto& [xi, sense] = ends.at(member);
+        return sense * (f(xi + sense * a) - f(xi));
+    };
+    for (SceneLoad& ld : scene.loads) {
+        if (!ld.member || ends.count(*ld.member) == 0) continue;
+        for (std::optional<double>* e : {&ld.a, &ld.b})
+            if (*e) **e = along(*ld.member, **e);
+    }
+    for (SceneCut& c : scene.cuts)
+        if (c.a && ends.count(c.member) != 0) c.a = along(c.member, *c.a);
+    // Dimensions keep their printed values over the stretches they span.
+    for (SceneDimension& dm : scene.dimensions) {
+        if (dm.axis != "x") continue;
+        dm.from = f(dm.from);
+        dm.to = f(dm.to);
+        for (double& t : dm.ticks) t = f(t);
+    }
+    for (SceneNode& nd : scene.nodes) nd.x = f(nd.x);
+    return scene;
+}
+
+}  // namespace ui_tk::figure_render
 
 namespace ui_tk::figure_render::pass {
 
@@ -946,6 +1064,8 @@ void cut_layer(Pass& ps) {
         }
         draw_cut(ps, ps.d, sh);
     }
+    // A sketch says so.
+    if (!ps.scene.sketch.empty() && !ps.ctx.collecting) ps.ctx.legend.push_back({"Not to scale", ps.ctx.palette.dim});
     if (ps.scene.truss_cut) {
         std::vector<Pt> pts;
         for (const std::string& key : *ps.scene.truss_cut) {
