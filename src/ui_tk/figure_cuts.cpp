@@ -63,7 +63,7 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
     std::sort(events.begin(), events.end());
     std::vector<double> knot{events[0]};
     for (const double e : events)
-        if (e - knot.back() > 1e-9 * D) at.push_back(e);
+        if (e - knot.back() > 1e-9 * D) knot.push_back(e);
     knot.back() = hi;
     const std::size_t n = knot.size() - 1;
     if (n < 2) return scene;

@@ -1124,8 +1124,9 @@ TEST(CutFigure, AShortRegionIsSketchedWideEnoughForItsCut) {
 
 // A sketched cut figure says it is not to scale, in its legend; one drawn
 // to scale does not.  (On the 12 m beam under a uniform load with 30 kN at
-// 1.5 m: the first region's cut stands 0.75 m from A, the second's 5.25 m
-// from each end of its region.)
+// 1.5 m, 880 px wide: the stretch behind the first region's cut is 0.75 m,
+// well short of its 83 px at under 75 px a metre; the second's stretches
+// are 1.5 m and 5.25 m long, each wider than 52 px.)
 TEST(CutFigure, ASketchedCutFigureSaysItIsNotToScale) {
     const Case c = cases()[1];
     const sch::DocumentPtr doc = solved(c.model);
@@ -1133,7 +1134,7 @@ TEST(CutFigure, ASketchedCutFigureSaysItIsNotToScale) {
     std::vector<bool> noted;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (f->kind != "cut") continue;
-        auto [canvas, band] = dt::render_on(f->scene.value(), 620, 330, 1.0, f->highlights, [](int cw, int ch) {
+        auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
         const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
