@@ -69,29 +69,55 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
     if (n < 2) return scene;
     // Each stretch at least `least` px (in the beam's units at the view's
     // scale), the one that ends at the cut 1.6 times that (the cut's
-    // forces stand in it, beside what its other end carries), the others
-    // narrowed by one factor to keep the length.
+    // forces stand in it, beside what its other end carries), others
+    // narrowed in proportion to keep the length.
     const double m = least / View(scene, W, H, s).scale;
     std::vector<double> d(n), w(n), low(n, m);
     for (std::size_t k = 0; k < n; ++k) {
         d[k] = knot[k + 1] - knot[k];
         if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
     }
-    if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
-        for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
-    } else {
+    // The stretches `of` take `total` between them, each at least its
+    // least, the rest in proportion; false where their least take more.
+    const auto share = [&](const std::vector<std::size_t>& of, double total) {
+        double least_sum = 0.0;
+        for (const std::size_t k : of) least_sum += low[k];
+        if (least_sum > total) return false;
         std::vector<bool> fixed(n, false);
         for (bool changed = true; changed;) {
             changed = false;
-            double rest = D, free_sum = 0.0;
-            for (std::size_t k = 0; k < n; ++k)
+            double rest = total, free_sum = 0.0;
+            for (const std::size_t k : of)
                 if (fixed[k]) rest -= low[k];
                 else free_sum += d[k];
             const double f = free_sum > 0.0 ? rest / free_sum : 0.0;
-            for (std::size_t k = 0; k < n; ++k) {
+            for (const std::size_t k : of) {
                 if (!fixed[k] && d[k] * f < low[k]) fixed[k] = changed = true;
                 w[k] = fixed[k] ? low[k] : d[k] * f;
             }
+        }
+        return true;
+    };
+    // The part the cut discards gives the room first, so that the kept
+    // part's supports, whose reactions are written with their values, keep
+    // theirs; then every stretch.
+    std::vector<std::size_t> kept, beyond, all;
+    double kept_sum = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        all.push_back(k);
+        if (knot[k] < cut_x - 1e-9 * D) {
+            kept.push_back(k);
+            w[k] = std::max(d[k], low[k]);
+            kept_sum += w[k];
+        } else {
+            beyond.push_back(k);
+        }
+    }
+    if (beyond.empty() || !share(beyond, D - kept_sum)) {
+        if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
+            for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
+        } else {
+            share(all, D);
         }
     }
     bool moved = false;
