@@ -77,6 +77,31 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
         d[k] = knot[k + 1] - knot[k];
         if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
     }
+    // A couple's arc is placed against the load beside it as that load
+    // would stand at scale: a stretch that begins or ends at a couple and
+    // carries a sloped distributed load keeps at least its own width, so
+    // the slope beside the arc is no steeper than the true one.
+    std::vector<double> couples;
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != solution::scene_keys::TYPE_MOMENT) continue;
+        if (ld.node && x_of.count(*ld.node) != 0) couples.push_back(x_of[*ld.node]);
+        else if (ld.member && ld.a && ends.count(*ld.member) != 0) couples.push_back(x_on(*ld.member, *ld.a));
+    }
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type == solution::scene_keys::TYPE_MOMENT || ld.type == solution::scene_keys::TYPE_POINT || !ld.member || !ld.a || !ld.b ||
+            ends.count(*ld.member) == 0)
+            continue;
+        const bool sloped = ld.type == "parabolic" || (ld.w1 && ld.w2 && std::fabs(*ld.w1 - *ld.w2) > 1e-9 * std::max(std::fabs(*ld.w1), std::fabs(*ld.w2)));
+        if (!sloped) continue;
+        const double x1 = std::min(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
+        const double x2 = std::max(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
+        for (std::size_t k = 0; k < n; ++k) {
+            if (knot[k] < x1 - 1e-9 * D || knot[k + 1] > x2 + 1e-9 * D) continue;
+            for (const double c : couples)
+                if (std::fabs(c - knot[k]) <= 1e-9 * D || std::fabs(c - knot[k + 1]) <= 1e-9 * D)
+                    low[k] = std::max(low[k], d[k]);
+        }
+    }
     // The stretches `of` take `total` between them, each at least its
     // least, the rest in proportion; false where their least take more.
     const auto share = [&](const std::vector<std::size_t>& of, double total) {
@@ -101,10 +126,9 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
     // The part the cut discards gives the room first, so that the kept
     // part's supports, whose reactions are written with their values, keep
     // theirs; then every stretch.
-    std::vector<std::size_t> kept, beyond, all;
+    std::vector<std::size_t> kept, beyond;
     double kept_sum = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        all.push_back(k);
         if (knot[k] < cut_x - 1e-9 * D) {
             kept.push_back(k);
             w[k] = std::max(d[k], low[k]);
@@ -114,10 +138,31 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
         }
     }
     if (beyond.empty() || !share(beyond, D - kept_sum)) {
-        if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
-            for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
-        } else {
-            share(all, D);
+        // The discarded part cannot give all the room: every stretch gives
+        // some, except the kept spans between supports, whose reactions are
+        // written with their values by their arrows; they keep their true
+        // widths.
+        std::vector<double> supports;
+        for (const SceneReaction& r : scene.reactions)
+            if (x_of.count(r.node) != 0 && x_of[r.node] <= cut_x + 1e-9 * D) supports.push_back(x_of[r.node]);
+        const std::vector<double> own = low;
+        for (const std::size_t k : kept) {
+            bool left = false, right = false;
+            for (const double x : supports) {
+                left = left || x <= knot[k] + 1e-9 * D;
+                right = right || x >= knot[k + 1] - 1e-9 * D;
+            }
+            if (left && right) low[k] = std::max(low[k], d[k]);
+        }
+        std::vector<std::size_t> all(n);
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        if (!share(all, D)) {
+            low = own;
+            if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
+                for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
+            } else {
+                share(all, D);
+            }
         }
     }
     bool moved = false;
