@@ -1,6 +1,7 @@
 // The drafting canvas on the predefined multi-storey moment frame with a
 // uniform load on every member: one redraw with the loads shown (the
-// drawing pass and the load overlays with their label separation), and the
+// drawing pass and the load overlays with their label separation), fresh
+// and over the last pass's items as the window redraws, and the
 // store work of placing one load on every member at once and deleting the
 // placements again, in bulk and one call at a time.  Drawn on test_support::IndexedCanvas, whose item
 // queries cost what the Tk canvas's do, so the figures are the drawing
@@ -79,6 +80,24 @@ void canvas_redraw_with_loads(benchmark::State& state) {
     state.counters["items"] = double(canvas.item_count());
 }
 
+// The same redraw again and again on one canvas with the memo the window
+// keeps: the load items, the grids of the label search and the labels'
+// places of the last pass used again.
+void canvas_redraw_kept(benchmark::State& state) {
+    Frame f = make_frame(int(state.range(0)), int(state.range(1)));
+    load_every_member(f);
+    draw::LoadSetState sets;
+    test_support::IndexedCanvas canvas;
+    draw::LoadOverlayMemo memo;
+    for (auto _ : state) {
+        draw::RenderContext rc{*f.dg, f.view, canvas, "SI", draw::make_letter_labels(*f.dg), {}};
+        draw::render(rc);
+        draw::LoadOverlayContext lc{*f.dg, f.view, sets, canvas, logic::list_loads(), "SI", &memo};
+        draw::draw_load_overlays(lc);
+    }
+    state.counters["labels_kept"] = double(memo.labels_kept);
+}
+
 // Places one copy of a load on every member and deletes them again, either
 // through the bulk calls "On selected members" and the undo use, or one
 // call per member as before them (`one_at_a_time`).
@@ -141,6 +160,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(canvas_redraw_with_loads)->Apply(sizes);
+BENCHMARK(canvas_redraw_kept)->Apply(sizes);
 BENCHMARK(method_dialog_defaults)->Apply(sizes);
 BENCHMARK_CAPTURE(bulk_place_and_delete, bulk, false)->Apply(sizes);
 BENCHMARK_CAPTURE(bulk_place_and_delete, one_at_a_time, true)->Apply(sizes);

@@ -33,6 +33,12 @@
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -119,13 +125,15 @@ BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Uni
 
 // The figures of the worked solution at the size the page gives them
 // (viewer scale 1.5): the problem figure (the loaded structure) and the
-// first figures of the steps after it.  Their labels are placed against
-// every mark and label near them, so the time grows with the figure's
-// marks, not with their square.
+// first figures of the steps after it, of the N × N frame (0: the largest
+// frame the templates offer, 30 bays by 25 storeys).  Their labels are
+// placed against every mark and label near them, and the loads' outlines
+// are found through a grid, so the time grows with the figure's marks, not
+// with their square.
 void BM_FrameFigure(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto which = static_cast<std::size_t>(state.range(1));
-    const Analysed a(n);
+    const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::vector<std::shared_ptr<const solution::schema::Figure>> figures;
     if (doc->problem.figure) figures.push_back(std::make_shared<const solution::schema::Figure>(*doc->problem.figure));
@@ -157,7 +165,7 @@ void BM_FrameFigure(benchmark::State& state) {
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }
 BENCHMARK(BM_FrameFigure)
-    ->ArgsProduct({{10, 25, 50}, {0}})
+    ->ArgsProduct({{10, 25, 50, 0}, {0}})
     ->ArgsProduct({{25}, {1, 2, 3}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -480,6 +488,64 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }
 BENCHMARK(BM_LoadedFrameDiagrams)->Args({15, 12})->Args({30, 25})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The bending-moment diagram alone of the moment-frame template's shape
+// with a load on every member's beam, `bays` by `storeys` (10 × 10, 30 × 25,
+// 50 × 50), painted as its page paints it: thread CPU (`M_ms`) and its
+// share per member, which stays about level from row to row where the
+// label layout grows linearly with the members.  For instruction counts of
+// the figure alone (under callgrind only the render is instrumented):
+//
+//     valgrind --tool=callgrind --instr-atstart=no bench/document_bench --benchmark_filter='MomentDiagramFigure/30/'
+void BM_MomentDiagramFigure(benchmark::State& state) {
+    const int bays = static_cast<int>(state.range(0)), storeys = static_cast<int>(state.range(1));
+    const Analysed a(test_support::storey_frame(storeys, bays, 3.5, 6.0, 10.0, 10.0, 0.0));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::shared_ptr<const solution::schema::Figure> figure;
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (!figure && step.figure && step.figure->scene.find("diagram") != nullptr) {
+                const auto* q = step.figure->scene.find("diagram")->find("quantity");
+                if (q != nullptr && q->is_text() && q->as_text() == "M")
+                    figure = std::make_shared<const solution::schema::Figure>(*step.figure);
+            }
+    if (!figure) {
+        state.SkipWithError("the document has no bending-moment diagram");
+        return;
+    }
+    double ms = 0.0;
+    for (auto _ : state) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        CALLGRIND_START_INSTRUMENTATION;
+        const pl::FigureBlock block(figure);
+        auto img = ui_tk::figure_render::render(figure->scene.value(), block.w(), block.h(), 1.5, figure->highlights);
+        benchmark::DoNotOptimize(img.width());
+        CALLGRIND_STOP_INSTRUMENTATION;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        ms = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+        // QV_BENCH_PNG=<folder> keeps the diagram there, to be looked at.
+        if (const char* dump = std::getenv("QV_BENCH_PNG"); dump != nullptr && *dump != 0) {
+            const std::string png = platform::gfx::png_bytes(img);
+            const std::string path =
+                std::string(dump) + "/moment_" + std::to_string(bays) + "x" + std::to_string(storeys) + ".png";
+            if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+    }
+    const double members = static_cast<double>(a.model.members().size());
+    state.counters["M_ms"] = ms;
+    state.counters["members"] = members;
+    state.counters["us_per_member"] = 1e3 * ms / members;
+}
+BENCHMARK(BM_MomentDiagramFigure)
+    ->Args({10, 10})
+    ->Args({30, 25})
+    ->Args({50, 50})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The largest frame the templates offer, 30 bays by 25 storeys with a load
 // on every beam, by a few of the methods offered for it: the page breaks of

@@ -36,6 +36,7 @@
 #include "model/structure.hpp"
 #include "platform/os/os.hpp"
 #include "results/solution_export.hpp"
+#include "results/solution_export_detail.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -263,7 +264,9 @@ BENCHMARK(BM_FramePagePainting)->Arg(0)->Iterations(1)->Unit(benchmark::kMillise
 
 // The steps of one PDF sheet, one page at a time on one thread: painting
 // the page (`paint_ms`), fitting it onto an A4 sheet (`fit_ms`) and
-// compressing the sheet for the file (`encode_ms`), each per page.
+// compressing the sheet for the file (`encode_ms`), each per page; and the
+// sheet as the export makes it, fitted and compressed a band at a time
+// from the packed page (`sheet_ms`, in place of the last two).
 void BM_FrameSheetSteps(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
@@ -271,16 +274,22 @@ void BM_FrameSheetSteps(benchmark::State& state) {
         return;
     }
     using clock = std::chrono::steady_clock;
-    double paint = 0.0, fit = 0.0, encode = 0.0;
+    double paint = 0.0, fit = 0.0, encode = 0.0, sheet_ms = 0.0;
     std::size_t pages = 0;
     const double dpi = 96.0 * se::PDF_SCALE;
     for (auto _ : state) {
         const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
         for (const auto& page : laid) {
             const auto t0 = clock::now();
-            const platform::gfx::RgbImage image = page.image.decode();
+            const auto painted = page.painted();
+            const platform::gfx::RgbImage image = painted->image.decode();
             page.unpaint();
             const auto t1 = clock::now();
+            if (const auto* packed = painted->image.packed_pixels()) {
+                const auto s0 = clock::now();
+                benchmark::DoNotOptimize(se::detail::pdf_sheet(*packed, A4, dpi).deflated.size());
+                sheet_ms += std::chrono::duration<double, std::milli>(clock::now() - s0).count();
+            }
             const platform::gfx::RgbImage sheet = se::fit_pdf_page(image, A4, dpi);
             const auto t2 = clock::now();
             benchmark::DoNotOptimize(ui_tk::paged_layout::pdf_image(sheet).deflated.size());
@@ -296,6 +305,7 @@ void BM_FrameSheetSteps(benchmark::State& state) {
     state.counters["paint_ms"] = paint / n;
     state.counters["fit_ms"] = fit / n;
     state.counters["encode_ms"] = encode / n;
+    state.counters["sheet_ms"] = sheet_ms / n;
 }
 BENCHMARK(BM_FrameSheetSteps)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

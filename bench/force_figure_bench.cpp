@@ -10,9 +10,10 @@
 // later pass.  The timed part includes the page's measure of the figure
 // (a placement at the page's width, to see whether it leaves values out).
 //
-// At 160 panels and more the page's figure draws the whole truss at one
-// point (its view gathers every joint there): each leader's place then
-// meets every member, and the cost per member still grows there.
+// From 80 panels the page's figure draws the truss's left end alone (the
+// whole would draw its members too short to read), the same part at every
+// length: the cost beyond it is that of reading the scene and choosing the
+// part.
 //
 // The analysis and the worked solution are made once per size, outside the
 // timed loop.  For instruction counts of the figure's drawing alone (under

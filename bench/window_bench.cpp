@@ -290,14 +290,25 @@ void select_all(benchmark::State& state) {
     deselect_and_redraw(w);
 }
 
-void on_selected_members(benchmark::State& state) {
+// "On selected members" with every member selected, on the frame as it
+// stands (`loaded`: each member already carries a copy of the load, which
+// the new copies replace) or with every copy taken off first (a placement on
+// bare members).  The undo between iterations puts back what the step
+// replaced, so every iteration starts from the same frame.
+void on_selected_members(benchmark::State& state, bool loaded) {
     Window& w = window();
     w.frame(bays(state), storeys(state));
+    if (!loaded) {
+        std::vector<std::int64_t> copies;
+        for (const auto& l : logic::list_loads())
+            if (l->definition_id) copies.push_back(l->id);
+        logic::delete_loads(copies);
+        draw::redraw_loads(*w.app);
+    }
+    std::size_t placements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         select_all_with_the_load(w);
-        std::set<std::int64_t> before;
-        for (const auto& l : logic::list_loads()) before.insert(l->id);
         w.interp.update();
         state.ResumeTiming();
         timed_step([&] {
@@ -305,16 +316,15 @@ void on_selected_members(benchmark::State& state) {
             w.interp.update();
         });
         state.PauseTiming();
-        // The frame as it was, one load on every member, for the next one.
-        shot(state, "on_selected_members");
-        std::vector<std::int64_t> placed;
-        for (const auto& l : logic::list_loads())
-            if (!before.count(l->id)) placed.push_back(l->id);
-        logic::delete_loads(placed);
-        draw::redraw_loads(*w.app);
+        shot(state, loaded ? "on_selected_members" : "on_selected_members_bare");
+        placements = 0;
+        for (const auto& l : logic::list_loads()) placements += l->definition_id ? 1 : 0;
+        app::undo_last(*w.app);
         w.interp.update();
         state.ResumeTiming();
     }
+    state.counters["placements"] = double(placements);
+    if (!loaded) w.load_every_member();
     deselect_and_redraw(w);
 }
 
@@ -653,8 +663,13 @@ double max_event_cpu_ms(const double& longest) {
     return v;
 }
 
+// How long a step may take to settle: long enough for a 30 × 25 frame's
+// quiz-type solution laid out and painted on a machine loaded several
+// times over, where it takes minutes.
+constexpr double SETTLE_LIMIT_MS = 20 * 60 * 1000.0;
+
 bool settle_until(const std::function<bool()>& done, double& longest, double quiet_ms = 30.0,
-                  double limit_ms = 120000.0) {
+                  double limit_ms = SETTLE_LIMIT_MS) {
     tk::Interp& tk = window().interp;
     const auto start = Clock::now();
     auto last_event = Clock::now();
@@ -681,6 +696,29 @@ void timed_viewer_step(benchmark::State& state, const std::function<void()>& ste
     note_event(longest, ms_since(t), thread_cpu_ms() - c);
     if (!settle_until(done, longest)) state.SkipWithError("the window did not settle");
 }
+
+// Runs events until `done` holds and the viewer has nothing left to do
+// unasked (SolutionViewer::idle: both solutions laid out, the pages near
+// their views painted and converted), the events queued by then run: the
+// state itself, however long a loaded machine takes to reach it, and no
+// quiet time waited for.  False when the deadline came first.
+bool settle_viewer(const ui_tk::SolutionViewer& v, const std::function<bool()>& done, double& longest) {
+    return settle_until([&] { return done() && v.idle(); }, longest, 0.0);
+}
+
+// A viewer step timed until `done` holds and the viewer is idle.
+void timed_viewer_step(benchmark::State& state, const ui_tk::SolutionViewer& v, const std::function<void()>& step,
+                       const std::function<bool()>& done, double& longest) {
+    const auto t = Clock::now();
+    const double c = thread_cpu_ms();
+    timed_step(step);
+    note_event(longest, ms_since(t), thread_cpu_ms() - c);
+    if (!settle_viewer(v, done, longest)) state.SkipWithError("the viewer did not settle");
+}
+
+// Whether every viewer worker has ended (layouts, paintings, conversions,
+// the tabs' figures): nothing more arrives from a closed viewer.
+bool viewer_workers_ended() { return ui_tk::solution_viewer::running_workers() == 0; }
 
 // The stage tabs in turn, each until its page is drawn and the window has
 // settled (the canvas's redraw after the side panels swap included): the
@@ -741,7 +779,7 @@ OpenViewer open_viewer(benchmark::State& state, double& longest) {
     tk.call({"wm", "geometry", o.top, "1300x820+0+0"});
     tk.update();
     o.viewer = ui_tk::show(*o.host, o.top);
-    if (!settle_until([&] { return viewer_ready(*o.viewer); }, longest)) state.SkipWithError("no pages shown");
+    if (!settle_viewer(*o.viewer, [&] { return viewer_ready(*o.viewer); }, longest)) state.SkipWithError("no pages shown");
     return o;
 }
 
@@ -751,7 +789,7 @@ void close_viewer(OpenViewer& o) {
     o.host->kept.reset();
     if (tk.exists(o.top)) tk.call({"destroy", o.top});
     double ignored = 0.0;
-    settle_until([] { return true; }, ignored);
+    settle_until(viewer_workers_ended, ignored, 0.0);
 }
 
 void viewer_shot(const benchmark::State& s, std::string_view step) {
@@ -835,7 +873,7 @@ void viewer_tab(benchmark::State& state, Tab t) {
             break;
         }
         state.ResumeTiming();
-        timed_viewer_step(state, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
+        timed_viewer_step(state, v, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
                           [&] { return tab_settled(v, t); }, longest);
         if (state.error_occurred()) {
             close_viewer(o);
@@ -843,11 +881,11 @@ void viewer_tab(benchmark::State& state, Tab t) {
         }
         state.PauseTiming();
         viewer_shot(state, std::string("tab_") + tab_name(t));
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3 && !state.error_occurred(); ++k) {
             tk.call({v.book, "select", v.detail});
-            settle_until([] { return true; }, ignored);
+            if (!settle_viewer(v, [] { return true; }, ignored)) state.SkipWithError("the viewer did not settle");
             const auto start = Clock::now();
-            timed_viewer_step(state, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
+            timed_viewer_step(state, v, [&] { tk.call({v.book, "select", tab_widget(v, t)}); tk.update(); },
                               [&] { return tab_settled(v, t); }, longest_again);
             again.push_back(ms_since(start));
         }
@@ -927,7 +965,7 @@ void viewer_mode(benchmark::State& state) {
     bool instructor = false;
     for (auto _ : state) {
         instructor = !instructor;
-        timed_viewer_step(state, [&] {
+        timed_viewer_step(state, v, [&] {
             tk.call({v.mode_box, "set", instructor ? "Instructor" : "Student"});
             tk.call({"event", "generate", v.mode_box, "<<ComboboxSelected>>"});
             tk.update();
@@ -937,7 +975,7 @@ void viewer_mode(benchmark::State& state) {
         tk.call({v.mode_box, "set", "Student"});
         tk.call({"event", "generate", v.mode_box, "<<ComboboxSelected>>"});
         double ignored = 0.0;
-        settle_until([&] { return viewer_ready(v); }, ignored);
+        settle_viewer(v, [&] { return viewer_ready(v); }, ignored);
     }
     state.counters["max_event_ms"] = longest;
     state.counters["max_event_cpu_ms"] = max_event_cpu_ms(longest);
@@ -1080,21 +1118,22 @@ void viewer_quiz_scroll(benchmark::State& state) {
     ui_tk::SolutionViewer& v = *o.viewer;
     double ignored = 0.0, longest = 0.0;
     tk.call({v.book, "select", v.quiz});
-    settle_until([&] { return v.quiz_laid_out && !v.quiz_converting(); }, ignored);
+    if (!settle_viewer(v, [&] { return v.quiz_laid_out; }, ignored)) state.SkipWithError("the quiz was not shown");
     std::vector<double> cpu;
     int turn = 0;
     for (auto _ : state) {
+        if (state.error_occurred()) break;
         ++turn;
         const double c = thread_cpu_ms();
-        timed_viewer_step(state, [&] {
+        timed_viewer_step(state, v, [&] {
             tk.call({v.quiz_canvas, "yview", "scroll", turn % 4 == 0 ? -3 : 1, "pages"});
             tk.update();
-        }, [&] { return !v.quiz_converting(); }, longest);
+        }, [] { return true; }, longest);
         cpu.push_back(thread_cpu_ms() - c);
     }
     viewer_shot(state, "quiz_scroll");
     tk.call({v.book, "select", v.detail});
-    settle_until([] { return true; }, ignored);
+    settle_viewer(v, [] { return true; }, ignored);
     std::sort(cpu.begin(), cpu.end());
     state.counters["max_event_ms"] = longest;
     state.counters["ui_cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
@@ -1512,17 +1551,29 @@ void viewer_close(benchmark::State& state) {
         state.PauseTiming();
         double ignored = 0.0;
         OpenViewer o = open_viewer(state, ignored);
+        // Every tab built and settled first: a tab still at work would
+        // make the close wait for its worker instead of timing the close.
         for (Tab t : {Tab::quiz, Tab::diagrams, Tab::tables, Tab::practice, Tab::interactive, Tab::animate}) {
+            if (state.error_occurred()) break;
             tk.call({o.viewer->book, "select", tab_widget(*o.viewer, t)});
-            settle_until([&] { return tab_settled(*o.viewer, t); }, ignored);
+            if (!settle_viewer(*o.viewer, [&] { return tab_settled(*o.viewer, t); }, ignored))
+                state.SkipWithError((std::string("the ") + tab_name(t) + " tab did not settle").c_str());
+        }
+        if (state.error_occurred()) {
+            close_viewer(o);
+            break;
         }
         state.ResumeTiming();
         const double c = thread_cpu_ms();
-        timed_viewer_step(state, [&] {
+        // Until the viewer's workers have ended and what they sent has run.
+        const auto t = Clock::now();
+        timed_step([&] {
             o.viewer.reset();
             o.host->kept.reset();
             tk.call({"destroy", o.top});
-        }, [] { return true; }, longest);
+        });
+        note_event(longest, ms_since(t), thread_cpu_ms() - c);
+        if (!settle_until(viewer_workers_ended, longest, 0.0)) state.SkipWithError("the viewer's workers did not end");
         cpu.push_back(thread_cpu_ms() - c);
     }
     std::sort(cpu.begin(), cpu.end());
@@ -1579,7 +1630,8 @@ BENCHMARK_CAPTURE(redraw_part, render_pass, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, load_overlays, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw_part, display_only, 2)->Apply(sizes);
 BENCHMARK(select_all)->Apply(sizes);
-BENCHMARK(on_selected_members)->Apply(sizes);
+BENCHMARK_CAPTURE(on_selected_members, loaded, true)->Apply(sizes);
+BENCHMARK_CAPTURE(on_selected_members, bare, false)->Apply(sizes);
 BENCHMARK(undo_placement)->Apply(sizes);
 BENCHMARK(delete_all_loads)->Apply(sizes);
 BENCHMARK(zoom_in_out)->Apply(sizes);

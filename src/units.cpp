@@ -79,8 +79,12 @@ const Quantity& quantity(std::string_view kind, std::string_view system_name) {
         k = system_index(system_name);
         if (k < 0) throw core::KeyError(std::string(system_name));
     }
-    for (const auto& e : table_of(k)) {
-        if (e.kind == kind) return e.q;
+    // Asked for thousands of times by a worked solution: the lengths and
+    // first letters tell the kinds apart before their texts are compared.
+    if (!kind.empty()) {
+        for (const auto& e : table_of(k)) {
+            if (e.kind.size() == kind.size() && e.kind[0] == kind[0] && e.kind == kind) return e.q;
+        }
     }
     throw core::KeyError(std::string(kind));
 }

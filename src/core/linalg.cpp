@@ -229,6 +229,66 @@ LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B, std::optional<dou
     return least_squares(A, B, rcond);
 }
 
+namespace {
+
+// ‖T⁻¹‖∞ bounded from above for the triangle of `LU` that `lower` names (the
+// unit lower one, or the upper one with the pivots), through the comparison
+// matrix M(T) (|diagonal|, −|off-diagonal|): |T⁻¹| ≤ M(T)⁻¹ entry by entry,
+// and M(T)⁻¹·e is worked out by substitution in sums of terms that are
+// never negative, so its rounding stays within (2n + 1)·ε of each entry.
+// `transposed` bounds ‖T⁻¹‖₁ (the same of Tᵀ).  Infinity when it overflows.
+double inverse_norm_bound(const Matrix& LU, bool lower, bool transposed) {
+    const Index n = LU.rows();
+    // Entry (r, c) of T, or of Tᵀ when transposed; every access below
+    // reads the triangle T holds.
+    const auto t = [&](Index r, Index c) { return std::fabs(transposed ? LU(c, r) : LU(r, c)); };
+    const auto diagonal = [&](Index i) { return lower ? 1.0 : std::fabs(LU(i, i)); };
+    // T (or Tᵀ) is lower triangular exactly when lower != transposed:
+    // substitution runs forward then, else backward.
+    const bool forward = lower != transposed;
+    Vector y(n);
+    double largest = 0.0;
+    for (Index k = 0; k < n; ++k) {
+        const Index i = forward ? k : n - 1 - k;
+        double sum = 1.0;
+        if (forward) {
+            for (Index j = 0; j < i; ++j) sum += t(i, j) * y[j];
+        } else {
+            for (Index j = i + 1; j < n; ++j) sum += t(i, j) * y[j];
+        }
+        y[i] = sum / diagonal(i);
+        if (!std::isfinite(y[i])) return std::numeric_limits<double>::infinity();
+        largest = std::max(largest, y[i]);
+    }
+    return largest * (1.0 + 4.0 * static_cast<double>(n + 1) * eps);
+}
+
+// True when the factors `LU` of a partial-pivot LU (P·A = L·U) show
+// σmin(A) > `floor` for certain, in O(n²): σmin(L·U) ≥ 1 / (‖L⁻¹‖₂·‖U⁻¹‖₂),
+// each ‖T⁻¹‖₂ ≤ (‖T⁻¹‖₁·‖T⁻¹‖∞)^½ bounded as above, less the factorisation's
+// backward error, ‖E‖₂ ≤ 4n·ε·‖L‖_F·‖U‖_F (blocked or not, with room to
+// spare).  A bound that cannot show it (growth in the comparison matrices)
+// says nothing about A.
+bool factors_clearly_regular(const Matrix& LU, double floor) {
+    const Index n = LU.rows();
+    const double inv_L = std::sqrt(inverse_norm_bound(LU, true, false) * inverse_norm_bound(LU, true, true));
+    const double inv_U = std::sqrt(inverse_norm_bound(LU, false, false) * inverse_norm_bound(LU, false, true));
+    double norm_L2 = static_cast<double>(n);  // the unit diagonal
+    double norm_U2 = 0.0;
+    for (Index c = 0; c < n; ++c) {
+        for (Index r = 0; r < n; ++r) {
+            const double v = LU(r, c);
+            (r > c ? norm_L2 : norm_U2) += v * v;
+        }
+    }
+    const double backward = 4.0 * static_cast<double>(n) * eps * std::sqrt(norm_L2) * std::sqrt(norm_U2) *
+                            (1.0 + 4.0 * static_cast<double>(n) * eps);
+    const double smallest = (1.0 - 4.0 * eps) / (inv_L * inv_U) - backward;
+    return std::isfinite(smallest) && smallest > floor;
+}
+
+}  // namespace
+
 std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b, double rcond) {
     const Index n = A.rows();
     if (n == 0 || A.cols() != n || b.size() != n || !(rcond >= 0.0)) return std::nullopt;
@@ -237,6 +297,16 @@ std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b,
     const auto pivots = lu.matrixLU().diagonal();
     for (Index i = 0; i < n; ++i)
         if (pivots[i] == 0.0 || !std::isfinite(pivots[i])) return std::nullopt;
+    // The cut-off is taken at least at the default one, so that a zero or
+    // tiny rcond still leaves room for the SVD's own rounding.
+    const double cut = std::max(rcond, eps * static_cast<double>(n));
+    const double margin = 0x1p20;
+    const double norm_A = A.norm();
+    if (factors_clearly_regular(lu.matrixLU(), margin * cut * norm_A)) {
+        Vector x = lu.solve(b);
+        if (!x.allFinite()) return std::nullopt;
+        return x;
+    }
     const Matrix X = lu.inverse();
     if (!X.allFinite()) return std::nullopt;
     // R = I − X·A column by column over the entries of A that are not zero
@@ -248,11 +318,7 @@ std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b,
     const double residual = R.norm();
     if (!(residual <= 0.5)) return std::nullopt;
     // σmin ≥ (1 − ‖R‖) / ‖X‖ and σmax ≤ ‖A‖ (Frobenius norms).
-    // The cut-off is taken at least at the default one, so that a zero or
-    // tiny rcond still leaves room for the SVD's own rounding.
-    const double cut = std::max(rcond, eps * static_cast<double>(n));
-    const double margin = 0x1p20;
-    if (!((1.0 - residual) > margin * cut * A.norm() * X.norm())) return std::nullopt;
+    if (!((1.0 - residual) > margin * cut * norm_A * X.norm())) return std::nullopt;
     Vector x = lu.solve(b);
     if (!x.allFinite()) return std::nullopt;
     return x;

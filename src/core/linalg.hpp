@@ -117,9 +117,12 @@ LstsqMultiResult lstsq_multi(const Matrix& A, const Matrix& B,
 
 // The minimum-norm least-squares solution of lstsq(A, b, rcond) for a
 // square A that has full rank beyond doubt under that cut-off, without the
-// SVD: A is factorised by LU with partial pivoting, X = A⁻¹ is formed and
-// checked by its residual R = I − X·A (‖R‖_F ≤ 1/2), which bounds
-// σmin ≥ (1 − ‖R‖_F) / ‖X‖_F, and σmax ≤ ‖A‖_F.  The rank is full beyond
+// SVD: A is factorised by LU with partial pivoting and σmin bounded from
+// below, first in O(n²) from the factors (their inverses' norms through
+// their comparison matrices, less the factorisation's backward error), and
+// where that bound is too loose by X = A⁻¹ formed and checked by its
+// residual R = I − X·A (‖R‖_F ≤ 1/2), which bounds
+// σmin ≥ (1 − ‖R‖_F) / ‖X‖_F; σmax ≤ ‖A‖_F.  The rank is full beyond
 // doubt when σmin so bounded exceeds 2^20 · max(rcond, 2^-52 · n) times
 // σmax so bounded (far beyond the rounding of both decompositions); x then
 // comes from the LU factors.  Anything else (rank deficient, near singular,

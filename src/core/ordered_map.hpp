@@ -11,7 +11,9 @@
 // of several entries: a braced list, a copy or reserve() makes one block for
 // all the entries it is for, and an insertion that finds no room left makes
 // a block as large as the map so far (at least two entries), so a map grown
-// one entry at a time takes a block per doubling; an entry never moves, so
+// one entry at a time takes a block per doubling; the first block also holds
+// the first order of the entries, so a map that keeps to its first room is
+// one allocation; an entry never moves, so
 // references and pointers to entries stay valid until that entry is erased,
 // also when the map is moved or swapped (iterators are invalidated by
 // insertion and erasure, like a vector's).
@@ -233,6 +235,10 @@ public:
     // and for the entries themselves (one block for those beyond the room
     // left).
     void reserve(size_type n) {
+        if (n > 0 && fresh()) {
+            start(n);
+            return;
+        }
         if (n > capacity_) grow(n);
         if (index_ && table_size(n) > index_->slots.size()) rebuild_index(n);
         if (n > size_ && n - size_ > room_left()) make_block(n - size_);
@@ -440,6 +446,10 @@ private:
         std::uint32_t room;  // entries the block has room for
         std::uint32_t used;  // of which taken (erased ones too)
         FreeRoom* free;      // the map's free rooms (kept in the newest block)
+        // Words of room for the order after the entries: the first block of
+        // a map holds its first order, so that a small map is one
+        // allocation; 0 in every later block.
+        std::uint32_t order_words;
     };
 
     static value_type* entry_at(std::uintptr_t word) noexcept { return reinterpret_cast<value_type*>(word); }
@@ -480,11 +490,41 @@ private:
     size_type room_left() const noexcept { return block_ == nullptr ? 0 : block_->room - block_->used; }
     // Makes a block with room for `n` entries (n > 0) the newest; the list
     // of free rooms moves to it.
-    void make_block(size_type n) {
-        if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("ordered map too large");
-        void* raw = allocate(head_size() + std::size_t{n} * sizeof(value_type), block_align());
+    void make_block(size_type n, size_type order_words = 0) {
+        if (n > std::numeric_limits<std::uint32_t>::max() || order_words > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("ordered map too large");
+        const std::size_t bytes = order_words == 0 ? head_size() + std::size_t{n} * sizeof(value_type)
+                                                   : order_offset(n) + std::size_t{order_words} * sizeof(std::uintptr_t);
+        void* raw = allocate(bytes, block_align());
         FreeRoom* const free = block_ != nullptr ? block_->free : nullptr;
-        block_ = ::new (raw) BlockHead{block_, static_cast<std::uint32_t>(n), 0, free};
+        block_ = ::new (raw) BlockHead{block_, static_cast<std::uint32_t>(n), 0, free,
+                                       static_cast<std::uint32_t>(order_words)};
+    }
+    // Where the order starts in a block with room for `n` entries.
+    static constexpr std::size_t order_offset(size_type n) {
+        const std::size_t end = head_size() + std::size_t{n} * sizeof(value_type);
+        return (end + alignof(std::uintptr_t) - 1) / alignof(std::uintptr_t) * alignof(std::uintptr_t);
+    }
+    static std::uintptr_t* order_area(BlockHead* b) noexcept {
+        return reinterpret_cast<std::uintptr_t*>(reinterpret_cast<char*>(b) + order_offset(b->room));
+    }
+    // A map that has never held anything (or was cleared or moved from).
+    bool fresh() const noexcept { return order_ == nullptr && block_ == nullptr && !index_; }
+    // The first block, with room for `n` entries and the order of an odd
+    // number of words, at least three and at least n (as grow() makes it).
+    void start(size_type n) {
+        const size_type words = std::max<size_type>(n | 1, 3);
+        make_block(n, words);
+        order_ = order_area(block_);
+        capacity_ = static_cast<std::uint32_t>(words);
+    }
+    // Whether the order is the one in the first block (it moves out when it
+    // grows past that room).
+    bool order_in_block() const noexcept {
+        if (order_ == nullptr || block_ == nullptr) return false;
+        BlockHead* b = block_;
+        while (b->next != nullptr) b = b->next;
+        return b->order_words != 0 && order_ == order_area(b);
     }
     // The room for one new entry: a free room, else the newest block's
     // next, after a new block as large as the map so far (two entries at
@@ -520,7 +560,7 @@ private:
         }
         auto* order = static_cast<std::uintptr_t*>(::operator new(n * sizeof(std::uintptr_t)));
         if (size_ != 0) std::memcpy(order, order_, size_ * sizeof(std::uintptr_t));
-        ::operator delete(order_);
+        if (!order_in_block()) ::operator delete(order_);
         order_ = order;
         capacity_ = static_cast<std::uint32_t>(n);
     }
@@ -530,7 +570,13 @@ private:
     // were.
     template <typename... Args>
     iterator append_at(Args&&... args) {
-        if (size_ == capacity_) grow(next_capacity());
+        if (size_ == capacity_) {
+            if (fresh()) {
+                start(2);
+            } else {
+                grow(next_capacity());
+            }
+        }
         value_type* const room = take_slot();
         value_type* made = nullptr;
         try {
@@ -583,7 +629,7 @@ private:
     // leaves the members to the caller.
     void release() noexcept {
         for (size_type i = 0; i < size_; ++i) destroy(order_[i]);
-        ::operator delete(order_);
+        if (!order_in_block()) ::operator delete(order_);
         for (BlockHead* b = block_; b != nullptr;) {
             BlockHead* const next = b->next;
             b->~BlockHead();

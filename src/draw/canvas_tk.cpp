@@ -40,19 +40,13 @@ tk::Obj TkCanvas::number(double v) {
 }
 
 tk::Obj TkCanvas::coordinate(double v) {
-    // Tk reads a coordinate from its text, so a double would be printed in
-    // full for each item; a hundredth of a pixel is below what it draws.
+    // Rounded to a hundredth of a pixel, below what Tk draws, and handed
+    // over as a double: Tk's coordinate reader takes a double object's value
+    // as it is, where text would be parsed number by number.  n / 100.0 is
+    // the double nearest n hundredths, the value Tk would read from the text
+    // of the rounded number.
     if (!std::isfinite(v) || std::abs(v) >= 1e9) return tk::Obj(v);
-    const long long hundredths = std::llround(v * 100.0);
-    if (hundredths % 100 == 0) return tk::Obj(hundredths / 100);
-    const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
-    std::string text = hundredths < 0 ? "-" : "";
-    text += core::num::integer(magnitude / 100);
-    const int rest = static_cast<int>(magnitude % 100);
-    text += '.';
-    text += static_cast<char>('0' + rest / 10);
-    if (rest % 10 != 0) text += static_cast<char>('0' + rest % 10);
-    return tk::Obj(text);
+    return tk::Obj(static_cast<double>(std::llround(v * 100.0)) / 100.0);
 }
 
 long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, const ItemOptions& o) {

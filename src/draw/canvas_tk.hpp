@@ -46,8 +46,8 @@ private:
     // A number as Tk reads it: a whole number as an integer (Tk reads an
     // option's number from its text, and a whole number's text is short).
     static platform::tk::Obj number(double v);
-    // A coordinate as Tk reads it: a whole number as an integer, another
-    // as its text to a hundredth of a pixel.
+    // A coordinate as Tk reads it: a double, rounded to a hundredth of a
+    // pixel.
     static platform::tk::Obj coordinate(double v);
 
     platform::tk::Interp& tk_;

@@ -1,5 +1,6 @@
 #include "draw/kept_items.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -194,9 +195,21 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
         }
         j = end;
     }
-    // An item drawn anew in its place costs three steps: past a third of
-    // the layer, drawing the layer anew costs less.
-    if ((n - matched) * 3 > n || canvas.find_withtag(tag) != memo->ids) return anew();
+    // The new items go in their places either each lowered under the item
+    // above it, or drawn on top from the first new item up with the
+    // matched items above it raised in turn: whichever moves fewer.
+    std::size_t first_new = n;
+    for (std::size_t j = 0; j < n && first_new == n; ++j)
+        if (match[j] == NONE) first_new = j;
+    const std::size_t fresh = n - matched;
+    std::size_t above = 0;  // matched items above the first new one
+    for (std::size_t j = first_new; j < n; ++j) above += match[j] != NONE;
+    const bool lower_each = fresh - (match[n - 1] == NONE ? 1 : 0) <= above;
+    const std::size_t moves = lower_each ? fresh - (match[n - 1] == NONE ? 1 : 0) : above;
+    const std::size_t dropped = m - std::count(used.begin(), used.end(), true);
+    // A new item costs about two steps (a move or a deletion one): where
+    // keeping the layer costs more, drawing it anew costs less.
+    if (2 * fresh + moves + dropped > 2 * n || canvas.find_withtag(tag) != memo->ids) return anew();
     // The move most matched items made, when it is a whole number of
     // pixels and more items made it than stayed.
     double dx = 0.0, dy = 0.0;
@@ -228,14 +241,27 @@ std::vector<long long> put_items(CanvasOps& canvas, const std::string& tag, std:
         canvas.update(ids[j], placed ? nullptr : &items[j].coords, *changes[j]);
         ++updates;
     }
-    // From the top down, each new item drawn just under the one above it,
-    // so that the stacking is the pass's own.
-    for (std::size_t j = n; j-- > 0;) {
-        if (match[j] != NONE) continue;
-        const long long id = create_item(canvas, items[j]);
-        if (j + 1 < n) canvas.tag_lower(core::num::integer(id), core::num::integer(ids[j + 1]));
-        ids[j] = id;
-        ++redraws;
+    if (lower_each) {
+        // From the top down, each new item drawn just under the one above
+        // it, so that the stacking is the pass's own.
+        for (std::size_t j = n; j-- > 0;) {
+            if (match[j] != NONE) continue;
+            const long long id = create_item(canvas, items[j]);
+            if (j + 1 < n) canvas.tag_lower(core::num::integer(id), core::num::integer(ids[j + 1]));
+            ids[j] = id;
+            ++redraws;
+        }
+    } else {
+        // From the first new item up, each item put on top in turn: the
+        // new ones drawn, the matched ones raised.
+        for (std::size_t j = first_new; j < n; ++j) {
+            if (match[j] != NONE) {
+                canvas.raise(core::num::integer(ids[j]));
+                continue;
+            }
+            ids[j] = create_item(canvas, items[j]);
+            ++redraws;
+        }
     }
     ++memo->kept;
     memo->updated = updates;

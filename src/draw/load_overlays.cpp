@@ -409,6 +409,98 @@ namespace pl = placement;
 
 pl::Box to_pl(const Box& b) { return {b[0], b[1], b[2], b[3]}; }
 
+// Whether segment s passes through the closed box: at once where their
+// bounds lie apart, else exactly.
+bool runs_through(const pl::Seg& s, const pl::Box& b) {
+    if (std::max(s.first.x, s.second.x) < b.x0 || std::min(s.first.x, s.second.x) > b.x1 ||
+        std::max(s.first.y, s.second.y) < b.y0 || std::min(s.first.y, s.second.y) > b.y1)
+        return false;
+    return pl::seg_meets_box(s.first, s.second, b);
+}
+
+// Where lines run over a region, in cells of INK_CELL pixels: a cell is
+// inked where a line passes through it a hair inside its edges, and a
+// table of sums over the cells tells at a glance whether a box holds an
+// inked cell whole (a line then certainly runs through the box).
+constexpr double INK_CELL = 4.0;
+class InkMap {
+public:
+    InkMap() = default;
+    // The lines over the region [0, w] × [0, h] pixels.
+    InkMap(double w, double h, const std::vector<const pl::Indexed<pl::Seg>*>& lines) {
+        if (!(w > 0.0 && h > 0.0 && w < 1e5 && h < 1e5)) return;
+        cols_ = static_cast<std::int64_t>(std::ceil(w / INK_CELL));
+        rows_ = static_cast<std::int64_t>(std::ceil(h / INK_CELL));
+        std::vector<std::uint8_t> inked(static_cast<std::size_t>(cols_ * rows_), 0);
+        for (const auto* in : lines)
+            for (const pl::Seg& s : *in) ink(s, inked);
+        // sum_[(r) * (cols + 1) + c]: the inked cells left of column c and
+        // above row r.
+        sum_.assign(static_cast<std::size_t>((cols_ + 1) * (rows_ + 1)), 0);
+        for (std::int64_t r = 0; r < rows_; ++r) {
+            std::uint32_t across = 0;
+            const std::uint32_t* above = sum_.data() + r * (cols_ + 1);
+            std::uint32_t* row = sum_.data() + (r + 1) * (cols_ + 1);
+            const std::uint8_t* cells = inked.data() + r * cols_;
+            for (std::int64_t c = 0; c < cols_; ++c) {
+                across += cells[c];
+                row[c + 1] = above[c + 1] + across;
+            }
+        }
+    }
+    // Whether an inked cell lies wholly inside `b`.
+    bool within(const pl::Box& b) const {
+        if (sum_.empty()) return false;
+        // Cells c0 … c1 − 1 and r0 … r1 − 1, within the map.
+        const double x0 = b.x0 / INK_CELL, y0 = b.y0 / INK_CELL, x1 = b.x1 / INK_CELL, y1 = b.y1 / INK_CELL;
+        if (!(x0 < x1 && y0 < y1 && x1 > 0.0 && y1 > 0.0 && x0 < double(cols_) && y0 < double(rows_))) return false;
+        const std::int64_t c0 = x0 <= 0.0 ? 0 : -pl::detail::floor_int(-x0);
+        const std::int64_t r0 = y0 <= 0.0 ? 0 : -pl::detail::floor_int(-y0);
+        const std::int64_t c1 = x1 >= double(cols_) ? cols_ : pl::detail::floor_int(x1);
+        const std::int64_t r1 = y1 >= double(rows_) ? rows_ : pl::detail::floor_int(y1);
+        if (!(c0 < c1 && r0 < r1)) return false;
+        const std::int64_t W = cols_ + 1;
+        return sum_[r1 * W + c1] - sum_[r0 * W + c1] - sum_[r1 * W + c0] + sum_[r0 * W + c0] > 0;
+    }
+
+private:
+    // Inks the cells the segment passes through HAIR inside their edges,
+    // column by column.
+    void ink(const pl::Seg& s, std::vector<std::uint8_t>& inked) const {
+        constexpr double HAIR = 1e-3;
+        const double ax = s.first.x / INK_CELL, ay = s.first.y / INK_CELL;
+        const double bx = s.second.x / INK_CELL, by = s.second.y / INK_CELL;
+        if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) return;
+        const double lo = std::max(std::min(ax, bx), 0.0), hi = std::min(std::max(ax, bx), double(cols_));
+        if (!(lo <= hi)) return;
+        const double dx = bx - ax, dy = by - ay;
+        for (std::int64_t c = static_cast<std::int64_t>(lo); c < cols_ && double(c) <= hi; ++c) {
+            // The part of the segment over the column, a hair inside it.
+            double t0 = 0.0, t1 = 1.0;
+            const double x0 = double(c) + HAIR, x1 = double(c + 1) - HAIR;
+            if (dx == 0.0) {
+                if (ax < x0 || ax > x1) continue;
+            } else {
+                const double u = (x0 - ax) / dx, v = (x1 - ax) / dx;
+                t0 = std::max(0.0, std::min(u, v));
+                t1 = std::min(1.0, std::max(u, v));
+                if (t0 > t1) continue;
+            }
+            const double ya = ay + t0 * dy, yb = ay + t1 * dy;
+            // Rows r with r + 1 − HAIR >= the part's least y and r + HAIR
+            // <= its greatest.
+            const double least = std::min(ya, yb), most = std::max(ya, yb);
+            if (most < 0.0 || least > double(rows_)) continue;
+            const std::int64_t top = std::max<std::int64_t>(-pl::detail::floor_int(1.0 - HAIR - least), 0);
+            const std::int64_t bottom = std::min<std::int64_t>(pl::detail::floor_int(most - HAIR), rows_ - 1);
+            for (std::int64_t r = top; r <= bottom; ++r) inked[static_cast<std::size_t>(r * cols_ + c)] = 1;
+        }
+    }
+
+    std::int64_t cols_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> sum_;
+};
+
 // The settled boxes and the member lines, each in a grid of cells, so that
 // a place tried looks only at what lies near it.
 struct Room {
@@ -492,18 +584,23 @@ struct Room {
         return e;
     }
 
+    // The member lines and load marks as inked cells (none: not made).
+    InkMap ink;
+
     bool blocked(const Box& b) const {
+        // Exactly, not by samples: a long member crossing a label between
+        // two samples would run through its text.
+        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+        // A line that certainly runs through the box, at a glance.
+        if (ink.within(grown)) return true;
         const Box f{b[0], b[1], b[2], b[3]};
         if (placed.visit({b[0] - 2, b[1], b[2] + 2, b[3]}, [&](std::uint32_t k) {
                 const pl::Box& p = placed[k];
                 return overlaps(f, {p.x0, p.y0, p.x1, p.y1});
             }))
             return true;
-        // Exactly, not by samples: a long member crossing a label between
-        // two samples would run through its text.
-        const pl::Box grown{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
         const auto through = [&](const pl::Indexed<pl::Seg>& in) {
-            return in.visit(grown, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, grown); });
+            return in.visit(grown, [&](std::uint32_t k) { return runs_through(in[k], grown); });
         };
         return through(segments) || through(load_marks);
     }
@@ -885,21 +982,23 @@ std::string left_out_note(std::size_t n) {
 
 namespace {
 
-// Backs the joint names and adds them to the room.  A name that a load's
+// Backs the joint names and adds their boxes to `settled`.  A name that a load's
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
 // name takes; where none is, it stays.
-void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, Room& room,
-                        const pl::Indexed<pl::Box>& glyphs) {
+void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
-    pl::Indexed<pl::Box> taken;
+    std::vector<pl::Box> name_boxes;
+    name_boxes.reserve(names.size());
     for (const long long id : names)
         if (const auto b = canvas.bbox(std::to_string(id))) {
             boxes.push_back({id, *b});
-            taken.push_back(to_pl(*b));
+            name_boxes.push_back(to_pl(*b));
         }
+    const pl::Indexed<pl::Box> taken = name_boxes;  // entered at once
     std::unordered_set<std::uint64_t> joints;
     if (dg)
         for (const auto& n : dg->nodes) {
@@ -907,7 +1006,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
             joints.insert(pl::detail::cell_key(p[0], p[1]));
         }
     const auto crossed_by = [](const pl::Indexed<pl::Seg>& in, const pl::Box& b) {
-        return in.visit(b, [&](std::uint32_t k) { return pl::seg_meets_box(in[k].first, in[k].second, b); });
+        return in.visit(b, [&](std::uint32_t k) { return runs_through(in[k], b); });
     };
     const auto meets = [](const pl::Indexed<pl::Box>& in, const pl::Box& b, std::optional<std::uint32_t> self) {
         return in.visit(b, [&](std::uint32_t k) {
@@ -948,7 +1047,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
                 break;
             }
         }
-        room.placed.push_back(to_pl(b));
+        settled.push_back(to_pl(b));
         back(canvas, b, {"entities", "joint_name_back"}, background);
     }
     // The names over their backings, in one step.
@@ -957,18 +1056,49 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
 
 }  // namespace
 
+// What a label pass was made from and what it made, for the next pass.
+struct LabelRoom {
+    // The member edges, support ticks and marks of no load, and their grid.
+    std::vector<pl::Seg> edges;
+    pl::Indexed<pl::Seg> segments;
+    // The load marks and their owners, their grid and the marks of each load.
+    bool owned = false;
+    std::vector<Segment> marks;
+    std::vector<std::int64_t> owners;
+    pl::Indexed<pl::Seg> load_marks;
+    std::vector<std::int64_t> mark_owner;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> own_marks;
+    std::unordered_map<std::int64_t, Box> own_extent;
+    // The canvas, the boxes settled before the labels, each label as it
+    // was placed (in turn) and where it went (none: left out).
+    std::optional<Box> inside;
+    std::vector<pl::Box> settled;
+    struct Label {
+        Box box;
+        bool on_canvas = false;
+        std::optional<std::int64_t> owner;
+        bool operator==(const Label&) const = default;
+    };
+    std::vector<Label> labels;
+    std::vector<std::optional<std::array<double, 2>>> shifts;
+};
+
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
-                                 const LabelMarks& marks) {
+                                 const LabelMarks& marks, LoadOverlayMemo* memo) {
     canvas.remove("joint_name_back");
     canvas.remove(LOAD_NOTE_TAG);
+    // The last pass's room, taken: a pass that fails leaves none.
+    std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
     Room room;
     const auto [w, h] = canvas.size();
     if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
+    // The member bands' edges, the support ticks and the marks of no load,
+    // entered at once.
+    std::vector<pl::Seg> edges;
     try {
         if (dg) {
             // Each member as its band's two edges, as render draws it.
             const double half = std::max(0.2, std::min(2.0, 0.6 * view.zoom));
-            std::vector<pl::Seg> edges;
             edges.reserve(3 * dg->members.size());
             for (const auto& m : dg->members) {
                 const CanvasInt a = to_canvas(view, m.x0, m.y0), b = to_canvas(view, m.x1, m.y1);
@@ -979,12 +1109,14 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
                 edges.push_back({{ax + nx, ay + ny}, {bx + nx, by + ny}});
                 edges.push_back({{ax - nx, ay - ny}, {bx - nx, by - ny}});
             }
-            room.segments = edges;  // entered at once
         }
     } catch (const std::exception&) {
-        room.segments.clear();
+        edges.clear();
     }
     pl::Indexed<pl::Box> glyphs;
+    // The joints' squares, the support glyphs and the joint names, the
+    // room's first boxes, entered at once.
+    std::vector<pl::Box> settled;
     if (dg) {
         // The joints' squares and the support glyphs are kept clear too.
         const double s = std::clamp(std::nearbyint(0.6 * view.zoom), 1.0, 4.0) + 1.0;  // with its outline
@@ -993,30 +1125,47 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (const auto& n : dg->nodes) {
             const CanvasInt p = to_canvas(view, n.x, n.y);
             at.emplace(n.id, p);
-            room.placed.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
+            settled.push_back({double(p[0]) - s, double(p[1]) - s, double(p[0]) + s, double(p[1]) + s});
         }
         for (const auto& sup : dg->supports) {
             const auto it = at.find(sup.node);
             if (it == at.end()) continue;
             const double x = double(it->second[0]), y = double(it->second[1]);
-            room.placed.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
+            settled.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle)));
             // A name keeps off the glyph's body and its tick.
             glyphs.push_back(to_pl(support_glyph_extent(view.zoom, x, y, sup.type, sup.angle, false)));
             const auto tick = support_direction_tick(view.zoom, x, y, sup.angle);
-            room.segments.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
+            edges.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
     // The loads' marks with their loads where each has one, else as marks
     // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
-    std::vector<pl::Seg> owned_marks;
-    for (std::size_t k = 0; k < marks.marks.size(); ++k) {
-        const auto& [ax, ay, bx, by] = marks.marks[k];
-        if (owned) room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
-        else room.segments.push_back({{ax, ay}, {bx, by}});
+    if (!owned)
+        for (const auto& [ax, ay, bx, by] : marks.marks) edges.push_back({{ax, ay}, {bx, by}});
+    // Each grid made again only where what it holds changed.
+    const bool same_edges = last && last->edges == edges;
+    if (same_edges) room.segments = std::move(last->segments);
+    else room.segments = edges;
+    // The marks' grid stays where they lie as before, whoever owns them
+    // (the same loads under new ids).
+    const bool same_lines = last && last->owned == owned && last->marks == marks.marks;
+    const bool same_marks = same_lines && last->owners == marks.owners;
+    if (same_marks) {
+        room.load_marks = std::move(last->load_marks);
+        room.mark_owner = std::move(last->mark_owner);
+        room.own_marks = std::move(last->own_marks);
+        room.own_extent = std::move(last->own_extent);
+    } else if (owned) {
+        std::vector<pl::Seg> owned_marks;
+        owned_marks.reserve(marks.marks.size());
+        for (std::size_t k = 0; k < marks.marks.size(); ++k)
+            room.add_load_mark(marks.marks[k], marks.owners[k], owned_marks);
+        if (same_lines) room.load_marks = std::move(last->load_marks);
+        else room.load_marks = owned_marks;  // entered at once
     }
-    room.load_marks = owned_marks;  // entered at once
-    settle_joint_names(canvas, dg, view, room, glyphs);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled);
+    room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
     for (const auto& l : marks.pending) labels.push_back(&l);
@@ -1024,13 +1173,31 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         return std::pair{a->y, a->x} < std::pair{b->y, b->x};
     });
     TextSizes sizes{canvas, {}};
-    std::size_t left_out = 0;
+    // Each label as it is placed, in turn; the places of the last pass
+    // where everything they were found from is the same.
+    std::vector<std::pair<const PendingLabel*, LabelRoom::Label>> placing;
+    placing.reserve(labels.size());
     for (const PendingLabel* label : labels) {
         const auto box = sizes.box(*label);
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        const auto shift = place_one(room, *box, on_canvas, owned ? label->owner : std::nullopt);
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt}});
+    }
+    auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
+    if (next) next->labels.reserve(placing.size());
+    for (const auto& [label, key] : placing)
+        if (next) next->labels.push_back(key);
+    const bool same_places = same_edges && same_marks && last->inside == room.inside && last->settled == settled &&
+                             last->labels == next->labels;
+    if (!same_places && room.inside)
+        room.ink = InkMap((*room.inside)[2], (*room.inside)[3], {&room.segments, &room.load_marks});
+    std::size_t left_out = 0;
+    for (std::size_t i = 0; i < placing.size(); ++i) {
+        const PendingLabel* label = placing[i].first;
+        const LabelRoom::Label& key = placing[i].second;
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner);
+        if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,
             // its arrows are, and the note below counts it.
@@ -1038,8 +1205,9 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
             continue;
         }
         const auto [dx, dy] = *shift;
-        const Box moved{(*box)[0] + dx, (*box)[1] + dy, (*box)[2] + dx, (*box)[3] + dy};
-        room.placed.push_back(to_pl(moved));
+        const Box& box = key.box;
+        const Box moved{box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy};
+        if (!same_places) room.placed.push_back(to_pl(moved));
         // The backing first, so that the text lies over it.
         back(canvas, moved, label->options.tags);
         canvas.create(ItemKind::Text, {label->x + dx, label->y + dy}, label->options);
@@ -1053,6 +1221,21 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
         canvas.create(ItemKind::Text, {note.x, note.y}, o);
+    }
+    if (next) {
+        next->edges = std::move(edges);
+        next->segments = std::move(room.segments);
+        next->owned = owned;
+        next->marks = marks.marks;
+        next->owners = marks.owners;
+        next->load_marks = std::move(room.load_marks);
+        next->mark_owner = std::move(room.mark_owner);
+        next->own_marks = std::move(room.own_marks);
+        next->own_extent = std::move(room.own_extent);
+        next->inside = room.inside;
+        next->settled = std::move(settled);
+        memo->labels = std::move(next);
+        if (same_places) ++memo->labels_kept;
     }
     return left_out;
 }
@@ -1126,7 +1309,7 @@ private:
     std::optional<std::size_t> settled_from_;
 };
 
-void draw_noted(LoadOverlayContext& ctx);
+void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo);
 
 }  // namespace
 
@@ -1142,7 +1325,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
     try {
-        draw_noted(inner);
+        draw_noted(inner, ctx.memo);
     } catch (...) {
         ctx.library.swap(inner.library);
         ctx.canvas.remove(LOAD_TAG);
@@ -1155,7 +1338,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
 
 namespace {
 
-void draw_noted(LoadOverlayContext& ctx) {
+void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
     Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
@@ -1242,7 +1425,7 @@ void draw_noted(LoadOverlayContext& ctx) {
             }
         }
     }
-    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels);
+    separate_load_labels(ctx.canvas, &ctx.dg, ctx.view, pass.labels, memo);
 }
 
 }  // namespace

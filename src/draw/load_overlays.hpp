@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,7 +50,16 @@ struct DisplayLoad {
 // canvas's ids: the next pass keeps those that look the same and changes
 // those that moved or changed colour, text or tags in place (see
 // put_items).
-struct LoadOverlayMemo : KeptItems {};
+struct LabelRoom;
+struct LoadOverlayMemo : KeptItems {
+    // The last label pass's member edges and load marks in their grids and
+    // where its labels went, each with what it was made from: a pass whose
+    // inputs are the same uses them again (see separate_load_labels).
+    std::shared_ptr<LabelRoom> labels;
+    // How many label passes placed their labels as the last one did, with
+    // its grids (for tests and benchmarks).
+    std::size_t labels_kept = 0;
+};
 
 struct LoadOverlayContext {
     DrawingStore& dg;
@@ -157,8 +167,12 @@ inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
 // down find no such place, places round its load's marks are tried; a
 // label with no place is not drawn, and a note in the canvas's lower right
 // corner counts them.  Each text is measured once on the canvas.  Answers
-// how many were left out.
+// how many were left out.  With a memo of the last pass on this canvas,
+// its grids of the member edges and of the load marks are used again where
+// those are the same, and its places of the labels where everything they
+// were found from is (the room, every label's box and load, the canvas's
+// size); the labels are drawn as a pass without it draws them.
 std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view,
-                                 const LabelMarks& marks = {});
+                                 const LabelMarks& marks = {}, LoadOverlayMemo* memo = nullptr);
 
 }  // namespace draw

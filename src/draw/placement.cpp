@@ -12,26 +12,10 @@ namespace draw::placement {
 
 namespace {
 
-// Coordinates are gridded within ±2^30 pixels; an item or a query beyond
-// that, or spanning more than MAX_CELLS cells, is not.
-constexpr double CELL_LIMIT = 1073741824.0;
-constexpr double MAX_CELLS = 4096.0;
+using detail::CELL_LIMIT;
+using detail::floor_int;
 
 }  // namespace
-
-namespace detail {
-
-std::optional<CellRange> cells_of(const Box& b, double cell) {
-    for (double v : {b.x0, b.y0, b.x1, b.y1})
-        if (!(std::fabs(v) < CELL_LIMIT)) return std::nullopt;  // also NaN
-    const double fx0 = std::floor(std::min(b.x0, b.x1) / cell), fy0 = std::floor(std::min(b.y0, b.y1) / cell);
-    const double fx1 = std::floor(std::max(b.x0, b.x1) / cell), fy1 = std::floor(std::max(b.y0, b.y1) / cell);
-    if ((fx1 - fx0 + 1.0) * (fy1 - fy0 + 1.0) > MAX_CELLS) return std::nullopt;
-    return CellRange{static_cast<std::int64_t>(fx0), static_cast<std::int64_t>(fy0), static_cast<std::int64_t>(fx1),
-                     static_cast<std::int64_t>(fy1)};
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -66,11 +50,36 @@ bool seg_meets(Pt a, Pt b, const Box& r) {
     return true;
 }
 
-bool in_cell(const Box&, std::int64_t, std::int64_t, double) { return true; }
-bool in_cell(const Seg& s, std::int64_t cx, std::int64_t cy, double side) {
-    const Box cell{cx * side - SEG_MARGIN, cy * side - SEG_MARGIN, (cx + 1) * side + SEG_MARGIN,
-                   (cy + 1) * side + SEG_MARGIN};
-    return seg_meets(s.first, s.second, cell);
+// Calls f(cx, cy0, cy1) for each column cx of `r` (the cells of the
+// item's bounds) with the rows cy0…cy1 of the cells the item meets in it:
+// every cell for a box, and for a segment each cell it passes within
+// SEG_MARGIN of (the part of the segment over the column, grown by the
+// margin, gives its rows).
+template <class F>
+void each_column(const Box&, const detail::CellRange& r, double, F&& f) {
+    for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx) f(cx, r.cy0, r.cy1);
+}
+template <class F>
+void each_column(const Seg& s, const detail::CellRange& r, double side, F&& f) {
+    // A segment along a row or a column of cells meets every cell of its
+    // range.
+    if (r.cx0 == r.cx1 || r.cy0 == r.cy1) return each_column(Box{}, r, side, f);
+    const double ax = s.first.x, ay = s.first.y, dx = s.second.x - ax, dy = s.second.y - ay;
+    for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
+        double t0 = 0.0, t1 = 1.0;
+        if (dx != 0.0) {
+            const double x0 = static_cast<double>(cx) * side - SEG_MARGIN;
+            const double x1 = static_cast<double>(cx + 1) * side + SEG_MARGIN;
+            const double u = (x0 - ax) / dx, v = (x1 - ax) / dx;
+            t0 = std::max(0.0, std::min(u, v));
+            t1 = std::min(1.0, std::max(u, v));
+            if (t0 > t1) continue;
+        }
+        const double ya = ay + t0 * dy, yb = ay + t1 * dy;
+        const std::int64_t cy0 = std::max(r.cy0, floor_int((std::min(ya, yb) - SEG_MARGIN) / side));
+        const std::int64_t cy1 = std::min(r.cy1, floor_int((std::max(ya, yb) + SEG_MARGIN) / side));
+        if (cy0 <= cy1) f(cx, cy0, cy1);
+    }
 }
 
 // Cells holding more items than this on average are halved.
@@ -80,148 +89,155 @@ Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x
 
 bool boxes_meet(const Box& c, const Box& t) { return c.x0 < t.x1 && t.x0 < c.x1 && c.y0 < t.y1 && t.y0 < c.y1; }
 
+// The box an item is gridded by: a segment's bounds grown by its margin.
+template <class T>
+Box gridded(const T& item) {
+    Box b = bounds(item);
+    if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
+    return b;
+}
+
+// A table of cells is made for items spanning at most this many cells;
+// past it they are entered item by item.
+constexpr std::int64_t DENSE_CELLS = std::int64_t{1} << 20;
+
 }  // namespace
 
 template <class T>
 void Indexed<T>::enter(std::uint32_t k) {
     const T& item = items_[k];
-    Box b = bounds(item);
-    if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
-    const std::optional<detail::CellRange> r = detail::cells_of(b, cell_);
+    const std::optional<detail::CellRange> r = detail::cells_of(gridded(item), cell_);
     if (!r) {
         loose_.push_back(k);
         return;
     }
-    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx)
-        for (std::int64_t cy = r->cy0; cy <= r->cy1; ++cy)
-            if (in_cell(item, cx, cy, cell_)) {
-                if (cells_.empty()) held_ = {cx, cy, cx, cy};
-                held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
-                         std::max(held_.cy1, cy)};
-                std::vector<std::uint32_t>& in_cell = cells_[detail::cell_key(cx, cy)];
-                if (in_cell.empty()) {
-                    std::vector<std::int64_t>& rows = columns_[cx];
-                    rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
-                }
-                in_cell.push_back(k);
-                ++entries_;
+    each_column(item, *r, cell_, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+            if (held_cells() == 0) held_ = {cx, cy, cx, cy};
+            held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
+                     std::max(held_.cy1, cy)};
+            std::vector<std::uint32_t>& in = cells_[detail::cell_key(cx, cy)];
+            if (in.empty()) {
+                std::vector<std::int64_t>& rows = columns_[cx];
+                rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
             }
+            in.push_back(k);
+            ++entries_;
+        }
+    });
 }
 
 template <class T>
 void Indexed<T>::push_back(const T& item) {
     items_.push_back(item);
     enter(static_cast<std::uint32_t>(items_.size() - 1));
-    // Crowded cells: the grid is made again at half the side (each item
-    // in the cells it meets, in the order stored, as before).
-    if (cell_ > MIN_CELL && !cells_.empty() &&
-        static_cast<double>(entries_) > CROWDED * static_cast<double>(cells_.size())) {
+    // Crowded cells: the grid is made again at half the side.
+    if (cell_ > MIN_CELL && held_cells() > 0 &&
+        static_cast<double>(entries_) > CROWDED * static_cast<double>(held_cells())) {
         cell_ = std::max(MIN_CELL, cell_ / 2.0);
-        cells_.clear();
-        columns_.clear();
-        loose_.clear();
-        entries_ = 0;
-        for (std::size_t k = 0; k < items_.size(); ++k) enter(static_cast<std::uint32_t>(k));
+        regrid();
     }
 }
 
-namespace {
-// A store entered at once counts its entries in a dense array over the
-// cells its items span; past this many cells it is entered item by item.
-constexpr std::int64_t DENSE_CELLS = std::int64_t{1} << 20;
-}  // namespace
+template <class T>
+void Indexed<T>::regrid() {
+    const double side = cell_;
+    table_ = {};
+    cells_.clear();
+    columns_.clear();
+    loose_.clear();
+    entries_ = 0;
+    if (tabulate(side, false)) return;
+    cell_ = side;
+    for (std::size_t k = 0; k < items_.size(); ++k) enter(static_cast<std::uint32_t>(k));
+}
 
 template <class T>
-void Indexed<T>::enter_all() {
-    if (items_.empty()) return;
-    struct Entry {
-        std::uint32_t cell;  // in the dense range, column by column
-        std::uint32_t item;
-    };
-    std::vector<Box> grown(items_.size());
-    // The box round every item that may be gridded: the dense range of
-    // cells at each side.
+bool Indexed<T>::tabulate(double side, bool until_crowded) {
+    // The box round every item that may be gridded: the table's span.
     std::optional<Box> all;
+    std::vector<std::optional<detail::CellRange>> ranges(items_.size());
     for (std::size_t k = 0; k < items_.size(); ++k) {
-        Box b = bounds(items_[k]);
-        if constexpr (std::is_same_v<T, Seg>) b = grow(b, SEG_MARGIN, SEG_MARGIN);
-        grown[k] = b;
+        const Box b = gridded(items_[k]);
+        ranges[k] = detail::cells_of(b, side);
         if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
               std::fabs(b.y1) < CELL_LIMIT))
             continue;
         // A box's corners may come in either order.
         const Box o{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
-        if (!all) all = o;
-        all = Box{std::min(all->x0, o.x0), std::min(all->y0, o.y0), std::max(all->x1, o.x1), std::max(all->y1, o.y1)};
+        all = all ? Box{std::min(all->x0, o.x0), std::min(all->y0, o.y0), std::max(all->x1, o.x1),
+                        std::max(all->y1, o.y1)}
+                  : o;
     }
-    std::vector<std::optional<detail::CellRange>> ranges(items_.size());
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> counts;
-    for (double side = CELL;; side = std::max(MIN_CELL, side / 2.0)) {
-        std::optional<detail::CellRange> span;
-        if (all)
-            span = detail::CellRange{static_cast<std::int64_t>(std::floor(all->x0 / side)),
-                                     static_cast<std::int64_t>(std::floor(all->y0 / side)),
-                                     static_cast<std::int64_t>(std::floor(all->x1 / side)),
-                                     static_cast<std::int64_t>(std::floor(all->y1 / side))};
-        if (span && span->count() > DENSE_CELLS) {
-            // Spread too far for the dense count: item by item.
-            std::vector<T> kept = std::move(items_);
-            clear();
-            for (const T& item : kept) push_back(item);
-            return;
-        }
-        entries.clear();
-        std::size_t held = 0;
-        const std::int64_t rows = span ? span->cy1 - span->cy0 + 1 : 0;
-        counts.assign(span ? static_cast<std::size_t>(span->count()) : 0, 0);
-        // Halved as items entered one by one would be: where the cells of
-        // the items so far crowd, however few.
-        bool crowded = false;
-        std::fill(ranges.begin(), ranges.end(), std::nullopt);
-        for (std::size_t k = 0; k < items_.size() && !crowded; ++k) {
-            ranges[k] = detail::cells_of(grown[k], side);
+    detail::CellTable t;
+    if (all) {
+        t.span = {floor_int(all->x0 / side), floor_int(all->y0 / side), floor_int(all->x1 / side),
+                  floor_int(all->y1 / side)};
+        if (t.span.count() > DENSE_CELLS) return false;
+        t.rows = t.span.cy1 - t.span.cy0 + 1;
+    }
+    // Each cell's count first (start[c + 1] for cell c), then its items.
+    t.start.assign(all ? static_cast<std::size_t>(t.span.count()) + 1 : 1, 0);
+    std::size_t entries = 0;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        if (!ranges[k]) continue;
+        each_column(items_[k], *ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+            std::uint32_t* c = t.start.data() + t.at(cx, cy0) + 1;
+            for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++c)
+                if ((*c)++ == 0) ++t.held;
+            entries += static_cast<std::size_t>(cy1 - cy0 + 1);
+        });
+        // Crowded: where the cells of the items so far crowd, once a
+        // quarter of them are in (a few gathered at the start do not
+        // decide for all), and at the end.
+        if (until_crowded && side > MIN_CELL && 4 * (k + 1) >= items_.size() &&
+            static_cast<double>(entries) > CROWDED * static_cast<double>(t.held))
+            return false;
+    }
+    cell_ = side;
+    entries_ = entries;
+    loose_.clear();
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        if (!ranges[k]) loose_.push_back(static_cast<std::uint32_t>(k));
+    if (t.held == 0) return true;
+    // The range of the cells that hold items.
+    bool first = true;
+    for (std::size_t c = 0; c + 1 < t.start.size(); ++c) {
+        if (t.start[c + 1] == 0) continue;
+        const std::int64_t cx = t.span.cx0 + static_cast<std::int64_t>(c) / t.rows;
+        const std::int64_t cy = t.span.cy0 + static_cast<std::int64_t>(c) % t.rows;
+        if (first) held_ = {cx, cy, cx, cy}, first = false;
+        held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx), std::max(held_.cy1, cy)};
+    }
+    for (std::size_t c = 1; c < t.start.size(); ++c) t.start[c] += t.start[c - 1];
+    // Each cell's items in the order stored.
+    t.order.resize(entries);
+    {
+        std::vector<std::uint32_t> next(t.start.begin(), t.start.end() - 1);
+        for (std::size_t k = 0; k < items_.size(); ++k) {
             if (!ranges[k]) continue;
-            const detail::CellRange& r = *ranges[k];
-            // A segment along a row or a column of cells meets every cell
-            // of its range.
-            const bool straight = r.cx0 == r.cx1 || r.cy0 == r.cy1;
-            for (std::int64_t cx = r.cx0; cx <= r.cx1; ++cx)
-                for (std::int64_t cy = r.cy0; cy <= r.cy1; ++cy)
-                    if (straight || in_cell(items_[k], cx, cy, side)) {
-                        const auto at = static_cast<std::uint32_t>((cx - span->cx0) * rows + (cy - span->cy0));
-                        if (counts[at]++ == 0) ++held;
-                        entries.push_back({at, static_cast<std::uint32_t>(k)});
-                    }
-            crowded = side > MIN_CELL && static_cast<double>(entries.size()) > CROWDED * static_cast<double>(held);
+            const auto item = static_cast<std::uint32_t>(k);
+            each_column(items_[k], *ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+                std::uint32_t* n = next.data() + t.at(cx, cy0);
+                for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++n) t.order[(*n)++] = item;
+            });
         }
-        if (crowded) continue;
-        // The grid at this side: each cell's items in the order stored.
-        cell_ = side;
-        entries_ = entries.size();
-        for (std::size_t k = 0; k < items_.size(); ++k)
-            if (!ranges[k]) loose_.push_back(static_cast<std::uint32_t>(k));
-        if (held == 0) return;
-        std::vector<std::uint32_t> start(counts.size() + 1, 0);
-        for (std::size_t c = 0; c < counts.size(); ++c) start[c + 1] = start[c] + counts[c];
-        std::vector<std::uint32_t> order(entries.size());
-        {
-            std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-            for (const Entry& e : entries) order[next[e.cell]++] = e.item;
-        }
-        cells_.reserve(held);
-        bool first = true;
-        for (std::size_t c = 0; c < counts.size(); ++c) {
-            if (counts[c] == 0) continue;
-            const std::int64_t cx = span->cx0 + static_cast<std::int64_t>(c) / rows;
-            const std::int64_t cy = span->cy0 + static_cast<std::int64_t>(c) % rows;
-            if (first) held_ = {cx, cy, cx, cy}, first = false;
-            held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
-                     std::max(held_.cy1, cy)};
-            cells_.emplace(detail::cell_key(cx, cy),
-                           std::vector<std::uint32_t>(order.begin() + start[c], order.begin() + start[c + 1]));
-            columns_[cx].push_back(cy);
-        }
+    }
+    table_ = std::move(t);
+    return true;
+}
+
+template <class T>
+void Indexed<T>::enter_all() {
+    if (items_.empty()) return;
+    for (double side = CELL;; side = std::max(MIN_CELL, side / 2.0)) {
+        table_ = {};
+        if (tabulate(side, true)) return;
+        if (side > MIN_CELL) continue;
+        // Spread too far for one table: item by item.
+        std::vector<T> kept = std::move(items_);
+        clear();
+        for (const T& item : kept) push_back(item);
         return;
     }
 }
@@ -229,6 +245,7 @@ void Indexed<T>::enter_all() {
 template <class T>
 void Indexed<T>::clear() {
     items_.clear();
+    table_ = {};
     cells_.clear();
     columns_.clear();
     loose_.clear();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,19 @@ namespace detail {
 struct CellRange {
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     std::int64_t count() const { return (cx1 - cx0 + 1) * (cy1 - cy0 + 1); }
+};
+// The cells of a range in one table, column by column: cell c holds
+// order[start[c]] … order[start[c + 1] − 1].  No table: `start` empty.
+struct CellTable {
+    CellRange span;
+    std::int64_t rows = 0;
+    std::size_t held = 0;  // the cells that hold items
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> order;
+    bool empty() const { return start.empty(); }
+    std::size_t at(std::int64_t cx, std::int64_t cy) const {
+        return static_cast<std::size_t>((cx - span.cx0) * rows + (cy - span.cy0));
+    }
 };
 }  // namespace detail
 
@@ -131,18 +145,29 @@ private:
         enter_all();
     }
     // Enters every item of a store whose grid is empty, at the largest
-    // side (from CELL down) at which its cells are not crowded, each
-    // cell's list made once: no halving and entering again as the items
-    // crowd.
+    // side (from CELL down) at which its cells are not crowded, in one
+    // table of cells made once: no halving and entering again as the
+    // items crowd.
     void enter_all();
+    // Enters every item again at side cell_ (in one table where the items
+    // span few enough cells, else one by one).
+    void regrid();
+    // Enters the items in a table of cells of `side`, if they span few
+    // enough cells; with `until_crowded`, gives up (false) once the cells
+    // of the items so far crowd.  False, and nothing entered, otherwise.
+    bool tabulate(double side, bool until_crowded);
     void check_at_end(const_iterator pos) const;
     // Enters item k in the cells it meets.
     void enter(std::uint32_t k);
+    std::size_t held_cells() const { return table_.held + cells_.size(); }
 
     std::vector<T> items_;
     double cell_ = CELL;
     std::size_t entries_ = 0;  // the items' entries over all cells
     detail::CellRange held_;   // the range of the cells that hold items (when any do)
+    // The items entered at once, in one table; those added after, in
+    // cells of their own.
+    detail::CellTable table_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
     // The rows of the cells that hold items, ascending, by column.
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> columns_;
@@ -153,10 +178,37 @@ private:
 
 namespace detail {
 
+// Coordinates are gridded within ±2^30 pixels; an item or a query beyond
+// that, or spanning more than MAX_CELLS cells, is not.
+inline constexpr double CELL_LIMIT = 1073741824.0;
+inline constexpr double MAX_CELLS = 4096.0;
+
+// The floor of v as an integer, for |v| below 2^62 (std::floor is a call
+// into the maths library on the processors built for).
+inline std::int64_t floor_int(double v) {
+    const auto t = static_cast<std::int64_t>(v);  // toward zero
+    return static_cast<double>(t) > v ? t - 1 : t;
+}
+
 // The cells the closed box meets (its corners in either order), or
 // nothing when it is not gridded: a coordinate that is not finite, too
 // far out or too many cells.  Cells of side `cell` pixels.
-std::optional<CellRange> cells_of(const Box& b, double cell = CELL);
+inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
+    // Also false for NaN.
+    if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
+          std::fabs(b.y1) < CELL_LIMIT && cell > 0.0))
+        return std::nullopt;
+    const double x0 = std::min(b.x0, b.x1) / cell, y0 = std::min(b.y0, b.y1) / cell;
+    const double x1 = std::max(b.x0, b.x1) / cell, y1 = std::max(b.y0, b.y1) / cell;
+    // A cell side below a pixel may take the coordinates out of range.
+    if (cell < 1.0 &&
+        !(std::fabs(x0) < 0x1p61 && std::fabs(y0) < 0x1p61 && std::fabs(x1) < 0x1p61 && std::fabs(y1) < 0x1p61))
+        return std::nullopt;
+    const CellRange r{floor_int(x0), floor_int(y0), floor_int(x1), floor_int(y1)};
+    if (static_cast<double>(r.cx1 - r.cx0 + 1) * static_cast<double>(r.cy1 - r.cy0 + 1) > MAX_CELLS)
+        return std::nullopt;
+    return r;
+}
 inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy));
@@ -190,7 +242,8 @@ template <class T>
 template <class F>
 bool Indexed<T>::visit(const Box& query, F&& stop) const {
     std::optional<detail::CellRange> r = detail::cells_of(query, cell_);
-    if (r && !cells_.empty()) {
+    const std::size_t held = held_cells();
+    if (r && held > 0) {
         // Only the cells within those that hold items.
         r->cx0 = std::max(r->cx0, held_.cx0), r->cy0 = std::max(r->cy0, held_.cy0);
         r->cx1 = std::min(r->cx1, held_.cx1), r->cy1 = std::min(r->cy1, held_.cy1);
@@ -200,7 +253,7 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
             return false;
         }
     }
-    if (!r || r->count() > static_cast<std::int64_t>(cells_.size()) + 16) {
+    if (!r || r->count() > static_cast<std::int64_t>(held) + 16) {
         // Not gridded, or more cells than the grid holds: look at all.
         for (std::size_t k = 0; k < items_.size(); ++k)
             if (stop(static_cast<std::uint32_t>(k))) return true;
@@ -208,12 +261,21 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
     }
     for (std::uint32_t k : loose_)
         if (stop(k)) return true;
+    const detail::CellTable& t = table_;
     if (r->count() == 1) {
         // One cell: each item is in it once.
-        const auto it = cells_.find(detail::cell_key(r->cx0, r->cy0));
-        if (it != cells_.end())
-            for (std::uint32_t k : it->second)
-                if (stop(k)) return true;
+        if (!t.empty() && r->cx0 >= t.span.cx0 && r->cx0 <= t.span.cx1 && r->cy0 >= t.span.cy0 &&
+            r->cy0 <= t.span.cy1) {
+            const std::size_t c = t.at(r->cx0, r->cy0);
+            for (std::uint32_t e = t.start[c]; e < t.start[c + 1]; ++e)
+                if (stop(t.order[e])) return true;
+        }
+        if (!cells_.empty()) {
+            const auto it = cells_.find(detail::cell_key(r->cx0, r->cy0));
+            if (it != cells_.end())
+                for (std::uint32_t k : it->second)
+                    if (stop(k)) return true;
+        }
         return false;
     }
     // An item in several cells is visited from the first; a query that
@@ -221,10 +283,23 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
     // one's number makes stale.
     detail::Seen& met = detail::seen;
     met.start(items_.size());
-    // Only the cells that hold items, column by column and down each as a
-    // walk over every cell of the range goes: where the items crowd in a
-    // few places the cells are small everywhere, and most of a query's are
-    // empty.
+    if (!t.empty()) {
+        // The table's cells of the range, column by column.
+        const std::int64_t cx0 = std::max(r->cx0, t.span.cx0), cx1 = std::min(r->cx1, t.span.cx1);
+        const std::int64_t cy0 = std::max(r->cy0, t.span.cy0), cy1 = std::min(r->cy1, t.span.cy1);
+        for (std::int64_t cx = cx0; cx <= cx1 && cy0 <= cy1; ++cx) {
+            const std::size_t first = t.at(cx, cy0), last = t.at(cx, cy1) + 1;
+            for (std::uint32_t e = t.start[first]; e < t.start[last]; ++e) {
+                const std::uint32_t k = t.order[e];
+                if (met.first(k) && stop(k)) return true;
+            }
+        }
+    }
+    if (cells_.empty()) return false;
+    // Only the cells added after the table that hold items, column by
+    // column and down each as a walk over every cell of the range goes:
+    // where the items crowd in a few places the cells are small
+    // everywhere, and most of a query's are empty.
     for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx) {
         const auto column = columns_.find(cx);
         if (column == columns_.end()) continue;

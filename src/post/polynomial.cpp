@@ -87,6 +87,20 @@ Poly Poly::of(std::vector<double>&& coefficients) {
     return Poly(detail::trim(std::move(coefficients)));
 }
 
+namespace {
+
+// x^e as std::pow gives it, which for the exponents 0 and 1 is exactly 1
+// and x (the exact results are doubles, and pow is within one unit of the
+// exact result, so it gives them): those two, most of a beam's terms,
+// without the call.
+double power(double x, int e) {
+    if (e == 0) return 1.0;
+    if (e == 1) return x;
+    return std::pow(x, e);
+}
+
+}  // namespace
+
 Poly Poly::shifted_power(double a, int n, double k) {
     if (n < 0) return Poly();
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
@@ -102,12 +116,12 @@ Poly Poly::shifted_power(double a, int n, double k) {
         }
         for (int i = 0; i <= n; ++i) {
             const double binom = static_cast<double>(row[static_cast<std::size_t>(i)]);
-            c[static_cast<std::size_t>(i)] = (k * binom) * std::pow(-a, n - i);
+            c[static_cast<std::size_t>(i)] = (k * binom) * power(-a, n - i);
         }
     } else {
         const std::vector<double> binom = binomial_row(n);
         for (int i = 0; i <= n; ++i) {
-            c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * std::pow(-a, n - i);
+            c[static_cast<std::size_t>(i)] = (k * binom[static_cast<std::size_t>(i)]) * power(-a, n - i);
         }
     }
     return Poly(detail::trim(std::move(c)));

@@ -16,6 +16,7 @@
 #include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "platform/gfx/packed_image.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
@@ -98,6 +99,50 @@ RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi)
     return sheet;
 }
 
+pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view paper, double dpi) {
+    const auto* row = paper_format(paper);
+    if (!row) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
+    if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
+    if (page.width() < 1 || page.height() < 1) throw core::ValueError("the page image is empty");
+    // The geometry of fit_pdf_page.
+    const int sw = round_even(row->width_in * dpi);
+    const int sh = round_even(row->height_in * dpi);
+    const double factor = std::min(static_cast<double>(sw) / page.width(), static_cast<double>(sh) / page.height());
+    const int fw = std::max(1, round_even(page.width() * factor));
+    const int fh = std::max(1, round_even(page.height() * factor));
+    const int ox = (sw - fw) / 2, oy = (sh - fh) / 2;
+    // The sheet's rows a band at a time: white, with the fitted page's rows
+    // written into the columns it covers as they come (a band's white
+    // columns stay white from band to band).
+    pl::PdfImageStream stream(sw, sh);
+    const std::size_t band_rows = pl::PdfImageStream::BAND;
+    const std::uint32_t white = gfx::pack(gfx::WHITE_RGB);
+    std::vector<std::uint32_t> band(band_rows * static_cast<std::size_t>(sw), white);
+    int done = 0;  // sheet rows [0, done) are handed to the stream
+    const auto flush_to = [&](int y) {
+        // Rows [done, y) are complete: the full bands among them go.
+        while (y - done >= static_cast<int>(band_rows) || (y == sh && done < sh)) {
+            const std::size_t n = std::min<std::size_t>(band_rows, static_cast<std::size_t>(sh - done));
+            stream.add(band.data(), n);
+            done += static_cast<int>(n);
+        }
+    };
+    for (int y = 0; y < oy; ++y) flush_to(y + 1);  // the band starts white
+    if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
+    gfx::resize_lanczos3_rows(page, fw, fh, [&](int y) {
+        flush_to(oy + y);
+        return band.data() + static_cast<std::size_t>(oy + y - done) * sw + ox;
+    });
+    flush_to(oy + fh);
+    // The rows below: the band may hold the page's last rows above them.
+    for (int y = oy + fh; y < sh; ++y) {
+        std::uint32_t* at = band.data() + static_cast<std::size_t>(y - done) * sw + ox;
+        std::fill(at, at + fw, white);
+        flush_to(y + 1);
+    }
+    return stream.finish();
+}
+
 RgbImage fit_pdf_page(const gfx::Image& image, std::string_view paper, double dpi) {
     if (!paper_format(paper)) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
     return fit_pdf_page(argb_to_rgb(image), paper, dpi);
@@ -112,10 +157,11 @@ namespace {
 // the painting at its next block and the work between the steps.
 pl::PdfImage make_sheet(const pl::Page& page, const std::string& paper, double dpi) {
     const bool was_painted = page.is_painted();
-    const RgbImage image = page.image.decode();
-    if (!was_painted) page.unpaint();
+    const std::shared_ptr<const pl::Page> painted = page.painted();
+    if (!was_painted) page.unpaint();  // `painted` keeps it for this sheet
     if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
-    const RgbImage fitted = fit_pdf_page(image, paper, dpi);
+    if (const gfx::PackedImage* packed = painted->image.packed_pixels()) return detail::pdf_sheet(*packed, paper, dpi);
+    const RgbImage fitted = fit_pdf_page(painted->image.decode(), paper, dpi);
     if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
     return pl::pdf_image(fitted);
 }

@@ -3,12 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value.hpp"
+#include "platform/gfx/packed_image.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "results/docx_writer.hpp"
 #include "results/solution_export.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 namespace results::solution_export::detail {
 
@@ -24,6 +27,12 @@ void docx_cover(docx::Document& d, const SolutionDocument& doc, double text_w);
 // and told as export_docx says.
 docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format,
                           const PdfExportControl* control = nullptr);
+
+// The PDF sheet of a page held packed: pdf_image(fit_pdf_page(page
+// unpacked, paper, dpi)), the same bytes, made a band of rows at a time
+// from the packed rows, so neither the page unpacked nor the sheet is ever
+// held whole.  The errors of fit_pdf_page.
+ui_tk::paged_layout::PdfImage pdf_sheet(const platform::gfx::PackedImage& page, std::string_view paper, double dpi);
 
 // How many helpers paint an export's pages or pictures: `asked`, or for 0
 // one per core, at most six.

@@ -1,9 +1,11 @@
 #include "solution/numbers.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -101,7 +103,10 @@ double settled(double v, double unit) {
     if (!std::isfinite(v) || v == 0.0 || !(unit > 0.0) || !std::isfinite(unit)) return v;
     const double a = std::fabs(v);
     const double band = std::min(TIE_NOISE * a, 0.5e-3 * unit);
-    if (!(band > 32.0 * (std::nextafter(a, std::numeric_limits<double>::infinity()) - a))) return v;
+    // The unit in the last place of a: the next double up less a (the next
+    // up of a finite positive double is the one whose bits are one more).
+    const double ulp = std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) + 1) - a;
+    if (!(band > 32.0 * ulp)) return v;
     const double tie = (std::floor(a / unit) + 0.5) * unit;
     return std::fabs(a - tie) <= band ? std::copysign(tie, v) : v;
 }
@@ -178,6 +183,28 @@ std::optional<double> decimal_value(std::string_view text) {
         }
     }
     if (!plain_digits) return core::num::parse_real(text);
+    // Few enough figures (at most 15, below 2^53) and decimals (at most 22,
+    // 10^22 being the largest power of ten a double holds exactly): the
+    // integer of the figures over the power of ten, both exact, divided
+    // once, is the nearest double to the text, as from_chars reads it.
+    if (const std::size_t dot = d.find('.'); dot != 0 && dot + 1 != d.size()) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const std::size_t decimals = dot == std::string_view::npos ? 0 : d.size() - dot - 1;
+        std::uint64_t figures = 0;
+        int counted = 0;  // figures from the first that is not zero
+        for (const char c : d) {
+            if (c == '.') continue;
+            if (counted > 0 || c != '0') ++counted;
+            figures = figures * 10 + static_cast<std::uint64_t>(c - '0');
+            if (counted > 15) break;
+        }
+        if (counted <= 15 && decimals <= 22) {
+            const double value = static_cast<double>(figures) / kPowers[decimals];
+            return negative ? -value : value;
+        }
+    }
     double value = 0.0;
     const auto r = std::from_chars(d.data(), d.data() + d.size(), value, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != d.data() + d.size()) return core::num::parse_real(text);
@@ -742,9 +769,15 @@ ReadBack read_back(std::string_view typeset) {
     constexpr std::string_view kTimes10 = " \\times 10^{";
     // The text forms: a leading text minus, and the exponent form
     // " × 10" with superscript digits.
-    std::string text(typeset);
-    if (text.starts_with(kTextMinus)) text.replace(0, kTextMinus.size(), "-");
-    const std::string text_times10 = " " + std::string(kTimes) + " 10";
+    constexpr std::string_view text_times10 = " \u00D7 10";
+    std::string minus_text;  // the text with its text minus as "-", where it has one
+    std::string_view text = typeset;
+    if (text.starts_with(kTextMinus)) {
+        minus_text.reserve(text.size());
+        minus_text += '-';
+        minus_text += text.substr(kTextMinus.size());
+        text = minus_text;
+    }
     std::string_view mantissa = text;
     int exponent = 0;
     if (const std::size_t at = mantissa.find(kTimes10); at != std::string_view::npos) {

@@ -350,7 +350,8 @@ inline Value end_table(const builder::Ctx& ctx, const model::structure::Member& 
                 const post::member_fields::MemberFields& f, bool zero_moments,
                 const std::string& caption) {
     const double L = f.M.L();
-    const auto [forces, moments] = action_sizes(f);
+    const ActionSizes sizes = action_sizes(f);
+    const double forces = sizes.forces, moments = sizes.moments;
     const auto cell_f = [&](double v) { return cell(numbers::clean_beside(v, forces), "force"); };
     const auto cell_m = [&](double v) { return cell(zero_moments ? 0.0 : numbers::clean_beside(v, moments), "moment"); };
     return make_table({"End", column("N", "force"), column("V", "force"), column("M", "moment")},

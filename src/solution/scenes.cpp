@@ -43,6 +43,15 @@ Value pair(double a, double b) {
     return Value(std::move(p));
 }
 
+// Appends the pair (a, b) to `out`, made in its place there.
+void push_pair(List& out, double a, double b) {
+    List p;
+    p.reserve(2);
+    p.emplace_back(a);
+    p.emplace_back(b);
+    out.emplace_back(std::move(p));
+}
+
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     std::size_t pos = 0;
     while ((pos = text.find(from, pos)) != std::string::npos) {
@@ -780,7 +789,7 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
         const std::vector<post::polynomial::Point> samples = field.samples(60);
         List points;
         points.reserve(samples.size());
-        for (const auto& [x, v] : samples) points.push_back(pair(x, v));
+        for (const auto& [x, v] : samples) push_pair(points, x, v);
 
         std::vector<post::polynomial::Point> candidates;
         for (const double x : field.breaks()) {
@@ -1008,8 +1017,8 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
             curve.reserve(stations.size());
             straight.reserve(stations.size());
             for (const Station& st : stations) {
-                curve.push_back(pair(st.x0 + scale * st.gx, st.y0 + scale * st.gy));
-                straight.push_back(pair(st.x0, st.y0));
+                push_pair(curve, st.x0 + scale * st.gx, st.y0 + scale * st.gy);
+                push_pair(straight, st.x0, st.y0);
             }
             return std::pair{Value(std::move(curve)), Value(std::move(straight))};
         });
@@ -1066,7 +1075,7 @@ core::Value deformed_frame(const core::Value& deformed, double t) {
             const double y0 = b[k].at(1).as_number();
             const double x1 = f[k].at(0).as_number();
             const double y1 = f[k].at(1).as_number();
-            frame.push_back(pair(x0 + t * (x1 - x0), y0 + t * (y1 - y0)));
+            push_pair(frame, x0 + t * (x1 - x0), y0 + t * (y1 - y0));
         }
         curves.insert_or_assign(key, Value(std::move(frame)));
     }

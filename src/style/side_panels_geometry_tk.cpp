@@ -118,11 +118,21 @@ bool fill_table(tk::Interp& t, const tk::Widget& tree, std::vector<TableRow>&& r
         }
         shown = std::move(rows);
     }
-    std::vector<tk::Obj> picked;
+    std::vector<std::string> picked;
     for (const TableRow& r : shown) {
-        if (selected.count(r.id)) picked.emplace_back(r.id);
+        if (selected.count(r.id)) picked.push_back(r.id);
     }
-    t.call({tree, "selection", "set", tk::Obj(std::move(picked))});
+    // A selection set, even to the rows already selected, draws the whole
+    // table again: with every joint of a large frame selected that is more
+    // than the placement of a load on all its members costs elsewhere.
+    if (!changed) {
+        std::vector<std::string> now = t.call({tree, "selection"}).as_strings();
+        std::vector<std::string> wanted = picked;
+        std::sort(now.begin(), now.end());
+        std::sort(wanted.begin(), wanted.end());
+        if (now == wanted) return false;
+    }
+    t.call({tree, "selection", "set", tk::Obj(picked)});
     return changed;
 }
 

@@ -117,9 +117,22 @@ void share_three_columns(tk::Interp& t, Handles& h, const tk::Widget& frame, std
 }
 
 void configure_panel_styles(tk::Interp& t) {
-    t.call({"ttk::style", "configure", CHECK_STYLE, "-background", FACE});
-    t.call({"ttk::style", "map", CHECK_STYLE, "-background", tk::Obj::list({"active", FACE})});
-    t.call({"ttk::style", "configure", FRAME_STYLE, "-background", FACE});
+    // Setting a style, even to what it holds, makes every themed widget of
+    // the window lay itself out and draw again: the refills of the load
+    // panel call this each time, so a style is set only where it differs
+    // (a theme chosen since starts without them).
+    const auto holds = [&t](std::string_view verb, std::string_view style, const std::vector<std::string>& value) {
+        try {
+            return t.call({"ttk::style", verb, style, "-background"}).as_strings() == value;
+        } catch (const tk::TclError&) {
+            return false;
+        }
+    };
+    const std::string face(FACE);
+    if (!holds("configure", CHECK_STYLE, {face})) t.call({"ttk::style", "configure", CHECK_STYLE, "-background", FACE});
+    if (!holds("map", CHECK_STYLE, {"active", face}))
+        t.call({"ttk::style", "map", CHECK_STYLE, "-background", tk::Obj::list({"active", FACE})});
+    if (!holds("configure", FRAME_STYLE, {face})) t.call({"ttk::style", "configure", FRAME_STYLE, "-background", FACE});
 }
 
 tk::Obj Handles::command(tk::Interp& t, std::function<void()> fn) {

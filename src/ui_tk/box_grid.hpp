@@ -235,11 +235,24 @@ private:
     // false when there are none.
     bool whole(const Box& b, int& x0, int& y0, int& x1, int& y1) const {
         if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return false;
-        const auto clampi = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
-        x0 = clampi(std::ceil(b.x0), w_);
-        y0 = clampi(std::ceil(b.y0), h_);
-        x1 = clampi(std::floor(b.x1), w_);
-        y1 = clampi(std::floor(b.y1), h_);
+        // ceil(v) and floor(v) held to [0, hi], for a finite v: past either
+        // end the end, else the whole part (a step up for ceil where v has a
+        // fraction).  (The large frames' labels ask millions of times.)
+        const auto ceil_in = [](double v, int hi) {
+            if (!(v > 0.0)) return 0;
+            if (v >= static_cast<double>(hi)) return hi;
+            const int t = static_cast<int>(v);
+            return static_cast<double>(t) < v ? t + 1 : t;
+        };
+        const auto floor_in = [](double v, int hi) {
+            if (!(v > 0.0)) return 0;
+            if (v >= static_cast<double>(hi)) return hi;
+            return static_cast<int>(v);
+        };
+        x0 = ceil_in(b.x0, w_);
+        y0 = ceil_in(b.y0, h_);
+        x1 = floor_in(b.x1, w_);
+        y1 = floor_in(b.y1, h_);
         return x0 < x1 && y0 < y1;
     }
 

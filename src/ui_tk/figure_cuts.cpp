@@ -23,7 +23,10 @@ double drawn_x(const Scene& scene, double x) {
     return kn[k].second + (x - kn[k].first) * (kn[k + 1].second - kn[k].second) / (kn[k + 1].first - kn[k].first);
 }
 
-Scene as_drawn(Scene scene, int W, int H, double s) {
+namespace {
+
+// A beam's section cut as a sketch (as_drawn); any other scene as it is.
+Scene sketched(Scene scene, int W, int H, double s) {
     const double least = 52.0 * s;
     if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
         scene.deformed || scene.truss_cut || !scene.surroundings.empty())
@@ -194,6 +197,12 @@ Scene as_drawn(Scene scene, int W, int H, double s) {
     }
     for (SceneNode& nd : scene.nodes) nd.x = f(nd.x);
     return scene;
+}
+
+}  // namespace
+
+Scene as_drawn(Scene scene, int W, int H, double s) {
+    return sketched(detail::drawn_part(std::move(scene), W, s), W, H, s);
 }
 
 }  // namespace ui_tk::figure_render

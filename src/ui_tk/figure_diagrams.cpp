@@ -9,8 +9,12 @@
 #include "utils/preferences.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,6 +29,127 @@ namespace {
 // opacity that gives their tint over white (tint()): the band reads whole
 // over a support's white triangle, and the support shows through.
 constexpr double BAND_OPACITY = 0.28;
+
+// Two bands overlap where they share more than this (pixels squared): a
+// corner they only touch at, or an edge they share, is no overlap.
+constexpr double OVERLAP_AREA = 0.25;
+
+// A convex polygon of a band's piece, or a part of one, held in place:
+// the pieces are cut many times over at a large frame's joints.  (A
+// piece has four corners at most, and each cut by a line adds one at
+// most; a part that would take more is kept whole.)
+struct Convex {
+    static constexpr std::size_t MOST = 16;
+    std::array<Pt, MOST> pt{};
+    std::size_t n = 0;
+    Box extent() const {
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (std::size_t k = 0; k < n; ++k)
+            b = {std::min(b.x0, pt[k].x), std::min(b.y0, pt[k].y), std::max(b.x1, pt[k].x), std::max(b.y1, pt[k].y)};
+        return b;
+    }
+    double area() const {
+        if (n < 3) return 0.0;
+        double twice = 0.0;
+        for (std::size_t a = 0, b = n - 1; a < n; b = a++) twice += pt[b].x * pt[a].y - pt[a].x * pt[b].y;
+        return std::fabs(twice) / 2.0;
+    }
+};
+
+// A convex piece of a band as washed, and its colour.  A piece not cut at
+// a knee runs between two points of its member's axis
+// (`axis`) and the ends of their ordinates (`ends`): pieces in a row of
+// one colour are washed as one polygon.
+struct Band {
+    Convex poly;
+    Rgb color;
+    bool whole = true;
+    std::array<Pt, 2> axis{}, ends{};
+};
+
+Convex convex(std::initializer_list<Pt> corners) {
+    Convex c;
+    for (const Pt& p : corners) c.pt[c.n++] = p;
+    return c;
+}
+
+bool boxes_meet(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
+Box hull(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// `in` cut to the side h keeps (as clip_to); false where the part would
+// have more corners than a Convex holds.
+bool cut(const Convex& in, const KneeSide& h, Convex& out) {
+    out.n = 0;
+    for (std::size_t a = 0; a < in.n; ++a) {
+        const Pt p = in.pt[a], q = in.pt[(a + 1) % in.n];
+        const double sp = h.of(p), sq = h.of(q);
+        if (sp >= 0.0) {
+            if (out.n == Convex::MOST) return false;
+            out.pt[out.n++] = p;
+        }
+        if ((sp >= 0.0) != (sq >= 0.0)) {
+            if (out.n == Convex::MOST) return false;
+            const double t = sp / (sp - sq);
+            out.pt[out.n++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+        }
+    }
+    return true;
+}
+
+// A band's part that another member's band gives up to its own: with the
+// sides of its edges, each the side that holds it.
+struct Claim {
+    Convex poly;
+    Box extent;
+    std::vector<KneeSide> sides;
+};
+Claim claim_of(const Convex& c) {
+    Claim out{c, c.extent(), {}};
+    Pt mid{0.0, 0.0};
+    for (std::size_t k = 0; k < c.n; ++k) mid = {mid.x + c.pt[k].x / static_cast<double>(c.n), mid.y + c.pt[k].y / static_cast<double>(c.n)};
+    for (std::size_t a = 0; a < c.n; ++a) {
+        const Pt p = c.pt[a], q = c.pt[(a + 1) % c.n];
+        if (std::hypot(q.x - p.x, q.y - p.y) < 0.01) continue;
+        KneeSide side{p, {q.x - p.x, q.y - p.y}, 1.0};
+        side.keep = side.of(mid) >= 0.0 ? 1.0 : -1.0;
+        out.sides.push_back(side);
+    }
+    return out;
+}
+
+// The area convex polygon p shares with the claim; -1 where it cannot
+// tell (too many corners).
+double shared_with(const Convex& p, const Claim& c) {
+    Convex a = p, b;
+    for (const KneeSide& side : c.sides) {
+        if (!cut(a, side, b)) return -1.0;
+        std::swap(a, b);
+        if (a.n == 0) return 0.0;
+    }
+    return a.area();
+}
+
+// Convex polygon p less the claim, as convex pieces: for each edge of the
+// claim in turn, the part of what is left of p beyond it.  False where a
+// part would have too many corners (p is then kept whole).
+bool less_claim(const Convex& p, const Claim& c, std::vector<Convex>& out) {
+    const std::size_t from = out.size();
+    Convex rest = p, beyond_part, inside_part;
+    for (const KneeSide& in : c.sides) {
+        KneeSide beyond = in;
+        beyond.keep = -in.keep;
+        if (!cut(rest, beyond, beyond_part) || !cut(rest, in, inside_part)) {
+            out.resize(from);
+            return false;
+        }
+        if (beyond_part.area() > 1e-9) out.push_back(beyond_part);
+        rest = inside_part;
+        if (rest.area() <= 1e-9) break;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -214,20 +339,31 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
     const Rgb line_color = darker(pos);
     // Where members meet at an angle (a frame's knee), each member's band
-    // runs to its own end, whose ordinate is the end value: where two
-    // bands overlap inside the corner the overlap shows in both washes,
-    // and each end ordinate is outlined from the joint.
+    // runs to its own end, whose ordinate is the end value, and each end
+    // ordinate is outlined from the joint.  Where two bands would overlap
+    // inside the corner, each is washed over its own side of the corner's
+    // bisector alone (its sector, knee_sides): the overlap takes the wash
+    // of the member whose side it lies on, and both outlines run on
+    // through it, so each member's band reads whole and as its own.
     const auto knees = knee_sides(view, diag);
     const double width = std::max(1.0, std::floor(1.6 * s));
+    struct Drawn {
+        const DiagramMember* m;
+        std::vector<Pt> base, ord;
+        std::vector<Band> pieces;  // in the order washed
+        Box extent{1e300, 1e300, -1e300, -1e300};
+        double length = 0.0, depth = 0.0;  // pixels: the member's, and its band's largest ordinate
+    };
+    std::vector<Drawn> drawn;
     for (const DiagramMember* m : unique_members(diag)) {
-        const bool at_knee = knees.count(m->member) > 0;
-        const auto wash = [&](const std::vector<Pt>& piece, Rgb c) { d.wash(piece, c, BAND_OPACITY); };
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
         if (L <= 0.0) continue;
         const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
         const double nx = -ty, ny = tx;
-        std::vector<Pt> base, ord;
+        Drawn out{m, {}, {}, {}};
+        std::vector<Pt>& base = out.base;
+        std::vector<Pt>& ord = out.ord;
         std::vector<double> vals;
         for (const auto& [x, v] : m->points) {
             const Pt b = view.p(A.x + tx * x, A.y + ty * x);
@@ -243,17 +379,136 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                 // the zero takes the colour of its own sign.
                 const double t = v0 / (v0 - v1);
                 const Pt z{base[kk].x + t * (base[kk + 1].x - base[kk].x), base[kk].y + t * (base[kk + 1].y - base[kk].y)};
-                wash({base[kk], ord[kk], z}, v0 > 0.0 ? pos : neg);
-                wash({z, ord[kk + 1], base[kk + 1]}, v1 > 0.0 ? pos : neg);
+                out.pieces.push_back({convex({base[kk], ord[kk], z}), v0 > 0.0 ? pos : neg, true, {base[kk], z}, {ord[kk], z}});
+                out.pieces.push_back(
+                    {convex({z, ord[kk + 1], base[kk + 1]}), v1 > 0.0 ? pos : neg, true, {z, base[kk + 1]}, {z, ord[kk + 1]}});
                 continue;
             }
-            const Rgb c = v0 + v1 >= 0.0 ? pos : neg;
-            wash({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}, c);
+            out.pieces.push_back({convex({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}), v0 + v1 >= 0.0 ? pos : neg, true,
+                                  {base[kk], base[kk + 1]}, {ord[kk], ord[kk + 1]}});
         }
+        for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
+        if (!base.empty()) out.length = std::hypot(base.back().x - base.front().x, base.back().y - base.front().y);
+        for (std::size_t k = 0; k < base.size(); ++k)
+            out.depth = std::max(out.depth, std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y));
+        drawn.push_back(std::move(out));
+    }
+    // What each member at a knee gives up: the parts of the bands of the
+    // other members there that lie in those members' own sectors (each
+    // found from the bands as they are before any gives up a part).  Only
+    // where the two overlap in the corner: where either band reaches past
+    // the middle of the other's member (a crowded frame's, whose members
+    // are short beside their bands), they overlap along it, not at the
+    // joint, and both are washed there.
+    std::unordered_map<std::string, std::vector<std::size_t>> at_joint;
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        at_joint[drawn[k].m->i].push_back(k);
+        if (drawn[k].m->j != drawn[k].m->i) at_joint[drawn[k].m->j].push_back(k);
+    }
+    // (Each member's parts in its sector at a joint, found once.)
+    std::map<std::pair<std::size_t, std::string>, std::vector<Claim>> claims;
+    const auto claims_of = [&](std::size_t o, const std::string& joint, Pt J) -> const std::vector<Claim>& {
+        const auto [it, fresh] = claims.try_emplace({o, joint});
+        if (!fresh) return it->second;
+        const auto theirs = knees.find(drawn[o].m->member);
+        if (theirs == knees.end()) return it->second;
+        std::vector<KneeSide> sector;
+        for (const KneeSide& side : theirs->second)
+            if (std::hypot(side.J.x - J.x, side.J.y - J.y) < 0.5) sector.push_back(side);
+        if (sector.empty()) return it->second;
+        // (Only its pieces that reach another member's band there.)
+        Box others{1e300, 1e300, -1e300, -1e300};
+        for (const std::size_t k : at_joint[joint])
+            if (k != o) others = hull(others, drawn[k].extent);
+        for (const Band& piece : drawn[o].pieces) {
+            if (!boxes_meet(piece.poly.extent(), others)) continue;
+            Convex a = piece.poly, b;
+            bool whole = true;
+            for (const KneeSide& side : sector) {
+                whole = cut(a, side, b);
+                if (!whole) break;
+                std::swap(a, b);
+            }
+            if (whole && a.area() > OVERLAP_AREA) it->second.push_back(claim_of(a));
+        }
+        return it->second;
+    };
+    std::vector<std::vector<const Claim*>> given_up(drawn.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        const Drawn& own = drawn[k];
+        if (knees.count(own.m->member) == 0) continue;
+        for (const std::string* joint : {&own.m->i, &own.m->j}) {
+            const Pt J = view.p(view.at_node(*joint));
+            for (const std::size_t o : at_joint[*joint])
+                if (o != k && boxes_meet(drawn[o].extent, own.extent) && own.depth <= 0.5 * drawn[o].length &&
+                    drawn[o].depth <= 0.5 * own.length)
+                    for (const Claim& c : claims_of(o, *joint, J))
+                        if (boxes_meet(c.extent, own.extent)) given_up[k].push_back(&c);
+            if (own.m->j == own.m->i) break;
+        }
+    }
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        if (given_up[k].empty()) continue;
+        Drawn& own = drawn[k];
+        std::vector<Band> kept;
+        std::vector<Convex> parts, next;
+        for (const Band& piece : own.pieces) {
+            parts.assign(1, piece.poly);
+            for (const Claim* g : given_up[k]) {
+                if (!boxes_meet(g->extent, piece.poly.extent())) continue;
+                next.clear();
+                for (const Convex& part : parts)
+                    if (!boxes_meet(g->extent, part.extent()) || shared_with(part, *g) <= OVERLAP_AREA ||
+                        !less_claim(part, *g, next))
+                        next.push_back(part);
+                std::swap(parts, next);
+            }
+            if (parts.size() == 1 && parts[0].n == piece.poly.n &&
+                std::equal(parts[0].pt.begin(), parts[0].pt.begin() + static_cast<std::ptrdiff_t>(parts[0].n),
+                           piece.poly.pt.begin()))
+                kept.push_back(piece);
+            else
+                for (const Convex& part : parts) kept.push_back({part, piece.color, false, {}, {}});
+        }
+        own.pieces = std::move(kept);
+    }
+    for (const Drawn& band : drawn) {
+        const DiagramMember* m = band.m;
+        const bool at_knee = knees.count(m->member) > 0;
+        // Each row of whole pieces of one colour, each meeting the next
+        // along an ordinate, as one polygon: up the first ordinate, along
+        // the ends of the ordinates and back along the axis.
+        for (std::size_t k = 0; k < band.pieces.size();) {
+            const Band& first = band.pieces[k];
+            std::size_t last = k;
+            if (first.whole)
+                while (last + 1 < band.pieces.size()) {
+                    const Band& a = band.pieces[last];
+                    const Band& b = band.pieces[last + 1];
+                    if (!b.whole || !(b.color == first.color) || !(a.axis[1] == b.axis[0]) || !(a.ends[1] == b.ends[0])) break;
+                    ++last;
+                }
+            std::vector<Pt> poly;
+            const auto add = [&](Pt p) {
+                if (poly.empty() || !(poly.back() == p)) poly.push_back(p);
+            };
+            if (last == k) {
+                for (std::size_t c = 0; c < first.poly.n; ++c) poly.push_back(first.poly.pt[c]);
+            } else {
+                add(first.axis[0]);
+                for (std::size_t j = k; j <= last; ++j) add(band.pieces[j].ends[0]);
+                add(band.pieces[last].ends[1]);
+                for (std::size_t j = last + 1; j-- > k;) add(band.pieces[j].axis[1]);
+            }
+            d.wash(poly, first.color, BAND_OPACITY);
+            k = last + 1;
+        }
+        const std::vector<Pt>& base = band.base;
+        const std::vector<Pt>& ord = band.ord;
         if (!ord.empty()) d.polyline(ord, line_color, width);
         if (at_knee && !ord.empty()) {
             const std::size_t last = ord.size() - 1;
-            const Pt pi = view.p(A), pj = view.p(B);
+            const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
             for (const auto& [k, end] : {std::pair{std::size_t{0}, pi}, std::pair{last, pj}}) {
                 const bool at_end = std::hypot(base[k].x - end.x, base[k].y - end.y) <= 0.5;
                 if (at_end && std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y) > 0.5)
@@ -265,22 +520,54 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
-    std::vector<bool> room;
-    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room);
     // Values left out for room are counted in a note at the figure's top
     // right, whose place the values keep off.
-    const auto left_out = [&] {
-        return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
-    };
     const auto note_of = [](std::int64_t n) {
         return core::num::integer(n) + (n == 1 ? " value" : " values") + " left out for room: see the tables.";
     };
     const FontSpec note_font{11.0 * s, "serif", "regular"};
     const Pt note_at{d.width() - 10.0 * s, 12.0 * s};
+    // Its place, with room for a count of more digits than it may come to.
+    const auto note_place = [&](std::int64_t n) { return d.text_box(note_at, "rm", note_of(10 * n + 9), note_font); };
+    // The layout takes the note's place among its marks before its search
+    // where that place is the same for every count it may leave out: some
+    // values have no room at all, and every count from theirs to all the
+    // values has as many digits, each as wide as any other.  (Else it is
+    // laid out once without the note and, where it leaves some out, again
+    // with it.)
+    std::optional<Box> kept_note;
+    const NoteBox known_note = [&](std::size_t fewest, std::size_t most) -> std::optional<Box> {
+        if (fewest == 0 || fewest >= most) return std::nullopt;
+        const std::string low = core::num::integer(static_cast<std::int64_t>(10 * fewest + 9));
+        const std::string high = core::num::integer(static_cast<std::int64_t>(10 * most + 9));
+        if (low.size() != high.size()) return std::nullopt;
+        const Box place = note_place(static_cast<std::int64_t>(fewest));
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const std::string same(low.size(), digit);
+            if (!(d.text_box(note_at, "rm", same + " values left out for room: see the tables.", note_font) == place))
+                return std::nullopt;
+        }
+        return kept_note = place;
+    };
+    std::vector<bool> room;
+    bool noted = false;
+    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted);
+    const auto left_out = [&] {
+        return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    };
     std::optional<Box> note_box;
-    if (const std::int64_t n = left_out(); n > 0) {
-        // Room for a count of more digits than it may come to.
-        note_box = d.text_box(note_at, "rm", note_of(10 * n + 9), note_font);
+    if (noted) {
+        // Where every value is left out, the layout without the note is
+        // the figure's, as where it had no note from the first.
+        if (left_out() == static_cast<std::int64_t>(layout.size())) {
+            std::vector<DiagramLabelRecord> plain = layout_labels(scene, view, s, &ctx, nullptr);
+            if (std::all_of(plain.begin(), plain.end(), [](const DiagramLabelRecord& r) { return r.left_out; }))
+                layout = std::move(plain);
+        }
+        note_box = kept_note;
+        ctx.placed.push_back(*note_box);
+    } else if (const std::int64_t n = left_out(); n > 0) {
+        note_box = note_place(n);
         ctx.placed.push_back(*note_box);
         // Where every value is left out, the note's place takes none's.
         if (n < static_cast<std::int64_t>(layout.size())) layout = layout_labels(scene, view, s, &ctx, &room);

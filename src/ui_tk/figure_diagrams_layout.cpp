@@ -24,7 +24,8 @@ constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
-                                              std::vector<bool>* room) {
+                                              std::vector<bool>* room, const NoteBox* note, bool* noted) {
+    if (noted != nullptr) *noted = false;
     std::vector<DiagramLabelRecord> out;
     if (!scene.diagram || scene.diagram->members.empty()) return out;
     const SceneDiagram& diag = *scene.diagram;
@@ -189,6 +190,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
     covered.finish();
+    // The pixels the note of the values left out covers, where the layout
+    // keeps its place (below).
+    std::optional<box_grid::CoverMask> note_covered;
+    const auto covers = [&](const Box& b) { return covered.covers(b) || (note_covered && note_covered->covers(b)); };
     // Measured at scale 1 and times s, so that a layout reads the same at
     // every scale.
     auto inside = [&](const Box& b) {
@@ -207,7 +212,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // placed.
     std::size_t probes = 0;
     auto is_free = [&](const Box& b) {
-        if (covered.covers(b)) return false;
+        if (covers(b)) return false;
         ++probes;
         if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
         if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
@@ -226,9 +231,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // A label stays on its own member's side: its centre lies over the
     // member's length (give or take half the label) and on the side its
     // ordinate is drawn to, inside the band or beyond it.
-    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
-        if (const auto line = diagram_line_of.find(member); line != diagram_line_of.end()) {
-            const auto& seg = diagram_lines[line->second].second;
+    // (`line`: the member's first line, where it has one.)
+    auto own_side_of = [&](std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along) {
+        if (line) {
+            const auto& seg = diagram_lines[*line].second;
             const Pt a = seg.first, b = seg.second;
             const double L = std::hypot(b.x - a.x, b.y - a.y);
             if (L <= 0.0) return true;
@@ -239,6 +245,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return (c.x - foot.x) * out_dir.x + (c.y - foot.y) * out_dir.y >= 0.0;
         }
         return true;
+    };
+    auto own_side = [&](const std::string& member, Pt c, Pt out_dir, double half_along) {
+        const auto line = diagram_line_of.find(member);
+        return own_side_of(line == diagram_line_of.end() ? std::nullopt : std::optional<std::size_t>(line->second), c,
+                           out_dir, half_along);
     };
     // A leader runs along no member line and crosses none: it would read
     // as part of the member, or lead the eye to another member's value.
@@ -347,6 +358,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         int at_i = 0, at_j = 0;
     };
     std::vector<Owner> owner(pending.size());
+    // Each pending label's own member's first line (looked up once: each
+    // place asks which side it stands on).
+    std::vector<std::optional<std::size_t>> own_line(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (const auto line = diagram_line_of.find(pending[n].member->member); line != diagram_line_of.end())
+            own_line[n] = line->second;
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (const auto b = band_of.find(pending[n].member->member); b != band_of.end()) owner[n].band = b->second;
         owner[n].at_i = meeting[pending[n].member->i];
@@ -408,11 +425,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         return leaves_glyph[n] && std::any_of(in_line_with[n].begin(), in_line_with[n].end(),
                                               [&](const auto& other) { return other.first == member; });
     };
+    // Each band's member's length (pixels).
+    std::vector<double> band_length(bands.size());
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        band_length[k] = std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y);
     auto owned = [&](const Pending& q, Pt c) {
         const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
         if (!who.band) return true;
         const BandShape& own = bands[*who.band];
-        const double L = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        const double L = band_length[*who.band];
         const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
         const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
         const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
@@ -439,7 +460,11 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const BandShape& other = bands[k];
             if (in_line(n, other.member)) return false;
             // Only a band as near as its own counts (its extent first).
-            if (distance_to(band_boxes[k], c) > nearer) return false;
+            // (No nearer than it is off along either axis.)
+            const Box& e = band_boxes[k];
+            if (std::max({e.x0 - c.x, c.x - e.x1, e.y0 - c.y, c.y - e.y1}) > nearer ||
+                distance_to(e, c) > nearer)
+                return false;
             if (to_band(c, other.poly) > nearer) return false;
             if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
             // The same value at the same point, or at the same joint (a
@@ -474,7 +499,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // which member's (none where neither).
     const auto side_of = [&](std::size_t n, Pt c, double half) -> const std::string* {
         const Pending& q = pending[n];
-        if (own_side(q.member->member, c, q.out_dir, half)) return &q.member->member;
+        if (own_side_of(own_line[n], c, q.out_dir, half)) return &q.member->member;
         if (leaves_glyph[n])
             for (const auto& [member, dir] : in_line_with[n])
                 if (own_side(member, c, dir, half)) return &member;
@@ -787,22 +812,63 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // could take.  The pixels the member lines and the joints' letters
     // certainly cover answer most places at once.
     std::vector<bool> has_room(pending.size(), false);
-    const bool hinted = room != nullptr && room->size() == pending.size();
-    for (std::size_t n = 0; n < pending.size(); ++n) {
-        if (hinted && !(*room)[n]) continue;
+    // (Of the places in their order by distance d, none from the first
+    // beyond `beyond` lies within the leader's reach: each stands at least
+    // d / 2 from the ordinate's end once d is twice the first place out,
+    // and its box reaches no nearer than that less the probe's largest
+    // reach from its centre, `spread`.)
+    const auto room_of = [&](std::size_t n) {
         const Pending& q = pending[n];
-        for (std::size_t size = 0; size < SIZES && !has_room[n]; ++size)
+        for (std::size_t size = 0; size < SIZES; ++size) {
+            const Box& probe = size == 0 ? q.probe : q.smaller[size - 1];
+            const double spread = std::max(std::hypot(std::max(q.source.x - probe.x0, probe.x1 - q.source.x),
+                                                      std::max(q.source.y - probe.y0, probe.y1 - q.source.y)),
+                                           0.0);
+            const double beyond = std::max(2.0 * (74.0 * s + spread + 1.0), 2.0 * q.first);
             for (std::size_t i = 0; i < q.places.size(); ++i) {
+                if (i < q.sorted && q.places[i].first > beyond) {
+                    i = q.sorted - 1;
+                    continue;
+                }
                 const Box b = box_of(q, q.places[i].second, size);
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b)) continue;
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b)) continue;
                 bool reaches = true;
-                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) {
-                    has_room[n] = true;
-                    break;
-                }
+                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
             }
+        }
+        return false;
+    };
+    const bool hinted = room != nullptr && room->size() == pending.size();
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (!hinted || (*room)[n]) has_room[n] = room_of(n);
+    // Where the values with no room at all leave some out for certain, the
+    // note that counts them (diagram_labels) may be placed now, before the
+    // search: it is then a mark like the others, and the values that had
+    // room are looked at again with it (a mark more leaves none more
+    // room), each place's tests made afresh and the places tested counted
+    // from none, as a layout given the note among its marks does.
+    if (note != nullptr && *note) {
+        const auto fewest = static_cast<std::size_t>(std::count(has_room.begin(), has_room.end(), false));
+        if (const std::optional<Box> box = (*note)(fewest, pending.size())) {
+            taken.push_back(*box);
+            taken_grid.insert(static_cast<std::uint32_t>(taken.size() - 1), *box);
+            note_covered.emplace(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                                 static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
+            note_covered->box(*box);
+            note_covered->finish();
+            // (What a place meets but for the marks, the note among them,
+            // stays known: its bands, its side, its leader along a member.)
+            constexpr auto unmoved = static_cast<std::uint16_t>(FILL_KNOWN | FILL | SIDED_KNOWN | SIDED | ALONG_KNOWN |
+                                                                ALONG | OTHER_KNOWN | OTHER);
+            for (std::vector<std::uint16_t>& m : memo)
+                for (std::uint16_t& k : m) k = static_cast<std::uint16_t>(k & unmoved);
+            probes = 0;
+            for (std::size_t n = 0; n < pending.size(); ++n)
+                if (has_room[n]) has_room[n] = room_of(n);
+            if (noted != nullptr) *noted = true;
+        }
     }
     if (room != nullptr) *room = has_room;
     // Takes label n off the figure for a while.
@@ -1171,7 +1237,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 // (The cheaper tests first; beyond a leader's reach none serves.)
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covered.covers(b) || !free_at(n, i, size) ||
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !free_at(n, i, size) ||
                     !sided_at(n, i, size))
                     continue;
                 bool reaches = true;
@@ -1296,7 +1362,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const Scene& scene, const View& view, double s,
                                                      const RenderContext* marks) {
-    return diagram_parts::layout_labels(scene, view, s, marks, nullptr);
+    return diagram_parts::layout_labels(scene, view, s, marks, nullptr, nullptr, nullptr);
 }
 
 std::vector<DiagramLabelRecord> diagram_label_layout(const core::Value& scene_value, int width, int height, double s,

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,11 +65,21 @@ bool leader_along_stroke(Pt a, Pt b, Pt c, Pt d);
 // it.
 bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d);
 
+// The place of the note of the values a layout leaves out, where it can be
+// told before the search: given the fewest values the layout leaves out
+// (those with no room at all) and the most (all of them), the box of the
+// note of any count between, or none (the count's digits not yet known).
+using NoteBox = std::function<std::optional<Box>(std::size_t fewest, std::size_t most)>;
+
 // diagram_label_layout; with `room`, which values have room at all: given
 // from a layout of the same figure with fewer marks, only those that had
 // room there are looked at again (a mark more leaves none more room).
+// With `note`, the note's place is kept clear where it gives one
+// (`noted`): the layout is then the one a layout given it among its marks
+// makes.
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
-                                              std::vector<bool>* room);
+                                              std::vector<bool>* room, const NoteBox* note = nullptr,
+                                              bool* noted = nullptr);
 
 // A text's metrics in the label font at `px` at scale 1, times s: a layout
 // reads the same at every scale.
@@ -87,6 +98,10 @@ struct Pending {
     std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
     double step_along = 0.0, first = 0.0;
     std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    // How many of the places, from the first, are the offsets in their
+    // order by distance (none where a jump's twins stand among them; a
+    // knee's twins and the finer places come after them).
+    std::size_t sorted = 0;
     // The text as the figure draws it at each of LABEL_SIZES (measured
     // once: each place only moves it).
     std::array<TextMetrics, std::size(LABEL_SIZES)> drawn{};

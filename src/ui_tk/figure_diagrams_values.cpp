@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace ui_tk::figure_render::diagram_parts {
 
@@ -92,7 +93,20 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                                     box_grid::BoxGrid& source_grid) {
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
-    const auto scaled = [&](double px, std::string_view text) { return scaled_metrics(measurer, s, px, text); };
+    // (Measured once for each size and text: a large frame's values repeat
+    // from bay to bay.)
+    std::map<std::pair<double, std::string>, TextMetrics, std::less<>> measured, measured_whole;
+    const auto scaled = [&](double px, std::string_view text) {
+        auto it = measured.find(std::pair{px, std::string(text)});
+        if (it == measured.end()) it = measured.emplace(std::pair{px, std::string(text)}, scaled_metrics(measurer, s, px, text)).first;
+        return it->second;
+    };
+    const auto whole_px = [&](double px, const std::string& text) {
+        auto it = measured_whole.find(std::pair{px, text});
+        if (it == measured_whole.end())
+            it = measured_whole.emplace(std::pair{px, text}, measurer.metrics({px, "sans", "bold"}, text)).first;
+        return it->second;
+    };
     auto box_at = [&](Pt c, std::string_view text, double size = 1.0) {
         const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
@@ -100,6 +114,14 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
     const std::set<const DiagramMember*> in_longer_run = runs_labelled_elsewhere(view, diag, peak);
     std::vector<Pending> pending;
+    // The offsets of a value's places from its ordinate's end, outward and
+    // along its member, with the distance each is counted at, nearest
+    // first: by (first place out, a label's step out and along, places
+    // inside its ordinate).
+    struct Offset {
+        double distance, out, shift;
+    };
+    std::map<std::tuple<double, double, double, std::size_t>, std::vector<Offset>> offsets_of;
     for (const DiagramMember* m : detail::unique_members(diag)) {
         detail::stop_point();
         if (in_longer_run.count(m) != 0) continue;
@@ -188,47 +210,58 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             const double step_out = std::fabs(out_dir.x) * w + std::fabs(out_dir.y) * h;
             const double step_along = std::fabs(along.x) * w + std::fabs(along.y) * h;
             const double first = std::max(12.0 * s, half);
-            // The places nearest the first come first.
-            std::vector<std::pair<double, Pt>> places;
-            // Outward from the ordinate's end, or just inside the band at
-            // it, and along the member either way: in quarter-label steps
-            // up to two labels off, then in half-label steps up to four.
-            std::vector<double> steps{0.0};
-            for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
-            for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
-            for (double a : steps)
-                for (double sign : {-1.0, 1.0}) {
-                    if (a == 0.0 && sign > 0.0) continue;
-                    const double shift = sign * a * step_along;
-                    // Inside the band (k = -2), level with the ordinate's end
-                    // to either side of it (k = -1: a beam's end value whose
-                    // ordinate runs down a column), then outward.
-                    for (int k = -2; k < static_cast<int>(steps.size()); ++k) {
-                        if (k == -1 && a == 0.0) continue;
-                        const double o = k == -2 ? -first : k == -1 ? 0.0 : first + steps[static_cast<std::size_t>(k)] * step_out;
-                        const double cost = k == -2 ? 2.0 * first : k == -1 ? first : steps[static_cast<std::size_t>(k)] * step_out;
-                        places.push_back({std::hypot(cost, shift), {source.x + o * out_dir.x + shift * along.x,
-                                                                    source.y + o * out_dir.y + shift * along.y}});
+            // The places nearest the first come first.  Outward from the
+            // ordinate's end, or just inside the band at it, and along the
+            // member either way: in quarter-label steps up to two labels
+            // off, then in half-label steps up to four.  (Their offsets in
+            // that order are the same for every value of one label size,
+            // way and number of places inside its ordinate: found once.)
+            const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
+            std::size_t inside = 0;
+            for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out) ++inside;
+            std::vector<Offset>& offsets = offsets_of[{first, step_out, step_along, inside}];
+            if (offsets.empty()) {
+                std::vector<double> steps{0.0};
+                for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
+                for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
+                for (double a : steps)
+                    for (double sign : {-1.0, 1.0}) {
+                        if (a == 0.0 && sign > 0.0) continue;
+                        const double shift = sign * a * step_along;
+                        // Inside the band (k = -2), level with the ordinate's
+                        // end to either side of it (k = -1: a beam's end
+                        // value whose ordinate runs down a column), then
+                        // outward.
+                        for (int k = -2; k < static_cast<int>(steps.size()); ++k) {
+                            if (k == -1 && a == 0.0) continue;
+                            const double o = k == -2 ? -first : k == -1 ? 0.0 : first + steps[static_cast<std::size_t>(k)] * step_out;
+                            const double cost = k == -2 ? 2.0 * first : k == -1 ? first : steps[static_cast<std::size_t>(k)] * step_out;
+                            offsets.push_back({std::hypot(cost, shift), o, shift});
+                        }
+                        // Deeper inside a long ordinate, toward its member
+                        // (at a knee the two members' bands fill the corner,
+                        // and each value goes nearer its own member).
+                        for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out)
+                            offsets.push_back({std::hypot(first + in, shift), -in, shift});
                     }
-                    // Deeper inside a long ordinate, toward its member (at a
-                    // knee the two members' bands fill the corner, and each
-                    // value goes nearer its own member).
-                    const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
-                    for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out)
-                        places.push_back({std::hypot(first + in, shift), {source.x - in * out_dir.x + shift * along.x,
-                                                                          source.y - in * out_dir.y + shift * along.y}});
-                }
-            std::stable_sort(places.begin(), places.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::stable_sort(offsets.begin(), offsets.end(),
+                                 [](const Offset& p, const Offset& q) { return p.distance < q.distance; });
+            }
+            std::vector<std::pair<double, Pt>> places(offsets.size());
+            for (std::size_t k = 0; k < offsets.size(); ++k) {
+                const Offset& f = offsets[k];
+                places[k] = {f.distance, {source.x + f.out * out_dir.x + f.shift * along.x,
+                                          source.y + f.out * out_dir.y + f.shift * along.y}};
+            }
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
             pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            pending.back().sorted = pending.back().places.size();
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
             {
                 pending.back().drawn[k] = scaled(std::trunc(FIGURE_LABEL_SIZE * LABEL_SIZES[k]), l.text);
-                pending.back().whole[k] =
-                    measurer.metrics({std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), "sans", "bold"}, l.text);
+                pending.back().whole[k] = whole_px(std::trunc(FIGURE_LABEL_SIZE * s * LABEL_SIZES[k]), l.text);
             }
         }
     }
@@ -413,6 +446,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
                     with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
             }
             pending[n].places = std::move(with_twins);
+            pending[n].sorted = 0;
             break;
         }
     }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -245,10 +246,12 @@ public:
     }
 
     // Whether a value centred at c lies nearer member k than any other
-    // member, by a pixel at least.
+    // member, of any force, by 2 px (times s) and a pixel more for the
+    // rounding of the drawn box: a value about as near two members (two
+    // diagonals meeting at a joint) reads as either's.
     bool nearest_own(std::size_t k, Pt c) const {
         const double mine = to_segment(c, labels_[k].a, labels_[k].b);
-        const double r = mine + 1.0;
+        const double r = mine + 2.0 * s_ + 1.0;
         return !members_.visit(about(c, r, r), [&](std::uint32_t o) {
             return o != k && to_segment(c, labels_[o].a, labels_[o].b) < r;
         });
@@ -580,15 +583,99 @@ bool branched(const std::vector<AxialLabel>& labels) {
     return false;
 }
 
+// The x-extent a truss's left end is drawn to, where its whole at W px
+// (times s) would draw its members shorter than 24 px in the middle: the
+// left end at twice that size, where most values find room over their
+// members.
+std::optional<double> part_end(const Scene& scene, int W, double s) {
+    if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed ||
+        scene.truss_cut || !scene.surroundings.empty() || scene.members.size() < 3)
+        return std::nullopt;
+    std::map<std::string, Pt> at;
+    double x0 = 1e300, x1 = -1e300;
+    for (const SceneNode& n : scene.nodes) {
+        at[n.key] = {n.x, n.y};
+        x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
+    }
+    // A truss: three members or more meet at a joint.
+    std::map<std::string, int> ends;
+    bool truss = false;
+    std::vector<double> lengths;
+    for (const SceneMember& m : scene.members) {
+        const auto i = at.find(m.i), j = at.find(m.j);
+        if (i == at.end() || j == at.end()) return std::nullopt;
+        lengths.push_back(std::hypot(j->second.x - i->second.x, j->second.y - i->second.y));
+        if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
+    }
+    if (!truss || !(x1 > x0)) return std::nullopt;
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
+    const double median = lengths[lengths.size() / 2];
+    // The room across the figure's side margins (as the view keeps them).
+    const double room = W - 210.0 * s, least = 24.0 * s;
+    if (!(median > 0.0) || !(room > 0.0) || median * room / (x1 - x0) >= least) return std::nullopt;
+    return x0 + room * median / (2.0 * least);
+}
+
 constexpr const char* RULE_NOTE =
     "The largest tension and compression of each chord and of the web come first, then those that fit.";
 
 }  // namespace
 
+Scene drawn_part(Scene scene, int W, double s) {
+    const std::optional<double> end = part_end(scene, W, s);
+    if (!end) return scene;
+    double x0 = 1e300, x1 = -1e300;
+    for (const SceneNode& n : scene.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
+    const double within = *end + 1e-9 * (x1 - x0);
+    std::set<std::string> kept;
+    for (const SceneNode& n : scene.nodes)
+        if (n.x <= within) kept.insert(n.key);
+    std::vector<SceneMember> members;
+    for (const SceneMember& m : scene.members)
+        if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
+    // (A part of too few members to read is no help: the whole, then.)
+    if (members.size() < 3) return scene;
+    // The joints of the members drawn.
+    std::set<std::string> joints;
+    for (const SceneMember& m : members) joints.insert(m.i), joints.insert(m.j);
+    Scene part = scene;
+    part.nodes.clear();
+    for (const SceneNode& n : scene.nodes)
+        if (joints.count(n.key) != 0) part.nodes.push_back(n);
+    std::set<std::string> drawn;
+    for (const SceneMember& m : members) drawn.insert(m.key);
+    part.members = std::move(members);
+    std::erase_if(part.supports, [&](const SceneSupport& x) { return joints.count(x.node) == 0; });
+    std::erase_if(part.reactions, [&](const SceneReaction& x) { return joints.count(x.node) == 0; });
+    std::erase_if(part.loads, [&](const SceneLoad& x) {
+        return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
+    });
+    std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
+    std::erase_if(part.dimensions, [&](const SceneDimension& dim) { return dim.axis != "x" || dim.to > within; });
+    std::map<std::string, Pt> at;
+    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+    for (const SceneMember& m : scene.members) {
+        const auto f = scene.axial->find(m.key);
+        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), f == scene.axial->end() ? 0.0 : f->second);
+    }
+    part.part_x0 = 1e300, part.part_x1 = -1e300;
+    for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
+    part.members_in_all = scene.members.size();
+    part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
+    return part;
+}
+
+std::string part_note(const Scene& scene) {
+    if (scene.members_not_drawn <= 0) return {};
+    return "The left end of the truss: " +
+           core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +
+           " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members, boxed below.";
+}
+
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters) {
+                                 int H, const std::vector<Box>& letters, std::int64_t not_drawn) {
     // The pass that finds the marks places no labels: a label is no mark.
-    if (ctx.collecting || labels.empty()) return 0;
+    if (ctx.collecting) return 0;
     // The shortest members choose first: they have the least room.
     std::vector<std::size_t> by_length;
     for (std::size_t k = 0; k < labels.size(); ++k) by_length.push_back(k);
@@ -724,8 +811,9 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         d.rectangle(p.bg, WHITE);
         d.text(p.point, "mm", labels[k].text, p.font, labels[k].color);
     }
-    // The figure says what it leaves out, by which rule, and where to read
-    // it.
+    // The figure says what it leaves out (the members of the truss not
+    // drawn among them), by which rule, and where to read it.
+    left_out += not_drawn;
     if (left_out > 0 && rule)
         text(ctx, d, {10.0 * s, H - 26.0 * s},
              RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");

@@ -157,7 +157,8 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 }
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
-                std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none) {
+                std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none,
+                const std::function<std::vector<Pt>(std::string_view shown)>& further) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
@@ -182,8 +183,8 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // word or two between them, reads as one text with it ("P1 = 20.00 kN
     // P2 = 40.00 kN"): such places are not free (a named load then takes
     // its short name, as where no place is free).
-    const auto apart = [&](std::string_view text) {
-        if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return cands;
+    const auto apart = [&](std::string_view text, const std::vector<Pt>& places) {
+        if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return places;
         const TextMetrics m = d.measurer().metrics(font, text);
         std::vector<Pt> clear;
         // Nor does one whose corner all but touches another's (the values
@@ -205,13 +206,13 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
             if (b.y1 - b.y0 <= H - 2.0 * edge) b = {b.x0, b.y0 + dy, b.x1, b.y1 + dy};
             return b;
         };
-        for (const Pt& c : cands) {
+        for (const Pt& c : places) {
             const Box b = inside(place_text(m, c, anchor).box);
             if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
         }
         return clear;
     };
-    const std::vector<Pt> clear = apart(shown);
+    const std::vector<Pt> clear = apart(shown, cands);
     Fit f = fit(ctx, d, clear.empty() ? cands : clear, shown, font, anchor, 2.0, true);
     if (clear.empty()) f.free = false;
     if (!f.free && !name.empty() && !ctx.short_all) {
@@ -227,6 +228,13 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         ++ctx.load_labels_left_out;
         ctx.names_left_out.insert(name);
         return;
+    }
+    // Before it is left out, the further places the caller has, where one
+    // is free.
+    if (!f.free && further && (ctx.leave_out || ctx.short_all || name.empty())) {
+        const std::vector<Pt> more = apart(shown, further(shown));
+        if (!more.empty())
+            if (const Fit g = fit(ctx, d, more, shown, font, anchor, 2.0, true); g.free) f = g;
     }
     // A crowded figure leaves out a label that would overprint, and so
     // does any figure where even the short name (or a label without one)

@@ -5,7 +5,9 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 namespace ui_tk::figure_render::pass {
@@ -84,6 +86,94 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     return out;
 }
 
+// Whether a load is drawn as a distributed load's outline: spread along
+// its member from a to b, acting along (dx, dy).
+bool spread_load(const SceneLoad& o) {
+    return o.type != k::TYPE_POINT && o.type != k::TYPE_MOMENT && o.member && o.a && o.b && o.dx && o.dy;
+}
+
+}  // namespace
+
+// The distributed loads' outlines as drawn, worked out once a view: each
+// one's arrows, in the scene's order, and the strokes the labels and arcs
+// keep off (the line over each one's arrows and those of its arrows taller
+// than 6 px) in a grid, so that the strokes near a place are found among
+// the loads there rather than among every load of the figure.
+struct LoadOutlines {
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    // Each of the scene's loads' place in the lists below (NONE: not a
+    // distributed load).
+    std::vector<std::size_t> of_load;
+    std::vector<Spread> spreads;
+    // Each one's points a and b on its member, in pixels, and how far it is
+    // lifted over the loads under it: how far from its member's line its
+    // arrows can reach.
+    std::vector<std::pair<Pt, Pt>> lines;
+    std::vector<double> lifts;
+    // The strokes, load by load in that order (the line, then the arrows),
+    // and the load each is of.
+    draw::placement::Indexed<std::pair<Pt, Pt>> strokes;
+    std::vector<std::size_t> stroke_of;
+    // The area each one covers (along its member and back over its arrows'
+    // tops) and that area's box.
+    std::vector<std::vector<Pt>> areas;
+    draw::placement::Indexed<Box> area_boxes;
+};
+
+namespace {
+
+const LoadOutlines& outlines_of(const Pass& ps) {
+    if (ps.outlines) return *ps.outlines;
+    auto out = std::make_shared<LoadOutlines>();
+    const double s = ps.s;
+    out->of_load.assign(ps.scene.loads.size(), LoadOutlines::NONE);
+    std::vector<std::pair<Pt, Pt>> strokes;
+    std::vector<Box> boxes;
+    for (std::size_t at_load = 0; at_load < ps.scene.loads.size(); ++at_load) {
+        const SceneLoad& o = ps.scene.loads[at_load];
+        if (!spread_load(o)) continue;
+        const std::size_t me = out->spreads.size();
+        out->of_load[at_load] = me;
+        Spread sp = spread_of(ps, o);
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) {
+            strokes.emplace_back(sp.tops[q], sp.tops[q + 1]);
+            out->stroke_of.push_back(me);
+        }
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * s) {
+                strokes.emplace_back(sp.tops[q], sp.bases[q]);
+                out->stroke_of.push_back(me);
+            }
+        out->lines.emplace_back(ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point),
+                                ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point));
+        out->lifts.push_back(ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k);
+        std::vector<Pt> area = sp.bases;
+        area.insert(area.end(), sp.tops.rbegin(), sp.tops.rend());
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : area) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        boxes.push_back(area.empty() ? Box{} : b);
+        out->areas.push_back(std::move(area));
+        out->spreads.push_back(std::move(sp));
+    }
+    out->strokes = strokes;
+    out->area_boxes = boxes;
+    ps.outlines = std::move(out);
+    return *ps.outlines;
+}
+
+// The strokes of the distributed loads within `reach` px of `c` (by their
+// centre lines), in the order they were drawn: their positions among
+// outlines_of's strokes.  (The grid's cells a whole pixel wider than
+// `reach`, so that none within it is missed.)
+std::vector<std::uint32_t> strokes_near(const LoadOutlines& lo, Pt c, double reach) {
+    std::vector<std::uint32_t> ks;
+    const double r = reach + 1.0;
+    lo.strokes.near({c.x - r, c.y - r, c.x + r, c.y + r}, ks);
+    std::sort(ks.begin(), ks.end());
+    std::erase_if(ks, [&](std::uint32_t k) { return !(seg_distance(c, lo.strokes[k].first, lo.strokes[k].second) <= reach); });
+    return ks;
+}
+
 // The places for a distributed load's label: of its usual ones (over
 // its middle), those whose middle stands nearer its own outline than any
 // other load's; then further ones, nearest its outline first, for where
@@ -96,25 +186,23 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
 // its own outline than any other load's (a label nearer another load
 // would be read as that one's) and leaves the room round each support to
 // its reactions' values.
+//
+// With `sweep`, the places are sought all round its outline instead, for a
+// label that would else be left out: every box centre on a grid of 2 px
+// whose box lies within 24 px of its outline and reads as its own as
+// above, the nearest its outline first.
 std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
-                               const std::vector<Pt>& usual) {
+                               const std::vector<Pt>& usual, bool sweep = false) {
     const double s = ps.s;
     const FontSpec font{12.0 * s, "serif", "regular"};
     const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
     const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
-    std::vector<std::pair<Pt, Pt>> mine, others;
+    std::vector<std::pair<Pt, Pt>> mine;
     for (std::size_t q = 0; q + 1 < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.tops[q + 1]);
     for (std::size_t q = 0; q < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.bases[q]);
-    for (const SceneLoad& o : ps.scene.loads) {
-        if (&o == &ld || o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx ||
-            !o.dy)
-            continue;
-        const Spread sp = spread_of(ps, o);
-        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) others.emplace_back(sp.tops[q], sp.tops[q + 1]);
-        for (std::size_t q = 0; q < sp.tops.size(); ++q)
-            if (sp.lengths[q] > 6.0 * s) others.emplace_back(sp.tops[q], sp.bases[q]);
-    }
-    for (const auto& f : ps.forces) others.push_back(f);
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    const std::size_t self = at_load < lo.of_load.size() ? lo.of_load[at_load] : LoadOutlines::NONE;
     const auto to_box = [](const Box& b, Pt p, Pt q) {
         if (seg_hits_box(p, q, b)) return 0.0;
         double best = 1e300;
@@ -124,20 +212,35 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
             best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
         return best;
     };
+    // How far box `b` lies from the nearest stroke of another load (another
+    // distributed load's outline, a point load's shaft), where that is
+    // within `bound`; else some distance beyond it.
+    const auto near_other_to = [&](const Box& b, double bound) {
+        double best = 1e300;
+        const Box around = grow(b, bound + 1.0, bound + 1.0);
+        lo.strokes.visit(around, [&](std::uint32_t k) {
+            if (lo.stroke_of[k] != self) best = std::min(best, to_box(b, lo.strokes[k].first, lo.strokes[k].second));
+            return false;
+        });
+        ps.forces.visit(around, [&](std::uint32_t k) {
+            best = std::min(best, to_box(b, ps.forces[k].first, ps.forces[k].second));
+            return false;
+        });
+        return best;
+    };
     const std::size_t n = own.tops.size();
-    if (n < 2) return usual;
+    if (n < 2) return sweep ? std::vector<Pt>{} : usual;
     // (Its middle, too, nearer its own outline than any other's: a box
     // over the place two loads meet stands as near both.)
     const auto middle_nearer_own = [&](Pt c) {
         const Box b{c.x, c.y, c.x, c.y};
-        double near_own = 1e300, near_other = 1e300;
+        double near_own = 1e300;
         for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
-        for (const auto& [a, e] : others) near_other = std::min(near_other, to_box(b, a, e));
-        return near_own + 2.0 * s < near_other;
+        return near_own + 2.0 * s < near_other_to(b, near_own + 2.0 * s);
     };
     const Pt first = own.tops.front(), last = own.tops.back();
     const double run = std::hypot(last.x - first.x, last.y - first.y);
-    if (run <= 0.0) return usual;
+    if (run <= 0.0) return sweep ? std::vector<Pt>{} : usual;
     const Pt along{(last.x - first.x) / run, (last.y - first.y) / run};
     // Away from the member: from the arrows' heads to their tails.
     Pt away{own.tops[n / 2].x - own.bases[n / 2].x, own.tops[n / 2].y - own.bases[n / 2].y};
@@ -162,28 +265,45 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
         Pt c;
     };
     std::vector<Place> found;
-    for (const double gap : {6.0 * s, 14.0 * s, 26.0 * s})
-        for (const auto& [p, u] : anchors) {
-            // The box's centre a gap off `p` the way `u` goes: its near
-            // side (or corner) the gap from it.
-            const double reach = hw * std::fabs(u.x) + hh * std::fabs(u.y);
-            const Pt c = p + (gap + reach) * u;
-            const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
-            double near_own = 1e300, near_other = 1e300;
-            for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
-            for (const auto& [a, e] : others) near_other = std::min(near_other, to_box(b, a, e));
-            if (near_own < 3.0 * s || near_other < 3.0 * s || near_own > 40.0 * s || near_own + 2.0 * s > near_other) continue;
-            if (!middle_nearer_own(c)) continue;
-            // Nor by a support, where its reactions' values go.
-            if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
-                    if (ps.view.node.count(sup.node) == 0) return false;
-                    const Pt J = ps.view.p(ps.view.at_node(sup.node));
-                    return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
-                           36.0 * s;
-                }))
-                continue;
-            found.push_back({near_own, c});
-        }
+    // A box centred at `c` where it reads as the load's own (up to `most`
+    // px off its outline), kept with its distance from the outline.
+    const auto keep_if_own = [&](Pt c, double most) {
+        const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        double near_own = 1e300;
+        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        if (near_own < 3.0 * s || near_own > most) return;
+        // (Only another load as near as its own outline, or nearer than
+        // 3 px, can take the place.)
+        const double near_other = near_other_to(b, near_own + 2.0 * s);
+        if (near_other < 3.0 * s || near_own + 2.0 * s > near_other) return;
+        if (!middle_nearer_own(c)) return;
+        // Nor by a support, where its reactions' values go.
+        if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
+                if (ps.view.node.count(sup.node) == 0) return false;
+                const Pt J = ps.view.p(ps.view.at_node(sup.node));
+                return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
+                       36.0 * s;
+            }))
+            return;
+        found.push_back({near_own, c});
+    };
+    if (sweep) {
+        Box span{1e300, 1e300, -1e300, -1e300};
+        for (const auto& [a, e] : mine)
+            for (const Pt& q : {a, e})
+                span = {std::min(span.x0, q.x), std::min(span.y0, q.y), std::max(span.x1, q.x), std::max(span.y1, q.y)};
+        const double most = 24.0 * s;
+        for (double y = span.y0 - most - hh; y <= span.y1 + most + hh; y += 2.0)
+            for (double x = span.x0 - most - hw; x <= span.x1 + most + hw; x += 2.0) keep_if_own({x, y}, most);
+    } else {
+        for (const double gap : {6.0 * s, 14.0 * s, 26.0 * s})
+            for (const auto& [p, u] : anchors) {
+                // The box's centre a gap off `p` the way `u` goes: its near
+                // side (or corner) the gap from it.
+                const double reach = hw * std::fabs(u.x) + hh * std::fabs(u.y);
+                keep_if_own(p + (gap + reach) * u, 40.0 * s);
+            }
+    }
     // Nearest first (to half a pixel), else in the order above.
     std::stable_sort(found.begin(), found.end(),
                      [](const Place& a, const Place& b) { return std::floor(2.0 * a.own) < std::floor(2.0 * b.own); });
@@ -194,7 +314,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     for (const Pt& c : usual)
         if (middle_nearer_own(c)) out.push_back(c);
     for (const Place& f : found) out.push_back(f.c - centre);
-    return out.empty() ? usual : out;
+    return out.empty() && !sweep ? usual : out;
 }
 
 }  // namespace
@@ -205,18 +325,13 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
         if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
     };
     // (Only the loads whose arrows can reach that far from their member's
-    // line, lifted over the loads under them, are spread out.)
-    for (const SceneLoad& o : ps.scene.loads) {
-        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy)
-            continue;
-        const Pt a = ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point);
-        const Pt b = ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point);
-        const double lift = ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k;
-        if (seg_distance(c, a, b) > reach + lift + 36.0 * s) continue;
-        const Spread sp = spread_of(ps, o);
-        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep_near(sp.tops[q], sp.tops[q + 1]);
-        for (std::size_t q = 0; q < sp.tops.size(); ++q)
-            if (sp.lengths[q] > 6.0 * s) keep_near(sp.tops[q], sp.bases[q]);
+    // line, lifted over the loads under them, are looked at.)
+    const LoadOutlines& lo = outlines_of(ps);
+    for (const std::uint32_t k : strokes_near(lo, c, reach)) {
+        const std::size_t o = lo.stroke_of[k];
+        const auto [a, b] = lo.lines[o];
+        if (seg_distance(c, a, b) > reach + lo.lifts[o] + 36.0 * s) continue;
+        keep_near(lo.strokes[k].first, lo.strokes[k].second);
     }
 }
 
@@ -229,6 +344,14 @@ struct PointArrow {
     Pt tail, tip, outer, out, dir;
     bool pull = false;
 };
+
+// The members' ends as member_layer keeps them (every member's, in the
+// scene's order), in a grid.
+const draw::placement::Indexed<std::pair<Pt, Pt>>& members_grid(const Pass& ps) {
+    if (!ps.ends_grid || ps.ends_grid->size() != ps.ends.size())
+        ps.ends_grid = std::make_shared<const draw::placement::Indexed<std::pair<Pt, Pt>>>(ps.ends);
+    return *ps.ends_grid;
+}
 
 PointArrow point_arrow(const Pass& ps, const SceneLoad& ld) {
     const double s = ps.s;
@@ -305,7 +428,13 @@ PointArrow point_arrow(const Pass& ps, const SceneLoad& ld) {
         // along it ends at the joint, one across it meets its line.
         const Box arrow_box{std::min(J.x, far.x) - 1.0, std::min(J.y, far.y) - 1.0, std::max(J.x, far.x) + 1.0,
                             std::max(J.y, far.y) + 1.0};
-        for (std::size_t mk = 0; mk < ps.scene.members.size(); ++mk) {
+        // (Those are looked up in the grid of the members' ends, and taken
+        // in the scene's order: each one met shortens the arrow the next
+        // is measured along.)
+        std::vector<std::uint32_t> meeting;
+        members_grid(ps).near(arrow_box, meeting);
+        std::sort(meeting.begin(), meeting.end());
+        for (const std::uint32_t mk : meeting) {
             const SceneMember& m = ps.scene.members[mk];
             const auto [p, q] = ps.ends[mk];
             if (std::max(p.x, q.x) < arrow_box.x0 || std::min(p.x, q.x) > arrow_box.x1 ||
@@ -376,21 +505,17 @@ bool may_reach(const Pass& ps, const SceneLoad& ld, Pt c, double reach) {
     return std::hypot(p.x - c.x, p.y - c.y) <= reach + (ld.stack + 1) * (66.0 * s * k) + 20.0 * s;
 }
 
-// The strokes of the distributed loads as drawn (the line over each one's
-// arrows, and those arrows), those within `reach` px of `c`.
-std::vector<std::pair<Pt, Pt>> spread_marks_near(const Pass& ps, Pt c, double reach) {
-    std::vector<std::pair<Pt, Pt>> out;
-    for (const SceneLoad& o : ps.scene.loads) {
-        if (o.type == k::TYPE_POINT || o.type == k::TYPE_MOMENT || !o.member || !o.a || !o.b || !o.dx || !o.dy) continue;
-        const Spread sp = spread_of(ps, o);
-        const auto keep = [&](Pt p, Pt q) {
-            if (seg_distance(c, p, q) <= reach) out.emplace_back(p, q);
-        };
-        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) keep(sp.tops[q], sp.tops[q + 1]);
-        for (std::size_t q = 0; q < sp.tops.size(); ++q)
-            if (sp.lengths[q] > 6.0 * ps.s) keep(sp.tops[q], sp.bases[q]);
-    }
-    return out;
+// Whether a stroke of the distributed loads as drawn (the line over each
+// one's arrows, and those arrows), of those within `reach` px of `c`, lies
+// nearer `q` than `d` by more than half a pixel.  (Only the strokes in the
+// cells about `q` are looked at.)
+bool spread_nearer(const Pass& ps, Pt c, double reach, Pt q, double d) {
+    const LoadOutlines& lo = outlines_of(ps);
+    const double r = d + 1.0;
+    return lo.strokes.visit({q.x - r, q.y - r, q.x + r, q.y + r}, [&](std::uint32_t k) {
+        const auto& [a, b] = lo.strokes[k];
+        return seg_distance(q, a, b) + 0.5 < d && seg_distance(c, a, b) <= reach;
+    });
 }
 
 // How a couple's arc is drawn: as moment_arc draws it, 16 px round its
@@ -713,13 +838,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             const auto theirs = partner ? std::find(ps.couples.begin(), ps.couples.end(), *partner) : ps.couples.end();
             const auto mine = std::find(ps.couples.begin(), ps.couples.end(), c);
             // Among a distributed load's arrows a name reads as that load's.
-            std::vector<std::vector<Pt>> spreads;
-            for (const SceneLoad& o : ps.scene.loads)
-                if (o.type != k::TYPE_POINT && o.type != k::TYPE_MOMENT && o.member && o.a && o.b && o.dx && o.dy) {
-                    Spread sp = spread_of(ps, o);
-                    sp.bases.insert(sp.bases.end(), sp.tops.rbegin(), sp.tops.rend());
-                    spreads.push_back(std::move(sp.bases));
-                }
+            const LoadOutlines& spreads = outlines_of(ps);
             const FontSpec name_font{12.0 * s, "serif", "regular"};
             // Where none of those is free, any place a little further out
             // round its arc, up to 26 px off its ring, the nearest first
@@ -776,11 +895,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
-            const std::vector<std::pair<Pt, Pt>> spread_marks = spread_marks_near(ps, c, 16.0 * s + 26.0 * s + w);
+            const double spread_reach = 16.0 * s + 26.0 * s + w;
             name_at_own_place(places, [&](Pt q) {
                 const Box b = ps.d.text_box(q, "mm", label(), name_font);
-                for (const std::vector<Pt>& poly : spreads)
-                    if (box_meets_polygon(b, poly)) return false;
+                // (Only an area whose box meets the name's can meet it.)
+                if (spreads.area_boxes.visit(grow(b, 1.0, 1.0), [&](std::uint32_t k) {
+                        return box_meets_polygon(b, spreads.areas[k]);
+                    }))
+                    return false;
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.
                 double own =
@@ -791,8 +913,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
                 // (Nor over the end of a distributed load, nearer its line or
                 // arrows than its own arc: it would read as that load's.)
-                for (const auto& [p, e] : spread_marks)
-                    if (seg_distance(q, p, e) + 0.5 < own) return false;
+                if (spread_nearer(ps, c, spread_reach, q, own)) return false;
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             }, further);
         }
@@ -865,9 +986,8 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // arrow is the nearest force's to it: a name nearer another
             // arrow would be read as that one's.
             const FontSpec name_font{12.0 * s, "serif", "regular"};
-            const std::vector<std::pair<Pt, Pt>> spread_marks =
-                spread_marks_near(ps, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0},
-                                  std::hypot(tip.x - tail.x, tip.y - tail.y) / 2.0 + 120.0 * s);
+            const Pt middle{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+            const double spread_reach = std::hypot(tip.x - tail.x, tip.y - tail.y) / 2.0 + 120.0 * s;
             name_at_own_place(places, [&](Pt c) {
                 const Box b = ps.d.text_box(c, "mm", label(), name_font);
                 if (!seg_hits_box(tail, tip, b)) {
@@ -878,9 +998,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         gap = std::min(gap, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
                     if (gap > 40.0 * s) return false;
                 }
-                const double mine = seg_distance(c, tail, tip);
-                for (const auto& [p, q] : spread_marks)
-                    if (seg_distance(c, p, q) + 0.5 < mine) return false;
+                if (spread_nearer(ps, middle, spread_reach, c, seg_distance(c, tail, tip))) return false;
                 const double own = seg_distance(c, tail, tip);
                 return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
                                           [&](double best) { return !(own <= best + 0.5); }) + 0.5;
@@ -889,7 +1007,11 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         return;
     }
     // Distributed load.
-    const Spread spread = spread_of(ps, ld);
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    const bool listed = at_load < lo.of_load.size() && lo.of_load[at_load] != LoadOutlines::NONE;
+    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld);
+    const Spread& spread = listed ? lo.spreads[lo.of_load[at_load]] : unlisted;
     const std::vector<Pt>& tops = spread.tops;
     const int n = static_cast<int>(tops.size());
     for (int kk = 0; kk < n; ++kk) {
@@ -919,7 +1041,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const std::vector<Pt> places = beside_outline(ps, ld, spread, label(), usual);
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
-        load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then);
+        // Where none of those is free and the label would be left out,
+        // the room all round its outline.
+        load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
+                   [&](std::string_view shown) { return beside_outline(ps, ld, spread, std::string(shown), {}, true); });
     }
 }
 
@@ -1051,7 +1176,8 @@ void load_labels(Pass& ps) {
     DrawnAside aside(ps.d);
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
               std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
-              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings)};
+              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
+              ps.ends_grid};
     bool shorten = false;
     try {
         for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
@@ -1066,6 +1192,8 @@ void load_labels(Pass& ps) {
     ps.couple_gaps = std::move(full.couple_gaps);
     ps.couple_rings = std::move(full.couple_rings);
     ps.cut_shapes = std::move(full.cut_shapes);
+    ps.outlines = std::move(full.outlines);
+    ps.ends_grid = std::move(full.ends_grid);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
         aside.replay();

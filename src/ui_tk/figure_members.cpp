@@ -5,8 +5,11 @@
 #include "solution/scene_keys.hpp"
 #include "ui_tk/box_grid.hpp"
 
+#include <array>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render::pass {
 
@@ -141,6 +144,22 @@ void joint_letters(Pass& ps) {
             if (std::find(out.begin(), out.end(), static_cast<double>(deg)) == out.end()) out.push_back(deg);
         return out;
     }();
+    // The way to a place at `deg` degrees, (cos, sin): at a whole degree
+    // from a table made once (every place tried at every joint is at one
+    // but a truss chord joint's open side).
+    static const std::array<std::pair<double, double>, 360> WHOLE_DEGREES = [] {
+        std::array<std::pair<double, double>, 360> out{};
+        for (int deg = 0; deg < 360; ++deg) {
+            const double th = static_cast<double>(deg) * PI / 180.0;
+            out[static_cast<std::size_t>(deg)] = {std::cos(th), std::sin(th)};
+        }
+        return out;
+    }();
+    const auto way_to = [](double deg) {
+        if (deg >= 0.0 && deg < 360.0 && deg == std::floor(deg)) return WHOLE_DEGREES[static_cast<std::size_t>(deg)];
+        const double th = deg * PI / 180.0;
+        return std::pair{std::cos(th), std::sin(th)};
+    };
     for (const SceneNode& n : ps.scene.nodes) {
         const Pt J = at(n);
         const double r = 3.0 * s;
@@ -196,20 +215,82 @@ void joint_letters(Pass& ps) {
         return;
     }
     // The joints near each joint: those a letter placed beside it could sit
-    // nearer to than to its own.
-    // (From left to right, as far across as the reach; each joint's list
-    // in the joints' order.)
-    std::vector<std::vector<std::size_t>> around(count);
+    // nearer to than to its own, within the reach along both axes; each
+    // joint's list in the joints' order, and again from left to right with
+    // the joints' x (a test of the joints as near a point as its own looks
+    // only at those within that distance across).  Found the first time a
+    // joint asks, through cells of the reach (the joints inside a large
+    // frame, whose letters are left out at once, never ask); whether one is
+    // as near a letter's place as its own, through smaller cells round it.
     const double reach = 100.0 * s;
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t j = i + 1; j < count && within(i, j, reach); ++j) {
-            const std::size_t a = by_x[i], b = by_x[j];
-            if (std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach) {
-                around[a].push_back(b);
-                around[b].push_back(a);
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    const auto cell_of = [reach](double v) { return static_cast<std::int64_t>(std::floor(v / reach)); };
+    const auto cell_key = [](std::int64_t cx, std::int64_t cy) { return cx * 4194304 + cy; };
+    // And smaller cells, for the joints near a letter's place.
+    const double close_cell = 24.0 * s;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> close_cells;
+    const auto close_of = [close_cell](double v) { return static_cast<std::int64_t>(std::floor(v / close_cell)); };
+    const bool cellular = std::isfinite(reach) && std::isfinite(close_cell) && close_cell > 0.0 &&
+                          std::all_of(px.begin(), px.end(), [&](Pt p) {
+                              return !std::isfinite(p.x) || !std::isfinite(p.y) ||
+                                     (std::fabs(p.x / close_cell) < 1e6 && std::fabs(p.y / close_cell) < 1e6);
+                          });
+    if (cellular)
+        for (std::size_t a = 0; a < count; ++a)
+            if (std::isfinite(px[a].x) && std::isfinite(px[a].y)) {
+                cells[cell_key(cell_of(px[a].x), cell_of(px[a].y))].push_back(a);
+                close_cells[cell_key(close_of(px[a].x), close_of(px[a].y))].push_back(a);
             }
+    std::vector<std::optional<std::vector<std::size_t>>> around_of(count);
+    std::vector<std::optional<std::vector<std::pair<double, std::size_t>>>> around_x_of(count);
+    const auto near_enough = [&](std::size_t a, std::size_t b) {
+        return a != b && std::fabs(px[a].x - px[b].x) < reach && std::fabs(px[a].y - px[b].y) < reach;
+    };
+    const auto around = [&](std::size_t a) -> const std::vector<std::size_t>& {
+        if (!around_of[a]) {
+            std::vector<std::size_t> near;
+            if (!cellular) {
+                for (std::size_t b = 0; b < count; ++b)
+                    if (near_enough(a, b)) near.push_back(b);
+            } else if (std::isfinite(px[a].x) && std::isfinite(px[a].y)) {
+                // (The cells a hair wider than the reach either way: no
+                // rounding leaves a joint within it out.)
+                const double wide = 1.01 * reach + 1.0;
+                for (std::int64_t cx = cell_of(px[a].x - wide); cx <= cell_of(px[a].x + wide); ++cx)
+                    for (std::int64_t cy = cell_of(px[a].y - wide); cy <= cell_of(px[a].y + wide); ++cy)
+                        if (const auto it = cells.find(cell_key(cx, cy)); it != cells.end())
+                            for (const std::size_t b : it->second)
+                                if (near_enough(a, b)) near.push_back(b);
+                std::sort(near.begin(), near.end());
+            }
+            around_of[a] = std::move(near);
         }
-    for (std::vector<std::size_t>& near : around) std::sort(near.begin(), near.end());
+        return *around_of[a];
+    };
+    const auto around_x = [&](std::size_t a) -> const std::vector<std::pair<double, std::size_t>>& {
+        if (!around_x_of[a]) {
+            std::vector<std::pair<double, std::size_t>> list;
+            for (const std::size_t o : around(a)) list.push_back({px[o].x, o});
+            std::sort(list.begin(), list.end());
+            around_x_of[a] = std::move(list);
+        }
+        return *around_x_of[a];
+    };
+    // Those of joint `ni` whose x may lie within `reach` of x (a hair more:
+    // each is then tested as before).
+    const auto across_from = [&](std::size_t ni, double x, double reach, const auto& f) {
+        const auto& list = around_x(ni);
+        const double lo = x - reach - 1.0, hi = x + reach + 1.0;
+        if (!(lo <= hi)) {
+            for (const auto& [ox, o] : list)
+                if (f(o)) return true;
+            return false;
+        }
+        for (auto it = std::lower_bound(list.begin(), list.end(), std::pair{lo, std::size_t{0}});
+             it != list.end() && it->first <= hi; ++it)
+            if (f(it->second)) return true;
+        return false;
+    };
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
     // (Found through a grid of their extents, and each tested by its rows
@@ -225,11 +306,14 @@ void joint_letters(Pass& ps) {
         fill_extents.push_back(e);
         bands.emplace_back(poly);
     }
-    const auto on_fill = [&](const Box& b) {
+    // (`enough`: whether a cost of that much for the bands already makes
+    // the place no better than the best so far; the count stops there.)
+    const auto on_fill = [&](const Box& b, const auto& enough) {
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
-            if (bands[k].meets(b)) ++met;
-            return false;
+            if (!bands[k].meets(b)) return false;
+            ++met;
+            return enough(0.5 * met);
         });
         return 0.5 * met;
     };
@@ -300,15 +384,56 @@ void joint_letters(Pass& ps) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
             // (A joint as far along either axis is no nearer.)
-            for (const std::size_t o : around[ni])
-                if (std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
-                    std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0)
-                    return true;
-            return false;
+            const auto nearer = [&](std::size_t o) {
+                return std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
+                       std::hypot(c.x - px[o].x, c.y - px[o].y) < own + 1.0;
+            };
+            // Among the joints near its own, through the small cells round
+            // the box's centre (a hair wider than the distance either way).
+            if (cellular && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(own) &&
+                std::fabs(c.x / close_cell) < 1e6 && std::fabs(c.y / close_cell) < 1e6 && own < 1e6 * close_cell) {
+                const double wide = 1.01 * (own + 1.0) + 1.0;
+                for (std::int64_t cx = close_of(c.x - wide); cx <= close_of(c.x + wide); ++cx)
+                    for (std::int64_t cy = close_of(c.y - wide); cy <= close_of(c.y + wide); ++cy)
+                        if (const auto it = close_cells.find(cell_key(cx, cy)); it != close_cells.end())
+                            for (const std::size_t o : it->second)
+                                if (near_enough(ni, o) && nearer(o)) return true;
+                return false;
+            }
+            return across_from(ni, c.x, own + 1.0, nearer);
         };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
+        // A letter whose best place has a line through it is left out (and
+        // in a crowded figure, one whose best place lies on a label or by
+        // another joint); so where every place of a diagram's letter (of
+        // its one size) does, by a millionth at least, the letter is left
+        // out whatever the bands under its places, and they are not
+        // counted.  (A large frame's joints inside it, each place over
+        // scores of bands.)
+        if (!fills.empty() && !free_or_none && smallest == size) {
+            const TextMetrics metrics = ps.d.measurer().metrics({std::trunc(size), "serif", "bold"}, n.key);
+            bool clear_somewhere = false;
+            for (const auto& [dist, deg] : places) {
+                const auto [cos_th, sin_th] = way_to(deg);
+                const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
+                Box b = place_text(metrics, P, "mm").box;
+                if (ps.ctx.leave_out &&
+                    std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                    continue;
+                b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || on_mark(ps.ctx, b)) continue;
+                if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
+                clear_somewhere = true;
+                break;
+            }
+            if (!clear_somewhere) {
+                ++ps.ctx.letters_left_out;
+                if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
+                continue;
+            }
+        }
         for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
             const FontSpec font{std::trunc(sz), "serif", "bold"};
             const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
@@ -316,8 +441,8 @@ void joint_letters(Pass& ps) {
             // support's moment arc circles its joint).
             {
                 for (const auto& [dist, deg] : places) {
-                    const double th = deg * PI / 180.0;
-                    const Pt P{J.x + dist * s * std::cos(th), J.y - dist * s * std::sin(th)};
+                    const auto [cos_th, sin_th] = way_to(deg);
+                    const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
                     Box b = place_text(metrics, P, "mm").box;
                     // A crowded figure, which leaves out a letter rather
                     // than overprint, keeps each letter by its joint.
@@ -357,12 +482,15 @@ void joint_letters(Pass& ps) {
                     // (A place far from the joint costs less than one on a
                     // band, and more than one beside its joint: the letter
                     // keeps clear of the bands, by its joint where it can.)
-                    const double fill =
-                        fills.empty() ? 0.0
-                        : std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s
-                            ? 0.25 + on_fill(b)
-                            : on_fill(b);
-                    const double hits = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over + fill;
+                    const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
+                    const double lines_part = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
+                    // (The bands counted only until the place can be no
+                    // better than the best: more of them costs no less.)
+                    const auto band_bound = [&](double met) {
+                        return best && lines_part + (far ? 0.25 + met : met) >= best->first;
+                    };
+                    const double fill = fills.empty() ? 0.0 : far ? 0.25 + on_fill(b, band_bound) : on_fill(b, band_bound);
+                    const double hits = lines_part + fill;
                     if (!best || hits < best->first) {
                         best = {hits, {P, b, font}};
                         best_fill = fill;
@@ -381,7 +509,7 @@ void joint_letters(Pass& ps) {
             const Box& b = std::get<1>(best->second);
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = std::hypot(c.x - J.x, c.y - J.y);
-            for (const std::size_t o : around[ni])
+            for (const std::size_t o : around(ni))
                 if (std::fabs(c.x - px[o].x) + 1.0 < own && std::fabs(c.y - px[o].y) + 1.0 < own &&
                     std::hypot(c.x - px[o].x, c.y - px[o].y) + 1.0 < own)
                     return true;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -240,6 +241,7 @@ private:
 // The layers of one pass
 
 struct CutShape;
+struct LoadOutlines;
 
 struct Pass {
     RenderContext& ctx;
@@ -269,6 +271,13 @@ struct Pass {
     // Each couple's arc's radius (px) and the angle it spans (degrees), in
     // the order of `couples`.
     std::vector<std::pair<double, double>> couple_rings{};
+    // The distributed loads' outlines as drawn, worked out on the first
+    // question about them and shared by the passes over one view
+    // (figure_loads.cpp).
+    mutable std::shared_ptr<const LoadOutlines> outlines{};
+    // `ends` in a grid, made on the first question once they are all
+    // there (figure_loads.cpp).
+    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};
 };
 
 // Where a section cut is drawn, in pixels: its point on the member and the

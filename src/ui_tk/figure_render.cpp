@@ -1137,6 +1137,41 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
 
 }  // namespace
 
+namespace {
+
+// The whole of a long truss whose left end a figure draws, in outline
+// under the title: its members in light tension and compression colours,
+// at most 10 px (times s) deep, from `top` down, and a box round the part
+// drawn.
+void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top, int W, double s) {
+    if (scene.whole_truss.empty()) return;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const auto& [a, b, force] : scene.whole_truss)
+        for (const Pt& q : {a, b}) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    if (!(x1 > x0)) return;
+    const double k = std::min((W - 20.0 * s) / (x1 - x0), y1 > y0 ? 10.0 * s / (y1 - y0) : 1e300);
+    const auto at = [&](Pt q) { return Pt{10.0 * s + (q.x - x0) * k, top + (y1 - q.y) * k}; };
+    const auto light = [](Rgb c) {
+        return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
+                   static_cast<std::uint8_t>((c.b + 255) / 2)};
+    };
+    double most = 0.0;
+    for (const auto& [a, b, force] : scene.whole_truss) most = std::max(most, std::fabs(force));
+    for (const auto& [a, b, force] : scene.whole_truss) {
+        const Rgb c = std::fabs(force) <= 1e-9 * most ? ctx.palette.fade
+                      : force > 0.0                  ? light(ctx.palette.tension)
+                                                     : light(ctx.palette.compression);
+        d.line(at(a), at(b), c, 1.0);
+    }
+    const Box box{at({scene.part_x0, y1}).x - 3.0 * s, top - 3.0 * s, at({scene.part_x1, y0}).x + 3.0 * s,
+                  top + (y1 - y0) * k + 3.0 * s};
+    for (const auto& [a, b] : {std::pair{Pt{box.x0, box.y0}, Pt{box.x1, box.y0}}, std::pair{Pt{box.x1, box.y0}, Pt{box.x1, box.y1}},
+                               std::pair{Pt{box.x1, box.y1}, Pt{box.x0, box.y1}}, std::pair{Pt{box.x0, box.y1}, Pt{box.x0, box.y0}}})
+        d.line(a, b, ctx.palette.dim, 1.0);
+}
+
+}  // namespace
+
 int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
     ctx.palette = sync_palette();
     ctx.s = s;
@@ -1243,10 +1278,20 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         title = need(scene.diagram->quantity_given, "quantity") + " (" + need(scene.diagram->unit, "unit") + ")";
     else if (scene.axial && scene.axial_labels && scene.axial_unit)
         title = "Forces (" + *scene.axial_unit + ")";
+    // A figure of a long truss's left end says so beside its title.
+    const std::string part = part_note(scene);
+    std::optional<Pt> part_at;
     if (title) {
         const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
+        if (!part.empty()) {
+            part_at = Pt{tb.x1 + 14.0 * s, 12.0 * s};
+            const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
+            if (ctx.collecting) ctx.discs.push_back(pb);
+            ctx.placed.push_back(pb);
+            whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
+        }
     }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     stop_point();
@@ -1300,13 +1345,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const bool letters_noted = ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
-                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters);
+                                              letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
+                                              scene.members_not_drawn);
     if (axial_labels.empty()) letters_note();
     joint_notes(ctx, d, scene, view, s, letters);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
     if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+    if (part_at) d.text(*part_at, "lm", part, {11.0 * s, "serif", "regular"}, ctx.palette.dim);
 
     // What a crowded figure left out, in its legend.
     const auto note_left_out = [&](std::int64_t n, const char* one, const char* many) {
@@ -1415,6 +1462,14 @@ std::int64_t member_forces_left_out(const core::Value& scene, int width, int hei
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last);
     return last.forces_left_out;
+}
+
+std::optional<double> drawn_span(const core::Value& scene, int width) {
+    const Scene part = detail::drawn_part(read_scene(scene), width, 1.0);
+    if (part.members_not_drawn <= 0 || part.nodes.empty()) return std::nullopt;
+    double x0 = part.nodes.front().x, x1 = x0;
+    for (const SceneNode& n : part.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
+    return x1 - x0;
 }
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,

@@ -187,6 +187,16 @@ struct Scene {
     // model, x as drawn) of the map its stretches between events are drawn
     // by; empty where the figure is to scale.
     std::vector<std::pair<double, double>> sketch;
+    // A member-force figure of a truss too long for its width draws its
+    // left end alone (detail::drawn_part): how many members the whole has
+    // and how many are not drawn (0 for a figure of the whole).
+    std::size_t members_in_all = 0;
+    std::int64_t members_not_drawn = 0;
+    // Of such a part: every member of the whole (its ends and force) and
+    // the x-extent of the part, for the outline of the whole drawn above
+    // it.
+    std::vector<std::tuple<Pt, Pt, double>> whole_truss;
+    double part_x0 = 0.0, part_x1 = 0.0;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -200,7 +210,8 @@ Scene read_scene(const core::Value& scene);
 // 1 (the one behind the cut 1.6 times that: the cut's forces and what the
 // event at its other end carries stand there), the others narrowed in
 // proportion, the beam's length and the events' order kept; the positions
-// along it move with them.  Every other scene as it is.
+// along it move with them.  A long truss's member forces: the part of it
+// drawn (detail::drawn_part).  Every other scene as it is.
 Scene as_drawn(Scene scene, int W, int H, double s);
 // Where x along such a beam is drawn (x itself where it is to scale).
 double drawn_x(const Scene& scene, double x);
@@ -377,6 +388,11 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
 std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                     const std::vector<std::string>& highlights = {});
 
+// The x-extent (in the scene's units) of the part of a member-force
+// figure's truss drawn `width` px wide, where only its left end is drawn
+// (detail::drawn_part); none where the whole is.  The same at every scale.
+std::optional<double> drawn_span(const core::Value& scene, int width);
+
 
 // Where the diagram's value labels go, spread so that none sits on
 // another; a label of a value not practically zero is kept where it has a
@@ -499,10 +515,14 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
 // With `beside_none` the label has no place that reads as its own: it is
-// left out, and counted among the load labels left out for room.
+// left out, and counted among the load labels left out for room.  Where
+// none of its places is free and it would be left out, `further` gives the
+// places for the text it shows there (absolute, the nearest first), tried
+// before it is.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
-                bool beside_none = false);
+                bool beside_none = false,
+                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
@@ -546,7 +566,19 @@ struct AxialLabel {
 // the H px tall figure; returns how many were left out.  `letters`: the
 // boxes of the joint letters drawn, which every value keeps clear of.
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters = {});
+                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0);
+
+// The part of a member-force figure's truss drawn W px wide at scale s.  The
+// whole truss, unless its members would be drawn shorter than 24 px (times
+// s) in the middle (the median length): then its left end at twice that
+// size, the joints from the leftmost as far as the width holds and the
+// members between them, with their supports, loads and reactions
+// (Scene::members_not_drawn says how many are left).  A chain of members
+// (a cable) and a figure of any other kind are drawn whole.
+Scene drawn_part(Scene scene, int W, double s);
+// The note of a figure of a truss's left end ("The left end of the truss:
+// 117 of its 641 members, boxed below."), empty for a figure of the whole.
+std::string part_note(const Scene& scene);
 
 // Texts.
 std::string axial_text(double n);

@@ -172,6 +172,10 @@ public:
     std::size_t memory_bytes() const;
     // The painting of a deferred image, else null.
     const detail::PagePainting* deferred() const { return deferred_.get(); }
+    // The packed pixels of a packed image that is not deferred, else null.
+    const platform::gfx::PackedImage* packed_pixels() const {
+        return raster_.has_value() || deferred_ ? nullptr : &packed_;
+    }
 
 private:
     int width_ = 0;
@@ -587,6 +591,30 @@ struct PdfImage {
     std::string deflated;
 };
 PdfImage pdf_image(const Image& image);
+
+// The same PdfImage made from the image's rows as they come, a band of
+// BAND rows at a time (the last band the rows left), so the image is never
+// held whole.  std::logic_error for a band of another size or `finish`
+// before the last row; std::runtime_error when zlib fails.
+class PdfImageStream {
+public:
+    static constexpr std::size_t BAND = 64;
+    PdfImageStream(int width, int height);
+    ~PdfImageStream();
+    PdfImageStream(const PdfImageStream&) = delete;
+    PdfImageStream& operator=(const PdfImageStream&) = delete;
+    // `rows` rows of width() words each, from `words` on.
+    void add(const std::uint32_t* words, std::size_t rows);
+    PdfImage finish();
+
+private:
+    struct State;
+    void deflate_band(const std::uint32_t* words, std::size_t rows);
+    std::unique_ptr<State> state_;
+    PdfImage out_;
+    std::size_t rows_ = 0;
+    bool finished_ = false;
+};
 
 // A PDF written page by page as its pages come, so a long document never
 // needs to be held whole: each `add` hands the page's objects to `sink` at

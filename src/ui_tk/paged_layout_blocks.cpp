@@ -342,17 +342,25 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
     const double dy = y_hi - y_lo;
     const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
     const int layers = load_layers(scene);
-    auto height_for = [&](int width) {
-        double core = (width - 210) * dy / dx;
-        if (dy > 0.02 * dx) core = std::max(140.0, core);
+    // (Of a long truss's member forces, the height of the left end drawn.)
+    auto height_for = [&](int width, double drawn_dx) {
+        double core = (width - 210) * dy / drawn_dx;
+        if (dy > 0.02 * drawn_dx) core = std::max(140.0, core);
         return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
     };
-    int h = height_for(w);
+    int h = height_for(w, dx);
     // A member-force figure too crowded for all its values grows to the
     // page's width before any value is left out.
     if (const int grown = figure_width(figure, w, h); grown != w) {
         w = grown;
-        h = height_for(w);
+        double drawn_dx = dx;
+        try {
+            drawn_dx = figure_render::drawn_span(scene.value(), w).value_or(dx);
+        } catch (const core::Error&) {
+            // A scene the renderer cannot read keeps its span: drawing it
+            // reports the fault.
+        }
+        h = height_for(w, std::max(drawn_dx, 1e-09));
     }
     // A beam whose reaction values need a second row below the arrows
     // grows by what that row needs.  Only a flat structure (a beam) has

@@ -681,59 +681,82 @@ void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, st
 
 }  // namespace
 
-PdfImage pdf_image(const Image& image) {
-    PdfImage out;
-    out.width = image.width();
-    out.height = image.height();
-    // The samples are run-length coded a band of rows at a time, and the
-    // runs deflated: a page is mostly long runs of white, which the
-    // run-length coding packs tenfold in a pass over its words, so zlib
-    // reads a tenth of the samples (and packs them tighter than it packs
-    // the samples themselves).  A page never needs its whole RGB copy
-    // beside its words.
+// The samples are run-length coded a band of rows at a time, and the runs
+// deflated: a page is mostly long runs of white, which the run-length
+// coding packs tenfold in a pass over its words, so zlib reads a tenth of
+// the samples (and packs them tighter than it packs the samples
+// themselves).  A page never needs its whole RGB copy beside its words.
+struct PdfImageStream::State {
     z_stream zs{};
-    if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
+    bool open = false;
+    std::string runs, pending;
+    std::string chunk = std::string(1 << 16, '\0');
+    ~State() {
+        if (open) deflateEnd(&zs);
+    }
+};
+
+PdfImageStream::PdfImageStream(int width, int height) : state_(std::make_unique<State>()) {
+    out_.width = width;
+    out_.height = height;
+    if (deflateInit(&state_->zs, Z_BEST_SPEED) != Z_OK)
         throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
-    struct End {
-        z_stream& zs;
-        ~End() { deflateEnd(&zs); }
-    } end{zs};
+    state_->open = true;
+    if (height == 0) deflate_band(nullptr, 0);
+}
+
+PdfImageStream::~PdfImageStream() = default;
+
+void PdfImageStream::add(const std::uint32_t* words, std::size_t rows) {
+    const std::size_t left = static_cast<std::size_t>(out_.height) - rows_;
+    if (rows > left || (rows != BAND && rows != left))
+        throw std::logic_error("a band of a PDF page image holds PdfImageStream::BAND rows, the last one the rest");
+    deflate_band(words, rows);
+}
+
+void PdfImageStream::deflate_band(const std::uint32_t* words, std::size_t rows) {
+    State& st = *state_;
+    st.runs.clear();
+    run_length(words, rows * static_cast<std::size_t>(out_.width), st.pending, st.runs);
+    rows_ += rows;
+    const bool last = rows_ >= static_cast<std::size_t>(out_.height);
+    if (last) {
+        // The literals left, and the end of the data.
+        for (std::size_t at = 0; at < st.pending.size();) {
+            const std::size_t m = std::min<std::size_t>(128, st.pending.size() - at);
+            st.runs.push_back(static_cast<char>(m - 1));
+            st.runs.append(st.pending, at, m);
+            at += m;
+        }
+        st.runs.push_back(static_cast<char>(128));
+    }
+    z_stream& zs = st.zs;
+    zs.next_in = reinterpret_cast<Bytef*>(st.runs.data());
+    zs.avail_in = static_cast<uInt>(st.runs.size());
+    int status = Z_OK;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(st.chunk.data());
+        zs.avail_out = static_cast<uInt>(st.chunk.size());
+        status = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_ERROR)
+            throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
+        out_.deflated.append(st.chunk.data(), st.chunk.size() - zs.avail_out);
+    } while (zs.avail_out == 0 || (last && status != Z_STREAM_END));
+    finished_ = last;
+}
+
+PdfImage PdfImageStream::finish() {
+    if (!finished_) throw std::logic_error("the PDF page image is not complete");
+    return std::move(out_);
+}
+
+PdfImage pdf_image(const Image& image) {
+    PdfImageStream stream(image.width(), image.height());
     const std::size_t width = static_cast<std::size_t>(image.width());
     const std::size_t rows = static_cast<std::size_t>(image.height());
-    constexpr std::size_t BAND = 64;
-    std::string runs, pending;
-    std::string chunk(1 << 16, '\0');
-    const std::uint32_t* w = image.words();
-    for (std::size_t y = 0; y < rows || rows == 0;) {
-        const std::size_t n = std::min(BAND, rows - y);
-        runs.clear();
-        run_length(w + y * width, n * width, pending, runs);
-        y += n;
-        const bool last = y >= rows;
-        if (last) {
-            // The literals left, and the end of the data.
-            for (std::size_t at = 0; at < pending.size();) {
-                const std::size_t m = std::min<std::size_t>(128, pending.size() - at);
-                runs.push_back(static_cast<char>(m - 1));
-                runs.append(pending, at, m);
-                at += m;
-            }
-            runs.push_back(static_cast<char>(128));
-        }
-        zs.next_in = reinterpret_cast<Bytef*>(runs.data());
-        zs.avail_in = static_cast<uInt>(runs.size());
-        int status = Z_OK;
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            zs.avail_out = static_cast<uInt>(chunk.size());
-            status = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-            if (status == Z_STREAM_ERROR)
-                throw std::runtime_error("the PDF could not be written: the page image could not be compressed");
-            out.deflated.append(chunk.data(), chunk.size() - zs.avail_out);
-        } while (zs.avail_out == 0 || (last && status != Z_STREAM_END));
-        if (last) break;
-    }
-    return out;
+    for (std::size_t y = 0; y < rows; y += PdfImageStream::BAND)
+        stream.add(image.words() + y * width, std::min(PdfImageStream::BAND, rows - y));
+    return stream.finish();
 }
 
 // Objects: 1 catalogue, 2 page tree (written last, when the pages are

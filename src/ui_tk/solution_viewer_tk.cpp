@@ -197,6 +197,32 @@ bool launch_worker(std::function<void()> body, bool long_work) {
     return true;
 }
 
+// Lets go of `doc` on a worker of its own: a large frame's worked solution
+// takes longer to free than an event may last, though its figures and
+// tables go on several threads.  With no thread to be had it goes here.
+void let_go(solution::schema::DocumentPtr& doc) {
+    if (!doc) return;
+    launch_worker([held = std::exchange(doc, nullptr)]() mutable { held.reset(); }, false);
+}
+
+// What a run's slot still holds once the window has taken what it shows
+// (or never will): let go off this thread.  The slot stays with the poll
+// that last read it until the next run's poll replaces it.
+void empty_run(sv::RunState& state) {
+    sv::PagesPtr pages;
+    solution::schema::DocumentPtr made;
+    std::vector<pl::Page> early;
+    {
+        std::lock_guard lock(state.mutex);
+        pages = std::move(state.pages);
+        made = std::move(state.made);
+        early.swap(state.early);
+    }
+    let_go(pages);
+    let_go(made);
+    if (!early.empty()) core::parallel::release_later(std::make_shared<const std::vector<pl::Page>>(std::move(early)));
+}
+
 }  // namespace
 
 void sv::set_thread_starter(ThreadStarter starter) {
@@ -327,12 +353,21 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
             error = std::current_exception();
             if (log_failure) utils::applog::log_exception("Solution page layout failed", error);
         }
+        // A run cancelled or overtaken by a newer one is never shown: what
+        // it made goes here, not on the window's thread with the run's slot.
+        solution::schema::DocumentPtr unshown;
+        std::vector<pl::Page> early;
         {
             std::lock_guard slot(state->mutex);
-            state->pages = std::move(pages);
+            const bool shown = !cancelled && state->current->load() == state->gen;
+            if (shown) state->pages = std::move(pages);
             state->cancelled = cancelled;
             state->error = error;
             state->done = true;
+            if (!shown) {
+                unshown = std::move(state->made);
+                early.swap(state->early);
+            }
         }
     }, true);
     if (started || registry().shutdown.load()) return;
@@ -478,6 +513,12 @@ void SolutionViewer::window_gone() {
     if (!host_life_.expired()) host.viewer_closed(*this);
 }
 
+bool SolutionViewer::idle() const {
+    if (busy || poll_job_.pending() || zoom_job_.pending() || lazy_job_.pending() || !conversions_.empty()) return false;
+    if (!quiz_built_) return true;
+    return quiz_laid_out && !quiz_poll_job_.pending() && !quiz_place_job_.pending() && !quiz_converting();
+}
+
 int SolutionViewer::converted_pages() const {
     return static_cast<int>(std::count_if(photos_.begin(), photos_.end(), [](const auto& p) { return p.has_value(); }));
 }
@@ -548,14 +589,6 @@ void SolutionViewer::build_toolbar() {
     page_label_widget = page_tools.child("page");
     tk.call({"label", page_label_widget, "-text", "", "-background", BAR, "-foreground", "#334155"});
     tk.call({"pack", page_label_widget, "-side", "left", "-padx", 14});
-    // Packed while a layout runs (set_busy).
-    layout_tools = toolbar.child("layouttools");
-    tk.call({"frame", layout_tools, "-background", BAR});
-    layout_note = layout_tools.child("progress");
-    tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
-    tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 6})});
-    layout_cancel = button(layout_tools, "cancel", "Cancel", [this] { cancel_layout(); }, std::nullopt);
-    tk.call({"pack", layout_cancel, "-side", "left"});
     print_btn = button(toolbar, "print", "Print\u2026", [this] { print_doc(); }, std::nullopt);
     tk.call({"pack", print_btn, "-side", "right"});
     const char* exports[][2] = {{"pdf", "Export PDF\u2026"}, {"docx", "Export Word\u2026"}, {"xlsx", "Export Excel\u2026"}};
@@ -578,6 +611,20 @@ void SolutionViewer::build_detail_area() {
     Widget pane = detail.child("pane");
     tk.call({"panedwindow", pane, "-orient", "horizontal", "-sashwidth", 4, "-background", sv::DESK});
     tk.call({"pack", pane, "-fill", "both", "-expand", 1});
+    // The strip along the foot of the tab, packed while a layout runs
+    // (set_busy): the toolbar has no room left for it at the size the
+    // window opens at.  Growing at the foot of this tab alone, it leaves
+    // the pages where they are and the other tabs as they are.
+    layout_tools = detail.child("layouttools");
+    tk.call({"frame", layout_tools, "-background", BAR, "-padx", 8, "-pady", 3, "-highlightthickness", 1,
+             "-highlightbackground", "#cbd5e1"});
+    layout_note = layout_tools.child("progress");
+    tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
+    tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 8})});
+    layout_cancel = layout_tools.child("cancel");
+    commands_.push_back(tk.command([this] { cancel_layout(); }));
+    tk.call({"ttk::button", layout_cancel, "-text", "Cancel", "-command", commands_.back()});
+    tk.call({"pack", layout_cancel, "-side", "left"});
     Widget column = pane.child("contents");
     tk.call({"frame", column, "-background", sv::NAV_BG, "-highlightthickness", 1, "-highlightbackground", "#cbd5e1"});
     Widget heading = column.child("heading");
@@ -670,11 +717,8 @@ void SolutionViewer::set_busy(bool value) {
         const bool shown = !tk.call({"winfo", "manager", layout_tools}).str().empty();
         if (value && !shown) {
             tk.call({layout_note, "configure", "-text", sv::layout_progress_text(0)});
-            // Before the buttons on the right in the packing order, so that
-            // a narrow window squeezes them rather than Cancel.
-            const bool tools = !tk.call({"winfo", "manager", page_tools}).str().empty();
-            tk.call({"pack", layout_tools, "-side", "left", "-padx", Obj::list({6, 0}), "-after",
-                     tools ? page_tools : mode_box});
+            // Before the pages in the packing order: they give up its height.
+            tk.call({"pack", layout_tools, "-side", "bottom", "-fill", "x", "-before", detail.child("pane")});
         } else if (!value && shown) {
             tk.call({"pack", "forget", layout_tools});
         }
@@ -723,8 +767,10 @@ void SolutionViewer::cancel_layout() {
     if (!alive_ || !busy) return;
     const auto state = layout_run_.lock();
     const int laid = state ? state->laid.load() : 0;
-    // The worker stops at its next unit; its outcome is never read.
+    // The worker stops at its next unit; its outcome is never read, and
+    // what it has left in the slot goes off this thread.
     gen_->fetch_add(1);
+    if (state) empty_run(*state);
     poll_job_.cancel();
     layout_run_.reset();
     set_busy(false);
@@ -746,10 +792,12 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     {
         std::lock_guard lock(state->mutex);
         done = state->done;
-        got = state->pages;
+        // Taken, not shared: the slot stays with this poll's timer until
+        // the next run's poll, and what it held would be freed then, here.
+        got = std::move(state->pages);
         cancelled = state->cancelled;
         error = state->error;
-        made = state->made;
+        made = std::move(state->made);
         if (!done && state->early.size() > early_taken_) {
             fresh.assign(state->early.begin() + static_cast<std::ptrdiff_t>(early_taken_), state->early.end());
             early_taken_ = state->early.size();
@@ -758,7 +806,9 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
     // A document made on the worker becomes the one on show, and the
     // host's, before its pages are shown.
     if (made && made != doc && making_mode_) {
-        doc = made;
+        // The document of the other mode goes on a worker once the host
+        // too has let go of it.
+        solution::schema::DocumentPtr before = std::exchange(doc, made);
         const std::string mode = *making_mode_;
         making_mode_.reset();
         try {
@@ -766,13 +816,17 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         } catch (...) {
         }
         if (quiz_built_) ignore_tk([&] { reset_quiz(); });
+        let_go(before);
     }
+    // What the run made is the document on show now, or one never to be.
+    if (made != doc) let_go(made);
     if (!fresh.empty()) early_pages(std::move(fresh));
     if (done) {
         // The pages handed over early are through: a long document's are
         // freed on another thread.
         release_early(*state);
         if (!cancelled) pages_ready(got, error);
+        let_go(got);
         set_busy(false);
         return;
     }
@@ -1772,9 +1826,14 @@ void SolutionViewer::quiz_poll(std::shared_ptr<sv::RunState> state) {
                  style::controls::tk_font("Segoe UI", 11), "-fill", "#b91c1c"});
         return;
     }
-    quiz_pages = state->pages;
+    // Taken, as the Detailed solution's are (poll); the quiz-type document
+    // itself is not kept (export makes its own).
+    let_go(quiz_pages);
+    quiz_pages = std::move(state->pages);
+    solution::schema::DocumentPtr made = std::move(state->made);
     quiz_laid_out = true;
     lock.unlock();
+    let_go(made);
     release_early(*state);
     place_quiz();
 }

@@ -4,7 +4,8 @@
 // banner, the method notes and a notebook of tabs: the Detailed solution
 // (contents list and a column of page sheets), the quiz-type solution, and
 // the Diagrams, Tables, Practice, Interactive and Animate tabs that later
-// subsystems fill.
+// subsystems fill; while a layout runs, a strip along the foot of the
+// Detailed solution tab with its progress and Cancel.
 //
 //     auto viewer = ui_tk::show(host, parent);   // host: the main window
 //     viewer->step_zoom(+1);
@@ -121,7 +122,8 @@ struct RunState {
     solution::schema::DocumentPtr made;
 };
 
-// The toolbar's progress of a layout under way: "Laying out: 12 pages".
+// The progress of a layout under way, on the strip along the foot of the
+// Detailed solution tab: "Laying out: 12 pages".
 std::string layout_progress_text(int pages);
 
 // The pages a layout run paints before it delivers: the cover and the
@@ -227,8 +229,7 @@ public:
     // The same with the document built on the worker first by `make`, in
     // audience mode `mode` (handed to the host once built).
     void render_async(std::function<solution::schema::DocumentPtr()> make, std::string mode);
-    // Stops the layout under way (the toolbar's Cancel beside its
-    // progress): the pages laid out so far stay on show, the status line
+    // Stops the layout under way (the Cancel beside its progress): the pages laid out so far stay on show, the status line
     // says how many, and a change of mode lays the document out again.
     void cancel_layout();
     void change_mode();
@@ -332,6 +333,12 @@ public:
     int quiz_converted_pages() const;
     // Whether pages near the quiz view are still waiting for their photos.
     bool quiz_converting() const { return quiz_convert_job_.pending() || quiz_conversions_under_way() > 0; }
+    // Whether both solutions have done all they do unasked: no layout
+    // running, no zoom or placement waiting, and no page near either view
+    // being painted or converted, nor a step towards that waiting.  What
+    // waits for a window to settle waits for this (and the state of the tab
+    // it shows), never for a time.
+    bool idle() const;
 
     // Fields read by the tests and the later tabs.
     ViewerHost& host;
@@ -364,7 +371,8 @@ public:
 
     platform::tk::Widget frame, toolbar, mode_box, page_tools, zoom_label, page_label_widget, print_btn;
     std::vector<platform::tk::Widget> export_btns;
-    // Shown on the toolbar while a layout runs: its progress and Cancel.
+    // The strip along the foot of the Detailed solution tab while a layout
+    // runs: its progress and Cancel.
     platform::tk::Widget layout_tools, layout_note, layout_cancel;
     platform::tk::Widget stale_label, notes_label, book;
     platform::tk::Widget detail, quiz, diagrams, tables, practice, interactive, animate;

@@ -350,6 +350,23 @@ TEST(LinalgClearlyRegular, AnswersOnlyWhereLstsqFindsFullRank) {
     }
 }
 
+// A well-conditioned system whose factors a bound on their comparison
+// matrices cannot settle: the upper triangle of ones (its inverse is the
+// bidiagonal 1, −1, so σmin ≥ 1/2, while the comparison matrix's inverse
+// grows as 2^n).  It is still solved by the factorisation; b = (1, …, 1)
+// gives the last unit vector, exactly.
+TEST(LinalgClearlyRegular, SolvesWhereOnlyTheFullCheckSettlesIt) {
+    for (const Index n : {20, 60}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const Matrix A = Matrix::Ones(n, n).triangularView<Eigen::Upper>();
+        const auto x = la::solve_if_clearly_regular(A, Vector::Ones(n), la::eps * static_cast<double>(n));
+        ASSERT_TRUE(x.has_value());
+        Vector expected = Vector::Zero(n);
+        expected[n - 1] = 1.0;
+        EXPECT_EQ(*x, expected);
+    }
+}
+
 // The equations of a truss mechanism: a square panel without its diagonal
 // on two pins (8 equations, 4 bars and 4 reactions, two rows in line); of a
 // near-mechanism: two bars at a joint 1e-14 out of line, which lstsq still

@@ -223,6 +223,23 @@ TEST_F(CanvasTest, ItemsChangeInPlaceAndTheUnkeptGoByOneExpression) {
     EXPECT_EQ(interp->call({*a.canvas, "find", "all"}).as_ints(), (std::vector<long long>{band, mark, grid}));
 }
 
+// Tk is handed each coordinate rounded to the nearest hundredth of a pixel,
+// both signs alike; a value past a billion pixels goes as it is.
+TEST_F(CanvasTest, CoordinatesReachTkRoundedToAHundredth) {
+    QuorvaneApp& a = build();
+    draw::CanvasOps& c = draw::canvas(a);
+    const struct {
+        double given, drawn;
+    } cases[] = {{12.344, 12.34}, {12.346, 12.35}, {-3.456, -3.46}, {-3.454, -3.45}, {0.004, 0.0},
+                 {-0.004, 0.0},   {7.0, 7.0},      {250.5, 250.5},  {-0.995, -1.0},  {2.5e9, 2.5e9}};
+    for (const auto& k : cases) {
+        draw::ItemOptions o;
+        o.fill = "#000000";
+        const long long id = c.create(draw::ItemKind::Line, {k.given, 1.25, 40.0, k.given}, o);
+        EXPECT_EQ(c.coords(id), (std::vector<double>{k.drawn, 1.25, 40.0, k.drawn})) << k.given;
+    }
+}
+
 TEST_F(CanvasTest, ZoomStepsClampAndKeepThePointUnderThePointer) {
     QuorvaneApp& a = build();
     draw::zoom_at(a, 300, 200, 1);

@@ -60,6 +60,14 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         for (auto& t : it.added_tags) t += "0";
     }
     for (auto& it : thicker) it.options.width = 3.0;  // only a new item takes it
+    // Loads placed on more members: their marks come after the marks kept
+    // and under the labels, or between the marks kept.
+    const Layer placed{mark(1, 0), mark(2, 50), mark(3, 100), label(1, 0), label(2, 50), label(3, 100)};
+    const Layer placed_more{mark(1, 0),   mark(2, 50),  mark(3, 100), mark(4, 150), mark(5, 200),
+                            mark(6, 250), mark(7, 300), label(1, 0),  label(2, 50), label(3, 100)};
+    const Layer spread{mark(1, 0), mark(3, 100), label(1, 0), label(3, 100)};
+    const Layer spread_more{mark(1, 0),   mark(2, 50),  mark(3, 100), mark(4, 150),
+                            mark(5, 200), mark(6, 250), label(1, 0),  label(3, 100)};
     struct Case {
         const char* what;
         Layer before, after;
@@ -79,6 +87,9 @@ TEST(KeptItems, EachItemIsKeptChangedInPlaceOrDrawnAnewAsLittleAsItMust) {
         // The mark both loads share takes its two new tags in their order.
         {"new owners of a shared mark", shared, shared_renamed, 4, 0, true, 4},
         {"another width", three, thicker, 0, 6, false},
+        // Only the new loads' items are drawn, however many.
+        {"four loads more under the labels", placed, placed_more, 0, 4, true},
+        {"loads more between and above", spread, spread_more, 0, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1064,3 +1064,177 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A beam crowded with loads at a small zoom: two uniform loads on each
+// span, a point load and a moment at each joint, so that labels are moved
+// off their own places and some are left out.
+struct Crowded : Redrawn {
+    Crowded() {
+        for (int k = 0; k < 4; ++k) {
+            auto udl = on_member(11 + k, "udl", k + 1);
+            udl->w_kNpm = 4.0 + k;
+            library.push_back(udl);
+        }
+        for (int k = 0; k < 5; ++k) {
+            library.push_back(point_on_node(21 + k, k + 1, 12.0 + k, k % 2 ? "left" : "down"));
+            auto m = std::make_shared<Load>(31 + k, "moment", "node");
+            m->node_id = k + 1;
+            m->M_kNm = 5.0 + k;
+            library.push_back(m);
+        }
+        view.zoom = 28.0;
+        view.origin = {-60.0, -200.0};
+    }
+};
+
+std::size_t texts(const RecordingCanvas& c) {
+    return std::count_if(c.items.begin(), c.items.end(),
+                         [](const RecordedItem& i) { return i.has_tag(draw::LOAD_TAG) && i.kind == ItemKind::Text; });
+}
+
+// A redraw whose labels were placed from the same room, the same boxes and
+// the same canvas places them as the last pass did, without searching
+// again; a change to any of those places them afresh.  Either way the
+// canvas looks as a pass without the memo leaves it.
+TEST(LoadOverlays, ARedrawPlacesItsLabelsAsTheLastOnlyWhenWhatTheyWereFoundFromStays) {
+    Crowded r;
+    RecordingCanvas fresh, kept;
+    draw::LoadOverlayMemo memo;
+    r.redraw(fresh, nullptr);
+    r.redraw(kept, &memo);
+    EXPECT_EQ(memo.labels_kept, 0u);
+    const std::size_t shown = texts(fresh);
+    ASSERT_GT(shown, 3u);
+    ASSERT_LT(shown, r.library.size()) << "some labels left out";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool same_places;
+    } changes[] = {
+        {"nothing", [] {}, true},
+        {"a load selected", [&] { r.dg.sel_loads = {3}; }, true},
+        // A moment's symbol is the same whatever its size.
+        {"a wider label", [&] { r.library[14]->M_kNm = 7.0625; }, false},
+        {"a narrower label", [&] { r.library[7]->w_kNpm = 5.0; }, false},
+        {"a smaller canvas", [&] { kept.canvas_size = fresh.canvas_size = {520, 600}; }, false},
+        {"a joint moved", [&] {
+             r.dg.nodes[2].x += 0.5;
+             r.dg.members[1].x1 += 0.5;
+             r.dg.members[2].x0 += 0.5;
+         },
+         false},
+        {"a pan", [&] { r.view.origin[0] += 13.0; }, false},
+        // A line across the labels, its ends at no joint.
+        {"a member without loads", [&] { r.dg.members.push_back({9, 1.0, -2.5, 11.0, -1.5}); }, false},
+        {"the joint names hidden", [&] { r.view.show_node_labels = false; }, false},
+        {"a load taken away", [&] { r.library.erase(r.library.begin() + 9); }, false},
+        {"the same loads under new ids", [&] {
+             for (auto& l : r.library) {
+                 auto copy = std::make_shared<Load>(*l);
+                 copy->id += 100;
+                 l = copy;
+             }
+         },
+         false},
+        {"nothing again", [] {}, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::size_t passes = memo.labels_kept;
+        c.change();
+        fresh.items.clear();
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        EXPECT_EQ(seen(kept), seen(fresh));
+        EXPECT_EQ(memo.labels_kept, passes + (c.same_places ? 1 : 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A label beside a line keeps its place when the line passes a third of a
+// pixel outside the room it keeps round its box (2 px across, 1 px up and
+// down), and gives it up when the line passes that far inside: for lines
+// across, along and slanting, on either side of the label, at every
+// fraction of a pixel.  Beside the line the label's steps up and down are
+// free, so a label that gives up its place is drawn elsewhere.
+TEST(LoadOverlays, ALabelKeepsItsPlaceExactlyWhileALineStaysOutOfItsRoom) {
+    enum Line { left, right, above, below, slanting };
+    struct Case {
+        Line line;
+        double fraction;  // of a pixel, where the line lies
+        double gap;       // between the line and the label's room: < 0 inside it
+    };
+    std::vector<Case> cases;
+    for (const Line line : {left, right, above, below, slanting})
+        for (const double fraction : {0.0, 0.001, 0.3, 0.5, 0.999, 1.7, 2.0, 2.6, 3.3, 3.7, 3.999})
+            for (const double gap : {1.0 / 3.0, -1.0 / 3.0}) cases.push_back({line, fraction, gap});
+    draw::LabelMarks marks;
+    struct Expect {
+        double x, y;
+        bool kept;
+    };
+    std::vector<Expect> expected;
+    // Each label in a cell of its own, 70 px wide and 130 px high; a label
+    // is 35 x 12 px ("w = 1"), its room 39 x 14.
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const double cx = 40.0 + 70.0 * double(k % 13), cy = 70.0 + 130.0 * double(k / 13);
+        double x = cx, y = cy;
+        const double at = std::floor(cx) + c.fraction;  // the line's place across or up
+        switch (c.line) {
+            case left:  // a line up the left of the room
+                x = at + c.gap + 19.5;
+                marks.marks.push_back({at, cy - 50.0, at, cy + 50.0});
+                break;
+            case right:
+                x = at - c.gap - 19.5;
+                marks.marks.push_back({at, cy - 50.0, at, cy + 50.0});
+                break;
+            case above:  // a line along the top of the room
+                y = cy - 40.0 + c.fraction;
+                marks.marks.push_back({cx - 30.0, y - 7.0 - c.gap, cx + 30.0, y - 7.0 - c.gap});
+                break;
+            case below:
+                y = cy - 40.0 + c.fraction;
+                marks.marks.push_back({cx - 30.0, y + 7.0 + c.gap, cx + 30.0, y + 7.0 + c.gap});
+                break;
+            case slanting: {
+                // y − x = d along the line; the room's lower left corner
+                // (x − 19.5, y + 7) lies on it for d = y − x + 26.5.
+                x = at;
+                const double d = y - x + 26.5 + c.gap * std::sqrt(2.0);
+                marks.marks.push_back({x - 40.0, x - 40.0 + d, x + 10.0, x + 10.0 + d});
+                break;
+            }
+        }
+        draw::ItemOptions o;
+        o.text = "w = 1";
+        o.tags = {draw::LOAD_TAG};
+        marks.pending.push_back({x, y, o, {x, y}, std::nullopt});
+        expected.push_back({x, y, c.gap > 0.0});
+    }
+    RecordingCanvas canvas;
+    canvas.canvas_size = {1000, 1300};
+    ASSERT_LT(expected.back().y + 60.0, 1300.0);
+    draw::separate_load_labels(canvas, nullptr, draw::ViewState{}, marks);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE("line " + std::to_string(int(cases[k].line)) + " at +" + std::to_string(cases[k].fraction) +
+                     " px, gap " + std::to_string(cases[k].gap));
+        const Expect& e = expected[k];
+        bool at_own = false, drawn = false;
+        for (const auto& it : canvas.items) {
+            if (it.kind != ItemKind::Text || it.coords.size() < 2) continue;
+            if (std::abs(it.coords[0] - e.x) < 1e-9 && std::abs(it.coords[1] - e.y) < 1e-9) at_own = true;
+            if (std::abs(it.coords[0] - e.x) < 1e-9 && std::abs(it.coords[1] - e.y) < 140.0) drawn = true;
+        }
+        EXPECT_EQ(at_own, e.kept);
+        EXPECT_TRUE(drawn);
+    }
+}
+
+}  // namespace

@@ -80,6 +80,47 @@ TEST(FitPdfPage, LaidOutPageOnEachPaper) {
     EXPECT_TRUE(se::fit_pdf_page(varied, LETTER, 192.0).same_pixels(varied));
 }
 
+// A page held packed becomes its PDF sheet a band of rows at a time: the
+// same bytes as fitting the unpacked page onto the sheet and compressing
+// that, on each paper (shrunk onto A4, centred on Legal, as it is on
+// Letter), with ink in the first and last rows and columns and rows of
+// one colour across the bands' edges; a page that is not a layout page's
+// size is enlarged the same way.
+TEST(FitPdfPage, APackedPageGivesTheSheetOfItsUnpackedPage) {
+    RgbImage page(1632, 2112);
+    std::mt19937 random(84);
+    for (int line = 0; line < 2112; line += 29)
+        for (int x = 40; x < 1590; x += 3 + static_cast<int>(random() % 5))
+            for (int y = line; y < line + 11 && y < 2112; ++y) page.set(x, y, Rgb8{15, 23, 42});
+    for (int y = 60; y < 200; ++y)  // a shaded band across a band edge of the sheet
+        for (int x = 0; x < 1632; ++x) page.set(x, y, Rgb8{241, 245, 249});
+    for (int x = 0; x < 1632; ++x) {
+        page.set(x, 0, Rgb8{200, 0, 0});
+        page.set(x, 2111, Rgb8{0, 0, 200});
+    }
+    for (int y = 0; y < 2112; ++y) {
+        page.set(0, y, Rgb8{0, 120, 0});
+        page.set(1631, y, Rgb8{0, 120, 0});
+    }
+    RgbImage small(120, 90, Rgb8{30, 60, 90});
+    for (int x = 10; x < 110; ++x) small.set(x, 45, Rgb8{255, 255, 255});
+    struct Case {
+        const RgbImage* page;
+        std::string paper;
+        double dpi;
+    };
+    const Case cases[] = {{&page, A4, 192.0}, {&page, LEGAL, 192.0}, {&page, LETTER, 192.0}, {&small, A4, 96.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper + " " + std::to_string(c.page->width()));
+        const ui_tk::paged_layout::PdfImage want = ui_tk::paged_layout::pdf_image(se::fit_pdf_page(*c.page, c.paper, c.dpi));
+        const ui_tk::paged_layout::PdfImage got = se::detail::pdf_sheet(platform::gfx::PackedImage(*c.page), c.paper, c.dpi);
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.deflated == want.deflated);
+    }
+    EXPECT_THROW(se::detail::pdf_sheet(platform::gfx::PackedImage(small), "A4", 192.0), core::ValueError);
+}
+
 TEST(FitPdfPage, EnlargesSmallAndKeepsThinSourcesVisible) {
     // 100 x 100 on Letter at 96 dpi: factor 8.16, 816 x 816 at (0, 120).
     const RgbImage small(100, 100, Rgb8{0, 0, 0});

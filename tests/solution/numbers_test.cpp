@@ -445,6 +445,21 @@ TEST(Numbers, ReadBackTakesTheTextAsTheReaderDoes) {
         EXPECT_NEAR(r.value, c.value, 1e-12 * std::max(1.0, std::abs(c.value))) << c.text;
         EXPECT_NEAR(r.half_unit, c.half_unit, 1e-12 * c.half_unit) << c.text;
     }
+    // A decimal text reads back as the double nearest to it, exactly as the
+    // compiler reads the same literal, with few figures and with many.
+    const std::vector<std::pair<const char*, double>> exact = {
+        {"0.1", 0.1},
+        {"-2.675", -2.675},
+        {"1.005", 1.005},
+        {"123456789012345", 123456789012345.0},
+        {"0.000000000000000000001", 0.000000000000000000001},
+        {"9007199254740993", 9007199254740993.0},
+        {"1234567890123456.7", 1234567890123456.7},
+        {"0.12345678901234567", 0.12345678901234567},
+        {"0.00000000000000000000001234", 0.00000000000000000000001234},
+    };
+    for (const auto& [text, value] : exact) EXPECT_EQ(read_back(text).value, value) << text;
+    EXPECT_TRUE(std::signbit(read_back("-0.00").value));
     // What num() and coef() write reads back as the rounded value.
     EXPECT_DOUBLE_EQ(read_back(num(1755.0 / 31.0)).value, 56.61);
     EXPECT_DOUBLE_EQ(read_back(coef(-1755.0 / 31.0)).value, -56.6129);

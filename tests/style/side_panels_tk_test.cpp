@@ -603,6 +603,35 @@ TEST_F(PanelsTest, GeometrySelectionIgnoresTheRefillsOwnEvents) {
     EXPECT_EQ(picks[1], (std::pair<std::string, std::vector<std::int64_t>>{"member", {}}));
 }
 
+// A refill that finds the rows and their selection as they stand selects
+// nothing again (a selection set draws the whole table again); a changed
+// canvas selection still reaches the rows.
+TEST_F(PanelsTest, GeometryRefillLeavesAStandingSelectionAlone) {
+    QuorvaneApp& a = build();
+    draw::DrawingStore& dg = draw::store(a);
+    for (double x : {0.0, 4.0, 8.0}) dg.add_node_direct(x, 0.0);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.sel_nodes = {1, 3};
+    a.view.letter_labels = false;
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    call({"set", "::table_selects", 0});
+    call({"bind", tk::Widget(NODE_TABLE), "<<TreeviewSelect>>", "+incr ::table_selects"});
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_EQ(call({"set", "::table_selects"}).str(), "0");
+    EXPECT_EQ(call({tk::Widget(NODE_TABLE), "selection"}).as_strings(), (std::vector<std::string>{"node-1", "node-3"}));
+
+    dg.sel_nodes = {2};
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_EQ(call({tk::Widget(NODE_TABLE), "selection"}).as_strings(), (std::vector<std::string>{"node-2"}));
+    dg.sel_nodes = {};
+    a.installed.refresh_geometry_tables();
+    interp->update();
+    EXPECT_TRUE(call({tk::Widget(NODE_TABLE), "selection"}).as_strings().empty());
+}
+
 TEST_F(PanelsTest, CoordinateEditorOnlyOverXAndYCells) {
     std::vector<std::string> opened;
     QuorvaneApp& a = build([&](app::Hooks& h) {
@@ -871,6 +900,43 @@ TEST_F(PanelsTest, LoadTablesThroughTheirSlots) {
     EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0}));
     select(COMBO_TABLE, {"1"});
     EXPECT_EQ(combos_selected, (std::vector<std::int64_t>{0, 1}));
+}
+
+// The load panel's refills (each placement of a load runs one) leave the
+// themed styles alone when they already hold the panel's face: setting a
+// style makes every themed widget of the window lay out and draw again.
+// A theme chosen since has no such styles and gets them at the next refill.
+TEST_F(PanelsTest, LoadPanelRefillsChangeNoStyleThatAlreadyHolds) {
+    QuorvaneApp& a = build();
+    auto dead = std::make_shared<logic::Load>(0, "udl", "member");
+    dead->w_kNpm = 10.0;
+    logic::save_load(dead);
+    a.installed.refresh_load_display_filters();
+    interp->update();
+    const tk::Widget probe(".theme_probe");
+    call({"ttk::label", probe});
+    call({"set", "::theme_changes", 0});
+    call({"bind", probe, "<<ThemeChanged>>", "incr ::theme_changes"});
+    const auto background = [&](const char* verb, const char* style) {
+        return call({"ttk::style", verb, style, "-background"}).str();
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        a.installed.refresh_load_display_filters();
+        a.installed.refresh_load_assignment_table();
+        interp->update();
+    }
+    EXPECT_EQ(call({"set", "::theme_changes"}).str(), "0");
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "#edf3fa");
+
+    const std::string before = call({"ttk::style", "theme", "use"}).str();
+    call({"ttk::style", "theme", "use", before == "alt" ? "clam" : "alt"});
+    interp->update();
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "");
+    a.installed.refresh_load_display_filters();
+    interp->update();
+    EXPECT_EQ(background("configure", "SidePanel.TCheckbutton"), "#edf3fa");
+    EXPECT_EQ(background("map", "SidePanel.TCheckbutton"), "active #edf3fa");
+    EXPECT_EQ(background("configure", "SidePanel.TFrame"), "#edf3fa");
 }
 
 TEST_F(PanelsTest, LibraryWidgetsScrollThePage) {

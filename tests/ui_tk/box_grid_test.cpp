@@ -140,6 +140,40 @@ TEST(CoverMask, CoversOnlyWhatIsCertainlyTaken) {
     EXPECT_FALSE(CoverMask().covers({0.0, 0.0, 5.0, 5.0}));
 }
 
+// A box's whole pixels at its edges: an edge on a pixel's border keeps
+// the pixel, a hair inside loses it; past the figure's edges the box is
+// held to them, and a box at or beyond an edge holds no pixel there.
+TEST(CoverMask, WholePixelsAtTheEdgesOfABoxAndOfTheFigure) {
+    CoverMask mask(10, 8);
+    mask.box({-0.5, -0.5, 1.0, 1.0});   // the pixel (0, 0)
+    mask.box({4.0, 4.0, 5.0, 5.0});     // (4, 4)
+    mask.box({8.9999, 6.0, 10.5, 7.0});  // (9, 6): held to the width
+    mask.box({2.5, 2.0, 3.9, 3.0});     // no whole pixel: nothing
+    mask.box({-3.0, 7.0, -1.0, 8.0});   // left of the figure: nothing
+    mask.finish();
+    const struct {
+        Box query;
+        bool covered;
+    } cases[] = {
+        {{4.0, 4.0, 5.0, 5.0}, true},
+        {{3.9999, 3.9999, 5.0001, 5.0001}, true},
+        {{4.0001, 4.0, 5.0, 5.0}, false},
+        {{4.0, 4.0, 4.9999, 5.0}, false},
+        {{4.0, 4.0, 5.0, 4.9999}, false},
+        {{-0.75, -0.75, 0.99, 1.0}, false},
+        {{-7.0, -7.0, 1.0, 1.0}, true},
+        {{9.0, 6.0, 1e9, 7.0}, true},
+        {{9.0, 6.0, 9.999, 7.0}, false},
+        {{10.0, 6.0, 12.0, 7.0}, false},
+        {{2.0, 2.0, 4.0, 3.0}, false},
+        {{-3.0, 7.0, 0.5, 8.0}, false},
+        {{0.0, 0.0, 10.0, 8.0}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mask.covers(c.query), c.covered)
+            << c.query.x0 << " " << c.query.y0 << " " << c.query.x1 << " " << c.query.y1;
+}
+
 // A member's band as a diagram draws it: the stations along the member
 // from a to b, then the ordinates back, `v(t)` pixels across.
 template <class F>

@@ -29,7 +29,8 @@
 //     reaction's, its own support's other arrow or arc included;
 //   - the same value at one joint is labelled once; a member force lies
 //     over its own member's span, beside it and nearer it than any member
-//     of another force, or is joined to its member's middle by a leader
+//     of another force, its middle nearer it than any other member at all
+//     by 2 px, or is joined to its member's middle by a leader
 //     (a cable's segment value: its middle over the segment, within
 //     24 px of it);
 //   - the name of a sideways load lies nearer its own arrow than any
@@ -37,6 +38,8 @@
 //   - no couple's arc crosses or touches a force's arrow or a resultant's
 //     dashed line, and no name of a force or a couple lies nearer a
 //     distributed load's line or arrows than any force or couple;
+//   - a distributed load's label is left out only where no room beside
+//     its own outline is free;
 //   - the numbers of the dimension lines have two decimals;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
@@ -345,6 +348,10 @@ std::vector<Case> student_cases() {
         for (const ms::NodalLoad& ld : k.nodal_loads()) loads.emplace_back(ld.id(), ld.node(), 0.0, -30.0);
         out.push_back({"K-truss", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
                        "method_of_joints"});
+        // The same in US customary units, by stiffness: its member forces
+        // in kip, the diagonals' values by the K-joints.
+        out.push_back({"K-truss in US units", ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads),
+                       "direct_stiffness", 0, true, true});
     }
     // Beam of spans 20, 25 and 20 ft in US units, 1 kip/ft on every span
     // and 10 kip at the middle of the whole beam.
@@ -451,6 +458,9 @@ std::vector<Case> generated_cases() {
             out.push_back({std::string(kind) + " of " + std::to_string(panels) + " panels",
                            truss(kind, panels, 3.0 * panels, 4.0),
                            panels <= 4 ? "method_of_joints" : "direct_stiffness"});
+    // A truss too long for any figure's width: its member forces drawn on
+    // its left end.
+    out.push_back({"Bridge:Pratt of 80 panels", truss("Bridge:Pratt", 80, 240.0, 4.0), "direct_stiffness"});
     out.push_back({"Fink roof", truss("Roof:Fink", 4, 12.0, 3.0), "method_of_joints"});
     // Storey frames of n x n bays, 3.5 m storeys, 6 m bays, 8 kN sideways
     // and 20 kN down at every floor joint, 15 kN/m on every beam: every
@@ -1218,7 +1228,7 @@ std::string run_together(const std::vector<const Op*>& texts, double s) {
 // printed value carries that force, no two values are nearest one member,
 // and every member has its value but those the figure says it leaves out.
 // A value on a leader belongs to the member the leader starts from.
-std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H,
+std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H, double s,
                                 long long stated_left_out) {
     if (!scene.axial || !scene.axial_labels) return "";
     std::ostringstream out;
@@ -1277,13 +1287,34 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
                     break;
                 }
         }
+        // Without a leader a value stands beside its own member: its middle
+        // nearer that member's line than any other member's, of any force,
+        // by 2 px (times s) at least; a value about as far from two
+        // diagonals reads as either's.
+        if (!led) {
+            const Pt c = centre_of(t.box);
+            const Bar& own = bars[nearest];
+            const double mine = to_segment(c, own.a, own.b);
+            const double margin = 2.0 * s;
+            for (const Bar& o : bars) {
+                if (&o == &own || (to_segment(o.a, own.a, own.b) < 1.5 && to_segment(o.b, own.a, own.b) < 1.5))
+                    continue;
+                if (const double other = to_segment(c, o.a, o.b); other < mine + margin) {
+                    out << "  " << show(t) << " stands " << core::num::fixed(mine, 1) << " px off member " << own.key
+                        << " and " << core::num::fixed(other, 1) << " px off member " << o.key << " (" << o.text
+                        << "), with no leader\n";
+                    break;
+                }
+            }
+        }
         if (bars[nearest].text != t.text)
             out << "  " << show(t) << " sits nearest member " << bars[nearest].key << ", whose force is "
                 << bars[nearest].text << "\n";
         else if (++taken[nearest] == 2)
             out << "  two values sit nearest member " << bars[nearest].key << "\n";
     }
-    long long missing = 0;
+    // (The members of a long truss beyond the part drawn are left out too.)
+    long long missing = scene.members_not_drawn;
     for (std::size_t k = 0; k < bars.size(); ++k)
         if (taken[k] == 0) ++missing;
     if (missing != stated_left_out)
@@ -2015,10 +2046,193 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
     return out.str();
 }
 
+// A distributed load's label is left out (its value given in the legend,
+// or counted among the labels left out for room) only where no room beside
+// its own outline is free: a box of the text it would show (its name where
+// it has one, else its value), in the label's font, anywhere within 3 to
+// 24 px of its own outline (the line over its arrows, and its arrows), its
+// middle and the box itself nearer that outline than any other load's
+// (another distributed load's outline, a force's arrow, a couple's arc) by
+// 2 px, inside the figure, with its white background on no other text,
+// 4 px clear of every mark and of the box round each of the loads'
+// strokes and couples' rings, off the line of another load's value (where
+// the two would read as one text), and more than 36 px from a support's
+// joint, whose reactions' values take the room there.  The room is sought
+// on a grid of 2 px, each of those bounds with a pixel and a half to
+// spare, so that a place found is room whichever point of a 2 px grid a
+// label is tried at.
+//
+// The loads' outlines are read from the drawing: the distributed loads
+// draw their lines over their arrows in the scene's order, each arrow from
+// a point of its line.  A load given once in the legend for every member it
+// loads ("w = 15.00 kN/m on every beam") has no label to leave out.
+std::string left_out_with_room_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                      const std::vector<const Op*>& texts, const std::vector<Mark>& marks, double s,
+                                      int W, int H) {
+    const Palette pal;
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
+    using Segs = std::vector<std::pair<Pt, Pt>>;
+    const auto grow = [](const Box& b, double dx, double dy) { return Box{b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; };
+    std::vector<const SceneLoad*> spread;
+    for (const SceneLoad& ld : scene.loads)
+        if (ld.type != "point" && ld.type != "moment" && ld.member && ld.a && ld.b && ld.dx && ld.dy)
+            spread.push_back(&ld);
+    if (spread.empty()) return "";
+    // The lines over the arrows, in the order drawn (a section cut's
+    // zigzag, turning back and forth at every point, is none).
+    std::vector<const Op*> lines;
+    for (const Op& op : ops) {
+        if (op.kind != "polyline" || op.pts.size() < 5 || !ours(op.color)) continue;
+        int turns = 0;
+        for (std::size_t q = 1; q + 1 < op.pts.size(); ++q) {
+            const Pt u = op.pts[q] - op.pts[q - 1], v = op.pts[q + 1] - op.pts[q];
+            if (angle_between(u, v) > 60.0) ++turns;
+        }
+        if (turns + 2 < static_cast<int>(op.pts.size())) lines.push_back(&op);
+    }
+    // (A drawing whose lines cannot be told load by load is not judged.)
+    if (lines.size() != spread.size()) return "";
+    std::vector<Segs> outline(spread.size());
+    for (std::size_t k = 0; k < spread.size(); ++k) {
+        const std::vector<Pt>& top = lines[k]->pts;
+        for (std::size_t q = 0; q + 1 < top.size(); ++q) outline[k].push_back({top[q], top[q + 1]});
+    }
+    // Every other stroke in a load's colour is a force's (a shaft, its
+    // head's stroke, a resultant's dashes).
+    Segs forces;
+    for (const Op& op : ops) {
+        if (op.kind != "line" || op.pts.size() != 2 || !ours(op.color)) continue;
+        bool from_line = false;
+        for (std::size_t k = 0; k < spread.size() && !from_line; ++k)
+            for (const Pt& q : lines[k]->pts)
+                if (std::hypot(q.x - op.pts[0].x, q.y - op.pts[0].y) < 0.5) {
+                    outline[k].push_back({op.pts[0], op.pts[1]});
+                    from_line = true;
+                    break;
+                }
+        if (!from_line) forces.push_back({op.pts[0], op.pts[1]});
+    }
+    for (const DrawnArc& a : arcs_of(ops))
+        if (ours(a.color)) forces.insert(forces.end(), a.chords.begin(), a.chords.end());
+    const auto box_to = [](const Box& b, const Segs& segs) {
+        double best = 1e300;
+        for (const auto& [p, q] : segs) best = std::min(best, box_to_segment(b, p, q));
+        return best;
+    };
+    // Each load's label on the figure: every text of it (as written or by
+    // its name) goes to the nearest of the loads it may name.
+    std::vector<bool> labelled(spread.size(), false);
+    for (const Op* t : texts) {
+        if (t->box.y0 >= H || !ours(t->color)) continue;
+        std::optional<std::size_t> nearest;
+        double best = 1e300;
+        for (std::size_t k = 0; k < spread.size(); ++k) {
+            const std::string& full = spread[k]->label.value_or("");
+            const std::size_t eq = full.find(" = ");
+            if (full.empty() || (t->text != full && (eq == std::string::npos || t->text != full.substr(0, eq)))) continue;
+            if (labelled[k]) continue;
+            if (const double d = box_to(t->box, outline[k]); d < best) best = d, nearest = k;
+        }
+        if (nearest) labelled[*nearest] = true;
+    }
+    std::vector<Pt> supports;
+    for (const SceneSupport& sup : scene.supports)
+        if (const auto it = view.node.find(sup.node); it != view.node.end()) supports.push_back(view.p(it->second));
+    const FontMeasurer fonts;
+    std::ostringstream out;
+    for (std::size_t k = 0; k < spread.size(); ++k) {
+        const std::string& full = spread[k]->label.value_or("");
+        if (full.empty() || labelled[k]) continue;
+        if (std::any_of(texts.begin(), texts.end(), [&](const Op* t) {
+                return t->text.find(full) != std::string::npos && t->text.find(" on every ") != std::string::npos;
+            }))
+            continue;
+        const std::size_t eq = full.find(" = ");
+        const std::string shown = eq == std::string::npos ? full : full.substr(0, eq);
+        const TextMetrics m = fonts.metrics({12.0 * s, "serif", "regular"}, shown);
+        const Box at0 = place_text(m, {0.0, 0.0}, "mm").box;
+        const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+        Box around{1e300, 1e300, -1e300, -1e300};
+        for (const auto& [p, q] : outline[k])
+            for (const Pt& e : {p, q})
+                around = {std::min(around.x0, e.x), std::min(around.y0, e.y), std::max(around.x1, e.x), std::max(around.y1, e.y)};
+        const double reach = 24.0 * s;
+        around = {around.x0 - reach - 2.0 * hw, around.y0 - reach - 2.0 * hh, around.x1 + reach + 2.0 * hw,
+                  around.y1 + reach + 2.0 * hh};
+        // What lies near enough to matter: the other loads' symbols, the
+        // texts and marks.  (A box centred in `around` lies within its
+        // half-width and half-height and 24 px of its outline.)
+        const double margin = hw + hh + 30.0 * s + 4.0;
+        const Box wide = grow(around, margin, margin);
+        Segs others = forces;
+        for (std::size_t o = 0; o < spread.size(); ++o)
+            if (o != k) others.insert(others.end(), outline[o].begin(), outline[o].end());
+        const auto near_box = [&](Pt p, Pt q) { return box_to_segment(wide, p, q) < 1.0; };
+        std::erase_if(others, [&](const auto& e) { return !near_box(e.first, e.second); });
+        Segs lines_near;
+        std::vector<Box> discs;
+        for (const Mark& mk : marks) {
+            for (const auto& [p, q] : mk.segments)
+                if (near_box(p, q)) lines_near.push_back({p, q});
+            if (mk.disc && meets(*mk.disc, wide)) discs.push_back(*mk.disc);
+        }
+        // (The box round each stroke of a load, and each couple's ring.)
+        std::vector<Box> rooms;
+        const auto stroke_room = [&](Pt p, Pt q) {
+            const Box r = grow({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}, 4.0 * s, 4.0 * s);
+            if (meets(r, wide)) rooms.push_back(r);
+        };
+        for (const Segs& o : outline)
+            for (const auto& [p, q] : o) stroke_room(p, q);
+        for (const auto& [p, q] : forces) stroke_room(p, q);
+        for (const DrawnArc& a : arcs_of(ops))
+            if (ours(a.color)) rooms.push_back({a.c.x - a.r, a.c.y - a.r, a.c.x + a.r, a.c.y + a.r});
+        std::vector<const Op*> texts_near;
+        for (const Op* t : texts)
+            if (t->box.y0 < H && meets(t->box, wide)) texts_near.push_back(t);
+        const double edge = 2.0 * s;
+        std::optional<Pt> room;
+        for (double y = std::max(around.y0, edge + hh); y <= std::min(around.y1, H - edge - hh) && !room; y += 2.0)
+            for (double x = std::max(around.x0, edge + hw); x <= std::min(around.x1, W - edge - hw) && !room; x += 2.0) {
+                const Box b{x - hw, y - hh, x + hw, y + hh};
+                const double spare = 1.5;
+                const double own = box_to(b, outline[k]);
+                if (own < 3.0 * s + spare || own > reach - spare) continue;
+                const Pt c{x, y};
+                if (box_to(b, others) < own + 2.0 * s + 2.0 * spare ||
+                    !(to_mark(c, outline[k]) + 2.0 * s + 2.0 * spare < to_mark(c, others)))
+                    continue;
+                if (std::any_of(supports.begin(), supports.end(), [&](Pt J) { return distance(b, J) <= 36.0 * s + spare; })) continue;
+                const Box pad = grow(b, 4.0 * s + spare, 4.0 * s + spare), bg = grow(b, 3.0, 2.0);
+                if (std::any_of(lines_near.begin(), lines_near.end(), [&](const auto& e) { return dt::seg_hits_box(e.first, e.second, pad); }) ||
+                    std::any_of(discs.begin(), discs.end(), [&](const Box& d) { return meets(d, pad); }) ||
+                    std::any_of(rooms.begin(), rooms.end(), [&](const Box& r) { return meets(r, grow(b, spare, spare)); }))
+                    continue;
+                const bool taken = std::any_of(texts_near.begin(), texts_near.end(), [&](const Op* t) {
+                    if (meets(grow(t->box, 3.0, 2.0), bg)) return true;
+                    if (t->text.find(" = ") == std::string::npos) return false;
+                    const double h = std::min(b.y1 - b.y0, t->box.y1 - t->box.y0);
+                    const double gap = std::max(t->box.x0 - b.x1, b.x0 - t->box.x1);
+                    const bool in_line = std::fabs(centre_of(b).y - centre_of(t->box).y) <= 0.25 * h + spare &&
+                                         gap < 18.0 * s + spare;
+                    const bool corner = gap < 4.0 * s + spare && std::max(t->box.y0 - b.y1, b.y0 - t->box.y1) < 4.0 * s + spare;
+                    return in_line || corner;
+                });
+                if (!taken) room = c;
+            }
+        if (room)
+            out << "  the label of the distributed load \"" << full << "\" is left out, but room beside its outline is free at ("
+                << core::num::general(room->x, 4) << ", " << core::num::general(room->y, 4) << ")\n";
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
-    // (As the figure draws it: a beam's cut figure is a sketch.)
+    // (As the figure draws it: a beam's cut figure is a sketch, a long
+    // truss's member forces its left end.)
     const Scene scene = ui_tk::figure_render::as_drawn(read_scene(f.scene.value()), static_cast<int>(std::trunc(width * s)),
                                                        static_cast<int>(std::trunc(height * s)), s);
     std::optional<Rgb> outline;
@@ -2371,6 +2585,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
+    if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
     // A beam cut's internal moment crosses no force's arrow, couple's arc
     // or name, nor its shear a point load's arrow or name, where its region
@@ -2385,7 +2600,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         const double metres = f.caption.find(" ft)") != std::string::npos ? 0.3048 : 1.0;
         if (!read || (x1 - x0) * metres * view.scale >= 40.0 * s) out << figure_test::cut_force_faults(ops, s);
     }
-    out << member_force_faults(scene, view, ops, H, stated("member force"));
+    out << member_force_faults(scene, view, ops, H, s, stated("member force"));
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);

@@ -91,7 +91,8 @@ std::string faults_of(const sch::Figure& f, int w, int h, double s, const std::s
             std::fclose(fp);
         }
     }
-    const Scene scene = read_scene(f.scene.value());
+    // (The part of a long truss the figure draws.)
+    const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(w * s)), s);
     const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
     std::vector<std::pair<Pt, Pt>> segments;
     for (const SceneMember& m : scene.members)

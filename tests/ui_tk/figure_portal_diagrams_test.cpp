@@ -8,6 +8,10 @@
 // over a band hides the band under it.  Checked on the portals and on a
 // continuous beam.
 //
+// Where members meet at a knee, each member's band is washed on its own
+// member's side of the corner: no two washes share an area, and together
+// they cover every band, the overlap of two included.
+//
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
 // opposite sign (a portal's moment, drawn on the inside of the column and
@@ -25,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -346,5 +351,147 @@ TEST_P(DiagramValues, StandBesideTheBands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramValues, ::testing::Range<std::size_t>(0, 5));
+
+// The area two convex polygons share (Sutherland-Hodgman: a clipped to
+// each edge of b in turn).
+double shared_area(std::vector<Pt> a, const std::vector<Pt>& b) {
+    const auto twice_area = [](const std::vector<Pt>& p) {
+        double t = 0.0;
+        for (std::size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) t += p[j].x * p[k].y - p[k].x * p[j].y;
+        return p.size() < 3 ? 0.0 : t;
+    };
+    const double turn = twice_area(b) >= 0.0 ? 1.0 : -1.0;
+    for (std::size_t e = 0; e < b.size() && !a.empty(); ++e) {
+        const Pt p = b[e], q = b[(e + 1) % b.size()];
+        const auto side = [&](Pt r) { return turn * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
+        std::vector<Pt> kept;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const Pt u = a[k], v = a[(k + 1) % a.size()];
+            const double su = side(u), sv = side(v);
+            if (su >= 0.0) kept.push_back(u);
+            if ((su >= 0.0) != (sv >= 0.0)) kept.push_back({u.x + su / (su - sv) * (v.x - u.x), u.y + su / (su - sv) * (v.y - u.y)});
+        }
+        a = std::move(kept);
+    }
+    return std::fabs(twice_area(a)) / 2.0;
+}
+
+// A portal of two bays 6 m wide on 4 m columns, fixed feet A, B, C and the
+// knees D, E, F over them: 15 kN sideways at D, 8 kN/m on both beams.  In
+// its shear diagram the beam EF's band (its end shear at F hangs below the
+// beam) and the column CF's (its shear drawn to the left of the column)
+// both reach into the corner at F.
+ms::StructuralModel two_bay_portal() {
+    std::vector<ms::MemberLoad> loads{ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 8.0, 8.0),
+                                      ms::MemberLoad(2, 4, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 8.0, 8.0)};
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 0), ms::Node(4, 6, 4),
+                                ms::Node(5, 12, 0), ms::Node(6, 12, 4)},
+                               {bar(1, 1, 2), bar(2, 2, 4), bar(3, 3, 4), bar(4, 4, 6), bar(5, 5, 6)},
+                               {ms::Support(1, "fixed"), ms::Support(3, "fixed"), ms::Support(5, "fixed")},
+                               {ms::NodalLoad(1, 2, 15.0, 0.0)}, loads);
+}
+
+class DiagramFills : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
+    std::vector<Case> all = cases();
+    all.push_back({"two-bay portal", two_bay_portal()});
+    const Case c = all[GetParam()];
+    const auto cls = ac::classify(c.model);
+    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    std::ostringstream out;
+    int diagrams = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        ++diagrams;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        // QV_FILLS_PNG=<folder> writes the diagrams there at the PDF's scale, to be looked at.
+        if (const char* folder = std::getenv("QV_FILLS_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0));
+            const std::string file = std::string(folder) + "/fills" + std::to_string(GetParam()) + "_" +
+                                     std::to_string(diagrams) + ".png";
+            if (std::FILE* fp = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        for (const auto& [w, h] : {std::pair{880, 420}, std::pair{block.w(), block.h()}})
+            for (double s : {1.0, 2.0}) {
+                const std::string where =
+                    "  \"" + f->caption + "\" at " + std::to_string(w) + " x " + std::to_string(h) + " scale " +
+                    std::to_string(static_cast<int>(s)) + ": ";
+                auto [canvas, band] =
+                    detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                        return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
+                    });
+                const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+                std::vector<std::vector<Pt>> washes;
+                for (const figure_test::Op& op : ops)
+                    if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) washes.push_back(op.pts);
+                double shared = 0.0;
+                for (std::size_t a = 0; a < washes.size(); ++a)
+                    for (std::size_t b = a + 1; b < washes.size(); ++b) shared += shared_area(washes[a], washes[b]);
+                if (shared > 1.0) out << where << shared << " px² washed twice\n";
+                // Each band as its ordinates give it: from the member's
+                // axis out to 46 px (times s) for the largest value.
+                const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+                double peak = 1e-12;
+                std::map<std::string, const DiagramMember*> last;
+                for (const DiagramMember& m : scene.diagram->members) {
+                    last[m.member] = &m;
+                    for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+                }
+                std::vector<std::vector<Pt>> bands;
+                for (const auto& [key, m] : last) {
+                    const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                    const double L = std::hypot(B.x - A.x, B.y - A.y);
+                    std::vector<Pt> axis, ends;
+                    for (const auto& [x, v] : m->points) {
+                        const Pt p = view.p(A.x + (B.x - A.x) * x / L, A.y + (B.y - A.y) * x / L);
+                        axis.push_back(p);
+                        const double o = v * 46.0 * s / peak;
+                        ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
+                    }
+                    axis.insert(axis.end(), ends.rbegin(), ends.rend());
+                    bands.push_back(axis);
+                }
+                // Every point inside a band is washed, and no other (a
+                // grid a pixel apart, off the whole pixels).
+                const auto extent = [](const std::vector<Pt>& poly) {
+                    Box e{1e300, 1e300, -1e300, -1e300};
+                    for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
+                    return e;
+                };
+                const auto in_any = [&](Pt p, const std::vector<std::vector<Pt>>& polys, const std::vector<Box>& extents) {
+                    for (std::size_t k = 0; k < polys.size(); ++k)
+                        if (p.x >= extents[k].x0 && p.x <= extents[k].x1 && p.y >= extents[k].y0 && p.y <= extents[k].y1 &&
+                            inside(p, polys[k]))
+                            return true;
+                    return false;
+                };
+                std::vector<Box> band_extents, wash_extents;
+                for (const auto& b : bands) band_extents.push_back(extent(b));
+                for (const auto& b : washes) wash_extents.push_back(extent(b));
+                int unwashed = 0, stray = 0;
+                for (double y = 0.37; y < h * s; y += 1.0)
+                    for (double x = 0.61; x < w * s; x += 1.0) {
+                        const Pt p{x, y};
+                        const bool in_band = in_any(p, bands, band_extents);
+                        const bool washed = in_any(p, washes, wash_extents);
+                        unwashed += in_band && !washed;
+                        stray += washed && !in_band;
+                    }
+                if (unwashed > 2 || stray > 2)
+                    out << where << unwashed << " points of the bands unwashed, " << stray << " washed off them\n";
+            }
+    }
+    EXPECT_GT(diagrams, 0);
+    EXPECT_EQ(out.str(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 4));
 
 }  // namespace

@@ -964,7 +964,9 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     const auto d = draw(json(DIAGRAM));
     const Pt A = d->view.p(0, 0), C = d->view.p(10, -5);
     const auto polys = d->canvas.of("polygon");
-    ASSERT_EQ(polys.size(), 4u);  // three segments on AB, one on BC
+    // AB's rise to its peak and its jump at the break are one wash of the
+    // positive tint, its negative part another; BC's one.
+    ASSERT_EQ(polys.size(), 3u);
     // Each band is a wash of its sign's colour, whose blend over white is
     // the tint (over a support under it, the support shows through).
     for (const Op& p : polys) EXPECT_LT(p.alpha, 1.0);
@@ -976,10 +978,12 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
         return std::fabs(got[0] - want.r) <= 1.0 && std::fabs(got[1] - want.g) <= 1.0 && std::fabs(got[2] - want.b) <= 1.0;
     };
     EXPECT_TRUE(near_rgb(over_white(polys[0]), Rgb{189, 229, 204}));
-    // The peak of AB (10) stands 46 px above it; the break (10 | -2) is a triangle in the positive tint.
-    expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y - 46}, 1e-9);
-    EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{189, 229, 204}));
-    EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
+    // The peak of AB (10) stands 46 px above it; the break (10 | -2) runs
+    // down from it to the -2, 9.2 px below AB.
+    expect_pt(polys[0].pts[1], {d->view.p(5, 0).x, A.y - 46}, 1e-9);
+    expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y + 9.2}, 1e-9);
+    EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{245, 194, 194}));
+    EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{189, 229, 204}));
     const auto outlines = d->canvas.of("polyline");
     EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
     EXPECT_EQ(outlines[0].width, 1);
@@ -1028,7 +1032,10 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     // stands 46 px from its member: the column's ordinate ends 46 px right
     // of B, the beam's 46 px below B, and the two bands overlap in the
     // 46 x 46 square inside the corner.  Cut back along the corner's
-    // bisector, the column's value ended 46 px below B, not at B.
+    // bisector, the column's value ended 46 px below B, not at B.  Each
+    // band is washed over its own half of that square (across the
+    // bisector), the other half by the other band: the whole square is
+    // washed once, and each end ordinate is outlined.
     const char* portal = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4},
         {"key": "C", "x": 6, "y": 4}, {"key": "D", "x": 6, "y": 0}],
       "diagram": {"quantity": "M", "unit": "kN·m", "members": [
@@ -1047,10 +1054,26 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     };
     const auto outlines = d->canvas.of("polyline");
     const auto washes = d->canvas.of("polygon");
-    for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) {
-        EXPECT_TRUE(has_point(outlines, end)) << end.x << "," << end.y;
-        EXPECT_TRUE(has_point(washes, end)) << end.x << "," << end.y;
-    }
+    // How many washes hold point p.
+    const auto washed = [&](Pt p) {
+        int n = 0;
+        for (const Op& op : washes) {
+            bool in = false;
+            for (std::size_t a = 0, c = op.pts.size() - 1; a < op.pts.size(); c = a++)
+                if ((op.pts[a].y > p.y) != (op.pts[c].y > p.y) &&
+                    p.x < (op.pts[c].x - op.pts[a].x) * (p.y - op.pts[a].y) / (op.pts[c].y - op.pts[a].y) + op.pts[a].x)
+                    in = !in;
+            n += in;
+        }
+        return n;
+    };
+    for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) EXPECT_TRUE(has_point(outlines, end)) << end.x << "," << end.y;
+    // Just inside each band's corner at its end ordinate (2 px back from
+    // the end and 2 px along its member), and either side of the bisector
+    // inside the square at B.
+    for (Pt p : {Pt{B.x + 44, B.y + 2}, Pt{B.x + 2, B.y + 44}, Pt{C.x - 2, C.y + 44}, Pt{C.x - 44, C.y + 2},
+                 Pt{B.x + 30, B.y + 20}, Pt{B.x + 20, B.y + 30}})
+        EXPECT_EQ(washed(p), 1) << p.x - B.x << "," << p.y - B.y;
     // The overlap is outlined: each end ordinate is drawn from the joint.
     const auto has_segment = [&](Pt a, Pt b) {
         for (const Op& op : d->canvas.of("line"))

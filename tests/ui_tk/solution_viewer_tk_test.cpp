@@ -410,6 +410,41 @@ TEST_F(ViewerTest, QuizTabAndPracticeFirstLock) {
     ASSERT_TRUE(wait_pages(*v));
 }
 
+// The viewer says it is idle only once both solutions have done all they do
+// unasked: not while its layout runs or a zoom waits, nor while the quiz is
+// laid out; once idle, every sheet in view shows its page.
+TEST_F(ViewerTest, IdleOnlyOnceBothSolutionsHaveDoneAllTheyDoUnasked) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    auto v = open();
+    const auto view_shown = [&](const tk::Widget& c) {
+        const double w = tk.call({"winfo", "width", c}).as_double(), h = tk.call({"winfo", "height", c}).as_double();
+        const double x = tk.call({c, "canvasx", 0}).as_double(), y = tk.call({c, "canvasy", 0}).as_double();
+        for (const auto& item : tk.call({c, "find", "overlapping", x, y, x + w, y + h}).as_strings())
+            for (const auto& tag : tk.call({c, "gettags", item}).as_strings())
+                if (tag == "pending") return false;
+        return true;
+    };
+    const auto idle = [&] { return v->idle(); };
+    EXPECT_TRUE(v->busy);
+    EXPECT_FALSE(v->idle());
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle", idle, 120000));
+    EXPECT_FALSE(v->busy);
+    EXPECT_GT(v->converted_pages(), 0);
+    EXPECT_TRUE(view_shown(v->canvas));
+    // A zoom waits, then the sheets are placed and converted again.
+    v->step_zoom(1);
+    EXPECT_FALSE(v->idle());
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle after the zoom", idle, 120000));
+    EXPECT_TRUE(view_shown(v->canvas));
+    tk.call({v->book, "select", v->quiz});
+    tk.update();
+    EXPECT_FALSE(v->idle());
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle with the quiz", idle, 120000));
+    EXPECT_TRUE(v->quiz_laid_out);
+    EXPECT_GT(v->quiz_converted_pages(), 0);
+    EXPECT_FALSE(v->quiz_converting());
+}
+
 TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
     auto v = open();
     ASSERT_TRUE(wait_pages(*v));

@@ -31,6 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -60,19 +63,52 @@ public:
 };
 
 // A blank block of no height whose measure takes `ms` milliseconds.
+// Where a layout's pauses wait: from the `hold_from`-th pause on, until
+// the test opens the gate (or a minute has gone), so that what a test
+// looks at while the layout runs is there however slow the machine is.
+// Where a layout's pauses wait: from the `hold_from`-th pause on, until
+// the test opens the gate (or a minute has gone), so that what a test
+// looks at while the layout runs is there however slow the machine is.
+// The pauses share it with the test: a layout cancelled at a test's end
+// may still run its pauses after the test has let go of its own.
+struct PauseState {
+    std::atomic<int> measured{0};
+    std::atomic<int> pauses{-1};
+    std::mutex m;
+    std::condition_variable cv;
+    int hold_from = std::numeric_limits<int>::max();
+    bool open = false;
+    void wait_at(int k) {
+        std::unique_lock<std::mutex> lock(m);
+        if (k < hold_from) return;
+        cv.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+    }
+    void hold(int from) {
+        const std::lock_guard<std::mutex> lock(m);
+        hold_from = from;
+    }
+    void release() {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
 class Pause : public pl::Block {
 public:
-    Pause(int ms, std::atomic<int>* measured) : ms_(ms), measured_(measured) {}
+    Pause(int ms, std::shared_ptr<PauseState> state) : ms_(ms), state_(std::move(state)) {}
     double height(double) const override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
-        measured_->fetch_add(1);
+        state_->wait_at(state_->measured.fetch_add(1));
         return 0.0;
     }
     void draw(pl::Page&, double, double, double, const pl::DrawContext*) const override {}
 
 private:
     int ms_;
-    std::atomic<int>* measured_;
+    std::shared_ptr<PauseState> state_;
 };
 
 // The viewer's layouts take the document's own units with a pause unit
@@ -81,7 +117,7 @@ private:
 class SlowUnits {
 public:
     explicit SlowUnits(int ms) {
-        sv::set_units_source([this, ms](const solution::schema::DocumentPtr& doc) {
+        sv::set_units_source([state = state_, ms](const solution::schema::DocumentPtr& doc) {
             std::vector<pl::Unit> out;
             int n = 0;
             for (pl::Unit& u : pl::units(doc, doc->mode)) {
@@ -89,19 +125,30 @@ public:
                 out.push_back(std::move(u));
                 if (keeps) continue;
                 pl::Unit pause;
-                pause.push_back(std::make_unique<Pause>(ms, &measured));
+                pause.push_back(std::make_unique<Pause>(ms, state));
                 out.push_back(std::move(pause));
                 ++n;
             }
-            pauses.store(n);
+            state->pauses.store(n);
             return out;
         });
     }
-    ~SlowUnits() { sv::set_units_source({}); }
+    ~SlowUnits() {
+        state_->release();
+        sv::set_units_source({});
+    }
     SlowUnits(const SlowUnits&) = delete;
     SlowUnits& operator=(const SlowUnits&) = delete;
-    std::atomic<int> measured{0};
-    std::atomic<int> pauses{-1};
+
+private:
+    std::shared_ptr<PauseState> state_ = std::make_shared<PauseState>();
+
+public:
+    std::atomic<int>& measured = state_->measured;
+    std::atomic<int>& pauses = state_->pauses;
+    // Holds the layout at its `from`-th pause until release().
+    void hold(int from) { state_->hold(from); }
+    void release() { state_->release(); }
 };
 
 class FrameHost : public test_support::FrameViewerHost {
@@ -301,14 +348,17 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
         return true;
     };
 
+    // (The first content page is there after 5 of the 69 pauses; the
+    // layout waits at the 20th until the early pages have been looked at.)
     SlowUnits slow(60);
+    slow.hold(20);
     const auto start = Clock::now();
     auto v = ui_tk::show(host, tk.root());
     ASSERT_TRUE(test_support::wait_until(tk, "the first content page shown", [&] {
         return v->pages && v->pages->size() > 1 && shows_photo(*v, 0) && shows_photo(*v, 1);
-    }, 8000));
-    std::printf("first content page shown after %.0f ms\n",
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }, 60000));
+    std::printf("first content page shown after %.0f ms, %d of %d pauses\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count(), slow.measured.load(), slow.pauses.load());
     // The rest is still being laid out: the pages shown so far are the
     // first ones, their footers without the total.
     EXPECT_TRUE(v->busy);
@@ -331,6 +381,7 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
 
     // More pages come while the layout runs, then the final ones: the
     // same as the document laid out at once.
+    slow.release();
     ASSERT_TRUE(test_support::wait_until(tk, "every page laid out", [&] { return !v->busy; }, 120000));
     ASSERT_EQ(v->pages->size(), whole.size());
     for (std::size_t k = 0; k < whole.size(); ++k)
@@ -349,9 +400,10 @@ TEST_F(ViewerWorkersTest, TheFirstPagesShowWhileTheRestIsLaidOutThenGiveWayToThe
     shot("viewer-first-pages-final");
 }
 
-// A long layout shows its progress on the toolbar, beside a Cancel that
-// stops it: the worker ends, the pages laid out so far stay on show, the
-// status line says how many, and the toolbar's tools are as when idle.
+// A long layout shows its progress along the viewer's foot, beside a
+// Cancel that stops it: the worker ends, the pages laid out so far stay on
+// show, the status line says how many, and the toolbar's tools are as when
+// idle.
 TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
     FrameHost host(tk);
     SlowUnits slow(60);
@@ -385,6 +437,49 @@ TEST_F(ViewerWorkersTest, ALongLayoutShowsItsProgressAndCancelStopsIt) {
     v->change_mode();
     EXPECT_TRUE(v->busy);
     EXPECT_TRUE(tools_shown());
+}
+
+// While a layout runs, a viewer in its own window at the size it opens at
+// gives each control of its toolbar, and the layout's progress and Cancel,
+// at least the room it asks for, even with the longest page label and page
+// count of a large frame.  The pages stay where they are as the progress
+// goes, and the tabs keep their size (the other tabs' plots and figures
+// are not laid out again).
+TEST_F(ViewerWorkersTest, WhileALayoutRunsEveryToolbarControlHasItsRoomAtTheDefaultWidth) {
+    FrameHost host(tk);
+    SlowUnits slow(60);
+    auto v = ui_tk::show(host);
+    const tk::Widget top(tk.call({"winfo", "toplevel", v->frame}).str());
+    ASSERT_TRUE(test_support::wait_for_size(tk, v->toolbar, 1000, 20));
+    ASSERT_TRUE(test_support::wait_until(tk, "the first pages shown while the layout runs", [&] {
+        return v->busy && v->pages && v->pages->size() >= 2;
+    }, 60000));
+    // A large frame's counts (the poll and the page label write these
+    // again at their next turns; the check below comes first).
+    tk.call({v->layout_note, "configure", "-text", sv::layout_progress_text(2999)});
+    tk.call({v->page_label_widget, "configure", "-text", sv::page_label(2998, 3000)});
+    tk.call({"update", "idletasks"});
+    EXPECT_EQ(tk.call({"winfo", "width", top}).as_int(), 1200);
+    ASSERT_TRUE(tk.call({"winfo", "ismapped", v->layout_cancel}).as_bool());
+    std::vector<tk::Widget> controls{v->mode_box, v->layout_note, v->layout_cancel, v->print_btn, v->page_label_widget};
+    for (const auto& b : v->export_btns) controls.push_back(b);
+    for (const std::string& c : tk.call({"winfo", "children", v->page_tools}).as_strings()) controls.emplace_back(c);
+    for (const tk::Widget& c : controls) {
+        const long long given = tk.call({"winfo", "width", c}).as_int();
+        const long long asked = tk.call({"winfo", "reqwidth", c}).as_int();
+        EXPECT_TRUE(tk.call({"winfo", "ismapped", c}).as_bool()) << c.path();
+        EXPECT_GE(given, asked) << c.path() << " (" << tk.call({"winfo", "class", c}).str() << ") is squeezed";
+    }
+    tk.call({"raise", top});
+    shot("viewer-toolbar-busy");
+    const long long canvas_top = tk.call({"winfo", "rooty", v->canvas}).as_int();
+    const long long tabs_height = tk.call({"winfo", "height", v->book}).as_int();
+    tk.call({v->layout_cancel, "invoke"});
+    tk.call({"update", "idletasks"});
+    EXPECT_TRUE(tk.call({"winfo", "manager", v->layout_tools}).str().empty());
+    EXPECT_EQ(tk.call({"winfo", "rooty", v->canvas}).as_int(), canvas_top);
+    EXPECT_EQ(tk.call({"winfo", "height", v->book}).as_int(), tabs_height);
+    tk.call({"destroy", top});
 }
 
 TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
@@ -827,4 +922,83 @@ TEST_F(ViewerWorkersTest, ClosingFreesTheDetailedAndQuizPagesOffTheWindowThread)
     EXPECT_FALSE(watch->threads.empty());
     EXPECT_EQ(std::count(watch->threads.begin(), watch->threads.end(), std::this_thread::get_id()), 0)
         << "of " << watch->threads.size() << " blocks freed";
+}
+
+namespace {
+
+// A frame's host whose documents of another mode are made on the viewer's
+// worker, as the main window's are; each document it hands out records,
+// as it is freed, the thread it is freed on.
+class MakingHost : public FrameHost {
+public:
+    MakingHost(tk::Interp& t, std::shared_ptr<FreedWatch> docs) : FrameHost(t), docs_(std::move(docs)) {
+        doc_ = watched(doc_);
+    }
+    std::function<solution::schema::DocumentPtr()> document_maker(std::string_view) override {
+        // The maker holds a copy of its own, not the document on show.
+        return [this, base = std::make_shared<const solution::schema::SolutionDocument>(*doc_)] {
+            return watched(base);
+        };
+    }
+    void adopt_document(std::string_view, const solution::schema::DocumentPtr& doc) override { doc_ = doc; }
+
+private:
+    solution::schema::DocumentPtr watched(const solution::schema::DocumentPtr& base) const {
+        return solution::schema::DocumentPtr(new solution::schema::SolutionDocument(*base),
+                                             [docs = docs_](const solution::schema::SolutionDocument* d) {
+                                                 {
+                                                     std::lock_guard lock(docs->mutex);
+                                                     docs->threads.push_back(std::this_thread::get_id());
+                                                 }
+                                                 delete d;
+                                             });
+    }
+    std::shared_ptr<FreedWatch> docs_;
+};
+
+}  // namespace
+
+// A change of mode lets go of the document and the pages it replaces off
+// the window's thread: neither the poll that takes the new document nor the
+// next run's start waits while a large frame's solution is freed.
+TEST_F(ViewerWorkersTest, AModeChangeFreesTheDocumentAndPagesItReplacesOffTheWindowThread) {
+    const auto pages = std::make_shared<FreedWatch>();
+    const auto docs = std::make_shared<FreedWatch>();
+    sv::set_units_source([pages](const solution::schema::DocumentPtr& doc) {
+        std::vector<pl::Unit> out = pl::units(doc, doc->mode);
+        for (pl::Unit& u : out) u.push_back(std::make_unique<Marker>(pages));
+        return out;
+    });
+    MakingHost host(tk, docs);
+    auto v = ui_tk::show(host, tk.root());
+    const auto shown = [&] { return !v->busy && v->pages && !v->pages->empty(); };
+    ASSERT_TRUE(test_support::wait_until(tk, "the first layout shown", shown, 120000));
+    core::parallel::release_pending();
+    pages->armed.store(true);
+    // Student → Compact → Student: the first document, then the second,
+    // is replaced.
+    for (const char* mode : {"Compact", "Student"}) {
+        const auto* before = host.doc_.get();  // not held: freed by the viewer
+        tk.call({v->mode_box, "set", mode});
+        v->change_mode();
+        ASSERT_TRUE(v->busy);
+        ASSERT_TRUE(test_support::wait_until(tk, std::string("the ") + mode + " layout shown", [&] {
+            return shown() && host.doc_.get() != before && v->doc == host.doc_;
+        }, 120000));
+    }
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer's workers to end", [] { return sv::running_workers() == 0; },
+                                         60000));
+    core::parallel::release_pending();
+    sv::set_units_source({});
+    const auto here = std::this_thread::get_id();
+    {
+        std::lock_guard lock(docs->mutex);
+        EXPECT_EQ(docs->threads.size(), 2u);
+        EXPECT_EQ(std::count(docs->threads.begin(), docs->threads.end(), here), 0)
+            << "of " << docs->threads.size() << " documents freed";
+    }
+    std::lock_guard lock(pages->mutex);
+    EXPECT_FALSE(pages->threads.empty());
+    EXPECT_EQ(std::count(pages->threads.begin(), pages->threads.end(), here), 0)
+        << "of " << pages->threads.size() << " blocks freed";
 }

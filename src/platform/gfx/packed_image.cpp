@@ -1,5 +1,7 @@
 #include "platform/gfx/packed_image.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform::gfx {
@@ -23,6 +25,29 @@ void put_pixel(std::vector<std::uint8_t>& out, std::uint32_t w) {
     out.push_back(static_cast<std::uint8_t>(w));
 }
 
+// Past the run of p[k]'s colour that starts at k: the first index from
+// k + 1 on whose colour differs (the unused top byte plays no part), or n.
+// Eight pixels at a time while they all match: most of a page is long
+// runs of white.
+std::size_t run_end(const std::uint32_t* p, std::size_t k, std::size_t n) {
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const std::uint32_t c = p[k] & 0xFFFFFFu;
+    const Words colour = {c, c, c, c};
+    const Words rgb = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+    std::size_t j = k + 1;
+    for (; j + 8 <= n; j += 8) {
+        Words a, b;
+        std::memcpy(&a, p + j, sizeof a);
+        std::memcpy(&b, p + j + 4, sizeof b);
+        const Words d = ((a ^ colour) | (b ^ colour)) & rgb;
+        std::uint64_t both[2];
+        std::memcpy(both, &d, sizeof both);
+        if ((both[0] | both[1]) != 0) break;
+    }
+    while (j < n && ((p[j] ^ c) & 0xFFFFFFu) == 0) ++j;
+    return j;
+}
+
 }  // namespace
 
 PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_(image.height()) {
@@ -36,9 +61,8 @@ PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_
         for (std::size_t i = literal_start; i < end; ++i) put_pixel(bytes_, p[i]);
     };
     while (k < n) {
-        std::size_t run = 1;
         // Cairo may leave anything in the unused top byte of a pixel.
-        while (k + run < n && ((p[k + run] ^ p[k]) & 0xFFFFFFu) == 0) ++run;
+        const std::size_t run = run_end(p, k, n) - k;
         if (run >= MIN_RUN) {
             flush_literals(k);
             put_count(bytes_, (static_cast<std::uint64_t>(run) << 1) | 1u);
@@ -54,7 +78,10 @@ PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_
 }
 
 RgbImage PackedImage::unpack() const {
+    // The image starts white, so a run of white needs no writing (most of
+    // a page is).
     RgbImage out(width_, height_);
+    const std::uint32_t white = pack(WHITE_RGB);
     std::uint32_t* p = out.words();
     const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     std::size_t k = 0;
@@ -78,12 +105,48 @@ RgbImage PackedImage::unpack() const {
         if (count > n - k) throw std::logic_error("packed image overruns its size");
         if (v & 1u) {
             const std::uint32_t w = pixel();
-            for (std::uint64_t c = 0; c < count; ++c) p[k++] = w;
+            if (w == white) k += count;
+            else
+                for (std::uint64_t c = 0; c < count; ++c) p[k++] = w;
         } else {
             for (std::uint64_t c = 0; c < count; ++c) p[k++] = pixel();
         }
     }
     return out;
+}
+
+std::uint32_t PackedImage::Rows::byte() {
+    if (at_ >= image_.bytes_.size()) throw std::logic_error("packed image is truncated");
+    return image_.bytes_[at_++];
+}
+
+void PackedImage::Rows::next(std::uint32_t* row) {
+    if (rows_ >= static_cast<std::size_t>(image_.height_)) throw std::logic_error("no rows are left in the packed image");
+    ++rows_;
+    const auto pixel = [this] {
+        const std::uint32_t r = byte(), g = byte(), b = byte();
+        return (r << 16) | (g << 8) | b;
+    };
+    for (std::size_t x = 0, n = static_cast<std::size_t>(image_.width_); x < n;) {
+        if (left_ == 0) {
+            std::uint64_t v = 0;
+            for (int shift = 0;; shift += 7) {
+                const std::uint32_t c = byte();
+                v |= static_cast<std::uint64_t>(c & 0x7F) << shift;
+                if ((c & 0x80) == 0) break;
+            }
+            left_ = v >> 1;
+            repeat_ = (v & 1u) != 0;
+            if (repeat_) pixel_ = pixel();
+            if (left_ == 0) continue;
+        }
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left_, n - x));
+        if (repeat_) std::fill(row + x, row + x + take, pixel_);
+        else
+            for (std::size_t k = 0; k < take; ++k) row[x + k] = pixel();
+        x += take;
+        left_ -= take;
+    }
 }
 
 }  // namespace platform::gfx

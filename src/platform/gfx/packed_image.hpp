@@ -30,6 +30,25 @@ public:
     // Bytes held by the packed pixels.
     std::size_t size_bytes() const { return bytes_.size(); }
 
+    // The pixels row by row, top to bottom, without the whole image: each
+    // `next` writes the next row's width() words (0x00RRGGBB).  The image
+    // must outlive the reader.  std::logic_error past the last row or for
+    // packed bytes that do not hold the image's pixels.
+    class Rows {
+    public:
+        explicit Rows(const PackedImage& image) : image_(image) {}
+        void next(std::uint32_t* row);
+
+    private:
+        std::uint32_t byte();
+        const PackedImage& image_;
+        std::size_t at_ = 0;     // the next packed byte
+        std::size_t rows_ = 0;   // rows written
+        std::uint64_t left_ = 0;  // pixels left in the run under way
+        bool repeat_ = false;
+        std::uint32_t pixel_ = 0;  // the repeated pixel
+    };
+
 private:
     int width_ = 0;
     int height_ = 0;

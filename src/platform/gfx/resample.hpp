@@ -6,7 +6,12 @@
 
 #include "platform/gfx/rgb_image.hpp"
 
+#include <cstdint>
+#include <functional>
+
 namespace platform::gfx {
+
+class PackedImage;
 
 // A new image of `width` x `height`, each from 1 to 32767 (core::ValueError
 // otherwise or for an empty source).  `info` is not copied.
@@ -16,5 +21,13 @@ RgbImage resize_lanczos3(const RgbImage& source, int width, int height);
 // otherwise), as resizing and then pasting would leave them, without the
 // image in between.
 void resize_lanczos3_into(const RgbImage& source, RgbImage& dst, int x, int y, int width, int height);
+// The same pixels as resize_lanczos3 of the unpacked image, made from the
+// packed rows as they are read and handed out a row at a time: row y's
+// `width` words are written where `out_row(y)` points, asked top to bottom
+// once the rows above it are written (the same size as the source is the
+// source's rows).  The whole image is never held.  core::ValueError as
+// for resize_lanczos3.
+void resize_lanczos3_rows(const PackedImage& source, int width, int height,
+                          const std::function<std::uint32_t*(int)>& out_row);
 
 }  // namespace platform::gfx

@@ -89,6 +89,7 @@ core::OrderedMap<int, double> forces_from(const core::Value& v) {
 template <class T>
 std::vector<T> list_from(const core::Value& list) {
     std::vector<T> out;
+    out.reserve(list.as_list().size());
     for (const core::Value& v : list.as_list()) out.push_back(T::from_value(v));
     return out;
 }
@@ -190,12 +191,20 @@ ZeroForceEntry ZeroForceEntry::from_value(const core::Value& v) {
 }
 
 core::Value JointMember::to_value() const {
-    // Made from a list, in one block.
-    return core::Value(core::Value::Map{{"member", core::Value(member)},
-                                        {"c", core::Value(c)},
-                                        {"s", core::Value(s)},
-                                        {"angle_deg", core::Value(angle_deg)},
-                                        {"known", known ? core::Value(*known) : core::Value()}});
+    // In one block, each entry made in its place (a joint record holds
+    // hundreds of these).
+    core::Value::Map m;
+    m.reserve(5);
+    m.try_emplace("member", member);
+    m.try_emplace("c", c);
+    m.try_emplace("s", s);
+    m.try_emplace("angle_deg", angle_deg);
+    if (known) {
+        m.try_emplace("known", *known);
+    } else {
+        m.try_emplace("known");
+    }
+    return core::Value(std::move(m));
 }
 
 JointMember JointMember::from_value(const core::Value& v) {
@@ -210,12 +219,18 @@ JointMember JointMember::from_value(const core::Value& v) {
 }
 
 core::Value JointEntry::to_value() const {
-    core::Value::Map external{{"load", pair_value(load)}, {"reaction", pair_value(reaction)}};
-    return core::Value(core::Value::Map{{"joint", core::Value(joint)},
-                                        {"members", list_value(members)},
-                                        {"unknowns", ids_value(unknowns)},
-                                        {"solution", forces_value(solution)},
-                                        {"external", core::Value(std::move(external))}});
+    core::Value::Map external;
+    external.reserve(2);
+    external.try_emplace("load", pair_value(load));
+    external.try_emplace("reaction", pair_value(reaction));
+    core::Value::Map m;
+    m.reserve(5);
+    m.try_emplace("joint", joint);
+    m.try_emplace("members", list_value(members));
+    m.try_emplace("unknowns", ids_value(unknowns));
+    m.try_emplace("solution", forces_value(solution));
+    m.try_emplace("external", std::move(external));
+    return core::Value(std::move(m));
 }
 
 JointEntry JointEntry::from_value(const core::Value& v) {

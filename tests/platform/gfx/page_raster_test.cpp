@@ -9,7 +9,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
+#include <vector>
 
 using namespace platform::gfx;
 
@@ -60,6 +63,33 @@ TEST(PackedImage, GivesTheSamePixelsBackAndIsSmallForAPage) {
     EXPECT_TRUE(PackedImage(noisy).unpack().same_pixels(noisy));
     EXPECT_TRUE(PackedImage(RgbImage(0, 0)).unpack().same_pixels(RgbImage(0, 0)));
     EXPECT_TRUE(PackedImage(RgbImage(1, 1, RED)).unpack().same_pixels(RgbImage(1, 1, RED)));
+}
+
+// Read row by row, a packed image gives the rows of its unpacked image:
+// runs that go on from one row into the next (white above all), literal
+// pixels across a row's end, rows of one pixel; past the last row there is
+// none.
+TEST(PackedImage, RowsAreTheUnpackedImagesRows) {
+    RgbImage page(97, 40);
+    for (int x = 10; x < 60; ++x) page.set(x, 5, INK);
+    for (int y = 20; y < 24; ++y)
+        for (int x = 90; x < 97; ++x) page.set(x, y, Rgb8{static_cast<std::uint8_t>(x * y), 7, 9});  // literals to the row's end
+    for (int x = 0; x < 5; ++x) page.set(x, 21, Rgb8{1, static_cast<std::uint8_t>(x), 3});           // ... and on at its start
+    for (int x = 0; x < 97; ++x) page.set(x, 39, RED);  // a run that ends the image
+    RgbImage column(1, 9, INK);
+    column.set(0, 4, RED);
+    for (const RgbImage* img : {&page, &column}) {
+        const PackedImage packed(*img);
+        const RgbImage unpacked = packed.unpack();
+        PackedImage::Rows rows(packed);
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(img->width()), 0xDEADBEEFu);
+        for (int y = 0; y < img->height(); ++y) {
+            rows.next(row.data());
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), unpacked.words() + static_cast<std::size_t>(y) * img->width()))
+                << y;
+        }
+        EXPECT_THROW(rows.next(row.data()), std::logic_error);
+    }
 }
 
 TEST(PackedImage, IgnoresTheUnusedTopByte) {

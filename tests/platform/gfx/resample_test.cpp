@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,4 +231,185 @@ TEST(GfxResample, IntoADestinationAsResizingThenPasting) {
     }
     RgbImage small(10, 10);
     EXPECT_THROW(resize_lanczos3_into(RgbImage(20, 20), small, 1, 0, 10, 10), core::ValueError);
+}
+
+namespace {
+
+// The reach of each output pixel's taps: from floor(c - 3w) to
+// ceil(c + 3w) about its centre c in source pixels, within the source,
+// w the shrink factor (1 when enlarging).
+std::vector<std::pair<int, int>> reach(int src, int dst) {
+    const double scale = static_cast<double>(src) / dst, widen = std::max(scale, 1.0);
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < dst; ++i) {
+        const double centre = (i + 0.5) * scale;
+        out.emplace_back(std::max(0, static_cast<int>(std::floor(centre - 3.0 * widen))),
+                         std::min(src - 1, static_cast<int>(std::ceil(centre + 3.0 * widen))));
+    }
+    return out;
+}
+
+// The separable filter pixel by pixel, four byte channels of the words
+// (bits 24, 16, 8, 0) in doubles: each source row filtered at every output
+// column, then every output column filtered down.  A value whose taps all
+// read one colour is that colour (its weights sum to one); every other is
+// the sum over every source pixel in ascending order from 0 (the zero
+// weights outside the taps' reach change no sum).  An output pixel whose
+// taps all read one such colour is that colour (with `premultiplied`, only
+// a colour within its alpha, the top channel); every other is its sum
+// rounded half up and clamped, the colour channels kept within alpha with
+// `premultiplied`.  The bytes a resize must give, to the bit, however it
+// finds where the colour changes.
+std::vector<std::uint32_t> plain_filter(const std::vector<std::uint32_t>& src, int sw, int sh, int w, int h,
+                                        bool premultiplied) {
+    const auto wx = weights(sw, w), wy = weights(sh, h);
+    const auto rx = reach(sw, w), ry = reach(sh, h);
+    const auto level = [](std::uint32_t word, int ch) { return static_cast<double>((word >> (24 - 8 * ch)) & 0xFFu); };
+    std::vector<double> rows(static_cast<std::size_t>(sh) * w * 4);
+    std::vector<std::optional<std::uint32_t>> copies(static_cast<std::size_t>(sh) * w);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t* row = src.data() + static_cast<std::size_t>(y) * sw;
+            const std::size_t at = static_cast<std::size_t>(y) * w + x;
+            if (std::all_of(row + rx[x].first, row + rx[x].second + 1, [&](std::uint32_t p) { return p == row[rx[x].first]; }))
+                copies[at] = row[rx[x].first];
+            for (int ch = 0; ch < 4; ++ch) {
+                double sum = 0.0;
+                for (int j = 0; j < sw; ++j) sum += wx[x][j] * level(row[j], ch);
+                rows[at * 4 + ch] = copies[at] ? level(*copies[at], ch) : sum;
+            }
+        }
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto first = copies[static_cast<std::size_t>(ry[y].first) * w + x];
+            bool one = first.has_value();
+            for (int j = ry[y].first; j <= ry[y].second; ++j) one = one && copies[static_cast<std::size_t>(j) * w + x] == first;
+            std::uint32_t lv[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                double sum = 0.0;
+                for (int j = 0; j < sh; ++j) sum += wy[y][j] * rows[(static_cast<std::size_t>(j) * w + x) * 4 + ch];
+                lv[ch] = !(sum > 0.0) ? 0u : sum >= 255.0 ? 255u : static_cast<std::uint32_t>(sum + 0.5);
+            }
+            if (premultiplied)
+                for (int ch = 1; ch < 4; ++ch) lv[ch] = std::min(lv[ch], lv[0]);
+            const bool within = !premultiplied || (level(*first, 1) <= level(*first, 0) && level(*first, 2) <= level(*first, 0) &&
+                                                   level(*first, 3) <= level(*first, 0));
+            out[static_cast<std::size_t>(y) * w + x] =
+                one && within ? *first : lv[0] << 24 | lv[1] << 16 | lv[2] << 8 | lv[3];
+        }
+    return out;
+}
+
+std::vector<std::uint32_t> words_of(const RgbImage& img) {
+    return {img.words(), img.words() + static_cast<std::size_t>(img.width()) * img.height()};
+}
+
+std::vector<std::uint32_t> words_of(const Image& img) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) out.push_back(img.pixel(x, y));
+    return out;
+}
+
+// Opaque pictures of the kinds a page holds, each shrunk as a page is
+// onto a sheet (by about 3 %), halved and enlarged.
+RgbImage page_like(int kind, int w, int h) {
+    constexpr Rgb8 INK{15, 23, 42}, RULE{203, 213, 225}, SHADE{241, 245, 249};
+    RgbImage img(w, h);
+    std::uint32_t seed = 99u + static_cast<std::uint32_t>(kind);
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    switch (kind) {
+        case 0:  // lines of "text": strokes two pixels wide, words apart
+            for (int line = 4; line + 9 < h; line += 14)
+                for (int x = 6; x < w - 6; x += 2 + static_cast<int>(next() % 4)) {
+                    if (next() % 7 == 0) x += 6;  // a word gap
+                    const int top = line + static_cast<int>(next() % 3), bottom = line + 7 + static_cast<int>(next() % 3);
+                    for (int y = top; y < bottom && x + 1 < w; ++y) {
+                        img.set(x, y, INK);
+                        img.set(x + 1, y, next() % 3 == 0 ? Rgb8{120, 130, 150} : INK);  // antialiased edge
+                    }
+                }
+            break;
+        case 1:  // a table: shaded header band, rules, a frame, grey cells
+            for (int y = 0; y < h / 5; ++y)
+                for (int x = 0; x < w; ++x) img.set(x, y, SHADE);
+            for (int y = h / 5; y < h; y += 9)
+                for (int x = 0; x < w; ++x) img.set(x, y, RULE);
+            for (int y = 0; y < h; ++y) {
+                img.set(0, y, INK);
+                img.set(w - 1, y, INK);
+                for (int x = w / 3; x < w / 3 + 2; ++x) img.set(x, y, RULE);
+            }
+            for (int k = 0; k < 40; ++k) img.set(static_cast<int>(next() % w), static_cast<int>(next() % h), INK);
+            break;
+        case 2:  // rows that match the row above except here and there
+            for (int y = 0; y < h; ++y)
+                for (int x = w / 4; x < w / 2; ++x) img.set(x, y, Rgb8{static_cast<std::uint8_t>(x * 3), 80, 200});
+            for (int k = 0; k < 30; ++k) img.set(w / 4 + static_cast<int>(next() % (w / 4)), static_cast<int>(next() % h), WHITE_RGB);
+            break;
+        default:  // white with words whose unused top byte varies (Cairo may set it)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (next() % 5 == 0) img.words()[static_cast<std::size_t>(y) * w + x] |= 0xFF000000u;
+            for (int x = 3; x < w - 3; ++x) img.set(x, h / 2, INK);
+            break;
+    }
+    return img;
+}
+
+}  // namespace
+
+// The ways the filter finds what to sum (rows of one colour, columns summed
+// only near a change of colour along a row or from the row above, the
+// values of a plain row written only where a sum reads them) give the
+// bytes of the filter pixel by pixel exactly, so a PDF's sheets come out
+// the same however they are made.
+TEST(GfxResample, ShortcutsGiveThePlainFiltersBytesExactly) {
+    struct Case {
+        int kind, sw, sh, w, h;
+    };
+    const Case cases[] = {
+        {0, 163, 211, 158, 205},  // a page of text onto A4, in small
+        {0, 120, 90, 60, 45},     // halved
+        {0, 60, 45, 97, 73},      // enlarged
+        {1, 163, 120, 158, 116},  // a table
+        {1, 40, 200, 39, 13},     // squeezed to a few rows
+        {2, 96, 64, 93, 62},      // rows like the row above
+        {3, 80, 40, 77, 38},      // top bytes that vary
+        {0, 1, 30, 3, 29},        // a single column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                     std::to_string(c.w) + "x" + std::to_string(c.h));
+        const RgbImage src = page_like(c.kind, c.sw, c.sh);
+        const std::vector<std::uint32_t> want = plain_filter(words_of(src), c.sw, c.sh, c.w, c.h, false);
+        const std::vector<std::uint32_t> got = words_of(resize_lanczos3(src, c.w, c.h));
+        int differ = 0;
+        for (std::size_t k = 0; k < want.size(); ++k) differ += want[k] != got[k] ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// The same for premultiplied pictures: shapes part transparent on a
+// transparent ground.
+TEST(GfxResample, PremultipliedShortcutsGiveThePlainFiltersBytesExactly) {
+    for (auto [w, h, dw, dh] : {std::array{90, 70, 87, 68}, std::array{64, 48, 32, 24}, std::array{40, 30, 57, 41}}) {
+        SCOPED_TRACE(dw);
+        Image src(w, h);
+        {
+            Painter p(src);
+            p.set_color(Color{0.2, 0.4, 0.8, 0.6});
+            p.fill_rectangle(5, 5, w / 2.0, h / 3.0);
+            p.set_color(Color{1.0, 1.0, 1.0, 1.0});
+            p.fill_rectangle(w / 3.0, h / 2.0, w / 3.0, h / 4.0 + 0.5);
+            p.set_color(Color{0.9, 0.1, 0.1, 0.3});
+            p.fill_rectangle(w / 2.0 + 0.25, 2, 3, h - 4);
+        }
+        const std::vector<std::uint32_t> want = plain_filter(words_of(src), w, h, dw, dh, true);
+        const std::vector<std::uint32_t> got = words_of(resize_lanczos3(src, dw, dh));
+        int differ = 0;
+        for (std::size_t k = 0; k < want.size(); ++k) differ += want[k] != got[k] ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+    }
 }

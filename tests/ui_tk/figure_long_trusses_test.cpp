@@ -1,0 +1,197 @@
+// The member-force figure of a long truss stays readable on the page: where
+// the whole truss would draw its members too short to read (a Pratt truss
+// of 80 or 160 panels shrank to a bar, or to a point), the figure draws the
+// truss's left end at a size its values can be read at, says so beside its
+// title, outlines the whole truss under the title with the part drawn
+// boxed, and counts the members it does not draw among the forces it
+// leaves out for the Member forces table.  Each figure is drawn on a
+// recording canvas that measures with the real fonts, at its page block as
+// the viewer (scale 1.5) and the PDF (scale 2) draw it.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "solution/schema.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::FontRecordingCanvas;
+using figure_test::Op;
+namespace ac = app::commands;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+
+// The member-force figure of test_support::pratt_truss(panels) (panels of
+// 2 m, 2.5 m deep: 4·panels + 1 members), solved by stiffness.
+std::shared_ptr<const sch::Figure> force_figure(int panels) {
+    static std::map<int, std::shared_ptr<const sch::Figure>> made;
+    if (const auto it = made.find(panels); it != made.end()) return it->second;
+    const auto model = test_support::pratt_truss(panels);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    std::shared_ptr<const sch::Figure> out;
+    if (run->ok) {
+        const auto doc = ac::build_solution(model, *run, "student", cls);
+        for (const auto& section : doc->sections)
+            for (const auto& step : section.steps)
+                if (!out && step.figure && step.figure->kind == "member_force")
+                    out = std::make_shared<const sch::Figure>(*step.figure);
+    }
+    return made[panels] = out;
+}
+
+struct Drawn {
+    std::vector<Op> ops;
+    int W = 0, H = 0;
+};
+
+Drawn draw(const sch::Figure& f, int w, int h, double s) {
+    auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
+        return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+    });
+    (void)band;
+    return {static_cast<const FontRecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
+}
+
+bool is_force_value(const Op& op) {
+    static const std::regex value(R"(^-?[0-9]+\.[0-9]+ \((T|C)\)$|^0$)");
+    return op.kind == "text" && op.font.family == "sans" && std::regex_match(op.text, value);
+}
+
+// The number a note starts with ("581 member forces left out ..."), or -1.
+long long note_number(const std::vector<Op>& ops, const std::regex& pattern, int group = 1) {
+    for (const Op& op : ops) {
+        std::smatch m;
+        if (op.kind == "text" && std::regex_match(op.text, m, pattern)) return std::stoll(m[group].str());
+    }
+    return -1;
+}
+
+struct LongCase {
+    int panels;
+    // The members drawn at the page's widest block (768 px): all of them,
+    // or those of the left end's whole panels.  By hand: the left end is
+    // drawn with its 2.5 m members (the median) 48 px (times s) long, so
+    // the 558 px between the side margins hold 558 · 2.5 / 48 = 29.06 m,
+    // 14 panels of 2 m: 2 · 14 chords + 15 verticals + 14 diagonals = 57.
+    int drawn;
+};
+
+class LongTrussFigure : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongTrussFigure, DrawsAReadablePartAndCountsWhatItLeavesOut) {
+    const LongCase c = GetParam();
+    const auto f = force_figure(c.panels);
+    ASSERT_TRUE(f);
+    const int members = 4 * c.panels + 1;
+    const pl::FigureBlock block(f);
+    EXPECT_EQ(block.w(), pl::FIGURE_MAX_W) << "a crowded figure takes the page's width";
+    for (double s : {1.5, 2.0}) {
+        SCOPED_TRACE("scale " + std::to_string(s));
+        const Drawn d = draw(*f, block.w(), block.h(), s);
+        // The truss is drawn at a size to read: its members (in their
+        // tension and compression colours) are 24 px (times s) long or
+        // more in the middle, and its depth of 2.5 m is drawn as deep as
+        // that at least.
+        const Palette pal;
+        std::vector<double> lengths;
+        double top = 1e300, bottom = -1e300;
+        for (const Op& op : d.ops)
+            if (op.kind == "line" && op.pts.size() == 2 && (op.color == pal.tension || op.color == pal.compression) &&
+                op.width >= 2.0) {
+                lengths.push_back(std::hypot(op.pts[1].x - op.pts[0].x, op.pts[1].y - op.pts[0].y));
+                for (const Pt& p : op.pts) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+            }
+        ASSERT_FALSE(lengths.empty());
+        std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
+                         lengths.end());
+        EXPECT_GE(lengths[lengths.size() / 2], 24.0 * s);
+        EXPECT_GE(bottom - top, 24.0 * s);
+        // Every mark lies on the figure.
+        for (const Op& op : d.ops)
+            for (const Pt& p : op.pts) {
+                EXPECT_GE(p.x, -1.0);
+                EXPECT_LE(p.x, d.W + 1.0);
+                EXPECT_GE(p.y, -1.0);
+                EXPECT_LE(p.y, d.H + 1.0);
+            }
+        // Values are printed, and the note counts every other member.
+        long long printed = 0;
+        for (const Op& op : d.ops)
+            if (is_force_value(op)) ++printed;
+        EXPECT_GE(printed, 20);
+        const long long left_out =
+            note_number(d.ops, std::regex(R"(^([0-9]+) member forces? left out for room: see the Member forces table\.$)"));
+        EXPECT_EQ(left_out, members - printed);
+        // A part says which: the truss's left end, and how much of it.
+        const std::regex part(R"(^The left end of the truss: ([0-9]+) of its ([0-9]+) members, boxed below\.$)");
+        // The outline of the whole (its members in light colours) and the
+        // box round the part drawn: 14 panels of the whole's, 3 px (times
+        // s) wider than the part on either side.
+        const auto light = [](Rgb c) {
+            return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
+                       static_cast<std::uint8_t>((c.b + 255) / 2)};
+        };
+        double ox0 = 1e300, ox1 = -1e300, bx0 = 1e300, bx1 = -1e300;
+        for (const Op& op : d.ops) {
+            if (op.kind != "line" || op.pts.size() != 2) continue;
+            double& lo = op.color == pal.dim ? bx0 : ox0;
+            double& hi = op.color == pal.dim ? bx1 : ox1;
+            if (op.color == pal.dim || op.color == light(pal.tension) || op.color == light(pal.compression))
+                for (const Pt& p : op.pts) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        }
+        if (c.drawn == members) {
+            EXPECT_EQ(note_number(d.ops, part), -1);
+            EXPECT_GT(ox0, ox1) << "no outline of the whole";
+        } else {
+            EXPECT_EQ(note_number(d.ops, part, 1), c.drawn);
+            EXPECT_EQ(note_number(d.ops, part, 2), members);
+            ASSERT_LT(ox0, ox1);
+            ASSERT_LT(bx0, bx1);
+            EXPECT_NEAR((bx1 - bx0 - 6.0 * s) / (ox1 - ox0), 14.0 / c.panels, 1.0 / (ox1 - ox0));
+            EXPECT_NEAR(bx0 + 3.0 * s, ox0, 0.5);
+        }
+        // The left support's reaction is drawn with the part.
+        EXPECT_TRUE(std::any_of(d.ops.begin(), d.ops.end(),
+                                [](const Op& op) { return op.kind == "text" && op.text.rfind("Ay = ", 0) == 0; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrattTrusses, LongTrussFigure,
+                         ::testing::Values(LongCase{20, 81}, LongCase{80, 57}, LongCase{160, 57}),
+                         [](const auto& info) { return std::to_string(info.param.panels) + "_panels"; });
+
+// The figure of a part is as tall on the page as its part needs: a long
+// truss's block had the height of the whole truss's thin strip, too low for
+// the reactions below it, and drew nothing but a point.
+TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
+    const auto short_one = force_figure(20), long_one = force_figure(160);
+    ASSERT_TRUE(short_one && long_one);
+    const pl::FigureBlock whole(short_one), part(long_one);
+    // (Both drawn with their 2.5 m depth well under the figure's width:
+    // the block's least structure height, 140 px, and 170 px of margins.)
+    EXPECT_EQ(whole.h(), 310);
+    EXPECT_EQ(part.h(), 310);
+    // The span drawn: the left end's 14 panels of 2 m.
+    const auto span = drawn_span(long_one->scene.value(), pl::FIGURE_MAX_W);
+    ASSERT_TRUE(span);
+    EXPECT_NEAR(*span, 28.0, 1e-9 * 320.0);
+    EXPECT_FALSE(drawn_span(short_one->scene.value(), pl::FIGURE_MAX_W));
+}
+
+}  // namespace
