@@ -25,6 +25,11 @@ double drawn_x(const Scene& scene, double x) {
 
 namespace {
 
+// The room a reaction's value takes in a span beside its width: the gap
+// from its arrow, and the gap to the next support's arrow and head, with
+// the value's middle nearer its own arrow (px at scale 1).
+constexpr double SPAN_VALUE_MARGIN = 24.0;
+
 // A beam's section cut as a sketch (as_drawn); any other scene as it is.
 Scene sketched(Scene scene, int W, int H, double s) {
     const double least = 52.0 * s;
@@ -160,12 +165,60 @@ Scene sketched(Scene scene, int W, int H, double s) {
         std::vector<std::size_t> all(n);
         std::iota(all.begin(), all.end(), std::size_t{0});
         if (!share(all, D)) {
+            // Too little room for that too: every stretch narrows below its
+            // least, but a kept span between two supports keeps the room
+            // the value of the support at its left end takes at its full
+            // size (written right of its arrow, clear of the next
+            // support's), spread over its stretches in proportion.
+            std::sort(supports.begin(), supports.end());
             low = own;
-            if (const double sum = std::accumulate(low.begin(), low.end(), 0.0); sum >= D) {
-                for (std::size_t k = 0; k < n; ++k) w[k] = low[k] * D / sum;
-            } else {
-                share(all, D);
+            std::vector<double> floor(n, 0.0);
+            const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
+            const FontMeasurer fonts;
+            const auto widest_value = [&](double x) {
+                double widest = 0.0;
+                for (const SceneReaction& r : scene.reactions) {
+                    if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
+                    if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
+                    for (std::size_t from = 0; from <= r.label->size();) {
+                        const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
+                        widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
+                        from = end + 1;
+                    }
+                }
+                return widest;
+            };
+            const double px = least / m;  // px a unit of the beam
+            for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
+                const double xa = supports[q], xb = supports[q + 1];
+                if (!(xb - xa > 1e-9 * D)) continue;
+                // (A value at the beam's end goes beyond it, into the
+                // figure's margin; a span never needs more than its true
+                // width, where its value stood when drawn to scale.)
+                const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
+                if (!(value > 0.0)) continue;
+                const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
+                for (std::size_t k = 0; k < n; ++k)
+                    if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
             }
+            // Each stretch in proportion to its least, a span's no
+            // narrower than its floor (the floors, no wider than the spans,
+            // leave the rest some room).
+            std::vector<bool> fixed(n, false);
+            for (bool changed = true; changed;) {
+                changed = false;
+                double rest = D, free_sum = 0.0;
+                for (std::size_t k = 0; k < n; ++k)
+                    if (fixed[k]) rest -= floor[k];
+                    else free_sum += low[k];
+                const double f = free_sum > 0.0 && rest > 0.0 ? rest / free_sum : 0.0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (!fixed[k] && low[k] * f < floor[k]) fixed[k] = changed = true;
+                    w[k] = fixed[k] ? floor[k] : low[k] * f;
+                }
+            }
+            if (const double sum = std::accumulate(w.begin(), w.end(), 0.0); sum > 0.0 && std::fabs(sum - D) > 1e-9 * D)
+                for (double& x : w) x *= D / sum;
         }
     }
     bool moved = false;
@@ -188,13 +241,12 @@ Scene sketched(Scene scene, int W, int H, double s) {
     }
     for (SceneCut& c : scene.cuts)
         if (c.a && ends.count(c.member) != 0) c.a = along(c.member, *c.a);
-    // Dimensions keep their printed values over the stretches they span.
-    for (SceneDimension& dm : scene.dimensions) {
-        if (dm.axis != "x") continue;
-        dm.from = f(dm.from);
-        dm.to = f(dm.to);
-        for (double& t : dm.ticks) t = f(t);
-    }
+    // The lengths along the beam are not drawn: a chain drawn over the
+    // sketch would join its short lengths by where they are drawn and
+    // print their sum at a wrong length.
+    scene.dimensions.erase(std::remove_if(scene.dimensions.begin(), scene.dimensions.end(),
+                                          [](const SceneDimension& dm) { return dm.axis == "x"; }),
+                           scene.dimensions.end());
     for (SceneNode& nd : scene.nodes) nd.x = f(nd.x);
     return scene;
 }

@@ -210,7 +210,10 @@ Scene read_scene(const core::Value& scene);
 // 1 (the one behind the cut 1.6 times that: the cut's forces and what the
 // event at its other end carries stand there), the others narrowed in
 // proportion, the beam's length and the events' order kept; the positions
-// along it move with them.  A long truss's member forces: the part of it
+// along it move with them, and its lengths along the beam are not
+// dimensioned.  The part the cut discards gives the room first; the kept
+// spans between supports, whose reactions' values stand by their arrows,
+// keep at least the room those values take at their full size.  A long truss's member forces: the part of it
 // drawn (detail::drawn_part).  Every other scene as it is.
 Scene as_drawn(Scene scene, int W, int H, double s);
 // Where x along such a beam is drawn (x itself where it is to scale).

@@ -1075,8 +1075,9 @@ TEST_P(LoadsByCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
 // from A and the cut halfway to it, the stretch behind the cut is drawn
 // 1.6 x 52 px wide and the one ahead of it 52 px (at the figure's scale),
 // the rest of the beam narrowed to keep its length; the load and the cut
-// move with their stretches.  A beam whose stretches all have that room
-// is drawn to scale.
+// move with their stretches, and its lengths are not dimensioned.  A beam
+// whose stretches all have that room is drawn to scale, its dimensions
+// kept.
 TEST(CutFigure, AShortRegionIsSketchedWideEnoughForItsCut) {
     const auto beam = [](double load_at, double cut_at) {
         Scene sc;
@@ -1100,6 +1101,14 @@ TEST(CutFigure, AShortRegionIsSketchedWideEnoughForItsCut) {
         c.keep = "left";
         c.from = "A";
         sc.cuts = {c};
+        for (const auto& [from, to] : {std::pair{0.0, load_at}, std::pair{load_at, 10.0}}) {
+            SceneDimension dm;
+            dm.axis = "x";
+            dm.from = from;
+            dm.to = to;
+            dm.label = core::num::fixed_display(to - from, 2) + " m";
+            sc.dimensions.push_back(dm);
+        }
         return sc;
     };
     for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{574, 170, 2.0}}) {
@@ -1116,9 +1125,12 @@ TEST(CutFigure, AShortRegionIsSketchedWideEnoughForItsCut) {
         EXPECT_NEAR(*sketch.loads[0].a, load, 1e-12);
         // (The rest narrowed in proportion: its middle halfway along it.)
         EXPECT_NEAR(drawn_x(sketch, 5.15), (load + 10.0) / 2.0, 1e-12);
+        // (A chain of lengths over it would not read true.)
+        EXPECT_TRUE(sketch.dimensions.empty());
         const Scene to_scale = as_drawn(beam(6.0, 3.0), W, H, s);
         EXPECT_TRUE(to_scale.sketch.empty());
         EXPECT_EQ(*to_scale.cuts[0].a, 3.0);
+        EXPECT_EQ(to_scale.dimensions.size(), 2u);
     }
 }
 
