@@ -1407,8 +1407,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
-    // (A long truss's member forces: its left end alone.)
-    const Scene scene = drawn_part(read_scene(scene_value), W, s);
+    const Scene scene = as_drawn(read_scene(scene_value), W, H, s);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.view_scene = &scene;
@@ -1448,7 +1447,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
 }  // namespace detail
 
 int reaction_rows_height(const core::Value& scene, int width, int height, double s) {
-    const View view(read_scene(scene), trunc_int(width * s), trunc_int(height * s), s);
+    const int W = trunc_int(width * s), H = trunc_int(height * s);
+    const View view(as_drawn(read_scene(scene), W, H, s), W, H, s);
     // The figure's middle stays where it is: the row gains half of what
     // the figure grows.
     return static_cast<int>(std::ceil(2.0 * view.reaction_rows_short / s));

@@ -183,6 +183,10 @@ struct Scene {
     // The rest of the structure round a figure of a part of it, cut at the
     // figure's window: light lines, and within the view.
     std::vector<std::pair<Pt, Pt>> surroundings;
+    // A beam's cut figure drawn as a sketch (as_drawn): the knots (x in the
+    // model, x as drawn) of the map its stretches between events are drawn
+    // by; empty where the figure is to scale.
+    std::vector<std::pair<double, double>> sketch;
     // A member-force figure of a truss too long for its width draws its
     // left end alone (detail::drawn_part): how many members the whole has
     // and how many are not drawn (0 for a figure of the whole).
@@ -198,6 +202,22 @@ struct Scene {
 // Reads a scene record.  core::KeyError for a missing required key,
 // core::TypeError for a value of the wrong kind.
 Scene read_scene(const core::Value& scene);
+
+// The scene as a figure of W x H px at scale s draws it.  A beam's section
+// cut is a free body sketched, not to scale: each stretch between
+// consecutive events along the beam (its ends and joints, point loads,
+// couples, a distributed load's ends, the cut) at least 52 px wide at scale
+// 1 (the one behind the cut 1.6 times that: the cut's forces and what the
+// event at its other end carries stand there), the others narrowed in
+// proportion, the beam's length and the events' order kept; the positions
+// along it move with them, and its lengths along the beam are not
+// dimensioned.  The part the cut discards gives the room first; the kept
+// spans between supports, whose reactions' values stand by their arrows,
+// keep at least the room those values take at their full size.  A long truss's member forces: the part of it
+// drawn (detail::drawn_part).  Every other scene as it is.
+Scene as_drawn(Scene scene, int W, int H, double s);
+// Where x along such a beam is drawn (x itself where it is to scale).
+double drawn_x(const Scene& scene, double x);
 
 // ---------------------------------------------------------------------------
 // Palette and per-render state

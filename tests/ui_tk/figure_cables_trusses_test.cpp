@@ -169,9 +169,11 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::vector<std::tuple
             const std::string file = f.caption.substr(0, 40) + " " + std::to_string(w) + " x" + std::to_string(s);
             figure_test::write_figure_png(dump, file, f, w, h, s);
         }
-        // (The part of a long truss the figure draws.)
-        const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(w * s)), s);
-        const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+        // (As the figure draws it: a beam's cut figure is a sketch, a long
+        // truss's member forces its left end.)
+        const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+        const Scene scene = ui_tk::figure_render::as_drawn(read_scene(f.scene.value()), W, H, s);
+        const View view(scene, W, H, s);
         std::ostringstream where;
         where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
         out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(),

@@ -2298,8 +2298,10 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
-    // (The part of a long truss the figure draws.)
-    const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(width * s)), s);
+    // (As the figure draws it: a beam's cut figure is a sketch, a long
+    // truss's member forces its left end.)
+    const Scene scene = ui_tk::figure_render::as_drawn(read_scene(f.scene.value()), static_cast<int>(std::trunc(width * s)),
+                                                       static_cast<int>(std::trunc(height * s)), s);
     std::optional<Rgb> outline;
     if (scene.diagram) outline = dt::darker(dt::diagram_colors(Palette{}, scene.diagram->quantity).first);
     std::vector<const Op*> texts;
@@ -3301,7 +3303,9 @@ TEST(FigureCorpus, TheReactionValuesOfABeamReadAsTheirOwnSupports) {
                 auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
                     return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
                 });
-                EXPECT_EQ(reaction_misreads(scene, View(scene, w, h, 1.0),
+                // (As the figure draws it: a beam's cut figure is a sketch.)
+                const Scene drawn = ui_tk::figure_render::as_drawn(scene, w, h, 1.0);
+                EXPECT_EQ(reaction_misreads(drawn, View(drawn, w, h, 1.0),
                                             static_cast<const FontRecordingCanvas&>(*canvas).ops, 1.0),
                           "")
                     << c.name << ", figure " << index << " at " << w << " x " << h;

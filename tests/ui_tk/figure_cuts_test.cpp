@@ -236,7 +236,9 @@ bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pt
 // act on; their letters meeting any other mark, or standing against another
 // label; the cut's zigzag (drawn in the highlight colour) meeting a
 // couple's arc.
-std::string cut_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+std::string cut_faults(const Scene& model_scene, const std::vector<Op>& ops, int W, int H, double s) {
+    // (As the figure draws it: a cut figure is a sketch.)
+    const Scene scene = ui_tk::figure_render::as_drawn(model_scene, W, H, s);
     const Palette pal;
     const View view(scene, W, H, s);
     std::vector<std::pair<Pt, Pt>> members;
@@ -386,8 +388,10 @@ bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pt
 // each other's and the reactions' arrows; the zigzag clear of the
 // supports' glyphs; and the cut no nearer an end of its region than a
 // fifth of its length (the caption's "(x0 ≤ x < x1 m)").
-std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s,
+std::string cut_placement_faults(const Scene& model_scene, const std::vector<Op>& ops, int W, int H, double s,
                                  const std::string& caption, bool letters) {
+    // (As the figure draws it: a cut figure is a sketch.)
+    const Scene scene = ui_tk::figure_render::as_drawn(model_scene, W, H, s);
     const Palette pal;
     const View view(scene, W, H, s);
     std::vector<std::pair<Pt, Pt>> zig, arc, shear, react, leaders;
@@ -534,7 +538,10 @@ std::string cut_placement_faults(const Scene& scene, const std::vector<Op>& ops,
     if (open != std::string::npos && std::sscanf(caption.c_str() + open + 1, "%lf", &x0) == 1) {
         const std::size_t lt = caption.find('<', open);
         if (lt != std::string::npos && std::sscanf(caption.c_str() + lt + 1, "%lf", &x1) == 1 && x1 > x0) {
+            // (Its ends where the sketch draws them.)
             const double x = (zx - view.p(0.0, 0.0).x) / view.scale;
+            x0 = ui_tk::figure_render::drawn_x(scene, x0);
+            x1 = ui_tk::figure_render::drawn_x(scene, x1);
             if (std::min(x - x0, x1 - x) < 0.2 * (x1 - x0))
                 out << "  the cut stands at x = " << x << " m, within a fifth of its region's length of an end\n";
         }
@@ -772,7 +779,9 @@ ms::StructuralModel overhang_at_the_left() {
 // the kept part's supports (those before the zigzag) in full wherever
 // they reach.  A name's arrow is the reaction-coloured line nearest it,
 // an arrow's support the one whose joint is nearest its tail or head.
-std::string reaction_veil_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+std::string reaction_veil_faults(const Scene& model_scene, const std::vector<Op>& ops, int W, int H, double s) {
+    // (As the figure draws it: a cut figure is a sketch.)
+    const Scene scene = ui_tk::figure_render::as_drawn(model_scene, W, H, s);
     const Palette pal;
     const View view(scene, W, H, s);
     double z_right = -1e300;
@@ -823,7 +832,9 @@ std::string reaction_veil_faults(const Scene& scene, const std::vector<Op>& ops,
 // The cut's moment arc stands within reach of its zigzag: its centre no
 // further behind the face than 40 px (at the scale) or a third of a
 // metre, whichever is more, so that it reads as the moment at the cut.
-std::string arc_reach_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+std::string arc_reach_faults(const Scene& model_scene, const std::vector<Op>& ops, int W, int H, double s) {
+    // (As the figure draws it: a cut figure is a sketch.)
+    const Scene scene = ui_tk::figure_render::as_drawn(model_scene, W, H, s);
     const Palette pal;
     const View view(scene, W, H, s);
     double zx = 0.0;
@@ -847,7 +858,9 @@ std::string arc_reach_faults(const Scene& scene, const std::vector<Op>& ops, int
 // A load's value goes to the legend only where no place by its mark is
 // free: on this beam's cut figures the space above the force of 20 kN at
 // the overhang is free, and its value stands there, above the beam.
-std::string legend_faults(const Scene& scene, const std::vector<Op>& ops, int W, int H, double s) {
+std::string legend_faults(const Scene& model_scene, const std::vector<Op>& ops, int W, int H, double s) {
+    // (As the figure draws it: a cut figure is a sketch.)
+    const Scene scene = ui_tk::figure_render::as_drawn(model_scene, W, H, s);
     const View view(scene, W, H, s);
     const double beam_y = view.p(0.0, 0.0).y;
     std::ostringstream out;
@@ -1044,6 +1057,104 @@ TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
     int cuts = 0;
     EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_force_faults, cuts), "");
     EXPECT_GT(cuts, 0);
+}
+
+// Nor do they crowd: the shear's arrow meets no couple's arc nor reaction,
+// the zigzag no couple's arc, and each letter stands nearer its own mark
+// than any other force's, also in the short regions beside a support that
+// carries a couple or a load (the figure, a sketch, gives each stretch
+// between its events room of its own).
+TEST_P(LoadsByCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_crowding_faults, cuts), "");
+    EXPECT_GT(cuts, 0);
+}
+
+// A cut figure is a free body sketched: on a 10 m beam with a load 0.3 m
+// from A and the cut halfway to it, the stretch behind the cut is drawn
+// 1.6 x 52 px wide and the one ahead of it 52 px (at the figure's scale),
+// the rest of the beam narrowed to keep its length; the load and the cut
+// move with their stretches, and its lengths are not dimensioned.  A beam
+// whose stretches all have that room is drawn to scale, its dimensions
+// kept.
+TEST(CutFigure, AShortRegionIsSketchedWideEnoughForItsCut) {
+    const auto beam = [](double load_at, double cut_at) {
+        Scene sc;
+        sc.nodes = {{"A", 0.0, 0.0}, {"B", 10.0, 0.0}};
+        SceneMember m;
+        m.key = "1";
+        m.i = "A";
+        m.j = "B";
+        sc.members = {m};
+        sc.supports = {{"A", "pin"}, {"B", "roller"}};
+        SceneLoad p;
+        p.type = "point";
+        p.member = "1";
+        p.a = load_at;
+        p.dx = 0.0;
+        p.dy = -20.0;
+        sc.loads = {p};
+        SceneCut c;
+        c.member = "1";
+        c.a = cut_at;
+        c.keep = "left";
+        c.from = "A";
+        sc.cuts = {c};
+        for (const auto& [from, to] : {std::pair{0.0, load_at}, std::pair{load_at, 10.0}}) {
+            SceneDimension dm;
+            dm.axis = "x";
+            dm.from = from;
+            dm.to = to;
+            dm.label = core::num::fixed_display(to - from, 2) + " m";
+            sc.dimensions.push_back(dm);
+        }
+        return sc;
+    };
+    for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{574, 170, 2.0}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " at " + std::to_string(s));
+        const int W = static_cast<int>(w * s), H = static_cast<int>(h * s);
+        const Scene sketch = as_drawn(beam(0.3, 0.15), W, H, s);
+        ASSERT_FALSE(sketch.sketch.empty());
+        const double px = View(sketch, W, H, s).scale;
+        const double cut = drawn_x(sketch, 0.15), load = drawn_x(sketch, 0.3);
+        EXPECT_NEAR(cut * px, 1.6 * 52.0 * s, 1e-9 * W);
+        EXPECT_NEAR((load - cut) * px, 52.0 * s, 1e-9 * W);
+        EXPECT_DOUBLE_EQ(drawn_x(sketch, 10.0), 10.0);
+        EXPECT_NEAR(*sketch.cuts[0].a, cut, 1e-12);
+        EXPECT_NEAR(*sketch.loads[0].a, load, 1e-12);
+        // (The rest narrowed in proportion: its middle halfway along it.)
+        EXPECT_NEAR(drawn_x(sketch, 5.15), (load + 10.0) / 2.0, 1e-12);
+        // (A chain of lengths over it would not read true.)
+        EXPECT_TRUE(sketch.dimensions.empty());
+        const Scene to_scale = as_drawn(beam(6.0, 3.0), W, H, s);
+        EXPECT_TRUE(to_scale.sketch.empty());
+        EXPECT_EQ(*to_scale.cuts[0].a, 3.0);
+        EXPECT_EQ(to_scale.dimensions.size(), 2u);
+    }
+}
+
+// A sketched cut figure says it is not to scale, in its legend; one drawn
+// to scale does not.  (On the 12 m beam under a uniform load with 30 kN at
+// 1.5 m, 880 px wide: the stretch behind the first region's cut is 0.75 m,
+// well short of its 83 px at under 75 px a metre; the second's stretches
+// are 1.5 m and 5.25 m long, each wider than 52 px.)
+TEST(CutFigure, ASketchedCutFigureSaysItIsNotToScale) {
+    const Case c = cases()[1];
+    const sch::DocumentPtr doc = solved(c.model);
+    ASSERT_TRUE(doc);
+    std::vector<bool> noted;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "cut") continue;
+        auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        noted.push_back(std::any_of(ops.begin(), ops.end(), [](const Op& op) {
+            return op.kind == "text" && op.text.find("Not to scale") != std::string::npos;
+        }));
+    }
+    EXPECT_EQ(noted, (std::vector<bool>{true, false}));
 }
 
 // Of those beams, the ones whose cut stands in a short region beside a
