@@ -542,9 +542,6 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // The outlines, arrows and glyphs within reach of the largest arc.
     std::vector<std::pair<Pt, Pt>> near;
     const double reach = usual.radius + 8.0 * s;
-    const auto keep_near = [&](Pt p, Pt q) {
-        if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
-    };
     distributed_near(ps, c, reach, near);
     const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, reach);
     // (A support's glyph lies within 40 px of its joint.)

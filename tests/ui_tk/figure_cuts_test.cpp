@@ -655,53 +655,61 @@ TEST(CutFigure, AContinuousBeamWithACoupleOnASpan) { EXPECT_EQ(continuous_beam_f
 // stand on no other mark and against no other label, also where a region
 // of 0.3 m lies beside a fixed end or under two loads' values (there on a
 // leader where no place by the mark is free).  A cut figure drawn alike
-// by several methods is checked once.
-TEST(CutFigure, TheGeneratedBeamsOfSeedsSixAndSevenKeepTheirLettersClear) {
+// by several methods is checked once.  One case a beam, so the beams are
+// checked side by side.
+class GeneratedCutBeams : public ::testing::TestWithParam<std::tuple<std::uint64_t, std::size_t>> {};
+
+TEST_P(GeneratedCutBeams, KeepTheirLettersClear) {
+    const auto [seed, k] = GetParam();
+    std::vector<figure_test::GeneratedStructure> beams;
+    for (figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12))
+        if (g.name.rfind("generated beam", 0) == 0) beams.push_back(std::move(g));
+    ASSERT_LT(k, beams.size()) << "the generator makes twelve beams a seed";
+    const figure_test::GeneratedStructure& g = beams[k];
+    const auto cls = ac::classify(g.model);
+    if (cls->stability() != "Stable") GTEST_SKIP() << g.name << " is not stable";
     std::ostringstream out;
     int cuts = 0;
     std::set<std::string> seen;
-    for (const std::uint64_t seed : {6u, 7u})
-        for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 12)) {
-            if (g.name.rfind("generated beam", 0) != 0) continue;
-            const auto cls = ac::classify(g.model);
-            if (cls->stability() != "Stable") continue;
-            for (const auto& m : cls->methods()) {
-                if (!m.selectable() || m.category() == "deflection") continue;
-                const sch::DocumentPtr doc = solved(g.model, m.code().c_str());
-                if (!doc) continue;
-                int index = 0;
-                for (const sch::Figure* f : test_support::figures_of(*doc)) {
-                    ++index;
-                    if (f->kind != "cut") continue;
-                    std::string drawn = core::json::dump(f->scene.value());
-                    for (const std::string& h : f->highlights) drawn += "\n" + h;
-                    if (!seen.insert(drawn).second) continue;
-                    ++cuts;
-                    const Scene scene = read_scene(f->scene.value());
-                    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-                    for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
-                        dump(g.name + " " + m.code(), index, *f, w, h);
-                        auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                        });
-                        // (The letters' faults.)
-                        std::istringstream all(cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
-                                                          static_cast<int>(std::trunc(w * s)),
-                                                          static_cast<int>(std::trunc(h * s)), s));
-                        std::string found;
-                        for (std::string line; std::getline(all, line);)
-                            if (line.rfind("  \"V\"", 0) == 0 || line.rfind("  \"M\"", 0) == 0) found += line + "\n";
-                        if (!found.empty())
-                            out << " " << g.name << " by " << m.code() << ", figure " << index << " \"" << f->caption
-                                << "\" at " << w << " x " << h << " scale " << core::num::general(s, 3) << ":\n"
-                                << found;
-                    }
-                }
+    for (const auto& m : cls->methods()) {
+        if (!m.selectable() || m.category() == "deflection") continue;
+        const sch::DocumentPtr doc = solved(g.model, m.code().c_str());
+        if (!doc) continue;
+        int index = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            ++index;
+            if (f->kind != "cut") continue;
+            std::string drawn = core::json::dump(f->scene.value());
+            for (const std::string& h : f->highlights) drawn += "\n" + h;
+            if (!seen.insert(drawn).second) continue;
+            ++cuts;
+            const Scene scene = read_scene(f->scene.value());
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+                dump(g.name + " " + m.code(), index, *f, w, h);
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                // (The letters' faults.)
+                std::istringstream all(cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                                                  static_cast<int>(std::trunc(w * s)),
+                                                  static_cast<int>(std::trunc(h * s)), s));
+                std::string found;
+                for (std::string line; std::getline(all, line);)
+                    if (line.rfind("  \"V\"", 0) == 0 || line.rfind("  \"M\"", 0) == 0) found += line + "\n";
+                if (!found.empty())
+                    out << " " << g.name << " by " << m.code() << ", figure " << index << " \"" << f->caption
+                        << "\" at " << w << " x " << h << " scale " << core::num::general(s, 3) << ":\n"
+                        << found;
             }
         }
-    EXPECT_GT(cuts, 0);
+    }
+    EXPECT_GT(cuts, 0) << g.name;
     EXPECT_EQ(out.str(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SeedsSixAndSeven, GeneratedCutBeams,
+                         ::testing::Combine(::testing::Values<std::uint64_t>(6, 7), ::testing::Range<std::size_t>(0, 12)));
 
 // The couple's value on the cut figures stands nearer its own arc than the
 // cut's internal moment, beside which it would read as that moment's value.
