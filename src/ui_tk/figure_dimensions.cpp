@@ -95,10 +95,10 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         SceneDimension group = first;
         group.to = scene.dimensions[i + run - 1].to;
         group.label = times(run, first.label);
-        // Ticked inside only at the supports: "30 × 6.00 m" ticked at every
-        // column of a frame on fixed bases, "25 × 3.50 m" at its ends alone.
-        for (std::size_t k = 0; k + 1 < run; ++k)
-            if (at_support(first.axis, scene.dimensions[i + k].to)) group.ticks.push_back(scene.dimensions[i + k].to);
+        // Ticked at every joint it spans, where its n parts end: "8 × 5.00
+        // m" under a cable ticked at each of its joints, so that each part
+        // reads as one length.
+        for (std::size_t k = 0; k + 1 < run; ++k) group.ticks.push_back(scene.dimensions[i + k].to);
         // Where "n × a" does not fit over the run but the sum of its
         // lengths does (the halves of a short span about a hinge), the run
         // gives the sum, ticked at each joint it passes so that the lengths
@@ -180,31 +180,30 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
 namespace {
 
 // A cable's sag: the chord between its supports dashed, and a dimension
-// line at the sag point from the chord down to the cable, its length
-// beside it (right of the line, else left, else by its lower end under the
-// cable, where the loads over the cable leave no room).
-void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneDimension& dim, double s) {
+// line at the sag point from the chord down to the cable, ticked where it
+// meets each, its length beside it (right of the line, else left, else
+// under the cable by the line's lower end, where the loads over the cable
+// leave no room beside it).
+void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneDimension& dim, double s,
+                   std::optional<double> chain_y) {
     if (!dim.at || view.node.find(dim.i) == view.node.end() || view.node.find(dim.j) == view.node.end()) return;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
     dashed(d, view.p(view.at_node(dim.i)), view.p(view.at_node(dim.j)), c, w, 6.0 * s);
-    // The line stands a little to the right of the sag point, between
-    // extension lines from the chord and from the cable there, so that it
-    // runs clear of a load's arrow at that point.
-    const double at = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
-    const double x = at + 14.0 * s;
-    d.line({at, top}, {x + 5.0 * s, top}, c, w);
-    d.line({at + 5.0 * s, low}, {x + 5.0 * s, low}, c, w);
+    // The line stands at the sag point itself, so that its ends lie on
+    // the chord and on the cable there (a point load's arrow at a loaded
+    // sag point runs along it down to the same joint).
+    const double x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
     d.line({x, top}, {x, low}, c, w);
     for (double yy : {top, low}) d.line({x - 4.0 * s, yy + 4.0 * s}, {x + 4.0 * s, yy - 4.0 * s}, c, w);
-    // Beside the line: its full text ("f = 5.00 m"), else its symbol
-    // alone with the full text in the legend (the arrows of a uniform load
-    // over the cable leave room for a letter between them).
     // The vertical marks other than this line's own: the loads' arrows.
     std::vector<std::pair<Pt, Pt>> uprights;
-    for (const auto& [p, q] : ctx.marks)
-        if (std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s && std::fabs(p.x - x) > 1.0)
-            uprights.push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
+    for (const auto& [p, q] : ctx.marks) {
+        if (!(std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s)) continue;
+        const bool own = std::fabs(p.x - x) <= 1.0 && std::fabs(std::min(p.y, q.y) - std::min(top, low)) <= 1.0 &&
+                         std::fabs(std::max(p.y, q.y) - std::max(top, low)) <= 1.0;
+        if (!own) uprights.push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
+    }
     const Pt chord_a = view.p(view.at_node(dim.i)), chord_b = view.p(view.at_node(dim.j));
     // A place reads as the sag's where it stands on no chord, over no
     // arrow's upper end (between a load's name and its arrow, where it
@@ -223,21 +222,20 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
         }
         return !(left && right);
     };
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    // Beside the line, its full text ("f = 5.00 m").
     const auto beside = [&](const std::string& label, bool* dropped) {
-        const FontSpec font{11.0 * s, "serif", "regular"};
         const double width = d.advance(label, font);
         const double mid = (top + low) / 2.0, shift = 16.0 * s + width;
+        // (At its middle first, then up and down the line in steps, to the
+        // right of it before the left at each height: between a sloping
+        // chord and the cable the room is a narrow band.)
+        std::vector<Pt> offsets;
+        for (const double dy : {0.0, -6.0, 6.0, -12.0, 12.0, -18.0, 18.0, -24.0, 24.0})
+            for (const double dx : {0.0, -shift})
+                if (std::fabs(dy) * s <= std::max(12.0 * s, std::fabs(low - top) / 2.0)) offsets.push_back({dx, dy * s});
         std::vector<Pt> places;
-        for (const Pt& o : std::vector<Pt>{{0.0, 0.0},
-                                           {-shift, 0.0},
-                                           {0.0, -12.0 * s},
-                                           {0.0, 12.0 * s},
-                                           {-shift, -12.0 * s},
-                                           {-shift, 12.0 * s},
-                                           {-width / 2.0 - 8.0 * s, low - mid + 18.0 * s},
-                                           {-width / 2.0 - 8.0 * s, top - mid - 12.0 * s},
-                                           {-width / 2.0 - 8.0 * s, low - mid + 32.0 * s},
-                                           {-width / 2.0 - 8.0 * s, low - mid + 46.0 * s}}) {
+        for (const Pt& o : offsets) {
             const Pt q{x + 8.0 * s + o.x, mid + o.y};
             if (ctx.collecting || reads_as_sag(d.text_box(q, "lm", label, font))) places.push_back(q);
         }
@@ -251,59 +249,65 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
         if (around.empty()) around.push_back({0.0, 0.0});
         text(ctx, d, places[0], label, 11.0 * s, c, "lm", "regular", "serif", around, false, 0.0, 0, dropped);
     };
+    // Under a load's arrows all along the cable (a uniform load over it),
+    // a text beside the line would stand among the arrows and read as the
+    // load's: it goes under the cable instead, below the line's lower end,
+    // clear of the joint letters there, and a short leader up to that end
+    // makes it the sag's.
+    const auto under = [&](const std::string& label, bool* dropped) {
+        std::vector<Pt> around;
+        // (Between the joint letters under the cable and the span's
+        // chain below them, never beyond the chain.)
+        const double hw = d.advance(label, font) / 2.0, hh = 7.0 * s;
+        for (const double down : {0.0, -3.0, 3.0, 6.0, -6.0, 9.0, 12.0})
+            for (const double side : {0.0, 8.0, -8.0, 16.0, -16.0, 24.0, -24.0, 32.0, -32.0, 40.0, -40.0})
+                if ((down != 0.0 || side != 0.0) && side * s < hw) around.push_back({side * s, down * s});
+        const Pt base{x, low + 26.0 * s};
+        // Only places whose leader runs clear of the labels already
+        // written (the joint letters under the cable), and whose text
+        // stands across the line's foot, where it reads as the line's.
+        const auto clear = [&](Pt p) {
+            if (p.x - hw > x - 2.0 * s || p.x + hw < x + 2.0 * s) return false;
+            if (chain_y && p.y + hh > *chain_y - 9.0 * s) return false;
+            const Pt from{std::clamp(x, p.x - hw, p.x + hw), p.y - hh};
+            for (const Box& b : ctx.placed)
+                if (seg_hits_box(from, {x, low + 3.0 * s}, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
+            return true;
+        };
+        std::vector<Pt> places;
+        places.push_back(base);
+        for (const Pt& o : around) places.push_back({base.x + o.x, base.y + o.y});
+        places.erase(std::remove_if(places.begin(), places.end(), [&](Pt p) { return !clear(p); }), places.end());
+        const std::size_t before = ctx.placed.size();
+        if (places.empty()) {
+            *dropped = true;
+            return;
+        }
+        std::vector<Pt> rest;
+        for (std::size_t k = 1; k < places.size(); ++k) rest.push_back({places[k].x - places[0].x, places[k].y - places[0].y});
+        text(ctx, d, places[0], label, 11.0 * s, c, "mm", "regular", "serif", rest, false, 0.0, 0, dropped);
+        if (!*dropped && ctx.placed.size() > before) {
+            const Box& b = ctx.placed.back();
+            const Pt from{std::clamp(x, b.x0, b.x1), b.y0 - 1.0 * s};
+            d.line(from, {x, low + 3.0 * s}, c, std::max(1.0, std::trunc(s)) * 0.75);
+            ctx.marks.push_back({from, {x, low + 3.0 * s}});
+        }
+    };
     bool dropped = false;
     beside(dim.label, &dropped);
     if (!dropped || ctx.collecting) return;
-    // Where the full text finds no free place, the legend gives it and the
-    // symbol alone stands by the line; where not even the symbol finds a
-    // free place, the legend alone gives the sag: a letter on the loads'
-    // arrows would read as theirs.
+    // Where the full text finds no free place beside the line, it goes
+    // under the cable; where not even there, the legend gives it and the
+    // symbol alone stands by the line's foot; where not even the symbol
+    // finds a free place, the legend alone gives the sag: a letter on the
+    // loads' arrows would read as theirs.
+    dropped = false;
+    under(dim.label, &dropped);
+    if (!dropped) return;
     const auto eq = dim.label.find(" = ");
     if (eq != std::string::npos) {
-        const std::string symbol = dim.label.substr(0, eq);
-        dropped = true;
-        // Under a load's arrows all along the cable (a uniform load over
-        // it), a letter beside the line would stand among the arrows and
-        // read as the load's: the symbol goes under the cable instead,
-        // below the line's lower end, clear of the joint letters there,
-        // and a short leader up to that end makes it the sag's.
-        if (dropped) {
-            dropped = false;
-            std::vector<Pt> around;
-            // (Between the joint letters under the cable and the span's
-            // chain below them, never beyond the chain.)
-            for (const double down : {0.0, -3.0 * s, 3.0 * s, 6.0 * s, -6.0 * s})
-                for (const double side : {0.0, 8.0 * s, -8.0 * s, 16.0 * s, -16.0 * s, 24.0 * s, -24.0 * s})
-                    if (down != 0.0 || side != 0.0) around.push_back({side, down});
-            const Pt base{x, low + 26.0 * s};
-            // Only places whose leader runs clear of the labels already
-            // written (the joint letters under the cable).
-            const double hw = d.advance(symbol, {11.0 * s, "serif", "regular"}) / 2.0, hh = 7.0 * s;
-            const auto clear = [&](Pt p) {
-                const Pt from{std::clamp(x, p.x - hw, p.x + hw), p.y - hh};
-                for (const Box& b : ctx.placed)
-                    if (seg_hits_box(from, {x, low + 3.0 * s}, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
-                return true;
-            };
-            std::vector<Pt> places;
-            places.push_back(base);
-            for (const Pt& o : around) places.push_back({base.x + o.x, base.y + o.y});
-            places.erase(std::remove_if(places.begin(), places.end(), [&](Pt p) { return !clear(p); }), places.end());
-            const std::size_t before = ctx.placed.size();
-            if (places.empty()) {
-                dropped = true;
-            } else {
-                std::vector<Pt> rest;
-                for (std::size_t k = 1; k < places.size(); ++k) rest.push_back({places[k].x - places[0].x, places[k].y - places[0].y});
-                text(ctx, d, places[0], symbol, 11.0 * s, c, "mm", "regular", "serif", rest, false, 0.0, 0, &dropped);
-            }
-            if (!dropped && ctx.placed.size() > before) {
-                const Box& b = ctx.placed.back();
-                const Pt from{std::clamp(x, b.x0, b.x1), b.y0 - 1.0 * s};
-                d.line(from, {x, low + 3.0 * s}, c, std::max(1.0, std::trunc(s)) * 0.75);
-                ctx.marks.push_back({from, {x, low + 3.0 * s}});
-            }
-        }
+        dropped = false;
+        under(dim.label.substr(0, eq), &dropped);
     }
     ctx.legend.push_back({dim.label, c});
 }
@@ -361,9 +365,13 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             shifted = true;
         }
     }
+    // A cable's sag first: its value has few places by its line, and the
+    // span's labels have others along theirs.
+    for (const SceneDimension& dim : shown)
+        if (dim.axis == solution::scene_keys::SAG) sag_dimension(ctx, d, view, dim, s, dimension_row_y(view, scene, s));
     for (const SceneDimension& dim : shown) {
         if (dim.axis == solution::scene_keys::SAG) {
-            sag_dimension(ctx, d, view, dim, s);
+            continue;
         } else if (dim.axis == "x") {
             const double a = view.p(dim.from, 0.0).x, b = view.p(dim.to, 0.0).x;
             d.line({a, ybot}, {b, ybot}, c, w);

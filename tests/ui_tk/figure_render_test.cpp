@@ -1245,9 +1245,9 @@ TEST(FigureDimensions, ChainsBelowAndLeftOfTheDrawing) {
 TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGivenAsOneRun) {
     // Thirty 2 m panels over 60 m: at about 6.8 px/m a panel is 13.7 px,
     // too short for "2.00 m", so the panels are given as one line over
-    // the 60 m, "30 × 2.00 m", ticked at its ends alone (no support
-    // between them); a 10 m span next to it keeps its own label.  No two
-    // dimension labels meet.
+    // the 60 m, "30 × 2.00 m", ticked at its ends and at every joint
+    // between, where its parts end; a 10 m span next to it keeps its own
+    // label.  No two dimension labels meet.
     std::string dims, nodes = R"({"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 70, "y": 0})";
     for (int k = 0; k < 30; ++k)
         dims += R"({"axis": "x", "from": )" + std::to_string(2 * k) + R"(, "to": )" + std::to_string(2 * k + 2) +
@@ -1265,8 +1265,9 @@ TEST(FigureDimensions, EqualPanelsTooShortForTheirLabelsAreGivenAsOneRun) {
     std::set<long> uprights;
     for (const Op& l : d->canvas.of("line"))
         if (l.color == DIM && std::fabs(l.pts[0].x - l.pts[1].x) < 1e-9) uprights.insert(std::lround(l.pts[0].x));
-    EXPECT_EQ(uprights, (std::set<long>{std::lround(d->view.p(0, 0).x), std::lround(d->view.p(60, 0).x),
-                                        std::lround(d->view.p(70, 0).x)}));
+    std::set<long> joints{std::lround(d->view.p(70, 0).x)};
+    for (int k = 0; k <= 30; ++k) joints.insert(std::lround(d->view.p(2.0 * k, 0).x));
+    EXPECT_EQ(uprights, joints);
     for (std::size_t a = 0; a < boxes.size(); ++a)
         for (std::size_t b = a + 1; b < boxes.size(); ++b)
             EXPECT_FALSE(boxes[a].x0 < boxes[b].x1 && boxes[b].x0 < boxes[a].x1 && boxes[a].y0 < boxes[b].y1 &&
