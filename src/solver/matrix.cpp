@@ -660,10 +660,10 @@ SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
 // Zᵀ·K·Z as a dense matrix for the stability test of a small system: the
 // block of K where Z selects rows of K, else from the few entries of each
 // column of Z (one or two for a joint's basis): K·Z column by column (K is
-// symmetric: its column is its row), then Zᵀ·(K·Z).  The sums may round otherwise than
-// the sparse product's; the test that reads it only ever finds a structure
-// stable with a margin far above that rounding, and every other answer is
-// the reference path's.
+// symmetric: its column is its row), then Zᵀ·(K·Z).  The sums may round
+// otherwise than the sparse product's; the test that reads it only ever
+// finds a structure stable with a margin far above that rounding, and every
+// other answer is the reference path's.
 Matrix reduced_stiffness_dense(const SparseMatrix& K, const SparseMatrix& Z) {
     const Index n = Z.cols();
     // A basis that selects rows of K: the block of K itself.
@@ -695,7 +695,8 @@ Matrix reduced_stiffness_dense(const SparseMatrix& K, const SparseMatrix& Z) {
     Matrix KZ = Matrix::Zero(K.rows(), n);
     for (Index c = 0; c < n; ++c) {
         for (SparseMatrix::InnerIterator z(Z, c); z; ++z)
-            for (SparseMatrix::InnerIterator k(K, z.row()); k; ++k) KZ(k.row(), c) += z.value() * k.value();
+            for (SparseMatrix::InnerIterator k(K, z.row()); k; ++k)
+                KZ(k.row(), c) += z.value() * k.value();
     }
     Matrix Kr = Matrix::Zero(n, n);
     for (Index i = 0; i < n; ++i) {
