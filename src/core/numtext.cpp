@@ -62,13 +62,20 @@ struct Scientific {
 };
 
 Scientific split_scientific(double v, int precision) {
-    // Largest text: sign, 1 digit, point, precision digits, "e+308".
-    std::string buf(static_cast<std::size_t>(precision < 0 ? 0 : precision) + 32, '\0');
+    // Largest text: sign, 1 digit, point, precision digits, "e+308"; a
+    // short one is written on the stack.
+    const std::size_t room = static_cast<std::size_t>(precision < 0 ? 0 : precision) + 32;
+    char local[128];
+    std::string scratch;
+    char* first = local;
+    if (room > sizeof local) {
+        scratch.resize(room);
+        first = scratch.data();
+    }
     std::to_chars_result r = precision < 0
-        ? std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific)
-        : std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
-                        precision);
-    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+        ? std::to_chars(first, first + room, v, std::chars_format::scientific)
+        : std::to_chars(first, first + room, v, std::chars_format::scientific, precision);
+    const std::string_view buf(first, static_cast<std::size_t>(r.ptr - first));
     Scientific out;
     std::size_t i = 0;
     if (buf[0] == '-') {
@@ -288,18 +295,20 @@ std::optional<Round> round_near(double v, double toward, double away) {
     const double width = std::fabs(away - toward);
     const int first = split_scientific(v, 14).exponent;
     int figures = 15;
-    while (figures > 0 && !(std::pow(10.0, static_cast<double>(first - (figures - 1))) >= 1e3 * width)) --figures;
+    // pow10 gives std::pow's own powers of ten.
+    while (figures > 0 && !(pow10(first - (figures - 1)) >= 1e3 * width)) --figures;
     if (figures == 0) return std::nullopt;
     const Scientific sci = split_scientific(v, figures - 1);
-    std::string digits = sci.digits;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string text = digits;
-    text += 'e';
-    char buf[8];
-    const auto e = std::to_chars(buf, buf + sizeof buf, sci.exponent - static_cast<int>(digits.size() - 1));
-    text.append(buf, e.ptr);
+    std::string_view digits = sci.digits;
+    while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
+    // The figures, "e" and the exponent of the last one (at most 15 + 1 + 4).
+    char text[32];
+    std::memcpy(text, digits.data(), digits.size());
+    char* end = text + digits.size();
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, sci.exponent - static_cast<int>(digits.size() - 1)).ptr;
     double r = 0.0;
-    const auto read = std::from_chars(text.data(), text.data() + text.size(), r);
+    const auto read = std::from_chars(text, end, r);
     if (read.ec != std::errc() || !std::isfinite(r)) return std::nullopt;
     if (!(r >= std::fabs(toward) && r <= std::fabs(away))) return std::nullopt;
     return Round{std::copysign(r, v), static_cast<int>(digits.size()), sci.exponent};

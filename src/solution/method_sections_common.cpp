@@ -99,8 +99,10 @@ std::string _plain_end(const builder::Ctx& ctx, int member, const std::string& e
 
 core::Value::List rows_value(const std::vector<Row>& rows) {
     core::Value::List body;
+    body.reserve(rows.size());
     for (const auto& r : rows) {
         core::Value::List cells;
+        cells.reserve(r.size());
         for (const auto& c : r) cells.emplace_back(c);
         body.emplace_back(std::move(cells));
     }
@@ -110,8 +112,10 @@ core::Value::List rows_value(const std::vector<Row>& rows) {
 core::Value make_table(const std::vector<std::string>& columns, core::Value::List rows,
                        const std::string& caption, bool matrix) {
     core::Value::List cols;
+    cols.reserve(columns.size());
     for (const auto& c : columns) cols.emplace_back(c);
     core::Value::Map t;
+    t.reserve(4);
     t.insert_or_assign("columns", core::Value(std::move(cols)));
     t.insert_or_assign("rows", core::Value(std::move(rows)));
     if (!caption.empty()) t.insert_or_assign("caption", core::Value(caption));

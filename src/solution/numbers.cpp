@@ -148,14 +148,28 @@ Scientific scientific(double v, int digits) {
 // k; a value nearer either end, or far out of the range of exact powers,
 // is written out and its exponent read back.
 int scientific_exponent(double v, int digits) {
-    v = scientific_settled(v, digits);
+    // As scientific_settled(v, digits), keeping the power of ten of the
+    // value it starts from when it leaves the value as it is.
+    double k = 0.0;
+    if (std::isfinite(v) && v != 0.0) {
+        k = std::floor(std::log10(std::fabs(v)));
+        const double e = k - digits;
+        if (std::fabs(e) <= 300.0) {
+            if (const double s = settled(v, core::num::pow10(static_cast<int>(e))); s != v) {
+                v = s;
+                k = std::floor(std::log10(std::fabs(v)));
+            }
+        }
+    }
     const double a = std::fabs(v);
     if (std::isfinite(a) && a > 0.0 && digits >= 0 && digits <= 20) {
-        const double k = std::floor(std::log10(a));
         if (std::fabs(k) <= 20.0) {
             const int e = static_cast<int>(k);
             constexpr double margin = 1e-12;
             const double low = core::num::pow10(e);
+            // The double nearest a power of ten reads as that power to 15
+            // figures (it is within 1.2e-16 of itself of it).
+            if (a == low && digits <= 14) return e;
             const double carry = core::num::pow10(e + 1) * (1.0 - 0.5 * core::num::pow10(-digits - 1));
             if (a > low * (1.0 + margin) && a < carry * (1.0 - margin)) return e;
         }
@@ -900,22 +914,23 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
 std::string text_minus(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c == '-' && k + 1 < text.size()) {
-            const char next = text[k + 1];
-            const bool number = (next >= '0' && next <= '9') || next == '.' ||
-                                text.substr(k + 1).starts_with("\u221E");
-            const char before = k == 0 ? ' ' : text[k - 1];
-            const bool opens = before == ' ' || before == '(' || before == '[' || before == '=' ||
-                               before == ',' || before == '/' || before == '\n' || before == '\t';
-            if (number && opens) {
-                out += kTextMinus;
-                continue;
-            }
+    // The text between hyphens goes over as it is, in one piece.
+    std::size_t done = 0;
+    for (std::size_t k = text.find('-'); k != std::string_view::npos; k = text.find('-', k + 1)) {
+        if (k + 1 >= text.size()) break;
+        const char next = text[k + 1];
+        const bool number = (next >= '0' && next <= '9') || next == '.' ||
+                            text.substr(k + 1).starts_with("\u221E");
+        const char before = k == 0 ? ' ' : text[k - 1];
+        const bool opens = before == ' ' || before == '(' || before == '[' || before == '=' ||
+                           before == ',' || before == '/' || before == '\n' || before == '\t';
+        if (number && opens) {
+            out.append(text, done, k - done);
+            out += kTextMinus;
+            done = k + 1;
         }
-        out.push_back(c);
     }
+    out.append(text, done, std::string_view::npos);
     return out;
 }
 

@@ -287,21 +287,37 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 }
                 return *printed_back[k];
             };
+            // Each term's power, coefficient and position in the display
+            // units, found once for every count of figures tried; a position
+            // is written with at least COEF_DIGITS figures, so its reading
+            // at that count serves the counts up to it.
+            struct Shown {
+                int n;
+                double c;
+                double a;
+                double a_least;  // read back with COEF_DIGITS figures
+            };
+            std::vector<Shown> shown_terms;
+            shown_terms.reserve(active.size());
+            for (const Term& t : active) {
+                if (t.n < deriv) continue;
+                const int n = t.n - deriv;
+                const double a = dv(t.a, "length");
+                shown_terms.push_back({n, t.coef * (deriv ? t.n : 1) * coef_factor(kind, n), a,
+                                       numbers::read_back(numbers::coef(a, 2, numbers::COEF_DIGITS)).value});
+            }
             // digits = 0: num(); otherwise numbers::coef with that many figures.
             const auto adds_up = [&](int digits) {
                 Poly sum = Poly::of(0.0);
-                for (const Term& t : active) {
-                    if (t.n < deriv) continue;
-                    const int n = t.n - deriv;
-                    const double c = t.coef * (deriv ? t.n : 1) * coef_factor(kind, n);
+                for (const Shown& t : shown_terms) {
                     const double shown =
-                        numbers::read_back(digits ? numbers::coef(std::abs(c), 2, digits)
-                                                  : num(std::abs(c)))
+                        numbers::read_back(digits ? numbers::coef(std::abs(t.c), 2, digits)
+                                                  : num(std::abs(t.c)))
                             .value;
-                    const double a =
-                        numbers::read_back(numbers::coef(dv(t.a, "length"), 2, std::max(digits, numbers::COEF_DIGITS)))
-                            .value;
-                    sum = sum + Poly::shifted_power(a, n, c < 0.0 ? -shown : shown);
+                    const double a = digits <= numbers::COEF_DIGITS
+                                         ? t.a_least
+                                         : numbers::read_back(numbers::coef(t.a, 2, digits)).value;
+                    sum = sum + Poly::shifted_power(a, t.n, t.c < 0.0 ? -shown : shown);
                 }
                 for (std::size_t k = 0; k < std::max(printed.size(), sum.c().size()); ++k) {
                     const double want = k < printed.size() ? printed[k] : 0.0;

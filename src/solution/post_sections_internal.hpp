@@ -65,6 +65,7 @@ using numbers::column;
 
 inline Value texts(const std::vector<std::string>& list) {
     Value::List out;
+    out.reserve(list.size());
     for (const auto& s : list) out.emplace_back(s);
     return Value(std::move(out));
 }
@@ -72,9 +73,11 @@ inline Value texts(const std::vector<std::string>& list) {
 inline Value make_table(const std::vector<std::string>& columns,
                  const std::vector<std::vector<std::string>>& rows, const std::string& caption) {
     Value::Map t;
+    t.reserve(3);
     t.insert_or_assign("caption", Value(caption));
     t.insert_or_assign("columns", texts(columns));
     Value::List body;
+    body.reserve(rows.size());
     for (const auto& r : rows) body.push_back(texts(r));
     t.insert_or_assign("rows", Value(std::move(body)));
     return Value(std::move(t));

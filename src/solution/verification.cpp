@@ -450,6 +450,7 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
     const auto table = [&](const std::string& title, std::vector<std::string> columns,
                            Value::List rows, const std::string& caption) {
         Value::Map t;
+        t.reserve(5);
         t.insert_or_assign("title", Value(title));
         t.insert_or_assign("columns", texts(std::move(columns)));
         t.insert_or_assign("rows", Value(std::move(rows)));

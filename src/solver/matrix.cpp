@@ -474,6 +474,54 @@ SolveOptions check_options(const SolveOptions& options) {
     return check;
 }
 
+// Whether every constraint holds a single degree of freedom with the
+// coefficient 1 (supports along the axes, locked rotations): the only
+// constraints whose free space can come out of the decomposition as columns
+// of ±1 and zeros.
+bool axis_constraints(const Assembled& s) {
+    for (const ConstraintRow& row : s.rows)
+        if (row.ca != 1.0 || (row.b >= 0 && row.cb != 0.0)) return false;
+    return true;
+}
+
+// Zᵀ·K·Z for the dense path.  Where every column of Z holds one entry +1 or
+// −1 and zeros elsewhere (the free space of supports along the axes, which
+// `axis` says may be so) and K is finite, each entry of the product is a
+// single product with ±1, the very number the multiplication gives, and is
+// read from K directly; any other basis is multiplied out.
+Matrix reduced_dense(const Matrix& K, const Matrix& Z, bool axis) {
+    const Index n = Z.cols();
+    std::vector<Index> row(static_cast<std::size_t>(n));
+    std::vector<double> sign(static_cast<std::size_t>(n));
+    bool unit = axis && K.allFinite();
+    for (Index c = 0; c < n && unit; ++c) {
+        Index at = -1;
+        for (Index r = 0; r < Z.rows(); ++r) {
+            const double z = Z(r, c);
+            if (z == 0.0) continue;
+            if ((z != 1.0 && z != -1.0) || at >= 0) {
+                unit = false;
+                break;
+            }
+            at = r;
+        }
+        if (at < 0) unit = false;
+        row[static_cast<std::size_t>(c)] = at;
+        sign[static_cast<std::size_t>(c)] = unit ? Z(at, c) : 0.0;
+    }
+    if (!unit) return Z.transpose() * K * Z;
+    Matrix Kr(n, n);
+    for (Index j = 0; j < n; ++j) {
+        const auto uj = static_cast<std::size_t>(j);
+        for (Index i = 0; i < n; ++i) {
+            const auto ui = static_cast<std::size_t>(i);
+            // (+ 0.0: a zero comes out +0, as the multiplication's sum.)
+            Kr(i, j) = sign[ui] * (K(row[ui], row[uj]) * sign[uj]) + 0.0;
+        }
+    }
+    return Kr;
+}
+
 // The reference path: dense matrices, the free space from a full SVD of C,
 // the eigenvalue mechanism test, a partial-pivot LU and minimum-norm
 // multipliers.
@@ -485,7 +533,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     const Index n_dof = s.n_dof;
     Matrix Z = null_space(C, n_dof);
     core::cancel::check();  // each dense step of a large model takes seconds
-    const Matrix Kr = Z.transpose() * K * Z;
+    const Matrix Kr = reduced_dense(K, Z, axis_constraints(s));
     core::cancel::check();
 
     MatrixResult result;
@@ -606,6 +654,55 @@ SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
         }
     }
     Kr.makeCompressed();
+    return Kr;
+}
+
+// Zᵀ·K·Z as a dense matrix for the stability test of a small system: the
+// block of K where Z selects rows of K, else from the few entries of each
+// column of Z (one or two for a joint's basis): K·Z column by column (K is
+// symmetric: its column is its row), then Zᵀ·(K·Z).  The sums may round
+// otherwise than the sparse product's; the test that reads it only ever
+// finds a structure stable with a margin far above that rounding, and every
+// other answer is the reference path's.
+Matrix reduced_stiffness_dense(const SparseMatrix& K, const SparseMatrix& Z) {
+    const Index n = Z.cols();
+    // A basis that selects rows of K: the block of K itself.
+    std::vector<Index> column_of(static_cast<std::size_t>(K.rows()), -1);
+    bool selects = true;
+    Index last_row = -1;
+    for (Index c = 0; c < n && selects; ++c) {
+        SparseMatrix::InnerIterator it(Z, c);
+        if (!it || it.value() != 1.0 || it.row() <= last_row) {
+            selects = false;
+            break;
+        }
+        last_row = it.row();
+        column_of[static_cast<std::size_t>(last_row)] = c;
+        if (++it) selects = false;
+    }
+    if (selects) {
+        Matrix Kr = Matrix::Zero(n, n);
+        for (Index c = 0; c < K.outerSize(); ++c) {
+            const Index rc = column_of[static_cast<std::size_t>(c)];
+            if (rc < 0) continue;
+            for (SparseMatrix::InnerIterator it(K, c); it; ++it) {
+                const Index rr = column_of[static_cast<std::size_t>(it.row())];
+                if (rr >= 0) Kr(rr, rc) = it.value();
+            }
+        }
+        return Kr;
+    }
+    Matrix KZ = Matrix::Zero(K.rows(), n);
+    for (Index c = 0; c < n; ++c) {
+        for (SparseMatrix::InnerIterator z(Z, c); z; ++z)
+            for (SparseMatrix::InnerIterator k(K, z.row()); k; ++k)
+                KZ(k.row(), c) += z.value() * k.value();
+    }
+    Matrix Kr = Matrix::Zero(n, n);
+    for (Index i = 0; i < n; ++i) {
+        for (SparseMatrix::InnerIterator z(Z, i); z; ++z)
+            for (Index j = 0; j < n; ++j) Kr(i, j) += z.value() * KZ(z.row(), j);
+    }
     return Kr;
 }
 
@@ -968,7 +1065,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     // doubtful system takes the SVD basis, which also gives the modes.
     if (options.check_only && !options.dense) {
         if (const std::optional<SparseBasis> basis = sparse_basis(s)) {
-            const Matrix Kr(reduced_stiffness(s.K, basis->Z));
+            const Matrix Kr = reduced_stiffness_dense(s.K, basis->Z);
             if (Kr.size() > 0 && stable_beyond_doubt((Kr + Kr.transpose()) / 2.0)) {
                 MatrixResult result;
                 result.ok = true;

@@ -854,6 +854,29 @@ TEST(Stability, SimplySupportedBeamIsStable) {
     EXPECT_TRUE(s.modes.empty());
 }
 
+// A triangle of bars on a pin and a roller whose joint basis is not a
+// selection of the displacements (a roller at an angle, or at 90° where the
+// cosine leaves 6e-17): held unless the roller's reaction passes through the
+// pin, when it turns about the pin.
+TEST(Stability, TriangleOnPinAndRollerAtAnAngle) {
+    const struct {
+        double angle_deg;
+        bool stable;
+    } cases[] = {{90.0, true}, {30.0, true}, {135.0, true}, {0.0, false}, {180.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle_deg);
+        const StructuralModel m({Node(1, 0, 0), Node(2, 4, 0), Node(3, 2, 3)},
+                                {bar(1, 1, 2), bar(2, 2, 3), bar(3, 1, 3)},
+                                {Support(1, "pin"), Support(2, "roller", c.angle_deg)});
+        for (const char* kind : {"truss", "frame"}) {
+            SCOPED_TRACE(kind);
+            const auto s = solver::matrix::is_stable(m, kind);
+            EXPECT_EQ(s.ok, c.stable);
+            EXPECT_EQ(s.modes.empty(), c.stable);
+        }
+    }
+}
+
 TEST(Stability, BeamOnTwoVerticalRollersSlidesSideways) {
     const StructuralModel m({Node(1, 0, 0), Node(2, 6, 0)}, {frame(1, 1, 2, 5.0, 2.0, 0.3)},
                             {Support(1, "roller"), Support(2, "roller")});
