@@ -4,7 +4,8 @@
 //   - each bar's value lies nearer its own bar than any other bar (from
 //     its box to the bars), a gap off every other bar, text and joint
 //     letter, unless a leader joins it to its own bar;
-//   - a reaction's value stays inside the figure.
+//   - every value stays inside the figure, a level reaction's value as far
+//     in from its sides as the figure's title.
 // Roof trusses with a vertical at the ridge that two diagonals meet (a
 // Howe roof truss in kip and ft on a roller bearing at 105°, as a student
 // draws it) crowd three values about that vertical; the bridge trusses
@@ -258,14 +259,27 @@ std::string member_force_faults(const Drawing& d) {
 }
 
 // The texts that reach the figure's edge: each keeps 1.5 px (times s)
-// inside it.
+// inside it, and a level reaction's value (a bearing's Ax, written beyond
+// its arrow's outer end) keeps inside its sides by as much as the
+// figure's title does (10 px times s): a wide figure's sides lie over the
+// page's margins, and a value pushed back in from beyond them ends against
+// the edge, in the margin.
 std::string edge_faults(const Drawing& d) {
     std::ostringstream out;
-    const double m = 1.5 * d.s;
-    for (const Op* t : texts_of(d.ops))
+    const double m = 1.5 * d.s, side = 10.0 * d.s;
+    std::set<std::string> reactions;
+    for (const SceneReaction& r : d.scene.reactions)
+        if (r.label && r.type && *r.type == "force" && std::fabs(r.dy.value_or(0.0)) <= 0.5 &&
+            std::fabs(r.dx.value_or(0.0)) > 0.5 && r.value.value_or(1.0) != 0.0)
+            reactions.insert(*r.label);
+    for (const Op* t : texts_of(d.ops)) {
         if (t->box.x0 < m || t->box.y0 < m || t->box.x1 > d.W - m || t->box.y1 > d.H - m)
             out << "  " << d.where << ": \"" << t->text << "\" reaches the edge (" << t->box.x0 << ", " << t->box.y0
                 << ", " << t->box.x1 << ", " << t->box.y1 << " in " << d.W << " x " << d.H << ")\n";
+        else if (reactions.count(t->text) != 0 && (t->box.x0 < side - 0.5 || t->box.x1 > d.W - side + 0.5))
+            out << "  " << d.where << ": the reaction \"" << t->text << "\" stands " << std::min(t->box.x0, d.W - t->box.x1)
+                << " px from the figure's side\n";
+    }
     return out.str();
 }
 
