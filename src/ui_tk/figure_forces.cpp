@@ -81,6 +81,20 @@ std::optional<Extent> extent_along(const Box& box, Pt a, Pt b) {
     return Extent{lo, hi, off, L};
 }
 
+// Whether the line of member `own` parts a value centred at c from member
+// `other`: the point of `other` nearest c lies on that line (within a
+// pixel) or beyond it.
+bool parted(const AxialLabel& own, Pt c, const AxialLabel& other) {
+    const Pt a = own.a, b = own.b, p = other.a, q = other.b;
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L == 0.0) return false;
+    const auto side = [&](Pt x) { return cross(a, b, x) / L; };
+    const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+    const double se = side({p.x + u * (q.x - p.x), p.y + u * (q.y - p.y)}), sc = side(c);
+    return std::fabs(se) < 1.0 || (sc > 0.0) != (se > 0.0);
+}
+
 // Whether `box` lies over the span of member a–b: its extent along the
 // member within the member's length, and no further than `reach` from the
 // member's line.
@@ -262,16 +276,25 @@ public:
     // gap off every other member (a value hugging the next member reads
     // as that one's).  Members drawn over one another, between the same
     // joints, share their places.
+    //
+    // A member on the value's own side of its member's line (a vertical
+    // that the diagonal meets, with the value between the two) is farther
+    // off by half the value's height at least: about as far from either,
+    // the value reads as the vertical's.  One that the line parts from the
+    // value (the web inside a chord whose value stands outside) needs only
+    // the margin.
     bool reads_own(std::size_t k, const Box& b) const {
         const AxialLabel& al = labels_[k];
         const double mine = box_gap(b, al.a, al.b);
-        const double margin = 2.0 * s_, apart = 2.0 * s_;
-        const double r = std::max(mine + margin, apart);
+        const double margin = 2.0 * s_, apart = 2.0 * s_, clear = std::max(margin, 0.5 * (b.y1 - b.y0));
+        const double r = std::max(mine + clear, apart);
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const bool other_nearer = members_.visit(grown(b, r, r), [&](std::uint32_t o) {
             const AxialLabel& ol = labels_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             const double other = box_gap(b, ol.a, ol.b);
-            return other < mine + margin || other < apart;
+            if (other < mine + margin || other < apart) return true;
+            return other < mine + clear && !parted(al, c, ol);
         });
         return !other_nearer && !nearer_a_reaction(k, b);
     }

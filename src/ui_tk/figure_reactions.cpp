@@ -888,7 +888,15 @@ void reaction_layer(Pass& ps) {
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
                      least = std::max(std::trunc(9.0 * s), 6.0);
         // The places that read as its own at one size, in order, in two
-        // groups: the first ones and the rest.
+        // groups: the first ones and the rest.  A level force's value at a
+        // joint with no couple takes those that keep as far inside the
+        // figure's sides as its title (10 px) before those it would be
+        // pushed back in from, against the edge (over the page's margin,
+        // where the figure is wide): under or over its arrow rather than
+        // beyond its outer end.
+        const bool level = !own.zero && !own.shape.moment && !own.shape.vertical && !own.shape.inclined &&
+                           std::none_of(at_joint[own.r->node].begin(), at_joint[own.r->node].end(),
+                                        [&](std::size_t q) { return drawn[q].shape.moment; });
         struct Groups {
             std::vector<Cand> lead, rest, all;
         };
@@ -912,6 +920,14 @@ void reaction_layer(Pass& ps) {
                 if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
                 if (runs_on(reaction_values, b, s)) continue;
                 (q < first ? g.lead : g.rest).push_back(c);
+            }
+            if (level) {
+                const auto inside = [&](const Cand& c) {
+                    const Box b = place_text(m, c.at, c.anchor).box;
+                    return b.x0 >= 10.0 * s && b.x1 <= ps.W - 10.0 * s;
+                };
+                std::stable_partition(g.lead.begin(), g.lead.end(), inside);
+                std::stable_partition(g.rest.begin(), g.rest.end(), inside);
             }
             // The places away from the joint's other reactions come first
             // at each size; a moment's (whose first group is tried at every

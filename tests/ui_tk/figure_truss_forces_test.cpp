@@ -1,0 +1,348 @@
+// The member forces of a truss's force figures read as their own, drawn as
+// the PDF export draws them (each figure's page block at scale 2) and as
+// the Diagrams tab does (620 x 330 at scale 1):
+//   - each bar's value lies nearer its own bar than any other bar (from
+//     its box to the bars), a gap off every other bar, text and joint
+//     letter, unless a leader joins it to its own bar;
+//   - every value stays inside the figure, a level reaction's value as far
+//     in from its sides as the figure's title.
+// Roof trusses with a vertical at the ridge that two diagonals meet (a
+// Howe roof truss in kip and ft on a roller bearing at 105°, as a student
+// draws it) crowd three values about that vertical; the bridge trusses
+// (Pratt, Warren, K-truss) and a Fink roof truss are checked alongside.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "draw/truss_templates.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+#include "units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::distance;
+using figure_test::FontRecordingCanvas;
+using figure_test::gap;
+using figure_test::Op;
+using figure_test::to_segment;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+
+constexpr double FT = 0.3048;     // m
+constexpr double KIP = 4.448222;  // kN
+
+ms::Member bar(int id, int i, int j) { return ms::Member(id, i, j, "truss", false, false, 200e6, 0.003, 1e-6); }
+
+// A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge: pin
+// at the left heel, roller at the right heel bearing at 105°; 4 kip down
+// at each of the five top-chord joints.  By statics Bn = 600 / (60 sin
+// 105°) = 10.35 kip, Ay = 10 kip, Ax = 2.68 kip; the diagonals meeting
+// the ridge vertical carry 4·√2 = 5.66 kip, the vertical 8 kip.
+ms::StructuralModel howe_roof_in_kip() {
+    std::vector<ms::Node> n;
+    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * FT * k, 0);
+    for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * FT * k, 5.0 * FT * std::min(k, 6 - k));
+    std::vector<ms::Member> mm;
+    int id = 1;
+    const auto add = [&](int a, int b) { mm.push_back(bar(id++, a, b)); };
+    for (int k = 1; k <= 6; ++k) add(k, k + 1);
+    add(1, 8);
+    for (int k = 8; k < 12; ++k) add(k, k + 1);
+    add(12, 7);
+    for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
+    add(8, 3);
+    add(9, 4);
+    add(11, 4);
+    add(12, 5);
+    std::vector<ms::NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0, -4.0 * KIP);
+    return ms::StructuralModel(n, mm, {ms::Support(1, "pin"), ms::Support(7, "roller", 105.0)}, loads, {});
+}
+
+// A truss template on a pin at its lowest left joint and a roller at its
+// lowest right (bearing at `angle`), `load` kN down at every other joint
+// of its top (a roof) or its bottom chord (a bridge).
+ms::StructuralModel template_truss(const std::string& kind, int panels, double span, double height, double load,
+                                   double angle = 90.0) {
+    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
+    std::vector<ms::Node> nodes;
+    const auto id_of = [&](double x, double y) {
+        for (const ms::Node& n : nodes)
+            if (std::fabs(n.x() - x) < 1e-9 && std::fabs(n.y() + y) < 1e-9) return n.id();
+        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, -y);
+        return nodes.back().id();
+    };
+    std::vector<ms::Member> members;
+    for (const auto& e : t.members) {
+        const int i = id_of(e.x0, e.y0), j = id_of(e.x1, e.y1);
+        if (std::none_of(members.begin(), members.end(), [&](const ms::Member& m) {
+                return (m.i() == i && m.j() == j) || (m.i() == j && m.j() == i);
+            }))
+            members.push_back(bar(static_cast<int>(members.size()) + 1, i, j));
+    }
+    double ymin = 1e300;
+    for (const ms::Node& n : nodes) ymin = std::min(ymin, n.y());
+    int left = 0, right = 0;
+    double xmin = 1e300, xmax = -1e300;
+    for (const ms::Node& n : nodes) {
+        if (n.y() > ymin + 1e-9) continue;
+        if (n.x() < xmin) xmin = n.x(), left = n.id();
+        if (n.x() > xmax) xmax = n.x(), right = n.id();
+    }
+    std::vector<ms::NodalLoad> loads;
+    for (const ms::Node& n : nodes)
+        if (n.id() != left && n.id() != right && ((n.y() > ymin + 1e-9) == t.kind.is_roof))
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -load);
+    return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller", angle)}, loads);
+}
+
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why) {
+    struct System {
+        std::string was = units::system();
+        explicit System(bool us) {
+            if (us) units::set_system("US");
+        }
+        ~System() { units::set_system(was); }
+    } system(us);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) {
+        why = run->message;
+        return nullptr;
+    }
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+struct Drawing {
+    std::vector<Op> ops;
+    Scene scene;
+    View view;
+    double s;
+    std::string where;
+    int W = 0, H = 0;
+};
+
+std::vector<Drawing> drawings(const sch::Figure& f) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    std::vector<Drawing> out;
+    for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        // QV_FIGURE_PNG=<folder> writes each figure there as drawn.
+        if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0)
+            figure_test::write_figure_png(dump, f.caption.substr(0, 40) + " " + std::to_string(w) + " x" +
+                                                    std::to_string(static_cast<int>(s)),
+                                          f, w, h, s);
+        const Scene scene = dt::drawn_part(read_scene(f.scene.value()), static_cast<int>(std::trunc(w * s)), s);
+        const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+        std::ostringstream where;
+        where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(),
+                       canvas->width(), canvas->height()});
+    }
+    return out;
+}
+
+double box_to_segment(const Box& b, Pt p, Pt q) {
+    if (dt::seg_hits_box(p, q, b)) return 0.0;
+    double best = std::min(distance(b, p), distance(b, q));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, to_segment(c, p, q));
+    return best;
+}
+
+// Whether the line of bar `own` parts a value centred at c from bar
+// `other` (the point of `other` nearest c on that line or beyond it).
+bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) {
+    const auto [a, b] = own;
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    if (L == 0.0) return false;
+    const auto side = [&](Pt p) { return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / L; };
+    const auto [p, q] = other;
+    const double L2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * (q.x - p.x) + (c.y - p.y) * (q.y - p.y)) / L2, 0.0, 1.0);
+    const Pt e{p.x + u * (q.x - p.x), p.y + u * (q.y - p.y)};
+    const double sc = side(c), se = side(e);
+    return std::fabs(se) < 1.0 || (sc > 0.0) != (se > 0.0);
+}
+
+std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
+    std::vector<const Op*> out;
+    for (const Op& op : ops)
+        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
+    return out;
+}
+
+// Each member value (a text that is some member's force) against the bars
+// as drawn: nearer one of its own bars than any other bar, and by half
+// its height than any bar on its own side of its bar's line (a value
+// between its diagonal and the vertical that diagonal meets, about as far
+// from either, reads as the vertical's); a gap of 2 px (times s) off every
+// other bar, unless a leader of its colour runs from it to one of its own
+// bars; a gap off every other text and joint letter.
+std::string member_force_faults(const Drawing& d) {
+    std::ostringstream out;
+    if (!d.scene.axial || !d.scene.axial_labels) return "";
+    std::vector<std::pair<Pt, Pt>> bars;
+    for (const SceneMember& m : d.scene.members)
+        bars.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
+    const std::vector<const Op*> texts = texts_of(d.ops);
+    for (const Op* t : texts) {
+        std::set<std::size_t> own;
+        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
+            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
+                it != d.scene.axial_texts.end() && it->second == t->text)
+                own.insert(k);
+        if (own.empty()) continue;
+        double mine = 1e300, other = 1e300, open_other = 1e300;
+        std::size_t nearest = 0, nearest_open = 0, mine_k = 0;
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            const double g = box_to_segment(t->box, bars[k].first, bars[k].second);
+            if (own.count(k) != 0 && g < mine) mine = g, mine_k = k;
+        }
+        const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            if (own.count(k) != 0) continue;
+            const double g = box_to_segment(t->box, bars[k].first, bars[k].second);
+            if (g < other) other = g, nearest = k;
+            if (!behind(bars[mine_k], c, bars[k]) && g < open_other) open_other = g, nearest_open = k;
+        }
+        const bool led = std::any_of(d.ops.begin(), d.ops.end(), [&](const Op& op) {
+            if (op.kind != "line" || op.pts.size() != 2 || op.color != t->color) return false;
+            for (int e = 0; e < 2; ++e)
+                if (distance(t->box, op.pts[e]) < 4.0 * d.s &&
+                    std::any_of(own.begin(), own.end(), [&](std::size_t k) {
+                        return to_segment(op.pts[1 - e], bars[k].first, bars[k].second) < 2.0;
+                    }))
+                    return true;
+            return false;
+        });
+        // Over its own bar a value is no other's.  Beside it, another bar
+        // a hair farther off than its own and the value reads as either's
+        // (two diagonals' values flanking the vertical they meet read as
+        // the vertical's): every other bar lies farther off by half the
+        // value's height at least.
+        // (A bar that its own bar's line parts from the value, a chord's
+        // value outside the truss and the web inside, is no rival.)
+        const double clear = 0.5 * (t->box.y1 - t->box.y0);
+        if (mine > 0.0 && ((other <= mine && !led) || other < 2.0 * d.s))
+            out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its bar and " << other
+                << " px from bar " << d.scene.members[nearest].key << "\n";
+        else if (mine > 0.0 && !led && open_other < mine + clear)
+            out << "  " << d.where << ": \"" << t->text << "\" stands between its bar (" << mine << " px) and bar "
+                << d.scene.members[nearest_open].key << " (" << open_other << " px)\n";
+        for (const Op* u : texts)
+            if (u != t && gap(t->box, u->box) < 2.0 * d.s)
+                out << "  " << d.where << ": \"" << t->text << "\" touches \"" << u->text << "\"\n";
+    }
+    return out.str();
+}
+
+// The texts that reach the figure's edge: each keeps 1.5 px (times s)
+// inside it, and a level reaction's value (a bearing's Ax, written beyond
+// its arrow's outer end) keeps inside its sides by as much as the
+// figure's title does (10 px times s): a wide figure's sides lie over the
+// page's margins, and a value pushed back in from beyond them ends against
+// the edge, in the margin.
+std::string edge_faults(const Drawing& d) {
+    std::ostringstream out;
+    const double m = 1.5 * d.s, side = 10.0 * d.s;
+    std::set<std::string> reactions;
+    for (const SceneReaction& r : d.scene.reactions)
+        if (r.label && r.type && *r.type == "force" && std::fabs(r.dy.value_or(0.0)) <= 0.5 &&
+            std::fabs(r.dx.value_or(0.0)) > 0.5 && r.value.value_or(1.0) != 0.0)
+            reactions.insert(*r.label);
+    for (const Op* t : texts_of(d.ops)) {
+        if (t->box.x0 < m || t->box.y0 < m || t->box.x1 > d.W - m || t->box.y1 > d.H - m)
+            out << "  " << d.where << ": \"" << t->text << "\" reaches the edge (" << t->box.x0 << ", " << t->box.y0
+                << ", " << t->box.x1 << ", " << t->box.y1 << " in " << d.W << " x " << d.H << ")\n";
+        else if (reactions.count(t->text) != 0 && (t->box.x0 < side - 0.5 || t->box.x1 > d.W - side + 0.5))
+            out << "  " << d.where << ": the reaction \"" << t->text << "\" stands " << std::min(t->box.x0, d.W - t->box.x1)
+                << " px from the figure's side\n";
+    }
+    return out.str();
+}
+
+struct TrussCase {
+    std::string name;
+    ms::StructuralModel model;
+    std::string method;
+    bool us;
+};
+
+std::vector<TrussCase> cases() {
+    return {
+        {"Howe roof in kip by joints", howe_roof_in_kip(), "method_of_joints", true},
+        {"Howe roof in kip by sections", howe_roof_in_kip(), "method_of_sections", true},
+        {"Howe roof template, 6 panels", template_truss("Roof:Howe Roof", 6, 18.0, 4.5, 12.0, 105.0),
+         "method_of_joints", false},
+        {"Howe roof template, 8 panels, in kip", template_truss("Roof:Howe Roof", 8, 24.0, 4.0, 10.0),
+         "method_of_joints", true},
+        {"Pratt roof template, 6 panels", template_truss("Roof:Pratt Roof", 6, 18.0, 4.5, 12.0, 105.0),
+         "method_of_joints", false},
+        {"King post", template_truss("Roof:King Post", 2, 8.0, 2.5, 10.0), "method_of_joints", false},
+        {"Queen post", template_truss("Roof:Queen Post", 4, 12.0, 3.0, 10.0), "method_of_joints", false},
+        {"Fink roof", template_truss("Roof:Fink", 4, 12.0, 3.0, 10.0), "method_of_joints", false},
+        {"Pratt bridge", template_truss("Bridge:Pratt", 6, 18.0, 3.0, 10.0), "method_of_joints", false},
+        {"Warren bridge", template_truss("Bridge:Warren", 6, 18.0, 3.0, 10.0), "method_of_joints", false},
+        {"K-truss bridge", template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 30.0), "method_of_joints", false},
+    };
+}
+
+// Every value of a bar force in every figure of the worked solution reads
+// as its own bar's.
+TEST(TrussForceFigures, EachBarForceStandsBesideItsOwnBar) {
+    for (const TrussCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        std::string faults;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) {
+                if (d.scene.joint || !d.scene.axial) continue;
+                ++looked;
+                faults += member_force_faults(d);
+            }
+        EXPECT_GT(looked, 0);
+        EXPECT_EQ(faults, "");
+    }
+}
+
+// No value of any of these figures (a reaction's among them) runs past
+// the figure's edge.
+TEST(TrussForceFigures, EveryValueStaysInsideTheFigure) {
+    for (const TrussCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        std::string faults;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) faults += edge_faults(d);
+        EXPECT_EQ(faults, "");
+    }
+}
+
+}  // namespace
