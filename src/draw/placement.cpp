@@ -249,13 +249,19 @@ template <class T>
 void Indexed<T>::enter_all() {
     if (items_.empty()) return;
     table_ = {};
-    // The items counted once in cells of the least side: the cells that
-    // hold items at each larger side are those that hold the small cells
-    // inside them (each side halves the last, so cells nest), and the
-    // entries at a larger side follow from each item's range of cells.
-    // The largest side whose cells are not crowded is taken, and only that
-    // side counted again.
+    // Most stores are not crowded at CELL: tried first (given up after a
+    // quarter of the items where they crowd).
     Tally fine;
+    if (tally(CELL, true, fine)) {
+        fill(CELL, std::move(fine));
+        return;
+    }
+    // Else the items counted once in cells of the least side: the cells
+    // that hold items at each larger side are those that hold the small
+    // cells inside them (each side halves the last, so cells nest), and
+    // the entries at a larger side follow from each item's range of
+    // cells.  The largest side whose cells are not crowded is taken, and
+    // only that side counted again.
     if (tally(MIN_CELL, false, fine)) {
         double side = MIN_CELL;
         if (fine.table.held > 0) {
@@ -295,7 +301,7 @@ void Indexed<T>::enter_all() {
                 marked = std::move(up);
                 cx0 = px0, cy0 = py0, cols = pcols, rows = prows;
             }
-            for (int l = levels; l >= 1; --l)
+            for (int l = levels - 1; l >= 1; --l)
                 if (static_cast<double>(entries[l]) <= CROWDED * static_cast<double>(held[l])) {
                     side = MIN_CELL * static_cast<double>(std::int64_t{1} << l);
                     break;
@@ -308,9 +314,9 @@ void Indexed<T>::enter_all() {
         fine = {};
         if (tabulate(side, false)) return;
     }
-    // Spread too far for one table of small cells: the largest side at
-    // which the cells are not crowded, tried from CELL down.
-    for (double side = CELL;; side = std::max(MIN_CELL, side / 2.0)) {
+    // Spread too far for one table of small cells: the largest side below
+    // CELL at which the cells are not crowded, tried from the top down.
+    for (double side = CELL / 2.0;; side = std::max(MIN_CELL, side / 2.0)) {
         table_ = {};
         if (tabulate(side, true)) return;
         if (side > MIN_CELL) continue;
