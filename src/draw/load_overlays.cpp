@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -1412,6 +1413,15 @@ public:
     // the canvas leaves: the joint names' backings and the names over the
     // marks drawn before them and under the labels, the note on top.
     void finish(LoadOverlayMemo* memo) {
+        // A shared item takes the tags of its later owners when it is made,
+        // after its own and in the order added (as tagging it after would
+        // leave them), in the one call that makes it.
+        for (KeptItems::Item& it : items_) {
+            if (it.added_tags.empty()) continue;
+            it.options.tags.insert(it.options.tags.end(), std::make_move_iterator(it.added_tags.begin()),
+                                   std::make_move_iterator(it.added_tags.end()));
+            it.added_tags.clear();
+        }
         const std::vector<long long> ids = put_items(base_, LOAD_TAG, std::move(items_), memo);
         if (settled_from_) {
             if (*settled_from_ < ids.size()) {

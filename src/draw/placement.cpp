@@ -154,12 +154,22 @@ void Indexed<T>::regrid() {
 
 template <class T>
 bool Indexed<T>::tabulate(double side, bool until_crowded) {
+    Tally t;
+    if (!tally(side, until_crowded, t)) return false;
+    fill(side, std::move(t));
+    return true;
+}
+
+template <class T>
+bool Indexed<T>::tally(double side, bool until_crowded, Tally& out) const {
     // The box round every item that may be gridded: the table's span.
     std::optional<Box> all;
-    std::vector<std::optional<detail::CellRange>> ranges(items_.size());
+    Tally& t = out;
+    t = {};
+    t.ranges.resize(items_.size());
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const Box b = gridded(items_[k]);
-        ranges[k] = detail::cells_of(b, side);
+        t.ranges[k] = detail::cells_of(b, side);
         if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
               std::fabs(b.y1) < CELL_LIMIT))
             continue;
@@ -169,37 +179,46 @@ bool Indexed<T>::tabulate(double side, bool until_crowded) {
                         std::max(all->y1, o.y1)}
                   : o;
     }
-    detail::CellTable t;
+    detail::CellTable& c = t.table;
     if (all) {
-        t.span = {floor_int(all->x0 / side), floor_int(all->y0 / side), floor_int(all->x1 / side),
+        c.span = {floor_int(all->x0 / side), floor_int(all->y0 / side), floor_int(all->x1 / side),
                   floor_int(all->y1 / side)};
-        if (t.span.count() > DENSE_CELLS) return false;
-        t.rows = t.span.cy1 - t.span.cy0 + 1;
+        if (c.span.count() > DENSE_CELLS) return false;
+        c.rows = c.span.cy1 - c.span.cy0 + 1;
     }
-    // Each cell's count first (start[c + 1] for cell c), then its items.
-    t.start.assign(all ? static_cast<std::size_t>(t.span.count()) + 1 : 1, 0);
+    // Each cell's count (start[c + 1] for cell c).
+    c.start.assign(all ? static_cast<std::size_t>(c.span.count()) + 1 : 1, 0);
     std::size_t entries = 0;
     for (std::size_t k = 0; k < items_.size(); ++k) {
-        if (!ranges[k]) continue;
-        each_column(items_[k], *ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
-            std::uint32_t* c = t.start.data() + t.at(cx, cy0) + 1;
-            for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++c)
-                if ((*c)++ == 0) ++t.held;
+        if (!t.ranges[k]) continue;
+        each_column(items_[k], *t.ranges[k], side, [&](std::int64_t cx, std::int64_t cy0, std::int64_t cy1) {
+            std::uint32_t* n = c.start.data() + c.at(cx, cy0) + 1;
+            for (std::int64_t cy = cy0; cy <= cy1; ++cy, ++n)
+                if ((*n)++ == 0) ++c.held;
             entries += static_cast<std::size_t>(cy1 - cy0 + 1);
         });
         // Crowded: where the cells of the items so far crowd, once a
         // quarter of them are in (a few gathered at the start do not
         // decide for all), and at the end.
         if (until_crowded && side > MIN_CELL && 4 * (k + 1) >= items_.size() &&
-            static_cast<double>(entries) > CROWDED * static_cast<double>(t.held))
+            static_cast<double>(entries) > CROWDED * static_cast<double>(c.held))
             return false;
     }
+    t.entries = entries;
+    return true;
+}
+
+template <class T>
+void Indexed<T>::fill(double side, Tally&& tally) {
+    detail::CellTable t = std::move(tally.table);
+    const std::vector<std::optional<detail::CellRange>>& ranges = tally.ranges;
+    const std::size_t entries = tally.entries;
     cell_ = side;
     entries_ = entries;
     loose_.clear();
     for (std::size_t k = 0; k < items_.size(); ++k)
         if (!ranges[k]) loose_.push_back(static_cast<std::uint32_t>(k));
-    if (t.held == 0) return true;
+    if (t.held == 0) return;
     // The range of the cells that hold items.
     bool first = true;
     for (std::size_t c = 0; c + 1 < t.start.size(); ++c) {
@@ -224,13 +243,80 @@ bool Indexed<T>::tabulate(double side, bool until_crowded) {
         }
     }
     table_ = std::move(t);
-    return true;
 }
 
 template <class T>
 void Indexed<T>::enter_all() {
     if (items_.empty()) return;
-    for (double side = CELL;; side = std::max(MIN_CELL, side / 2.0)) {
+    table_ = {};
+    // Most stores are not crowded at CELL: tried first (given up after a
+    // quarter of the items where they crowd).
+    Tally fine;
+    if (tally(CELL, true, fine)) {
+        fill(CELL, std::move(fine));
+        return;
+    }
+    // Else the items counted once in cells of the least side: the cells
+    // that hold items at each larger side are those that hold the small
+    // cells inside them (each side halves the last, so cells nest), and
+    // the entries at a larger side follow from each item's range of
+    // cells.  The largest side whose cells are not crowded is taken, and
+    // only that side counted again.
+    if (tally(MIN_CELL, false, fine)) {
+        double side = MIN_CELL;
+        if (fine.table.held > 0) {
+            constexpr int LEVELS = 8;  // sides MIN_CELL · 2^1 … 2^8 at most
+            std::size_t entries[LEVELS + 1] = {}, held[LEVELS + 1] = {};
+            int levels = 0;
+            for (double s = MIN_CELL * 2.0; s <= CELL && levels < LEVELS; s *= 2.0) ++levels;
+            for (std::size_t k = 0; k < items_.size(); ++k) {
+                if (!fine.ranges[k]) continue;
+                const detail::CellRange& r = *fine.ranges[k];
+                for (int l = 1; l <= levels; ++l) {
+                    const std::int64_t nx = (r.cx1 >> l) - (r.cx0 >> l) + 1, ny = (r.cy1 >> l) - (r.cy0 >> l) + 1;
+                    // A box meets every cell of its range; a segment about
+                    // one cell per column and row it crosses.
+                    const std::int64_t n = std::is_same_v<T, Seg> && nx > 1 && ny > 1 ? nx + ny - 1 : nx * ny;
+                    entries[l] += static_cast<std::size_t>(n);
+                }
+            }
+            // The cells that hold items, level by level: a cell of level l
+            // is marked where a cell of level l − 1 inside it is.
+            const detail::CellTable& c = fine.table;
+            std::vector<std::uint8_t> marked(c.start.size() - 1);
+            for (std::size_t k = 0; k + 1 < c.start.size(); ++k) marked[k] = c.start[k + 1] != 0;
+            std::int64_t cx0 = c.span.cx0, cy0 = c.span.cy0, cols = c.span.cx1 - c.span.cx0 + 1, rows = c.rows;
+            for (int l = 1; l <= levels; ++l) {
+                const std::int64_t px0 = cx0 >> 1, py0 = cy0 >> 1;
+                const std::int64_t pcols = ((cx0 + cols - 1) >> 1) - px0 + 1, prows = ((cy0 + rows - 1) >> 1) - py0 + 1;
+                std::vector<std::uint8_t> up(static_cast<std::size_t>(pcols * prows), 0);
+                for (std::int64_t x = 0; x < cols; ++x)
+                    for (std::int64_t y = 0; y < rows; ++y)
+                        if (marked[static_cast<std::size_t>(x * rows + y)]) {
+                            std::uint8_t& u =
+                                up[static_cast<std::size_t>((((cx0 + x) >> 1) - px0) * prows + (((cy0 + y) >> 1) - py0))];
+                            if (u == 0) ++held[l];
+                            u = 1;
+                        }
+                marked = std::move(up);
+                cx0 = px0, cy0 = py0, cols = pcols, rows = prows;
+            }
+            for (int l = levels - 1; l >= 1; --l)
+                if (static_cast<double>(entries[l]) <= CROWDED * static_cast<double>(held[l])) {
+                    side = MIN_CELL * static_cast<double>(std::int64_t{1} << l);
+                    break;
+                }
+        }
+        if (side == MIN_CELL) {
+            fill(side, std::move(fine));
+            return;
+        }
+        fine = {};
+        if (tabulate(side, false)) return;
+    }
+    // Spread too far for one table of small cells: the largest side below
+    // CELL at which the cells are not crowded, tried from the top down.
+    for (double side = CELL / 2.0;; side = std::max(MIN_CELL, side / 2.0)) {
         table_ = {};
         if (tabulate(side, true)) return;
         if (side > MIN_CELL) continue;

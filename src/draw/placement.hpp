@@ -147,7 +147,7 @@ private:
     // Enters every item of a store whose grid is empty, at the largest
     // side (from CELL down) at which its cells are not crowded, in one
     // table of cells made once: no halving and entering again as the
-    // items crowd.
+    // items crowd.  The side is picked from one count at MIN_CELL.
     void enter_all();
     // Enters every item again at side cell_ (in one table where the items
     // span few enough cells, else one by one).
@@ -156,6 +156,20 @@ private:
     // enough cells; with `until_crowded`, gives up (false) once the cells
     // of the items so far crowd.  False, and nothing entered, otherwise.
     bool tabulate(double side, bool until_crowded);
+    // What a table of cells of one side would hold: each item's range of
+    // cells (none: loose), each cell's count in table.start[c + 1], the
+    // entries over all cells.
+    struct Tally {
+        std::vector<std::optional<detail::CellRange>> ranges;
+        detail::CellTable table;
+        std::size_t entries = 0;
+    };
+    // Counts the items in cells of `side` (tabulate's first half): false
+    // where they span too many cells, or with `until_crowded` once their
+    // cells crowd.
+    bool tally(double side, bool until_crowded, Tally& out) const;
+    // Enters the tallied items in the table (tabulate's second half).
+    void fill(double side, Tally&& tally);
     void check_at_end(const_iterator pos) const;
     // Enters item k in the cells it meets.
     void enter(std::uint32_t k);

@@ -321,6 +321,20 @@ TEST(Placement, AStoreEnteredAtOnceGivesWhatAScanGives) {
         cases.push_back(std::move(c));
     }
     {
+        // A crowd of short shafts on both sides of the origin (cells of
+        // negative number), with lines running out of it.
+        Case c{"crowd round the origin", {}, {}, true};
+        for (int i = -40; i < 40; ++i)
+            for (int j = -3; j < 3; ++j) {
+                const double x = 1.5 * i, y = 7.0 * j;
+                c.segs.push_back({{x, y}, {x + 0.5, y + 6.0}});
+                c.boxes.push_back({x - 1.0, y - 1.0, x + 1.0, y + 1.0});
+            }
+        c.segs.push_back({{-300.0, -5.0}, {290.0, 5.0}});
+        c.segs.push_back({{-2.0, -250.0}, {3.0, 240.0}});
+        cases.push_back(std::move(c));
+    }
+    {
         Case c{"spread far", {}, {}, false};
         for (int k = 0; k < 50; ++k) {
             const double x = 30.0 * k;
@@ -343,7 +357,8 @@ TEST(Placement, AStoreEnteredAtOnceGivesWhatAScanGives) {
     }
     const std::vector<Box> queries{{0, 0, 620, 330},  {18, 18, 22, 22},       {58, 5, 70, 19},  {99, 140, 101, 160},
                                    {85, 85, 95, 95},  {199, 9, 201, 11},      {305, 199, 340, 230},
-                                   {45, 45, 55, 55},  {400, 120, 520, 140},   {-1, -1, 0, 0},  {2e7, -2e7 - 1, 2e7 + 5, -2e7 + 1}};
+                                   {45, 45, 55, 55},  {400, 120, 520, 140},   {-1, -1, 0, 0},  {2e7, -2e7 - 1, 2e7 + 5, -2e7 + 1},
+                                   {-9, -9, 3, 4},    {-61, -22, -55, -14},   {-300, -6, -280, 6}, {-4, 200, 4, 260}};
     for (const Case& c : cases) {
         Stores st;
         st.marks = c.segs;
