@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/analysis_gates.hpp"
@@ -281,8 +282,15 @@ TEST_F(WholeModelSteps, OnSelectedMembersOverEveryMemberShowsAndUndoesEachCopy) 
         if (app().installed.set_load_sidebar_visible) app().installed.set_load_sidebar_visible(c.panel_shown);
         draw::select_all(app());
         interp->update();
+        // (Nothing still to come that redraws the loads: the snapshot is the canvas as it stays.)
+        const auto quiet = [&] { return !draw::view_redraw_pending(app()) && !draw::view_tables_pending(app()); };
+        ASSERT_TRUE(test_support::wait_until(*interp, "the canvas settled", quiet));
         const std::map<std::int64_t, std::int64_t> before = copies();
         const std::vector<std::string> items_before = load_items(*interp, canvas);
+        const auto room = [&] {
+            return std::pair{interp->call({"winfo", "width", canvas}).as_int(), interp->call({"winfo", "height", canvas}).as_int()};
+        };
+        const auto room_before = room();
         app::apply_selected_load_to_selected_members(app());
         interp->update();
 
@@ -291,7 +299,9 @@ TEST_F(WholeModelSteps, OnSelectedMembersOverEveryMemberShowsAndUndoesEachCopy) 
         std::string targets;
         for (const auto& m : dg().members) {
             ASSERT_TRUE(after.count(m.id)) << "member " << m.id << " not loaded";
-            if (before.count(m.id)) EXPECT_NE(after.at(m.id), before.at(m.id)) << "the copy was not replaced";
+            if (before.count(m.id)) {
+                EXPECT_NE(after.at(m.id), before.at(m.id)) << "the copy was not replaced";
+            }
         }
         // Every copy's label at most once, and the note counts those left
         // out for room.
@@ -317,11 +327,16 @@ TEST_F(WholeModelSteps, OnSelectedMembersOverEveryMemberShowsAndUndoesEachCopy) 
         ASSERT_TRUE(interp->call({tk::Widget(table), "exists", id}).as_bool());
         EXPECT_EQ(interp->call({tk::Widget(table), "set", id, "target"}).str(), targets);
 
-        // One undo: the copies replaced (or none) again, drawn as before.
+        // One undo: the copies replaced (or none) again, drawn as before
+        // (in the room the canvas had then: the labels keep inside it, and
+        // showing the panel took some of it).
+        if (!c.panel_shown && app().installed.set_load_sidebar_visible) app().installed.set_load_sidebar_visible(false);
+        ASSERT_TRUE(test_support::wait_until(*interp, "the canvas's room as before", [&] { return room() == room_before; }));
         app::undo_last(app());
         interp->update();
         EXPECT_EQ(copies(), before);
         for (const auto& [member, copy] : after) EXPECT_EQ(labels_of(copy), 0u) << "undone copy still drawn";
+        ASSERT_TRUE(test_support::wait_until(*interp, "the canvas settled after the undo", quiet));
         EXPECT_EQ(load_items(*interp, canvas), items_before);
         app::apply_selected_load_to_selected_members(app());
         interp->update();

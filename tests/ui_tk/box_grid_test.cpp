@@ -71,8 +71,12 @@ TEST(BoxGrid, FindsEveryItemThatMeetsTheQueryOnce) {
             EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an item visited twice";
             for (std::uint32_t k = 0; k < held.size(); ++k) {
                 const bool found = std::binary_search(sorted.begin(), sorted.end(), k);
-                if (held[k] && meets_closed(*held[k], q)) EXPECT_TRUE(found) << "cell " << cell << " item " << k << (extent ? " (extent)" : "");
-                if (!held[k]) EXPECT_FALSE(found) << "taken out, still found: " << k;
+                if (held[k] && meets_closed(*held[k], q)) {
+                    EXPECT_TRUE(found) << "cell " << cell << " item " << k << (extent ? " (extent)" : "");
+                }
+                if (!held[k]) {
+                    EXPECT_FALSE(found) << "taken out, still found: " << k;
+                }
             }
             EXPECT_EQ(grid.near(q), sorted);
         }

@@ -400,7 +400,7 @@ TEST_F(DiagramsTab, PngIsExportedOnAWorkerAndClosingTheViewerWritesNothing) {
     ASSERT_TRUE(test_support::wait_until(tk, "an event", [&] { return ran; }));
     EXPECT_FALSE(fs::exists(target));
 
-    BoxAnswer refused{tk, "Export PNG"};
+    BoxAnswer refused{tk, "Export PNG", {}, 0, {}};
     refused.arm();
     tk.call({button, "invoke"});
     ASSERT_TRUE(test_support::wait_until(tk, "the refusal", [&] { return refused.answered == 1; }));

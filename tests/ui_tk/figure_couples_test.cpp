@@ -493,9 +493,10 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
         double own = 1e300;
         for (const Pt& p : ends) own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
         for (const auto& [what, ss] : others)
-            if (what == "a load's stroke")
+            if (what == "a load's stroke") {
                 for (const Stroke& e : ss)
                     EXPECT_LT(own, to_segment(mid, e.a, e.b)) << d.where() << ": the value sits nearer a load's stroke than its arc";
+            }
         for (const auto& [what, ss] : others)
             EXPECT_TRUE(std::none_of(ss.begin(), ss.end(), [&](const Stroke& e) { return dt::seg_hits_box(e.a, e.b, vb); }))
                 << d.where() << ": the couple's value lies over " << what;
