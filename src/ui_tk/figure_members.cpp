@@ -368,8 +368,13 @@ void joint_letters(Pass& ps) {
                 const double off = std::fabs(std::remainder(q.second - open, 360.0));
                 return std::fabs(q.first - wanted) + 0.5 * off;
             };
-            std::stable_sort(places.begin(), places.end(),
-                             [&](const auto& p, const auto& q) { return cost(p) < cost(q); });
+            // (Each place's cost found once, not at every comparison.)
+            std::vector<std::pair<double, std::pair<double, double>>> keyed;
+            keyed.reserve(places.size());
+            for (const auto& q : places) keyed.push_back({cost(q), q});
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& p, const auto& q) { return p.first < q.first; });
+            for (std::size_t k = 0; k < places.size(); ++k) places[k] = keyed[k].second;
         }
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
         double best_fill = 0.0;  // the part of best's cost for lying on a band
@@ -412,10 +417,17 @@ void joint_letters(Pass& ps) {
         // out whatever the bands under its places, and they are not
         // counted.  (A large frame's joints inside it, each place over
         // scores of bands.)
+        // What that test finds of each place at the first size (whether a
+        // line crosses it, whether it lies on a mark; -1 not known), which
+        // the search below takes rather than asking again.
+        std::vector<signed char> crossed, marked;
         if (!fills.empty() && !free_or_none && smallest == size) {
             const TextMetrics metrics = ps.d.measurer().metrics({std::trunc(size), "serif", "bold"}, n.key);
             bool clear_somewhere = false;
-            for (const auto& [dist, deg] : places) {
+            crossed.assign(places.size(), -1);
+            marked.assign(places.size(), -1);
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                const auto [dist, deg] = places[i];
                 const auto [cos_th, sin_th] = way_to(deg);
                 const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
                 Box b = place_text(metrics, P, "mm").box;
@@ -423,7 +435,10 @@ void joint_letters(Pass& ps) {
                     std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
                     continue;
                 b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || on_mark(ps.ctx, b)) continue;
+                crossed[i] = draw::placement::crossings(ps.ctx.segments, b, 1) != 0 ? 1 : 0;
+                if (crossed[i] != 0) continue;
+                marked[i] = on_mark(ps.ctx, b) ? 1 : 0;
+                if (marked[i] != 0) continue;
                 if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
                 clear_somewhere = true;
                 break;
@@ -440,7 +455,10 @@ void joint_letters(Pass& ps) {
             // Further out only where the near places are taken (a fixed
             // support's moment arc circles its joint).
             {
-                for (const auto& [dist, deg] : places) {
+                // (What the test above found holds at its size only.)
+                const bool first_size = sz == size && !crossed.empty();
+                for (std::size_t i = 0; i < places.size(); ++i) {
+                    const auto [dist, deg] = places[i];
                     const auto [cos_th, sin_th] = way_to(deg);
                     const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
                     Box b = place_text(metrics, P, "mm").box;
@@ -476,14 +494,23 @@ void joint_letters(Pass& ps) {
                     const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
                     const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
                                                           : std::numeric_limits<int>::max();
-                    int crossing = draw::placement::crossings(ps.ctx.segments, b, enough);
-                    if (crossing < enough && on_mark(ps.ctx, b)) ++crossing;
+                    const signed char was_crossed = first_size ? crossed[i] : -1;
+                    // (One line through it is already enough.)
+                    if (was_crossed == 1 && enough <= 1) continue;
+                    int crossing = was_crossed == 0 ? 0 : draw::placement::crossings(ps.ctx.segments, b, enough);
+                    if (crossing < enough) {
+                        const signed char was_marked = first_size ? marked[i] : -1;
+                        if (was_marked == 1 || (was_marked == -1 && on_mark(ps.ctx, b))) ++crossing;
+                    }
                     if (crossing >= enough) continue;
                     // (A place far from the joint costs less than one on a
                     // band, and more than one beside its joint: the letter
                     // keeps clear of the bands, by its joint where it can.)
                     const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
                     const double lines_part = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
+                    // (No count of the bands makes a place that costs as much
+                    // without them any better.)
+                    if (best && !fills.empty() && lines_part + (far ? 0.25 : 0.0) >= best->first) continue;
                     // (The bands counted only until the place can be no
                     // better than the best: more of them costs no less.)
                     const auto band_bound = [&](double met) {
