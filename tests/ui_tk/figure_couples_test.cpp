@@ -511,6 +511,58 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
     EXPECT_GE(valued, 2) << st.what;
 }
 
+// At a fixed support with a couple applied, on every figure that draws
+// the joint's moment reaction: no reaction's label is left out, and the
+// moment's name stands by its own ring (within 40 px of it, nearer it than
+// any other reaction's arrow).
+TEST_P(CouplesAtSupports, EveryReactionAtTheCouplesJointIsNamedBesideItsOwnMark) {
+    const AtSupport st = at_supports()[GetParam()];
+    if (std::string(st.what).find("fixed") == std::string::npos) GTEST_SKIP() << "no moment reaction";
+    const std::vector<DrawnScene> drawn = drawn_scenes(st.model, st.what);
+    ASSERT_FALSE(drawn.empty()) << st.what << ": not solved";
+    int rings = 0;
+    for (const DrawnScene& ds : drawn) {
+        const Drawn& d = ds.d;
+        const View view(ds.scene, ds.W, ds.H, d.s);
+        std::optional<Pt> J;
+        const ms::Node& node = st.model.node(st.joint);
+        for (const auto& [key, q] : view.node)
+            if (std::fabs(q.x - node.x()) < 1e-9 && std::fabs(q.y - node.y()) < 1e-9) J = view.p(q);
+        if (!J) continue;
+        const Op* ring = nullptr;
+        for (const Op& o : d.ops)
+            if (o.kind == "arc" && o.color == colours.react &&
+                std::hypot((o.box.x0 + o.box.x1) / 2.0 - J->x, (o.box.y0 + o.box.y1) / 2.0 - J->y) < 0.5)
+                ring = &o;
+        if (ring == nullptr) continue;
+        ++rings;
+        const Op* name = nullptr;
+        for (const Op& o : d.ops) {
+            if (o.kind != "text") continue;
+            EXPECT_EQ(o.text.find("left out for room"), std::string::npos) << d.where() << ": \"" << o.text << "\"";
+            if (o.text == "MA" || o.text.rfind("MA =", 0) == 0) name = &o;
+        }
+        ASSERT_NE(name, nullptr) << d.where() << ": the moment reaction has no label";
+        const Box nb = name->box;
+        const Pt mid{(nb.x0 + nb.x1) / 2.0, (nb.y0 + nb.y1) / 2.0};
+        double off = 1e300, own = 1e300;
+        for (const Pt& p : arc_points(*ring)) {
+            off = std::min(off, figure_test::distance(nb, p));
+            own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
+        }
+        EXPECT_LE(off, 40.0 * d.s) << d.where() << ": MA stands " << off << " px from its ring";
+        for (const Op& o : d.ops)
+            // (The ring's own head stub is a line too, a few px long.)
+            if (o.kind == "line" && o.color == colours.react && o.pts.size() == 2 &&
+                std::hypot(o.pts[1].x - o.pts[0].x, o.pts[1].y - o.pts[0].y) > 10.0 * d.s) {
+                EXPECT_LT(own, to_segment(mid, o.pts[0], o.pts[1])) << d.where() << ": MA sits nearer another reaction's arrow";
+                EXPECT_FALSE(dt::seg_hits_box(o.pts[0], o.pts[1], nb)) << d.where() << ": MA lies over a reaction's arrow";
+            }
+        for (const Pt& p : arc_points(*ring)) EXPECT_GE(figure_test::distance(nb, p), 1.0) << d.where() << ": MA over its ring";
+    }
+    EXPECT_GE(rings, 4) << st.what << ": the free body and the reactions' figure at both sizes";
+}
+
 INSTANTIATE_TEST_SUITE_P(Figures, CouplesAtSupports, ::testing::Range<std::size_t>(0, at_supports().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string name = at_supports()[info.param].what;
