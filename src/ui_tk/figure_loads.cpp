@@ -598,7 +598,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         blocks.empty())
         return usual;
     // (Half the arc's width and half an outline's, and a gap between; from
-    // a force's arrow, where it can, a gap wide enough that the arc's end
+    // an arrow, a force's or a distributed load's, where it can, a gap wide enough that the arc's end
     // does not seem to meet it.)
     // (From a glyph, half its widest stroke, a fixed support's plate.)
     const double apart = 3.0 * s, off_arrows = 5.0 * s, off_glyphs = 2.5 * s + 1.0;
@@ -627,7 +627,9 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
                     for (const std::vector<Pt>* poly : blocks) hits = hits || box_meets_polygon(b, *poly);
                 }
                 if (hits) ++std::get<2>(out);
-                else if (meets(p, q, arrows, off_arrows)) ++std::get<3>(out);
+                // (A distributed load's arrows too: its last arrow at a
+                // joint, an inclined member's, would seem to meet the head.)
+                else if (meets(p, q, arrows, off_arrows) || meets(p, q, near, off_arrows)) ++std::get<3>(out);
                 else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
                     ++std::get<4>(out);
             }

@@ -280,6 +280,20 @@ ms::StructuralModel beam_on(const char* left, const char* right, double L, const
                                {ms::Support(1, left), ms::Support(2, right)}, nodal, loads);
 }
 
+// A gable frame on fixed feet: columns 4 m high at 0 and 10 m, its ridge
+// 2.5 m above the eaves at 5 m, a 10 kN·m counter-clockwise couple there.
+ms::StructuralModel gable(const std::vector<ms::MemberLoad>& loads) {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 5, 6.5), ms::Node(4, 10, 4), ms::Node(5, 10, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
+                               {ms::Support(1, "fixed"), ms::Support(5, "fixed")}, {ms::NodalLoad(1, 3, 0, 0, 10.0)}, loads);
+}
+
+// 3 kN/m of wind square onto the left rafter, all along it.
+ms::MemberLoad wind_on_left_rafter() {
+    const double L = std::hypot(5.0, 2.5);
+    return ms::MemberLoad(1, 2, "linear", 0, L, 2.5 / L, -5.0 / L, 0, 3, 3);
+}
+
 std::vector<AtSupport> at_supports() {
     using test_support::linear_load;
     const auto at = [](int node, double m) { return std::vector<ms::NodalLoad>{ms::NodalLoad(1, node, 0.0, 0.0, m)}; };
@@ -309,6 +323,12 @@ std::vector<AtSupport> at_supports() {
                              {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, at(2, 20.0),
                              {udl(1, 1, 4.0, 10.0)}),
          2, 20.0, "20.00 kN\u00b7m"},
+        // At a frame's ridge, where loads on the inclined rafters end: the
+        // couple's head keeps off the last arrow there.
+        {"a couple at a gable frame's ridge where the wind on a rafter ends", gable({wind_on_left_rafter()}), 3, 10.0,
+         "10.00 kN\u00b7m"},
+        {"a couple at a gable frame's ridge where gravity loads on both rafters end",
+         gable({udl(1, 2, std::hypot(5.0, 2.5), 4.0), udl(2, 3, std::hypot(5.0, 2.5), 4.0)}), 3, 10.0, "10.00 kN\u00b7m"},
     };
 }
 
@@ -458,6 +478,17 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
             for (const Stroke& e : ss)
                 for (const Pt& p : mine) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0 - arc.width / 2.0);
             EXPECT_GE(gap, 1.0) << d.where() << ": the couple's arc meets " << what;
+        }
+        // Its head, where it turns the couple, stands clear of the loads'
+        // arrows: at a distributed load's last arrow, 3 px between strokes
+        // at the least, or it seems to meet it.
+        for (const auto& [what, ss] : others) {
+            if (what != "a load's stroke") continue;
+            double gap = 1e300;
+            for (std::size_t k = 0; k < 3; ++k)
+                for (const Pt& p : along_segment(head.pts[k], head.pts[(k + 1) % 3]))
+                    for (const Stroke& e : ss) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0);
+            EXPECT_GE(gap, 3.0 * d.s) << d.where() << ": the couple's head comes " << gap << " px from a load's stroke";
         }
         for (const Block& b : blocks)
             EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [&](Pt p) { return b.holds(p); }))
