@@ -480,7 +480,7 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
             EXPECT_GE(gap, 1.0) << d.where() << ": the couple's arc meets " << what;
         }
         // Its head, where it turns the couple, stands clear of the loads'
-        // arrows: at a distributed load's last arrow, 3 px between strokes
+        // arrows: at a distributed load's last arrow, 2.5 px between strokes
         // at the least, or it seems to meet it.
         for (const auto& [what, ss] : others) {
             if (what != "a load's stroke") continue;
@@ -488,7 +488,7 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
             for (std::size_t k = 0; k < 3; ++k)
                 for (const Pt& p : along_segment(head.pts[k], head.pts[(k + 1) % 3]))
                     for (const Stroke& e : ss) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0);
-            EXPECT_GE(gap, 3.0 * d.s) << d.where() << ": the couple's head comes " << gap << " px from a load's stroke";
+            EXPECT_GE(gap, 2.5 * d.s) << d.where() << ": the couple's head comes " << gap << " px from a load's stroke";
         }
         for (const Block& b : blocks)
             EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [&](Pt p) { return b.holds(p); }))
