@@ -595,22 +595,23 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         blocks.empty())
         return usual;
     // (Half the arc's width and half an outline's, and a gap between; from
-    // a force's arrow, where it can, a gap wide enough that the arc's end
+    // an arrow, a force's or a distributed load's, where it can, a gap wide enough that the arc's end
     // does not seem to meet it.)
     // (From a glyph, half its widest stroke, a fixed support's plate.)
     const double apart = 3.0 * s, off_arrows = 5.0 * s, off_glyphs = 2.5 * s + 1.0;
     // What a ring comes onto: how many of its strokes meet an arrow, how
     // many (of the others) a cut's marks, how many an outline, a glyph or
-    // a band, how many come near an arrow, and how many meet a name's
-    // place, each counted only while below `bound` (the best so far).
-    using Cost = std::tuple<int, int, int, int, int>;
+    // a band, how many come near an arrow, how many meet a name's place,
+    // and how many come near a distributed load's stroke, each counted
+    // only while below `bound` (the best so far).
+    using Cost = std::tuple<int, int, int, int, int, int>;
     const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
         return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < gap; });
     };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
-        Cost out{0, 0, 0, 0, 0};
+        Cost out{0, 0, 0, 0, 0, 0};
         for (const auto& [p, q] : t.segs) {
             if (meets(p, q, arrows, apart)) {
                 ++std::get<0>(out);
@@ -627,6 +628,10 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
                 else if (meets(p, q, arrows, off_arrows)) ++std::get<3>(out);
                 else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
                     ++std::get<4>(out);
+                // (A distributed load's arrows too, last: its last arrow at
+                // a joint, an inclined member's, would seem to meet the head.)
+                else if (meets(p, q, near, off_arrows))
+                    ++std::get<5>(out);
             }
             if (out >= bound) return out;
         }
@@ -637,8 +642,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
             for (int turn = 0; turn < 24; ++turn) {
                 const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0, 0});
-                if (here == Cost{0, 0, 0, 0, 0}) return ring;
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0, 0, 0});
+                if (here == Cost{0, 0, 0, 0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
     // At a joint where none of those keeps clear (a support's glyph under
@@ -646,15 +651,20 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // shorter arc on the side that is left, in finer turns: beyond the
     // member's end, away from the load, or under the member beside the
     // glyph.  Still more than a quarter of the way round, so that it reads
-    // as turning.
-    if (ld.node)
+    // as turning.  (Not for a gap off a distributed load's arrows alone:
+    // a full arc a little nearer one reads better than a short one.)
+    const auto firm = [](Cost c) {
+        std::get<5>(c) = 0;
+        return c;
+    };
+    if (ld.node && firm(best->first) != Cost{0, 0, 0, 0, 0, 0})
         for (double span : {170.0, 150.0, 130.0, 115.0, 100.0})
             for (double radius : {16.0 * s, 13.0 * s})
                 for (int turn = 0; turn < 144; ++turn) {
                     const CoupleRing ring{usual.gap + 2.5 * turn, radius, span};
-                    const Cost here = cost(ring, best->first);
-                    if (here == Cost{0, 0, 0, 0, 0}) return ring;
-                    if (here < best->first) best = {here, ring};
+                    const Cost here = firm(cost(ring, best->first));
+                    if (here == Cost{0, 0, 0, 0, 0, 0}) return ring;
+                    if (here < firm(best->first)) best = {here, ring};
                 }
     return best->second;
 }

@@ -581,7 +581,11 @@ void reaction_layer(Pass& ps) {
         if (!dm.shape.moment || dm.zero) continue;
         const Pt J = dm.shape.J;
         const CoupleRing usual = dm.shape.ring;
-        const double reach = usual.radius + 8.0 * s;
+        double couple_r = 0.0;  // the radius of a couple's arc at the joint
+        for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_rings.size(); ++q)
+            if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) < 0.5)
+                couple_r = std::max(couple_r, ps.couple_rings[q].first);
+        const double reach = std::max(usual.radius, couple_r > 0.0 ? couple_r + 13.0 * s : 0.0) + 8.0 * s;
         const auto near_arc = [&] {
             std::vector<std::pair<Pt, Pt>> near;
             const auto keep = [&](Pt tail, Pt tip, double head) {
@@ -622,7 +626,18 @@ void reaction_layer(Pass& ps) {
                     if (segment_gap(p, q, u, v) < apart) return false;
             return true;
         };
-        CoupleRing ring = first_clear_ring(usual, clear);
+        // Where a couple applied at the joint rings it, an arc inside the
+        // couple's leaves its label no room between the two: the moment's
+        // ring then goes outside the couple's, clear of it, first.
+        const auto choose = [&] {
+            if (couple_r > 0.0)
+                for (const double r : {couple_r + 9.0 * s, couple_r + 13.0 * s}) {
+                    const CoupleRing out = first_clear_ring({usual.gap, r, usual.span}, clear);
+                    if (out.radius >= couple_r + 9.0 * s - 1e-9 && clear(out)) return out;
+                }
+            return first_clear_ring(usual, clear);
+        };
+        CoupleRing ring = choose();
         if (!clear(ring)) {
             bool moved = false;
             for (Drawn& o : drawn)
@@ -633,7 +648,7 @@ void reaction_layer(Pass& ps) {
                 }
             if (moved) {
                 near = near_arc();
-                ring = first_clear_ring(usual, clear);
+                ring = choose();
             }
         }
         dm.shape.ring = ring;

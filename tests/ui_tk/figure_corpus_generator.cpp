@@ -781,6 +781,47 @@ GeneratedStructure beam_with_couple_at_support(Rng& r, std::uint64_t seed, int k
             b.model(), false};
 }
 
+// A gable frame with a couple at a joint no support holds, where loads on
+// the inclined rafters end: at the ridge, the wind square onto one rafter
+// (either way) or gravity on one or both; or at an eaves, a rafter's
+// gravity load ending there.
+GeneratedStructure gable_with_couple_at_ridge(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const double span = r.stepped(8.0, 12.0, 1.0), h = r.stepped(3.0, 5.0, 0.5), rise = r.stepped(1.5, 3.0, 0.5);
+    const int a = b.node(0.0, 0.0), c = b.node(0.0, h), d = b.node(span / 2.0, h + rise), e = b.node(span, h),
+              f = b.node(span, 0.0);
+    b.member(a, c);
+    const int left = b.member(c, d), right = b.member(d, e);
+    b.member(e, f);
+    const bool fixed = r.chance(0.6);
+    b.supports.emplace_back(a, fixed ? "fixed" : "pin");
+    b.supports.emplace_back(f, fixed ? "fixed" : "pin");
+    const int shape = r.integer(0, 2);
+    std::string what;
+    int at = d;
+    if (shape == 0) {
+        // The wind onto the left rafter, square to it, or onto the right.
+        const bool on_left = r.chance(0.5);
+        const int m = on_left ? left : right;
+        const double L = b.length(m), w = r.stepped(2.0, 6.0, 1.0);
+        const double nx = (on_left ? 1.0 : -1.0) * rise / L, ny = -(span / 2.0) / L;
+        b.member_loads.emplace_back(static_cast<int>(b.member_loads.size()) + 1, m, "linear", 0.0, L, nx, ny, 0.0, w, w);
+        what = on_left ? "wind on the left rafter" : "wind on the right rafter";
+    } else if (shape == 1) {
+        b.udl(left, r.stepped(3.0, 10.0, 1.0));
+        b.udl(right, r.stepped(3.0, 10.0, 1.0));
+        what = "gravity on both rafters";
+    } else {
+        b.udl(left, r.stepped(3.0, 10.0, 1.0));
+        at = r.chance(0.5) ? d : c;
+        what = "gravity on the left rafter";
+    }
+    b.load(at, 0.0, 0.0, couple_value(r));
+    return {"gable frame with a couple at " + std::string(at == d ? "the ridge" : "the eaves") + " " + std::to_string(k) +
+                " of seed " + std::to_string(seed) + " (" + what + (fixed ? ", fixed" : ", pinned") + ")",
+            b.model(), false};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -814,7 +855,8 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
 std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count) {
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xA24BAED4963EE407ULL + 82);
-    for (int k = 0; k < count; ++k) out.push_back(beam_with_couple_at_support(r, seed, k));
+    for (int k = 0; k < count; ++k)
+        out.push_back(k % 4 == 3 ? gable_with_couple_at_ridge(r, seed, k) : beam_with_couple_at_support(r, seed, k));
     return out;
 }
 

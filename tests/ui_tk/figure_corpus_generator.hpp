@@ -47,7 +47,9 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
 
 // `count` beams from `seed` with a couple at a support where a
 // distributed load ends (uniform, triangular peaking there, trapezoidal,
-// partial), at a pin, a roller or a fixed end, turning either way.
+// partial), at a pin, a roller or a fixed end, turning either way; every
+// fourth a gable frame with a couple at its ridge or an eaves, where loads
+// on the inclined rafters end (wind square to one, gravity on one or both).
 std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count);
 
 }  // namespace figure_test

@@ -3742,9 +3742,11 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
                                     std::to_string(std::get<1>(info.param));
                          });
 
-// Beams with a couple at a support where a distributed load ends, as a
-// seeded generator makes them: every figure of each is checked as the
-// generated corpus checks its figures, the couple's arc off the load's end.
+// Beams with a couple at a support where a distributed load ends, and
+// gable frames with one at the ridge or an eaves where loads on the
+// inclined rafters end, as a seeded generator makes them: every figure of
+// each is checked as the generated corpus checks its figures, the couple's
+// arc off the load's end.
 constexpr std::uint64_t SUPPORT_COUPLE_SEEDS[] = {78, 1, 2};
 constexpr int SUPPORT_COUPLES_PER_SEED = 8;
 

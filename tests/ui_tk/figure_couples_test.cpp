@@ -280,6 +280,20 @@ ms::StructuralModel beam_on(const char* left, const char* right, double L, const
                                {ms::Support(1, left), ms::Support(2, right)}, nodal, loads);
 }
 
+// A gable frame on fixed feet: columns 4 m high at 0 and 10 m, its ridge
+// 2.5 m above the eaves at 5 m, a 10 kN·m counter-clockwise couple there.
+ms::StructuralModel gable(const std::vector<ms::MemberLoad>& loads) {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 5, 6.5), ms::Node(4, 10, 4), ms::Node(5, 10, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5)},
+                               {ms::Support(1, "fixed"), ms::Support(5, "fixed")}, {ms::NodalLoad(1, 3, 0, 0, 10.0)}, loads);
+}
+
+// 3 kN/m of wind square onto the left rafter, all along it.
+ms::MemberLoad wind_on_left_rafter() {
+    const double L = std::hypot(5.0, 2.5);
+    return ms::MemberLoad(1, 2, "linear", 0, L, 2.5 / L, -5.0 / L, 0, 3, 3);
+}
+
 std::vector<AtSupport> at_supports() {
     using test_support::linear_load;
     const auto at = [](int node, double m) { return std::vector<ms::NodalLoad>{ms::NodalLoad(1, node, 0.0, 0.0, m)}; };
@@ -309,6 +323,12 @@ std::vector<AtSupport> at_supports() {
                              {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, at(2, 20.0),
                              {udl(1, 1, 4.0, 10.0)}),
          2, 20.0, "20.00 kN\u00b7m"},
+        // At a frame's ridge, where loads on the inclined rafters end: the
+        // couple's head keeps off the last arrow there.
+        {"a couple at a gable frame's ridge where the wind on a rafter ends", gable({wind_on_left_rafter()}), 3, 10.0,
+         "10.00 kN\u00b7m"},
+        {"a couple at a gable frame's ridge where gravity loads on both rafters end",
+         gable({udl(1, 2, std::hypot(5.0, 2.5), 4.0), udl(2, 3, std::hypot(5.0, 2.5), 4.0)}), 3, 10.0, "10.00 kN\u00b7m"},
     };
 }
 
@@ -459,6 +479,17 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
                 for (const Pt& p : mine) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0 - arc.width / 2.0);
             EXPECT_GE(gap, 1.0) << d.where() << ": the couple's arc meets " << what;
         }
+        // Its head, where it turns the couple, stands clear of the loads'
+        // arrows: at a distributed load's last arrow, 2.5 px between strokes
+        // at the least, or it seems to meet it.
+        for (const auto& [what, ss] : others) {
+            if (what != "a load's stroke") continue;
+            double gap = 1e300;
+            for (std::size_t k = 0; k < 3; ++k)
+                for (const Pt& p : along_segment(head.pts[k], head.pts[(k + 1) % 3]))
+                    for (const Stroke& e : ss) gap = std::min(gap, to_segment(p, e.a, e.b) - e.width / 2.0);
+            EXPECT_GE(gap, 2.5 * d.s) << d.where() << ": the couple's head comes " << gap << " px from a load's stroke";
+        }
         for (const Block& b : blocks)
             EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [&](Pt p) { return b.holds(p); }))
                 << d.where() << ": the couple's arc runs into the distributed load's block";
@@ -510,6 +541,58 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
     }
     EXPECT_GE(checked, 4) << st.what;
     EXPECT_GE(valued, 2) << st.what;
+}
+
+// At a fixed support with a couple applied, on every figure that draws
+// the joint's moment reaction: no reaction's label is left out, and the
+// moment's name stands by its own ring (within 40 px of it, nearer it than
+// any other reaction's arrow).
+TEST_P(CouplesAtSupports, EveryReactionAtTheCouplesJointIsNamedBesideItsOwnMark) {
+    const AtSupport st = at_supports()[GetParam()];
+    if (std::string(st.what).find("fixed") == std::string::npos) GTEST_SKIP() << "no moment reaction";
+    const std::vector<DrawnScene> drawn = drawn_scenes(st.model, st.what);
+    ASSERT_FALSE(drawn.empty()) << st.what << ": not solved";
+    int rings = 0;
+    for (const DrawnScene& ds : drawn) {
+        const Drawn& d = ds.d;
+        const View view(ds.scene, ds.W, ds.H, d.s);
+        std::optional<Pt> J;
+        const ms::Node& node = st.model.node(st.joint);
+        for (const auto& [key, q] : view.node)
+            if (std::fabs(q.x - node.x()) < 1e-9 && std::fabs(q.y - node.y()) < 1e-9) J = view.p(q);
+        if (!J) continue;
+        const Op* ring = nullptr;
+        for (const Op& o : d.ops)
+            if (o.kind == "arc" && o.color == colours.react &&
+                std::hypot((o.box.x0 + o.box.x1) / 2.0 - J->x, (o.box.y0 + o.box.y1) / 2.0 - J->y) < 0.5)
+                ring = &o;
+        if (ring == nullptr) continue;
+        ++rings;
+        const Op* name = nullptr;
+        for (const Op& o : d.ops) {
+            if (o.kind != "text") continue;
+            EXPECT_EQ(o.text.find("left out for room"), std::string::npos) << d.where() << ": \"" << o.text << "\"";
+            if (o.text == "MA" || o.text.rfind("MA =", 0) == 0) name = &o;
+        }
+        ASSERT_NE(name, nullptr) << d.where() << ": the moment reaction has no label";
+        const Box nb = name->box;
+        const Pt mid{(nb.x0 + nb.x1) / 2.0, (nb.y0 + nb.y1) / 2.0};
+        double off = 1e300, own = 1e300;
+        for (const Pt& p : arc_points(*ring)) {
+            off = std::min(off, figure_test::distance(nb, p));
+            own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
+        }
+        EXPECT_LE(off, 40.0 * d.s) << d.where() << ": MA stands " << off << " px from its ring";
+        for (const Op& o : d.ops)
+            // (The ring's own head stub is a line too, a few px long.)
+            if (o.kind == "line" && o.color == colours.react && o.pts.size() == 2 &&
+                std::hypot(o.pts[1].x - o.pts[0].x, o.pts[1].y - o.pts[0].y) > 10.0 * d.s) {
+                EXPECT_LT(own, to_segment(mid, o.pts[0], o.pts[1])) << d.where() << ": MA sits nearer another reaction's arrow";
+                EXPECT_FALSE(dt::seg_hits_box(o.pts[0], o.pts[1], nb)) << d.where() << ": MA lies over a reaction's arrow";
+            }
+        for (const Pt& p : arc_points(*ring)) EXPECT_GE(figure_test::distance(nb, p), 1.0) << d.where() << ": MA over its ring";
+    }
+    EXPECT_GE(rings, 4) << st.what << ": the free body and the reactions' figure at both sizes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, CouplesAtSupports, ::testing::Range<std::size_t>(0, at_supports().size()),
