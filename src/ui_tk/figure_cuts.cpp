@@ -86,10 +86,13 @@ Scene sketched(Scene scene, int W, int H, double s) {
         if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
     }
     // A couple's arc is placed against the load beside it as that load
-    // would stand at scale: a stretch that begins or ends at a couple and
-    // carries a sloped distributed load keeps at least its own width, so
-    // the slope beside the arc is no steeper than the true one.
+    // would stand at scale: the stretches under a sloped distributed load
+    // that has a couple at an end or within it keep at least their own
+    // widths (all of them: the load's line runs straight between its
+    // drawn ends), so the slope beside the arc is no steeper than the
+    // true one and the arc keeps its usual length.
     std::vector<double> couples;
+    std::vector<bool> true_width(n, false);
     for (const SceneLoad& ld : scene.loads) {
         if (ld.type != solution::scene_keys::TYPE_MOMENT) continue;
         if (ld.node && x_of.count(*ld.node) != 0) couples.push_back(x_of[*ld.node]);
@@ -103,11 +106,12 @@ Scene sketched(Scene scene, int W, int H, double s) {
         if (!sloped) continue;
         const double x1 = std::min(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
         const double x2 = std::max(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
+        if (std::none_of(couples.begin(), couples.end(), [&](double c) { return c >= x1 - 1e-9 * D && c <= x2 + 1e-9 * D; }))
+            continue;
         for (std::size_t k = 0; k < n; ++k) {
             if (knot[k] < x1 - 1e-9 * D || knot[k + 1] > x2 + 1e-9 * D) continue;
-            for (const double c : couples)
-                if (std::fabs(c - knot[k]) <= 1e-9 * D || std::fabs(c - knot[k + 1]) <= 1e-9 * D)
-                    low[k] = std::max(low[k], d[k]);
+            low[k] = std::max(low[k], d[k]);
+            true_width[k] = true;
         }
     }
     // The stretches `of` take `total` between them, each at least its
@@ -200,6 +204,20 @@ Scene sketched(Scene scene, int W, int H, double s) {
                 const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
                 for (std::size_t k = 0; k < n; ++k)
                     if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
+            }
+            // The stretches under a sloped load beside a couple give at
+            // most a tenth of their widths here, where the others are left
+            // at least half their least: the usual arc beside the load is
+            // sized for its true slope and still keeps clear of it a little
+            // steeper, not much more.
+            {
+                double kept_floor = 0.0, others = 0.0;
+                for (std::size_t k = 0; k < n; ++k)
+                    if (true_width[k]) kept_floor += std::max(floor[k], 0.9 * d[k]);
+                    else others += std::max(floor[k], 0.5 * low[k]);
+                if (kept_floor + others <= D)
+                    for (std::size_t k = 0; k < n; ++k)
+                        if (true_width[k]) floor[k] = std::max(floor[k], 0.9 * d[k]);
             }
             // Each stretch in proportion to its least, a span's no
             // narrower than its floor (the floors, no wider than the spans,
