@@ -270,12 +270,19 @@ std::vector<std::string> final_answers(builder::Ctx& ctx) {
             }
             return out;
         });
+        // A member's moment takes the place of the one found so far only
+        // where it prints otherwise: members equal at the printed digits
+        // (mirror images in a symmetric structure, whose last bits the solve
+        // leaves to rounding) give the first in model order.
+        const auto prints_as = [](double a, double b) { return q(a, "moment") == q(b, "moment"); };
         for (std::size_t k = 0; k < fields.size(); ++k) {
             const int id = fields[k].first;
             const Peaks& p = peaks[k];
             if (p.M) {
-                if (!mmax || p.M->first > mmax->second) mmax = std::pair{id, p.M->first};
-                if (!mmin || p.M->second < mmin->second) mmin = std::pair{id, p.M->second};
+                if (!mmax || (p.M->first > mmax->second && !prints_as(p.M->first, mmax->second)))
+                    mmax = std::pair{id, p.M->first};
+                if (!mmin || (p.M->second < mmin->second && !prints_as(p.M->second, mmin->second)))
+                    mmin = std::pair{id, p.M->second};
             }
             if (!vmax) {
                 vmax = p.V_first && std::isnan(*p.V_first) ? p.V_first : p.V_max;

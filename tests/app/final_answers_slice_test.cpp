@@ -243,4 +243,41 @@ TEST(FinalAnswersSlice, PortalFrameByDirectStiffness) {
     EXPECT_EQ(section(*s.doc, "verification").steps.size(), 3u);  // no cross-check
 }
 
+TEST(FinalAnswersSlice, SymmetricFrameNamesTheFirstOfItsMirroredBeamsForTheLargestHogging) {
+    // Two 6 m bays, 3.5 m high, fixed bases (A, B, C below D, E, F), 15 kN/m
+    // on both beams and nothing else: the beams are mirror images, so their
+    // hogging moments beside the middle column are equal and the beam first
+    // in model order is named, by every method, however the solve rounds
+    // their last bits; listed the other way round, the other beam is.
+    const auto frame = [](bool de_first) {
+        const int de = de_first ? 4 : 5;
+        const int ef = de_first ? 5 : 4;
+        std::vector<Member> members = {steel(1, 1, 4), steel(2, 2, 5), steel(3, 3, 6)};
+        if (de_first) {
+            members.push_back(steel(de, 4, 5));
+            members.push_back(steel(ef, 5, 6));
+        } else {
+            members.push_back(steel(ef, 5, 6));
+            members.push_back(steel(de, 4, 5));
+        }
+        return StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 12, 0), Node(4, 0, 3.5), Node(5, 6, 3.5),
+                                Node(6, 12, 3.5)},
+                               members, {Support(1, "fixed"), Support(2, "fixed"), Support(3, "fixed")}, {},
+                               {udl(1, de, 6.0, 15.0), udl(2, ef, 6.0, 15.0)});
+    };
+    for (const bool de_first : {true, false}) {
+        const StructuralModel m = frame(de_first);
+        const std::string expected = de_first ? "\\ \\mathrm{(member\\ DE)}" : "\\ \\mathrm{(member\\ EF)}";
+        for (const std::string method : {"direct_stiffness", "moment_distribution", "slope_deflection"}) {
+            const Solved s = solve(m, method);
+            ASSERT_TRUE(s.doc) << method;
+            std::optional<std::string> hogging;
+            for (const std::string& a : s.doc->final_answers)
+                if (a.starts_with("M_{max}^{-}")) hogging = a;
+            ASSERT_TRUE(hogging) << method;
+            EXPECT_TRUE(hogging->ends_with(expected)) << method << ": " << *hogging;
+        }
+    }
+}
+
 }  // namespace

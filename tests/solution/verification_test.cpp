@@ -179,6 +179,62 @@ TEST(FinalAnswers, TypedDeflectionRecordAndItsSymbolicForm) {
     EXPECT_EQ(solution::verification::final_answers(f.ctx).size(), 5u);
 }
 
+// Two equal 6 m spans A–B–C with the same point load `P` at each midspan
+// (P > 0 down): mirror images, so each span's moment peaks at 3·V at 3 m
+// from its left end.  Span BC's end shear is AB's times `factor`, which
+// stands for the last bits a solve leaves to rounding (or for a real
+// difference).
+ms::StructuralModel two_spans(double P) {
+    return ms::StructuralModel(
+        {{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 12.0, 0.0}}, {ms::Member(1, 1, 2), ms::Member(2, 2, 3)},
+        {{1, "pin"}, {2, "roller", 90.0}, {3, "roller", 90.0}}, {},
+        {ms::MemberLoad(1, 1, "point", 3.0, std::nullopt, 0.0, -1.0, P),
+         ms::MemberLoad(2, 2, "point", 3.0, std::nullopt, 0.0, -1.0, P)});
+}
+
+AnalysisResult two_spans_result(const ms::StructuralModel& m, double V, double factor) {
+    AnalysisResult r;
+    r.ok = true;
+    r.primary_method = "classical_equilibrium";
+    r.reactions = {{1, "Rx", 0.0, std::nullopt}, {1, "Ry", V, std::nullopt}, {2, "Rn", 2.0 * V, 90.0},
+                   {3, "Rn", V, 90.0}};
+    for (const auto& [id, v] : {std::pair{1, V}, std::pair{2, V * factor}}) {
+        post::member_fields::EndForceMap ends;
+        ends.insert_or_assign("N_i", 0.0);
+        ends.insert_or_assign("V_i", v);
+        ends.insert_or_assign("M_i", 0.0);
+        r.fields.insert_or_assign(id, post::member_fields::build_fields(solver::loads::local_loads(m, id), ends));
+    }
+    return r;
+}
+
+TEST(FinalAnswers, LargestMomentNamesTheFirstMemberAmongThoseEqualAsPrinted) {
+    struct Case {
+        const char* what;
+        double P;        // load at each midspan (down when positive)
+        double factor;   // BC's end shear over AB's
+        std::string line;
+    };
+    // 3 · 10 kN = 30.00 kN·m in each span.
+    const std::vector<Case> cases = {
+        {"BC larger in the last bits", 20.0, 1.0 + 1e-13, "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{(member\\ AB)}"},
+        {"BC smaller in the last bits", 20.0, 1.0 - 1e-13, "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{(member\\ AB)}"},
+        {"exactly equal", 20.0, 1.0, "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{(member\\ AB)}"},
+        {"BC larger by a printed digit", 20.0, 1.0 + 4e-4, "M_{max}^{+} = 30.01" + KNM + "\\ \\mathrm{(member\\ BC)}"},
+        {"hogging, BC larger in the last bits", -20.0, 1.0 + 1e-13, "M_{max}^{-} = -30.00" + KNM + "\\ \\mathrm{(member\\ AB)}"},
+        {"hogging, BC larger by a printed digit", -20.0, 1.0 + 4e-4, "M_{max}^{-} = -30.01" + KNM + "\\ \\mathrm{(member\\ BC)}"},
+    };
+    for (const Case& c : cases) {
+        const ms::StructuralModel m = two_spans(c.P);
+        Fixture f(m, "beam", two_spans_result(m, c.P / 2.0, c.factor));
+        const std::vector<std::string> answers = solution::verification::final_answers(f.ctx);
+        std::vector<std::string> largest;
+        for (const std::string& a : answers)
+            if (a.starts_with("M_{max}")) largest.push_back(a);
+        EXPECT_EQ(largest, std::vector<std::string>{c.line}) << c.what;
+    }
+}
+
 TEST(FinalAnswers, NeverThrowsWithoutFieldsAndConvertsToUsUnits) {
     AnalysisResult r = ss_result();
     r.fields = {};
