@@ -336,6 +336,24 @@ Vector solve(const Matrix& A, const Vector& b) {
     return x;
 }
 
+std::optional<Vector> solve_spd(const Matrix& A, const Vector& b) {
+    require_square(A);
+    if (b.size() != A.rows())
+        throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
+                         num::integer(A.rows()) + " equations");
+    if (A.rows() == 0) return Vector(0);
+    const Eigen::LLT<Matrix> llt(A);
+    // Eigen stops at a pivot that is not positive; a NaN pivot passes its
+    // test and shows on the diagonal.
+    if (llt.info() != Eigen::Success) return std::nullopt;
+    const auto diagonal = llt.matrixLLT().diagonal();
+    for (Index k = 0; k < diagonal.size(); ++k)
+        if (!(diagonal(k) > 0.0) || !std::isfinite(diagonal(k))) return std::nullopt;
+    Vector x = llt.solve(b);
+    if (!x.allFinite()) return std::nullopt;
+    return x;
+}
+
 std::array<double, 2> solve_2x2(double a00, double a01, double a10, double a11, double b0, double b1) {
     // Eigen's partial-pivot LU and triangular solves (a pivot row is the
     // first of the largest magnitude; an entry of the right-hand side that

@@ -143,6 +143,15 @@ std::optional<Vector> solve_if_clearly_regular(const Matrix& A, const Vector& b,
 // system has the empty solution.
 Vector solve(const Matrix& A, const Vector& b);
 
+// Solution of the symmetric positive definite system A·x = b (A square,
+// only its lower triangle read) by a Cholesky factorisation, or nullopt when
+// it cannot answer beyond doubt: a pivot that is zero, negative or not
+// finite, or a solution that is not finite.  It never decides that A is
+// singular: a caller given nothing takes its general path (solve, or the
+// SVD), whose rules decide.  ValueError for the shapes as solve; a 0 × 0
+// system has the empty solution.
+std::optional<Vector> solve_spd(const Matrix& A, const Vector& b);
+
 // The same for the 2 × 2 system [a00 a01; a10 a11]·x = (b0, b1) without a
 // matrix on the heap: the same factorisation, step for step, so x is solve's
 // to the last bit, and the same "Singular matrix" rule.  A joint's pair of

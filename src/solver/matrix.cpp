@@ -657,6 +657,35 @@ SparseMatrix reduced_stiffness(const SparseMatrix& K, const SparseMatrix& Z) {
     return Kr;
 }
 
+// The reactions, the multipliers of the constraints, joint by joint from
+// the out-of-balance forces R = K·d − P of the solution on a sparse basis:
+// there each joint's constraints stand apart from every other joint's, so
+// these are the minimum-norm multipliers.
+void push_joint_reactions(const StructuralModel& model, const Assembled& s, const SparseBasis& basis,
+                          const Vector& R, MatrixResult& result) {
+    std::vector<double> lambda(s.rows.size(), 0.0);
+    const Index nj = static_cast<Index>(s.used.size());
+    for (Index k = 0; k < nj; ++k) {
+        const JointRows& jr = basis.joints[static_cast<std::size_t>(k)];
+        const double Rx = R(s.per * k);
+        const double Ry = R(s.per * k + 1);
+        if (jr.dirs.size() == 1) {
+            const auto [cx, cy] = jr.dirs[0];
+            lambda[jr.rows[0]] = (cx * Rx + cy * Ry) / (cx * cx + cy * cy);
+        } else if (jr.dirs.size() == 2) {
+            const auto [c1, s1] = jr.dirs[0];
+            const auto [c2, s2] = jr.dirs[1];
+            const double det = c1 * s2 - s1 * c2;
+            lambda[jr.rows[0]] = (Rx * s2 - c2 * Ry) / det;
+            lambda[jr.rows[1]] = (c1 * Ry - s1 * Rx) / det;
+        }
+        if (const auto r = basis.rot[static_cast<std::size_t>(k)])
+            lambda[static_cast<std::size_t>(*r)] = R(3 * k + 2);
+    }
+    for (std::size_t r = 0; r < s.reaction_defs.size(); ++r)
+        push_reaction(model, s.reaction_defs[r], lambda[r], result);
+}
+
 // Zᵀ·K·Z as a dense matrix for the stability test of a small system: the
 // block of K where Z selects rows of K, else from the few entries of each
 // column of Z (one or two for a joint's basis): K·Z column by column (K is
@@ -817,27 +846,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     result.residual = residual;
 
     // --- reactions: the multipliers, joint by joint --------------------------
-    std::vector<double> lambda(s.rows.size(), 0.0);
-    const Index nj = static_cast<Index>(s.used.size());
-    for (Index k = 0; k < nj; ++k) {
-        const JointRows& jr = basis.joints[static_cast<std::size_t>(k)];
-        const double Rx = R(s.per * k);
-        const double Ry = R(s.per * k + 1);
-        if (jr.dirs.size() == 1) {
-            const auto [cx, cy] = jr.dirs[0];
-            lambda[jr.rows[0]] = (cx * Rx + cy * Ry) / (cx * cx + cy * cy);
-        } else if (jr.dirs.size() == 2) {
-            const auto [c1, s1] = jr.dirs[0];
-            const auto [c2, s2] = jr.dirs[1];
-            const double det = c1 * s2 - s1 * c2;
-            lambda[jr.rows[0]] = (Rx * s2 - c2 * Ry) / det;
-            lambda[jr.rows[1]] = (c1 * Ry - s1 * Rx) / det;
-        }
-        if (const auto r = basis.rot[static_cast<std::size_t>(k)])
-            lambda[static_cast<std::size_t>(*r)] = R(3 * k + 2);
-    }
-    for (std::size_t r = 0; r < s.reaction_defs.size(); ++r)
-        push_reaction(model, s.reaction_defs[r], lambda[r], result);
+    push_joint_reactions(model, s, basis, R, result);
 
     core::cancel::check();
     member_results(s, d, result);
@@ -846,6 +855,44 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
                                  std::move(basis.Z), sparse_constraints(s)};
     core::cancel::check();
+    return result;
+}
+
+// The solve of a small system on a free space that needs no decomposition
+// (sparse_basis): Zᵀ·K·Z dense, factorised by Cholesky, and the multipliers
+// joint by joint, as the sparse path takes them.  A solution beyond the
+// residual or growth limits stands, as on the reference path, only when the
+// stability test finds the structure stable.  A factorisation that cannot go
+// on, a structure that test does not find stable, or results that do not
+// stay finite leave the whole solve to the reference path, whose rules then
+// decide as they always did.  Its numbers are the reference path's but for
+// rounding.
+std::optional<MatrixResult> solve_small(const StructuralModel& model, std::string_view kind,
+                                        const SolveOptions& options, Assembled& s, SparseBasis& basis) {
+    if (!s.K.coeffs().allFinite() || !s.P.allFinite()) return std::nullopt;
+    const SparseMatrix& Z = basis.Z;
+    if (Z.cols() == 0) return std::nullopt;
+    const Matrix Kr = reduced_stiffness_dense(s.K, Z);
+    const Vector Pr = Z.transpose() * s.P;
+    const std::optional<Vector> q = la::solve_spd(Kr, Pr);
+    if (!q) return std::nullopt;
+    Vector d = Z * *q;
+    const Vector R = s.K * d - s.P;
+    const double residual = max_abs(Vector(Z.transpose() * R));
+    if (!std::isfinite(residual) || !d.allFinite() || !R.allFinite()) return std::nullopt;
+    const double load = max_abs(Pr);
+    const bool doubtful = residual > kResidualLimit * load || max_abs(Kr) * max_abs(*q) > kGrowthLimit * load;
+    if (doubtful && !solve(model, kind, check_options(options)).ok) return std::nullopt;
+
+    MatrixResult result;
+    result.ok = true;
+    result.kind = std::string(kind);
+    result.residual = residual;
+    push_joint_reactions(model, s, basis, R, result);
+    member_results(s, d, result);
+    if (!all_finite(result)) return std::nullopt;
+    result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
+                                 std::move(basis.Z), sparse_constraints(s)};
     return result;
 }
 
@@ -1056,6 +1103,13 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     if (!options.dense && n_dof > options.dense_up_to) {
         if (std::optional<SparseBasis> basis = sparse_basis(s))
             return solve_sparse(model, kind, options, s, *basis);
+    }
+    // A small system's solve on a free space that needs no decomposition,
+    // where its Cholesky factorisation settles it.
+    if (!options.dense && !options.check_only && !options.unit_properties) {
+        if (std::optional<SparseBasis> basis = sparse_basis(s)) {
+            if (std::optional<MatrixResult> small = solve_small(model, kind, options, s, *basis)) return std::move(*small);
+        }
     }
     // The stability test of a small system whose free space needs no
     // decomposition: stable beyond doubt on that basis is stable on the

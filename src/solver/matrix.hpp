@@ -140,8 +140,11 @@ struct SolveOptions {
     // and gives the same answers; it settles every doubt on this path.
     bool dense = false;
     // Systems of at most this many degrees of freedom (every classroom
-    // model) take the reference path anyway: the sparse one pays off only on
-    // large systems.
+    // model) stay dense: the sparse path pays off only on large systems.
+    // Their solve (not the stability test) on a free space that needs no
+    // decomposition is a Cholesky factorisation of the dense Zᵀ·K·Z, with
+    // the multipliers joint by joint; whatever it cannot settle beyond
+    // doubt goes to the reference path.
     Index dense_up_to = 48;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <complex>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -440,6 +441,32 @@ TEST(LinalgSolve, NonFiniteAnswersAreReportedAsSingular) {
     expect_singular([] { la::solve(mat(2, 2, {1e-300, 0, 0, 1e-300}), vec({1e300, 1})); });
     expect_singular([] { la::solve(mat(2, 2, {1, NAN, 0, 1}), vec({1, 1})); });
     expect_singular([] { la::solve(mat(2, 2, {1, 0, 0, 1}), vec({INFINITY, 1})); });
+}
+
+// The Cholesky solve answers only for a positive definite system: by hand
+// on one, nothing for a singular, indefinite or non-finite one (where
+// solve() decides), and a finite answer or nothing, never an overflow.
+TEST(LinalgSolveSpd, AnswersPositiveDefiniteSystemsAndLeavesTheRestToSolve) {
+    // 4x + 2y = 8, 2x + 5y + z = 15, y + 3z = 11  ->  (1, 2, 3)
+    const Matrix A = mat(3, 3, {4, 2, 0, 2, 5, 1, 0, 1, 3});
+    const std::optional<Vector> x = la::solve_spd(A, vec({8, 15, 11}));
+    ASSERT_TRUE(x.has_value());
+    EXPECT_LT((*x - vec({1, 2, 3})).cwiseAbs().maxCoeff(), 1e-14);
+    EXPECT_EQ(la::solve_spd(Matrix(0, 0), Vector(0))->size(), 0);
+
+    const std::vector<std::pair<const char*, Matrix>> refused = {
+        {"exactly singular", mat(2, 2, {1, 1, 1, 1})},
+        {"zero", Matrix::Zero(3, 3)},
+        {"indefinite", mat(2, 2, {1, 2, 2, 1})},
+        {"negative definite", mat(2, 2, {-2, 0, 0, -3})},
+        {"NaN entry", mat(2, 2, {1, 0, 0, NAN})},
+        {"infinite entry", mat(2, 2, {INFINITY, 0, 0, 1})},
+    };
+    for (const auto& [what, M] : refused) EXPECT_FALSE(la::solve_spd(M, Vector::Ones(M.rows())).has_value()) << what;
+    // Pivots 1e-300 are positive, but the answer 1e600 overflows.
+    EXPECT_FALSE(la::solve_spd(mat(2, 2, {1e-300, 0, 0, 1e-300}), vec({1e300, 1})).has_value());
+    EXPECT_THROW(la::solve_spd(mat(2, 3, {1, 0, 0, 0, 1, 0}), Vector::Ones(2)), core::ValueError);
+    EXPECT_THROW(la::solve_spd(Matrix::Identity(2, 2), Vector::Ones(3)), core::ValueError);
 }
 
 // The 2 × 2 solve answers as solve() does: by hand on small systems, to the

@@ -254,6 +254,30 @@ TEST(MatrixAgreement, SparsePathGivesTheReferenceAnswers) {
     }
 }
 
+// The solve of a small system (at most dense_up_to unknowns, the classroom
+// models), a Cholesky factorisation where the constraints need no
+// decomposition, against the reference path: the same verdicts and
+// messages (mechanisms included, which it leaves to the reference path),
+// numbers that agree to rounding, and the same free space.
+TEST(MatrixAgreement, SmallSystemsGiveTheReferenceAnswers) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        SolveOptions small;
+        SolveOptions dense;
+        dense.dense = true;
+        for (const double axial : {1.0, 1e6}) {
+            SCOPED_TRACE(axial == 1.0 ? "" : "axially rigid");
+            small.axial_scale = dense.axial_scale = axial;
+            const MatrixResult s = solver::matrix::solve(c.model, c.kind, small);
+            const MatrixResult d = solver::matrix::solve(c.model, c.kind, dense);
+            if (axial == 1.0) {
+                EXPECT_EQ(d.ok, c.stable);
+            }
+            expect_same(s, d, Agreement{axial == 1.0 ? c.tol : 1e-6});
+        }
+    }
+}
+
 // The sparse path's displacements are, bit for bit, those of an L·D·Lᵀ
 // solve (approximate minimum degree ordering) of the reduced system formed
 // as the product Zᵀ·K·Z from the result's own arrays: whether the reduced
