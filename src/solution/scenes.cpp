@@ -976,11 +976,15 @@ core::Value deformed_scene(const StructuralModel& model, const labels::Labels& l
                     miss_uj = (uj.ux * c + uj.uy * s) - (*f->u)(L);
                 }
             }
+            // A member that stays straight (no bending field, or no length)
+            // is drawn by its two ends: stations between them would lie on
+            // the line through those.
+            const int count = bending ? steps : 1;
             double largest = 0.0;
             std::vector<Station> stations;
-            stations.reserve(steps + 1);
-            for (int n = 0; n <= steps; ++n) {
-                const double t = (L * n) / steps;
+            stations.reserve(static_cast<std::size_t>(count) + 1);
+            for (int n = 0; n <= count; ++n) {
+                const double t = (L * n) / count;
                 double gx = 0.0;
                 double gy = 0.0;
                 if (L == 0.0) {

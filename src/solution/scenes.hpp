@@ -201,8 +201,9 @@ std::string diagram_values_text(const core::Value& diagram);
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);
 
 // The deformed-shape record {scale, points, curves, base, joints_at,
-// joints_base}: every member as 25 stations from end i to end j, undeformed
-// (`base`) and displaced at the magnification `scale` (1, 2 or 5 times a
+// joints_base}: every member with a bending field as 25 stations from end i
+// to end j, every other member (which stays straight) as its two ends,
+// undeformed (`base`) and displaced at the magnification `scale` (1, 2 or 5 times a
 // power of ten, so that the largest displacement component is drawn at
 // 3.2–8 % of the structure size; a bent member whose field misses its
 // joints' displacements moved by a straight line between the misses at its

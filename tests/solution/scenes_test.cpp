@@ -779,13 +779,15 @@ TEST(DeformedScene, AFieldThatMissesItsJointIsDrawnEndingThere) {
 }
 
 TEST(DeformedScene, TrussColumnWithoutAxialFieldAndZeroLength) {
-    // Truss: the deflection field is ignored, station 12 moves by the mean of
-    // the ends.  Ends (0, 0) and (0, −0.01); size 10, umax 0.01 → scale 50.
+    // Truss: the deflection field is ignored and the member stays straight,
+    // drawn by its two ends alone.  Ends (0, 0) and (0, −0.01); size 10, umax
+    // 0.01 → scale 50.
     AnalysisResult truss = cantilever_result();
     truss.structure_type = "truss";
     const Value t = solution::scenes::deformed_scene(cantilever(), cantilever_labels(), truss);
     EXPECT_EQ(t.get(K::SCALE).as_real(), 50.0);
-    EXPECT_NEAR(t.get(K::CURVES).get("AB").at(12).at(1).as_real(), 50.0 * -0.005, 1e-12);
+    EXPECT_EQ(text(t.get(K::CURVES).get("AB")), text("[[0.0, 0.0], [10.0, -0.5]]"));
+    EXPECT_EQ(text(t.get(K::BASE).get("AB")), text("[[0.0, 0.0], [10.0, 0.0]]"));
 
     // Column from (0, 0) up to (0, 4): c = 0, s = 1.  Top moves (0.02, −0.004);
     // v(x) = −0.005·x along y' (= −X).  At t = 2: axial blend −0.002, v −0.01
