@@ -1106,7 +1106,7 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     }
     // A small system's solve on a free space that needs no decomposition,
     // where its Cholesky factorisation settles it.
-    if (!options.dense && !options.check_only && !options.unit_properties) {
+    if (!options.dense && n_dof <= options.dense_up_to && !options.check_only && !options.unit_properties) {
         if (std::optional<SparseBasis> basis = sparse_basis(s)) {
             if (std::optional<MatrixResult> small = solve_small(model, kind, options, s, *basis)) return std::move(*small);
         }
