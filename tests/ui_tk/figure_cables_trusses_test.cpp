@@ -1205,13 +1205,19 @@ TEST(CableFigures, TheProblemFigureDimensionsEveryJointAndNamesTheSagClearOfTheL
             for (const Arrow& a : arrows_of(d.ops))
                 if (a.color == pal.load && a.tip.y > a.tail.y + 4.0 && std::fabs(a.tip.x - a.tail.x) < 0.5)
                     down.push_back(a);
+            // (A point load at the sag point: its arrow runs along the sag
+            // line, and a text beside the line is beside that arrow as
+            // beside the line, between it and no other.)
+            std::optional<double> sag_x;
+            for (const SceneDimension& dim : d.scene.dimensions)
+                if (dim.axis == solution::scene_keys::SAG && dim.at) sag_x = d.view.p(*dim.at, 0.0).x;
             for (const Op* t : texts_of(d.ops)) {
                 if (t->color != pal.dim || t->text.rfind("f", 0) != 0) continue;
                 // Between two arrows' shafts, at their height.
                 bool left = false, right = false;
                 const double y = (t->box.y0 + t->box.y1) / 2.0;
                 for (const Arrow& a : down) {
-                    if (y < a.tail.y || y > a.tip.y) continue;
+                    if (y < a.tail.y || y > a.tip.y || (sag_x && std::fabs(a.tail.x - *sag_x) <= 1.0)) continue;
                     if (a.tail.x <= t->box.x0 && t->box.x0 - a.tail.x < 24.0 * d.s) left = true;
                     if (a.tail.x >= t->box.x1 && a.tail.x - t->box.x1 < 24.0 * d.s) right = true;
                 }
@@ -1382,8 +1388,6 @@ ms::StructuralModel funicular_cable(const std::vector<double>& xs, const std::ve
 struct SagCase {
     std::string name;
     ms::StructuralModel model;
-    // Whether the page's figure has room for the value by its line.
-    bool room = true;
 };
 
 // 30 m with 12, 18 and 10 kN at 8, 16 and 24 m, B 3 m above A, 4 m sag at
@@ -1396,10 +1400,7 @@ std::vector<SagCase> sag_cases() {
                      funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
     cases.push_back({"parabolic, 40 m, B 4 m lower",
                      cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
-    // (At the page's size every place beside its line stands between two
-    // loads' arrows, and the joint letters under it leave none there.)
-    cases.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0),
-                     false});
+    cases.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
     return cases;
 }
 
@@ -1442,6 +1443,24 @@ std::optional<SagAt> sag_at(const Drawing& d) {
         return out;
     }
     return std::nullopt;
+}
+
+// Whether a text at `box` reads as the sag's: within 12 px (times s) of
+// its line, or under the cable by the line's foot within 40 px (times s),
+// across it or tied to it by a leader, a thin line of the dimension colour
+// from the text up to the foot.
+bool by_sag_line(const Drawing& d, const SagAt& sag, const Box& box) {
+    if (box_to_segment(box, {sag.x, sag.chord}, {sag.x, sag.cable}) <= 12.0 * d.s) return true;
+    if (box.y0 < sag.cable || distance(box, {sag.x, sag.cable}) > 40.0 * d.s) return false;
+    if (box.x0 <= sag.x && sag.x <= box.x1) return true;
+    const Palette pal;
+    for (const Op& op : d.ops)
+        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2)
+            for (const auto& [p, q] : {std::pair{op.pts[0], op.pts[1]}, std::pair{op.pts[1], op.pts[0]}})
+                if (distance(box, p) <= 1.5 * d.s && std::fabs(q.x - sag.x) < 1.0 && q.y > sag.cable &&
+                    q.y - sag.cable < 4.0 * d.s)
+                    return true;
+    return false;
 }
 
 }  // namespace
@@ -1492,19 +1511,13 @@ TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
                         ticked = true;
                 if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
             }
-            // Its value, whole, beside it: within 12 px (times s) of the
-            // line, or (where the arrows of a load over the cable leave no
-            // room beside it) across the line's foot under the cable,
-            // within 40 px (times s) of it.
-            const double reach = 12.0 * d.s;
+            // Its value, whole, beside it (see by_sag_line): where the
+            // arrows of a load over the cable leave no room beside the
+            // line, under the cable by its foot.
             bool beside = false;
             for (const Op* t : texts_of(d.ops))
-                if (t->text == sag->label &&
-                    (box_to_segment(t->box, {sag->x, sag->chord}, {sag->x, sag->cable}) <= reach ||
-                     (t->box.x0 <= sag->x && sag->x <= t->box.x1 && t->box.y0 >= sag->cable &&
-                      t->box.y0 - sag->cable <= 40.0 * d.s)))
-                    beside = true;
-            if (!beside && d.s >= 2.0 && c.room) out << "  \"" << sag->label << "\" is not written beside the sag line\n";
+                if (t->text == sag->label && by_sag_line(d, *sag, t->box)) beside = true;
+            if (!beside && d.s >= 2.0) out << "  \"" << sag->label << "\" is not written beside the sag line\n";
             EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
         }
     }
@@ -1547,6 +1560,172 @@ TEST(CableSag, TheLoadsNameHidesNoArrowAndTheChainTicksAtEveryJoint) {
                     out << "  no tick at joint " << n.key << "\n";
             }
             EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+        }
+    }
+}
+
+// --- a cable's labels on a sloping chord ------------------------------------------------
+
+namespace {
+
+// Cables on sloping chords: the two of the worked examples (a parabolic
+// cable of 40 m, B 4 m lower, 8 kN/m; four loads of 8, 14, 20 and 10 kN on
+// 36 m, B 4 m lower, 5 m sag at the 14 kN load), then a seeded set of
+// uniformly loaded cables (6 to 12 segments, B up to 6 m higher or lower,
+// sags of 3 to 7 m, 4 to 15 kN/m) and of cables under two to five point
+// loads on their funicular shapes, sagging at one of the loads.
+std::vector<SagCase> sloping_cables() {
+    std::vector<SagCase> out;
+    out.push_back({"parabolic, 40 m, B 4 m lower", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
+    out.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
+    std::mt19937 gen(8207);
+    const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
+    const auto whole = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
+    const auto tenth = [](double v) { return std::round(10.0 * v) / 10.0; };
+    for (int k = 0; k < 6; ++k) {
+        const int segments = whole(6, 12);
+        const double span = tenth(uniform(24.0, 60.0)), rise = tenth(uniform(-6.0, 6.0)), sag = tenth(uniform(3.0, 7.0));
+        const double w = tenth(uniform(4.0, 15.0));
+        std::vector<double> xs;
+        for (int q = 0; q <= segments; ++q) xs.push_back(span * q / segments);
+        std::ostringstream name;
+        name << "uniform #" << k << ": " << segments << " segments over " << span << " m, rise " << rise << " m, sag "
+             << sag << " m, " << w << " kN/m";
+        out.push_back({name.str(), cable_through(xs, rise, sag, w)});
+    }
+    for (int k = 0; k < 6; ++k) {
+        const int loads = whole(2, 5);
+        std::vector<double> xs{0.0}, p;
+        for (int q = 0; q <= loads; ++q) xs.push_back(xs.back() + whole(4, 9));
+        for (int q = 0; q < loads; ++q) p.push_back(whole(5, 25));
+        const double rise = tenth(uniform(-6.0, 6.0)), sag = tenth(uniform(3.0, 6.0));
+        const double at = xs[static_cast<std::size_t>(whole(1, loads))];
+        std::ostringstream name;
+        name << "points #" << k << ": " << loads << " loads over " << xs.back() << " m, rise " << rise << " m, sag "
+             << sag << " m at " << at << " m";
+        out.push_back({name.str(), funicular_cable(xs, p, rise, sag, at)});
+    }
+    return out;
+}
+
+// The faults of a cable figure's labels on a sloping chord:
+//   - a load's label (its name or value, a uniform load's intensity) meets
+//     no member and no load's arrow or line but the one it names;
+//   - a load's label keeps a gap off the chord: its white ground, 2 px
+//     round it, and 2 px (times s) more;
+//   - a uniform load's intensity stands above its band (no arrow of it
+//     within half the text's width, 24 px (times s) at least, on either
+//     side of the text reaches up to the text's height: among them it
+//     reads as one of the arrows' values) or beside it, beyond its end
+//     arrows;
+//   - the sag's value, or its symbol, stands by its own line (see
+//     by_sag_line), and nowhere else in the figure (the legend under it
+//     aside), and is named in the figure, not in the legend alone.
+std::string cable_label_faults(const Drawing& d) {
+    // (The figure's own height: the legend's band lies below it.)
+    const double figure_h = d.view.height;
+    const Palette pal;
+    std::ostringstream out;
+    const std::optional<SagAt> sag = sag_at(d);
+    std::vector<Arrow> load;
+    for (const Arrow& a : arrows_of(d.ops))
+        if (a.color == pal.load) load.push_back(a);
+    std::vector<std::pair<Pt, Pt>> top_line;
+    for (const Op& op : d.ops)
+        if (op.kind == "polyline" && op.color == pal.load)
+            for (std::size_t k = 0; k + 1 < op.pts.size(); ++k) top_line.emplace_back(op.pts[k], op.pts[k + 1]);
+    const auto is_udl_arrow = [&](const Arrow& a) {
+        return std::any_of(top_line.begin(), top_line.end(), [&](const auto& e) { return to_segment(a.tail, e.first, e.second) < 0.5; });
+    };
+    double band_x0 = 1e300, band_x1 = -1e300;
+    for (const Arrow& a : load)
+        if (is_udl_arrow(a)) band_x0 = std::min(band_x0, a.tail.x), band_x1 = std::max(band_x1, a.tail.x);
+    for (const Op* t : texts_of(d.ops)) {
+        if (t->box.y0 >= figure_h) continue;  // the legend
+        const double g = 1.5 * d.s;
+        if (t->color == pal.load) {
+            for (const auto& [p, q] : members_of(d))
+                if (box_to_segment(t->box, p, q) < g) out << "  \"" << t->text << "\" meets a member\n";
+            // (Its white ground reaches 2 px beyond it: a gap of 2 px,
+            // times s, shows between that and the chord.)
+            if (sag && box_to_segment(t->box, sag->a, sag->b) < 2.0 + 2.0 * d.s)
+                out << "  \"" << t->text << "\" stands on the chord, " << box_to_segment(t->box, sag->a, sag->b)
+                    << " px off it\n";
+            // Its own arrow: the nearest one.  A point load's name stands
+            // beyond its arrow's tail; the others keep off.
+            const Arrow* own = nullptr;
+            double own_d = 1e300;
+            for (const Arrow& a : load)
+                if (const double dd = box_to_segment(t->box, a.tail, a.tip); dd < own_d) own_d = dd, own = &a;
+            for (const Arrow& a : load)
+                if (&a != own && box_to_segment(t->box, a.tail, a.tip) < g)
+                    out << "  \"" << t->text << "\" meets an arrow at x = " << a.tip.x << "\n";
+            const bool udl = t->text == "w" || t->text.rfind("w = ", 0) == 0;
+            if (!udl) continue;
+            for (const auto& [p, q] : top_line)
+                if (box_to_segment(t->box, p, q) < g) {
+                    out << "  \"" << t->text << "\" meets the line over the load's arrows\n";
+                    break;
+                }
+            const bool beside = t->box.x1 + g <= band_x0 || t->box.x0 - g >= band_x1;
+            if (beside) continue;
+            const double reach = std::max(24.0 * d.s, (t->box.x1 - t->box.x0) / 2.0);
+            for (const Arrow& a : load) {
+                if (!is_udl_arrow(a) || a.tail.x < t->box.x0 - reach || a.tail.x > t->box.x1 + reach) continue;
+                if (a.tail.y < t->box.y1 + g) {
+                    out << "  \"" << t->text << "\" stands among the load's arrows (one at x = " << a.tail.x
+                        << " reaches up to " << a.tail.y << ", the text's foot at " << t->box.y1 << ")\n";
+                    break;
+                }
+            }
+        } else if (t->color == pal.dim && sag && (t->text == "f" || t->text.rfind("f = ", 0) == 0)) {
+            if (!by_sag_line(d, *sag, t->box)) out << "  \"" << t->text << "\" stands away from the sag line\n";
+        }
+    }
+    // (Only where a uniform load's arrows stand on both sides of the line
+    // and the joint letters under the cable crowd the line's foot (one
+    // across it, or one within 8 px, times s, on each side, their tops
+    // within 16 px of the cable) may the legend alone give the sag: a
+    // leader from under the cable would run through or against them, and
+    // a text among the arrows would read as the load's.)
+    if (sag) {
+        bool shown = false, across = false, left = false, right = false;
+        for (const Op* t : texts_of(d.ops)) {
+            if (t->box.y0 < figure_h && t->color == pal.dim && (t->text == "f" || t->text == sag->label)) shown = true;
+            if (t->color != pal.ink || t->box.y1 <= sag->cable || t->box.y0 - sag->cable >= 16.0 * d.s) continue;
+            if (t->box.x0 - 2.0 * d.s <= sag->x && sag->x <= t->box.x1 + 2.0 * d.s) across = true;
+            if (t->box.x1 < sag->x && sag->x - t->box.x1 < 8.0 * d.s) left = true;
+            if (t->box.x0 > sag->x && t->box.x0 - sag->x < 8.0 * d.s) right = true;
+        }
+        if (!shown && !((across || (left && right)) && !top_line.empty()))
+            out << "  the sag is named only in the legend\n";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+// Every figure of a cable on a sloping chord (the problem, the free body,
+// the tension and the shape figures) writes its loads' labels clear of
+// the members, of the other arrows and of the chord, a uniform load's
+// intensity above or beside its band, and the sag's name by its line; at
+// the page's size, at the Diagrams tab's and at a few others.
+TEST(CableLabels, StandClearOfTheChordAndTheArrowsAndTheSagByItsLine) {
+    const std::vector<SagCase> cases = sloping_cables();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const SagCase& c = cases[k];
+        const CaseFolder folder(k + 1);
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        std::vector<const sch::Figure*> figures;
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            if (f->kind == "fbd" || f->kind == "member_force" || f->kind == "deflected") figures.push_back(f);
+        ASSERT_GE(figures.size(), 3u) << c.name;
+        for (const sch::Figure* f : figures) {
+            for (const Drawing& d : drawings(*f, {{760, 330, 1.0}, {480, 300, 1.0}, {620, 330, 2.0}})) {
+                EXPECT_EQ(cable_label_faults(d), "") << c.name << ", " << d.where;
+            }
         }
     }
 }
