@@ -256,9 +256,10 @@ TEST(CableSag, TheLoadsNameHidesNoArrowAndTheChainTicksAtEveryJoint) {
 
 namespace {
 
-// Cables on sloping chords: the two of the worked examples (a parabolic
+// Cables on sloping chords: those of the worked examples (a parabolic
 // cable of 40 m, B 4 m lower, 8 kN/m; four loads of 8, 14, 20 and 10 kN on
-// 36 m, B 4 m lower, 5 m sag at the 14 kN load), then a seeded set of
+// 36 m, B 4 m lower, 5 m sag at the 14 kN load; 12, 18 and 10 kN on 30 m,
+// B 3 m higher, 4 m sag at the 18 kN load), then a seeded set of
 // uniformly loaded cables (6 to 12 segments, B up to 6 m higher or lower,
 // sags of 3 to 7 m, 4 to 15 kN/m) and of cables under two to five point
 // loads on their funicular shapes, sagging at one of the loads.
@@ -266,6 +267,7 @@ std::vector<SagCase> sloping_cables() {
     std::vector<SagCase> out;
     out.push_back({"parabolic, 40 m, B 4 m lower", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
     out.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
+    out.push_back({"three loads, B 3 m higher", funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
     std::mt19937 gen(8207);
     const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
     const auto whole = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
@@ -370,6 +372,20 @@ std::string cable_label_faults(const Drawing& d) {
             if (!by_sag_line(d, *sag, t->box)) out << "  \"" << t->text << "\" stands away from the sag line\n";
         }
     }
+    // Two loads' values side by side on one line (their middles less than
+    // half a line apart, less than 18 px, times s, between them) read as
+    // one text: "P1 = 12.00 kN P2 = 18.00 kN".
+    std::vector<const Op*> values;
+    for (const Op* t : texts_of(d.ops))
+        if (t->box.y0 < figure_h && t->color == pal.load && t->text.find(" = ") != std::string::npos) values.push_back(t);
+    for (std::size_t a = 0; a < values.size(); ++a)
+        for (std::size_t b = a + 1; b < values.size(); ++b) {
+            const Box &p = values[a]->box, &q = values[b]->box;
+            const double h = std::min(p.y1 - p.y0, q.y1 - q.y0);
+            if (std::fabs((p.y0 + p.y1) / 2.0 - (q.y0 + q.y1) / 2.0) < 0.5 * h &&
+                std::max(q.x0 - p.x1, p.x0 - q.x1) < 18.0 * d.s)
+                out << "  \"" << values[a]->text << "\" and \"" << values[b]->text << "\" read as one text\n";
+        }
     // (Only where a uniform load's arrows stand on both sides of the line
     // and the joint letters under the cable crowd the line's foot (one
     // across it, or one within 8 px, times s, on each side, their tops
