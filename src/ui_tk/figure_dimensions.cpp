@@ -189,7 +189,28 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     if (!dim.at || view.node.find(dim.i) == view.node.end() || view.node.find(dim.j) == view.node.end()) return;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
-    dashed(d, view.p(view.at_node(dim.i)), view.p(view.at_node(dim.j)), c, w, 6.0 * s);
+    const Pt chord_a = view.p(view.at_node(dim.i)), chord_b = view.p(view.at_node(dim.j));
+    dashed(d, chord_a, chord_b, c, w, 6.0 * s);
+    // The labels placed after the sag's own (the loads' names and values,
+    // the reactions') keep a gap off the whole chord, its gaps between the
+    // dashes too: a name on the dashed line reads as struck through.  The
+    // chord is blocked in short pieces, so that the band round a sloping
+    // chord stays narrow.
+    struct BlockChord {
+        RenderContext& ctx;
+        Pt a, b;
+        double s;
+        ~BlockChord() {
+            if (ctx.collecting) return;
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            const int n = std::max(1, static_cast<int>(std::ceil(L / (4.0 * s))));
+            const auto at = [&](int k) {
+                const double t = static_cast<double>(k) / n;
+                return Pt{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            };
+            for (int k = 0; k < n; ++k) block(ctx, at(k), at(k + 1), 2.0 * s);
+        }
+    } const chord_blocked{ctx, chord_a, chord_b, s};
     // The line stands at the sag point itself, so that its ends lie on
     // the chord and on the cable there (a point load's arrow at a loaded
     // sag point runs along it down to the same joint).
@@ -197,14 +218,17 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     d.line({x, top}, {x, low}, c, w);
     for (double yy : {top, low}) d.line({x - 4.0 * s, yy + 4.0 * s}, {x + 4.0 * s, yy - 4.0 * s}, c, w);
     // The vertical marks other than this line's own: the loads' arrows.
-    std::vector<std::pair<Pt, Pt>> uprights;
+    // (A point load's arrow at a loaded sag point runs along the line
+    // itself: a text beside the line stands beside that arrow as beside
+    // the line, between it and no other, and is no more among the loads.)
+    std::vector<std::pair<Pt, Pt>> uprights, along;
     for (const auto& [p, q] : ctx.marks) {
         if (!(std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s)) continue;
         const bool own = std::fabs(p.x - x) <= 1.0 && std::fabs(std::min(p.y, q.y) - std::min(top, low)) <= 1.0 &&
                          std::fabs(std::max(p.y, q.y) - std::max(top, low)) <= 1.0;
-        if (!own) uprights.push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
+        if (own) continue;
+        (std::fabs(p.x - x) <= 1.0 ? along : uprights).push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
     }
-    const Pt chord_a = view.p(view.at_node(dim.i)), chord_b = view.p(view.at_node(dim.j));
     // A place reads as the sag's where it stands on no chord, over no
     // arrow's upper end (between a load's name and its arrow, where it
     // reads as the load's value) and not between two arrows at their
@@ -213,6 +237,9 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
         if (seg_hits_box(chord_a, chord_b, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
         bool left = false, right = false;
         const double y = (b.y0 + b.y1) / 2.0;
+        for (const auto& [up, down] : along)
+            if (up.x >= b.x0 - 4.0 * s && up.x <= b.x1 + 4.0 * s && up.y - b.y1 > -2.0 * s && up.y - b.y1 < 20.0 * s)
+                return false;
         for (const auto& [up, down] : uprights) {
             if (up.x >= b.x0 - 4.0 * s && up.x <= b.x1 + 4.0 * s && up.y - b.y1 > -2.0 * s && up.y - b.y1 < 20.0 * s)
                 return false;
@@ -263,21 +290,45 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
             for (const double side : {0.0, 8.0, -8.0, 16.0, -16.0, 24.0, -24.0, 32.0, -32.0, 40.0, -40.0})
                 if ((down != 0.0 || side != 0.0) && side * s < hw) around.push_back({side * s, down * s});
         const Pt base{x, low + 26.0 * s};
+        const Pt foot{x, low + 3.0 * s};
+        // Whether the leader from `from` up to the line's foot crosses a
+        // member (the cable falling away from the foot on that side).
+        const auto crosses_member = [&](Pt from) {
+            const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+            for (const auto& [p, q] : ctx.segments) {
+                const double d1 = side(p, q, from), d2 = side(p, q, foot), d3 = side(from, foot, p), d4 = side(from, foot, q);
+                if (((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0))) return true;
+            }
+            return false;
+        };
         // Only places whose leader runs clear of the labels already
-        // written (the joint letters under the cable), and whose text
-        // stands across the line's foot, where it reads as the line's.
-        const auto clear = [&](Pt p) {
-            if (p.x - hw > x - 2.0 * s || p.x + hw < x + 2.0 * s) return false;
+        // written (the joint letters under the cable) and of the members,
+        // and whose text stands across the line's foot, where it reads as
+        // the line's, or (where a joint letter stands under the foot)
+        // just beside it, its leader slanting up from its nearer corner.
+        const auto clear = [&](Pt p, bool across) {
+            if (across && (p.x - hw > x - 2.0 * s || p.x + hw < x + 2.0 * s)) return false;
             if (chain_y && p.y + hh > *chain_y - 9.0 * s) return false;
             const Pt from{std::clamp(x, p.x - hw, p.x + hw), p.y - hh};
+            // (Its last pixels by the cable may touch the room a load's
+            // arrow keeps round its joint there.)
+            const Pt near_foot{foot.x + (from.x - foot.x) * 3.0 * s / std::max(from.y - foot.y, 3.0 * s), foot.y + 3.0 * s};
             for (const Box& b : ctx.placed)
-                if (seg_hits_box(from, {x, low + 3.0 * s}, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
-            return true;
+                if (seg_hits_box(from, near_foot, Box{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s})) return false;
+            return !(from.x != x && crosses_member(from));
         };
         std::vector<Pt> places;
         places.push_back(base);
         for (const Pt& o : around) places.push_back({base.x + o.x, base.y + o.y});
-        places.erase(std::remove_if(places.begin(), places.end(), [&](Pt p) { return !clear(p); }), places.end());
+        std::erase_if(places, [&](Pt p) { return !clear(p, true); });
+        std::vector<Pt> aside;
+        for (const double down : {14.0, 22.0, 30.0})
+            for (const double gap : {4.0, 12.0, 20.0, 28.0})
+                for (const double way : {1.0, -1.0}) {
+                    const Pt p{x + way * (hw + gap * s), low + down * s + hh};
+                    if (std::hypot(gap * s, p.y - hh - foot.y) <= 44.0 * s && clear(p, false)) aside.push_back(p);
+                }
+        places.insert(places.end(), aside.begin(), aside.end());
         const std::size_t before = ctx.placed.size();
         if (places.empty()) {
             *dropped = true;
@@ -289,8 +340,8 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
         if (!*dropped && ctx.placed.size() > before) {
             const Box& b = ctx.placed.back();
             const Pt from{std::clamp(x, b.x0, b.x1), b.y0 - 1.0 * s};
-            d.line(from, {x, low + 3.0 * s}, c, std::max(1.0, std::trunc(s)) * 0.75);
-            ctx.marks.push_back({from, {x, low + 3.0 * s}});
+            d.line(from, foot, c, std::max(1.0, std::trunc(s)) * 0.75);
+            ctx.marks.push_back({from, foot});
         }
     };
     bool dropped = false;

@@ -58,7 +58,7 @@ bool runs_on(const std::vector<Box>& values, const Box& b, double s) {
     return std::any_of(values.begin(), values.end(), [&](const Box& o) {
         const double h = std::min(b.y1 - b.y0, o.y1 - o.y0);
         const double gap = std::max(o.x0 - b.x1, b.x0 - o.x1);
-        return std::fabs((b.y0 + b.y1) / 2.0 - (o.y0 + o.y1) / 2.0) <= 0.25 * h && gap < 18.0 * s;
+        return std::fabs((b.y0 + b.y1) / 2.0 - (o.y0 + o.y1) / 2.0) < 0.5 * h && gap < 18.0 * s;
     });
 }
 

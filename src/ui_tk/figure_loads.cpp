@@ -319,6 +319,138 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
 
 }  // namespace
 
+namespace {
+
+// The loads a labelled distributed load is continued by: the unnamed ones
+// of its kind, value and way on the members joined to its own, one after
+// the other (a cable's uniform load, one a segment), its own first; none
+// where it stands alone.  Each as its place among outlines_of's spreads.
+std::vector<std::size_t> run_of(const Pass& ps, const SceneLoad& ld) {
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    if (at_load >= lo.of_load.size() || lo.of_load[at_load] == LoadOutlines::NONE || !ld.member) return {};
+    const auto same = [&](const SceneLoad& o) {
+        return spread_load(o) && !o.label && o.type == ld.type && o.w1 == ld.w1 && o.w2 == ld.w2 && o.dx == ld.dx &&
+               o.dy == ld.dy && o.stack == ld.stack;
+    };
+    const auto ends = [&](const SceneLoad& o) -> std::optional<std::pair<std::string, std::string>> {
+        const auto m = ps.members.find(*o.member);
+        if (m == ps.members.end() || m->second == nullptr) return std::nullopt;
+        return std::pair{m->second->i, m->second->j};
+    };
+    const auto own = ends(ld);
+    if (!own) return {};
+    std::vector<std::size_t> out{lo.of_load[at_load]};
+    std::set<std::string> reached{own->first, own->second};
+    std::vector<bool> taken(ps.scene.loads.size(), false);
+    taken[at_load] = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t k = 0; k < ps.scene.loads.size(); ++k) {
+            const SceneLoad& o = ps.scene.loads[k];
+            if (taken[k] || lo.of_load[k] == LoadOutlines::NONE || !same(o)) continue;
+            const auto e = ends(o);
+            if (!e || (reached.count(e->first) == 0 && reached.count(e->second) == 0)) continue;
+            taken[k] = true;
+            reached.insert(e->first);
+            reached.insert(e->second);
+            out.push_back(lo.of_load[k]);
+            grew = true;
+        }
+    }
+    return out.size() >= 2 ? out : std::vector<std::size_t>{};
+}
+
+// The places for the label of a load continued along a run of members
+// (`run`, see run_of) and acting straight down: over the band of its
+// arrows, each a gap above the line over them wherever that line comes
+// within half the label's width (24 px at least) of the label's sides.
+// Nearer, the band rising to the label's height on a side (the end of a
+// cable's load on a sloping chord, rising towards the upper support)
+// stands beside it as its arrows do, and the label reads as one of
+// theirs.  The places lowest over the band under them first (to 10 px,
+// times s), the nearer the run's middle of those first; none off the figure, by a support
+// (where its reactions' values go) or nearer another load's arrow than
+// the run's own.
+std::vector<Pt> over_run(const Pass& ps, const std::vector<std::size_t>& run, const std::string& text) {
+    const double s = ps.s;
+    const LoadOutlines& lo = outlines_of(ps);
+    const FontSpec font{12.0 * s, "serif", "regular"};
+    const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
+    const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+    const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
+    std::vector<std::pair<Pt, Pt>> line, arrows;
+    double x0 = 1e300, x1 = -1e300;
+    for (const std::size_t r : run) {
+        const Spread& sp = lo.spreads[r];
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) line.emplace_back(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q) {
+            arrows.emplace_back(sp.tops[q], sp.bases[q]);
+            x0 = std::min(x0, sp.tops[q].x);
+            x1 = std::max(x1, sp.tops[q].x);
+        }
+    }
+    if (line.empty() || !(x1 > x0)) return {};
+    // The highest the line over the arrows stands over [a, b] (the least y
+    // on the page), and where it stands at x.
+    const auto highest = [&](double a, double b) {
+        double best = 1e300;
+        for (const auto& [p, q] : line) {
+            const double lo_x = std::max(a, std::min(p.x, q.x)), hi_x = std::min(b, std::max(p.x, q.x));
+            if (lo_x > hi_x) continue;
+            for (const double x : {lo_x, hi_x})
+                best = std::min(best, p.x == q.x ? std::min(p.y, q.y) : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x));
+        }
+        return best;
+    };
+    const double reach = std::max(24.0 * s, hw), gap = 4.0 * s;
+    const double mid = (x0 + x1) / 2.0;
+    struct Place {
+        double lift, off;
+        Pt c;
+    };
+    std::vector<Place> found;
+    const auto own_near = [&](const Box& b) {
+        double best = 1e300;
+        for (const auto& [p, q] : arrows) best = std::min(best, seg_distance({(b.x0 + b.x1) / 2.0, b.y1}, p, q));
+        return best;
+    };
+    for (double x = x0; x <= x1 + 0.5; x += 4.0 * s) {
+        const double under = highest(x, x);
+        const double top = highest(x - hw - reach, x + hw + reach);
+        if (under >= 1e300 || top >= 1e300) continue;
+        const Pt c{x, top - gap - hh};
+        const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        if (b.y0 < 2.0 * s || b.x0 < 2.0 * s || b.x1 > ps.W - 2.0 * s) continue;
+        if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
+                if (ps.view.node.count(sup.node) == 0) return false;
+                const Pt J = ps.view.p(ps.view.at_node(sup.node));
+                return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
+                       36.0 * s;
+            }))
+            continue;
+        // (Nor nearer a point load's arrow than its own band.)
+        const double mine = own_near(b);
+        bool other = false;
+        ps.forces.visit(grow(b, mine + 1.0, mine + 1.0), [&](std::uint32_t k) {
+            const auto& [p, q] = ps.forces[k];
+            if (seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, p, q) < mine) other = true;
+            return other;
+        });
+        if (other) continue;
+        found.push_back({under - b.y1, std::fabs(x - mid), c});
+    }
+    std::stable_sort(found.begin(), found.end(), [&](const Place& a, const Place& b) {
+        const double la = std::floor(a.lift / (10.0 * s)), lb = std::floor(b.lift / (10.0 * s));
+        return la != lb ? la < lb : a.off < b.off;
+    });
+    std::vector<Pt> out;
+    for (const Place& f : found) out.push_back(f.c - centre);
+    return out;
+}
+
+}  // namespace
+
 void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near) {
     const double s = ps.s;
     const auto keep_near = [&](Pt p, Pt q) {
@@ -1071,6 +1203,19 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     if (labels && !ld.label) return;
     if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
     if (labels) {
+        // A load continued along a run of members straight down (a cable's
+        // uniform load) is named over the band of all its arrows.
+        if (const std::vector<std::size_t> run = dx == 0.0 && dy > 0.0 ? run_of(ps, ld) : std::vector<std::size_t>{};
+            !run.empty()) {
+            const std::vector<Pt> places = over_run(ps, run, label());
+            if (!places.empty()) {
+                std::vector<Pt> then;
+                for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
+                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
+                           [&](std::string_view shown) { return over_run(ps, run, std::string(shown)); });
+                return;
+            }
+        }
         const Pt mid = tops[static_cast<std::size_t>(n / 2)];
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
         for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);

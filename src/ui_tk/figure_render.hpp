@@ -499,8 +499,10 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
         bool keep_off_marks = true);
 std::vector<Pt> ring(double step, int count = 4);
 void block(RenderContext& ctx, Pt a, Pt b, double half);
-// Whether a label at `b` stands on the line of one of `values` with less
-// than 1.5 em (18 px × s) between them: the two would read as one text
+// Whether a label at `b` stands on the line of one of `values` (their
+// middles less than half a line apart: one a little higher, as the values
+// of neighbouring loads on a sloping cable, is still on it) with less than
+// 1.5 em (18 px × s) between them: the two would read as one text
 // ("P1 = 20.00 kN P2 = 40.00 kN").
 bool runs_on(const std::vector<Box>& values, const Box& b, double s);
 

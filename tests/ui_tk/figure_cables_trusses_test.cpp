@@ -13,6 +13,7 @@
 //   - a structure solved in US units draws every value in kip and ft.
 #include "ui_tk/figure_render.hpp"
 
+#include "cable_truss_figures.hpp"
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"
 #include "solution/scene_keys.hpp"
@@ -43,6 +44,7 @@
 
 namespace {
 
+using namespace cable_truss_figures;
 using namespace ui_tk::figure_render;
 using figure_test::FontRecordingCanvas;
 using figure_test::Op;
@@ -125,119 +127,12 @@ ms::StructuralModel k_truss_pushed() {
     return ms::StructuralModel(k.nodes(), k.members(), k.supports(), loads);
 }
 
-// --- solving and drawing --------------------------------------------------------
-
-std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
-                                                bool us = false) {
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return {nullptr, run->message};
-    return {ac::build_solution(model, *run, "student", cls), ""};
-}
-
-struct Drawing {
-    std::vector<Op> ops;
-    Scene scene;
-    View view;
-    double s;
-    std::string where;
-    int W = 0, H = 0;  // of the canvas, its legend's band included
-};
-
-// The sizes a figure is checked at: its page block at the PDF's scale 2,
-// and the Diagrams tab's 620 x 330 at scale 1.
-// (`more`: further sizes, as (width, height, scale).)
-std::vector<Drawing> drawings(const sch::Figure& f, const std::vector<std::tuple<int, int, double>>& more = {}) {
-    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
-    std::vector<Drawing> out;
-    std::vector<std::tuple<int, int, double>> sizes{std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}};
-    sizes.insert(sizes.end(), more.begin(), more.end());
-    for (const auto& [w, h, s] : sizes) {
-        auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
-            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-        });
-        // QV_FIGURE_PNG=<folder> writes each figure there as drawn, to be
-        // looked at.
-        if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
-            const std::string file = f.caption.substr(0, 40) + " " + std::to_string(w) + " x" + std::to_string(s);
-            figure_test::write_figure_png(dump, file, f, w, h, s);
-        }
-        // (As the figure draws it: a beam's cut figure is a sketch, a long
-        // truss's member forces its left end.)
-        const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
-        const Scene scene = ui_tk::figure_render::as_drawn(read_scene(f.scene.value()), W, H, s);
-        const View view(scene, W, H, s);
-        std::ostringstream where;
-        where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
-        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(),
-                       canvas->width(), canvas->height()});
-    }
-    return out;
-}
-
 // --- geometry ---------------------------------------------------------------------
-
-using figure_test::distance;
-
-using figure_test::gap;
-
-using figure_test::to_segment;
-
-// The distance from a box to a segment (0 where the segment meets it).
-double box_to_segment(const Box& b, Pt p, Pt q) {
-    if (dt::seg_hits_box(p, q, b)) return 0.0;
-    double best = std::min(distance(b, p), distance(b, q));
-    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-        best = std::min(best, to_segment(c, p, q));
-    return best;
-}
 
 bool shafts_cross(Pt p, Pt q, Pt u, Pt v) {
     const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
     const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
-}
-
-// A straight arrow as drawn: its shaft, then a filled triangle whose first
-// corner is the shaft's end.
-struct Arrow {
-    Pt tail, tip;
-    Rgb color;
-};
-
-std::vector<Arrow> arrows_of(const std::vector<Op>& ops) {
-    std::vector<Arrow> out;
-    for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
-        const Op &line = ops[k], &head = ops[k + 1];
-        if (line.kind != "line" || head.kind != "polygon" || head.pts.size() != 3 || !head.fill ||
-            *head.fill != line.color)
-            continue;
-        if (std::hypot(head.pts[0].x - line.pts[1].x, head.pts[0].y - line.pts[1].y) > 0.01) continue;
-        out.push_back({line.pts[0], line.pts[1], line.color});
-    }
-    return out;
-}
-
-std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
-    std::vector<const Op*> out;
-    for (const Op& op : ops)
-        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
-    return out;
-}
-
-// The segments of the structure's members as drawn.
-std::vector<std::pair<Pt, Pt>> members_of(const Drawing& d) {
-    std::vector<std::pair<Pt, Pt>> out;
-    for (const SceneMember& m : d.scene.members)
-        out.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
-    return out;
 }
 
 // Each reaction's value reads as its own: its own arrow (the reaction
@@ -335,12 +230,6 @@ std::string edge_faults(const Drawing& d) {
 }
 
 // --- cables -----------------------------------------------------------------------
-
-const sch::Figure* figure_of_kind(const sch::SolutionDocument& doc, const std::string& kind) {
-    for (const sch::Figure* f : test_support::figures_of(doc))
-        if (f->kind == kind) return f;
-    return nullptr;
-}
 
 // A cable's free body draws its uniform load: an arrow down on every
 // segment, the intensity given.  Parabolic cable of 40 m span, B 6 m
@@ -1102,25 +991,6 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
 
 // --- cable problem and shape figures ------------------------------------------------
 
-
-// The ticks a horizontal dimension chain draws: the x of each short
-// vertical stroke of the dimension colour at the chain's level.
-std::vector<double> chain_ticks(const Drawing& d) {
-    const Palette pal;
-    double level = -1e300;
-    for (const Op& op : d.ops)
-        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
-            std::fabs(op.pts[0].y - op.pts[1].y) < 0.5 && std::fabs(op.pts[0].x - op.pts[1].x) > 30.0 * d.s)
-            level = std::max(level, op.pts[0].y);
-    std::vector<double> out;
-    for (const Op& op : d.ops)
-        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
-            std::fabs(op.pts[0].x - op.pts[1].x) < 0.5 && std::fabs(op.pts[0].y - op.pts[1].y) < 16.0 * d.s &&
-            std::min(op.pts[0].y, op.pts[1].y) <= level + 0.5 && std::max(op.pts[0].y, op.pts[1].y) >= level - 1.5)
-            out.push_back(op.pts[0].x);
-    return out;
-}
-
 // A cable's problem figure ticks its span chain at every joint it
 // dimensions, but inside a run of equal segments given as one, "8 × 5.00
 // m" over the whole run, whose eight parts end at the joints between (a
@@ -1205,13 +1075,19 @@ TEST(CableFigures, TheProblemFigureDimensionsEveryJointAndNamesTheSagClearOfTheL
             for (const Arrow& a : arrows_of(d.ops))
                 if (a.color == pal.load && a.tip.y > a.tail.y + 4.0 && std::fabs(a.tip.x - a.tail.x) < 0.5)
                     down.push_back(a);
+            // (A point load at the sag point: its arrow runs along the sag
+            // line, and a text beside the line is beside that arrow as
+            // beside the line, between it and no other.)
+            std::optional<double> sag_x;
+            for (const SceneDimension& dim : d.scene.dimensions)
+                if (dim.axis == solution::scene_keys::SAG && dim.at) sag_x = d.view.p(*dim.at, 0.0).x;
             for (const Op* t : texts_of(d.ops)) {
                 if (t->color != pal.dim || t->text.rfind("f", 0) != 0) continue;
                 // Between two arrows' shafts, at their height.
                 bool left = false, right = false;
                 const double y = (t->box.y0 + t->box.y1) / 2.0;
                 for (const Arrow& a : down) {
-                    if (y < a.tail.y || y > a.tip.y) continue;
+                    if (y < a.tail.y || y > a.tip.y || (sag_x && std::fabs(a.tail.x - *sag_x) <= 1.0)) continue;
                     if (a.tail.x <= t->box.x0 && t->box.x0 - a.tail.x < 24.0 * d.s) left = true;
                     if (a.tail.x >= t->box.x1 && a.tail.x - t->box.x1 < 24.0 * d.s) right = true;
                 }
@@ -1339,214 +1215,5 @@ TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
                 out << "  \"" << t->text << "\" stands " << distance(t->box, A) << " px from its support\n";
         out << reaction_label_faults(d, 24.0);
         EXPECT_EQ(out.str(), "") << d.where;
-    }
-}
-
-// --- a cable's sag, load and chain where they are -------------------------------------
-
-namespace {
-
-// A cable between pins at (0, 0) and (xs.back(), rise), the point loads
-// `p` (kN, down) at its inner joints, hung on the funicular shape of its
-// loads: sag `sag` below the chord at `sag_x`, where a joint stands.  The
-// joints sit at y = rise·x/L − M(x)/H, M the moment of the simple beam of
-// the same span and loads, H = M(sag_x)/sag.
-ms::StructuralModel funicular_cable(const std::vector<double>& xs, const std::vector<double>& p, double rise,
-                                    double sag, double sag_x) {
-    const double span = xs.back();
-    const auto moment = [&](double x) {
-        double ra = 0.0;
-        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
-        double m = ra * x;
-        for (std::size_t k = 0; k < p.size(); ++k)
-            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
-        return m;
-    };
-    const double h = moment(sag_x) / sag;
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    std::vector<ms::NodalLoad> nodal;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, xs[k], rise * xs[k] / span - moment(xs[k]) / h);
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
-    }
-    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
-                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
-}
-
-struct SagCase {
-    std::string name;
-    ms::StructuralModel model;
-    // Whether the page's figure has room for the value by its line.
-    bool room = true;
-};
-
-// 30 m with 12, 18 and 10 kN at 8, 16 and 24 m, B 3 m above A, 4 m sag at
-// the 18 kN load (x_s = 16 m); 40 m in eight 5 m segments, B 4 m below A,
-// 5 m sag at mid-span, 8 kN/m; the four loads of a 36 m cable, B 4 m
-// below A, 5 m sag at the 14 kN load.
-std::vector<SagCase> sag_cases() {
-    std::vector<SagCase> cases;
-    cases.push_back({"three loads on a chord rising 3 m",
-                     funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
-    cases.push_back({"parabolic, 40 m, B 4 m lower",
-                     cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
-    // (At the page's size every place beside its line stands between two
-    // loads' arrows, and the joint letters under it leave none there.)
-    cases.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0),
-                     false});
-    return cases;
-}
-
-// Where figures are written to be looked at (QV_FIGURE_PNG), each case's
-// go to a folder of their own, named by its number.
-struct CaseFolder {
-    std::string base;
-    explicit CaseFolder(std::size_t k) {
-        if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
-            base = dump;
-            setenv("QV_FIGURE_PNG", (base + "/" + std::to_string(k)).c_str(), 1);
-        }
-    }
-    ~CaseFolder() {
-        if (!base.empty()) setenv("QV_FIGURE_PNG", base.c_str(), 1);
-    }
-};
-
-// The scene's sag record, and the chord's and the drawn cable's pixel
-// heights at its position.
-struct SagAt {
-    double x = 0.0, chord = 0.0, cable = 0.0;
-    std::string label;
-    Pt a{}, b{};  // the chord's ends
-};
-
-std::optional<SagAt> sag_at(const Drawing& d) {
-    for (const SceneDimension& dim : d.scene.dimensions) {
-        if (dim.axis != solution::scene_keys::SAG || !dim.at) continue;
-        SagAt out;
-        out.label = dim.label;
-        out.a = d.view.p(d.view.at_node(dim.i));
-        out.b = d.view.p(d.view.at_node(dim.j));
-        out.x = d.view.p(*dim.at, 0.0).x;
-        out.chord = out.a.y + (out.b.y - out.a.y) * (out.x - out.a.x) / (out.b.x - out.a.x);
-        // The drawn cable: its segments, one of which spans the sag point.
-        for (const auto& [p, q] : members_of(d))
-            if (std::min(p.x, q.x) <= out.x + 1e-9 && out.x <= std::max(p.x, q.x) + 1e-9 && p.x != q.x)
-                out.cable = p.y + (q.y - p.y) * (out.x - p.x) / (q.x - p.x);
-        return out;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-// A cable's sag line stands at the sag point, ticked where it meets the
-// chord and where it meets the cable, and its value "f = ..." stands beside
-// it, never only in the legend while the figure has room for it.
-TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
-    const Palette pal;
-    const std::vector<SagCase> cases = sag_cases();
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const SagCase& c = cases[k];
-        const CaseFolder folder(k + 1);
-        const auto [doc, why] = solved(c.model, "cable_analysis");
-        ASSERT_TRUE(doc) << why;
-        ASSERT_TRUE(doc->problem.figure);
-        for (const Drawing& d : drawings(*doc->problem.figure)) {
-            std::ostringstream out;
-            const std::optional<SagAt> sag = sag_at(d);
-            ASSERT_TRUE(sag) << c.name;
-            // The sag line: an upright of the dimension colour from the
-            // chord down to the cable.
-            const Op* line = nullptr;
-            double nearest = 1e300;
-            for (const Op& op : d.ops) {
-                if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
-                const Pt p = op.pts[0], q = op.pts[1];
-                if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (sag->cable - sag->chord)) > 2.0) continue;
-                if (std::fabs(p.x - sag->x) < nearest) nearest = std::fabs(p.x - sag->x), line = &op;
-            }
-            if (line == nullptr) {
-                out << "  no sag line\n";
-            } else {
-                if (nearest > 1.0) out << "  the sag line stands " << nearest << " px off the sag point\n";
-                const double top = std::min(line->pts[0].y, line->pts[1].y), low = std::max(line->pts[0].y, line->pts[1].y);
-                if (std::fabs(top - sag->chord) > 1.0) out << "  the sag line starts " << top - sag->chord << " px off the chord\n";
-                if (std::fabs(low - sag->cable) > 1.0) out << "  the sag line ends " << low - sag->cable << " px off the cable\n";
-            }
-            // Its ticks: slashes of the dimension colour centred on the
-            // chord and on the cable at the sag point.
-            for (const auto& [what, y] : {std::pair{"chord", sag->chord}, std::pair{"cable", sag->cable}}) {
-                bool ticked = false;
-                for (const Op& op : d.ops)
-                    if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
-                        std::fabs(std::fabs(op.pts[0].x - op.pts[1].x) - std::fabs(op.pts[0].y - op.pts[1].y)) < 0.5 &&
-                        std::fabs(op.pts[0].x - op.pts[1].x) > 2.0 &&
-                        std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag->x, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
-                        ticked = true;
-                if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
-            }
-            // Its value, whole, beside it: within 12 px (times s) of the
-            // line, or (where the arrows of a load over the cable leave no
-            // room beside it) across the line's foot under the cable,
-            // within 40 px (times s) of it.
-            const double reach = 12.0 * d.s;
-            bool beside = false;
-            for (const Op* t : texts_of(d.ops))
-                if (t->text == sag->label &&
-                    (box_to_segment(t->box, {sag->x, sag->chord}, {sag->x, sag->cable}) <= reach ||
-                     (t->box.x0 <= sag->x && sag->x <= t->box.x1 && t->box.y0 >= sag->cable &&
-                      t->box.y0 - sag->cable <= 40.0 * d.s)))
-                    beside = true;
-            if (!beside && d.s >= 2.0 && c.room) out << "  \"" << sag->label << "\" is not written beside the sag line\n";
-            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
-        }
-    }
-}
-
-// A cable's uniform load is named where its label's white box hides none
-// of the load's arrows and not the chord; and its span chain ticks at
-// every joint, inside a run "8 × 5.00 m" too.
-TEST(CableSag, TheLoadsNameHidesNoArrowAndTheChainTicksAtEveryJoint) {
-    const Palette pal;
-    const std::vector<SagCase> cases = sag_cases();
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const SagCase& c = cases[k];
-        const CaseFolder folder(k + 1);
-        const auto [doc, why] = solved(c.model, "cable_analysis");
-        ASSERT_TRUE(doc) << why;
-        ASSERT_TRUE(doc->problem.figure);
-        for (const Drawing& d : drawings(*doc->problem.figure)) {
-            std::ostringstream out;
-            const std::optional<SagAt> sag = sag_at(d);
-            ASSERT_TRUE(sag);
-            std::vector<Arrow> load;
-            for (const Arrow& a : arrows_of(d.ops))
-                if (a.color == pal.load) load.push_back(a);
-            for (const Op* t : texts_of(d.ops)) {
-                if (t->color != pal.load || t->text.rfind("w", 0) != 0) continue;
-                // (The white box drawn under a load's label.)
-                const Box white{t->box.x0 - 3.0, t->box.y0 - 2.0, t->box.x1 + 3.0, t->box.y1 + 2.0};
-                for (const Arrow& a : load)
-                    if (dt::seg_hits_box(a.tail, a.tip, white)) {
-                        out << "  \"" << t->text << "\" hides a load's arrow at x = " << a.tip.x << "\n";
-                        break;
-                    }
-                if (dt::seg_hits_box(sag->a, sag->b, white)) out << "  \"" << t->text << "\" hides the chord\n";
-            }
-            const std::vector<double> ticks = chain_ticks(d);
-            for (const SceneNode& n : d.scene.nodes) {
-                const double px = d.view.p(n.x, 0.0).x;
-                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
-                    out << "  no tick at joint " << n.key << "\n";
-            }
-            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
-        }
     }
 }

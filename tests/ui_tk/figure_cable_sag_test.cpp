@@ -1,0 +1,435 @@
+// A cable's sag, the load over it and its chain where they are, and its
+// labels on a sloping chord, drawn as the PDF export draws each figure
+// (its page block at scale 2) and as the Diagrams tab does (620 x 330 at
+// scale 1), and at a few sizes more:
+//   - the sag line stands at the sag point, ticked on the chord and on the
+//     cable, its value beside it (or by its foot under the cable);
+//   - a uniform load's name hides none of its arrows and not the chord;
+//     the span's chain ticks at every joint;
+//   - every figure of a cable on a sloping chord writes its loads' labels
+//     clear of the members, the other arrows and the chord, a uniform
+//     load's intensity above or beside its band, and the sag's name by
+//     its line.
+#include "cable_truss_figures.hpp"
+
+#include "solution/scene_keys.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace cable_truss_figures;
+using figure_test::distance;
+using figure_test::to_segment;
+using test_support::cable_through;
+
+}  // namespace
+
+// --- a cable's sag, load and chain where they are -------------------------------------
+
+namespace {
+
+// A cable between pins at (0, 0) and (xs.back(), rise), the point loads
+// `p` (kN, down) at its inner joints, hung on the funicular shape of its
+// loads: sag `sag` below the chord at `sag_x`, where a joint stands.  The
+// joints sit at y = rise·x/L − M(x)/H, M the moment of the simple beam of
+// the same span and loads, H = M(sag_x)/sag.
+ms::StructuralModel funicular_cable(const std::vector<double>& xs, const std::vector<double>& p, double rise,
+                                    double sag, double sag_x) {
+    const double span = xs.back();
+    const auto moment = [&](double x) {
+        double ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
+        double m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = moment(sag_x) / sag;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], rise * xs[k] / span - moment(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
+}
+
+struct SagCase {
+    std::string name;
+    ms::StructuralModel model;
+};
+
+// 30 m with 12, 18 and 10 kN at 8, 16 and 24 m, B 3 m above A, 4 m sag at
+// the 18 kN load (x_s = 16 m); 40 m in eight 5 m segments, B 4 m below A,
+// 5 m sag at mid-span, 8 kN/m; the four loads of a 36 m cable, B 4 m
+// below A, 5 m sag at the 14 kN load.
+std::vector<SagCase> sag_cases() {
+    std::vector<SagCase> cases;
+    cases.push_back({"three loads on a chord rising 3 m",
+                     funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
+    cases.push_back({"parabolic, 40 m, B 4 m lower",
+                     cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
+    cases.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
+    return cases;
+}
+
+// Where figures are written to be looked at (QV_FIGURE_PNG), each case's
+// go to a folder of their own, named by its number.
+struct CaseFolder {
+    std::string base;
+    explicit CaseFolder(std::size_t k) {
+        if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
+            base = dump;
+            setenv("QV_FIGURE_PNG", (base + "/" + std::to_string(k)).c_str(), 1);
+        }
+    }
+    ~CaseFolder() {
+        if (!base.empty()) setenv("QV_FIGURE_PNG", base.c_str(), 1);
+    }
+};
+
+// The scene's sag record, and the chord's and the drawn cable's pixel
+// heights at its position.
+struct SagAt {
+    double x = 0.0, chord = 0.0, cable = 0.0;
+    std::string label;
+    Pt a{}, b{};  // the chord's ends
+};
+
+std::optional<SagAt> sag_at(const Drawing& d) {
+    for (const SceneDimension& dim : d.scene.dimensions) {
+        if (dim.axis != solution::scene_keys::SAG || !dim.at) continue;
+        SagAt out;
+        out.label = dim.label;
+        out.a = d.view.p(d.view.at_node(dim.i));
+        out.b = d.view.p(d.view.at_node(dim.j));
+        out.x = d.view.p(*dim.at, 0.0).x;
+        out.chord = out.a.y + (out.b.y - out.a.y) * (out.x - out.a.x) / (out.b.x - out.a.x);
+        // The drawn cable: its segments, one of which spans the sag point.
+        for (const auto& [p, q] : members_of(d))
+            if (std::min(p.x, q.x) <= out.x + 1e-9 && out.x <= std::max(p.x, q.x) + 1e-9 && p.x != q.x)
+                out.cable = p.y + (q.y - p.y) * (out.x - p.x) / (q.x - p.x);
+        return out;
+    }
+    return std::nullopt;
+}
+
+// Whether a text at `box` reads as the sag's: within 12 px (times s) of
+// its line, or under the cable by the line's foot within 40 px (times s),
+// across it or tied to it by a leader, a thin line of the dimension colour
+// from the text up to the foot.
+bool by_sag_line(const Drawing& d, const SagAt& sag, const Box& box) {
+    if (box_to_segment(box, {sag.x, sag.chord}, {sag.x, sag.cable}) <= 12.0 * d.s) return true;
+    if (box.y0 < sag.cable || distance(box, {sag.x, sag.cable}) > 40.0 * d.s) return false;
+    if (box.x0 <= sag.x && sag.x <= box.x1) return true;
+    const Palette pal;
+    for (const Op& op : d.ops)
+        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2)
+            for (const auto& [p, q] : {std::pair{op.pts[0], op.pts[1]}, std::pair{op.pts[1], op.pts[0]}})
+                if (distance(box, p) <= 1.5 * d.s && std::fabs(q.x - sag.x) < 1.0 && q.y > sag.cable &&
+                    q.y - sag.cable < 4.0 * d.s)
+                    return true;
+    return false;
+}
+
+}  // namespace
+
+// A cable's sag line stands at the sag point, ticked where it meets the
+// chord and where it meets the cable, and its value "f = ..." stands beside
+// it, never only in the legend while the figure has room for it.
+TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
+    const Palette pal;
+    const std::vector<SagCase> cases = sag_cases();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const SagCase& c = cases[k];
+        const CaseFolder folder(k + 1);
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        ASSERT_TRUE(doc->problem.figure);
+        for (const Drawing& d : drawings(*doc->problem.figure)) {
+            std::ostringstream out;
+            const std::optional<SagAt> sag = sag_at(d);
+            ASSERT_TRUE(sag) << c.name;
+            // The sag line: an upright of the dimension colour from the
+            // chord down to the cable.
+            const Op* line = nullptr;
+            double nearest = 1e300;
+            for (const Op& op : d.ops) {
+                if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
+                const Pt p = op.pts[0], q = op.pts[1];
+                if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (sag->cable - sag->chord)) > 2.0) continue;
+                if (std::fabs(p.x - sag->x) < nearest) nearest = std::fabs(p.x - sag->x), line = &op;
+            }
+            if (line == nullptr) {
+                out << "  no sag line\n";
+            } else {
+                if (nearest > 1.0) out << "  the sag line stands " << nearest << " px off the sag point\n";
+                const double top = std::min(line->pts[0].y, line->pts[1].y), low = std::max(line->pts[0].y, line->pts[1].y);
+                if (std::fabs(top - sag->chord) > 1.0) out << "  the sag line starts " << top - sag->chord << " px off the chord\n";
+                if (std::fabs(low - sag->cable) > 1.0) out << "  the sag line ends " << low - sag->cable << " px off the cable\n";
+            }
+            // Its ticks: slashes of the dimension colour centred on the
+            // chord and on the cable at the sag point.
+            for (const auto& [what, y] : {std::pair{"chord", sag->chord}, std::pair{"cable", sag->cable}}) {
+                bool ticked = false;
+                for (const Op& op : d.ops)
+                    if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
+                        std::fabs(std::fabs(op.pts[0].x - op.pts[1].x) - std::fabs(op.pts[0].y - op.pts[1].y)) < 0.5 &&
+                        std::fabs(op.pts[0].x - op.pts[1].x) > 2.0 &&
+                        std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag->x, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
+                        ticked = true;
+                if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
+            }
+            // Its value, whole, beside it (see by_sag_line): where the
+            // arrows of a load over the cable leave no room beside the
+            // line, under the cable by its foot.
+            bool beside = false;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text == sag->label && by_sag_line(d, *sag, t->box)) beside = true;
+            if (!beside && d.s >= 2.0) out << "  \"" << sag->label << "\" is not written beside the sag line\n";
+            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+        }
+    }
+}
+
+// A cable's uniform load is named where its label's white box hides none
+// of the load's arrows and not the chord; and its span chain ticks at
+// every joint, inside a run "8 × 5.00 m" too.
+TEST(CableSag, TheLoadsNameHidesNoArrowAndTheChainTicksAtEveryJoint) {
+    const Palette pal;
+    const std::vector<SagCase> cases = sag_cases();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const SagCase& c = cases[k];
+        const CaseFolder folder(k + 1);
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << why;
+        ASSERT_TRUE(doc->problem.figure);
+        for (const Drawing& d : drawings(*doc->problem.figure)) {
+            std::ostringstream out;
+            const std::optional<SagAt> sag = sag_at(d);
+            ASSERT_TRUE(sag);
+            std::vector<Arrow> load;
+            for (const Arrow& a : arrows_of(d.ops))
+                if (a.color == pal.load) load.push_back(a);
+            for (const Op* t : texts_of(d.ops)) {
+                if (t->color != pal.load || t->text.rfind("w", 0) != 0) continue;
+                // (The white box drawn under a load's label.)
+                const Box white{t->box.x0 - 3.0, t->box.y0 - 2.0, t->box.x1 + 3.0, t->box.y1 + 2.0};
+                for (const Arrow& a : load)
+                    if (dt::seg_hits_box(a.tail, a.tip, white)) {
+                        out << "  \"" << t->text << "\" hides a load's arrow at x = " << a.tip.x << "\n";
+                        break;
+                    }
+                if (dt::seg_hits_box(sag->a, sag->b, white)) out << "  \"" << t->text << "\" hides the chord\n";
+            }
+            const std::vector<double> ticks = chain_ticks(d);
+            for (const SceneNode& n : d.scene.nodes) {
+                const double px = d.view.p(n.x, 0.0).x;
+                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
+                    out << "  no tick at joint " << n.key << "\n";
+            }
+            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+        }
+    }
+}
+
+// --- a cable's labels on a sloping chord ------------------------------------------------
+
+namespace {
+
+// Cables on sloping chords: those of the worked examples (a parabolic
+// cable of 40 m, B 4 m lower, 8 kN/m; four loads of 8, 14, 20 and 10 kN on
+// 36 m, B 4 m lower, 5 m sag at the 14 kN load; 12, 18 and 10 kN on 30 m,
+// B 3 m higher, 4 m sag at the 18 kN load), then a seeded set of
+// uniformly loaded cables (6 to 12 segments, B up to 6 m higher or lower,
+// sags of 3 to 7 m, 4 to 15 kN/m) and of cables under two to five point
+// loads on their funicular shapes, sagging at one of the loads.
+std::vector<SagCase> sloping_cables() {
+    std::vector<SagCase> out;
+    out.push_back({"parabolic, 40 m, B 4 m lower", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
+    out.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
+    out.push_back({"three loads, B 3 m higher", funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
+    std::mt19937 gen(8207);
+    const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
+    const auto whole = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
+    const auto tenth = [](double v) { return std::round(10.0 * v) / 10.0; };
+    for (int k = 0; k < 6; ++k) {
+        const int segments = whole(6, 12);
+        const double span = tenth(uniform(24.0, 60.0)), rise = tenth(uniform(-6.0, 6.0)), sag = tenth(uniform(3.0, 7.0));
+        const double w = tenth(uniform(4.0, 15.0));
+        std::vector<double> xs;
+        for (int q = 0; q <= segments; ++q) xs.push_back(span * q / segments);
+        std::ostringstream name;
+        name << "uniform #" << k << ": " << segments << " segments over " << span << " m, rise " << rise << " m, sag "
+             << sag << " m, " << w << " kN/m";
+        out.push_back({name.str(), cable_through(xs, rise, sag, w)});
+    }
+    for (int k = 0; k < 6; ++k) {
+        const int loads = whole(2, 5);
+        std::vector<double> xs{0.0}, p;
+        for (int q = 0; q <= loads; ++q) xs.push_back(xs.back() + whole(4, 9));
+        for (int q = 0; q < loads; ++q) p.push_back(whole(5, 25));
+        const double rise = tenth(uniform(-6.0, 6.0)), sag = tenth(uniform(3.0, 6.0));
+        const double at = xs[static_cast<std::size_t>(whole(1, loads))];
+        std::ostringstream name;
+        name << "points #" << k << ": " << loads << " loads over " << xs.back() << " m, rise " << rise << " m, sag "
+             << sag << " m at " << at << " m";
+        out.push_back({name.str(), funicular_cable(xs, p, rise, sag, at)});
+    }
+    return out;
+}
+
+// The faults of a cable figure's labels on a sloping chord:
+//   - a load's label (its name or value, a uniform load's intensity) meets
+//     no member and no load's arrow or line but the one it names;
+//   - a load's label keeps a gap off the chord: its white ground, 2 px
+//     round it, and 2 px (times s) more;
+//   - a uniform load's intensity stands above its band (no arrow of it
+//     within half the text's width, 24 px (times s) at least, on either
+//     side of the text reaches up to the text's height: among them it
+//     reads as one of the arrows' values) or beside it, beyond its end
+//     arrows;
+//   - the sag's value, or its symbol, stands by its own line (see
+//     by_sag_line), and nowhere else in the figure (the legend under it
+//     aside), and is named in the figure, not in the legend alone.
+std::string cable_label_faults(const Drawing& d) {
+    // (The figure's own height: the legend's band lies below it.)
+    const double figure_h = d.view.height;
+    const Palette pal;
+    std::ostringstream out;
+    const std::optional<SagAt> sag = sag_at(d);
+    std::vector<Arrow> load;
+    for (const Arrow& a : arrows_of(d.ops))
+        if (a.color == pal.load) load.push_back(a);
+    std::vector<std::pair<Pt, Pt>> top_line;
+    for (const Op& op : d.ops)
+        if (op.kind == "polyline" && op.color == pal.load)
+            for (std::size_t k = 0; k + 1 < op.pts.size(); ++k) top_line.emplace_back(op.pts[k], op.pts[k + 1]);
+    const auto is_udl_arrow = [&](const Arrow& a) {
+        return std::any_of(top_line.begin(), top_line.end(), [&](const auto& e) { return to_segment(a.tail, e.first, e.second) < 0.5; });
+    };
+    double band_x0 = 1e300, band_x1 = -1e300;
+    for (const Arrow& a : load)
+        if (is_udl_arrow(a)) band_x0 = std::min(band_x0, a.tail.x), band_x1 = std::max(band_x1, a.tail.x);
+    for (const Op* t : texts_of(d.ops)) {
+        if (t->box.y0 >= figure_h) continue;  // the legend
+        const double g = 1.5 * d.s;
+        if (t->color == pal.load) {
+            for (const auto& [p, q] : members_of(d))
+                if (box_to_segment(t->box, p, q) < g) out << "  \"" << t->text << "\" meets a member\n";
+            // (Its white ground reaches 2 px beyond it: a gap of 2 px,
+            // times s, shows between that and the chord.)
+            if (sag && box_to_segment(t->box, sag->a, sag->b) < 2.0 + 2.0 * d.s)
+                out << "  \"" << t->text << "\" stands on the chord, " << box_to_segment(t->box, sag->a, sag->b)
+                    << " px off it\n";
+            // Its own arrow: the nearest one.  A point load's name stands
+            // beyond its arrow's tail; the others keep off.
+            const Arrow* own = nullptr;
+            double own_d = 1e300;
+            for (const Arrow& a : load)
+                if (const double dd = box_to_segment(t->box, a.tail, a.tip); dd < own_d) own_d = dd, own = &a;
+            for (const Arrow& a : load)
+                if (&a != own && box_to_segment(t->box, a.tail, a.tip) < g)
+                    out << "  \"" << t->text << "\" meets an arrow at x = " << a.tip.x << "\n";
+            const bool udl = t->text == "w" || t->text.rfind("w = ", 0) == 0;
+            if (!udl) continue;
+            for (const auto& [p, q] : top_line)
+                if (box_to_segment(t->box, p, q) < g) {
+                    out << "  \"" << t->text << "\" meets the line over the load's arrows\n";
+                    break;
+                }
+            const bool beside = t->box.x1 + g <= band_x0 || t->box.x0 - g >= band_x1;
+            if (beside) continue;
+            const double reach = std::max(24.0 * d.s, (t->box.x1 - t->box.x0) / 2.0);
+            for (const Arrow& a : load) {
+                if (!is_udl_arrow(a) || a.tail.x < t->box.x0 - reach || a.tail.x > t->box.x1 + reach) continue;
+                if (a.tail.y < t->box.y1 + g) {
+                    out << "  \"" << t->text << "\" stands among the load's arrows (one at x = " << a.tail.x
+                        << " reaches up to " << a.tail.y << ", the text's foot at " << t->box.y1 << ")\n";
+                    break;
+                }
+            }
+        } else if (t->color == pal.dim && sag && (t->text == "f" || t->text.rfind("f = ", 0) == 0)) {
+            if (!by_sag_line(d, *sag, t->box)) out << "  \"" << t->text << "\" stands away from the sag line\n";
+        }
+    }
+    // Two loads' values side by side on one line (their middles less than
+    // half a line apart, less than 18 px, times s, between them) read as
+    // one text: "P1 = 12.00 kN P2 = 18.00 kN".
+    std::vector<const Op*> values;
+    for (const Op* t : texts_of(d.ops))
+        if (t->box.y0 < figure_h && t->color == pal.load && t->text.find(" = ") != std::string::npos) values.push_back(t);
+    for (std::size_t a = 0; a < values.size(); ++a)
+        for (std::size_t b = a + 1; b < values.size(); ++b) {
+            const Box &p = values[a]->box, &q = values[b]->box;
+            const double h = std::min(p.y1 - p.y0, q.y1 - q.y0);
+            if (std::fabs((p.y0 + p.y1) / 2.0 - (q.y0 + q.y1) / 2.0) < 0.5 * h &&
+                std::max(q.x0 - p.x1, p.x0 - q.x1) < 18.0 * d.s)
+                out << "  \"" << values[a]->text << "\" and \"" << values[b]->text << "\" read as one text\n";
+        }
+    // (Only where a uniform load's arrows stand on both sides of the line
+    // and the joint letters under the cable crowd the line's foot (one
+    // across it, or one within 8 px, times s, on each side, their tops
+    // within 16 px of the cable) may the legend alone give the sag: a
+    // leader from under the cable would run through or against them, and
+    // a text among the arrows would read as the load's.)
+    if (sag) {
+        bool shown = false, across = false, left = false, right = false;
+        for (const Op* t : texts_of(d.ops)) {
+            if (t->box.y0 < figure_h && t->color == pal.dim && (t->text == "f" || t->text == sag->label)) shown = true;
+            if (t->color != pal.ink || t->box.y1 <= sag->cable || t->box.y0 - sag->cable >= 16.0 * d.s) continue;
+            if (t->box.x0 - 2.0 * d.s <= sag->x && sag->x <= t->box.x1 + 2.0 * d.s) across = true;
+            if (t->box.x1 < sag->x && sag->x - t->box.x1 < 8.0 * d.s) left = true;
+            if (t->box.x0 > sag->x && t->box.x0 - sag->x < 8.0 * d.s) right = true;
+        }
+        if (!shown && !((across || (left && right)) && !top_line.empty()))
+            out << "  the sag is named only in the legend\n";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+// Every figure of a cable on a sloping chord (the problem, the free body,
+// the tension and the shape figures) writes its loads' labels clear of
+// the members, of the other arrows and of the chord, a uniform load's
+// intensity above or beside its band, and the sag's name by its line; at
+// the page's size, at the Diagrams tab's and at a few others.
+TEST(CableLabels, StandClearOfTheChordAndTheArrowsAndTheSagByItsLine) {
+    const std::vector<SagCase> cases = sloping_cables();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const SagCase& c = cases[k];
+        const CaseFolder folder(k + 1);
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        std::vector<const sch::Figure*> figures;
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            if (f->kind == "fbd" || f->kind == "member_force" || f->kind == "deflected") figures.push_back(f);
+        ASSERT_GE(figures.size(), 3u) << c.name;
+        for (const sch::Figure* f : figures) {
+            for (const Drawing& d : drawings(*f, {{760, 330, 1.0}, {480, 300, 1.0}, {620, 330, 2.0}})) {
+                EXPECT_EQ(cable_label_faults(d), "") << c.name << ", " << d.where;
+            }
+        }
+    }
+}
