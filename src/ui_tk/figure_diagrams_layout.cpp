@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -81,11 +83,42 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     const std::vector<std::pair<Pt, Pt>> glyphs = [&] {
         std::vector<std::pair<Pt, Pt>> all = support_glyph_strokes(scene, view, s, measurer), once;
         const auto same = [](Pt a, Pt b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
-        for (const auto& [c, d] : all)
-            if (std::none_of(once.begin(), once.end(), [&](const std::pair<Pt, Pt>& o) {
-                    return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
-                }))
-                once.emplace_back(c, d);
+        // (The strokes kept are looked up by the cell of their first end,
+        // twice as wide as `same` is near: a large frame has a glyph under
+        // every column.  An end not finite, or far off, is looked at by
+        // every stroke.)
+        constexpr double CELL = 0.02;
+        const auto cell_of = [](Pt p, std::int64_t& cx, std::int64_t& cy) {
+            const double x = std::floor(p.x / CELL), y = std::floor(p.y / CELL);
+            if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return false;
+            cx = static_cast<std::int64_t>(x), cy = static_cast<std::int64_t>(y);
+            return true;
+        };
+        const auto key = [](std::int64_t cx, std::int64_t cy) {
+            return (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
+        };
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept;  // by the cell of the first end
+        std::vector<std::size_t> loose;
+        for (const auto& [c, d] : all) {
+            const auto seen = [&](std::size_t k) {
+                const std::pair<Pt, Pt>& o = once[k];
+                return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
+            };
+            bool dup = std::any_of(loose.begin(), loose.end(), seen);
+            for (const Pt& e : {c, d}) {
+                std::int64_t cx = 0, cy = 0;
+                if (dup || !cell_of(e, cx, cy)) continue;
+                for (std::int64_t dx = -1; dx <= 1 && !dup; ++dx)
+                    for (std::int64_t dy = -1; dy <= 1 && !dup; ++dy)
+                        if (const auto it = kept.find(key(cx + dx, cy + dy)); it != kept.end())
+                            dup = std::any_of(it->second.begin(), it->second.end(), seen);
+            }
+            if (dup) continue;
+            once.emplace_back(c, d);
+            std::int64_t cx = 0, cy = 0;
+            if (cell_of(c, cx, cy)) kept[key(cx, cy)].push_back(once.size() - 1);
+            else loose.push_back(once.size() - 1);
+        }
         return once;
     }();
     // The member lines and the boxes kept off are found through grids, so
@@ -648,9 +681,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<std::vector<std::uint16_t>> memo(pending.size());
     const auto known = [&](std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
                            const auto& test) {
+        // (Grown as far as asked: most values are placed from their first
+        // few places.)
         std::vector<std::uint16_t>& m = memo[n];
-        if (m.empty()) m.assign(pending[n].places.size() * SIZES, 0);
-        std::uint16_t& k = m[i * SIZES + size];
+        const std::size_t at = i * SIZES + size;
+        if (m.size() <= at) m.resize(std::min(std::max(at + 1, 2 * m.size()), pending[n].places.size() * SIZES), 0);
+        std::uint16_t& k = m[at];
         if ((k & bit) == 0) {
             const bool yes = test();  // may set bits of its own first
             k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
@@ -706,7 +742,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             return std::any_of(others.begin(), others.end(),
                                [&](const auto& line) { return detail::seg_hits_box(line.first, line.second, b); });
         };
-        std::vector<std::pair<double, Pt>> with_twins = pending[n].places;
+        std::vector<Places::value_type> twins;
         for (const auto& [d, c] : pending[n].places) {
             if (d > 74.0 * s) break;
             const Box b = box_of(q, c);
@@ -725,9 +761,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                     lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
                 back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
             }
-            if (back > 0.0 && back <= q.step_along) with_twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
+            if (back > 0.0 && back <= q.step_along) twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
         }
-        pending[n].places = std::move(with_twins);
+        for (const Places::value_type& t : twins) pending[n].places.push_back(t);
     }
     // The values a student needs most, placed first where they compete
     // for room (0 the most).
@@ -1239,8 +1275,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                                                       p.source.y + o * p.out_dir.y + shift * along.y}});
                 }
             std::stable_sort(finer.begin(), finer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            p.places.insert(p.places.end(), finer.begin(), finer.end());
-            if (!memo[n].empty()) memo[n].resize(p.places.size() * SIZES, 0);
+            for (const Places::value_type& f : finer) p.places.push_back(f);
         }
         // What its places meet stays known; only its leaders and the sides
         // it may take change.

@@ -294,24 +294,24 @@ void joint_letters(Pass& ps) {
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
     // (Found through a grid of their extents, and each tested by its rows
-    // of edges: a large frame has a band on every member, each of many
-    // stations.)
+    // of edges, sorted out the first time a letter's place comes near it:
+    // a large frame has a band on every member, each of many stations, and
+    // most of its letters are left out before their places are counted.)
     const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
     draw::placement::Indexed<Box> fill_extents;
-    std::vector<box_grid::RowedPolygon> bands;
-    bands.reserve(fills.size());
+    std::vector<std::optional<box_grid::RowedPolygon>> bands(fills.size());
     for (const std::vector<Pt>& poly : fills) {
         Box e{1e300, 1e300, -1e300, -1e300};
         for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
         fill_extents.push_back(e);
-        bands.emplace_back(poly);
     }
     // (`enough`: whether a cost of that much for the bands already makes
     // the place no better than the best so far; the count stops there.)
     const auto on_fill = [&](const Box& b, const auto& enough) {
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
-            if (!bands[k].meets(b)) return false;
+            if (!bands[k]) bands[k].emplace(fills[k]);
+            if (!bands[k]->meets(b)) return false;
             ++met;
             return enough(0.5 * met);
         });
