@@ -498,19 +498,14 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                         (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
             return false;
-        double mine = to_band(c, own.poly, own.runs);
-        if (shared)
-            for (const auto& [member, dir] : in_line_with[n])
-                if (const auto b = band_of.find(member); b != band_of.end())
-                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
-        const double nearer = mine + 0.5 * std::max(1.0, s);
-        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
         std::optional<Pt> knee;
         if (std::fabs(ts) <= 2.0 * s && who.at_i >= 2) knee = own.a;
         else if (std::fabs(ts - L) <= 2.0 * s && who.at_j >= 2) knee = own.b;
         const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
-        return !band_boxes.visit(near, [&](std::uint32_t k) {
+        // Whether band k takes the place from its own: as near as its own
+        // band, give or take `nearer`.
+        const auto takes = [&](std::uint32_t k, double nearer) {
             if (k == *who.band) return false;
             const BandShape& other = bands[k];
             if (in_line(n, other.member)) return false;
@@ -532,7 +527,25 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                     (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
                                      std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
             return !same;
-        });
+        };
+        // A band over the place, or within a hair of it, takes it however
+        // near its own band is: looked for first, among the bands whose
+        // extents are that near, before its own band's distance (most places
+        // of a crowded frame's values lie over other members' bands).  (The
+        // hair is no wider than the slack below, nor than the pixel the
+        // search below reaches beyond that distance.)
+        const double hair = std::min(0.5 * std::max(1.0, s), 1.0);
+        if (band_boxes.visit({c.x - hair, c.y - hair, c.x + hair, c.y + hair},
+                             [&](std::uint32_t k) { return takes(k, hair); }))
+            return false;
+        double mine = to_band(c, own.poly, own.runs);
+        if (shared)
+            for (const auto& [member, dir] : in_line_with[n])
+                if (const auto b = band_of.find(member); b != band_of.end())
+                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
+        const double nearer = mine + 0.5 * std::max(1.0, s);
+        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        return !band_boxes.visit(near, [&](std::uint32_t k) { return takes(k, nearer); });
     };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
     // The labels placed, their leaders and their drawn leaders, in grids
@@ -893,7 +906,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
                 if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b)) continue;
                 bool reaches = true;
-                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
+                // (Its side first: in a crowded frame nearly every place
+                // off the lines is another member's.)
+                if (sided_at(n, i, size) && free_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
             }
         }
         return false;
@@ -1294,8 +1309,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 // (The cheaper tests first; beyond a leader's reach none serves.)
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !free_at(n, i, size) ||
-                    !sided_at(n, i, size))
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !sided_at(n, i, size) ||
+                    !free_at(n, i, size))
                     continue;
                 bool reaches = true;
                 lead_at(n, i, size, reaches);
