@@ -39,6 +39,16 @@ bool farther_than(Pt a, Pt b, double r) {
     if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
     return std::hypot(dx, dy) > r;
 }
+// Whether box b lies within r of p (its distance from p, as std::hypot
+// tells, at most r; with `strictly`, less than r): from the squares where
+// they leave no doubt.
+bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    const double d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return strictly ? std::hypot(dx, dy) < r : std::hypot(dx, dy) <= r;
+}
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
@@ -278,9 +288,6 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
     std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
-    auto distance_to = [](const Box& b, Pt p) {
-        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
-    };
     std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
     // A label stays on its own member's side: its centre lies over the
     // member's length (give or take half the label) and on the side its
@@ -581,7 +588,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                            across_jump(n, grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0))))
             return false;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
-        return (side_of(n, c, half) != nullptr || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
+        return (side_of(n, c, half) != nullptr || box_within(b, q.source, 10.0 * s)) && owned(q, c);
     };
     auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
         const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
@@ -651,7 +658,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
-        if (distance_to(ink, q.source) <= 28.0 * s) {
+        if (box_within(ink, q.source, 28.0 * s)) {
             // By its ordinate, but the short leader the figure draws where
             // the text's background is more than 14 px off would run along
             // a member (a beam's end ordinate at a knee runs down the
@@ -663,7 +670,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 reaches = false;
             return false;
         }
-        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
+        reaches = box_within(ink, q.source, 74.0 * s, true) && !leader_on_member(q.source, near_pt) &&
                   !through(q.source, near_pt);
         if (reaches) {
             // Both as measured here and as the figure draws it (its white
@@ -751,9 +758,16 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 others.emplace_back(J, o);
         }
         if (others.empty()) continue;
+        // (A line's extent first, as seg_hits_box takes it: most places
+        // are well clear of the line.)
         const auto on_other = [&](const Box& b) {
-            return std::any_of(others.begin(), others.end(),
-                               [&](const auto& line) { return detail::seg_hits_box(line.first, line.second, b); });
+            return std::any_of(others.begin(), others.end(), [&](const auto& line) {
+                const auto& [a, e] = line;
+                if (std::max(a.x, e.x) < b.x0 || std::min(a.x, e.x) > b.x1 || std::max(a.y, e.y) < b.y0 ||
+                    std::min(a.y, e.y) > b.y1)
+                    return false;
+                return detail::seg_hits_box(a, e, b);
+            });
         };
         std::vector<Places::value_type> twins;
         for (const auto& [d, c] : pending[n].places) {
