@@ -535,15 +535,23 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                      std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
             return !same;
         };
-        // A band over the place, or within a hair of it, takes it however
-        // near its own band is: looked for first, among the bands whose
-        // extents are that near, before its own band's distance (most places
-        // of a crowded frame's values lie over other members' bands).  (The
-        // hair is no wider than the slack below, nor than the pixel the
-        // search below reaches beyond that distance.)
+        // A band no farther from the place than its own band's extent, give
+        // or take a hair, takes it however near its own band is: looked for
+        // first, among the bands whose extents are that near, before its own
+        // band's distance (most places of a crowded frame's values lie over
+        // or by other members' bands).  (Its own band lies no nearer than
+        // its extent, less a hair for the rounding of either; the hair is no
+        // wider than the slack below, nor than the pixel the search below
+        // reaches beyond that distance.)
         const double hair = std::min(0.5 * std::max(1.0, s), 1.0);
-        if (band_boxes.visit({c.x - hair, c.y - hair, c.x + hair, c.y + hair},
-                             [&](std::uint32_t k) { return takes(k, hair); }))
+        double below = 0.0;
+        if (!shared) {
+            const Box& e = band_boxes[*who.band];
+            const double ox = std::max({e.x0 - c.x, 0.0, c.x - e.x1}), oy = std::max({e.y0 - c.y, 0.0, c.y - e.y1});
+            below = std::max(0.0, std::hypot(ox, oy) * (1.0 - 1e-9) - 1e-9);
+        }
+        if (const double r = below + hair;
+            std::isfinite(r) && band_boxes.visit({c.x - r, c.y - r, c.x + r, c.y + r}, [&](std::uint32_t k) { return takes(k, r); }))
             return false;
         double mine = to_band(c, own.poly, own.runs);
         if (shared)
