@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -1282,6 +1283,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // Last, a value still far off whose ordinate ends inside a support's
     // glyph may take a place left free, clear of the bands, on a leader
     // that leaves the glyph by its joint; the others stay where they are.
+    std::map<std::tuple<double, double, double>, std::vector<PlaceOffset>> finer_of;
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
@@ -1302,17 +1304,23 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const double w = p.probe.x1 - p.probe.x0, h = p.probe.y1 - p.probe.y0;
             const Pt along{-p.out_dir.y, p.out_dir.x};
             const double step_out = std::fabs(p.out_dir.x) * w + std::fabs(p.out_dir.y) * h;
-            std::vector<std::pair<double, Pt>> finer;
-            for (int k = -32; k <= 32; ++k)
-                for (int j = 0; j <= 24; ++j) {
-                    if (k % 2 == 0 && j % 2 == 0) continue;
-                    const double shift = k * p.step_along / 8.0, o = p.first + j * step_out / 8.0;
-                    if (std::hypot(shift, o) > 90.0 * s) continue;
-                    finer.push_back({std::hypot(o - p.first, shift), {p.source.x + o * p.out_dir.x + shift * along.x,
-                                                                      p.source.y + o * p.out_dir.y + shift * along.y}});
-                }
-            std::stable_sort(finer.begin(), finer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const Places::value_type& f : finer) p.places.push_back(f);
+            // (Their offsets in that order are the same for every value of
+            // one label size and first place out: found once.)
+            std::vector<PlaceOffset>& finer = finer_of[{p.step_along, p.first, step_out}];
+            if (finer.empty()) {
+                for (int k = -32; k <= 32; ++k)
+                    for (int j = 0; j <= 24; ++j) {
+                        if (k % 2 == 0 && j % 2 == 0) continue;
+                        const double shift = k * p.step_along / 8.0, o = p.first + j * step_out / 8.0;
+                        if (std::hypot(shift, o) > 90.0 * s) continue;
+                        finer.push_back({std::hypot(o - p.first, shift), o, shift});
+                    }
+                std::stable_sort(finer.begin(), finer.end(),
+                                 [](const PlaceOffset& a, const PlaceOffset& b) { return a.distance < b.distance; });
+            }
+            for (const PlaceOffset& f : finer)
+                p.places.push_back({f.distance, {p.source.x + f.out * p.out_dir.x + f.shift * along.x,
+                                                 p.source.y + f.out * p.out_dir.y + f.shift * along.y}});
         }
         // What its places meet stays known; only its leaders and the sides
         // it may take change.
