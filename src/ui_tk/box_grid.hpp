@@ -273,6 +273,12 @@ private:
 // the edges not level that span it.  An edge the box meets spans one of
 // the box's rows.  A polygon with a coordinate not finite has every edge
 // looked at.
+//
+// Each row keeps its edges' own copies with their extents, one after
+// another: a box beside an edge is passed over without the edge's test,
+// an edge wholly left of a point crosses its level right of it (and one
+// wholly right of it, left), beyond any rounding of where it crosses, and
+// the corners at one level are counted in one pass.
 class RowedPolygon {
 public:
     explicit RowedPolygon(const std::vector<Pt>& poly, double row = 8.0) {
@@ -296,34 +302,41 @@ public:
         // (Beyond any rounding of where an edge crosses a level.)
         margin_ = 1.0 + 1e-6 * std::max({std::fabs(x0_), std::fabs(x1_), std::fabs(y0_), std::fabs(y1_)});
         std::vector<std::uint32_t> across(rows_ + 1, 0), hit(rows_ + 1, 0);
-        const auto each_row = [&](const Edge& e, auto&& f) {
-            const std::int64_t r0 = row_of(std::min(e.p.y, e.q.y)), r1 = row_of(std::max(e.p.y, e.q.y));
-            for (std::int64_t r = r0; r <= r1; ++r) f(static_cast<std::size_t>(r));
+        const auto rows_of = [&](const Edge& e) {
+            return std::pair{static_cast<std::size_t>(row_of(std::min(e.p.y, e.q.y))),
+                             static_cast<std::size_t>(row_of(std::max(e.p.y, e.q.y)))};
         };
         for (const Edge& e : edges_) {
-            if (e.p.y != e.q.y) each_row(e, [&](std::size_t r) { ++across[r + 1]; });
-            if (e.long_) each_row(e, [&](std::size_t r) { ++hit[r + 1]; });
+            const auto [r0, r1] = rows_of(e);
+            for (std::size_t r = r0; r <= r1; ++r) {
+                if (e.p.y != e.q.y) ++across[r + 1];
+                if (e.long_) ++hit[r + 1];
+            }
         }
         for (std::size_t r = 0; r < rows_; ++r) across[r + 1] += across[r], hit[r + 1] += hit[r];
         across_at_ = across;
         hit_at_ = hit;
         across_.resize(across.back());
         hit_.resize(hit.back());
-        for (std::uint32_t k = 0; k < edges_.size(); ++k) {
-            const Edge& e = edges_[k];
-            if (e.p.y != e.q.y) each_row(e, [&](std::size_t r) { across_[across[r]++] = k; });
-            if (e.long_) each_row(e, [&](std::size_t r) { hit_[hit[r]++] = k; });
+        for (const Edge& e : edges_) {
+            const auto [r0, r1] = rows_of(e);
+            const double lx = std::min(e.p.x, e.q.x), hx = std::max(e.p.x, e.q.x);
+            const double ly = std::min(e.p.y, e.q.y), hy = std::max(e.p.y, e.q.y);
+            for (std::size_t r = r0; r <= r1; ++r) {
+                if (e.p.y != e.q.y) across_[across[r]++] = {e.q, e.p, lx - margin_, hx + margin_};
+                if (e.long_) hit_[hit[r]++] = {e.p, e.q, lx, hx, ly, hy, static_cast<std::uint32_t>(r0)};
+            }
         }
     }
 
     bool meets(const Box& b) const {
         if (edges_.empty()) return false;
         const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
-        const Pt points[] = {{inner.x0, inner.y0}, {inner.x1, inner.y0}, {inner.x0, inner.y1},
-                             {inner.x1, inner.y1}, {(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}};
         if (!finite_ || !std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) {
+            const Pt points[] = {{inner.x0, inner.y0}, {inner.x1, inner.y0}, {inner.x0, inner.y1},
+                                 {inner.x1, inner.y1}, {(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}};
             for (const Pt& p : points)
-                if (inside(p, 0, edges_.size(), nullptr)) return true;
+                if (inside_plain(p)) return true;
             for (const Edge& e : edges_)
                 if (e.long_ && draw::placement::seg_hits_box(e.p, e.q, inner)) return true;
             return false;
@@ -335,17 +348,20 @@ public:
         const double lo_y = std::min(inner.y0, inner.y1), hi_y = std::max(inner.y0, inner.y1);
         if (!(lo_x <= x1_ + margin_ && hi_x >= x0_ - margin_ && lo_y <= y1_ + margin_ && hi_y >= y0_ - margin_))
             return false;
-        for (const Pt& p : points) {
-            // (A point above or below every edge crosses none.)
-            if (!(p.y >= y0_ && p.y <= y1_)) continue;
-            const std::size_t r = static_cast<std::size_t>(row_of(p.y));
-            if (inside(p, across_at_[r], across_at_[r + 1], &across_)) return true;
-        }
+        // The corners level with each other together, then the middle.
+        const double xs[] = {inner.x0, inner.x1};
+        if (inside_any(inner.y0, xs, 2) || inside_any(inner.y1, xs, 2)) return true;
+        const double mid[] = {(inner.x0 + inner.x1) / 2.0};
+        if (inside_any((inner.y0 + inner.y1) / 2.0, mid, 1)) return true;
         const std::size_t r0 = static_cast<std::size_t>(row_of(std::max(lo_y, y0_)));
         const std::size_t r1 = static_cast<std::size_t>(row_of(std::min(hi_y, y1_)));
         for (std::size_t r = r0; r <= r1; ++r)
             for (std::uint32_t at = hit_at_[r]; at < hit_at_[r + 1]; ++at) {
-                const Edge& e = edges_[hit_[at]];
+                const Hit& e = hit_[at];
+                // (Each edge in the first of the box's rows it spans; and
+                // the extents first, as seg_hits_box takes them.)
+                if (r != std::max<std::size_t>(r0, e.r0)) continue;
+                if (e.hx < inner.x0 || e.lx > inner.x1 || e.hy < inner.y0 || e.ly > inner.y1) continue;
                 if (draw::placement::seg_hits_box(e.p, e.q, inner)) return true;
             }
         return false;
@@ -356,17 +372,52 @@ private:
         Pt p, q;     // from one corner to the next
         bool long_;  // longer than half a pixel
     };
+    // An edge not level as a row keeps it: its corners as the plain test
+    // takes them, and its extent across widened by the margin.
+    struct Across {
+        Pt a, c;
+        double lo, hi;
+    };
+    // An edge longer than half a pixel as a row keeps it, with its extent
+    // and the first row it spans.
+    struct Hit {
+        Pt p, q;
+        double lx, hx, ly, hy;
+        std::uint32_t r0;
+    };
     std::int64_t row_of(double y) const {
         return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - y0_) / row_)), 0,
                                         static_cast<std::int64_t>(rows_ == 0 ? 0 : rows_ - 1));
     }
-    // Whether p is inside by the edges [from, to) of `list` (of all edges
-    // without one): the crossings right of it, counted from each edge's
-    // far corner as the plain test goes round.
-    bool inside(Pt p, std::size_t from, std::size_t to, const std::vector<std::uint32_t>* list) const {
+    // Whether any of the points (xs[k], y) is inside, by the edges across
+    // y's row: the crossings right of each, counted from each edge's far
+    // corner as the plain test goes round.
+    bool inside_any(double y, const double* xs, int count) const {
+        // (A point above or below every edge crosses none.)
+        if (!(y >= y0_ && y <= y1_)) return false;
+        const std::size_t r = static_cast<std::size_t>(row_of(y));
+        bool in[2] = {false, false};
+        for (std::uint32_t at = across_at_[r]; at < across_at_[r + 1]; ++at) {
+            const Across& e = across_[at];
+            const Pt a = e.a, c = e.c;
+            if ((a.y > y) == (c.y > y)) continue;
+            bool known = false;
+            double x = 0.0;
+            for (int k = 0; k < count; ++k) {
+                if (xs[k] < e.lo) {
+                    in[k] = !in[k];
+                } else if (xs[k] <= e.hi) {
+                    if (!known) x = (c.x - a.x) * (y - a.y) / (c.y - a.y) + a.x, known = true;
+                    if (xs[k] < x) in[k] = !in[k];
+                }
+            }
+        }
+        return in[0] || (count > 1 && in[1]);
+    }
+    // Whether p is inside by every edge (the plain test).
+    bool inside_plain(Pt p) const {
         bool in = false;
-        for (std::size_t at = from; at < to; ++at) {
-            const Edge& e = edges_[list != nullptr ? (*list)[at] : at];
+        for (const Edge& e : edges_) {
             const Pt a = e.q, c = e.p;
             if ((a.y > p.y) != (c.y > p.y) && p.x < (c.x - a.x) * (p.y - a.y) / (c.y - a.y) + a.x) in = !in;
         }
@@ -378,8 +429,9 @@ private:
     bool finite_ = true;
     double row_ = 8.0, margin_ = 1.0;
     std::size_t rows_ = 0;
-    std::vector<std::uint32_t> across_at_, across_;  // each row's edges not level
-    std::vector<std::uint32_t> hit_at_, hit_;        // each row's edges longer than half a pixel
+    std::vector<std::uint32_t> across_at_, hit_at_;  // where each row's edges start
+    std::vector<Across> across_;                     // each row's edges not level
+    std::vector<Hit> hit_;                           // each row's edges longer than half a pixel
 };
 
 }  // namespace ui_tk::box_grid

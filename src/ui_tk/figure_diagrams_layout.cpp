@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -36,6 +39,16 @@ bool farther_than(Pt a, Pt b, double r) {
     if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return true;
     if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
     return std::hypot(dx, dy) > r;
+}
+// Whether box b lies within r of p (its distance from p, as std::hypot
+// tells, at most r; with `strictly`, less than r): from the squares where
+// they leave no doubt.
+bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    const double d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return strictly ? std::hypot(dx, dy) < r : std::hypot(dx, dy) <= r;
 }
 }  // namespace
 
@@ -81,11 +94,42 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     const std::vector<std::pair<Pt, Pt>> glyphs = [&] {
         std::vector<std::pair<Pt, Pt>> all = support_glyph_strokes(scene, view, s, measurer), once;
         const auto same = [](Pt a, Pt b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
-        for (const auto& [c, d] : all)
-            if (std::none_of(once.begin(), once.end(), [&](const std::pair<Pt, Pt>& o) {
-                    return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
-                }))
-                once.emplace_back(c, d);
+        // (The strokes kept are looked up by the cell of their first end,
+        // twice as wide as `same` is near: a large frame has a glyph under
+        // every column.  An end not finite, or far off, is looked at by
+        // every stroke.)
+        constexpr double CELL = 0.02;
+        const auto cell_of = [](Pt p, std::int64_t& cx, std::int64_t& cy) {
+            const double x = std::floor(p.x / CELL), y = std::floor(p.y / CELL);
+            if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return false;
+            cx = static_cast<std::int64_t>(x), cy = static_cast<std::int64_t>(y);
+            return true;
+        };
+        const auto key = [](std::int64_t cx, std::int64_t cy) {
+            return (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
+        };
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept;  // by the cell of the first end
+        std::vector<std::size_t> loose;
+        for (const auto& [c, d] : all) {
+            const auto seen = [&](std::size_t k) {
+                const std::pair<Pt, Pt>& o = once[k];
+                return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
+            };
+            bool dup = std::any_of(loose.begin(), loose.end(), seen);
+            for (const Pt& e : {c, d}) {
+                std::int64_t cx = 0, cy = 0;
+                if (dup || !cell_of(e, cx, cy)) continue;
+                for (std::int64_t dx = -1; dx <= 1 && !dup; ++dx)
+                    for (std::int64_t dy = -1; dy <= 1 && !dup; ++dy)
+                        if (const auto it = kept.find(key(cx + dx, cy + dy)); it != kept.end())
+                            dup = std::any_of(it->second.begin(), it->second.end(), seen);
+            }
+            if (dup) continue;
+            once.emplace_back(c, d);
+            std::int64_t cx = 0, cy = 0;
+            if (cell_of(c, cx, cy)) kept[key(cx, cy)].push_back(once.size() - 1);
+            else loose.push_back(once.size() - 1);
+        }
         return once;
     }();
     // The member lines and the boxes kept off are found through grids, so
@@ -245,9 +289,6 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
     std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
-    auto distance_to = [](const Box& b, Pt p) {
-        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
-    };
     std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
     // A label stays on its own member's side: its centre lies over the
     // member's length (give or take half the label) and on the side its
@@ -465,19 +506,14 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                         (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
             return false;
-        double mine = to_band(c, own.poly, own.runs);
-        if (shared)
-            for (const auto& [member, dir] : in_line_with[n])
-                if (const auto b = band_of.find(member); b != band_of.end())
-                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
-        const double nearer = mine + 0.5 * std::max(1.0, s);
-        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
         // An end value at a knee: the joint, and its own end ordinate.
         std::optional<Pt> knee;
         if (std::fabs(ts) <= 2.0 * s && who.at_i >= 2) knee = own.a;
         else if (std::fabs(ts - L) <= 2.0 * s && who.at_j >= 2) knee = own.b;
         const double to_own_end = knee ? detail::seg_distance(c, *knee, q.source) : 0.0;
-        return !band_boxes.visit(near, [&](std::uint32_t k) {
+        // Whether band k takes the place from its own: as near as its own
+        // band, give or take `nearer`.
+        const auto takes = [&](std::uint32_t k, double nearer) {
             if (k == *who.band) return false;
             const BandShape& other = bands[k];
             if (in_line(n, other.member)) return false;
@@ -499,7 +535,33 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                     (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
                                      std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
             return !same;
-        });
+        };
+        // A band no farther from the place than its own band's extent, give
+        // or take a hair, takes it however near its own band is: looked for
+        // first, among the bands whose extents are that near, before its own
+        // band's distance (most places of a crowded frame's values lie over
+        // or by other members' bands).  (Its own band lies no nearer than
+        // its extent, less a hair for the rounding of either; the hair is no
+        // wider than the slack below, nor than the pixel the search below
+        // reaches beyond that distance.)
+        const double hair = std::min(0.5 * std::max(1.0, s), 1.0);
+        double below = 0.0;
+        if (!shared) {
+            const Box& e = band_boxes[*who.band];
+            const double ox = std::max({e.x0 - c.x, 0.0, c.x - e.x1}), oy = std::max({e.y0 - c.y, 0.0, c.y - e.y1});
+            below = std::max(0.0, std::hypot(ox, oy) * (1.0 - 1e-9) - 1e-9);
+        }
+        if (const double r = below + hair;
+            std::isfinite(r) && band_boxes.visit({c.x - r, c.y - r, c.x + r, c.y + r}, [&](std::uint32_t k) { return takes(k, r); }))
+            return false;
+        double mine = to_band(c, own.poly, own.runs);
+        if (shared)
+            for (const auto& [member, dir] : in_line_with[n])
+                if (const auto b = band_of.find(member); b != band_of.end())
+                    mine = std::min(mine, to_band(c, bands[b->second].poly, bands[b->second].runs));
+        const double nearer = mine + 0.5 * std::max(1.0, s);
+        const Box near{c.x - mine - 1.0, c.y - mine - 1.0, c.x + mine + 1.0, c.y + mine + 1.0};
+        return !band_boxes.visit(near, [&](std::uint32_t k) { return takes(k, nearer); });
     };
     std::vector<std::optional<Box>> placed(pending.size());  // the labels placed so far
     // The labels placed, their leaders and their drawn leaders, in grids
@@ -535,7 +597,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                            across_jump(n, grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0))))
             return false;
         const double half = 0.5 * (std::fabs(q.out_dir.y) * (b.x1 - b.x0) + std::fabs(q.out_dir.x) * (b.y1 - b.y0));
-        return (side_of(n, c, half) != nullptr || distance_to(b, q.source) <= 10.0 * s) && owned(q, c);
+        return (side_of(n, c, half) != nullptr || box_within(b, q.source, 10.0 * s)) && owned(q, c);
     };
     auto box_of = [&](const Pending& q, Pt c, std::size_t size = 0) {
         const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
@@ -605,7 +667,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
         const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
-        if (distance_to(ink, q.source) <= 28.0 * s) {
+        if (box_within(ink, q.source, 28.0 * s)) {
             // By its ordinate, but the short leader the figure draws where
             // the text's background is more than 14 px off would run along
             // a member (a beam's end ordinate at a knee runs down the
@@ -617,7 +679,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 reaches = false;
             return false;
         }
-        reaches = distance_to(ink, q.source) < 74.0 * s && !leader_on_member(q.source, near_pt) &&
+        reaches = box_within(ink, q.source, 74.0 * s, true) && !leader_on_member(q.source, near_pt) &&
                   !through(q.source, near_pt);
         if (reaches) {
             // Both as measured here and as the figure draws it (its white
@@ -648,9 +710,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     std::vector<std::vector<std::uint16_t>> memo(pending.size());
     const auto known = [&](std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
                            const auto& test) {
+        // (Grown as far as asked: most values are placed from their first
+        // few places.)
         std::vector<std::uint16_t>& m = memo[n];
-        if (m.empty()) m.assign(pending[n].places.size() * SIZES, 0);
-        std::uint16_t& k = m[i * SIZES + size];
+        const std::size_t at = i * SIZES + size;
+        if (m.size() <= at) m.resize(std::min(std::max(at + 1, 2 * m.size()), pending[n].places.size() * SIZES), 0);
+        std::uint16_t& k = m[at];
         if ((k & bit) == 0) {
             const bool yes = test();  // may set bits of its own first
             k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
@@ -702,11 +767,18 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 others.emplace_back(J, o);
         }
         if (others.empty()) continue;
+        // (A line's extent first, as seg_hits_box takes it: most places
+        // are well clear of the line.)
         const auto on_other = [&](const Box& b) {
-            return std::any_of(others.begin(), others.end(),
-                               [&](const auto& line) { return detail::seg_hits_box(line.first, line.second, b); });
+            return std::any_of(others.begin(), others.end(), [&](const auto& line) {
+                const auto& [a, e] = line;
+                if (std::max(a.x, e.x) < b.x0 || std::min(a.x, e.x) > b.x1 || std::max(a.y, e.y) < b.y0 ||
+                    std::min(a.y, e.y) > b.y1)
+                    return false;
+                return detail::seg_hits_box(a, e, b);
+            });
         };
-        std::vector<std::pair<double, Pt>> with_twins = pending[n].places;
+        std::vector<Places::value_type> twins;
         for (const auto& [d, c] : pending[n].places) {
             if (d > 74.0 * s) break;
             const Box b = box_of(q, c);
@@ -725,9 +797,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                     lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
                 back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
             }
-            if (back > 0.0 && back <= q.step_along) with_twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
+            if (back > 0.0 && back <= q.step_along) twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
         }
-        pending[n].places = std::move(with_twins);
+        for (const Places::value_type& t : twins) pending[n].places.push_back(t);
     }
     // The values a student needs most, placed first where they compete
     // for room (0 the most).
@@ -857,7 +929,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
                 if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b)) continue;
                 bool reaches = true;
-                if (free_at(n, i, size) && sided_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
+                // (Its side first: in a crowded frame nearly every place
+                // off the lines is another member's.)
+                if (sided_at(n, i, size) && free_at(n, i, size) && (lead_at(n, i, size, reaches), reaches)) return true;
             }
         }
         return false;
@@ -1209,6 +1283,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // Last, a value still far off whose ordinate ends inside a support's
     // glyph may take a place left free, clear of the bands, on a leader
     // that leaves the glyph by its joint; the others stay where they are.
+    std::map<std::tuple<double, double, double>, std::vector<PlaceOffset>> finer_of;
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (spent()) break;
         if (chosen[n].reach != FAR_OFF) continue;
@@ -1229,18 +1304,23 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const double w = p.probe.x1 - p.probe.x0, h = p.probe.y1 - p.probe.y0;
             const Pt along{-p.out_dir.y, p.out_dir.x};
             const double step_out = std::fabs(p.out_dir.x) * w + std::fabs(p.out_dir.y) * h;
-            std::vector<std::pair<double, Pt>> finer;
-            for (int k = -32; k <= 32; ++k)
-                for (int j = 0; j <= 24; ++j) {
-                    if (k % 2 == 0 && j % 2 == 0) continue;
-                    const double shift = k * p.step_along / 8.0, o = p.first + j * step_out / 8.0;
-                    if (std::hypot(shift, o) > 90.0 * s) continue;
-                    finer.push_back({std::hypot(o - p.first, shift), {p.source.x + o * p.out_dir.x + shift * along.x,
-                                                                      p.source.y + o * p.out_dir.y + shift * along.y}});
-                }
-            std::stable_sort(finer.begin(), finer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            p.places.insert(p.places.end(), finer.begin(), finer.end());
-            if (!memo[n].empty()) memo[n].resize(p.places.size() * SIZES, 0);
+            // (Their offsets in that order are the same for every value of
+            // one label size and first place out: found once.)
+            std::vector<PlaceOffset>& finer = finer_of[{p.step_along, p.first, step_out}];
+            if (finer.empty()) {
+                for (int k = -32; k <= 32; ++k)
+                    for (int j = 0; j <= 24; ++j) {
+                        if (k % 2 == 0 && j % 2 == 0) continue;
+                        const double shift = k * p.step_along / 8.0, o = p.first + j * step_out / 8.0;
+                        if (std::hypot(shift, o) > 90.0 * s) continue;
+                        finer.push_back({std::hypot(o - p.first, shift), o, shift});
+                    }
+                std::stable_sort(finer.begin(), finer.end(),
+                                 [](const PlaceOffset& a, const PlaceOffset& b) { return a.distance < b.distance; });
+            }
+            for (const PlaceOffset& f : finer)
+                p.places.push_back({f.distance, {p.source.x + f.out * p.out_dir.x + f.shift * along.x,
+                                                 p.source.y + f.out * p.out_dir.y + f.shift * along.y}});
         }
         // What its places meet stays known; only its leaders and the sides
         // it may take change.
@@ -1259,8 +1339,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                 // (The cheaper tests first; beyond a leader's reach none serves.)
                 const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
                 const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !free_at(n, i, size) ||
-                    !sided_at(n, i, size))
+                if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b) || !sided_at(n, i, size) ||
+                    !free_at(n, i, size))
                     continue;
                 bool reaches = true;
                 lead_at(n, i, size, reaches);

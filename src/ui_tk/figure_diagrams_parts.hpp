@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +90,73 @@ TextMetrics scaled_metrics(const TextMeasurer& measurer, double s, double px, st
 // ---------------------------------------------------------------------------
 // The values a diagram gives (figure_diagrams_values.cpp)
 
+// The offset of a value's place from its ordinate's end, outward and
+// along its member, with the distance it is counted at.
+struct PlaceOffset {
+    double distance, out, shift;
+};
+
+// A value's places, nearest the first first: the offsets round its
+// ordinate's end that every value of its label size and way shares, each
+// worked out where it is asked for (a large frame's values try a few of
+// some hundreds), then any places of its own after them.  Read as a
+// vector of (distance, centre).
+class Places {
+public:
+    using value_type = std::pair<double, Pt>;
+    Places() = default;
+    Places(std::shared_ptr<const std::vector<PlaceOffset>> offsets, Pt source, Pt out_dir, Pt along)
+        : offsets_(std::move(offsets)), base_(offsets_ ? offsets_->size() : 0), source_(source), out_(out_dir),
+          along_(along) {}
+
+    std::size_t size() const { return base_ + own_.size(); }
+    bool empty() const { return size() == 0; }
+    value_type operator[](std::size_t i) const {
+        if (i >= base_) return own_[i - base_];
+        const PlaceOffset& f = (*offsets_)[i];
+        return {f.distance, {source_.x + f.out * out_.x + f.shift * along_.x,
+                             source_.y + f.out * out_.y + f.shift * along_.y}};
+    }
+    // How many of the places, from the first, are the shared offsets.
+    std::size_t shared() const { return base_; }
+    void push_back(const value_type& p) { own_.push_back(p); }
+    // These places instead of all.
+    void assign(std::vector<value_type> all) {
+        offsets_.reset();
+        base_ = 0;
+        own_ = std::move(all);
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Places::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+        const_iterator(const Places* of, std::size_t at) : of_(of), at_(at) {}
+        value_type operator*() const { return (*of_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const Places* of_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::shared_ptr<const std::vector<PlaceOffset>> offsets_;
+    std::size_t base_ = 0;
+    Pt source_{}, out_{}, along_{};
+    std::vector<value_type> own_;
+};
+
 // One value label to place, in the diagram's order.
 struct Pending {
     const DiagramMember* member;
@@ -97,7 +166,7 @@ struct Pending {
     Box probe;
     std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
     double step_along = 0.0, first = 0.0;
-    std::vector<std::pair<double, Pt>> places;  // nearest the first first
+    Places places;  // nearest the first first
     // How many of the places, from the first, are the offsets in their
     // order by distance (none where a jump's twins stand among them; a
     // knee's twins and the finer places come after them).

@@ -118,10 +118,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     // along its member, with the distance each is counted at, nearest
     // first: by (first place out, a label's step out and along, places
     // inside its ordinate).
-    struct Offset {
-        double distance, out, shift;
-    };
-    std::map<std::tuple<double, double, double, std::size_t>, std::vector<Offset>> offsets_of;
+    std::map<std::tuple<double, double, double, std::size_t>, std::shared_ptr<std::vector<PlaceOffset>>> offsets_of;
     for (const DiagramMember* m : detail::unique_members(diag)) {
         detail::stop_point();
         if (in_longer_run.count(m) != 0) continue;
@@ -219,8 +216,10 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
             std::size_t inside = 0;
             for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out) ++inside;
-            std::vector<Offset>& offsets = offsets_of[{first, step_out, step_along, inside}];
-            if (offsets.empty()) {
+            std::shared_ptr<std::vector<PlaceOffset>>& shared = offsets_of[{first, step_out, step_along, inside}];
+            if (!shared) {
+                shared = std::make_shared<std::vector<PlaceOffset>>();
+                std::vector<PlaceOffset>& offsets = *shared;
                 std::vector<double> steps{0.0};
                 for (int k = 1; k <= 8; ++k) steps.push_back(0.25 * k);
                 for (int k = 5; k <= 8; ++k) steps.push_back(0.5 * k);
@@ -245,14 +244,9 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                             offsets.push_back({std::hypot(first + in, shift), -in, shift});
                     }
                 std::stable_sort(offsets.begin(), offsets.end(),
-                                 [](const Offset& p, const Offset& q) { return p.distance < q.distance; });
+                                 [](const PlaceOffset& p, const PlaceOffset& q) { return p.distance < q.distance; });
             }
-            std::vector<std::pair<double, Pt>> places(offsets.size());
-            for (std::size_t k = 0; k < offsets.size(); ++k) {
-                const Offset& f = offsets[k];
-                places[k] = {f.distance, {source.x + f.out * out_dir.x + f.shift * along.x,
-                                          source.y + f.out * out_dir.y + f.shift * along.y}};
-            }
+            Places places(shared, source, out_dir, along);
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
@@ -477,7 +471,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
             // Each place that would reach across the jump has a twin moved
             // back along the member to stand just clear of it (beside its
             // own ordinate, as near as it can be), tried right after it.
-            std::vector<std::pair<double, Pt>> with_twins;
+            std::vector<Places::value_type> with_twins;
             for (const auto& [d, c] : q.places) {
                 with_twins.push_back({d, c});
                 double past = -1e300;
@@ -488,7 +482,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
                 if (past > 0.0)
                     with_twins.push_back({d, {c.x - (past + 1.0) * J.to_other.x, c.y - (past + 1.0) * J.to_other.y}});
             }
-            pending[n].places = std::move(with_twins);
+            pending[n].places.assign(std::move(with_twins));
             pending[n].sorted = 0;
             break;
         }

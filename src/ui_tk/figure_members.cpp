@@ -294,28 +294,48 @@ void joint_letters(Pass& ps) {
     // The bands of a force diagram, which a letter keeps beside rather
     // than over (a white box on a band hides the value it shows).
     // (Found through a grid of their extents, and each tested by its rows
-    // of edges: a large frame has a band on every member, each of many
-    // stations.)
+    // of edges, sorted out the first time a letter's place comes near it:
+    // a large frame has a band on every member, each of many stations, and
+    // most of its letters are left out before their places are counted.)
     const std::vector<std::vector<Pt>> fills = diagram_fills(ps);
     draw::placement::Indexed<Box> fill_extents;
-    std::vector<box_grid::RowedPolygon> bands;
-    bands.reserve(fills.size());
+    std::vector<std::optional<box_grid::RowedPolygon>> bands(fills.size());
     for (const std::vector<Pt>& poly : fills) {
         Box e{1e300, 1e300, -1e300, -1e300};
         for (const Pt& q : poly) e = {std::min(e.x0, q.x), std::min(e.y0, q.y), std::max(e.x1, q.x), std::max(e.y1, q.y)};
         fill_extents.push_back(e);
-        bands.emplace_back(poly);
     }
     // (`enough`: whether a cost of that much for the bands already makes
     // the place no better than the best so far; the count stops there.)
     const auto on_fill = [&](const Box& b, const auto& enough) {
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
-            if (!bands[k].meets(b)) return false;
+            if (!bands[k]) bands[k].emplace(fills[k]);
+            if (!bands[k]->meets(b)) return false;
             ++met;
             return enough(0.5 * met);
         });
         return 0.5 * met;
+    };
+    // Whether a line passes through a box (crossings(…, 1) != 0).  A box
+    // holding whole a pixel that holds one of the points seg_hits_box tries
+    // along a line has that line through it: once a figure has asked often
+    // (a large frame's joints, each of whose places has a line through it),
+    // the pixels of those points answer most places at once.
+    std::optional<box_grid::CoverMask> lined;
+    std::size_t line_asks = 0;
+    const auto line_through = [&](const Box& b) {
+        if (!lined && ++line_asks > 4096) {
+            lined.emplace(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(ps.view.width)))),
+                          static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(ps.view.height)))));
+            for (const auto& [a, c] : ps.ctx.segments)
+                for (int kk = 0; kk <= 16; ++kk) {
+                    const double t = kk / 16.0;
+                    lined->point({a.x + t * (c.x - a.x), a.y + t * (c.y - a.y)});
+                }
+            lined->finish();
+        }
+        return (lined && lined->covers(b)) || draw::placement::crossings(ps.ctx.segments, b, 1) != 0;
     };
     // The joints that forces hang from.
     std::set<std::string> hanging;
@@ -435,7 +455,7 @@ void joint_letters(Pass& ps) {
                     std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
                     continue;
                 b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                crossed[i] = draw::placement::crossings(ps.ctx.segments, b, 1) != 0 ? 1 : 0;
+                crossed[i] = line_through(b) ? 1 : 0;
                 if (crossed[i] != 0) continue;
                 marked[i] = on_mark(ps.ctx, b) ? 1 : 0;
                 if (marked[i] != 0) continue;
@@ -469,7 +489,7 @@ void joint_letters(Pass& ps) {
                         continue;
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
                     if (free_or_none) {
-                        if (draw::placement::crossings(ps.ctx.segments, b, 1) != 0 || ambiguous_at(b) ||
+                        if (line_through(b) || ambiguous_at(b) ||
                             draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) != 0.0 ||
                             on_mark(ps.ctx, b))
                             continue;

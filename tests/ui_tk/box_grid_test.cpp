@@ -225,8 +225,9 @@ TEST(RowedPolygon, MeetsABoxThatOverlapsItByMoreThanAPixel) {
 // On seeded bands of every slope (level, upright, sloping, a band crossing
 // its member, stations closer than half a pixel) and boxes in, across and
 // around them (some thinner than two pixels, some turned inside out, some
-// not finite), at rows of several heights, the rowed test answers as the
-// plain one: a letter's cost is the same either way.
+// not finite), at rows of several heights, near the origin and far from
+// it, the rowed test answers as the plain one: a letter's cost is the same
+// either way.
 TEST(RowedPolygon, AnswersAsThePlainTestOnBands) {
     std::mt19937 rng(2250);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -240,6 +241,12 @@ TEST(RowedPolygon, AnswersAsThePlainTestOnBands) {
         const double p0 = in(-46, 46), p1 = in(-46, 46), bow = in(-40, 40);
         const int stations = k % 5 == 0 ? 2 : 1 + static_cast<int>(in(2, 60));
         polys.push_back(band(a, b, stations, [&](double t) { return p0 + (p1 - p0) * t + bow * 4 * t * (1 - t); }));
+    }
+    // Far from the origin, where a level's crossing rounds coarser.
+    for (std::size_t k = 0; k < 20; ++k) {
+        std::vector<Pt> far = polys[k];
+        for (Pt& q : far) q = {q.x + 123456.789, q.y + 2.5e6};
+        polys.push_back(std::move(far));
     }
     polys.push_back({{10, 10}, {10, 10}, {10, 10}, {10, 10}});                    // one point
     polys.push_back({{50, 50}, {90, 50}, {90, 50.2}, {90, 90}, {50, 90}, {50, 50.1}});  // edges under half a pixel
