@@ -124,10 +124,23 @@ function(quorvane_test name)
     set(labels unit)
     set(env "")
   endif()
+  # A case that runs longer than this has hung: 300 s, three times that in a
+  # sanitized tree, which runs several times slower.  The properties are a
+  # list of name/value pairs, so an empty ENVIRONMENT is left out rather
+  # than passed as an empty value (which would shift every pair after it).
+  if(QUORVANE_SANITIZE)
+    set(timeout 900)
+  else()
+    set(timeout 300)
+  endif()
+  set(props LABELS "${labels}" TIMEOUT ${timeout})
+  if(env)
+    list(APPEND props ENVIRONMENT "${env}")
+  endif()
   # Listing a sanitized executable's tests can take several seconds on a
   # loaded machine; the default limit of 5 s would fail the whole run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES ${props})
 endfunction()

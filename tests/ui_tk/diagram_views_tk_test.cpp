@@ -154,12 +154,17 @@ TEST_F(DiagramsTab, BuiltOnFirstSelectionAndExportsPng) {
     tk.call({box(0).child("head").child("export"), "invoke"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    // A change of the appearance builds the shown tab anew.
-    const auto* before = viewer->diagram_views.front().get();
+    // A change of the appearance builds the shown tab anew.  A new view may
+    // take the old one's address and widget names, so the old canvas gets a
+    // mark of the test's own: a canvas built anew does not carry it.
+    const tk::Widget old_canvas = viewer->diagram_views.front()->canvas;
+    tk.call({old_canvas, "create", "line", "0", "0", "1", "1", "-tags", "stale_mark"});
     viewer->refresh_appearance();
     tk.update();
     ASSERT_EQ(viewer->diagram_views.size(), views);
-    EXPECT_NE(viewer->diagram_views.front().get(), before);
+    const tk::Widget canvas = viewer->diagram_views.front()->canvas;
+    ASSERT_TRUE(tk.exists(canvas));
+    EXPECT_TRUE(tk.call({canvas, "find", "withtag", "stale_mark"}).as_strings().empty());
 }
 
 // A frame of more members than the tabs hold: each force diagram's box has
