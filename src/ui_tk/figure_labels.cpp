@@ -186,8 +186,10 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     const auto apart = [&](std::string_view text, const std::vector<Pt>& places) {
         // (A value without a name, a couple's or a distributed load's, is
         // kept as far from any label on its line: "16.00 kN·m 0 → 12.00
-        // kN/m" reads as one text too.)
+        // kN/m" reads as one text too.  A load's name written alone is no
+        // value.)
         const bool named = text.find(" = ") != std::string_view::npos;
+        if (!named && !name.empty()) return places;
         const std::vector<Box>& others = named ? ctx.load_values : ctx.placed.items();
         if (others.empty()) return places;
         const TextMetrics m = d.measurer().metrics(font, text);
