@@ -1311,6 +1311,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     joint_letters(ps);
     const std::vector<Box> letters(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(letters_from),
                                    ctx.placed.items().end());
+    ctx.letter_boxes = letters;
     stop_point();
     // The note of the joint letters left out takes the bottom line; a
     // member-force figure's own notes stand above it.  Its line is kept
