@@ -590,8 +590,31 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() ||
                 std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
                 continue;
-            const double wanted =
-                fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance + 22.0 * s;
+            const double advance = fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance;
+            // A member leaving the joint within 45 degrees of the level (a
+            // truss's chord, not a frame's column).
+            bool along_level = false;
+            if (const auto jm = joint_members.find(r.node); jm != joint_members.end())
+                for (std::size_t q : jm->second) {
+                    const SceneMember& m = scene.members[q];
+                    const auto o = node.find(m.i == r.node ? m.j : m.i);
+                    if (o != node.end() && std::fabs(o->second.y - it->second.y) < std::fabs(o->second.x - it->second.x))
+                        along_level = true;
+                }
+            if (!flat && along_level && !scene.axial) {
+                // At a truss's bearing the value's places under and over
+                // its arrow are taken (the support's base, the joint's
+                // letter, the vertical arrow's value): the margin holds it
+                // beyond the arrow's outer end (42 px of arrow from 3 px
+                // off the joint, 6 px on), 10 px inside the figure's edge.
+                // (A member-force figure, whose every pixel of scale goes
+                // to its members' values, keeps its usual margins.)
+                const double beyond = advance + (3.0 + 42.0 + 6.0 + 10.0) * s;
+                if (it->second.x <= left) pad_left = std::max(pad_left, beyond);
+                if (it->second.x >= right) pad_right = std::max(pad_right, beyond);
+                continue;
+            }
+            const double wanted = advance + 22.0 * s;
             if (it->second.x <= left) (flat ? pad_left : want_left) = std::max(flat ? pad_left : want_left, wanted);
             if (it->second.x >= right) (flat ? pad_right : want_right) = std::max(flat ? pad_right : want_right, wanted);
         }

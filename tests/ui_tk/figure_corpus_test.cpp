@@ -2344,21 +2344,25 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
     const auto is_value = [&](const Op* t) {
         return labels.count(t->text) != 0 && t->font.weight == "bold" && (t->color == pal.react || t->color == pal.hil);
     };
-    // (Touching: the logical boxes closer than their pixel of air each,
-    // where the inks meet.)
-    const double touch = 2.0, on_line = 12.0 * s, margin = 4.0 * s;
+    // (Touching: the logical boxes closer than their air, a pixel each
+    // at most, where the inks meet.)
+    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s;
     for (const Op* t : texts) {
         // (The legend below the figure is no part of it.)
         if (!is_value(t) || t->box.y0 >= H) continue;
         for (const Op* o : texts) {
             if (o == t) continue;
             const double gap = box_gap(t->box, o->box);
-            // On one line: sharing half the lower one's height.  A joint
-            // letter or another value there reads with it.
+            // On one line: another value with its middle within a quarter
+            // of the lower one's height, or a joint letter (taller) sharing
+            // half of it.  Either there reads with it.
             const double h = std::min(t->box.y1 - t->box.y0, o->box.y1 - o->box.y0);
-            const bool line = std::min(t->box.y1, o->box.y1) - std::max(t->box.y0, o->box.y0) >= 0.5 * h;
-            const bool reads_with = letters.count(o->text) != 0 || is_value(o) || o->text.find(" = ") != std::string::npos;
-            if (gap < touch || (line && reads_with && gap < on_line)) {
+            const bool letter = letters.count(o->text) != 0 && !is_value(o);
+            const bool value = is_value(o) || o->text.find(" = ") != std::string::npos;
+            const bool line =
+                (letter && std::min(t->box.y1, o->box.y1) - std::max(t->box.y0, o->box.y0) >= 0.5 * h) ||
+                (value && std::fabs(centre_of(t->box).y - centre_of(o->box).y) <= 0.25 * h);
+            if (gap < touch || (line && gap < on_line)) {
                 out << "  " << show(*t) << " runs into " << show(*o) << " (" << core::num::general(gap, 3)
                     << " px apart)\n";
                 break;
