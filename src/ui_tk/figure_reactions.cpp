@@ -672,8 +672,8 @@ void reaction_layer(Pass& ps) {
     // A value keeps this far inside the figure's edges: one that would
     // come nearer is moved back in, and is tried after the places that
     // need no moving (the figure's margins hold the usual places of the
-    // outer supports' values, see View).
-    const double value_edge = 6.0 * s;
+    // outer supports' level values, see View).
+    const double value_edge = 4.0 * s;
     const auto inside_by = [&](const Box& b, double side) {
         return b.x0 >= side && b.x1 <= ps.W - side && b.y0 >= value_edge && b.y1 <= ps.H - value_edge;
     };
@@ -930,9 +930,10 @@ void reaction_layer(Pass& ps) {
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
                      least = std::max(std::trunc(9.0 * s), 6.0);
         // The places that read as its own at one size, in order, in two
-        // groups: the first ones and the rest.  Each value takes those
-        // that keep it inside the figure by its margin before those it
-        // would be moved back in from, against the edge; a level force's
+        // groups: the first ones and the rest.  Each value (but those of a
+        // member-force figure other than a level force's) takes those that
+        // keep it inside the figure by its margin before those it would be
+        // moved back in from, against the edge; a level force's
         // value at a joint with no couple keeps as far inside the figure's
         // sides as its title (10 px) (the page's margin lies beyond the
         // edge of a wide figure): under or over its arrow rather than
@@ -964,11 +965,15 @@ void reaction_layer(Pass& ps) {
                 if (runs_on_text(b)) continue;
                 (q < first ? g.lead : g.rest).push_back(c);
             }
-            const auto inside = [&](const Cand& c) {
-                return inside_by(place_text(m, c.at, c.anchor).box, level ? 10.0 * s : value_edge);
-            };
-            std::stable_partition(g.lead.begin(), g.lead.end(), inside);
-            std::stable_partition(g.rest.begin(), g.rest.end(), inside);
+            // (A member-force figure keeps the order of its other values'
+            // places, which its members' values are placed round.)
+            if (level || !ps.scene.axial) {
+                const auto inside = [&](const Cand& c) {
+                    return inside_by(place_text(m, c.at, c.anchor).box, level ? 10.0 * s : value_edge);
+                };
+                std::stable_partition(g.lead.begin(), g.lead.end(), inside);
+                std::stable_partition(g.rest.begin(), g.rest.end(), inside);
+            }
             // The places away from the joint's other reactions come first
             // at each size; a moment's (whose first group is tried at every
             // size before the rest) are all tried with its first group,

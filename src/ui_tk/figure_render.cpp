@@ -576,14 +576,21 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "y") vertical_dimensions = true;
     // A level reaction at the leftmost or rightmost joint (the end of a
-    // beam, a truss's bearing, a frame's outer foot) has its value under
-    // its arrow, beyond the joint and clear of the head of the joint's
-    // vertical arrow by a gap: the margin on that side holds it at its
-    // usual size, a few pixels inside the figure's edge (a beam's margin
-    // widens; another structure is moved over, see nudge).
+    // beam, a truss's bearing, a frame's outer foot) has its value beside
+    // its arrow, beyond the joint: the margin on that side holds it at its
+    // usual size, inside the figure's edge by the room the value keeps
+    // there (a beam's or a truss's margin widens; another structure is
+    // moved over, see nudge).
     {
         double left = 1e300, right = -1e300;
         for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
+        std::vector<double> xs;
+        for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
+        std::sort(xs.begin(), xs.end());
+        double closest = 1e300;
+        for (std::size_t q = 1; q < xs.size(); ++q)
+            if (xs[q] - xs[q - 1] > 1e-9 * w) closest = std::min(closest, xs[q] - xs[q - 1]);
+        const bool crowded_panels = closest < 1e299 && closest * (width - 2.0 * padx) / w < 48.0 * s;
         const FontMeasurer fonts;
         for (const SceneReaction& r : scene.reactions) {
             const auto it = node.find(r.node);
@@ -601,22 +608,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
                     if (o != node.end() && std::fabs(o->second.y - it->second.y) < std::fabs(o->second.x - it->second.x))
                         along_level = true;
                 }
-            if (!flat && along_level && !scene.axial) {
-                // At a truss's bearing the value's places under and over
-                // its arrow are taken (the support's base, the joint's
-                // letter, the vertical arrow's value): the margin holds it
-                // beyond the arrow's outer end (42 px of arrow from 3 px
-                // off the joint, 6 px on), 10 px inside the figure's edge.
-                // (A member-force figure, whose every pixel of scale goes
-                // to its members' values, keeps its usual margins.)
-                const double beyond = advance + (3.0 + 42.0 + 6.0 + 10.0) * s;
-                if (it->second.x <= left) pad_left = std::max(pad_left, beyond);
-                if (it->second.x >= right) pad_right = std::max(pad_right, beyond);
+            // The margin holds the value clear of the joint's letter over
+            // the joint and of its vertical arrow's head (its places over
+            // and close under its arrow are taken): beside the outer half
+            // of its arrow (42 px of arrow from 3 px off the joint, 6 px
+            // on), 10 px inside the figure's edge.  At a truss's bearing,
+            // whose support's base takes the room under its arrow, beyond
+            // the arrow's outer end; but a member-force figure whose
+            // joints stand closer than 48 px across at the usual margins,
+            // every pixel of its scale going to its members' values, keeps
+            // those margins.  (A frame's foot, its column alone rising
+            // from it, is moved over instead, see nudge.)
+            if (flat || (along_level && !(scene.axial && crowded_panels))) {
+                const double beyond = (!flat ? 3.0 + 42.0 + 6.0 + 10.0 : 3.0 + 21.0 + 6.0 + 10.0) * s;
+                if (it->second.x <= left) pad_left = std::max(pad_left, advance + beyond);
+                if (it->second.x >= right) pad_right = std::max(pad_right, advance + beyond);
                 continue;
             }
             const double wanted = advance + 22.0 * s;
-            if (it->second.x <= left) (flat ? pad_left : want_left) = std::max(flat ? pad_left : want_left, wanted);
-            if (it->second.x >= right) (flat ? pad_right : want_right) = std::max(flat ? pad_right : want_right, wanted);
+            if (it->second.x <= left) want_left = std::max(want_left, wanted);
+            if (it->second.x >= right) want_right = std::max(want_right, wanted);
         }
     }
     const auto fit = [&](int lanes) {

@@ -45,7 +45,9 @@
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
 //     lines meet (and its letter is measured from there);
-//   - the reactions' values are written in one size;
+//   - the reactions' values are written in one size, each clear of every
+//     other text, off the line of a joint letter or another value close
+//     beside it ("Ax = 2.68 kip A"), and 4 px inside the figure's edges;
 //   - every value a figure draws (of every kind: free bodies, joints,
 //     member forces, sections, diagrams, primary and virtual systems) is
 //     one the text of the figure's own step states, to the figure's
@@ -2369,7 +2371,7 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
             }
         }
         const double inside = std::min({t->box.x0, t->box.y0, W - t->box.x1, H - t->box.y1});
-        if (inside < margin)
+        if (inside < margin - 0.05)  // (a hair for the rounding of a box moved in)
             out << "  " << show(*t) << " stands " << core::num::general(inside, 3) << " px inside the figure's edge\n";
     }
     return out.str();
