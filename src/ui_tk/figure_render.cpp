@@ -616,10 +616,13 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             // whose support's base takes the room under its arrow, beyond
             // the arrow's outer end; but a member-force figure whose
             // joints stand closer than 48 px across at the usual margins,
-            // every pixel of its scale going to its members' values, keeps
-            // those margins.  (A frame's foot, its column alone rising
-            // from it, is moved over instead, see nudge.)
-            if (flat || (along_level && !(scene.axial && crowded_panels))) {
+            // every pixel of its scale going to its members' values, and a
+            // section's figure, whose loads' values share the room of the
+            // whole truss round the cut, keep those margins.  (There, and
+            // at a frame's foot, its column alone rising from it, the
+            // structure is moved over instead, see nudge.)
+            const bool section = !scene.cuts.empty() || !scene.truss_side.empty();
+            if (flat || (along_level && !section && !(scene.axial && crowded_panels))) {
                 const double beyond = (!flat ? 3.0 + 42.0 + 6.0 + 10.0 : 3.0 + 21.0 + 6.0 + 10.0) * s;
                 if (it->second.x <= left) pad_left = std::max(pad_left, advance + beyond);
                 if (it->second.x >= right) pad_right = std::max(pad_right, advance + beyond);
