@@ -32,12 +32,13 @@ double line_cover(const RenderContext& ctx, const Box& box) { return draw::place
 bool on_mark(const RenderContext& ctx, const Box& box) { return draw::placement::on_mark(ctx, box); }
 
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
-        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks) {
+        const FontSpec& font, std::string_view anchor, double pad, bool avoid_lines, bool keep_off_marks,
+        std::optional<double> edge) {
     // Measured once: each place only moves the box.
     const TextMetrics m = d.measurer().metrics(font, text);
     const draw::placement::Found f = draw::placement::fit_box(
         ctx, d.width(), d.height(), candidates, [&](Pt xy) { return place_text(m, xy, anchor).box; }, pad,
-        avoid_lines, keep_off_marks, 2.0 * ctx.s);
+        avoid_lines, keep_off_marks, edge.value_or(2.0 * ctx.s));
     return Fit{f.point, f.box, f.free};
 }
 

@@ -654,6 +654,29 @@ void reaction_layer(Pass& ps) {
         dm.shape.ring = ring;
     }
     std::vector<Box> reaction_values;  // the values written so far
+    // Whether a value at `b` stands on the line of another reaction's
+    // value, a joint letter or a load's value, close enough to read as one
+    // text with it ("Ax = 2.68 kip A").
+    // (A letter, taller than a value, reads on its line wherever the two
+    // share half the value's height.)
+    const auto beside_letter = [&](const Box& b) {
+        return std::any_of(ps.ctx.letter_boxes.begin(), ps.ctx.letter_boxes.end(), [&](const Box& o) {
+            const double h = std::min(b.y1 - b.y0, o.y1 - o.y0);
+            const double shared = std::min(b.y1, o.y1) - std::max(b.y0, o.y0);
+            return shared >= 0.5 * h && std::max(o.x0 - b.x1, b.x0 - o.x1) < 18.0 * s;
+        });
+    };
+    const auto runs_on_text = [&](const Box& b) {
+        return runs_on(reaction_values, b, s) || beside_letter(b) || runs_on(ps.ctx.load_values, b, s);
+    };
+    // A value keeps this far inside the figure's edges: one that would
+    // come nearer is moved back in, and is tried after the places that
+    // need no moving (the figure's margins hold the usual places of the
+    // outer supports' level values, see View).
+    const double value_edge = 4.0 * s;
+    const auto inside_by = [&](const Box& b, double side) {
+        return b.x0 >= side && b.x1 <= ps.W - side && b.y0 >= value_edge && b.y1 <= ps.H - value_edge;
+    };
     // And each with its joint: the values of one support keep a clear gap
     // between them, where two close together read as one stack of text.
     std::vector<std::pair<std::string, Box>> joint_values;
@@ -859,11 +882,15 @@ void reaction_layer(Pass& ps) {
         // size.
         const auto first_free = [&](std::size_t among, double size) -> std::optional<std::pair<Fit, std::string_view>> {
             const FontSpec font{size, "serif", "bold"};
-            for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
-                const Fit f = fit(ps.ctx, ps.d, {cands[q].at}, label, font, cands[q].anchor, 2.0, true);
-                if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s))
-                    return std::pair{f, cands[q].anchor};
-            }
+            const TextMetrics m = ps.d.measurer().metrics(font, label);
+            // Those inside the figure by its margin first.
+            for (bool inside : {true, false})
+                for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
+                    if (inside_by(place_text(m, cands[q].at, cands[q].anchor).box, value_edge) != inside) continue;
+                    const Fit f =
+                        fit(ps.ctx, ps.d, {cands[q].at}, label, font, cands[q].anchor, 2.0, true, true, value_edge);
+                    if (f.free && !misread(own, f.box) && !runs_on_text(f.box)) return std::pair{f, cands[q].anchor};
+                }
             return std::nullopt;
         };
         // Beside its shaft or by its tail, smaller down to 9 px.
@@ -878,8 +905,8 @@ void reaction_layer(Pass& ps) {
             for (double size = usual; size >= least; size -= 1.0) {
                 const FontSpec font{size, "serif", "bold"};
                 const Pt at{J.x, low + row * s};
-                const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true);
-                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on(reaction_values, f.box, s)) continue;
+                const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true, true, value_edge);
+                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on_text(f.box)) continue;
                 const Pt a{J.x, low + 3.0 * s}, b{J.x, f.box.y0 - 1.0 * s};
                 const Box along{a.x - 1.0 * s, a.y, a.x + 1.0 * s, b.y};
                 if (draw::placement::overlap(ps.ctx, along, 0.0) > 0.0 || on_mark(ps.ctx, along)) continue;
@@ -903,11 +930,13 @@ void reaction_layer(Pass& ps) {
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
                      least = std::max(std::trunc(9.0 * s), 6.0);
         // The places that read as its own at one size, in order, in two
-        // groups: the first ones and the rest.  A level force's value at a
-        // joint with no couple takes those that keep as far inside the
-        // figure's sides as its title (10 px) before those it would be
-        // pushed back in from, against the edge (over the page's margin,
-        // where the figure is wide): under or over its arrow rather than
+        // groups: the first ones and the rest.  Each value (but those of a
+        // member-force figure other than a level force's) takes those that
+        // keep it inside the figure by its margin before those it would be
+        // moved back in from, against the edge; a level force's
+        // value at a joint with no couple keeps as far inside the figure's
+        // sides as its title (10 px) (the page's margin lies beyond the
+        // edge of a wide figure): under or over its arrow rather than
         // beyond its outer end.
         const bool level = !own.zero && !own.shape.moment && !own.shape.vertical && !own.shape.inclined &&
                            std::none_of(at_joint[own.r->node].begin(), at_joint[own.r->node].end(),
@@ -933,13 +962,14 @@ void reaction_layer(Pass& ps) {
                 // Beside its own arrow, where it is read as that arrow's.
                 const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
                 if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
-                if (runs_on(reaction_values, b, s)) continue;
+                if (runs_on_text(b)) continue;
                 (q < first ? g.lead : g.rest).push_back(c);
             }
-            if (level) {
+            // (A member-force figure keeps the order of its other values'
+            // places, which its members' values are placed round.)
+            if (level || !ps.scene.axial) {
                 const auto inside = [&](const Cand& c) {
-                    const Box b = place_text(m, c.at, c.anchor).box;
-                    return b.x0 >= 10.0 * s && b.x1 <= ps.W - 10.0 * s;
+                    return inside_by(place_text(m, c.at, c.anchor).box, level ? 10.0 * s : value_edge);
                 };
                 std::stable_partition(g.lead.begin(), g.lead.end(), inside);
                 std::stable_partition(g.rest.begin(), g.rest.end(), inside);
@@ -972,8 +1002,8 @@ void reaction_layer(Pass& ps) {
             for (const auto& [size, g] : by_size) {
                 const FontSpec font{size, "serif", "bold"};
                 for (const Cand& c : group == 0 ? g.lead : g.rest) {
-                    const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true);
-                    if (f.free && !misread(own, f.box) && !runs_on(reaction_values, f.box, s))
+                    const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true, true, value_edge);
+                    if (f.free && !misread(own, f.box) && !runs_on_text(f.box))
                         return write(f, font, c.anchor);
                 }
             }

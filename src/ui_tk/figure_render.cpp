@@ -576,24 +576,61 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     for (const SceneDimension& dim : scene.dimensions)
         if (dim.axis == "y") vertical_dimensions = true;
     // A level reaction at the leftmost or rightmost joint (the end of a
-    // beam, a truss's bearing, a frame's outer foot) has its value under
-    // its arrow, beyond the joint and clear of the head of the joint's
-    // vertical arrow by a gap: the margin on that side holds it at its
-    // usual size, a few pixels inside the figure's edge (a beam's margin
-    // widens; another structure is moved over, see nudge).
+    // beam, a truss's bearing, a frame's outer foot) has its value beside
+    // its arrow, beyond the joint: the margin on that side holds it at its
+    // usual size, inside the figure's edge by the room the value keeps
+    // there (a beam's or a truss's margin widens; another structure is
+    // moved over, see nudge).
     {
         double left = 1e300, right = -1e300;
         for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
+        std::vector<double> xs;
+        for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
+        std::sort(xs.begin(), xs.end());
+        double closest = 1e300;
+        for (std::size_t q = 1; q < xs.size(); ++q)
+            if (xs[q] - xs[q - 1] > 1e-9 * w) closest = std::min(closest, xs[q] - xs[q - 1]);
+        const bool crowded_panels = closest < 1e299 && closest * (width - 2.0 * padx) / w < 48.0 * s;
         const FontMeasurer fonts;
         for (const SceneReaction& r : scene.reactions) {
             const auto it = node.find(r.node);
             if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() ||
                 std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
                 continue;
-            const double wanted =
-                fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance + 22.0 * s;
-            if (it->second.x <= left) (flat ? pad_left : want_left) = std::max(flat ? pad_left : want_left, wanted);
-            if (it->second.x >= right) (flat ? pad_right : want_right) = std::max(flat ? pad_right : want_right, wanted);
+            const double advance = fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance;
+            // A member leaving the joint within 45 degrees of the level (a
+            // truss's chord, not a frame's column).
+            bool along_level = false;
+            if (const auto jm = joint_members.find(r.node); jm != joint_members.end())
+                for (std::size_t q : jm->second) {
+                    const SceneMember& m = scene.members[q];
+                    const auto o = node.find(m.i == r.node ? m.j : m.i);
+                    if (o != node.end() && std::fabs(o->second.y - it->second.y) < std::fabs(o->second.x - it->second.x))
+                        along_level = true;
+                }
+            // The margin holds the value clear of the joint's letter over
+            // the joint and of its vertical arrow's head (its places over
+            // and close under its arrow are taken): beside the outer half
+            // of its arrow (42 px of arrow from 3 px off the joint, 6 px
+            // on), 10 px inside the figure's edge.  At a truss's bearing,
+            // whose support's base takes the room under its arrow, beyond
+            // the arrow's outer end; but a member-force figure whose
+            // joints stand closer than 48 px across at the usual margins,
+            // every pixel of its scale going to its members' values, and a
+            // section's figure, whose loads' values share the room of the
+            // whole truss round the cut, keep those margins.  (There, and
+            // at a frame's foot, its column alone rising from it, the
+            // structure is moved over instead, see nudge.)
+            const bool section = !scene.cuts.empty() || !scene.truss_side.empty();
+            if (flat || (along_level && !section && !(scene.axial && crowded_panels))) {
+                const double beyond = (!flat ? 3.0 + 42.0 + 6.0 + 10.0 : 3.0 + 21.0 + 6.0 + 10.0) * s;
+                if (it->second.x <= left) pad_left = std::max(pad_left, advance + beyond);
+                if (it->second.x >= right) pad_right = std::max(pad_right, advance + beyond);
+                continue;
+            }
+            const double wanted = advance + 22.0 * s;
+            if (it->second.x <= left) want_left = std::max(want_left, wanted);
+            if (it->second.x >= right) want_right = std::max(want_right, wanted);
         }
     }
     const auto fit = [&](int lanes) {
@@ -1311,6 +1348,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     joint_letters(ps);
     const std::vector<Box> letters(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(letters_from),
                                    ctx.placed.items().end());
+    ctx.letter_boxes = letters;
     stop_point();
     // The note of the joint letters left out takes the bottom line; a
     // member-force figure's own notes stand above it.  Its line is kept

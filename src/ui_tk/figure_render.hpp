@@ -301,6 +301,9 @@ struct RenderContext : draw::placement::Stores {
     // The load labels written with their values ("P1 = 20.00 kN"): another
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
+    // The joint letters this pass placed: a reaction's value keeps off
+    // their lines as well ("Ax = 2.68 kip A").
+    std::vector<Box> letter_boxes;
     std::int64_t reactions_left_out = 0;
     // The shafts of the reaction arrows drawn (tail, tip): a member's value
     // keeps nearer its member than any of them.
@@ -494,9 +497,11 @@ struct Fit {
     Box box;
     bool free = false;
 };
+// (A box that would come nearer the figure's edge than `edge` px, 2 px ×
+// s unless given, is moved back inside it: see draw::placement::fit_box.)
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
         const FontSpec& font, std::string_view anchor, double pad = 2.0, bool avoid_lines = false,
-        bool keep_off_marks = true);
+        bool keep_off_marks = true, std::optional<double> edge = std::nullopt);
 std::vector<Pt> ring(double step, int count = 4);
 void block(RenderContext& ctx, Pt a, Pt b, double half);
 // Whether a label at `b` stands on the line of one of `values` (their

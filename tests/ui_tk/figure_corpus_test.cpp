@@ -45,7 +45,9 @@
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
 //     lines meet (and its letter is measured from there);
-//   - the reactions' values are written in one size;
+//   - the reactions' values are written in one size, each clear of every
+//     other text, off the line of a joint letter or another value close
+//     beside it ("Ax = 2.68 kip A"), and 4 px inside the figure's edges;
 //   - every value a figure draws (of every kind: free bodies, joints,
 //     member forces, sections, diagrams, primary and virtual systems) is
 //     one the text of the figure's own step states, to the figure's
@@ -403,6 +405,34 @@ std::vector<Case> student_cases() {
         std::vector<ms::Support> sup{h.supports()[0], ms::Support(h.supports()[1].node(), "roller", 75.0)};
         out.push_back({"Howe truss on an inclined roller",
                        ms::StructuralModel(h.nodes(), h.members(), sup, h.nodal_loads()), "method_of_joints"});
+    }
+    // A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge,
+    // in US customary units: a pin at the left heel A, a roller at the
+    // right heel B bearing at 105 degrees; 4 kip down at each top-chord
+    // joint.  Ax = 2.68 kip stands level by A, whose letter sits over the
+    // heel beside it.  By joints and by sections.
+    {
+        const double ft = 0.3048, kip = 4.4482216152605;
+        std::vector<ms::Node> n;
+        for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * ft * k, 0.0);
+        for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * ft * k, 5.0 * ft * std::min(k, 6 - k));
+        std::vector<ms::Member> mm;
+        const auto add = [&](int a, int b) { mm.push_back(bar(static_cast<int>(mm.size()) + 1, a, b, "truss")); };
+        for (int k = 1; k <= 6; ++k) add(k, k + 1);
+        add(1, 8);
+        for (int k = 8; k < 12; ++k) add(k, k + 1);
+        add(12, 7);
+        for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
+        add(8, 3);
+        add(9, 4);
+        add(11, 4);
+        add(12, 5);
+        std::vector<ms::NodalLoad> loads;
+        for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0.0, -4.0 * kip);
+        const ms::StructuralModel roof(n, mm, {ms::Support(1, "pin"), ms::Support(7, "roller", 105.0)}, loads);
+        out.push_back({"Howe roof truss on an inclined roller in US units", roof, "method_of_joints", 0, true, true});
+        out.push_back({"Howe roof truss on an inclined roller in US units by sections", roof, "method_of_sections", 0,
+                       true, true});
     }
     // A parabolic cable of 40 m span, B 6 m above A, 5 m sag at mid-span,
     // 12 kN per horizontal metre, through 9 joints: H = w L^2 / (8 f) =
@@ -2306,6 +2336,58 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
     return out.str();
 }
 
+// The gap between two boxes (0 where they meet).
+double box_gap(const Box& a, const Box& b) {
+    return std::hypot(std::max({a.x0 - b.x1, b.x0 - a.x1, 0.0}), std::max({a.y0 - b.y1, b.y0 - a.y1, 0.0}));
+}
+
+// Every reaction's value keeps room round it: a clear gap off every other
+// text, and more on its own line, where a joint letter or another value
+// close beside it reads as part of it ("Ax = 2.68 kip A"); and a margin
+// inside the W x H figure, whose edge would cut its ink or press it
+// against the border.
+std::string reaction_label_room_faults(const Scene& scene, const std::vector<const Op*>& texts, double s, int W,
+                                       int H) {
+    std::ostringstream out;
+    const Palette pal;
+    std::set<std::string> labels, letters;
+    for (const SceneReaction& r : scene.reactions)
+        if (r.label) labels.insert(*r.label);
+    for (const SceneNode& n : scene.nodes) letters.insert(n.key);
+    const auto is_value = [&](const Op* t) {
+        return labels.count(t->text) != 0 && t->font.weight == "bold" && (t->color == pal.react || t->color == pal.hil);
+    };
+    // (Touching: the logical boxes closer than their air, a pixel each
+    // at most, where the inks meet.)
+    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s;
+    for (const Op* t : texts) {
+        // (The legend below the figure is no part of it.)
+        if (!is_value(t) || t->box.y0 >= H) continue;
+        for (const Op* o : texts) {
+            if (o == t) continue;
+            const double gap = box_gap(t->box, o->box);
+            // On one line: another value with its middle within a quarter
+            // of the lower one's height, or a joint letter (taller) sharing
+            // half of it.  Either there reads with it.
+            const double h = std::min(t->box.y1 - t->box.y0, o->box.y1 - o->box.y0);
+            const bool letter = letters.count(o->text) != 0 && !is_value(o);
+            const bool value = is_value(o) || o->text.find(" = ") != std::string::npos;
+            const bool line =
+                (letter && std::min(t->box.y1, o->box.y1) - std::max(t->box.y0, o->box.y0) >= 0.5 * h) ||
+                (value && std::fabs(centre_of(t->box).y - centre_of(o->box).y) <= 0.25 * h);
+            if (gap < touch || (line && gap < on_line)) {
+                out << "  " << show(*t) << " runs into " << show(*o) << " (" << core::num::general(gap, 3)
+                    << " px apart)\n";
+                break;
+            }
+        }
+        const double inside = std::min({t->box.x0, t->box.y0, W - t->box.x1, H - t->box.y1});
+        if (inside < margin - 0.05)  // (a hair for the rounding of a box moved in)
+            out << "  " << show(*t) << " stands " << core::num::general(inside, 3) << " px inside the figure's edge\n";
+    }
+    return out.str();
+}
+
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
                    const std::vector<DiagramLabelRecord>& layout) {
     std::ostringstream out;
@@ -2459,6 +2541,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (reactions_missing != stated("reaction label"))
         out << "  " << reactions_missing << " reaction labels are missing, " << stated("reaction label")
             << " said to be left out\n";
+    out << reaction_label_room_faults(scene, texts, s, W, H);
     if (scene.diagram) {
         std::vector<std::pair<Pt, Pt>> members;
         std::vector<std::string> keys;
