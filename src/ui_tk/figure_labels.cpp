@@ -275,6 +275,45 @@ std::vector<std::pair<std::string, long long>> natural_key(std::string_view name
     return key;
 }
 
+std::string names_text(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+    // Three or more names in a row (P1, P2, P3, ...) are written as a
+    // range, P1–P29, so a long truss's loads fit the legend.
+    auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
+        const auto digits = n.find_first_of("0123456789");
+        if (digits == std::string::npos || digits == 0 ||
+            n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
+            return std::nullopt;
+        long long v = 0;
+        for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
+        return std::pair{n.substr(0, digits), v};
+    };
+    std::vector<std::string> parts;
+    for (std::size_t kk = 0; kk < names.size();) {
+        std::size_t end = kk + 1;
+        const auto first = split(names[kk]);
+        if (first)
+            while (end < names.size()) {
+                const auto next = split(names[end]);
+                if (!next || next->first != first->first ||
+                    next->second != first->second + static_cast<long long>(end - kk))
+                    break;
+                ++end;
+            }
+        if (end - kk >= 3) {
+            parts.push_back(names[kk] + "\u2013" + names[end - 1]);
+        } else {
+            end = kk + 1;
+            parts.push_back(names[kk]);
+        }
+        kk = end;
+    }
+    std::string joined;
+    for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
+    return joined;
+}
+
 std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     struct Group {
         std::string lcase, value;
@@ -309,39 +348,7 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
         }
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
-        // Three or more names in a row (P1, P2, P3, ...) are written as a
-        // range, P1–P29, so a long truss's loads fit the legend.
-        auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
-            const auto digits = n.find_first_of("0123456789");
-            if (digits == std::string::npos || digits == 0 ||
-                n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
-                return std::nullopt;
-            long long v = 0;
-            for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
-            return std::pair{n.substr(0, digits), v};
-        };
-        std::vector<std::string> parts;
-        for (std::size_t kk = 0; kk < g.names.size();) {
-            std::size_t end = kk + 1;
-            const auto first = split(g.names[kk]);
-            if (first)
-                while (end < g.names.size()) {
-                    const auto next = split(g.names[end]);
-                    if (!next || next->first != first->first ||
-                        next->second != first->second + static_cast<long long>(end - kk))
-                        break;
-                    ++end;
-                }
-            if (end - kk >= 3) {
-                parts.push_back(g.names[kk] + "\u2013" + g.names[end - 1]);
-            } else {
-                end = kk + 1;
-                parts.push_back(g.names[kk]);
-            }
-            kk = end;
-        }
-        std::string joined;
-        for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
+        const std::string joined = names_text(g.names);
         std::string txt = g.value.empty() ? joined : joined + " = " + g.value;
         if (!g.lcase.empty()) txt = g.lcase + ": " + txt;
         entries.push_back({g.names.front(), {txt, g.color}});

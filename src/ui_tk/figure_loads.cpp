@@ -1069,7 +1069,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // load over its segments, is named once, by the member that carries
     // its label.)
     if (labels && !ld.label) return;
-    if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
+    if (labels) {
+        const auto eq = label().find(" = ");
+        if (ps.ctx.loads_in_legend.count(eq == std::string::npos ? label() : label().substr(eq + 3)) != 0) return;
+    }
     if (labels) {
         const Pt mid = tops[static_cast<std::size_t>(n / 2)];
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};

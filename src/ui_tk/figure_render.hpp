@@ -288,9 +288,10 @@ struct RenderContext : draw::placement::Stores {
     // A pass whose drawing is thrown away once it needs the short labels
     // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
     bool stop_when_short = false;
-    // The texts of the distributed loads given once in the legend for all
-    // the members they load, instead of a label on each ("w = 15.00 kN/m
-    // on every beam").
+    // The values of the distributed loads given once in the legend for all
+    // the members they load, instead of a label on each ("w1–w6 = 15.00
+    // kN/m on every beam"): a label's text after its name and " = ", or
+    // the whole of one without a name.
     std::set<std::string> loads_in_legend;
     // Where the figure is crowded (its loads drawn on their members), a
     // label that finds no place off every other label and mark is left
@@ -529,6 +530,9 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, dou
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
+// Load names as a legend lists them: in their natural order (P2 before
+// P10), three or more in a row as a range ("P1–P4, P7").
+std::string names_text(std::vector<std::string> names);
 std::vector<LegendEntry> grouped_legend(const RenderContext& ctx);
 void legend(RenderContext& ctx, Canvas& d, int W, int H, double s);
 int legend_band(const RenderContext& ctx, const Canvas& d, int W, double s);
