@@ -158,7 +158,7 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none,
-                const std::function<std::vector<Pt>(std::string_view shown)>& further) {
+                const std::function<std::vector<Pt>(std::string_view shown)>& further, bool alone) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
@@ -215,23 +215,26 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     const std::vector<Pt> clear = apart(shown, cands);
     Fit f = fit(ctx, d, clear.empty() ? cands : clear, shown, font, anchor, 2.0, true);
     if (clear.empty()) f.free = false;
-    if (!f.free && !name.empty() && !ctx.short_all) {
+    if (!f.free && !name.empty() && !ctx.short_all && !alone) {
         ctx.needs_short = true;
         if (ctx.stop_when_short) throw ShortLabelsNeeded();
     }
+    // (Written by its name, as every label of the figure or by itself.)
+    bool by_name = ctx.short_all;
     if (!f.free && !name.empty() && name != shown) {
         ctx.legend.push_back({std::string(full), color});
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
+        by_name = by_name || alone;
     }
-    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) {
+    if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
         ++ctx.load_labels_left_out;
         ctx.names_left_out.insert(name);
         return;
     }
     // Before it is left out, the further places the caller has, where one
     // is free.
-    if (!f.free && further && (ctx.leave_out || ctx.short_all || name.empty())) {
+    if (!f.free && further && (ctx.leave_out || by_name || name.empty())) {
         const std::vector<Pt> more = apart(shown, further(shown));
         if (!more.empty())
             if (const Fit g = fit(ctx, d, more, shown, font, anchor, 2.0, true); g.free) f = g;
@@ -241,7 +244,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // finds no free place: the legend says how many (and gives the value of
     // one without a name; it lists the names on the figure, see
     // grouped_legend).
-    if (!f.free && (ctx.leave_out || ctx.short_all || name.empty())) {
+    if (!f.free && (ctx.leave_out || by_name || name.empty())) {
         ++ctx.load_labels_left_out;
         if (!name.empty()) ctx.names_left_out.insert(name);
         else ctx.legend.push_back({std::string(full), color});

@@ -522,11 +522,15 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 // left out, and counted among the load labels left out for room.  Where
 // none of its places is free and it would be left out, `further` gives the
 // places for the text it shows there (absolute, the nearest first), tried
-// before it is.
+// before it is.  A named label ("P1 = 20.00 kN") that finds no free place
+// turns every load label of the figure to its name (the values go to the
+// legend); with `alone` it takes its name by itself, the others keeping
+// their values by their marks.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
                 bool beside_none = false,
-                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr);
+                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr,
+                bool alone = false);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
