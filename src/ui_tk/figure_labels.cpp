@@ -226,6 +226,14 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
         by_name = by_name || alone;
+        // Named by itself, it takes the nearest free place for its name
+        // that the caller has (its places were found for the whole text,
+        // whose middle stands further out).
+        if (alone && further) {
+            const std::vector<Pt> near = apart(shown, further(shown));
+            if (!near.empty())
+                if (const Fit g = fit(ctx, d, near, shown, font, anchor, 2.0, true); g.free) f = g;
+        }
     }
     if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
         ++ctx.load_labels_left_out;

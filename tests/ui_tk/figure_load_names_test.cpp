@@ -8,6 +8,8 @@
 // couples on a span and at a joint, uniform, triangular, trapezoidal,
 // parabolic and inclined distributed loads), each solved by every method
 // the classification offers for it, in SI and in US units.
+//
+// QV_LOAD_NAMES_PNG=<folder> writes the figures checked, to be looked at.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -258,6 +261,8 @@ std::string label_faults(const ms::StructuralModel& model, const sch::SolutionDo
         // figure, each with its own value where it gives one; and every
         // load is named on the figure unless the figure says that labels
         // are left out for room.
+        if (const char* folder = std::getenv("QV_LOAD_NAMES_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, std::to_string(index) + " " + f->caption.substr(0, 40), *f, 880, 420, 1.0);
         auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
