@@ -153,16 +153,22 @@ Value joint_force(const NodalLoad& ld, const std::string& node, double F,
                      {K::CASE, Value(ld.case_())}});
 }
 
-Value joint_couple(const NodalLoad& ld, const std::string& node) {
+// A load's label: its symbol as the text names it, " = " and its value
+// ("M1 = 20.00 kN·m"); the value alone for a load without a symbol.
+std::string named(const std::string& sym, const std::string& quantity) {
+    return sym.empty() ? quantity : plain_sym(sym) + " = " + quantity;
+}
+
+Value joint_couple(const NodalLoad& ld, const std::string& node, const equations::LoadLabels& lbl) {
     return Value(Map{{K::KEY, Value(K::nodal_load_key(ld.id()))},
                      {K::TYPE, Value(K::TYPE_MOMENT)},
                      {K::NODE, Value(node)},
                      {K::P, Value(ld.mz())},
-                     {K::LABEL, Value(qt(std::fabs(ld.mz()), "moment"))}});
+                     {K::LABEL, Value(named(symbol_of(lbl, "nm", ld.id()), qt(std::fabs(ld.mz()), "moment")))}});
 }
 
-// The label of a distributed load drawn as such.
-std::string distributed_label(const MemberLoad& ld) {
+// The value of a distributed load drawn as such.
+std::string distributed_value(const MemberLoad& ld) {
     if (ld.kind() != "linear") return "peak " + qt(ld.w1(), "intensity");
     if (std::fabs(ld.w1() - ld.w2()) < 1e-12) return qt(ld.w1(), "intensity");
     return plain(units::to_display(ld.w1(), "intensity")) + " \u2192 " + qt(ld.w2(), "intensity");
@@ -179,9 +185,6 @@ Value member_entry(const StructuralModel& model, const labels::Labels& labels,
           {K::DX, Value(ld.dx())},
           {K::DY, Value(ld.dy())}};
     const std::string sym = symbol_of(lbl, "m", ld.id());
-    const auto named = [&sym](const std::string& symbol, const std::string& quantity) {
-        return sym.empty() ? quantity : plain_sym(symbol) + " = " + quantity;
-    };
 
     if (ld.kind() == K::TYPE_POINT) {
         e.insert_or_assign(K::TYPE, Value(K::TYPE_POINT));
@@ -192,7 +195,7 @@ Value member_entry(const StructuralModel& model, const labels::Labels& labels,
         e.insert_or_assign(K::TYPE, Value(K::TYPE_MOMENT));
         e.insert_or_assign(K::A, Value(ld.a()));
         e.insert_or_assign(K::P, Value(ld.p()));
-        e.insert_or_assign(K::LABEL, Value(qt(std::fabs(ld.p()), "moment")));
+        e.insert_or_assign(K::LABEL, Value(named(sym, qt(std::fabs(ld.p()), "moment"))));
     } else if (resultants_only) {
         const auto [W, xc] = solver::loads::resultant(ld);
         e.insert_or_assign(K::TYPE, Value(K::TYPE_POINT));
@@ -207,7 +210,7 @@ Value member_entry(const StructuralModel& model, const labels::Labels& labels,
         e.insert_or_assign(K::B, ld.b() ? Value(*ld.b()) : Value());
         e.insert_or_assign(K::W1, Value(ld.w1()));
         e.insert_or_assign(K::W2, Value(ld.w2()));
-        e.insert_or_assign(K::LABEL, Value(distributed_label(ld)));
+        e.insert_or_assign(K::LABEL, Value(named(sym, distributed_value(ld))));
     }
     return Value(std::move(e));
 }
@@ -564,7 +567,7 @@ core::Value loads_scene(const StructuralModel& model, const labels::Labels& labe
         const std::string node = labels.n(ld.node());
         const double F = force_of(ld);
         if (F > 1e-12) loads.push_back(joint_force(ld, node, F, lbl));
-        if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node));
+        if (std::fabs(ld.mz()) > 1e-12) loads.push_back(joint_couple(ld, node, lbl));
     }
     for (Value& entry : parallel::in_order(member_loads.size(), [&](std::size_t k) {
              return member_entry(model, labels, lbl, member_loads[k], resultants_only);

@@ -139,7 +139,13 @@ core::Value dimensions(const model::structure::StructuralModel& model,
                        const labels::Labels& labels);
 
 // The load entries of the model, joint loads first, each with its label
-// text and, but for couples, its stacking level.  Entry keys in order:
+// text and, but for couples, its stacking level.  A load that `lbl` names
+// is labelled by that symbol as the worked solution's text writes it, then
+// " = " and its value ("P1 = 10.00 kN", "M1 = 20.00 kN·m", "w1 = 5.00
+// kN/m", "w2 = 0 → 6.00 kN/m", "W1 = 30.00 kN" for a resultant), so
+// that every figure of a document calls a load what its text does; one
+// that `lbl` lacks shows its value alone (a joint force "P = …").  Entry
+// keys in order:
 //   joint force     key type node dx dy p label case stack
 //   joint couple    key type node p label
 //   member point    key case member i j dx dy type a p label stack

@@ -159,7 +159,7 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none,
-                const std::function<std::vector<Pt>(std::string_view shown)>& further) {
+                const std::function<std::vector<Pt>(std::string_view shown)>& further, bool alone) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
@@ -223,23 +223,34 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     const std::vector<Pt> clear = apart(shown, cands);
     Fit f = fit(ctx, d, clear.empty() ? cands : clear, shown, font, anchor, 2.0, true);
     if (clear.empty()) f.free = false;
-    if (!f.free && !name.empty() && !ctx.short_all) {
+    if (!f.free && !name.empty() && !ctx.short_all && !alone) {
         ctx.needs_short = true;
         if (ctx.stop_when_short) throw ShortLabelsNeeded();
     }
+    // (Written by its name, as every label of the figure or by itself.)
+    bool by_name = ctx.short_all;
     if (!f.free && !name.empty() && name != shown) {
         ctx.legend.push_back({std::string(full), color});
         f = fit(ctx, d, cands, name, font, anchor, 2.0, true);
         shown = name;
+        by_name = by_name || alone;
+        // Named by itself, it takes the nearest free place for its name
+        // that the caller has (its places were found for the whole text,
+        // whose middle stands further out).
+        if (alone && further) {
+            const std::vector<Pt> near = apart(shown, further(shown));
+            if (!near.empty())
+                if (const Fit g = fit(ctx, d, near, shown, font, anchor, 2.0, true); g.free) f = g;
+        }
     }
-    if (!f.free && may_drop && ctx.short_all && ctx.uniform_point_loads && !name.empty()) {
+    if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
         ++ctx.load_labels_left_out;
         ctx.names_left_out.insert(name);
         return;
     }
     // Before it is left out, the further places the caller has, where one
     // is free.
-    if (!f.free && further && (ctx.leave_out || ctx.short_all || name.empty())) {
+    if (!f.free && further && (ctx.leave_out || by_name || name.empty())) {
         const std::vector<Pt> more = apart(shown, further(shown));
         if (!more.empty())
             if (const Fit g = fit(ctx, d, more, shown, font, anchor, 2.0, true); g.free) f = g;
@@ -249,7 +260,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // finds no free place: the legend says how many (and gives the value of
     // one without a name; it lists the names on the figure, see
     // grouped_legend).
-    if (!f.free && (ctx.leave_out || ctx.short_all || name.empty())) {
+    if (!f.free && (ctx.leave_out || by_name || name.empty())) {
         ++ctx.load_labels_left_out;
         if (!name.empty()) ctx.names_left_out.insert(name);
         else ctx.legend.push_back({std::string(full), color});
@@ -281,6 +292,45 @@ std::vector<std::pair<std::string, long long>> natural_key(std::string_view name
         key.emplace_back(std::string(), v);
     }
     return key;
+}
+
+std::string names_text(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+    // Three or more names in a row (P1, P2, P3, ...) are written as a
+    // range, P1–P29, so a long truss's loads fit the legend.
+    auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
+        const auto digits = n.find_first_of("0123456789");
+        if (digits == std::string::npos || digits == 0 ||
+            n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
+            return std::nullopt;
+        long long v = 0;
+        for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
+        return std::pair{n.substr(0, digits), v};
+    };
+    std::vector<std::string> parts;
+    for (std::size_t kk = 0; kk < names.size();) {
+        std::size_t end = kk + 1;
+        const auto first = split(names[kk]);
+        if (first)
+            while (end < names.size()) {
+                const auto next = split(names[end]);
+                if (!next || next->first != first->first ||
+                    next->second != first->second + static_cast<long long>(end - kk))
+                    break;
+                ++end;
+            }
+        if (end - kk >= 3) {
+            parts.push_back(names[kk] + "\u2013" + names[end - 1]);
+        } else {
+            end = kk + 1;
+            parts.push_back(names[kk]);
+        }
+        kk = end;
+    }
+    std::string joined;
+    for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
+    return joined;
 }
 
 std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
@@ -317,39 +367,7 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
         }
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
-        // Three or more names in a row (P1, P2, P3, ...) are written as a
-        // range, P1–P29, so a long truss's loads fit the legend.
-        auto split = [](const std::string& n) -> std::optional<std::pair<std::string, long long>> {
-            const auto digits = n.find_first_of("0123456789");
-            if (digits == std::string::npos || digits == 0 ||
-                n.find_first_not_of("0123456789", digits) != std::string::npos || n.size() - digits > 15)
-                return std::nullopt;
-            long long v = 0;
-            for (std::size_t kk = digits; kk < n.size(); ++kk) v = v * 10 + (n[kk] - '0');
-            return std::pair{n.substr(0, digits), v};
-        };
-        std::vector<std::string> parts;
-        for (std::size_t kk = 0; kk < g.names.size();) {
-            std::size_t end = kk + 1;
-            const auto first = split(g.names[kk]);
-            if (first)
-                while (end < g.names.size()) {
-                    const auto next = split(g.names[end]);
-                    if (!next || next->first != first->first ||
-                        next->second != first->second + static_cast<long long>(end - kk))
-                        break;
-                    ++end;
-                }
-            if (end - kk >= 3) {
-                parts.push_back(g.names[kk] + "\u2013" + g.names[end - 1]);
-            } else {
-                end = kk + 1;
-                parts.push_back(g.names[kk]);
-            }
-            kk = end;
-        }
-        std::string joined;
-        for (std::size_t kk = 0; kk < parts.size(); ++kk) joined += (kk ? ", " : "") + parts[kk];
+        const std::string joined = names_text(g.names);
         std::string txt = g.value.empty() ? joined : joined + " = " + g.value;
         if (!g.lcase.empty()) txt = g.lcase + ": " + txt;
         entries.push_back({g.names.front(), {txt, g.color}});

@@ -895,7 +895,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // `more`, where given, gives further places, nearest first, tried
     // where none of `places` that the load owns is free.
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns,
-                                       const std::function<std::vector<Pt>()>& more = nullptr) {
+                                       const std::function<std::vector<Pt>()>& more = nullptr, bool alone = false) {
         // Each place as the name will stand there: one by the figure's edge
         // moved inside it (see fit), where another load may be nearer.
         const FontSpec font{12.0 * s, "serif", "regular"};
@@ -913,12 +913,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             for (const Pt& q : more())
                 if (owns(inside(q))) owned.push_back(inside(q));
         if (owned.empty()) {
-            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true);
+            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
             return;
         }
         std::vector<Pt> around;
         for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
-        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true);
+        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true, false, nullptr, alone);
     };
     // On a force diagram, the places whose label (w x h, as it will stand,
     // moved inside the figure's edge) keeps off the bands and where it was
@@ -1067,6 +1067,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 return pts;
             };
             const double spread_reach = 16.0 * s + 26.0 * s + w;
+            // Where its value finds no room by its arc, the couple is
+            // named alone (its value in the legend): the forces keep their
+            // values by their arrows.
             name_at_own_place(places, [&](Pt q) {
                 const Box b = ps.d.text_box(q, "mm", label(), name_font);
                 // (Only an area whose box meets the name's can meet it.)
@@ -1086,7 +1089,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 // arrows than its own arc: it would read as that load's.)
                 if (spread_nearer(ps, c, spread_reach, q, own)) return false;
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
-            }, further);
+            }, further, true);
         }
         return;
     }
@@ -1201,7 +1204,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // load over its segments, is named once, by the member that carries
     // its label.)
     if (labels && !ld.label) return;
-    if (labels && ps.ctx.loads_in_legend.count(label()) != 0) return;
+    if (labels) {
+        const auto eq = label().find(" = ");
+        if (ps.ctx.loads_in_legend.count(eq == std::string::npos ? label() : label().substr(eq + 3)) != 0) return;
+    }
     if (labels) {
         // A load continued along a run of members straight down (a cable's
         // uniform load) is named over the band of all its arrows.
@@ -1226,9 +1232,11 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,
-        // the room all round its outline.
+        // the room all round its outline.  (Where its value finds no room,
+        // the load is named alone, as a couple is.)
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
-                   [&](std::string_view shown) { return beside_outline(ps, ld, spread, std::string(shown), {}, true); });
+                   [&](std::string_view shown) { return beside_outline(ps, ld, spread, std::string(shown), {}, true); },
+                   true);
     }
 }
 
@@ -1334,6 +1342,20 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Every load's label, the couples' last: a couple's name and value, which
+// may stand anywhere round its arc, take the room the forces' and the
+// distributed loads' labels leave.
+void each_label(Pass& ps) {
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type != k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+}
+
+}  // namespace
+
 // The load labels.  A pass that may need the short labels (stop_when_short)
 // draws them aside at their full texts first; where one finds no free
 // place, those drawn are forgotten with the places they took, and every
@@ -1341,7 +1363,7 @@ private:
 // before them (the marks, arrows and letters are the same either way).
 void load_labels(Pass& ps) {
     if (!ps.ctx.stop_when_short) {
-        for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+        each_label(ps);
         return;
     }
     // The context as it stands before the first label, to start from
@@ -1364,7 +1386,7 @@ void load_labels(Pass& ps) {
               ps.ends_grid};
     bool shorten = false;
     try {
-        for (const SceneLoad& ld : ps.scene.loads) draw_load(full, ld, false, true);
+        each_label(full);
     } catch (const ShortLabelsNeeded&) {
         shorten = true;
     }
@@ -1388,7 +1410,7 @@ void load_labels(Pass& ps) {
     marks_back(std::move(kept));
     ctx.short_all = true;
     ctx.stop_when_short = false;
-    for (const SceneLoad& ld : ps.scene.loads) draw_load(ps, ld, false, true);
+    each_label(ps);
 }
 
 }  // namespace ui_tk::figure_render::pass

@@ -1263,12 +1263,19 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.reactions_left_out = 0;
     if (view.loads_on_members) {
         // The distributed loads drawn on their members: where they all have
-        // one value, it is given once, in the legend.
+        // one value, it is given once, in the legend, with their names
+        // where each has one ("w1–w6 = 15.00 kN/m on every beam").
         std::set<std::string> texts;
         std::set<std::string> loaded;
+        std::vector<std::string> names;
+        bool all_named = true;
         for (const SceneLoad& ld : scene.loads)
             if (ld.type != k::TYPE_POINT && ld.type != k::TYPE_MOMENT && ld.member && ld.label) {
-                texts.insert(*ld.label);
+                const auto eq = ld.label->find(" = ");
+                texts.insert(eq == std::string::npos ? *ld.label : ld.label->substr(eq + 3));
+                if (eq == std::string::npos) all_named = false;
+                else if (std::find(names.begin(), names.end(), ld.label->substr(0, eq)) == names.end())
+                    names.push_back(ld.label->substr(0, eq));
                 loaded.insert(*ld.member);
             }
         if (texts.size() == 1 && loaded.size() >= 2) {
@@ -1284,7 +1291,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
                 if (view.at_node(m.i).y != view.at_node(m.j).y) every_beam = false;
             }
             const std::string& t = *texts.begin();
-            const std::string full = (t.find(" = ") == std::string::npos ? "w = " + t : t) +
+            const std::string full = (all_named ? names_text(names) : std::string("w")) + " = " + t +
                                      (every_beam ? " on every beam" : " on every loaded member");
             ctx.loads_in_legend.insert(t);
             if (!ctx.collecting) ctx.legend.push_back({full, ctx.palette.load});

@@ -288,9 +288,10 @@ struct RenderContext : draw::placement::Stores {
     // A pass whose drawing is thrown away once it needs the short labels
     // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
     bool stop_when_short = false;
-    // The texts of the distributed loads given once in the legend for all
-    // the members they load, instead of a label on each ("w = 15.00 kN/m
-    // on every beam").
+    // The values of the distributed loads given once in the legend for all
+    // the members they load, instead of a label on each ("w1–w6 = 15.00
+    // kN/m on every beam"): a label's text after its name and " = ", or
+    // the whole of one without a name.
     std::set<std::string> loads_in_legend;
     // Where the figure is crowded (its loads drawn on their members), a
     // label that finds no place off every other label and mark is left
@@ -528,14 +529,21 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
 // left out, and counted among the load labels left out for room.  Where
 // none of its places is free and it would be left out, `further` gives the
 // places for the text it shows there (absolute, the nearest first), tried
-// before it is.
+// before it is.  A named label ("P1 = 20.00 kN") that finds no free place
+// turns every load label of the figure to its name (the values go to the
+// legend); with `alone` it takes its name by itself, the others keeping
+// their values by their marks.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
                 bool beside_none = false,
-                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr);
+                const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr,
+                bool alone = false);
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);
+// Load names as a legend lists them: in their natural order (P2 before
+// P10), three or more in a row as a range ("P1–P4, P7").
+std::string names_text(std::vector<std::string> names);
 std::vector<LegendEntry> grouped_legend(const RenderContext& ctx);
 void legend(RenderContext& ctx, Canvas& d, int W, int H, double s);
 int legend_band(const RenderContext& ctx, const Canvas& d, int W, double s);

@@ -134,7 +134,7 @@ const std::string kSpan = R"([{"axis": "x", "from": 0.0, "to": 6.0, "label": "6.
 const std::string kSsBeamProblemScene = "{" + kNodesMembersSupports + R"(
   "loads": [)" + kPointLoad + R"(,
             {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
-             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "5.00 kN/m",
+             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "w1 = 5.00 kN/m",
              "stack": 0}],
   "reactions": [],
   "dimensions": )" + kSpan + R"(,
@@ -159,7 +159,7 @@ const std::string kSsBeamFbdScene = "{" + kNodesMembersSupports + R"(
 const std::string kSsBeamSolvedScene = "{" + kNodesMembersSupports + R"(
   "loads": [)" + kPointLoad + R"(,
             {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
-             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "5.00 kN/m",
+             "type": "linear", "a": 0.0, "b": 6.0, "w1": 5.0, "w2": 5.0, "label": "w1 = 5.00 kN/m",
              "stack": 0}],
   "reactions": [
     {"key": "reaction:A:x", "node": "A", "type": "force", "dx": 1.0, "dy": 0.0, "value": 0.0,

@@ -262,6 +262,14 @@ TEST(LoadsScene, JointLoads) {
     EXPECT_EQ(both.at(0).get(K::CASE).as_text(), "D");
     EXPECT_EQ(text(both.at(1)), text(R"({"key": "load:n1", "type": "moment", "node": "B",
         "p": -5.0, "label": "5.00 kN\u00b7m"})"));
+    // With its symbol, the couple is called what the text calls it.
+    LoadLabels couple;
+    couple.insert_or_assign({"n", 1}, "P_{1}");
+    couple.insert_or_assign({"nm", 1}, "M_{1}");
+    const Value named = solution::scenes::loads_scene(abc_beam({{1, 2, 3.0, 4.0, -5.0}}), labels, couple);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named.at(0).get(K::LABEL).as_text(), "P1 = 5.00 kN");
+    EXPECT_EQ(named.at(1).get(K::LABEL).as_text(), "M1 = 5.00 kN\u00b7m");
 
     // Nothing above 1e-12: no entry.
     EXPECT_EQ(solution::scenes::loads_scene(abc_beam({{1, 2, 1e-12, 0.0, 1e-12}}), labels, {}).size(),
@@ -281,7 +289,10 @@ TEST(LoadsScene, MemberLoadsAndLabels) {
              ms::MemberLoad(6, 1, "linear", 1.0, 3.0, 0.0, -1.0, 0.0, 0.0, 0.0)});
     LoadLabels lbl;
     lbl.insert_or_assign({"m", 1}, "P_{2}");
+    lbl.insert_or_assign({"m", 2}, "M_{1}");
     lbl.insert_or_assign({"m", 3}, "w_{1}");
+    lbl.insert_or_assign({"m", 4}, "w_{2}");
+    lbl.insert_or_assign({"m", 5}, "w_{3}");
 
     const Value loads = solution::scenes::loads_scene(model, labels, lbl);
     ASSERT_EQ(loads.size(), 6u);  // every member load gives one entry, the zero one too
@@ -290,13 +301,13 @@ TEST(LoadsScene, MemberLoadsAndLabels) {
         "stack": 0})"));
     EXPECT_EQ(text(loads.at(1)), text(R"({"key": "load:m2", "case": "", "member": "BC", "i": "B",
         "j": "C", "dx": 0.0, "dy": -1.0, "type": "moment", "a": 3.0, "p": -7.0,
-        "label": "7.00 kN\u00b7m"})"));
+        "label": "M1 = 7.00 kN\u00b7m"})"));
     EXPECT_EQ(text(loads.at(2)), text(R"({"key": "load:m3", "case": "L", "member": "BC", "i": "B",
         "j": "C", "dx": 0.0, "dy": -1.0, "type": "linear", "a": 0.0, "b": 6.0, "w1": 10.0,
-        "w2": 10.0, "label": "10.00 kN/m", "stack": 0})"));
-    EXPECT_EQ(loads.at(3).get(K::LABEL).as_text(), "10.00 \u2192 20.00 kN/m");
-    EXPECT_EQ(loads.at(4).get(K::LABEL).as_text(), "peak 8.00 kN/m");
-    EXPECT_EQ(loads.at(5).get(K::LABEL).as_text(), "0 kN/m");
+        "w2": 10.0, "label": "w1 = 10.00 kN/m", "stack": 0})"));
+    EXPECT_EQ(loads.at(3).get(K::LABEL).as_text(), "w2 = 10.00 \u2192 20.00 kN/m");
+    EXPECT_EQ(loads.at(4).get(K::LABEL).as_text(), "w3 = peak 8.00 kN/m");
+    EXPECT_EQ(loads.at(5).get(K::LABEL).as_text(), "0 kN/m");  // no symbol: its value alone
     // On AB the three distributed loads overlap: levels 0, 1, 2.
     EXPECT_EQ(loads.at(4).get(K::STACK).as_int(), 1);
     EXPECT_EQ(loads.at(5).get(K::STACK).as_int(), 2);
@@ -309,12 +320,18 @@ TEST(LoadsScene, MemberLoadsAndLabels) {
     EXPECT_EQ(text(res.at(2)), text(R"({"key": "load:m3", "case": "L", "member": "BC", "i": "B",
         "j": "C", "dx": 0.0, "dy": -1.0, "type": "point", "a": 3.0, "p": 60.0, "dashed": true,
         "label": "W1 = 60.00 kN", "stack": 0})"));
-    // Without a symbol the resultant shows its value alone: (10 + 20)/2 · 4 = 60 kN.
-    EXPECT_EQ(res.at(3).get(K::LABEL).as_text(), "60.00 kN");
+    // (10 + 20)/2 · 4 = 60 kN; without a symbol a resultant shows its value
+    // alone: 0 · 2 = 0 kN.
+    EXPECT_EQ(res.at(3).get(K::LABEL).as_text(), "W2 = 60.00 kN");
+    EXPECT_EQ(res.at(5).get(K::LABEL).as_text(), "0 kN");
 
-    // No symbols at all: a member point load shows its value alone.
-    EXPECT_EQ(solution::scenes::loads_scene(model, labels, {}).at(0).get(K::LABEL).as_text(),
-              "8.00 kN");
+    // No symbols at all: every member load shows its value alone.
+    const Value bare = solution::scenes::loads_scene(model, labels, {});
+    EXPECT_EQ(bare.at(0).get(K::LABEL).as_text(), "8.00 kN");
+    EXPECT_EQ(bare.at(1).get(K::LABEL).as_text(), "7.00 kN\u00b7m");
+    EXPECT_EQ(bare.at(2).get(K::LABEL).as_text(), "10.00 kN/m");
+    EXPECT_EQ(bare.at(3).get(K::LABEL).as_text(), "10.00 \u2192 20.00 kN/m");
+    EXPECT_EQ(bare.at(4).get(K::LABEL).as_text(), "peak 8.00 kN/m");
 
     // A load on a member the model lacks.
     const ms::StructuralModel wrong = abc_beam({}, {ms::MemberLoad(1, 9, "point", 1.0)});
@@ -325,6 +342,7 @@ TEST(LoadsScene, UsLabelsKeepInternalNumbers) {
     const UnitsGuard us("US");
     LoadLabels lbl;
     lbl.insert_or_assign({"n", 1}, "P_{1}");
+    lbl.insert_or_assign({"m", 1}, "w_{1}");
     const ms::StructuralModel model =
         abc_beam({{1, 1, 0.0, -12.0}},
                  {ms::MemberLoad(1, 1, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 10.0, 20.0)});
@@ -332,7 +350,7 @@ TEST(LoadsScene, UsLabelsKeepInternalNumbers) {
     // 12 / 4.448222 = 2.698 kip; 10 and 20 kN/m × 0.3048 / 4.448222 = 0.685 and 1.370 kip/ft.
     EXPECT_EQ(loads.at(0).get(K::LABEL).as_text(), "P1 = 2.70 kip");
     EXPECT_EQ(loads.at(0).get(K::P).as_real(), 12.0);
-    EXPECT_EQ(loads.at(1).get(K::LABEL).as_text(), "0.69 \u2192 1.37 kip/ft");
+    EXPECT_EQ(loads.at(1).get(K::LABEL).as_text(), "w1 = 0.69 \u2192 1.37 kip/ft");
     EXPECT_EQ(loads.at(1).get(K::W2).as_real(), 20.0);
 }
 

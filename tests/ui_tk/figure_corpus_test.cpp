@@ -2162,8 +2162,9 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
 //
 // The loads' outlines are read from the drawing: the distributed loads
 // draw their lines over their arrows in the scene's order, each arrow from
-// a point of its line.  A load given once in the legend for every member it
-// loads ("w = 15.00 kN/m on every beam") has no label to leave out.
+// a point of its line.  A load whose value is given once in the legend for
+// every member it loads ("w1–w6 = 15.00 kN/m on every beam") has no label
+// to leave out.
 std::string left_out_with_room_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
                                       const std::vector<const Op*>& texts, const std::vector<Mark>& marks, double s,
                                       int W, int H) {
@@ -2249,12 +2250,12 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
     for (std::size_t k = 0; k < spread.size(); ++k) {
         const std::string& full = spread[k]->label.value_or("");
         if (full.empty() || labelled[k]) continue;
-        if (std::any_of(texts.begin(), texts.end(), [&](const Op* t) {
-                return t->text.find(full) != std::string::npos && t->text.find(" on every ") != std::string::npos;
-            }))
-            continue;
         const std::size_t eq = full.find(" = ");
         const bool unnamed = eq == std::string::npos;
+        const std::string value = unnamed ? full : full.substr(eq + 3);
+        if (std::any_of(texts.begin(), texts.end(),
+                        [&](const Op* t) { return t->text.find(" = " + value + " on every ") != std::string::npos; }))
+            continue;
         const std::string shown = unnamed ? full : full.substr(0, eq);
         const TextMetrics m = fonts.metrics({12.0 * s, "serif", "regular"}, shown);
         const Box at0 = place_text(m, {0.0, 0.0}, "mm").box;

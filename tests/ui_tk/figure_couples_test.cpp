@@ -57,7 +57,7 @@ struct Structure {
     const char* what;
     ms::StructuralModel model;
     double couple;       // its value, counter-clockwise positive
-    const char* value;   // as the figures write it
+    const char* value;   // as the figures write it, after its symbol ("M1 = ")
 };
 
 ms::StructuralModel beam(double L, const std::vector<ms::MemberLoad>& loads, const std::vector<ms::NodalLoad>& nodal = {}) {
@@ -184,6 +184,17 @@ std::vector<Force> forces(const Drawn& d) {
     return out;
 }
 
+// Whether a drawn text gives the couple's value: "M1 = 15.00 kN·m" (or
+// "C1 = ..." where a support is fixed), as the text names it; or names it
+// alone ("M1") where the figure writes every load by its name and the
+// legend gives the value ("M1 = 15.00 kN·m").
+bool gives(const std::string& text, const std::string& value, const std::vector<Op>& ops) {
+    const auto eq = text.find(" = ");
+    if (eq != std::string::npos) return eq > 0 && text.substr(eq + 3) == value;
+    return !text.empty() && text.find(' ') == std::string::npos &&
+           std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.kind == "text" && o.text == text + " = " + value; });
+}
+
 double box_to_point(const Box& b, Pt p) {
     return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
 }
@@ -228,7 +239,7 @@ TEST_P(CouplesByForces, TheArcKeepsOffTheArrowsAndItsValueStandsByIt) {
         // Its value.
         const Op* value = nullptr;
         for (const Op& o : d.ops)
-            if (o.kind == "text" && o.box.y0 < d.h && o.text == st.value) value = &o;
+            if (o.kind == "text" && o.box.y0 < d.h && gives(o.text, st.value, d.ops)) value = &o;
         if (d.caption.find("structure and its loading") != std::string::npos) {
             EXPECT_NE(value, nullptr) << d.where() << ": no value by the couple";
         }
@@ -271,7 +282,7 @@ struct AtSupport {
     ms::StructuralModel model;
     int joint;           // the supported joint the couple acts at
     double couple;       // counter-clockwise positive
-    const char* value;   // as the figures write it
+    const char* value;   // as the figures write it, after its symbol ("M1 = ")
 };
 
 ms::StructuralModel beam_on(const char* left, const char* right, double L, const std::vector<ms::MemberLoad>& loads,
@@ -508,7 +519,7 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
         // Its value.
         const Op* value = nullptr;
         for (const Op* t : texts)
-            if (t->text == st.value) value = t;
+            if (gives(t->text, st.value, d.ops)) value = t;
         if (d.caption.find("structure and its loading") != std::string::npos) {
             EXPECT_NE(value, nullptr) << d.where() << ": no value by the couple";
         }

@@ -318,6 +318,9 @@ std::string cut_faults(const Scene& model_scene, const std::vector<Op>& ops, int
                 std::vector<Pt> pts = op.pts;
                 bool own = false;
                 if (op.kind == "text") {
+                    // (The legend under the drawing is no part of the
+                    // discarded segment.)
+                    if (op.box.y0 >= H) continue;
                     // (A name also of a load on the kept part is no one's.)
                     own = ld.label && (op.text == *ld.label || op.text.rfind(*ld.label + " = ", 0) == 0) &&
                           std::none_of(scene.loads.begin(), scene.loads.end(), [&](const SceneLoad& o) {
@@ -736,7 +739,11 @@ TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
                 return std::fabs(std::hypot(q.x - c.x, q.y - c.y) - (o.box.x1 - o.box.x0) / 2.0);
             };
             for (const Op& t : ops) {
-                if (t.kind != "text" || t.text.rfind("30.00 kN", 0) != 0 || t.pts.empty()) continue;
+                // (Its name and value, or its name alone, by its arc; not
+                // the legend's copy under the drawing.)
+                if (t.kind != "text" || (t.text != "M1 = 30.00 kN\u00b7m" && t.text != "M1") || t.pts.empty() ||
+                    t.box.y0 >= std::trunc(h * s))
+                    continue;
                 double own = 1e300, cut = 1e300;
                 for (const Op& a : ops) {
                     if (a.kind != "arc") continue;

@@ -1,9 +1,10 @@
 // The labels of the distributed loads as each figure of a worked solution
 // draws them, checked by geometry on a recording canvas with the real
 // fonts, at the size of the figure's block on a page at the PDF's scale and
-// at the Diagrams tab's size: a load's value is written on every figure
-// that draws the load, beside its own outline (nearer it than any other
-// load's), over no arrow, line or other label.
+// at the Diagrams tab's size: a load's name and value are written on every
+// figure that draws the load (its name alone where the value finds no
+// room, the legend giving it), beside its own outline (nearer it than any
+// other load's), over no arrow, line or other label.
 //
 // QV_LOAD_LABELS_PNG=<folder> writes the figures checked, at the PDF's
 // scale, to be looked at.
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -185,10 +187,16 @@ TEST(LoadLabels, ADistributedLoadsValueStandsBesideItsOwnOutline) {
                     for (const Outline& ol : outlines) to_mid.push_back(ol.to(Box{mid.x, mid.y, mid.x, mid.y}));
                     const auto own = std::min_element(to_mid.begin(), to_mid.end()) - to_mid.begin();
                     // Its text on the figure, not the legend's copy: the one
-                    // nearest its outline.
+                    // nearest its outline.  (Its name alone, "w2", where
+                    // its value finds no room there and the legend gives
+                    // it.)
+                    const std::string name = ld.label->substr(0, ld.label->find(" = "));
+                    const bool in_legend = std::any_of(d.ops.begin(), d.ops.end(), [&](const Op& o) {
+                        return o.kind == "text" && o.text == *ld.label;
+                    });
                     const Op* text = nullptr;
                     for (const Op& o : d.ops)
-                        if (o.kind == "text" && o.text == *ld.label &&
+                        if (o.kind == "text" && (o.text == *ld.label || (in_legend && o.text == name)) &&
                             (text == nullptr || outlines[static_cast<std::size_t>(own)].to(o.box) <
                                                     outlines[static_cast<std::size_t>(own)].to(text->box)))
                             text = &o;

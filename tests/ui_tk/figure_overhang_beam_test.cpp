@@ -328,7 +328,8 @@ TEST(OverhangBeam, TheCouplesArcAtTheRollerKeepsClearOfTheLoadAndTheGlyph) {
     EXPECT_GE(checked, 4);
 }
 
-// Wherever the couple at B is drawn, its value "16.00 kN·m" is written on
+// Wherever the couple at B is drawn, its name and value ("M2 = 16.00 kN·m")
+// (or its name alone, the legend giving its value) are written on
 // the figure (the cut of the last region, by the roller under the load's
 // start, leaves room above the arc), over no line, an em or more from any
 // other text on its line (not run on into the load's "0 → 12.00 kN/m"),
@@ -343,9 +344,21 @@ TEST(OverhangBeam, TheCouplesValueStandsByItsArcWhereThereIsRoom) {
         const CoupleAtB couple = couple_at(d, js[2]);
         if (!couple.arc) continue;
         ++checked;
+        // Its name and value, or its name alone where the legend gives
+        // the value ("M2 = 16.00 kN·m"): the text nearest its arc.
+        std::string name;
+        for (const Op& o : d.ops)
+            if (o.kind == "text" && o.text.ends_with(" = 16.00 kN\u00b7m")) name = o.text.substr(0, o.text.find(" = "));
+        const auto to_arc = [&](const Op& o) {
+            double best = 1e300;
+            for (const Pt& e : arc_points(*couple.arc)) best = std::min(best, box_to_point(o.box, e));
+            return best;
+        };
         const Op* value = nullptr;
         for (const Op& o : d.ops)
-            if (o.kind == "text" && o.text == "16.00 kN\u00b7m") value = &o;
+            if (o.kind == "text" && !name.empty() && (o.text == name + " = 16.00 kN\u00b7m" || o.text == name) &&
+                (value == nullptr || to_arc(o) < to_arc(*value)))
+                value = &o;
         if (value == nullptr) {
             out << " " << d.where() << ": no value by the couple\n";
             continue;

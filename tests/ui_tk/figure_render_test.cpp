@@ -755,6 +755,18 @@ TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
         }
     }
     EXPECT_EQ(d->ctx.legend, (std::vector<LegendEntry>{{"w = 15.00 kN/m on every beam", {185, 28, 28}}}));
+    // Named as the text names them, the one value is still the legend's,
+    // given with their names.
+    {
+        std::string named(frame);
+        const std::string bare = "\"label\": \"15.00";
+        for (const char* name : {"w1", "w2", "w3"})
+            named.replace(named.find(bare), bare.size(), "\"label\": \"" + std::string(name) + " = 15.00");
+        const auto n = draw(json(named.c_str()));
+        for (const Op& t : n->canvas.of("text"))
+            if (t.text.find("kN/m") != std::string::npos) EXPECT_EQ(t.text, "w1\u2013w3 = 15.00 kN/m on every beam");
+        EXPECT_EQ(n->ctx.legend, (std::vector<LegendEntry>{{"w1\u2013w3 = 15.00 kN/m on every beam", {185, 28, 28}}}));
+    }
     // The point load's arrow starts at its joint, not a lane above.
     for (const Op& o : d->canvas.of("line")) {
         if (o.color == Rgb{185, 28, 28} && std::fabs(o.pts[0].x - d->view.p(0, 9).x) < 1e-9) {
