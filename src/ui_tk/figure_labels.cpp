@@ -185,14 +185,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // P2 = 40.00 kN"): such places are not free (a named load then takes
     // its short name, as where no place is free).
     const auto apart = [&](std::string_view text, const std::vector<Pt>& places) {
-        // (A value without a name, a couple's or a distributed load's, is
-        // kept as far from any label on its line: "16.00 kN·m 0 → 12.00
-        // kN/m" reads as one text too.  A load's name written alone is no
-        // value.)
-        const bool named = text.find(" = ") != std::string_view::npos;
-        if (!named && !name.empty()) return places;
-        const std::vector<Box>& others = named ? ctx.load_values : ctx.placed.items();
-        if (others.empty()) return places;
+        if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return places;
         const TextMetrics m = d.measurer().metrics(font, text);
         std::vector<Pt> clear;
         // Nor does one whose corner all but touches another's (the values
@@ -216,7 +209,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         };
         for (const Pt& c : places) {
             const Box b = inside(place_text(m, c, anchor).box);
-            if (!runs_on(others, b, ctx.s) && (!named || !touches(b))) clear.push_back(c);
+            if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
         }
         return clear;
     };

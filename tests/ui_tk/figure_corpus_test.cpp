@@ -2153,8 +2153,7 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
 // 2 px, inside the figure, with its white background on no other text,
 // 4 px clear of every mark and of the box round each of the loads'
 // strokes and couples' rings, off the line of another load's value (where
-// the two would read as one text; a value without a name, off the line of
-// any other text), and more than 36 px from a support's
+// the two would read as one text), and more than 36 px from a support's
 // joint, whose reactions' values take the room there.  The room is sought
 // on a grid of 2 px, each of those bounds with a pixel and a half to
 // spare, so that a place found is room whichever point of a 2 px grid a
@@ -2220,25 +2219,18 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
         return best;
     };
     // Each load's label on the figure: every text of it (as written or by
-    // its name) goes to the nearest of the loads it may name.  (A text over
-    // the point where two loads meet stands as near both, to half a pixel:
-    // it is the one's its middle stands nearer.)
+    // its name) goes to the nearest of the loads it may name.
     std::vector<bool> labelled(spread.size(), false);
     for (const Op* t : texts) {
         if (t->box.y0 >= H || !ours(t->color)) continue;
         std::optional<std::size_t> nearest;
-        double best = 1e300, best_middle = 1e300;
+        double best = 1e300;
         for (std::size_t k = 0; k < spread.size(); ++k) {
             const std::string& full = spread[k]->label.value_or("");
             const std::size_t eq = full.find(" = ");
             if (full.empty() || (t->text != full && (eq == std::string::npos || t->text != full.substr(0, eq)))) continue;
             if (labelled[k]) continue;
-            const double d = box_to(t->box, outline[k]), middle = to_mark(centre_of(t->box), outline[k]);
-            if (d < best - 0.5 || (d <= best + 0.5 && middle < best_middle)) {
-                best = std::min(best, d);
-                best_middle = middle;
-                nearest = k;
-            }
+            if (const double d = box_to(t->box, outline[k]); d < best) best = d, nearest = k;
         }
         if (nearest) labelled[*nearest] = true;
     }
@@ -2251,12 +2243,11 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
         const std::string& full = spread[k]->label.value_or("");
         if (full.empty() || labelled[k]) continue;
         const std::size_t eq = full.find(" = ");
-        const bool unnamed = eq == std::string::npos;
-        const std::string value = unnamed ? full : full.substr(eq + 3);
+        const std::string value = eq == std::string::npos ? full : full.substr(eq + 3);
         if (std::any_of(texts.begin(), texts.end(),
                         [&](const Op* t) { return t->text.find(" = " + value + " on every ") != std::string::npos; }))
             continue;
-        const std::string shown = unnamed ? full : full.substr(0, eq);
+        const std::string shown = eq == std::string::npos ? full : full.substr(0, eq);
         const TextMetrics m = fonts.metrics({12.0 * s, "serif", "regular"}, shown);
         const Box at0 = place_text(m, {0.0, 0.0}, "mm").box;
         const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
@@ -2318,14 +2309,12 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
                     continue;
                 const bool taken = std::any_of(texts_near.begin(), texts_near.end(), [&](const Op* t) {
                     if (meets(grow(t->box, 3.0, 2.0), bg)) return true;
-                    const bool value = t->text.find(" = ") != std::string::npos;
-                    if (!value && !unnamed) return false;
+                    if (t->text.find(" = ") == std::string::npos) return false;
                     const double h = std::min(b.y1 - b.y0, t->box.y1 - t->box.y0);
                     const double gap = std::max(t->box.x0 - b.x1, b.x0 - t->box.x1);
                     const bool in_line = std::fabs(centre_of(b).y - centre_of(t->box).y) <= 0.25 * h + spare &&
                                          gap < 18.0 * s + spare;
-                    const bool corner =
-                        value && gap < 4.0 * s + spare && std::max(t->box.y0 - b.y1, b.y0 - t->box.y1) < 4.0 * s + spare;
+                    const bool corner = gap < 4.0 * s + spare && std::max(t->box.y0 - b.y1, b.y0 - t->box.y1) < 4.0 * s + spare;
                     return in_line || corner;
                 });
                 if (!taken) room = c;

@@ -331,9 +331,8 @@ TEST(OverhangBeam, TheCouplesArcAtTheRollerKeepsClearOfTheLoadAndTheGlyph) {
 // Wherever the couple at B is drawn, its name and value ("M2 = 16.00 kN·m")
 // (or its name alone, the legend giving its value) are written on
 // the figure (the cut of the last region, by the roller under the load's
-// start, leaves room above the arc), over no line, an em or more from any
-// other text on its line (not run on into the load's "0 → 12.00 kN/m"),
-// within 30 px of its own arc, its middle nearer that arc than the other couple's arc, the cut's
+// start, leaves room above the arc), over no line, within 30 px of its own
+// arc, its middle nearer that arc than the other couple's arc, the cut's
 // moment or any reaction's arrow.
 TEST(OverhangBeam, TheCouplesValueStandsByItsArcWhereThereIsRoom) {
     int checked = 0;
@@ -371,16 +370,6 @@ TEST(OverhangBeam, TheCouplesValueStandsByItsArcWhereThereIsRoom) {
             own = std::min(own, std::hypot(mid.x - e.x, mid.y - e.y));
         }
         if (gap > 30.0 * d.s) out << " " << d.where() << ": the value " << gap << " px from its arc\n";
-        // Another text on the value's line stands at least an em (12 px
-        // at scale 1) from it, so the two are not read as one.
-        for (const Op& o : d.ops) {
-            if (&o == value || o.kind != "text") continue;
-            const Box& t = o.box;
-            const bool one_line = std::min(b.y1, t.y1) - std::max(b.y0, t.y0) > 0.5 * std::min(b.y1 - b.y0, t.y1 - t.y0);
-            const double apart = std::max(t.x0 - b.x1, b.x0 - t.x1);
-            if (one_line && apart < 12.0 * d.s)
-                out << " " << d.where() << ": the value " << apart << " px from \"" << o.text << "\" on its line\n";
-        }
         for (const Op& o : d.ops) {
             if (&o == couple.arc) continue;
             // (Measured from the value's middle, as it is read.)
