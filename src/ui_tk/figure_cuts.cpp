@@ -320,7 +320,7 @@ bool in_line_with(Pt tail, Pt tip, const std::vector<std::pair<Pt, Pt>>& shafts,
         const auto across = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x); };
         const auto along = [&](Pt e) { return (e.x - a.x) * u.x + (e.y - a.y) * u.y; };
         if (across(tail) >= 10.0 * s || across(tip) >= 10.0 * s) continue;
-        const auto [lo, hi] = std::minmax(along(tail), along(tip));
+        const double lo = std::min(along(tail), along(tip)), hi = std::max(along(tail), along(tip));
         const double apart = std::max({lo - lf, 0.0 - hi, 0.0});
         if (apart < 40.0 * s) return true;
     }

@@ -169,7 +169,7 @@ inline bool in_line(const Symbol& m, const Symbol& f, double s) {
     const auto across = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x); };
     const auto along = [&](Pt e) { return (e.x - a.x) * u.x + (e.y - a.y) * u.y; };
     if (across(p) >= 10.0 * s || across(q) >= 10.0 * s) return false;
-    const auto [lo, hi] = std::minmax(along(p), along(q));
+    const double lo = std::min(along(p), along(q)), hi = std::max(along(p), along(q));
     return std::max({lo - lf, -hi, 0.0}) < 40.0 * s;
 }
 
