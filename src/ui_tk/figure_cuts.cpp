@@ -297,6 +297,36 @@ std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s) {
 
 namespace {
 
+// How far the shear's arrow keeps from a point load's arrow (px at scale
+// 1, between their strokes' centre lines): its ink a clear 6 px off, so
+// that the two never read as one stroke, nor the shear as the load's arrow
+// carried on across the member.
+constexpr double SHEAR_OFF_ARROWS = 8.0;
+
+// Whether an arrow from `tail` to `tip` runs in line with one of the
+// load's arrows `shafts` (tail, tip), or beside one: within 20 degrees of
+// parallel, its ends within 10 px (at scale `s`) of that arrow's line, and
+// less than 40 px from that arrow along it, where it reads as that arrow
+// carried on (across the member) or doubled.
+bool in_line_with(Pt tail, Pt tip, const std::vector<std::pair<Pt, Pt>>& shafts, double s) {
+    const double lv = std::hypot(tip.x - tail.x, tip.y - tail.y);
+    if (lv <= 0.0) return false;
+    const Pt uv{(tip.x - tail.x) / lv, (tip.y - tail.y) / lv};
+    for (const auto& [a, b] : shafts) {
+        const double lf = std::hypot(b.x - a.x, b.y - a.y);
+        if (lf <= 0.0) continue;
+        const Pt u{(b.x - a.x) / lf, (b.y - a.y) / lf};
+        if (std::fabs(uv.x * u.y - uv.y * u.x) > std::sin(20.0 * PI / 180.0)) continue;
+        const auto across = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x); };
+        const auto along = [&](Pt e) { return (e.x - a.x) * u.x + (e.y - a.y) * u.y; };
+        if (across(tail) >= 10.0 * s || across(tip) >= 10.0 * s) continue;
+        const double lo = std::min(along(tail), along(tip)), hi = std::max(along(tail), along(tip));
+        const double apart = std::max({lo - lf, 0.0 - hi, 0.0});
+        if (apart < 40.0 * s) return true;
+    }
+    return false;
+}
+
 // The internal forces of a cut at sh.point that keeps a segment, in their
 // first places: V just behind the face, M 24 px behind it (nearer where a
 // joint on the kept segment, its support's symbol, stands close behind).
@@ -458,14 +488,16 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     // turning), onto the other marks, and by the places the point loads'
     // names take first; fewest first.
     using Cost = std::tuple<int, int, int>;
-    // (Counted only while below `bound`, the least so far.)
+    // (Counted only while below `bound`, the least so far; the shear's
+    // arrow counted onto a load's arrow within SHEAR_OFF_ARROWS.)
     const auto cost_of = [&](const std::vector<std::pair<Pt, Pt>>& segs, const std::vector<std::pair<Pt, Pt>>& arrows,
-                             const std::vector<std::pair<Pt, Pt>>& own, Cost bound = {1 << 30, 0, 0}) {
+                             const std::vector<std::pair<Pt, Pt>>& own, Cost bound = {1 << 30, 0, 0},
+                             double arrow_gap = 3.5) {
         Cost out{0, 0, 0};
         for (const auto& g : segs) {
             if (out >= bound) break;
             if (std::any_of(arrows.begin(), arrows.end(),
-                            [&](const auto& e) { return seg_gap(g.first, g.second, e.first, e.second) < 3.5 * s; }))
+                            [&](const auto& e) { return seg_gap(g.first, g.second, e.first, e.second) < arrow_gap * s; }))
                 ++std::get<0>(out);
             else if (!clear_of_marks(ps, {g}, own, 3.5 * s, gap))
                 ++std::get<1>(out);
@@ -505,8 +537,9 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         // a clear gap from them (more than from the other marks), so that
         // none seems to touch a load's arrow.
         const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, 90.0 * s);
-        const auto off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs) {
-            return arrows.empty() || least_gap(segs, arrows) >= 3.5 * s;
+        const std::vector<std::pair<Pt, Pt>> shafts = load_shafts_near(ps, c, 90.0 * s);
+        const auto off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs, double apart = 3.5) {
+            return arrows.empty() || least_gap(segs, arrows) >= apart * s;
         };
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
@@ -526,7 +559,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         bool v_free = false;
         for (const auto& [tail, tip] : places) {
             const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
-            if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs)) {
+            if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs, SHEAR_OFF_ARROWS) && !in_line_with(tail, tip, shafts, s)) {
                 sh.v_tail = tail;
                 sh.v_tip = tip;
                 ++free;
@@ -546,7 +579,9 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             std::optional<std::pair<Cost, std::pair<Pt, Pt>>> least;
             for (const auto& place : places) {
                 const auto segs = trace([&](Canvas& d) { arrow(d, place.first, place.second, color, width_of(2.0, s), 7.0 * s); });
-                const Cost here = cost_of(segs, arrows, own);
+                Cost here = cost_of(segs, arrows, own, {1 << 30, 0, 0}, SHEAR_OFF_ARROWS);
+                // (In line with a load's arrow, as onto it.)
+                if (in_line_with(place.first, place.second, shafts, s)) ++std::get<0>(here);
                 if (!least || here < least->first) least = {here, place};
             }
             sh.v_tail = least->second.first;
@@ -767,7 +802,8 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             std::vector<std::pair<Pt, Pt>> own = z;
             own.insert(own.end(), v.begin(), v.end());
             const Cost cm = cost_of(trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); }), arrows, own);
-            const Cost cv = cost_of(v, arrows, z);
+            Cost cv = cost_of(v, arrows, z, {1 << 30, 0, 0}, SHEAR_OFF_ARROWS);
+            if (in_line_with(sh.v_tail, sh.v_tip, load_shafts_near(ps, sh.point, 90.0 * s), s)) ++std::get<0>(cv);
             return Cost{std::get<0>(cm) + std::get<0>(cv), std::get<1>(cm) + std::get<1>(cv), std::get<2>(cm) + std::get<2>(cv)};
         };
         // (A zigzag over a couple's arc weighs first: the cut's place is

@@ -815,6 +815,16 @@ std::vector<std::pair<Pt, Pt>> load_arrows_near(const Pass& ps, Pt c, double rea
     return out;
 }
 
+std::vector<std::pair<Pt, Pt>> load_shafts_near(const Pass& ps, Pt c, double reach) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const SceneLoad& o : ps.scene.loads) {
+        if (!may_reach(ps, o, c, reach)) continue;
+        const PointArrow pa = point_arrow(ps, o);
+        out.emplace_back(pa.tail, pa.tip);
+    }
+    return out;
+}
+
 double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std::pair<Pt, Pt>>& b) {
     double best = 1e300;
     for (const auto& [p, q] : a)
@@ -1188,16 +1198,51 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     const Spread& spread = listed ? lo.spreads[lo.of_load[at_load]] : unlisted;
     const std::vector<Pt>& tops = spread.tops;
     const int n = static_cast<int>(tops.size());
+    // On a section cut's figure, a load over both parts is the kept part's
+    // up to the cut: its arrows past the cut, and its line from the cut on,
+    // are drawn faint with the rest of the part the cut discards, wherever
+    // they stand (also just past the cut, where the rest of that part is
+    // left as drawn).
+    FaintBeyond* const faint = arrows && ps.faint != nullptr && !acts_beyond_cut(ps, ld) ? ps.faint : nullptr;
+    const auto drawn_faint = [&](bool gone, const std::function<void()>& draw) {
+        if (gone) faint->whole(true);
+        draw();
+        if (gone) faint->whole(false);
+    };
     for (int kk = 0; kk < n; ++kk) {
         const auto at_k = static_cast<std::size_t>(kk);
         const Pt base = spread.bases[at_k], top = tops[at_k];
         const double Lk = spread.lengths[at_k];
         if (arrows && Lk > 6.0 * s)
-            arrow(ps.d, top, base, color, width_of(1.4, s),
-                  ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
+            drawn_faint(faint != nullptr && faint->past(base), [&] {
+                arrow(ps.d, top, base, color, width_of(1.4, s),
+                      ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
+            });
     }
     if (arrows) {
-        ps.d.polyline(tops, color, lw);
+        if (faint == nullptr || tops.empty()) {
+            ps.d.polyline(tops, color, lw);
+        } else {
+            // (In runs on either side of the cut, each ending where the
+            // line crosses it.)
+            std::vector<Pt> run{tops[0]};
+            bool gone = faint->past(tops[0]);
+            for (std::size_t kk = 1; kk < tops.size(); ++kk) {
+                const bool here = faint->past(tops[kk]);
+                if (here != gone) {
+                    const Pt p = tops[kk - 1], q = tops[kk];
+                    const double a = faint->ahead(p), b = faint->ahead(q);
+                    const double t = b != a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
+                    const Pt x = p + t * (q - p);
+                    run.push_back(x);
+                    drawn_faint(gone, [&] { ps.d.polyline(run, color, lw); });
+                    run = {x};
+                    gone = here;
+                }
+                run.push_back(tops[kk]);
+            }
+            drawn_faint(gone, [&] { ps.d.polyline(run, color, lw); });
+        }
         for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
     }
     // (A load continued over the members of a run, as a cable's uniform

@@ -115,6 +115,9 @@ public:
     // Whether a point lies past the line itself (a load acting just beyond
     // a cut, within the margin).
     bool past(Pt q) const { return on_ && (q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y > 1.0; }
+    // How far a point lies past the line (px, behind it below zero); 0
+    // until a line is set.
+    double ahead(Pt q) const { return on_ ? (q.x - at_.x) * along_.x + (q.y - at_.y) * along_.y : 0.0; }
     // While whole, every mark drawn is kept wherever it stands (a load
     // acting on the discarded part, its arrow reaching back across the
     // line), a line in short pieces so that the veil follows it.
@@ -361,6 +364,9 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
 // where they cross), to keep an arc drawn on a Traced canvas off them
 // (figure_loads.cpp).
 std::vector<std::pair<Pt, Pt>> load_arrows_near(const Pass& ps, Pt c, double reach);
+// The point loads' arrows that may come within `reach` px of `c`, each
+// from its tail to its tip as drawn.
+std::vector<std::pair<Pt, Pt>> load_shafts_near(const Pass& ps, Pt c, double reach);
 // The zigzag of a section cut across a member of direction `dir` (y up)
 // at `c`.
 std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s);

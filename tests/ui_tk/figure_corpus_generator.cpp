@@ -732,6 +732,170 @@ GeneratedStructure beam_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
             b.model(), false};
 }
 
+// A Gerber beam whose loads, of every kind, stand at and near its hinges
+// and the places its worked solution cuts (the middle of each region
+// between load points): two spans on a pin and rollers with a hinge a
+// little past the inner support; three spans with two hinges, both in the
+// middle span or one in each of the last two; or a fixed end with a hinge
+// in its span before a roller.  Every fourth overhangs past its last
+// support.  At or a short way from a hinge a force (upright or leaning
+// either way); over a member beside it a distributed load (uniform,
+// triangular rising either way, trapezoidal) ending at the hinge, or
+// partial, ending a short way before or past it; two forces a short way
+// apart; couples at a hinge's member end, by a force or at a support.
+GeneratedStructure gerber_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int kind = k % 3;
+    const int spans = kind == 1 ? 3 : kind == 0 ? 2 : 1;
+    std::vector<double> xs{0.0};
+    for (int q = 0; q < spans; ++q) xs.push_back(xs.back() + r.stepped(3.0, 4.5, 0.5));
+    const double right = k % 4 == 3 || kind == 2 ? r.stepped(1.0, 2.0, 0.5) : 0.0;
+    const std::vector<double> supported(xs);
+    if (right > 0.0) xs.push_back(xs.back() + right);
+    // The hinges, each at least 0.6 m from a support.
+    std::vector<double> hinges;
+    const auto in_span = [&](int q, double f) { return supported[q] + (supported[q + 1] - supported[q]) * f; };
+    if (kind == 0) {
+        hinges.push_back(in_span(1, r.stepped(0.2, 0.4, 0.05)));
+    } else if (kind == 1) {
+        if (r.chance(0.5)) {
+            hinges.push_back(in_span(1, r.stepped(0.2, 0.3, 0.05)));
+            hinges.push_back(in_span(1, r.stepped(0.7, 0.8, 0.05)));
+        } else {
+            hinges.push_back(in_span(1, r.stepped(0.2, 0.35, 0.05)));
+            hinges.push_back(in_span(2, r.stepped(0.2, 0.35, 0.05)));
+        }
+    } else {
+        hinges.push_back(in_span(0, r.stepped(0.6, 0.8, 0.05)));
+    }
+    for (const double h : hinges) xs.push_back(h);
+    std::sort(xs.begin(), xs.end());
+    const auto is_hinge = [&](double x) {
+        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
+    };
+    std::vector<int> ids;
+    for (const double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    const auto index_at = [&](double x) {
+        for (std::size_t n = 0; n < xs.size(); ++n)
+            if (std::fabs(xs[n] - x) < 1e-9) return n;
+        return std::size_t{0};
+    };
+    const bool fixed = kind == 2;
+    for (std::size_t q = 0; q < supported.size(); ++q)
+        b.supports.emplace_back(ids[index_at(supported[q])], q == 0 ? (fixed ? "fixed" : "pin") : "roller");
+    const int members = static_cast<int>(b.members.size());
+    // The places of the loads along the beam: one closer than 0.45 m to
+    // another joins it (a region of a few pixels draws nothing clearly).
+    std::vector<double> at_x(xs);
+    const auto place = [&](int m, double a) {
+        const double from = xs[static_cast<std::size_t>(m - 1)], L = b.length(m);
+        double x = from + std::clamp(a, 0.0, L);
+        for (const double o : at_x)
+            if (std::fabs(x - o) < 0.45 && std::fabs(x - o) > 1e-9) x = o;
+        at_x.push_back(x);
+        return std::clamp(x - from, 0.0, L);
+    };
+    const auto force = [&](int m, double a0, double p) {
+        const double a = place(m, a0);
+        if (r.chance(0.45)) {
+            const double th = r.pick(std::vector<double>{30.0, 45.0, 60.0, 120.0, 135.0, 150.0}) * std::numbers::pi / 180.0;
+            b.point(m, a, p, std::cos(th), -std::sin(th));
+        } else {
+            b.point(m, a, p);
+        }
+    };
+    // A distributed load from a to e on member m, of a kind at random.
+    const auto spread = [&](int m, double a, double e) {
+        a = place(m, a);
+        e = place(m, e);
+        if (e - a < 0.3) return;
+        const double w = r.stepped(5.0, 20.0, 1.0), low = r.stepped(2.0, 0.5 * w, 1.0);
+        switch (r.integer(0, 3)) {
+            case 0: b.span_load(m, a, e, w, w); break;
+            case 1: b.span_load(m, a, e, 0.0, w); break;
+            case 2: b.span_load(m, a, e, w, 0.0); break;
+            default: r.chance(0.5) ? b.span_load(m, a, e, low, w) : b.span_load(m, a, e, w, low); break;
+        }
+    };
+    // The members before and after a hinge (member m runs from node m - 1
+    // to node m, counted from 1).
+    const double h = r.pick(hinges);
+    const int before = static_cast<int>(index_at(h)), after = before + 1;
+    // At the hinge or a short way from it.
+    const double p_h = r.stepped(5.0, 30.0, 5.0);
+    switch (r.integer(0, 2)) {
+        case 0: b.load(ids[index_at(h)], 0.0, -p_h); break;
+        case 1: force(before, b.length(before) - r.stepped(0.5, 0.9, 0.1), p_h); break;
+        default: force(after, r.stepped(0.5, 0.9, 0.1), p_h); break;
+    }
+    // A distributed load over a member beside it: ending at the hinge, or
+    // partial, a short way before or past it.
+    {
+        const bool on_before = r.chance(0.5);
+        const int m = on_before ? before : after;
+        const double L = b.length(m);
+        const int end = r.integer(0, 2);
+        const double off = end == 0 ? 0.0 : r.stepped(0.5, 0.9, 0.1);
+        if (on_before) spread(m, end == 2 ? 0.3 * L : 0.0, L - off);
+        else spread(m, off, end == 2 ? 0.7 * L : L);
+        // (Past the hinge too, on the member beyond it.)
+        if (end == 0 && r.chance(0.4)) {
+            const int o = on_before ? after : before;
+            if (o >= 1 && o <= members) spread(o, 0.0, b.length(o));
+        }
+    }
+    // Two forces a short way apart on one member.
+    {
+        const int m = r.integer(1, members);
+        const double L = b.length(m);
+        const double gap = std::min(r.stepped(0.6, 1.2, 0.1), 0.5 * L);
+        const double a = std::clamp(L * r.stepped(0.2, 0.7, 0.05), 0.1, std::max(0.1, L - gap - 0.1));
+        force(m, a, r.stepped(5.0, 40.0, 5.0));
+        force(m, a + gap, r.stepped(5.0, 40.0, 5.0));
+    }
+    // A couple at a hinge's member end (the one not released), by a force,
+    // or at a support.
+    switch (r.integer(0, 3)) {
+        case 0: b.couple(after, 0.0, couple_value(r)); break;
+        case 1: {
+            const int m = r.integer(1, members);
+            b.couple(m, place(m, b.length(m) * r.stepped(0.2, 0.8, 0.05)), couple_value(r));
+            break;
+        }
+        case 2: b.load(ids[index_at(r.pick(supported))], 0.0, 0.0, couple_value(r)); break;
+        default: break;
+    }
+    // Every other beam crowded: a force at or by each hinge, and two more
+    // a short way apart (the figure narrows its stretches below their
+    // usual width, the loads nearer the cut).
+    if (k % 2 == 1) {
+        for (const double x : hinges) {
+            const std::size_t n = index_at(x);
+            const int m = r.chance(0.5) ? static_cast<int>(n) : static_cast<int>(n) + 1;
+            force(m, m == static_cast<int>(n) ? b.length(m) - r.stepped(0.0, 0.9, 0.1) : r.stepped(0.0, 0.9, 0.1),
+                  r.stepped(5.0, 30.0, 5.0));
+        }
+        const int m = r.integer(1, members);
+        const double L = b.length(m), gap = std::min(r.stepped(0.5, 1.0, 0.1), 0.5 * L);
+        const double a = std::clamp(L * r.stepped(0.1, 0.8, 0.05), 0.1, std::max(0.1, L - gap - 0.1));
+        force(m, a, r.stepped(5.0, 40.0, 5.0));
+        force(m, a + gap, r.stepped(5.0, 40.0, 5.0));
+    }
+    // Another distributed load, anywhere.
+    if (r.chance(0.5)) {
+        const int m = r.integer(1, members);
+        const double L = b.length(m);
+        r.chance(0.5) ? spread(m, 0.0, L) : spread(m, L * r.stepped(0.0, 0.4, 0.1), L * r.stepped(0.6, 1.0, 0.1));
+    }
+    // At or near the overhang's tip.
+    if (right > 0.0 && r.chance(0.6)) force(members, right - r.stepped(0.0, 0.6, 0.2), r.stepped(5.0, 25.0, 5.0));
+    return {"Gerber beam with loads by its cuts and hinges " + std::to_string(k) + " of seed " + std::to_string(seed) +
+                " (" + std::to_string(spans) + (spans == 1 ? " span" : " spans") + ", " + std::to_string(hinges.size()) +
+                (hinges.size() == 1 ? " hinge" : " hinges") + (fixed ? ", fixed" : "") + (right > 0.0 ? ", overhang" : "") + ")",
+            b.model(), false};
+}
+
 // A beam of 1 to 3 spans, pinned or fixed at its first support, whose
 // distributed load (uniform, triangular peaking at the support, trapezoidal,
 // over part of the span) ends at a support where a couple acts on the joint,
@@ -849,6 +1013,13 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xD1B54A32D192ED03ULL + 82);
     for (int k = 0; k < count; ++k) out.push_back(beam_with_loads_by_cuts(r, seed, k));
+    return out;
+}
+
+std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xC2B2AE3D27D4EB4FULL + 82);
+    for (int k = 0; k < count; ++k) out.push_back(gerber_with_loads_by_cuts(r, seed, k));
     return out;
 }
 

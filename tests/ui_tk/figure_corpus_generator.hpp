@@ -45,6 +45,13 @@ std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, 
 // span by them, at a support and at the hinge of a Gerber beam.
 std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int count);
 
+// `count` Gerber beams from `seed` (one or two hinges, over two or three
+// spans or a fixed end's span, some with an overhang) whose loads of every
+// kind (upright and leaning forces, uniform, triangular, trapezoidal and
+// partial loads, couples) stand at and near their hinges and the places
+// their worked solutions cut.
+std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t seed, int count);
+
 // `count` beams from `seed` with a couple at a support where a
 // distributed load ends (uniform, triangular peaking there, trapezoidal,
 // partial), at a pin, a roller or a fixed end, turning either way; every

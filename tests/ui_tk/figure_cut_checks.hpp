@@ -137,6 +137,42 @@ inline bool ink_meets(const Symbol& m, const Symbol& f) {
     return nearest < m.width / 2.0 + 0.5;
 }
 
+// The clear gap between two symbols' ink: their strokes' centre lines
+// apart, less half the width of each one's first stroke (its shaft or its
+// arc's first chord; a head's outline counted at none).
+inline double ink_gap(const Symbol& m, const Symbol& f) {
+    double nearest = 1e300;
+    for (std::size_t i = 0; i < m.segs.size(); ++i)
+        for (std::size_t k = 0; k < f.segs.size(); ++k)
+            nearest = std::min(nearest, stroke_gap(m.segs[i].first, m.segs[i].second, f.segs[k].first, f.segs[k].second) -
+                                            (i == 0 ? m.width / 2.0 : 0.0) - (k == 0 ? f.width / 2.0 : 0.0));
+    return nearest;
+}
+
+// The clear gap a reader sees between the shear's arrow and a load's
+// (px at scale 1): nearer, the two read as one stroke, or the shear as the
+// load's arrow carried on across the member.
+constexpr double SHEAR_CLEAR_OF_LOADS = 6.0;
+
+// Whether arrow `m` runs in line with arrow `f`, or beside it: their
+// shafts (the first strokes, tail to tip) within 20 degrees of parallel,
+// both ends of m's within 10 px (at scale `s`) of f's line, and less than
+// 40 px from f's shaft along it.  There m reads as f carried on (across
+// the member) or doubled.
+inline bool in_line(const Symbol& m, const Symbol& f, double s) {
+    const auto [p, q] = m.segs.front();
+    const auto [a, b] = f.segs.front();
+    const double lm = std::hypot(q.x - p.x, q.y - p.y), lf = std::hypot(b.x - a.x, b.y - a.y);
+    if (lm <= 0.0 || lf <= 0.0) return false;
+    const Pt u{(b.x - a.x) / lf, (b.y - a.y) / lf};
+    if (std::fabs(((q.x - p.x) * u.y - (q.y - p.y) * u.x) / lm) > std::sin(20.0 * std::acos(-1.0) / 180.0)) return false;
+    const auto across = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x); };
+    const auto along = [&](Pt e) { return (e.x - a.x) * u.x + (e.y - a.y) * u.y; };
+    if (across(p) >= 10.0 * s || across(q) >= 10.0 * s) return false;
+    const double lo = std::min(along(p), along(q)), hi = std::max(along(p), along(q));
+    return std::max({lo - lf, -hi, 0.0}) < 40.0 * s;
+}
+
 // A cut figure's own forces (the moment's arc with its head and the
 // shear's arrow) and the other forces drawn (loads' and reactions'
 // symbols); none where the figure has no arc or no shear arrow.
@@ -169,7 +205,8 @@ inline std::optional<CutSymbols> cut_symbols(const std::vector<Op>& ops, double 
 // drawn at scale `s`: the moment's arc (with its head) meeting any force's
 // symbol (a point load's arrow, a couple's arc, a reaction's arrow or arc)
 // or any text but the cut's own letters; the shear's arrow meeting a point
-// load's arrow or a load's name.  Figures whose loads are themselves
+// load's arrow or a load's name, its ink less than SHEAR_CLEAR_OF_LOADS px
+// (at scale 1) from a point load's arrow, or in line with one or beside it.  Figures whose loads are themselves
 // unknowns (drawn in the internal forces' colour) are not looked at.
 inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
@@ -185,6 +222,12 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
         if (meet(*arc, f)) out << "  the cut's moment arc at " << where(arc->segs) << " meets the " << f.what << " at " << where(f.segs) << "\n";
         if (f.what == "load's arrow" && meet(*shear, f))
             out << "  the cut's shear arrow at " << where(shear->segs) << " meets the load's arrow at " << where(f.segs) << "\n";
+        else if (f.what == "load's arrow" && ink_gap(*shear, f) < SHEAR_CLEAR_OF_LOADS * s)
+            out << "  the cut's shear arrow at " << where(shear->segs) << " stands " << std::lround(ink_gap(*shear, f))
+                << " px from the load's arrow at " << where(f.segs) << "\n";
+        else if (f.what == "load's arrow" && in_line(*shear, f, s))
+            out << "  the cut's shear arrow at " << where(shear->segs) << " runs in line with the load's arrow at "
+                << where(f.segs) << "\n";
     }
     for (const Op& t : ops) {
         if (t.kind != "text" || t.text.empty() || t.color == pal.unknown) continue;
@@ -194,6 +237,87 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
         };
         if (over(*arc)) out << "  the cut's moment arc runs over \"" << t.text << "\"\n";
         if (t.color == pal.load && over(*shear)) out << "  the cut's shear arrow runs over \"" << t.text << "\"\n";
+    }
+    return out.str();
+}
+
+// The faults of a beam-cut figure's discarded part (empty where there are
+// none): a distributed load's line over its arrows, or one of those arrows
+// (a line with a head smaller than a point load's), drawn in full past the
+// middle of the cut's zigzag.  Beyond it lies the part the cut discards:
+// a load over both parts ends at the cut for the kept one, and what
+// reaches past the cut is drawn faint, under a veil of white drawn after
+// it, or not at all.  (A figure with no single cut across a level member,
+// keeping the part left of it, is not looked at.)
+inline std::string cut_discarded_load_faults(const std::vector<Op>& ops, double s) {
+    using namespace cut_checks;
+    const Palette pal;
+    const Op* zig = nullptr;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
+            if (zig != nullptr) return "";
+            zig = &z;
+        }
+    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return "";
+    double z_left = 1e300, z_right = -1e300;
+    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
+    const double z_mid = (z_left + z_right) / 2.0;
+    struct Veil {
+        std::size_t at;
+        Box b;
+    };
+    std::vector<Veil> veils;
+    for (std::size_t v = 0; v < ops.size(); ++v) {
+        const Op& w = ops[v];
+        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3) continue;
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        veils.push_back({v, b});
+    }
+    const auto veiled = [&](std::size_t k, Pt q) {
+        return std::any_of(veils.begin(), veils.end(), [&](const Veil& v) {
+            return v.at > k && q.x >= v.b.x0 - 0.5 && q.x <= v.b.x1 + 0.5 && q.y >= v.b.y0 - 0.5 && q.y <= v.b.y1 + 0.5;
+        });
+    };
+    // The first point of the centre line from p to q past the cut (by
+    // more than a pixel) and in full; none where there is none.
+    const auto full_past = [&](std::size_t k, Pt p, Pt q) -> std::optional<Pt> {
+        const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(q.x - p.x, q.y - p.y))));
+        for (int j = 0; j <= n; ++j) {
+            const Pt e{p.x + (q.x - p.x) * j / n, p.y + (q.y - p.y) * j / n};
+            if (e.x > z_mid + 1.0 && !veiled(k, e)) return e;
+        }
+        return std::nullopt;
+    };
+    const auto at = [](Pt e) {
+        std::ostringstream o;
+        o << "(" << std::lround(e.x) << ", " << std::lround(e.y) << ")";
+        return o.str();
+    };
+    std::ostringstream out;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind == "polyline" && op.color == pal.load) {
+            for (std::size_t j = 0; j + 1 < op.pts.size(); ++j)
+                if (const auto e = full_past(k, op.pts[j], op.pts[j + 1])) {
+                    out << "  a distributed load's line runs on in full past the cut at x = " << std::lround(z_mid) << ", at "
+                        << at(*e) << "\n";
+                    break;
+                }
+            continue;
+        }
+        if (op.kind != "line" || op.color != pal.load || op.pts.size() != 2 || k + 1 >= ops.size()) continue;
+        const Op& head = ops[k + 1];
+        if (head.kind != "polygon" || head.pts.size() != 3 || !head.fill || *head.fill != pal.load ||
+            std::hypot(head.pts[0].x - op.pts[1].x, head.pts[0].y - op.pts[1].y) > 0.01 ||
+            std::hypot(head.pts[1].x - head.pts[0].x, head.pts[1].y - head.pts[0].y) >= 7.5 * s)
+            continue;
+        // (Its tip on the member: the point it loads.)
+        if (op.pts[1].x <= z_mid + 1.0) continue;
+        std::optional<Pt> e = full_past(k, op.pts[0], op.pts[1]);
+        for (const Pt& q : head.pts)
+            if (!e && !veiled(k + 1, q)) e = q;
+        if (e) out << "  an arrow of a distributed load past the cut at x = " << std::lround(z_mid) << " drawn in full, at " << at(*e) << "\n";
     }
     return out.str();
 }

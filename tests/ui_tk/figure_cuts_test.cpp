@@ -1026,17 +1026,19 @@ constexpr int LOADS_BY_CUTS_PER_SEED = 12;
 // of `seed`, solved by a method offered for it (each beam by another in
 // turn), at the viewer's sizes and the page's; "" where there are none.
 // How many cut figures it has goes to `cuts`.
+// (Of the structure `g`, solved by the method `turn` picks of those
+// offered, counted round; with `narrow`, also in a narrow viewer on a
+// screen of 1.25 px a point, where the sketch has the least room.)
 template <typename Check>
-std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, int& cuts) {
-    const figure_test::GeneratedStructure g =
-        figure_test::generated_loads_by_cuts(seed, LOADS_BY_CUTS_PER_SEED)[static_cast<std::size_t>(k)];
+std::string structure_cut_faults(const figure_test::GeneratedStructure& g, std::size_t turn, const Check& check, int& cuts,
+                                 bool narrow = false) {
     const auto cls = ac::classify(g.model);
     if (cls->stability() != "Stable") return g.name + " is not stable";
     std::vector<std::string> methods;
     for (const auto& m : cls->methods())
         if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
     if (methods.empty()) return g.name + " has no method";
-    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
+    const std::string method = methods[turn % methods.size()];
     const sch::DocumentPtr doc = solved(g.model, method.c_str());
     if (!doc) return g.name + " is not solved by " + method;
     std::ostringstream out;
@@ -1047,7 +1049,9 @@ std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, 
         if (f->kind != "cut") continue;
         ++cuts;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 0.75}, std::tuple{block.w(), block.h(), 2.0}}) {
+        std::vector<std::tuple<int, int, double>> sizes{{620, 330, 1.0}, {880, 420, 0.75}, {block.w(), block.h(), 2.0}};
+        if (narrow) sizes.emplace_back(500, 300, 1.25);
+        for (const auto& [w, h, s] : sizes) {
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
@@ -1063,6 +1067,12 @@ std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, 
         }
     }
     return out.str().empty() ? "" : g.name + " by " + method + ":\n" + out.str();
+}
+
+template <typename Check>
+std::string generated_cut_faults(std::uint64_t seed, int k, const Check& check, int& cuts) {
+    return structure_cut_faults(figure_test::generated_loads_by_cuts(seed, LOADS_BY_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                static_cast<std::size_t>(k + static_cast<int>(seed)), check, cuts);
 }
 
 class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
@@ -1234,6 +1244,43 @@ TEST(CutFigure, ALetterWithNoFreePlaceByItsMarkStandsOnALeaderRatherThanByAnothe
 
 INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
                          ::testing::Combine(::testing::ValuesIn(LOADS_BY_CUTS_SEEDS), ::testing::Range(0, LOADS_BY_CUTS_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Gerber beams whose loads of every kind (upright and leaning forces,
+// uniform, triangular, trapezoidal and partial loads, couples) stand at
+// and near their hinges and the places their worked solutions cut, as a
+// seeded generator makes them, each by a method offered for it in turn, at
+// the viewer's sizes, the page's and a narrow viewer's: on every cut
+// figure the shear's arrow keeps a clear gap from every point load's arrow
+// and stands neither in line with one nor beside it (above the member, it
+// stood 3 px beside a force at the support behind the cut; below it, it
+// carried on the arrow of a force just behind the cut), and the moment's
+// arc and the shear's arrow cross no force's arrow nor name; a distributed
+// load over the cut ends there for the kept part, its line and arrows past
+// the cut faint as the rest of the discarded part (its line ran on in full
+// over the faint part).
+constexpr std::uint64_t GERBER_CUTS_SEEDS[] = {82, 3, 30, 38};
+constexpr int GERBER_CUTS_PER_SEED = 12;
+
+class GerberCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(GerberCuts, TheInternalForcesKeepClearOfTheLoadsAndTheDiscardedPartIsFaint) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    const auto check = [](const std::vector<Op>& ops, double s) {
+        return figure_test::cut_force_faults(ops, s) + figure_test::cut_discarded_load_faults(ops, s);
+    };
+    EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                   static_cast<std::size_t>(k + static_cast<int>(seed)), check, cuts, true),
+              "");
+    EXPECT_GT(cuts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, GerberCuts,
+                         ::testing::Combine(::testing::ValuesIn(GERBER_CUTS_SEEDS), ::testing::Range(0, GERBER_CUTS_PER_SEED)),
                          [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
                                     std::to_string(std::get<1>(info.param));
