@@ -503,6 +503,21 @@ public:
     std::shared_ptr<const core::Value> table;
     std::vector<core::Value> rows;
     bool show_caption;
+
+private:
+    // A layout made once for a scale: the columns' (shared by the pieces
+    // this block splits into, which measure the same record), and this
+    // block's own with its rows' lines.  `rows`, `table` and `show_caption`
+    // are not changed after the first layout.
+    struct Measured {
+        std::mutex lock;
+        double s = -1.0;
+        std::shared_ptr<const Layout> layout;
+    };
+    std::shared_ptr<const Layout> columns(double s) const;
+    std::shared_ptr<const Layout> measured(double s) const;
+    std::shared_ptr<Measured> columns_ = std::make_shared<Measured>();
+    std::shared_ptr<Measured> own_ = std::make_shared<Measured>();
 };
 
 // Whether a unit that does not fit the `room` left on a page can begin

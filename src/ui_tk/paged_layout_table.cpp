@@ -166,10 +166,12 @@ std::vector<std::string> cell_lines(std::string_view text, double room,
 
 }  // namespace detail
 
-TableBlock::Layout TableBlock::layout(double s) const {
-    Layout out;
-    out.cols = column_titles(*table);
-    const std::size_t n = std::max<std::size_t>(1, out.cols.size());
+std::shared_ptr<const TableBlock::Layout> TableBlock::columns(double s) const {
+    const std::lock_guard<std::mutex> hold(columns_->lock);
+    if (columns_->layout && columns_->s == s) return columns_->layout;
+    auto out = std::make_shared<Layout>();
+    out->cols = column_titles(*table);
+    const std::size_t n = std::max<std::size_t>(1, out->cols.size());
     const double size = cell_size(n);
     const double avail = CONTENT_W * s;
     const std::vector<core::Value>& all = measured_rows(*table, rows);
@@ -181,18 +183,18 @@ TableBlock::Layout TableBlock::layout(double s) const {
     std::vector<double> keep(n, 0.0), words(n, 0.0);
     double total = 0.0, kept = 0.0;
     const auto measure = [&](int px) {
-        out.f = fonts::font(px);
-        out.fb = fonts::font(px, "serif", "bold");
-        const auto body = [&](std::string_view t) { return out.f->advance(t); };
-        out.widths.assign(n, 0.0);
+        out->f = fonts::font(px);
+        out->fb = fonts::font(px, "serif", "bold");
+        const auto body = [&](std::string_view t) { return out->f->advance(t); };
+        out->widths.assign(n, 0.0);
         keep.assign(n, 0.0);
         words.assign(n, 0.0);
         for (std::size_t k = 0; k < n; ++k) {
-            double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
+            double widest = out->fb->advance(k < out->cols.size() ? out->cols[k] : std::string());
             keep[k] = widest;
             for (const core::Value& row : all) {
                 const std::string text = cell(row, k);
-                const double w = out.f->advance(text);
+                const double w = out->f->advance(text);
                 widest = std::max(widest, w);
                 if (detail::numeric_cell(text))
                     keep[k] = std::max(keep[k], w);
@@ -200,13 +202,13 @@ TableBlock::Layout TableBlock::layout(double s) const {
                     words[k] = std::max(words[k], widest_word(text, body));
             }
             if (k == 0 && n > 1 && widest <= ROW_NAMES_KEPT * avail) keep[k] = widest;
-            out.widths[k] = widest + 12 * s;
+            out->widths[k] = widest + 12 * s;
             keep[k] += 12 * s;
-            words[k] = std::max(keep[k], std::min(out.widths[k], words[k] + 12 * s));
+            words[k] = std::max(keep[k], std::min(out->widths[k], words[k] + 12 * s));
         }
         total = 0.0;
         kept = 0.0;
-        for (double w : out.widths) total += w;
+        for (double w : out->widths) total += w;
         for (double w : keep) kept += w;
     };
     const int px = page_px(size, s);
@@ -226,40 +228,54 @@ TableBlock::Layout TableBlock::layout(double s) const {
     const double width_frac = frac != nullptr && frac->is_number() ? frac->as_number() : 0.0;
     if (total > avail && kept < avail) {
         const double k = (avail - kept) / (total - kept);
-        for (std::size_t c = 0; c < n; ++c) out.widths[c] = keep[c] + (out.widths[c] - keep[c]) * k;
+        for (std::size_t c = 0; c < n; ++c) out->widths[c] = keep[c] + (out->widths[c] - keep[c]) * k;
     } else if (total > avail) {
-        for (double& w : out.widths) w = w * avail / total;
+        for (double& w : out->widths) w = w * avail / total;
     } else if (width_frac != 0.0 && total < avail * width_frac) {
-        for (double& w : out.widths) w = w * avail * width_frac / total;
+        for (double& w : out->widths) w = w * avail * width_frac / total;
     }
-    out.row_h = row_height(*table, s);
-    out.pitch = out.f->size_px() * LINE_PITCH;
+    out->row_h = row_height(*table, s);
+    out->pitch = out->f->size_px() * LINE_PITCH;
+    columns_->s = s;
+    columns_->layout = out;
+    return out;
+}
+
+std::shared_ptr<const TableBlock::Layout> TableBlock::measured(double s) const {
+    const std::lock_guard<std::mutex> hold(own_->lock);
+    if (own_->layout && own_->s == s) return own_->layout;
+    auto out = std::make_shared<Layout>(*columns(s));
+    const std::size_t n = out->widths.size();
     // Each cell's lines, and each row as tall as its cell of most lines.
     const auto lines_of = [&](std::size_t r) {
         const bool header = r == 0;
-        const FontPtr& font = header ? out.fb : out.f;
+        const FontPtr& font = header ? out->fb : out->f;
         const auto advance = [&font](std::string_view t) { return font->advance(t); };
         std::vector<std::vector<std::string>> cells(n);
         std::size_t most = 1;
         for (std::size_t k = 0; k < n; ++k) {
             const std::string text =
-                header ? (k < out.cols.size() ? out.cols[k] : std::string()) : cell(rows[r - 1], k);
-            cells[k] = detail::cell_lines(text, out.widths[k] - 6 * s, advance);
+                header ? (k < out->cols.size() ? out->cols[k] : std::string()) : cell(rows[r - 1], k);
+            cells[k] = detail::cell_lines(text, out->widths[k] - 6 * s, advance);
             most = std::max(most, cells[k].size());
         }
-        out.lines.push_back(std::move(cells));
-        out.heights.push_back(out.row_h + static_cast<double>(most - 1) * out.pitch);
+        out->lines.push_back(std::move(cells));
+        out->heights.push_back(out->row_h + static_cast<double>(most - 1) * out->pitch);
     };
-    out.lines.reserve(rows.size() + 1);
-    out.heights.reserve(rows.size() + 1);
+    out->lines.reserve(rows.size() + 1);
+    out->heights.reserve(rows.size() + 1);
     for (std::size_t r = 0; r <= rows.size(); ++r) lines_of(r);
+    own_->s = s;
+    own_->layout = out;
     return out;
 }
 
+TableBlock::Layout TableBlock::layout(double s) const { return *measured(s); }
+
 double TableBlock::height(double s) const {
-    const Layout lay = layout(s);
+    const std::shared_ptr<const Layout> lay = measured(s);
     double h = 10 * s;
-    for (double row : lay.heights) h += row;
+    for (double row : lay->heights) h += row;
     if (show_caption) h += caption_block(*table).height(s);
     return h;
 }
@@ -269,15 +285,15 @@ constexpr std::size_t FIRST_ROWS = 3;
 
 double TableBlock::min_height(double s) const {
     if (rows.size() <= FIRST_ROWS) return height(s);
-    const Layout lay = layout(s);
+    const std::shared_ptr<const Layout> lay = measured(s);
     double h = 10 * s;
-    for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay.heights[r];
+    for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay->heights[r];
     return h;
 }
 
 std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
     double s, double avail) const {
-    const Layout lay = layout(s);
+    const Layout& lay = *measured(s);
     double whole = 10 * s;
     for (double row : lay.heights) whole += row;
     if (show_caption) whole += caption_block(*table).height(s);
@@ -293,11 +309,13 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
     const auto cut = static_cast<std::ptrdiff_t>(cut_rows);
     auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
     auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
+    head->columns_ = rest->columns_ = columns_;
     return std::pair{std::move(head), std::move(rest)};
 }
 
 void TableBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const Layout lay = layout(s);
+    const std::shared_ptr<const Layout> measured_layout = measured(s);
+    const Layout& lay = *measured_layout;
     Image& raster = page.image.raster();
     double total = 0.0;
     for (double w : lay.widths) total += w;

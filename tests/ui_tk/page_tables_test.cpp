@@ -183,7 +183,9 @@ TEST(TableLayout, AShrunkTableKeepsTheNamesOfItsRowsWhole) {
             }
             const std::string& name = c.names[0];
             EXPECT_EQ(l.lines[1][0] == std::vector<std::string>{name}, c.whole) << name << " at " << s;
-            if (c.whole) EXPECT_EQ(l.lines[2][0], std::vector<std::string>{c.names[1]}) << "at " << s;
+            if (c.whole) {
+                EXPECT_EQ(l.lines[2][0], std::vector<std::string>{c.names[1]}) << "at " << s;
+            }
         }
     }
 }
@@ -480,6 +482,10 @@ TEST(TableBlock, WrappedRowsSplitWithinTheRoomAndKeepTheirColumns) {
     const double s = 1.0;
     const TableBlock::Layout all = whole.layout(s);
     ASSERT_EQ(all.heights.size(), 41u);
+    // A layout at another scale is measured anew, and the first comes back.
+    EXPECT_NE(whole.layout(2.0).widths, all.widths);
+    EXPECT_EQ(whole.layout(s).widths, all.widths);
+    EXPECT_EQ(whole.layout(s).heights, all.heights);
     EXPECT_GT(*std::max_element(all.heights.begin(), all.heights.end()), 3 * all.row_h);
     for (double avail = 80; avail < 700; avail += 37) {
         SCOPED_TRACE(avail);
