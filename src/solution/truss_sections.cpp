@@ -1288,7 +1288,17 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         if (solver::truss_member_loads::has_member_loads(ctx.model))
             condensed = solver::truss_member_loads::condense(ctx.model).first;
         const auto& loaded = condensed ? *condensed : ctx.model;
-        const auto [sequence, found] = tr::joint_sequence(loaded, ctx.result.reactions, rec.values);
+        auto [sequence, found] = tr::joint_sequence(loaded, ctx.result.reactions, rec.values);
+        // A joint's force as the statics of the whole truss gives it, where
+        // the two agree but for rounding, so that the page prints one value
+        // for a member wherever it names it (a value on a rounding tie could
+        // print either way).  A member with a load along it keeps the
+        // joint's value: the statics report the tension at its end i.
+        for (tr::JointEntry& e : sequence)
+            for (auto& [member, force] : e.solution)
+                if (const auto it = ctx.result.axial.find(member);
+                    it != ctx.result.axial.end() && std::abs(it->second - force) <= 1e-9 * (1.0 + std::abs(force)))
+                    force = it->second;
         Section remaining{"remaining", heading(start + 2, "Remaining Members"), {}};
         Step intro;
         intro.title = "Remaining member forces";

@@ -20,6 +20,7 @@
 #include "core/numtext.hpp"
 #include "solution/printed_reading.hpp"
 #include "support/si_units.hpp"
+#include "support/structures.hpp"
 #include "support/solution_ctx.hpp"
 #include "units.hpp"
 
@@ -1248,6 +1249,11 @@ TEST(PrintedPages, SectionsStateNoForceWithoutItsWorking) {
             check_remaining(solved, what);
         }
     }
+    // A K truss cut through a panel of four bars, its fourth equation from
+    // the panel's middle joint: the joints work the rest alike.
+    const Solved k = solve(test_support::k_truss(), "method_of_sections");
+    ASSERT_NE(k.doc.section("remaining"), nullptr);
+    check_remaining(k, "K truss");
 }
 
 }  // namespace
