@@ -83,8 +83,11 @@ std::vector<schema::Section> tension_sections(builder::Ctx& ctx, int start);
 std::vector<schema::Section> eqmatrix_sections(builder::Ctx& ctx, int start);
 // "method_of_sections": the reactions, "sections" (the cut with its figure,
 // then one numbered equation per cut entry with its force) and, when members
-// outside the cut remain, "remaining" (their forces; not in the compact
-// mode).  Every record key is required (core::KeyError).
+// outside the cut remain, "remaining" (not in the compact mode): their
+// forces joint by joint from the cut forces (`joint_sequence`), each joint
+// with its two sums as the method of joints writes them, and any the joints
+// do not reach by themselves as solved together from the statics.  Every
+// record key is required (core::KeyError).
 std::vector<schema::Section> truss_cut_sections(builder::Ctx& ctx, int start);
 
 // Builders of the other methods (see the note at the top of this header).

@@ -939,6 +939,80 @@ std::vector<Step> k_panel_steps(builder::Ctx& ctx, const tr::SectionsRecord& rec
     return steps;
 }
 
+// The step of one joint solved by itself: its two sums with the known
+// forces put in, written with as many figures as solving them, as printed,
+// takes to give the forces printed under them; `known` gains the joint's
+// forces.
+Step joint_step(builder::Ctx& ctx, const tr::JointEntry& e, core::OrderedMap<int, double>& known,
+                bool figures) {
+    const labels::Labels& labels = ctx.labels;
+    const std::string letter = labels.n(e.joint);
+    std::vector<ts::Term> xs;
+    std::vector<ts::Term> ys;
+    for (const tr::JointMember& m : e.members) {
+        // The joint's equations read in the display system.
+        std::optional<double> value;
+        if (known.contains(m.member)) value = force_shown(known.at(m.member));
+        if (std::abs(m.c) > 1e-12) xs.push_back({m.c, symbol(labels, m.member), value});
+        if (std::abs(m.s) > 1e-12) ys.push_back({m.s, symbol(labels, m.member), value});
+    }
+    Step st;
+    st.title = "Joint " + letter;
+    // The lines are written with as many figures as solving them, as
+    // printed, takes to give the forces printed under them.
+    const double ext_x = force_shown(e.load.first + e.reaction.first);
+    const double ext_y = force_shown(e.load.second + e.reaction.second);
+    core::OrderedMap<std::string, double> solved;
+    for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(labels, member), force_shown(force));
+    ts::CoefTexts texts;
+    const int digits = ts::joint_digits({xs, ys}, {ext_x, ext_y}, solved, &texts);
+    st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
+    for (Equation& line : ts::balance(xs, ext_x, digits, &texts)) st.equations.push_back(std::move(line));
+    st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
+    for (Equation& line : ts::balance(ys, ext_y, digits, &texts)) st.equations.push_back(std::move(line));
+
+    // The forces found before this joint that its figure reads: those
+    // of its own members.
+    core::OrderedMap<int, double> before;
+    for (const tr::JointMember& m : e.members) {
+        if (known.contains(m.member)) before.insert_or_assign(m.member, known.at(m.member));
+    }
+    for (const auto& [member, force] : e.solution) {
+        known.insert_or_assign(member, force);
+        const std::string mark = force > 1e-9    ? "(T)"
+                                 : force < -1e-9 ? "(C)"
+                                                 : "\\mathrm{(zero\\ force)}";
+        st.equations.push_back(Equation{symbol(labels, member) + " = " + signed_force(force) +
+                                            "\\ \\Rightarrow\\ " + q(std::abs(force), "force") +
+                                            "\\ " + mark,
+                                        std::nullopt, "result"});
+    }
+
+    const std::vector<std::string> unknowns = ts::member_names(e.unknowns, labels);
+    const std::string count =
+        unknowns.size() == 1 ? std::string("one unknown force")
+                             : core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
+                                   " unknown forces";
+    st.explanation = "Joint " + letter + " has " + count + " (" + ts::join(unknowns, ", ") +
+                     "). Each unknown is drawn as tension, pulling away from the joint; a "
+                     "negative answer means compression. Member angles from +x: " +
+                     ts::join(ts::angle_items(e.members, labels), ", ") + ".";
+    if (figures) {
+        st.figure = ctx.fig("joint_fbd", ts::joint_scene(ctx, e, &before),
+                            "Free-body diagram of joint " + letter + ".");
+        // The joint's own reactions, drawn with their values, stated
+        // beside it (the equations may carry them summed with a load).
+        core::Value::List own;
+        if (const core::Value* drawn = st.figure->scene.find(scene_keys::REACTIONS); drawn && drawn->is_list())
+            for (const core::Value& r : drawn->as_list())
+                if (const core::Value* node = r.find(scene_keys::NODE); node && node->is_text() && node->as_text() == letter)
+                    own.push_back(r);
+        if (const std::string text = scenes::reactions_drawn_text(core::Value(std::move(own))); !text.empty())
+            st.explanation += " " + text;
+    }
+    return st;
+}
+
 }  // namespace
 
 std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
@@ -987,71 +1061,7 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
     // Joint by joint.
     Section joints{"joints", heading(start + 2, "Method of Joints"), {}};
     for (const tr::JointEntry& e : rec.sequence) {
-        const std::string letter = labels.n(e.joint);
-        std::vector<ts::Term> xs;
-        std::vector<ts::Term> ys;
-        for (const tr::JointMember& m : e.members) {
-            // The joint's equations read in the display system.
-            std::optional<double> value;
-            if (known.contains(m.member)) value = force_shown(known.at(m.member));
-            if (std::abs(m.c) > 1e-12) xs.push_back({m.c, symbol(labels, m.member), value});
-            if (std::abs(m.s) > 1e-12) ys.push_back({m.s, symbol(labels, m.member), value});
-        }
-        Step st;
-        st.title = "Joint " + letter;
-        // The lines are written with as many figures as solving them, as
-        // printed, takes to give the forces printed under them.
-        const double ext_x = force_shown(e.load.first + e.reaction.first);
-        const double ext_y = force_shown(e.load.second + e.reaction.second);
-        core::OrderedMap<std::string, double> solved;
-        for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(labels, member), force_shown(force));
-        ts::CoefTexts texts;
-        const int digits = ts::joint_digits({xs, ys}, {ext_x, ext_y}, solved, &texts);
-        st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(xs, ext_x, digits, &texts)) st.equations.push_back(std::move(line));
-        st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
-        for (Equation& line : ts::balance(ys, ext_y, digits, &texts)) st.equations.push_back(std::move(line));
-
-        // The forces found before this joint that its figure reads: those
-        // of its own members.
-        core::OrderedMap<int, double> before;
-        for (const tr::JointMember& m : e.members) {
-            if (known.contains(m.member)) before.insert_or_assign(m.member, known.at(m.member));
-        }
-        for (const auto& [member, force] : e.solution) {
-            known.insert_or_assign(member, force);
-            const std::string mark = force > 1e-9    ? "(T)"
-                                     : force < -1e-9 ? "(C)"
-                                                     : "\\mathrm{(zero\\ force)}";
-            st.equations.push_back(Equation{symbol(labels, member) + " = " + signed_force(force) +
-                                                "\\ \\Rightarrow\\ " + q(std::abs(force), "force") +
-                                                "\\ " + mark,
-                                            std::nullopt, "result"});
-        }
-
-        const std::vector<std::string> unknowns = ts::member_names(e.unknowns, labels);
-        const std::string count =
-            unknowns.size() == 1 ? std::string("one unknown force")
-                                 : core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
-                                       " unknown forces";
-        st.explanation = "Joint " + letter + " has " + count + " (" + ts::join(unknowns, ", ") +
-                         "). Each unknown is drawn as tension, pulling away from the joint; a "
-                         "negative answer means compression. Member angles from +x: " +
-                         ts::join(ts::angle_items(e.members, labels), ", ") + ".";
-        if (figures) {
-            st.figure = ctx.fig("joint_fbd", ts::joint_scene(ctx, e, &before),
-                                "Free-body diagram of joint " + letter + ".");
-            // The joint's own reactions, drawn with their values, stated
-            // beside it (the equations may carry them summed with a load).
-            core::Value::List own;
-            if (const core::Value* drawn = st.figure->scene.find(scene_keys::REACTIONS); drawn && drawn->is_list())
-                for (const core::Value& r : drawn->as_list())
-                    if (const core::Value* node = r.find(scene_keys::NODE); node && node->is_text() && node->as_text() == letter)
-                        own.push_back(r);
-            if (const std::string text = scenes::reactions_drawn_text(core::Value(std::move(own))); !text.empty())
-                st.explanation += " " + text;
-        }
-        joints.steps.push_back(std::move(st));
+        joints.steps.push_back(joint_step(ctx, e, known, figures));
     }
     if (!rec.simultaneous.empty()) {
         Step st;
@@ -1269,23 +1279,62 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     }
     secs.push_back(std::move(section));
 
-    std::vector<Equation> rest;
-    for (const auto& m : ctx.model.members()) {
-        if (cut_ids.contains(m.id())) continue;
-        rest.push_back(
-            Equation{symbol(labels, m.id()) + " = " + signed_force(ctx.result.axial.at(m.id())),
-                     std::nullopt, "result"});
-    }
-    if (!rest.empty()) {
-        Step st;
-        st.title = "Remaining member forces";
-        st.explanation =
-            "The forces in the members not crossed by the section follow from joint equilibrium in "
-            "the same way.";
-        st.equations = std::move(rest);
-        st.modes = schema::DETAIL_MODES;
-        secs.push_back(
-            Section{"remaining", heading(start + 2, "Remaining Members"), {std::move(st)}});
+    // The members the section does not cross, joint by joint from the cut
+    // forces found above: each joint taken has one or two unknown forces.
+    bool any_rest = false;
+    for (const auto& m : ctx.model.members()) any_rest = any_rest || !cut_ids.contains(m.id());
+    if (any_rest) {
+        model::structure::ModelPtr condensed;
+        if (solver::truss_member_loads::has_member_loads(ctx.model))
+            condensed = solver::truss_member_loads::condense(ctx.model).first;
+        const auto& loaded = condensed ? *condensed : ctx.model;
+        auto [sequence, found] = tr::joint_sequence(loaded, ctx.result.reactions, rec.values);
+        // A joint's force as the statics of the whole truss gives it, where
+        // the two agree but for rounding, so that the page prints one value
+        // for a member wherever it names it (a value on a rounding tie could
+        // print either way).  A member with a load along it keeps the
+        // joint's value: the statics report the tension at its end i.
+        for (tr::JointEntry& e : sequence)
+            for (auto& [member, force] : e.solution)
+                if (const auto it = ctx.result.axial.find(member);
+                    it != ctx.result.axial.end() && std::abs(it->second - force) <= 1e-9 * (1.0 + std::abs(force)))
+                    force = it->second;
+        Section remaining{"remaining", heading(start + 2, "Remaining Members"), {}};
+        Step intro;
+        intro.title = "Remaining member forces";
+        intro.explanation =
+            "The forces in the members not crossed by the section follow from joint equilibrium, "
+            "joint by joint: each joint taken has at most two unknown forces, the cut member forces "
+            "found above and the forces found at the joints before it being known.";
+        intro.modes = schema::DETAIL_MODES;
+        remaining.steps.push_back(std::move(intro));
+        const bool figures = ctx.mode != "compact";
+        core::OrderedMap<int, double> known = rec.values;
+        for (const tr::JointEntry& e : sequence) {
+            Step st = joint_step(ctx, e, known, figures);
+            st.modes = schema::DETAIL_MODES;
+            remaining.steps.push_back(std::move(st));
+        }
+        // What no joint gives by itself: the joints left, solved together.
+        std::vector<int> together;
+        for (const auto& m : ctx.model.members()) {
+            if (!found.contains(m.id())) together.push_back(m.id());
+        }
+        if (!together.empty()) {
+            Step st;
+            st.title = "Members solved together";
+            st.explanation = "No joint left has only two unknown forces, so the equations of the joints left "
+                             "are solved together as one system for " +
+                             ts::join(ts::member_names(together, labels), ", ") + ".";
+            for (int member : together) {
+                st.equations.push_back(Equation{symbol(labels, member) + " = " +
+                                                    signed_force(ctx.result.axial.at(member)),
+                                                std::nullopt, "result"});
+            }
+            st.modes = schema::DETAIL_MODES;
+            remaining.steps.push_back(std::move(st));
+        }
+        secs.push_back(std::move(remaining));
     }
     return secs;
 }

@@ -467,10 +467,24 @@ public:
     struct Layout {
         std::vector<std::string> cols;  // heading texts
         std::vector<double> widths;     // column widths in pixels, at least one
-        double row_h = 0.0;             // every row, the heading row included
+        double row_h = 0.0;             // a row of one line, the heading row included
+        double pitch = 0.0;             // from one line of a wrapped cell to the next
         FontPtr f;                      // body: serif regular
         FontPtr fb;                     // heading: serif bold
+        // The lines of each cell, the heading row first, then this block's
+        // rows: a text wider than its column wraps between words (a word
+        // wider than the column between its characters); nothing is cut.
+        std::vector<std::vector<std::vector<std::string>>> lines;
+        // The height of each of those rows: row_h, and a pitch more for each
+        // further line of its cell of most lines.
+        std::vector<double> heights;
     };
+    // The columns are measured over the record's rows (the block's own when
+    // the record has none), so the pieces of a split table share their
+    // widths: each column as wide as its widest text; when the table is
+    // wider than the content column, the headings, numbers and short row
+    // names keep their widths, the other text columns give up room, down to
+    // their widest word where all fit so, and their cells wrap.
     Layout layout(double s) const;
 
     double height(double s) const override;
@@ -489,6 +503,21 @@ public:
     std::shared_ptr<const core::Value> table;
     std::vector<core::Value> rows;
     bool show_caption;
+
+private:
+    // A layout made once for a scale: the columns' (shared by the pieces
+    // this block splits into, which measure the same record), and this
+    // block's own with its rows' lines.  `rows`, `table` and `show_caption`
+    // are not changed after the first layout.
+    struct Measured {
+        std::mutex lock;
+        double s = -1.0;
+        std::shared_ptr<const Layout> layout;
+    };
+    std::shared_ptr<const Layout> columns(double s) const;
+    std::shared_ptr<const Layout> measured(double s) const;
+    std::shared_ptr<Measured> columns_ = std::make_shared<Measured>();
+    std::shared_ptr<Measured> own_ = std::make_shared<Measured>();
 };
 
 // Whether a unit that does not fit the `room` left on a page can begin
@@ -678,9 +707,12 @@ std::string utf8(std::u32string_view text);
 std::string shorten(std::string_view text, double room, const std::function<double(std::string_view)>& advance,
                     bool strip_always = false);
 
-// A table cell's text cut to `room` pixels: last two code points dropped
-// and "…" appended while wider and longer than 3 code points.
-std::string cut_cell(std::string_view text, double room, const std::function<double(std::string_view)>& advance);
+// A table cell's text as lines no wider than `room` pixels: the text itself
+// when it fits, else wrapped between words (`wrap`), a word wider than the
+// room broken between its code points, at least one to a line.  Every
+// code point of the text but the spaces wrapped at is on some line.
+std::vector<std::string> cell_lines(std::string_view text, double room,
+                                    const std::function<double(std::string_view)>& advance);
 
 // True for a body cell drawn right-aligned: after "−" → "-", dropping the
 // first "." and the first "-", every "×" and leading white space, it starts

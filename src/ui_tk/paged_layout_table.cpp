@@ -27,6 +27,8 @@ constexpr std::size_t PANEL_COLUMNS = 8;
 // The share of the width up to which a shrunk table keeps its first column
 // (the names of its rows) whole.
 constexpr double ROW_NAMES_KEPT = 0.25;
+// The pitch of the lines of a cell that wraps, in font sizes.
+constexpr double LINE_PITCH = 1.25;
 
 // A heading or cell as text: text as it is, anything else in its plain form.
 std::string cell_text(const core::Value& v) { return v.is_text() ? v.as_text() : v.str(); }
@@ -86,17 +88,6 @@ bool digit(char32_t c) {
 
 namespace detail {
 
-std::string cut_cell(std::string_view text, double room, const std::function<double(std::string_view)>& advance) {
-    std::u32string t = code_points(text);
-    std::string out(text);
-    while (t.size() > 3 && advance(out) > room) {
-        t.resize(t.size() - 2);
-        t += U'\u2026';
-        out = utf8(t);
-    }
-    return out;
-}
-
 bool numeric_cell(std::string_view text) {
     std::u32string t = code_points(text);
     std::replace(t.begin(), t.end(), U'\u2212', U'-');
@@ -121,65 +112,170 @@ TableBlock::TableBlock(std::shared_ptr<const core::Value> table_record, std::opt
     }
 }
 
-TableBlock::Layout TableBlock::layout(double s) const {
-    Layout out;
-    out.cols = column_titles(*table);
-    const std::size_t n = std::max<std::size_t>(1, out.cols.size());
+namespace {
+
+// The rows a table's columns are measured over: the record's, so that the
+// pieces of a split table keep one set of column widths (and so one height
+// for each row); a block given rows of a record without any measures its own.
+const std::vector<core::Value>& measured_rows(const core::Value& table, const std::vector<core::Value>& own) {
+    if (const core::Value* r = table.find("rows"); r != nullptr && !r->is_null() && !r->as_list().empty())
+        return r->as_list();
+    return own;
+}
+
+// The widest word of a text: what its column keeps so that the text wraps
+// between words only.
+double widest_word(std::string_view text, const std::function<double(std::string_view)>& advance) {
+    double widest = 0.0;
+    std::size_t a = 0;
+    while (a < text.size()) {
+        const std::size_t b = std::min(text.find_first_of(" \n", a), text.size());
+        if (b > a) widest = std::max(widest, advance(text.substr(a, b - a)));
+        a = b + 1;
+    }
+    return widest;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::string> cell_lines(std::string_view text, double room,
+                                    const std::function<double(std::string_view)>& advance) {
+    if (advance(text) <= room && text.find('\n') == std::string_view::npos) return {std::string(text)};
+    std::vector<std::string> out;
+    for (const std::string& line : wrap(text, advance, room)) {
+        if (advance(line) <= room) {
+            out.push_back(line);
+            continue;
+        }
+        // A word wider than the column: broken between its code points,
+        // each line as long as fits and at least one code point.
+        const std::u32string t = code_points(line);
+        std::size_t from = 0;
+        while (from < t.size()) {
+            std::size_t to = from + 1;
+            while (to < t.size() && advance(utf8(t.substr(from, to + 1 - from))) <= room) ++to;
+            out.push_back(utf8(t.substr(from, to - from)));
+            from = to;
+        }
+    }
+    if (out.empty()) out.emplace_back();
+    return out;
+}
+
+}  // namespace detail
+
+std::shared_ptr<const TableBlock::Layout> TableBlock::columns(double s) const {
+    const std::lock_guard<std::mutex> hold(columns_->lock);
+    if (columns_->layout && columns_->s == s) return columns_->layout;
+    auto out = std::make_shared<Layout>();
+    out->cols = column_titles(*table);
+    const std::size_t n = std::max<std::size_t>(1, out->cols.size());
     const double size = cell_size(n);
     const double avail = CONTENT_W * s;
+    const std::vector<core::Value>& all = measured_rows(*table, rows);
     // What a column keeps when the table must shrink: its heading and its
     // numbers whole, and the first column, which names the rows ("Non-sway",
     // "Sway case 1"), whole while it takes no more than a quarter of the
-    // width; the other text cells give up the room.
-    std::vector<double> keep(n, 0.0);
+    // width; the other text cells give up the room, down to their widest
+    // word where the table has room for that, and wrap onto more lines.
+    std::vector<double> keep(n, 0.0), words(n, 0.0);
     double total = 0.0, kept = 0.0;
     const auto measure = [&](int px) {
-        out.f = fonts::font(px);
-        out.fb = fonts::font(px, "serif", "bold");
-        out.widths.assign(n, 0.0);
+        out->f = fonts::font(px);
+        out->fb = fonts::font(px, "serif", "bold");
+        const auto body = [&](std::string_view t) { return out->f->advance(t); };
+        out->widths.assign(n, 0.0);
         keep.assign(n, 0.0);
+        words.assign(n, 0.0);
         for (std::size_t k = 0; k < n; ++k) {
-            double widest = out.fb->advance(k < out.cols.size() ? out.cols[k] : std::string());
+            double widest = out->fb->advance(k < out->cols.size() ? out->cols[k] : std::string());
             keep[k] = widest;
-            for (const core::Value& row : rows) {
+            for (const core::Value& row : all) {
                 const std::string text = cell(row, k);
-                const double w = out.f->advance(text);
+                const double w = out->f->advance(text);
                 widest = std::max(widest, w);
-                if (detail::numeric_cell(text)) keep[k] = std::max(keep[k], w);
+                if (detail::numeric_cell(text))
+                    keep[k] = std::max(keep[k], w);
+                else if (w > words[k])
+                    words[k] = std::max(words[k], widest_word(text, body));
             }
             if (k == 0 && n > 1 && widest <= ROW_NAMES_KEPT * avail) keep[k] = widest;
-            out.widths[k] = widest + 12 * s;
+            out->widths[k] = widest + 12 * s;
             keep[k] += 12 * s;
+            words[k] = std::max(keep[k], std::min(out->widths[k], words[k] + 12 * s));
         }
         total = 0.0;
         kept = 0.0;
-        for (double w : out.widths) total += w;
+        for (double w : out->widths) total += w;
         for (double w : keep) kept += w;
     };
     const int px = page_px(size, s);
     measure(px);
     // Headings and numbers that do not fit whole even then: a smaller font
-    // (down to 60 %) rather than numbers cut short.
+    // (down to 60 %) rather than numbers broken onto two lines.
     for (int smaller = px - 1; kept > avail && smaller >= static_cast<int>(std::ceil(0.6 * px)); --smaller) {
         measure(smaller);
+    }
+    double whole_words = 0.0;
+    for (double w : words) whole_words += w;
+    if (whole_words < avail) {
+        keep = words;
+        kept = whole_words;
     }
     const core::Value* frac = table->find("width_frac");
     const double width_frac = frac != nullptr && frac->is_number() ? frac->as_number() : 0.0;
     if (total > avail && kept < avail) {
         const double k = (avail - kept) / (total - kept);
-        for (std::size_t c = 0; c < n; ++c) out.widths[c] = keep[c] + (out.widths[c] - keep[c]) * k;
+        for (std::size_t c = 0; c < n; ++c) out->widths[c] = keep[c] + (out->widths[c] - keep[c]) * k;
     } else if (total > avail) {
-        for (double& w : out.widths) w = w * avail / total;
+        for (double& w : out->widths) w = w * avail / total;
     } else if (width_frac != 0.0 && total < avail * width_frac) {
-        for (double& w : out.widths) w = w * avail * width_frac / total;
+        for (double& w : out->widths) w = w * avail * width_frac / total;
     }
-    out.row_h = row_height(*table, s);
+    out->row_h = row_height(*table, s);
+    out->pitch = out->f->size_px() * LINE_PITCH;
+    columns_->s = s;
+    columns_->layout = out;
     return out;
 }
 
+std::shared_ptr<const TableBlock::Layout> TableBlock::measured(double s) const {
+    const std::lock_guard<std::mutex> hold(own_->lock);
+    if (own_->layout && own_->s == s) return own_->layout;
+    auto out = std::make_shared<Layout>(*columns(s));
+    const std::size_t n = out->widths.size();
+    // Each cell's lines, and each row as tall as its cell of most lines.
+    const auto lines_of = [&](std::size_t r) {
+        const bool header = r == 0;
+        const FontPtr& font = header ? out->fb : out->f;
+        const auto advance = [&font](std::string_view t) { return font->advance(t); };
+        std::vector<std::vector<std::string>> cells(n);
+        std::size_t most = 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string text =
+                header ? (k < out->cols.size() ? out->cols[k] : std::string()) : cell(rows[r - 1], k);
+            cells[k] = detail::cell_lines(text, out->widths[k] - 6 * s, advance);
+            most = std::max(most, cells[k].size());
+        }
+        out->lines.push_back(std::move(cells));
+        out->heights.push_back(out->row_h + static_cast<double>(most - 1) * out->pitch);
+    };
+    out->lines.reserve(rows.size() + 1);
+    out->heights.reserve(rows.size() + 1);
+    for (std::size_t r = 0; r <= rows.size(); ++r) lines_of(r);
+    own_->s = s;
+    own_->layout = out;
+    return out;
+}
+
+TableBlock::Layout TableBlock::layout(double s) const { return *measured(s); }
+
 double TableBlock::height(double s) const {
-    const double row_h = row_height(*table, s);
-    double h = row_h * (static_cast<double>(rows.size()) + 1) + 10 * s;
+    const std::shared_ptr<const Layout> lay = measured(s);
+    double h = 10 * s;
+    for (double row : lay->heights) h += row;
     if (show_caption) h += caption_block(*table).height(s);
     return h;
 }
@@ -189,26 +285,37 @@ constexpr std::size_t FIRST_ROWS = 3;
 
 double TableBlock::min_height(double s) const {
     if (rows.size() <= FIRST_ROWS) return height(s);
-    const double row_h = row_height(*table, s);
-    return row_h * (static_cast<double>(FIRST_ROWS) + 1) + 10 * s;
+    const std::shared_ptr<const Layout> lay = measured(s);
+    double h = 10 * s;
+    for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay->heights[r];
+    return h;
 }
 
 std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
     double s, double avail) const {
-    const double row_h = row_height(*table, s);
-    const double n = std::floor((avail - row_h - 10 * s) / row_h);
-    if (!(n >= 2) || height(s) <= avail) return std::nullopt;
+    const Layout& lay = *measured(s);
+    double whole = 10 * s;
+    for (double row : lay.heights) whole += row;
+    if (show_caption) whole += caption_block(*table).height(s);
+    if (whole <= avail) return std::nullopt;
+    // The rows that fit below the heading row.
+    std::size_t fit = 0;
+    for (double used = lay.heights[0] + 10 * s; fit < rows.size() && used + lay.heights[fit + 1] <= avail; ++fit)
+        used += lay.heights[fit + 1];
+    if (fit < 2) return std::nullopt;
     // All rows fit but the caption does not: the last row goes with it.
-    const double cut_rows = std::min(n, static_cast<double>(rows.size()) - 1);
+    const std::size_t cut_rows = std::min(fit, rows.size() - 1);
     if (cut_rows < 2) return std::nullopt;
     const auto cut = static_cast<std::ptrdiff_t>(cut_rows);
     auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
     auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
+    head->columns_ = rest->columns_ = columns_;
     return std::pair{std::move(head), std::move(rest)};
 }
 
 void TableBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const Layout lay = layout(s);
+    const std::shared_ptr<const Layout> measured_layout = measured(s);
+    const Layout& lay = *measured_layout;
     Image& raster = page.image.raster();
     double total = 0.0;
     for (double w : lay.widths) total += w;
@@ -216,30 +323,35 @@ void TableBlock::draw(Page& page, double x, double y, double s, const DrawContex
     double yy = y + 4 * s;
     {
         platform::gfx::RgbPainter painter(raster);
-        painter.fill(x0, yy, x0 + total, yy + lay.row_h, HEADER_FILL);
+        painter.fill(x0, yy, x0 + total, yy + lay.heights[0], HEADER_FILL);
     }
     for (std::size_t r = 0; r <= rows.size(); ++r) {
         const bool header = r == 0;
         const FontPtr& font = header ? lay.fb : lay.f;
-        const auto advance = [&font](std::string_view t) { return font->advance(t); };
+        const double h = lay.heights[r];
         double xx = x0;
         for (std::size_t k = 0; k < lay.widths.size(); ++k) {
             const double w = lay.widths[k];
-            std::string text = header ? (k < lay.cols.size() ? lay.cols[k] : std::string()) : cell(rows[r - 1], k);
-            text = detail::cut_cell(text, w - 6 * s, advance);
-            const double mid = yy + lay.row_h / 2;
-            if (!header && detail::numeric_cell(text))
-                font->draw(raster, xx + w - 5 * s, mid, text, INK, "rm");
-            else
-                font->draw(raster, xx + 5 * s, mid, text, INK, "lm");
-            platform::gfx::RgbPainter(raster).outline(xx, yy, xx + w, yy + lay.row_h, GRID, 1);
+            const std::vector<std::string>& lines = lay.lines[r][k];
+            // The cell's lines centred in the row's height.
+            const double block = lay.row_h + static_cast<double>(lines.size() - 1) * lay.pitch;
+            double mid = yy + (h - block) / 2 + lay.row_h / 2;
+            const bool right = !header && lines.size() == 1 && detail::numeric_cell(lines.front());
+            for (const std::string& text : lines) {
+                if (right)
+                    font->draw(raster, xx + w - 5 * s, mid, text, INK, "rm");
+                else
+                    font->draw(raster, xx + 5 * s, mid, text, INK, "lm");
+                mid += lay.pitch;
+            }
+            platform::gfx::RgbPainter(raster).outline(xx, yy, xx + w, yy + h, GRID, 1);
             xx += w;
         }
-        yy += lay.row_h;
+        yy += h;
     }
     if (truthy(table->find("matrix"))) {
         const int bar = std::max(1, static_cast<int>(std::trunc(2 * s)));
-        const double top = y + 4 * s + lay.row_h;
+        const double top = y + 4 * s + lay.heights[0];
         platform::gfx::RgbPainter painter(raster);
         painter.line(x0 - 6 * s, top, x0 - 6 * s, yy, INK, bar);
         painter.line(x0 + total + 6 * s, top, x0 + total + 6 * s, yy, INK, bar);

@@ -20,6 +20,7 @@
 #include "core/numtext.hpp"
 #include "solution/printed_reading.hpp"
 #include "support/si_units.hpp"
+#include "support/structures.hpp"
 #include "support/solution_ctx.hpp"
 #include "units.hpp"
 
@@ -785,7 +786,10 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     if (method == "moment_distribution" || method == "kani") check_stiffness_factors(s, what, method);
     if (method == "method_of_joints") check_joints(s, what);
-    if (method == "method_of_sections") check_sections(s, what);
+    if (method == "method_of_sections") {
+        check_sections(s, what);
+        check_remaining(s, what);
+    }
     if (method == "equilibrium_matrix") check_eqmatrix(s, what);
     if (method == "direct_stiffness") check_stiffness_system(s, what);
     // The deflection sections, where the page holds them.
@@ -1188,6 +1192,69 @@ TEST(PrintedPages, GerberBeamsOfSpansReadAsPrinted) {
 TEST(PrintedPages, ArchesReadAsPrinted) { sweep({"arch", arch, &FRAME_METHODS, &FRAME_DEFLECTIONS, 12}, 82); }
 
 TEST(PrintedPages, TrussesReadAsPrinted) { sweep({"truss", truss, &TRUSS_METHODS, nullptr, 10}, 79); }
+
+// Howe and Pratt trusses by sections, cut through each panel in turn: the
+// section gives three forces, and every other force the page states comes
+// from a joint's printed equations that give it (check_remaining).
+TEST(PrintedPages, SectionsStateNoForceWithoutItsWorking) {
+    Rng rng(84);
+    for (int trial = 0; trial < 8; ++trial) {
+        const Scale s{chance(rng, 0.5)};
+        const test_support::UnitsGuard guard(s.us ? "US" : "SI");
+        const int panels = one_of(rng, std::vector<int>{4, 6, 8});
+        const bool howe = chance(rng, 0.5);
+        const double w = s.length(pick(rng, 2, 5));
+        const double h = s.length(pick(rng, 2, 4));
+        std::vector<ms::Node> nodes;
+        std::vector<ms::Member> members;
+        const auto bottom = [](int k) { return k + 1; };
+        const auto top = [panels](int k) { return panels + 2 + k; };
+        int id = 1;
+        const auto bar = [&](int i, int j) {
+            members.emplace_back(id, i, j, "truss", false, false, 200e6, 0.002, std::nullopt);
+            return id++;
+        };
+        for (int k = 0; k <= panels; ++k) nodes.emplace_back(bottom(k), k * w, 0.0);
+        for (int k = 1; k < panels; ++k) nodes.emplace_back(top(k), k * w, h);
+        std::vector<int> lower, upper, diagonal(static_cast<std::size_t>(panels), 0);
+        for (int k = 0; k < panels; ++k) lower.push_back(bar(bottom(k), bottom(k + 1)));
+        for (int k = 1; k + 1 < panels; ++k) upper.push_back(bar(top(k), top(k + 1)));
+        diagonal.front() = bar(bottom(0), top(1));
+        diagonal.back() = bar(top(panels - 1), bottom(panels));
+        for (int k = 1; k < panels; ++k) bar(bottom(k), top(k));
+        for (int k = 1; k + 1 < panels; ++k) {
+            // Pratt diagonals fall toward the middle, Howe diagonals rise.
+            const bool left = k < panels / 2;
+            diagonal[static_cast<std::size_t>(k)] =
+                left != howe ? bar(top(k), bottom(k + 1)) : bar(bottom(k), top(k + 1));
+        }
+        std::vector<ms::NodalLoad> loads;
+        for (int k = 1; k < panels; ++k) loads.emplace_back(k, bottom(k), 0.0, -s.force(pick(rng, 1, 4) * 10));
+        const ms::StructuralModel model(nodes, members,
+                                        {ms::Support(bottom(0), "pin"), ms::Support(bottom(panels), "roller")}, loads);
+        const auto cls = engine::classify(model);
+        ASSERT_TRUE(cls);
+        for (int k = 1; k + 1 < panels; ++k) {
+            const std::string what = std::string(howe ? "Howe" : "Pratt") + " truss of " + core::num::integer(panels) +
+                                     " panels" + (s.us ? " in US units" : "") + ", cut in panel " + core::num::integer(k + 1);
+            SCOPED_TRACE(what);
+            solver::methods::AnalysisOptions opts;
+            opts.section_cut = std::vector<int>{lower[static_cast<std::size_t>(k)], upper[static_cast<std::size_t>(k - 1)],
+                                                diagonal[static_cast<std::size_t>(k)]};
+            const auto result = solver::methods::run(model, *cls, "method_of_sections", std::nullopt, opts);
+            ASSERT_TRUE(result.ok) << result.message;
+            const Solved solved{model, result, solution::builder::build(model, *cls, result, "instructor")};
+            ASSERT_NE(solved.doc.section("remaining"), nullptr);
+            check_sections(solved, what);
+            check_remaining(solved, what);
+        }
+    }
+    // A K truss cut through a panel of four bars, its fourth equation from
+    // the panel's middle joint: the joints work the rest alike.
+    const Solved k = solve(test_support::k_truss(), "method_of_sections");
+    ASSERT_NE(k.doc.section("remaining"), nullptr);
+    check_remaining(k, "K truss");
+}
 
 }  // namespace
 

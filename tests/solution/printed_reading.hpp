@@ -1583,10 +1583,13 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
 
 // The method of joints as printed: at each joint the last line of each axis
 // (the one with the known forces put in), solved for the joint's unknown
-// forces with its printed numbers, gives the forces printed under it.
-inline void check_joints(const Solved& s, const std::string& what) {
-    const auto* joints = s.doc.section("joints");
-    if (joints == nullptr) return;
+// forces with its printed numbers, gives the forces printed under it.  The
+// joints of the section `key`; returns the forces so checked.
+inline std::set<std::string> check_joints(const Solved& s, const std::string& what,
+                                          const std::string& key = "joints") {
+    std::set<std::string> worked;
+    const auto* joints = s.doc.section(key);
+    if (joints == nullptr) return worked;
     // The value of a piece without a member symbol: "11.24", "(14.99)",
     // "0.800(−3.20)" — the product of its numbers.
     const auto constant_of = [](std::string_view piece) {
@@ -1655,6 +1658,7 @@ inline void check_joints(const Solved& s, const std::string& what) {
         }
         if (with.size() == printed.size()) {
             expect_printed(solve_printed(with, keys_of(printed)), printed, what + ", " + st.title);
+            for (const auto& [symbol, p] : printed) worked.insert(symbol);
             ++checked;
             continue;
         }
@@ -1662,10 +1666,29 @@ inline void check_joints(const Solved& s, const std::string& what) {
             if (l.coef.size() != 1) continue;
             const auto& [symbol, c] = *l.coef.begin();
             expect_substituted(-l.constant / c, printed.at(symbol), what + ", " + st.title + ", " + symbol);
+            worked.insert(symbol);
             ++checked;
         }
     }
     EXPECT_GT(checked, 0u) << what;
+    return worked;
+}
+
+// The members a section does not cross, as the method of sections prints
+// them: every force the "remaining" section states is given by the printed
+// equations of a joint there (check_joints), none stated without them.
+inline void check_remaining(const Solved& s, const std::string& what) {
+    const auto* rest = s.doc.section("remaining");
+    if (rest == nullptr) return;
+    const std::set<std::string> worked = check_joints(s, what, "remaining");
+    for (const auto& st : rest->steps) {
+        for (const Equation& e : st.equations) {
+            if (e.role != "result" || !starts_with(e.latex, "F_{")) continue;
+            const std::string symbol = e.latex.substr(0, e.latex.find(" = "));
+            EXPECT_TRUE(worked.contains(symbol))
+                << what << ", " << st.title << ": " << e.latex << " is stated with no equation that gives it";
+        }
+    }
 }
 
 // A printed term's signed numbers multiplied, the symbol F_{…} left out:

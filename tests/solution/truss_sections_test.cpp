@@ -602,12 +602,38 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_FALSE(steps[1].equations[1].number.has_value());
     EXPECT_FALSE(steps[3].equations[1].number.has_value());
 
-    const Step& rest = secs[2].steps.at(0);
-    EXPECT_EQ(rest.title, "Remaining member forces");
-    EXPECT_EQ(rest.modes, solution::schema::DETAIL_MODES);
-    EXPECT_EQ(rest.equations.size(), 18u);
-    EXPECT_EQ(rest.equations[0].latex, "F_{AC} = 66.67\\ \\mathrm{kN}");
-    EXPECT_EQ(rest.equations[0].role, "result");
+    // The 18 members the cut leaves, joint by joint: each force stated
+    // once, under the two sums of the joint that gives it.
+    const auto& rest = secs[2].steps;
+    ASSERT_GE(rest.size(), 2u);
+    EXPECT_EQ(rest[0].title, "Remaining member forces");
+    EXPECT_TRUE(rest[0].equations.empty());
+    std::multiset<std::string> stated;
+    for (const Step& st : rest) {
+        EXPECT_EQ(st.modes, solution::schema::DETAIL_MODES) << st.title;
+        if (&st == &rest[0]) continue;
+        EXPECT_EQ(st.title.substr(0, 6), "Joint ") << st.title;
+        ASSERT_GE(st.equations.size(), 3u) << st.title;
+        EXPECT_EQ(st.equations[0].latex, "\\sum F_x = 0");
+        for (const Equation& e : st.equations)
+            if (e.role == "result") stated.insert(e.latex.substr(0, e.latex.find(" = ")));
+    }
+    std::multiset<std::string> expected;
+    const std::vector<int> cut = tr::SectionsRecord::from_value(r.record).cut;
+    for (const auto& m : model.members())
+        if (std::find(cut.begin(), cut.end(), m.id()) == cut.end())
+            expected.insert("F_{" + d.ctx->labels.m(m.id()) + "}");
+    ASSERT_EQ(expected.size(), 18u);
+    EXPECT_EQ(stated, expected);
+    // Joint A first (a reaction acts there): A_y = 50 up; F_AD · 0.6 + 50
+    // = 0 and F_AC + 0.8 F_AD = 0.
+    EXPECT_EQ(rest[1].title, "Joint A");
+    EXPECT_EQ(latex(rest[1].equations).back(),
+              "F_{AD} = -83.33\\ \\mathrm{kN}\\ \\Rightarrow\\ 83.33\\ \\mathrm{kN}\\ (C)");
+    const std::vector<std::string> at_a = latex(rest[1].equations);
+    EXPECT_NE(std::find(at_a.begin(), at_a.end(),
+                        "F_{AC} = 66.67\\ \\mathrm{kN}\\ \\Rightarrow\\ 66.67\\ \\mathrm{kN}\\ (T)"),
+              at_a.end());
 }
 
 // The K truss (test_support::k_truss) by sections, its own cut: a panel of
@@ -690,7 +716,12 @@ TEST(TrussCutSections, UsDisplayWorksTheCutInKipAndFeet) {
               "-11.240(26.247) + 4.496(13.123) + F_{EG}(9.843) = 0");
     EXPECT_EQ(steps[1].equations.at(2).latex, "F_{EG} = 23.98\\ \\mathrm{kip}");
     EXPECT_EQ(steps[2].equations.at(2).latex, "F_{FH} = -26.98\\ \\mathrm{kip}");
-    EXPECT_EQ(secs[2].steps[0].equations[0].latex, "F_{AC} = 14.99\\ \\mathrm{kip}");
+    // Joint A, the first of the members the cut leaves.
+    ASSERT_GE(secs[2].steps.size(), 2u);
+    const std::vector<std::string> at_a = latex(secs[2].steps[1].equations);
+    EXPECT_NE(std::find(at_a.begin(), at_a.end(),
+                        "F_{AC} = 14.99\\ \\mathrm{kip}\\ \\Rightarrow\\ 14.99\\ \\mathrm{kip}\\ (T)"),
+              at_a.end());
 }
 
 TEST(TrussCutSections, ZeroForceMarkAllMembersCutAndMissingKeys) {

@@ -110,7 +110,8 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
 // At the viewer's and the PDF's scales: no page is blank, no page ends on
 // a heading (a table's title stays with its first rows), and a table that
 // opens a page could not have begun in the foot of the page before (its
-// heading row and first two rows would not have fitted there).
+// heading row and first two rows, or the whole of a table of three rows or
+// fewer, which is never split, would not have fitted there).
 TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
     for (const double s : {1.5, 2.0}) {
         const double limit = pl::CONTENT_H * s;
@@ -141,9 +142,15 @@ TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
                         titles += p.block->height(s);
                         continue;
                     }
-                    const double row_h = (table->min_height(s) - 10 * s) /
-                                         static_cast<double>(std::min<std::size_t>(table->rows.size(), 3) + 1);
-                    const double first_rows = row_h * 3 + 10 * s;
+                    // The heading row and the first two rows, each as tall
+                    // as its lines; a table that is not split (three rows or
+                    // fewer) whole.
+                    const pl::TableBlock::Layout l = table->layout(s);
+                    double first_rows = table->min_height(s);
+                    if (table->rows.size() > 3) {
+                        first_rows = 10 * s;
+                        for (std::size_t r = 0; r < 3; ++r) first_rows += l.heights[r];
+                    }
                     EXPECT_GT(titles + first_rows, free) << "a table of " << table->rows.size()
                                                 << " rows moved past a foot of " << free << " px";
                     break;

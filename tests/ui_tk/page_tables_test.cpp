@@ -1,5 +1,5 @@
 // Table blocks: fonts and rows by column count, widths, height, first rows
-// and splitting, cell cutting and alignment, matrix bars, captions, and the
+// and splitting, cell wrapping and alignment, matrix bars, captions, and the
 // panels of wide tables.
 #include "ui_tk/paged_layout.hpp"
 
@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 
 using namespace ui_tk::paged_layout;
 using platform::gfx::WHITE_RGB;
@@ -104,10 +106,11 @@ TEST(TableLayout, NaturalWidthsScaledToTheColumnOrTheWidthFraction) {
     EXPECT_DOUBLE_EQ(one.widths[0], one.f->advance("abc") + 12);
 }
 
-TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWhole) {
+TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWholeAndWrapsItsTexts) {
     // Key shear values with long causes: the table is wider than the
     // column, and the text column gives up the room, so no heading and no
-    // number is cut.
+    // number is cut; the causes wrap onto more lines, each within its
+    // column, with every word of the cause on them.
     Value t = Value::Map{};
     t["columns"] = list({"x (m)", "V just left (kN)", "V just right (kN)", "Cause"});
     const std::string cause =
@@ -115,21 +118,34 @@ TEST(TableLayout, AShrunkTableKeepsItsHeadingsAndNumbersWhole) {
     t["rows"] = list({list({"0.00", "0.00", "-26.67", cause}), list({"6.00", "-33.33", "26.67", cause}),
                       list({"8.00", "\u221220.00", "0.00", cause})});
     for (double s : {1.0, 2.0}) {
-        const TableBlock::Layout l = block(t).layout(s);
+        const TableBlock b = block(t);
+        const TableBlock::Layout l = b.layout(s);
         EXPECT_NEAR(sum(l.widths), 624 * s, 1e-9);
-        const auto head = [&](std::string_view x) { return l.fb->advance(x); };
+        ASSERT_EQ(l.lines.size(), 4u);
+        ASSERT_EQ(l.heights.size(), 4u);
         const auto body = [&](std::string_view x) { return l.f->advance(x); };
         for (std::size_t k = 0; k < 4; ++k) {
-            const std::string h = l.cols[k];
-            EXPECT_EQ(detail::cut_cell(h, l.widths[k] - 6 * s, head), h) << "at " << s;
-            if (k < 3)
-                for (const Value& row : t.get("rows").as_list()) {
-                    const std::string c = row.as_list()[k].as_text();
-                    EXPECT_EQ(detail::cut_cell(c, l.widths[k] - 6 * s, body), c) << "at " << s;
+            EXPECT_EQ(l.lines[0][k], std::vector<std::string>{l.cols[k]}) << "at " << s;
+            for (std::size_t r = 0; r < 3; ++r) {
+                const std::string c = t.get("rows").as_list()[r].as_list()[k].as_text();
+                if (k < 3) {
+                    EXPECT_EQ(l.lines[r + 1][k], std::vector<std::string>{c}) << "at " << s;
+                    continue;
                 }
+                const std::vector<std::string>& lines = l.lines[r + 1][k];
+                EXPECT_GT(lines.size(), 1u) << "at " << s;
+                std::string joined;
+                for (const std::string& line : lines) {
+                    EXPECT_LE(body(line), l.widths[k] - 6 * s) << line << " at " << s;
+                    joined += (joined.empty() ? "" : " ") + line;
+                }
+                EXPECT_EQ(joined, cause) << "at " << s;
+                // The row is as tall as its lines.
+                EXPECT_NEAR(l.heights[r + 1], l.row_h + static_cast<double>(lines.size() - 1) * l.pitch, 1e-9);
+            }
         }
-        // The causes are the ones shortened.
-        EXPECT_NE(detail::cut_cell(cause, l.widths[3] - 6 * s, body), cause);
+        EXPECT_NEAR(l.heights[0], l.row_h, 1e-9);
+        EXPECT_NEAR(b.height(s), sum(l.heights) + 10 * s + 23.36 * s, 0.05 * s);
     }
 }
 
@@ -137,7 +153,7 @@ TEST(TableLayout, AShrunkTableKeepsTheNamesOfItsRowsWhole) {
     // A panel of the moment-distribution summary: the row names were cut
     // to "Non-sw…" and "Sway c…", which leaves the student guessing which
     // row holds the sway case.  A long text in the first column still
-    // gives up its room.
+    // gives up its room, and wraps.
     struct Case {
         std::vector<std::string> names;
         bool whole;
@@ -158,21 +174,23 @@ TEST(TableLayout, AShrunkTableKeepsTheNamesOfItsRowsWhole) {
         for (double s : {1.0, 2.0}) {
             const TableBlock::Layout l = block(t).layout(s);
             EXPECT_LE(sum(l.widths), 624 * s + 1e-9);
-            const auto body = [&](std::string_view x) { return l.f->advance(x); };
-            for (const Value& r : t.get("rows").as_list()) {
+            const auto& rows = t.get("rows").as_list();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t k = 1; k < 9; ++k) {
-                    const std::string cell = r.as_list()[k].as_text();
-                    EXPECT_EQ(detail::cut_cell(cell, l.widths[k] - 6 * s, body), cell) << "at " << s;
+                    const std::string cell = rows[r].as_list()[k].as_text();
+                    EXPECT_EQ(l.lines[r + 1][k], std::vector<std::string>{cell}) << "at " << s;
                 }
             }
             const std::string& name = c.names[0];
-            EXPECT_EQ(detail::cut_cell(name, l.widths[0] - 6 * s, body) == name, c.whole) << name << " at " << s;
-            if (c.whole) EXPECT_EQ(detail::cut_cell(c.names[1], l.widths[0] - 6 * s, body), c.names[1]) << "at " << s;
+            EXPECT_EQ(l.lines[1][0] == std::vector<std::string>{name}, c.whole) << name << " at " << s;
+            if (c.whole) {
+                EXPECT_EQ(l.lines[2][0], std::vector<std::string>{c.names[1]}) << "at " << s;
+            }
         }
     }
 }
 
-TEST(TableLayout, NumbersTooWideForTheColumnTakeASmallerFontNotACut) {
+TEST(TableLayout, NumbersTooWideForTheColumnTakeASmallerFontNotABreak) {
     // A flexibility matrix of six redundants and its load vector, each
     // coefficient with the figures its equations need: at the size for
     // seven columns the numbers alone are wider than the column.
@@ -186,11 +204,11 @@ TEST(TableLayout, NumbersTooWideForTheColumnTakeASmallerFontNotACut) {
     for (double s : {1.0, 2.0}) {
         const TableBlock::Layout l = block(t).layout(s);
         EXPECT_LE(sum(l.widths), 624 * s + 1e-9);
-        const auto body = [&](std::string_view x) { return l.f->advance(x); };
-        for (const Value& r : t.get("rows").as_list()) {
+        const auto& rows = t.get("rows").as_list();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
             for (std::size_t k = 0; k < 7; ++k) {
-                const std::string c = r.as_list()[k].as_text();
-                EXPECT_EQ(detail::cut_cell(c, l.widths[k] - 6 * s, body), c) << "at " << s;
+                const std::string c = rows[r].as_list()[k].as_text();
+                EXPECT_EQ(l.lines[r + 1][k], std::vector<std::string>{c}) << "at " << s;
             }
         }
     }
@@ -271,23 +289,24 @@ TEST(TableBlock, WhenSplittingGivesNothing) {
     EXPECT_NEAR(block(ten).min_height(1.0), block(ten, three, false).height(1.0), 1e-12);
 }
 
-TEST(TableCells, CutToTheRoomOnCodePoints) {
+TEST(TableCells, WrappedToTheRoomBetweenWordsThenCodePoints) {
     struct Case {
         const char* text;
         double room;
-        const char* out;
+        std::vector<std::string> lines;
     };
-    const Case cases[] = {
-        {"abcdef", 60, "abcdef"},           // fits exactly
-        {"abcdef", 59, "abcd\u2026"},       // first cut: two characters off, "…" on
-        {"abcdef", 49, "abc\u2026"},
-        {"abcdef", 10, "ab\u2026"},         // never below three characters
-        {"abcd", 30, "ab\u2026"},
-        {"abc", 1, "abc"},                  // three or fewer: never cut
-        {"", 0, ""},
-        {"\u00e9\u00e9\u00e9\u00e9\u00e9", 45, "\u00e9\u00e9\u00e9\u2026"},
+    const std::vector<Case> cases = {
+        {"abcdef", 60, {"abcdef"}},                    // fits exactly
+        {"ab cd ef", 50, {"ab cd", "ef"}},             // between words
+        {"ab cd ef", 20, {"ab", "cd", "ef"}},
+        {"abcdef", 59, {"abcde", "f"}},                // one word: between code points
+        {"abcdef gh", 30, {"abc", "def", "gh"}},
+        {"abc", 1, {"a", "b", "c"}},                   // a code point to a line at least
+        {"", 0, {""}},
+        {"a\nb", 100, {"a", "b"}},                     // paragraphs keep their lines
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9", 45, {"\u00e9\u00e9\u00e9\u00e9", "\u00e9"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(detail::cut_cell(c.text, c.room, ten_per_char), c.out) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(detail::cell_lines(c.text, c.room, ten_per_char), c.lines) << c.text;
 }
 
 TEST(TableCells, NumericCellsAreRightAligned) {
@@ -374,7 +393,7 @@ TEST(TableBlock, DrawsCentredWithAlignedCellsGridAndCaption) {
     EXPECT_EQ(ink_columns(quiet.image.raster(), bottom + 3, bottom + 25, 0, 816).first, -1);
 }
 
-TEST(TableBlock, OverWideCellsEndInAnEllipsisAndMatrixBars) {
+TEST(TableBlock, MatrixBarsOutsideTheBodyRows) {
     Value t = Value::Map{};
     t["columns"] = list({"K", "1", "2"});
     t["rows"] = list({list({"1", "4.000", "-2.000"}), list({"2", "-2.000", "4.000"})});
@@ -440,4 +459,70 @@ TEST(TablePanels, WideTablesBecomePanelsOfEightValueColumns) {
     EXPECT_EQ(panels[1]->rows.size(), 2u);
     EXPECT_TRUE(panels[1]->show_caption);
     EXPECT_EQ(t.get("caption").as_text(), "Cap");  // the record itself is unchanged
+}
+
+TEST(TableBlock, WrappedRowsSplitWithinTheRoomAndKeepTheirColumns) {
+    // Rows of one to four lines: each piece of a split is no taller than
+    // the room it was cut for, begins where the one before ended, and has
+    // the columns of the whole table, so every row keeps its height.
+    std::mt19937 rng(82);
+    Value t = Value::Map{};
+    t["columns"] = list({"x (m)", "V (kN)", "Cause"});
+    Value::List body;
+    const std::string words = "reaction Ay, load P1, load P2, load P3, start/end of distributed load";
+    for (int r = 0; r < 40; ++r) {
+        std::string cause;
+        const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+        for (int k = 0; k < n; ++k) cause += (cause.empty() ? "" : ", ") + words;
+        body.push_back(list({std::to_string(r) + ".00", "-1" + std::to_string(r) + ".50", cause.empty() ? "\u2014" : cause}));
+    }
+    t["rows"] = Value(std::move(body));
+    t["caption"] = "Shear values";
+    const TableBlock whole = block(t);
+    const double s = 1.0;
+    const TableBlock::Layout all = whole.layout(s);
+    ASSERT_EQ(all.heights.size(), 41u);
+    // A layout at another scale is measured anew, and the first comes back.
+    EXPECT_NE(whole.layout(2.0).widths, all.widths);
+    EXPECT_EQ(whole.layout(s).widths, all.widths);
+    EXPECT_EQ(whole.layout(s).heights, all.heights);
+    EXPECT_GT(*std::max_element(all.heights.begin(), all.heights.end()), 3 * all.row_h);
+    for (double avail = 80; avail < 700; avail += 37) {
+        SCOPED_TRACE(avail);
+        std::vector<std::unique_ptr<TableBlock>> pieces;
+        std::unique_ptr<TableBlock> rest = std::make_unique<TableBlock>(whole.table);
+        while (auto parts = rest->split(s, avail)) {
+            EXPECT_LE(parts->first->height(s), avail + 1e-9);
+            EXPECT_EQ(parts->first->layout(s).widths, all.widths);
+            pieces.push_back(std::move(parts->first));
+            rest = std::move(parts->second);
+        }
+        std::size_t row = 0;
+        for (const auto& p : pieces) {
+            const TableBlock::Layout l = p->layout(s);
+            for (std::size_t r = 1; r < l.heights.size(); ++r) EXPECT_DOUBLE_EQ(l.heights[r], all.heights[++row]);
+        }
+        EXPECT_EQ(row + rest->rows.size(), 40u);
+        EXPECT_TRUE(rest->show_caption);
+    }
+    // Each line of a wrapped cell is painted, one pitch below the one
+    // before: ink in the band of every line of the tallest row's cause.
+    const auto tallest = static_cast<std::size_t>(
+        std::max_element(all.heights.begin() + 1, all.heights.end()) - all.heights.begin());
+    const TableBlock one = block(t, std::vector<Value>{t.get("rows").as_list()[tallest - 1]});
+    const TableBlock::Layout l = one.layout(s);
+    Page page{Image(816, 1056)};
+    const double y = 100;
+    one.draw(page, 96, y, s, nullptr);
+    const double x0 = 96 + (624 - sum(l.widths)) / 2 + l.widths[0] + l.widths[1];
+    const std::vector<std::string>& lines = l.lines[1][2];
+    ASSERT_GE(lines.size(), 3u);
+    const double top = y + 4 + l.heights[0] + (l.heights[1] - l.row_h - (lines.size() - 1) * l.pitch) / 2;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double mid = top + l.row_h / 2 + k * l.pitch;
+        const auto [first, last] = ink_columns(page.image.raster(), mid - l.pitch / 2 - 2, mid + l.pitch / 2 + 1,
+                                               static_cast<int>(x0) + 2, static_cast<int>(x0 + l.widths[2]) - 2);
+        EXPECT_NEAR(first, x0 + 5, 3) << lines[k];
+        EXPECT_GT(last, first + 20) << lines[k];
+    }
 }
