@@ -20,6 +20,7 @@
 #include "solver/methods/cable.hpp"
 #include "support/si_units.hpp"
 #include "support/solution_ctx.hpp"
+#include "support/structures.hpp"
 #include "support/temp_log.hpp"
 
 namespace {
@@ -359,31 +360,7 @@ namespace {
 // V_B = 27.333 − 6.252 = 21.081; T_A = √(56.267² + 30.919²) = 64.20,
 // T_B = √(56.267² + 21.081²) = 60.09.
 StructuralModel four_point_cable() {
-    using namespace model::structure;
-    const std::vector<double> xs{0, 6, 14, 22, 30, 36}, p{8, 14, 20, 10};
-    // The simply supported beam's moment, for the joint heights.
-    auto m0 = [&](double x) {
-        double m = 0.0, ra = 0.0;
-        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (36.0 - xs[k + 1]) / 36.0;
-        m = ra * x;
-        for (std::size_t k = 0; k < p.size(); ++k)
-            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
-        return m;
-    };
-    const double h = m0(14.0) / 5.0;
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<NodalLoad> loads;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, xs[k], -4.0 * xs[k] / 36.0 - m0(xs[k]) / h);
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size()) loads.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
-    }
-    return StructuralModel(nodes, members, {Support(1, "pin"), Support(6, "pin")}, loads, {}, std::nullopt,
-                           DEFAULT_LOAD_CASE_NAME, "", CableSpec("parabolic", chain, 5.0, 14.0, 0.0));
+    return test_support::funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0);
 }
 
 // H stated once (in the box); both support tensions written with one count

@@ -20,6 +20,7 @@
 #include "results/solution_export.hpp"
 #include "results_test_support.hpp"
 #include "support/solution_ctx.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -110,32 +111,7 @@ StructuralModel sloping_parabolic_cable() {
 // support 3 m above the left, 4 m below the chord at the 18 kN load; the
 // joints sit on the funicular shape of the loads.
 StructuralModel three_load_cable() {
-    const std::vector<double> xs{0.0, 8.0, 16.0, 24.0, 30.0};
-    const std::vector<double> p{12.0, 18.0, 10.0};
-    const double span = 30.0, rise = 3.0;
-    const auto m0 = [&](double x) {
-        double ra = 0.0;
-        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
-        double m = ra * x;
-        for (std::size_t k = 0; k < p.size(); ++k)
-            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
-        return m;
-    };
-    const double h = m0(16.0) / 4.0;
-    std::vector<Node> nodes;
-    std::vector<Member> members;
-    std::vector<NodalLoad> loads;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, xs[k], rise * xs[k] / span - m0(xs[k]) / h);
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size()) loads.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
-    }
-    return StructuralModel(nodes, members, {Support(1, "pin"), Support(5, "pin")}, loads, {}, std::nullopt,
-                           model::structure::DEFAULT_LOAD_CASE_NAME, "",
-                           CableSpec("parabolic", chain, 4.0, 16.0, 0.0));
+    return test_support::funicular_cable({0.0, 8.0, 16.0, 24.0, 30.0}, {12.0, 18.0, 10.0}, 3.0, 4.0, 16.0);
 }
 
 // A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge: pin

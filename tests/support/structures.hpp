@@ -361,6 +361,40 @@ inline model::structure::StructuralModel cable_through(const std::vector<double>
                                model::structure::CableSpec("parabolic", chain, sag, span / 2.0, w));
 }
 
+// A cable between pins at (0, 0) and (xs.back(), rise), the point loads
+// `p` (kN, down) at its inner joints, hung on the funicular shape of its
+// loads: sag `sag` below the chord at `sag_x`, where a joint stands.  The
+// joints sit at y = rise·x/L − M(x)/H, M the moment of the simple beam of
+// the same span and loads, H = M(sag_x)/sag.
+inline model::structure::StructuralModel funicular_cable(const std::vector<double>& xs, const std::vector<double>& p,
+                                                         double rise, double sag, double sag_x) {
+    namespace ms = model::structure;
+    const double span = xs.back();
+    const auto moment = [&](double x) {
+        double ra = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
+        double m = ra * x;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
+        return m;
+    };
+    const double h = moment(sag_x) / sag;
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::NodalLoad> nodal;
+    std::vector<int> chain;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const int id = static_cast<int>(k) + 1;
+        nodes.emplace_back(id, xs[k], rise * xs[k] / span - moment(xs[k]) / h);
+        chain.push_back(id);
+        if (k > 0) members.emplace_back(id - 1, id - 1, id);
+        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
+    }
+    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
+                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
+                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
+}
+
 // A Pratt truss of six 12 ft panels, 12 ft deep (L0..L6 along the bottom,
 // U1..U5 along the top), on a pin at L0 and a roller at L6 leaning at 60°:
 // 10 kip down at L1..L5 and 5 kip sideways at U1.  By hand: Ax = 19.91 kip

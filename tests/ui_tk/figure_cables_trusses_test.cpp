@@ -1005,31 +1005,7 @@ TEST(MemberValues, ATrussOnALeaningRollerAndHungCablesWriteEveryValueAsItsOwn) {
 // M(14) = 24.67·14 − 8·8 = 281.33 kN·m, so H = 281.33/5 = 56.27 kN; the
 // joints hang at y = −4x/36 − M(x)/H.
 ms::StructuralModel cable_sagging_at_a_load() {
-    const std::vector<double> xs{0, 6, 14, 22, 30, 36}, p{8, 14, 20, 10};
-    const double span = 36.0, drop = 4.0, sag = 5.0, sag_x = 14.0;
-    const auto moment = [&](double x) {
-        double ra = 0.0;
-        for (std::size_t k = 0; k < p.size(); ++k) ra += p[k] * (span - xs[k + 1]) / span;
-        double m = ra * x;
-        for (std::size_t k = 0; k < p.size(); ++k)
-            if (xs[k + 1] < x) m -= p[k] * (x - xs[k + 1]);
-        return m;
-    };
-    const double h = moment(sag_x) / sag;
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    std::vector<ms::NodalLoad> nodal;
-    std::vector<int> chain;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        const int id = static_cast<int>(k) + 1;
-        nodes.emplace_back(id, xs[k], -drop * xs[k] / span - moment(xs[k]) / h);
-        chain.push_back(id);
-        if (k > 0) members.emplace_back(id - 1, id - 1, id);
-        if (k > 0 && k + 1 < xs.size()) nodal.emplace_back(static_cast<int>(k), id, 0.0, -p[k - 1]);
-    }
-    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(static_cast<int>(xs.size()), "pin")},
-                               nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                               ms::CableSpec("parabolic", chain, sag, sag_x, 0.0));
+    return test_support::funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0);
 }
 
 TEST(CableFigures, TheProblemFigureDimensionsEveryJointAndNamesTheSagClearOfTheLoad) {
