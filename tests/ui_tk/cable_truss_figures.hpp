@@ -38,13 +38,7 @@ namespace pl = ui_tk::paged_layout;
 
 inline std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                        bool us = false) {
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
+    const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return {nullptr, run->message};
@@ -99,14 +93,7 @@ using figure_test::gap;
 
 using figure_test::to_segment;
 
-// The distance from a box to a segment (0 where the segment meets it).
-inline double box_to_segment(const Box& b, Pt p, Pt q) {
-    if (dt::seg_hits_box(p, q, b)) return 0.0;
-    double best = std::min(distance(b, p), distance(b, q));
-    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-        best = std::min(best, to_segment(c, p, q));
-    return best;
-}
+using figure_test::box_to_segment;
 
 // A straight arrow as drawn: its shaft, then a filled triangle whose first
 // corner is the shaft's end.
@@ -128,12 +115,7 @@ inline std::vector<Arrow> arrows_of(const std::vector<Op>& ops) {
     return out;
 }
 
-inline std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
-    std::vector<const Op*> out;
-    for (const Op& op : ops)
-        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
-    return out;
-}
+using figure_test::texts_of;
 
 // The segments of the structure's members as drawn.
 inline std::vector<std::pair<Pt, Pt>> members_of(const Drawing& d) {

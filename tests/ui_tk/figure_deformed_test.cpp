@@ -47,13 +47,7 @@ struct Solved {
 };
 
 Solved solved(const ms::StructuralModel& model, const std::string& method, const std::string& deflection, bool us) {
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
+    const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, deflection.empty() ? std::nullopt : std::optional(deflection),
                                       std::nullopt, cls);

@@ -45,13 +45,7 @@ namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us) {
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
+    const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
     if (!run->ok) return nullptr;

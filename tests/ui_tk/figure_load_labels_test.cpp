@@ -34,6 +34,7 @@ namespace {
 using namespace ui_tk::figure_render;
 using figure_test::FontRecordingCanvas;
 using figure_test::Op;
+using figure_test::box_to_segment;
 using figure_test::to_segment;
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -110,14 +111,6 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::string& prefix) {
         out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str()});
     }
     return out;
-}
-
-double box_to_segment(const Box& b, Pt p, Pt q) {
-    if (dt::seg_hits_box(p, q, b)) return 0.0;
-    double best = std::min(figure_test::distance(b, p), figure_test::distance(b, q));
-    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-        best = std::min(best, to_segment(c, p, q));
-    return best;
 }
 
 // A distributed load's outline as drawn in the load colour: the polyline

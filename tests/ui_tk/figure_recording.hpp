@@ -10,6 +10,7 @@
 #include "solution/schema.hpp"
 #include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_render.hpp"
+#include "units.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -166,6 +167,36 @@ inline double to_segment(Pt c, Pt a, Pt b) {
     const double u = L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
     return std::hypot(c.x - a.x - u * (b.x - a.x), c.y - a.y - u * (b.y - a.y));
 }
+
+// The distance from a box to a segment (0 where the segment meets it).
+inline double box_to_segment(const Box& b, Pt p, Pt q) {
+    if (ui_tk::figure_render::detail::seg_hits_box(p, q, b)) return 0.0;
+    double best = std::min(distance(b, p), distance(b, q));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, to_segment(c, p, q));
+    return best;
+}
+
+// The texts drawn, but those of blanks only.
+inline std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
+    std::vector<const Op*> out;
+    for (const Op& op : ops)
+        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
+    return out;
+}
+
+// The unit system set to US for the scope's life where `us` (a figure's
+// labels take their units when its scene is built), the one before put
+// back after.
+struct UnitSystemScope {
+    std::string was = units::system();
+    explicit UnitSystemScope(bool us) {
+        if (us) units::set_system("US");
+    }
+    ~UnitSystemScope() { units::set_system(was); }
+    UnitSystemScope(const UnitSystemScope&) = delete;
+    UnitSystemScope& operator=(const UnitSystemScope&) = delete;
+};
 
 // Writes `f` drawn w x h at scale s to <folder>/<name>.png, every character
 // of the name but letters and digits made '_' (figures to be looked at).

@@ -50,6 +50,7 @@ using namespace ui_tk::figure_render;
 using figure_test::distance;
 using figure_test::FontRecordingCanvas;
 using figure_test::Op;
+using figure_test::box_to_segment;
 using figure_test::to_segment;
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -172,14 +173,6 @@ bool free_body(const Drawing& d) {
 // --- geometry ---------------------------------------------------------------------
 
 using Seg = std::pair<Pt, Pt>;
-
-double box_to_segment(const Box& b, Pt p, Pt q) {
-    if (dt::seg_hits_box(p, q, b)) return 0.0;
-    double best = std::min(distance(b, p), distance(b, q));
-    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-        best = std::min(best, to_segment(c, p, q));
-    return best;
-}
 
 bool crossing(Pt p, Pt q, Pt u, Pt v) {
     const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };

@@ -40,6 +40,8 @@ using figure_test::distance;
 using figure_test::FontRecordingCanvas;
 using figure_test::gap;
 using figure_test::Op;
+using figure_test::box_to_segment;
+using figure_test::texts_of;
 using figure_test::to_segment;
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -116,13 +118,7 @@ ms::StructuralModel template_truss(const std::string& kind, int panels, double s
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why) {
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
+    const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
     if (!run->ok) {
@@ -163,14 +159,6 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
     return out;
 }
 
-double box_to_segment(const Box& b, Pt p, Pt q) {
-    if (dt::seg_hits_box(p, q, b)) return 0.0;
-    double best = std::min(distance(b, p), distance(b, q));
-    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-        best = std::min(best, to_segment(c, p, q));
-    return best;
-}
-
 // Whether the line of bar `own` parts a value centred at c from bar
 // `other` (the point of `other` nearest c on that line or beyond it).
 bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) {
@@ -184,13 +172,6 @@ bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) 
     const Pt e{p.x + u * (q.x - p.x), p.y + u * (q.y - p.y)};
     const double sc = side(c), se = side(e);
     return std::fabs(se) < 1.0 || (sc > 0.0) != (se > 0.0);
-}
-
-std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
-    std::vector<const Op*> out;
-    for (const Op& op : ops)
-        if (op.kind == "text" && op.text.find_first_not_of(' ') != std::string::npos) out.push_back(&op);
-    return out;
 }
 
 // Each member value (a text that is some member's force) against the bars
