@@ -2817,13 +2817,7 @@ constexpr double SCALES[] = {0.75, 0.85, 1.0, 1.5, 2.0, 3.125};
 std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                 bool us = false, const std::string& deflection = "") {
     // The labels' units are fixed when the scenes are built.
-    struct System {
-        std::string was = units::system();
-        explicit System(bool us) {
-            if (us) units::set_system("US");
-        }
-        ~System() { units::set_system(was); }
-    } system(us);
+    const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
     // No method named: the one recommended for the structure, as a
     // student would take it.
@@ -3792,20 +3786,11 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusSeed,
                          });
 
 
-// Structures whose couples stand by forces, as a seeded generator makes
-// them (beams and portals, tests/ui_tk/figure_corpus_generator.cpp): every
-// figure of each, by each method offered for it in turn, is checked as the
-// generated corpus checks its figures, and no couple's arc crosses a
-// force's arrow or a resultant's line there.
-constexpr std::uint64_t COUPLE_SEEDS[] = {78, 1, 2};
-constexpr int COUPLES_PER_SEED = 10;
-
-class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
-
-TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
-    const auto [seed, k] = GetParam();
-    const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
-    const figure_test::GeneratedStructure& st = made[static_cast<std::size_t>(k)];
+// The `k`-th structure a seeded generator made from `seed`, solved by one
+// of the methods offered for it (the seed and `k` pick which, so that the
+// structures of a seed go through each in turn): every figure is checked
+// as the generated corpus checks its figures.
+void check_by_a_method_offered(const figure_test::GeneratedStructure& st, std::uint64_t seed, int k) {
     const auto cls = ac::classify(st.model);
     ASSERT_EQ(cls->stability(), "Stable") << st.name;
     std::vector<std::string> methods;
@@ -3819,12 +3804,30 @@ TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
     for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 }
 
+// A generated case's name: its seed and its index among the seed's.
+std::string seed_and_index_name(const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+    return "seed_" + std::to_string(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+}
+
+// Structures whose couples stand by forces, as a seeded generator makes
+// them (beams and portals, tests/ui_tk/figure_corpus_generator.cpp): every
+// figure of each, by each method offered for it in turn, is checked as the
+// generated corpus checks its figures, and no couple's arc crosses a
+// force's arrow or a resultant's line there.
+constexpr std::uint64_t COUPLE_SEEDS[] = {78, 1, 2};
+constexpr int COUPLES_PER_SEED = 10;
+
+class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
+    const auto [seed, k] = GetParam();
+    const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
+    check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k);
+}
+
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
                          ::testing::Combine(::testing::ValuesIn(COUPLE_SEEDS), ::testing::Range(0, COUPLES_PER_SEED)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
-                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         seed_and_index_name);
 
 // Beams with a couple at a support where a distributed load ends, and
 // gable frames with one at the ridge or an eaves where loads on the
@@ -3840,26 +3843,12 @@ TEST_P(CouplesAtSupports, TheArcsKeepOffTheLoadsEndAndTheLabelsBesideTheirMarks)
     const auto [seed, k] = GetParam();
     const std::vector<figure_test::GeneratedStructure> made =
         figure_test::generated_couples_at_supports(seed, SUPPORT_COUPLES_PER_SEED);
-    const figure_test::GeneratedStructure& st = made[static_cast<std::size_t>(k)];
-    const auto cls = ac::classify(st.model);
-    ASSERT_EQ(cls->stability(), "Stable") << st.name;
-    std::vector<std::string> methods;
-    for (const auto& m : cls->methods())
-        if (m.selectable() && m.category() != "deflection") methods.push_back(m.code());
-    ASSERT_FALSE(methods.empty()) << st.name;
-    const std::string method = methods[static_cast<std::size_t>(k + static_cast<int>(seed)) % methods.size()];
-    const Case c{st.name + " by " + method, st.model, method, 0, true, st.us};
-    const auto [doc, why] = solved(c.model, c.method, c.us);
-    ASSERT_TRUE(doc) << c.name << ": " << why;
-    for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesAtSupports,
                          ::testing::Combine(::testing::ValuesIn(SUPPORT_COUPLE_SEEDS), ::testing::Range(0, SUPPORT_COUPLES_PER_SEED)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
-                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         seed_and_index_name);
 
 }  // namespace
 
