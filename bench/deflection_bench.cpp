@@ -13,7 +13,7 @@
 // deflection method's, solver::deflection::estimated_seconds) and
 // stiffness_estimate_s (the direct stiffness method's).  The dialog calls a
 // primary slow when its estimate is at least 10 times the stiffness one
-// and at least 0.25 s, and a deflection method when its own passes 2 s.
+// and at least 0.2 s, and a deflection method when its own passes 2 s.
 //
 //   deflection_bench --benchmark_filter='40x30'
 #include <benchmark/benchmark.h>

@@ -18,6 +18,11 @@
 // page at a time on one thread (painting, fitting onto A4, compressing),
 // and the fitting alone on forty pages.
 //
+// BM_DocxPicturePng: the PNG coding of the Word export's pictures alone:
+// the first forty step figures of the 10 × 10 frame's document drawn once
+// at the export's size (300 dpi), then coded again and again
+// (`ms_per_picture`; `KB_per_picture`, the coded size).
+//
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
 // export of the 10 × 10 frame, mid-way and while the package is zipped,
 // and of the 30 × 25 frame mid-way.
@@ -35,6 +40,7 @@
 #include "app/commands.hpp"
 #include "heap_counter.hpp"
 #include "model/structure.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "platform/os/os.hpp"
 #include "results/solution_export.hpp"
 #include "results/solution_export_detail.hpp"
@@ -346,6 +352,33 @@ void BM_SheetFit(benchmark::State& state) {
         seconds * 1000.0 / (static_cast<double>(state.iterations()) * static_cast<double>(images.size()));
 }
 BENCHMARK(BM_SheetFit)->Iterations(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_DocxPicturePng(benchmark::State& state) {
+    static const Solved s(0);
+    static const std::vector<platform::gfx::RgbImage> figures = [] {
+        std::vector<platform::gfx::RgbImage> out;
+        for (const auto& section : s.doc->sections) {
+            for (const auto& step : section.steps) {
+                if (!step.figure || out.size() >= 40) continue;
+                const int w = ui_tk::paged_layout::figure_width(*step.figure, 620, 300);
+                out.push_back(ui_tk::paged_layout::figure_renderer()(step.figure->scene.value(), w, 300, 3.125,
+                                                                     step.figure->highlights));
+            }
+        }
+        return out;
+    }();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& image : figures) bytes += platform::gfx::png_bytes(image, 300.0).size();
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(figures.size(), 1));
+    state.counters["pictures"] = static_cast<double>(figures.size());
+    state.counters["ms_per_picture"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
+    state.counters["KB_per_picture"] = static_cast<double>(bytes) / 1000.0 / n;
+}
+BENCHMARK(BM_DocxPicturePng)->Unit(benchmark::kMillisecond);
 
 void BM_FrameDocxExport(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));

@@ -182,9 +182,11 @@ std::string slow_deflection_note(std::string_view title, double seconds, std::st
 // SLOW_PRIMARY_SECONDS, is slow on the model: the dialog never picks it by
 // itself where the direct stiffness method (or another method that is not
 // slow) can run, and its row says what it costs, so a recommended method
-// that is not selected says why beside its badge.
+// that is not selected says why beside its badge.  Moment distribution on
+// the largest predefined moment frame (30 x 25 bays) is estimated at
+// 0.21 s, 11 times the stiffness run, and so is slow there.
 inline constexpr double SLOW_PRIMARY_RATIO = 10.0;
-inline constexpr double SLOW_PRIMARY_SECONDS = 0.25;
+inline constexpr double SLOW_PRIMARY_SECONDS = 0.2;
 // What a slow primary method costs: its estimate and the direct stiffness
 // method's (solver::methods::estimated_seconds).
 struct PrimaryCost {

@@ -263,21 +263,27 @@ TEST(SlowDeflection, DefaultDeflection) {
 
 // A classical method far slower than the direct stiffness method on a large
 // frame is not the dialog's own choice there: a small frame keeps the
-// recommended moment distribution, a 40 x 30 one (1,271 joints, 3,813 joint
-// equations) gets the direct stiffness method, and moment distribution,
-// chosen all the same, says what it costs.  By the estimate, moment
-// distribution takes 0.274 s (3813/2418)^1.44 = 0.528 s there against the
-// stiffness run's 0.018 s (3813/2418)^1.02 = 0.0286 s, 18 times as long;
-// Kani's method (0.12 s) and slope-deflection (0.12 s) are under a quarter
-// of a second and so not slow.
+// recommended moment distribution; the largest predefined frame, 30 x 25
+// (806 joints, 2,418 joint equations), and a 40 x 30 one (1,271 joints,
+// 3,813 joint equations) get the direct stiffness method, and moment
+// distribution, chosen all the same, says what it costs.  By the estimate,
+// moment distribution takes 0.207 s at 30 x 25 against the stiffness run's
+// 0.0186 s, 11 times as long (measured: 11 times in CPU time, 12 times in
+// instructions), and at 40 x 30 0.207 s (3813/2418)^1.60 = 0.4290 s against
+// 0.0186 s (3813/2418)^0.99 = 0.02920 s, 15 times as long; Kani's method
+// (0.12 s there) and slope-deflection (0.11 s) are under a fifth of a
+// second and so not slow.
 TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
     struct Case {
         int bays, storeys;
         const char* chosen;
         bool md_slow;
+        double seconds = 0.0, stiffness_seconds = 0.0;
+        const char* times = "";
     };
     for (const Case& c : {Case{3, 3, "moment_distribution", false}, Case{10, 10, "moment_distribution", false},
-                          Case{40, 30, "direct_stiffness", true}}) {
+                          Case{30, 25, "direct_stiffness", true, 0.2070, 0.01860, "11"},
+                          Case{40, 30, "direct_stiffness", true, 0.4290, 0.02920, "15"}}) {
         SCOPED_TRACE(std::to_string(c.bays) + " x " + std::to_string(c.storeys));
         const auto model = test_support::storey_frame(c.storeys, c.bays, 3.5, 6.0, 10.0, 10.0, 0.0);
         const auto cls = app::commands::classify(model);
@@ -292,19 +298,19 @@ TEST(SlowPrimary, LargeFrameDefaultsToStiffnessAndNamesTheCost) {
         EXPECT_EQ(md::preselected_primary(*cls, "moment_distribution", slow), "moment_distribution");
         if (!c.md_slow) continue;
         const auto cost = md::slow_primary_cost(model, *cls, "moment_distribution");
-        EXPECT_NEAR(cost->seconds, 0.5280, 0.001);
-        EXPECT_NEAR(cost->stiffness_seconds, 0.02864, 0.0001);
+        EXPECT_NEAR(cost->seconds, c.seconds, 0.0005);
+        EXPECT_NEAR(cost->stiffness_seconds, c.stiffness_seconds, 0.00005);
         const std::string stiffness = cls->find("direct_stiffness")->title();
+        const std::string times = std::string("about ") + c.times + " times as long as";
         // Beside the Recommended badge of a method the dialog does not select.
         EXPECT_EQ(md::slow_primary_note(*cost, stiffness, true),
-                  "Recommended for this kind of structure, but on this model it may take less than a second, about "
-                  "18 times as long as \u201c" +
-                      stiffness +
+                  "Recommended for this kind of structure, but on this model it may take less than a second, " +
+                      times + " \u201c" + stiffness +
                       "\u201d (estimated from the model\u2019s size), so it is selected only when you choose it. A "
                       "running analysis can be cancelled.");
         // A method without the badge; one the dialog selects all the same.
-        EXPECT_EQ(md::slow_primary_note(*cost, stiffness, false).rfind("On this model it may take less than a second, "
-                                                                       "about 18 times as long as",
+        EXPECT_EQ(md::slow_primary_note(*cost, stiffness, false).rfind("On this model it may take less than a second, " +
+                                                                       times,
                                                                        0),
                   0u);
         EXPECT_NE(md::slow_primary_note(*cost, stiffness, true, true)

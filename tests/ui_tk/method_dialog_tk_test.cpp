@@ -755,7 +755,7 @@ TEST_F(MethodDialogTk, SlowClassicalMethodIsNotTheDefaultAndSaysItsCost) {
         EXPECT_EQ(shown[0].second.rfind("Recommended for this kind of structure, but on this model it may take ", 0),
                   0u)
             << shown[0].second;
-        EXPECT_NE(shown[0].second.find("about 18 times as long as \u201c" + cls->find("direct_stiffness")->title()),
+        EXPECT_NE(shown[0].second.find("about 15 times as long as \u201c" + cls->find("direct_stiffness")->title()),
                   std::string::npos)
             << shown[0].second;
         EXPECT_NE(shown[0].second.find("so it is selected only when you choose it."), std::string::npos);

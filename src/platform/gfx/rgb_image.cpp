@@ -3,7 +3,7 @@
 #include "core/errors.hpp"
 #include "platform/gfx/gfx.hpp"
 
-#include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <stdexcept>
 #include <cstring>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -74,13 +75,6 @@ RgbImage over_background(const Image& argb, Rgb8 background) {
 }
 
 namespace {
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
-
-namespace {
 
 std::uint32_t png_crc(std::string_view bytes) {
     static const auto table = [] {
@@ -115,6 +109,16 @@ std::string phys_chunk(double dots_per_inch) {
     return chunk;
 }
 
+// Appends the chunk `type` of `body` (its length, type, data and CRC).
+void put_chunk(std::string& out, const char* type, std::string_view body) {
+    put_u32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t at = out.size();
+    out.append(type, 4);
+    out.append(body);
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + at);
+    put_u32(out, static_cast<std::uint32_t>(crc32_z(crc32_z(0L, Z_NULL, 0), bytes, out.size() - at)));
+}
+
 }  // namespace
 
 std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch) {
@@ -122,16 +126,53 @@ std::string png_bytes(const RgbImage& image, std::optional<double> dots_per_inch
         throw core::ValueError("an empty image cannot be saved as PNG");
     if (dots_per_inch && !(std::isfinite(*dots_per_inch) && *dots_per_inch > 0.0 && *dots_per_inch < 1e9))
         throw core::ValueError("a PNG resolution must be a positive number of dots per inch");
-    // Cairo only reads the words; the const_cast never leads to a write.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.words())), CAIRO_FORMAT_RGB24,
-        image.width(), image.height(), image.width() * 4);
-    std::string out;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &out);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("PNG encoding failed: ") + cairo_status_to_string(status));
-    return dots_per_inch ? png_with_resolution(out, *dots_per_inch) : out;
+    const int w = image.width(), h = image.height();
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, static_cast<std::uint32_t>(w));
+    put_u32(header, static_cast<std::uint32_t>(h));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits a channel, RGB, no interlace
+    put_chunk(out, "IHDR", header);
+    if (dots_per_inch) out += phys_chunk(*dots_per_inch);
+    // Each row unfiltered ("None") and deflated at level 2: the pictures of
+    // a worked solution (line art on white, thousands in a Word export)
+    // code several times as fast as with a search over the five filters at
+    // the default level, and barely larger.
+    z_stream zs{};
+    if (deflateInit(&zs, 2) != Z_OK) throw std::runtime_error("PNG encoding failed: no compressor");
+    const std::size_t row_bytes = 1 + 3 * static_cast<std::size_t>(w);
+    std::vector<std::uint8_t> line(row_bytes, 0);  // filter type 0, then the row's RGB
+    std::string data(deflateBound(&zs, static_cast<uLong>(row_bytes * static_cast<std::size_t>(h))), '\0');
+    std::size_t written = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* px = image.words() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
+            line[1 + 3 * x] = static_cast<std::uint8_t>(px[x] >> 16);
+            line[2 + 3 * x] = static_cast<std::uint8_t>(px[x] >> 8);
+            line[3 + 3 * x] = static_cast<std::uint8_t>(px[x]);
+        }
+        zs.next_in = line.data();
+        zs.avail_in = static_cast<uInt>(row_bytes);
+        const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            if (written == data.size()) data.resize(data.size() * 2);
+            zs.next_out = reinterpret_cast<Bytef*>(data.data() + written);
+            zs.avail_out = static_cast<uInt>(std::min<std::size_t>(data.size() - written, 1u << 30));
+            const uInt room = zs.avail_out;
+            status = deflate(&zs, flush);
+            written += room - zs.avail_out;
+        } while (status == Z_OK && (flush == Z_FINISH || zs.avail_in > 0));
+        if (status != Z_OK && status != Z_STREAM_END) {
+            deflateEnd(&zs);
+            throw std::runtime_error("PNG encoding failed");
+        }
+    }
+    deflateEnd(&zs);
+    data.resize(written);
+    put_chunk(out, "IDAT", data);
+    put_chunk(out, "IEND", {});
+    return out;
 }
 
 std::string png_with_resolution(std::string_view png, double dots_per_inch) {

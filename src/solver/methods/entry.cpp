@@ -139,10 +139,10 @@ std::optional<double> estimated_seconds(const StructuralModel& model, const Clas
         double power;
     };
     static constexpr Cost COSTS[] = {
-        {"direct_stiffness", 0.018, 1.02},
-        {"moment_distribution", 0.274, 1.44},
-        {"kani", 0.068, 1.27},
-        {"slope_deflection", 0.0685, 1.16},
+        {"direct_stiffness", 0.0186, 0.99},
+        {"moment_distribution", 0.207, 1.60},
+        {"kani", 0.0638, 1.32},
+        {"slope_deflection", 0.0591, 1.33},
     };
     const double per_joint = cls.structure_type() == "truss" ? 2.0 : 3.0;
     const double n = per_joint * static_cast<double>(model.used_node_ids().size());

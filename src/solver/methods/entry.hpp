@@ -102,15 +102,16 @@ result::AnalysisResult run(const model::structure::StructuralModel& model,
 // desktop computer of today, for the four displacement methods; no value
 // for any other method.  The method dialog compares a classical method
 // with the direct stiffness method by it.  The figures follow
-// bench/deflection_bench.cpp (medians, analysis alone) on frames of
+// bench/deflection_bench.cpp (CPU time, analysis alone) on frames of
 // 30 x 25, 50 x 50 and 100 x 100 bays, in the number n of joint equations
 // (3 per joint: n = 2418, 7803, 30603): the direct stiffness run takes about
-// 18 ms, 69 ms and 0.24 s, as n^1.02; moment distribution 0.27 s, 1.4 s and
-// 10.5 s, as n^1.44 (its sway corrections multiply with the storeys), 15, 20
-// and 44 times the stiffness run; Kani's iteration 68 ms, 0.37 s and 1.7 s,
-// as n^1.27; slope-deflection 69 ms, 0.25 s and 1.3 s, as n^1.16.  Each
-// power is fitted through the smallest and largest frame.  Keep it in step
-// with them.
+// 19 ms, 59 ms and 0.23 s, as n^0.99; moment distribution 0.21 s, 1.2 s and
+// 12 s, as n^1.60 (its sway corrections multiply with the storeys), 11, 20
+// and 52 times the stiffness run (instruction counts agree: 12 and 23 times
+// at the two smaller frames); Kani's iteration 64 ms, 0.27 s and 1.8 s, as
+// n^1.32; slope-deflection 59 ms, 0.18 s and 1.7 s, as n^1.33.  Each power
+// is fitted through the smallest and largest frame.  Keep it in step with
+// them.
 std::optional<double> estimated_seconds(const model::structure::StructuralModel& model,
                                         const engine::types::Classification& cls, std::string_view primary);
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 using namespace platform::gfx;
 
 TEST(RgbImage, SizesAndPixels) {
@@ -58,6 +62,44 @@ TEST(RgbImage, PngRoundTrip) {
     EXPECT_EQ(back.rgba_at(0, 0), (Rgba8{10, 200, 30, 255}));
     EXPECT_EQ(back.rgba_at(4, 3), (Rgba8{0, 0, 0, 255}));
     EXPECT_THROW(png_bytes(RgbImage(0, 3)), core::ValueError);
+}
+
+// Every pixel of an image of odd size comes back from its PNG as it was,
+// whatever its unused top byte holds; a resolution goes in a pHYs chunk
+// right after the header (2,835 dots a metre at 72 dpi), and the chunks'
+// checksums are what a PNG reader checks (Cairo's refuses a bad one).
+TEST(RgbImage, PngKeepsEveryPixelAndStatesItsResolution) {
+    RgbImage img(37, 23);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Flat runs among noise, as in a drawing.
+            const std::uint32_t colour = (x / 5 + y / 4) % 3 == 0 ? 0xFFFFFFu : seed >> 8;
+            img.words()[static_cast<std::size_t>(y) * img.width() + x] = colour | (seed << 24);
+        }
+    }
+    for (const std::optional<double> dpi : {std::optional<double>(), std::optional<double>(72.0)}) {
+        const std::string png = png_bytes(img, dpi);
+        const Image back = Image::from_png_bytes(png);
+        ASSERT_EQ(back.width(), img.width());
+        ASSERT_EQ(back.height(), img.height());
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const Rgb8 want = img.at(x, y);
+                ASSERT_EQ(back.rgba_at(x, y), (Rgba8{want.r, want.g, want.b, 255})) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(png.compare(12, 4, "IHDR"), 0);
+        if (!dpi) {
+            EXPECT_EQ(png.find("pHYs"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(png.compare(37, 4, "pHYs"), 0);  // 8 (signature) + 25 (IHDR) + 4 (length)
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])); };
+        EXPECT_EQ((byte(41) << 24) | (byte(42) << 16) | (byte(43) << 8) | byte(44), 2835u);
+        EXPECT_EQ(png_with_resolution(png, 72.0), png);
+    }
 }
 
 TEST(Lanczos3, KeepsFlatColourAndAveragesWhenShrinking) {
