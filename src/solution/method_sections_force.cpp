@@ -134,9 +134,16 @@ std::vector<Equation> ordinate_lines(const core::Value& diagram, const std::stri
         std::stable_sort(along.begin(), along.end(), [&](const core::Value* a, const core::Value* b) {
             return a->get(K::X).as_number() < b->get(K::X).as_number();
         });
+        // Two values at one place are the two sides of a jump (a couple):
+        // the diagram gives the left one first, and the line says which is
+        // which.
+        const auto same_place = [&](std::size_t a, std::size_t b) {
+            return std::fabs(along[a]->get(K::X).as_number() - along[b]->get(K::X).as_number()) <=
+                   1e-9 * std::max(1.0, L);
+        };
         bool first = true;
-        for (const core::Value* at_mark : along) {
-            const core::Value& mark = *at_mark;
+        for (std::size_t k = 0; k < along.size(); ++k) {
+            const core::Value& mark = *along[k];
             const double x = mark.get(K::X).as_number();
             std::string where;
             if (std::fabs(x) <= 1e-9 * std::max(1.0, L)) {
@@ -148,6 +155,11 @@ std::vector<Equation> ordinate_lines(const core::Value& diagram, const std::stri
             }
             line += std::string(first ? "" : ",") + "\\ \\mathrm{at}\\ " + where + " = " +
                     mark.get(K::TEXT).as_text();
+            if (k + 1 < along.size() && same_place(k, k + 1)) {
+                line += "\\ \\mathrm{just\\ left},\\ " + along[k + 1]->get(K::TEXT).as_text() +
+                        "\\ \\mathrm{just\\ right}";
+                ++k;
+            }
             first = false;
         }
         out.push_back(Equation{std::move(line), std::nullopt, "result"});

@@ -104,6 +104,11 @@ std::string cause_at(const builder::Ctx& ctx, const BeamLine& line, double x) {
             causes.push_back("load " + strip_braces(ctx.lbl.contains({"m", ld.id()})
                                                         ? ctx.lbl.at({"m", ld.id()})
                                                         : std::string("P")));
+        } else if (ld.kind() == "moment" && std::abs(pos - x) < 1e-9) {
+            // A couple bounds a region without moving the shear.
+            causes.push_back("couple " + strip_braces(ctx.lbl.contains({"m", ld.id()}) ? ctx.lbl.at({"m", ld.id()})
+                                                                                       : std::string("M")) +
+                             " (no jump)");
         } else if (ld.kind() == "linear" || ld.kind() == "parabolic") {
             if (!ld.b().has_value()) throw core::ValueError("distributed load without an end");
             const double a2 = sp.flip ? sp.hi - *ld.b() : sp.lo + *ld.b();

@@ -101,13 +101,15 @@ TEST(BeamRegionCut, FirstMemberDrawnRightToLeft) {
 }
 
 // Loads on C → B (end i at x = 10): a point load 2 m from C acts at
-// x = 10 − 2 = 8, a load over 0.5…1.5 m from C runs from 9.5 to 8.5.
+// x = 10 − 2 = 8, a load over 0.5…1.5 m from C runs from 9.5 to 8.5, a
+// couple 3 m from C at x = 7 bounds a region and moves no shear.
 TEST(BeamRegionCut, LoadsOnAMemberDrawnRightToLeft) {
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {2, 4.0, 0.0}, {3, 10.0, 0.0}}, {ms::Member(1, 1, 2), ms::Member(2, 3, 2)},
         {{1, "pin"}, {3, "roller", 90.0}}, {},
         {ms::MemberLoad(1, 2, "point", 2.0, std::nullopt, 0.0, -1.0, 8.0),
-         ms::MemberLoad(2, 2, "linear", 0.5, 1.5, 0.0, -1.0, 0.0, 2.0, 2.0)});
+         ms::MemberLoad(2, 2, "linear", 0.5, 1.5, 0.0, -1.0, 0.0, 2.0, 2.0),
+         ms::MemberLoad(3, 2, "moment", 3.0, std::nullopt, 0.0, -1.0, 5.0)});
     const test_support::CtxFixture f(model, beam_cls(), zero_fields({{1, 4.0}, {2, 6.0}}));
     const solver::deflection::BeamLine line(f.model, f.result);
     struct Case {
@@ -119,6 +121,8 @@ TEST(BeamRegionCut, LoadsOnAMemberDrawnRightToLeft) {
         {6.0, "\u2014"},  // lo + a: where a member drawn with the beam would carry it
         {9.5, "start/end of distributed load"},
         {8.5, "start/end of distributed load"},
+        {7.0, "couple M1 (no jump)"},
+        {3.0, "\u2014"},
         {4.5, "\u2014"},
         {5.5, "\u2014"},
     };

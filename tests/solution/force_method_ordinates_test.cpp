@@ -113,4 +113,26 @@ TEST(ForceMethodOrdinates, TheFixedBeamsUnitCoupleTurnsTheWayItsRedundantIsPosit
     EXPECT_TRUE(has(all, "M_")) << all;
 }
 
+TEST(ForceMethodOrdinates, BothSidesOfACouplesJumpAreNamed) {
+    // 10 kN/m over 6 m, fixed at A, roller at B, and an 18 kN·m
+    // counter-clockwise couple 2.5 m from A.  Released at B (a cantilever
+    // from A): M0 = −10(6 − x)²/2 just right of the couple, −61.25 kN·m, and
+    // 18 kN·m more just left of it, −43.25 kN·m.  Released at A (simply
+    // supported): R_A = 30 + 18/6 = 33 kN, M0 = 33(2.5) − 10(2.5)²/2 = 51.25
+    // just left, 51.25 − 18 = 33.25 kN·m just right.
+    auto m = beam("roller");
+    ms::ModelChanges changes;
+    changes.member_loads = std::vector<ms::MemberLoad>{test_support::udl(1, 1, 6.0, 10.0),
+                                                       ms::MemberLoad(2, 1, "moment", 2.5, std::nullopt, 0, -1, 18.0)};
+    const auto secs = force_sections_of(*m.replace(changes), 1);
+    const Step* m0 = step_of(secs, "Moment diagram of the primary structure (real loads)");
+    ASSERT_NE(m0, nullptr);
+    const std::string t0 = lines_of(*m0);
+    const bool cantilever = has(t0, "-43.25");
+    const std::string left = cantilever ? "-43.25" : "51.25", right = cantilever ? "-61.25" : "33.25";
+    EXPECT_TRUE(has(t0, "\\mathrm{from}\\ A = " + left + "\\ \\mathrm{just\\ left},\\ " + right +
+                            "\\ \\mathrm{just\\ right}"))
+        << t0;
+}
+
 }  // namespace
