@@ -470,10 +470,12 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // What each member at a knee gives up: the parts of the bands of the
     // other members there that lie in those members' own sectors (each
     // found from the bands as they are before any gives up a part).  Only
-    // where the two overlap in the corner: where either band reaches past
-    // the middle of the other's member (a crowded frame's, whose members
-    // are short beside their bands), they overlap along it, not at the
-    // joint, and both are washed there.
+    // where the two overlap in the corner: where each band reaches past the
+    // middle of the other's member (a crowded frame's, whose members are
+    // short beside their bands), they overlap along both, not at the
+    // joint, and both are washed there.  A deep band beside a short
+    // member's shallow one (a long beam's end shear over a short column)
+    // still meets it in the corner, and each keeps its own side there.
     std::unordered_map<std::string, std::vector<std::size_t>> at_joint;
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         at_joint[drawn[k].m->i].push_back(k);
@@ -514,8 +516,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         for (const std::string* joint : {&own.m->i, &own.m->j}) {
             const Pt J = view.p(view.at_node(*joint));
             for (const std::size_t o : at_joint[*joint])
-                if (o != k && boxes_meet(drawn[o].extent, own.extent) && own.depth <= 0.5 * drawn[o].length &&
-                    drawn[o].depth <= 0.5 * own.length)
+                if (o != k && boxes_meet(drawn[o].extent, own.extent) &&
+                    !(own.depth > 0.5 * drawn[o].length && drawn[o].depth > 0.5 * own.length))
                     for (const Claim& c : claims_of(o, *joint, J))
                         if (boxes_meet(c.extent, own.extent)) given_up[k].push_back(&c);
             if (own.m->j == own.m->i) break;
