@@ -164,6 +164,29 @@ void CairoCanvas::wash(const std::vector<Pt>& points, Rgb fill, double opacity) 
     cairo_fill(cr_);
 }
 
+void CairoCanvas::washes(const std::vector<std::vector<Pt>>& polygons, Rgb fill, double opacity) {
+    if (!std::isfinite(opacity)) return;
+    // One path of every polygon, each turning the same way, so that the
+    // non-zero rule fills an area two of them share once (and never
+    // leaves it out as two turning opposite ways would).
+    bool any = false;
+    for (const std::vector<Pt>& points : polygons) {
+        if (points.size() < 2 || !finite(points)) continue;
+        double twice = 0.0;
+        for (std::size_t a = 0, b = points.size() - 1; a < points.size(); b = a++)
+            twice += points[b].x * points[a].y - points[a].x * points[b].y;
+        const std::size_t n = points.size();
+        const auto at = [&](std::size_t k) -> const Pt& { return twice >= 0.0 ? points[k] : points[n - 1 - k]; };
+        cairo_move_to(cr_, at(0).x, at(0).y);
+        for (std::size_t k = 1; k < n; ++k) cairo_line_to(cr_, at(k).x, at(k).y);
+        cairo_close_path(cr_);
+        any = true;
+    }
+    if (!any) return;
+    cairo_set_source_rgba(cr_, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, std::clamp(opacity, 0.0, 1.0));
+    cairo_fill(cr_);
+}
+
 void CairoCanvas::ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) {
     if (!finite(box)) return;
     const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;

@@ -107,6 +107,13 @@ public:
         (void)opacity;
         polygon(points, fill, std::nullopt);
     }
+    // Closed polygons washed as one: every point inside any of them takes
+    // `fill` at `opacity` once, however many of them it lies in.  (Drawing
+    // them together costs one fill, not one for each.)  A surface that
+    // does not draw them together washes each in turn.
+    virtual void washes(const std::vector<std::vector<Pt>>& polygons, Rgb fill, double opacity) {
+        for (const std::vector<Pt>& p : polygons) wash(p, fill, opacity);
+    }
     // The ellipse inscribed in `box`; its outline stays inside the box.
     virtual void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) = 0;
     // Arc of the circle inscribed in `box` from screen angle `start` to
@@ -138,6 +145,7 @@ public:
     void polyline(const std::vector<Pt>& points, Rgb color, double width) override;
     void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override;
     void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override;
+    void washes(const std::vector<std::vector<Pt>>& polygons, Rgb fill, double opacity) override;
     void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override;
     void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override;
     void rectangle(Box box, Rgb fill) override;

@@ -470,10 +470,12 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // What each member at a knee gives up: the parts of the bands of the
     // other members there that lie in those members' own sectors (each
     // found from the bands as they are before any gives up a part).  Only
-    // where the two overlap in the corner: where either band reaches past
-    // the middle of the other's member (a crowded frame's, whose members
-    // are short beside their bands), they overlap along it, not at the
-    // joint, and both are washed there.
+    // where the two overlap in the corner: where each band reaches past the
+    // middle of the other's member (a crowded frame's, whose members are
+    // short beside their bands), they overlap along both, not at the
+    // joint, and both are washed there.  A deep band beside a short
+    // member's shallow one (a long beam's end shear over a short column)
+    // still meets it in the corner, and each keeps its own side there.
     std::unordered_map<std::string, std::vector<std::size_t>> at_joint;
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         at_joint[drawn[k].m->i].push_back(k);
@@ -514,8 +516,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         for (const std::string* joint : {&own.m->i, &own.m->j}) {
             const Pt J = view.p(view.at_node(*joint));
             for (const std::size_t o : at_joint[*joint])
-                if (o != k && boxes_meet(drawn[o].extent, own.extent) && own.depth <= 0.5 * drawn[o].length &&
-                    drawn[o].depth <= 0.5 * own.length)
+                if (o != k && boxes_meet(drawn[o].extent, own.extent) &&
+                    !(own.depth > 0.5 * drawn[o].length && drawn[o].depth > 0.5 * own.length))
                     for (const Claim& c : claims_of(o, *joint, J))
                         if (boxes_meet(c.extent, own.extent)) given_up[k].push_back(&c);
             if (own.m->j == own.m->i) break;
@@ -546,6 +548,17 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         }
         own.pieces = std::move(kept);
     }
+    // Every band washed first, the washes of one colour as one, then every
+    // outline over them: where two bands overlap (a crowded frame's, along
+    // its short members), the overlap is washed once in each colour and
+    // both outlines run through it, unwashed.
+    std::vector<std::pair<Rgb, std::vector<std::vector<Pt>>>> washes;
+    std::vector<std::vector<Pt>> outlines;
+    const auto wash = [&](std::vector<Pt> poly, Rgb color) {
+        auto it = std::find_if(washes.begin(), washes.end(), [&](const auto& w) { return w.first == color; });
+        if (it == washes.end()) it = washes.insert(washes.end(), {color, {}});
+        it->second.push_back(std::move(poly));
+    };
     for (const Drawn& band : drawn) {
         const DiagramMember* m = band.m;
         const bool at_knee = knees.count(m->member) > 0;
@@ -574,22 +587,26 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                 add(band.pieces[last].ends[1]);
                 for (std::size_t j = last + 1; j-- > k;) add(band.pieces[j].axis[1]);
             }
-            d.wash(poly, first.color, BAND_OPACITY);
+            wash(std::move(poly), first.color);
             k = last + 1;
         }
         const std::vector<Pt>& base = band.base;
         const std::vector<Pt>& ord = band.ord;
-        if (!ord.empty()) d.polyline(ord, line_color, width);
+        if (!ord.empty()) outlines.push_back(ord);
         if (at_knee && !ord.empty()) {
             const std::size_t last = ord.size() - 1;
             const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
             for (const auto& [k, end] : {std::pair{std::size_t{0}, pi}, std::pair{last, pj}}) {
                 const bool at_end = std::hypot(base[k].x - end.x, base[k].y - end.y) <= 0.5;
                 if (at_end && std::hypot(ord[k].x - base[k].x, ord[k].y - base[k].y) > 0.5)
-                    d.polyline({base[k], ord[k]}, line_color, width);
+                    outlines.push_back({base[k], ord[k]});
             }
         }
     }
+    for (const auto& [color, polys] : washes) d.washes(polys, color, BAND_OPACITY);
+    // (Each outline a stroke of its own: one stroke of them all costs
+    // more, its edges sorted across the whole figure.)
+    for (const std::vector<Pt>& line : outlines) d.polyline(line, line_color, width);
 }
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {

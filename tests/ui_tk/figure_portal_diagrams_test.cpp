@@ -380,12 +380,12 @@ double shared_area(std::vector<Pt> a, const std::vector<Pt>& b) {
 // knees D, E, F over them: 15 kN sideways at D, 8 kN/m on both beams.  In
 // its shear diagram the beam EF's band (its end shear at F hangs below the
 // beam) and the column CF's (its shear drawn to the left of the column)
-// both reach into the corner at F.
-ms::StructuralModel two_bay_portal() {
+// both reach into the corner at F.  `right_foot` raises the base C.
+ms::StructuralModel two_bay_portal(double right_foot = 0.0) {
     std::vector<ms::MemberLoad> loads{ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 8.0, 8.0),
                                       ms::MemberLoad(2, 4, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 8.0, 8.0)};
     return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 0), ms::Node(4, 6, 4),
-                                ms::Node(5, 12, 0), ms::Node(6, 12, 4)},
+                                ms::Node(5, 12, right_foot), ms::Node(6, 12, 4)},
                                {bar(1, 1, 2), bar(2, 2, 4), bar(3, 3, 4), bar(4, 4, 6), bar(5, 5, 6)},
                                {ms::Support(1, "fixed"), ms::Support(3, "fixed"), ms::Support(5, "fixed")},
                                {ms::NodalLoad(1, 2, 15.0, 0.0)}, loads);
@@ -396,6 +396,11 @@ class DiagramFills : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
     std::vector<Case> all = cases();
     all.push_back({"two-bay portal", two_bay_portal()});
+    // The right column on a base 2 m and 3 m up: the beam EF's band at F
+    // reaches past the middle of the short column CF (and at 3 m past its
+    // foot), while the column's band stays short beside the beam.
+    all.push_back({"two-bay portal on a base 2 m up at C", two_bay_portal(2.0)});
+    all.push_back({"two-bay portal on a base 3 m up at C", two_bay_portal(3.0)});
     const Case c = all[GetParam()];
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
@@ -492,6 +497,6 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 4));
+INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 6));
 
 }  // namespace

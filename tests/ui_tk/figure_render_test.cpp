@@ -977,7 +977,8 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     const Pt A = d->view.p(0, 0), C = d->view.p(10, -5);
     const auto polys = d->canvas.of("polygon");
     // AB's rise to its peak and its jump at the break are one wash of the
-    // positive tint, its negative part another; BC's one.
+    // positive tint, BC's another (the washes of one tint drawn together),
+    // then AB's negative part.
     ASSERT_EQ(polys.size(), 3u);
     // Each band is a wash of its sign's colour, whose blend over white is
     // the tint (over a support under it, the support shows through).
@@ -994,8 +995,8 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     // down from it to the -2, 9.2 px below AB.
     expect_pt(polys[0].pts[1], {d->view.p(5, 0).x, A.y - 46}, 1e-9);
     expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y + 9.2}, 1e-9);
-    EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{245, 194, 194}));
-    EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{189, 229, 204}));
+    EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{189, 229, 204}));
+    EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
     const auto outlines = d->canvas.of("polyline");
     EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
     EXPECT_EQ(outlines[0].width, 1);
