@@ -493,9 +493,37 @@ void block(Stores& st, Pt a, Pt b, double half) {
                          std::max(a.y, b.y) + half});
 }
 
+namespace {
+
+// Whether a text at `box` and one at `o` share a line and stand less than
+// `em` apart along it.
+bool in_line_within(const Box& box, const Box& o, double em) {
+    const double h = std::min(box.y1 - box.y0, o.y1 - o.y0);
+    if (std::fabs((box.y0 + box.y1) - (o.y0 + o.y1)) / 2.0 >= 0.5 * h) return false;
+    // (Boxes that meet are an overlap, which costs a place more.)
+    return std::max(o.x0 - box.x1, box.x0 - o.x1) < em;
+}
+
+}  // namespace
+
+bool runs_into(const Stores& st, const Box& box, bool value) {
+    if (!st.lines_apart) return false;
+    const double em = 12.0 * st.s;
+    const Box reach{box.x0 - em, box.y0, box.x1 + em, box.y1};
+    const auto near_one = [&](const Indexed<Box>& texts) {
+        return texts.visit(reach, [&](std::uint32_t k) { return in_line_within(box, texts[k], em); });
+    };
+    return near_one(st.values) || (value && near_one(st.words));
+}
+
+void took_text(Stores& st, const Box& box, bool value) {
+    if (!st.lines_apart) return;
+    (value ? st.values : st.words).push_back(box);
+}
+
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad, bool avoid_lines, bool keep_off_marks,
-              double edge) {
+              double edge, bool value) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Found>> best;
     for (Pt xy : candidates) {
@@ -523,6 +551,12 @@ Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candi
             if (text_cost >= best->first) continue;
         } else {
             text_cost = 1e4 * overlap(st, box, pad);
+        }
+        // A text run on into another on its line costs as a pixel of
+        // text over text.
+        if (runs_into(st, box, value)) {
+            text_cost += 1e4;
+            if (best && text_cost >= best->first) continue;
         }
         if (avoid_lines) {
             // Marks at or above what is left of the bound (a hair more, for

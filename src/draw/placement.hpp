@@ -344,7 +344,23 @@ struct Stores {
     // them, whether they are drawn before it or after it.
     Indexed<Seg> marks;
     Indexed<Box> discs;
+    // The texts placed so far, with `lines_apart`: those that give a value
+    // ("P1 = 20.00 kN", "Ax = 2.68 kN") and the others (names, letters,
+    // lengths).  Along a line a value and any other text keep an em (12 px
+    // × s) apart, else the two read as one ("Ax = 2.68 kN A", "M1 = 15.00
+    // kN·m V"); fit_box holds a place that would come nearer not free.
+    bool lines_apart = false;
+    Indexed<Box> values;
+    Indexed<Box> words;
 };
+
+// Whether a text at `box` (a value where `value`) stands on the line of a
+// text placed before it (their middles less than half the lower one's
+// height apart) less than an em from it, where one of the two is a value.
+// Always false without `lines_apart`.
+bool runs_into(const Stores& st, const Box& box, bool value);
+// Enters a text placed at `box` among the values or the other texts.
+void took_text(Stores& st, const Box& box, bool value);
 
 // The summed areas by which `box` grown by `pad` on each side overlaps
 // the placed boxes (each overlap's width and height grown by `pad`).
@@ -390,10 +406,11 @@ struct Found {
 // else, with `keep_off_marks`, on no mark; where none is free, the one of
 // least cover (the first of equals).  A box that would run off the W x H
 // figure, or come nearer its edge than `edge`, is moved back inside it,
-// `edge` from the edge, when it fits at all.  core::ValueError for no
-// candidates.
+// `edge` from the edge, when it fits at all.  A place where the text
+// (a value where `value`) runs into another on its line (runs_into) is
+// not free.  core::ValueError for no candidates.
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad = 2.0, bool avoid_lines = false,
-              bool keep_off_marks = true, double edge = 0.0);
+              bool keep_off_marks = true, double edge = 0.0, bool value = false);
 
 }  // namespace draw::placement

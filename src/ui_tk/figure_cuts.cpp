@@ -1372,6 +1372,7 @@ void cut_layer(Pass& ps) {
         const FontSpec f_font{11.0 * s, "serif", "italic"}, sub_font{0.82 * 11.0 * s, "serif", "regular"};
         const auto write = [&](const Fit& f, const std::string& key) {
             ps.ctx.placed.push_back(f.box);
+            took_text(ps.ctx, f.box, key);
             ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
             const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
             const double x = f.point.x - (wf + wk) / 2.0;

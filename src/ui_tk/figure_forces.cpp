@@ -833,6 +833,8 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         if (p.leader) d.line(p.leader->first, p.leader->second, labels[k].color, std::max(1.0, std::trunc(s)));
         d.rectangle(p.bg, WHITE);
         d.text(p.point, "mm", labels[k].text, p.font, labels[k].color);
+        // (The text's own box, inside its background.)
+        took_text(ctx, {p.bg.x0 + 3.0, p.bg.y0 + 2.0, p.bg.x1 - 3.0, p.bg.y1 - 2.0}, labels[k].text);
     }
     // The figure says what it leaves out (the members of the truss not
     // drawn among them), by which rule, and where to read it.

@@ -38,8 +38,14 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
     const TextMetrics m = d.measurer().metrics(font, text);
     const draw::placement::Found f = draw::placement::fit_box(
         ctx, d.width(), d.height(), candidates, [&](Pt xy) { return place_text(m, xy, anchor).box; }, pad,
-        avoid_lines, keep_off_marks, edge.value_or(2.0 * ctx.s));
+        avoid_lines, keep_off_marks, edge.value_or(2.0 * ctx.s), gives_value(text));
     return Fit{f.point, f.box, f.free};
+}
+
+bool gives_value(std::string_view text) { return text.find(" = ") != std::string_view::npos; }
+
+void took_text(RenderContext& ctx, const Box& box, std::string_view text) {
+    draw::placement::took_text(ctx, box, gives_value(text));
 }
 
 std::vector<Pt> ring(double step, int count) {
@@ -104,6 +110,7 @@ void text(RenderContext& ctx, Canvas& d, Pt xy, std::string_view txt, double siz
         return;
     }
     ctx.placed.push_back(f.box);
+    took_text(ctx, f.box, txt);
     if (box) d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, txt, font, c);
 }
@@ -138,6 +145,7 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
     }
     const Box bg = grow(f.box, 3.0, 2.0);
     ctx.placed.push_back(bg);
+    took_text(ctx, f.box, txt);
     d.rectangle(bg, WHITE);
     d.text(f.point, "mm", txt, font, color);
 }
@@ -260,6 +268,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         return;
     }
     ctx.placed.push_back(f.box);
+    took_text(ctx, f.box, shown);
     if (shown.find(" = ") != std::string::npos) ctx.load_values.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);

@@ -209,6 +209,7 @@ void joint_letters(Pass& ps) {
                 continue;
             }
             ps.ctx.placed.push_back(b);
+            took_text(ps.ctx, b, n.key);
             ps.d.rectangle(b, WHITE);
             ps.d.text(P, "mm", n.key, font, color);
         }
@@ -577,6 +578,7 @@ void joint_letters(Pass& ps) {
         const auto& [P, b, font] = best->second;
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         ps.ctx.placed.push_back(b);
+        took_text(ps.ctx, b, n.key);
         ps.d.rectangle(b, WHITE);
         ps.d.text(P, "mm", n.key, font, color);
     }

@@ -841,6 +841,7 @@ void reaction_layer(Pass& ps) {
     const auto write_value = [&](const Drawn& own, const Fit& f, const FontSpec& font, std::string_view anchor,
                                  const std::string& label, Rgb color) {
         ps.ctx.placed.push_back(f.box);
+        took_text(ps.ctx, f.box, label);
         reaction_values.push_back(f.box);
         joint_values.push_back({own.r->node, f.box});
         ps.d.text(f.point, anchor, label, font, color);

@@ -1213,6 +1213,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.palette = sync_palette();
     ctx.s = s;
     ctx.placed.clear();
+    ctx.lines_apart = true;
+    ctx.values.clear();
+    ctx.words.clear();
     ctx.letters_left_out = 0;
     ctx.forces_left_out = 0;
     ctx.values_left_out = 0;
@@ -1371,7 +1374,11 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const bool letters_in_legend =
         ctx.leave_out || (row && *row + 7.0 * s > H - 20.0 * s && *row - 7.0 * s < H - 4.0 * s);
     if (ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting)
-        ctx.placed.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font));
+    {
+        const Box note = d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font);
+        ctx.placed.push_back(note);
+        took_text(ctx, note, letters_note_text);
+    }
     // The dimensions take their places before the load labels and the
     // reactions, which may go elsewhere (or, crowded, be left out) where
     // the dimensions could not.

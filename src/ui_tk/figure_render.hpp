@@ -499,7 +499,9 @@ struct Fit {
     bool free = false;
 };
 // (A box that would come nearer the figure's edge than `edge` px, 2 px ×
-// s unless given, is moved back inside it: see draw::placement::fit_box.)
+// s unless given, is moved back inside it: see draw::placement::fit_box.
+// A place where the text runs into another on its line, one of them a
+// value, is not free: draw::placement::runs_into.)
 Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candidates, std::string_view text,
         const FontSpec& font, std::string_view anchor, double pad = 2.0, bool avoid_lines = false,
         bool keep_off_marks = true, std::optional<double> edge = std::nullopt);
@@ -511,6 +513,12 @@ void block(RenderContext& ctx, Pt a, Pt b, double half);
 // 1.5 em (18 px × s) between them: the two would read as one text
 // ("P1 = 20.00 kN P2 = 40.00 kN").
 bool runs_on(const std::vector<Box>& values, const Box& b, double s);
+// Whether a text gives a value: a name and its value ("P1 = 20.00 kN",
+// "Ax = 2.68 kN").
+bool gives_value(std::string_view text);
+// Enters a text placed at `box` among the texts a value keeps an em from
+// along its line (draw::placement::took_text).
+void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 
 // Text labels.  A text with a `min_size` takes a smaller size, down to
 // `min_size`, at one of its first `near` places (xy and the first places

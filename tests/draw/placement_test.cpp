@@ -438,4 +438,50 @@ TEST(Placement, FitTakesTheFirstFreePlace) {
     EXPECT_THROW(fit_box(st, 620, 330, {}, box_at), core::ValueError);
 }
 
+// Along a line a value and any other text keep an em (12 px × s) apart,
+// whichever was placed first; two texts that give no value may stand
+// closer, and a text a little higher or lower than half its height is on
+// another line.
+TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
+    const auto box_at = [](Pt p) { return Box{p.x - 20, p.y - 7, p.x + 20, p.y + 7}; };
+    struct Case {
+        std::string name;
+        bool first_a_value;
+        Box first;  // placed before
+        bool value;  // the text being placed
+        double s;
+        Pt at;
+        bool free;
+    };
+    // The text at (100, 50) spans x 80–120, y 43–57.
+    const std::vector<Case> cases{
+        {"a name 11 px after a value", true, {130, 43, 160, 57}, false, 1.0, {100, 50}, false},
+        {"a value 11 px before a letter placed first", false, {131, 43, 141, 57}, true, 1.0, {100, 50}, false},
+        {"a value 11 px after a value", true, {30, 43, 69, 57}, true, 1.0, {100, 50}, false},
+        {"a value an em from a letter", false, {132, 43, 142, 57}, true, 1.0, {100, 50}, true},
+        {"a name 11 px from a name", false, {131, 43, 141, 57}, false, 1.0, {100, 50}, true},
+        {"a letter 6.9 px lower beside a value", true, {131, 49.9, 141, 63.9}, false, 1.0, {100, 50}, false},
+        {"a letter 7 px lower beside a value", true, {131, 50, 141, 64}, false, 1.0, {100, 50}, true},
+        // At scale 2 the em is 24 px.
+        {"a letter 23 px from a value at scale 2", true, {143, 43, 153, 57}, false, 2.0, {100, 50}, false},
+        {"a letter 24 px from a value at scale 2", true, {144, 43, 154, 57}, false, 2.0, {100, 50}, true},
+    };
+    for (const Case& c : cases) {
+        Stores st;
+        st.s = c.s;
+        st.lines_apart = true;
+        took_text(st, c.first, c.first_a_value);
+        const Found f = fit_box(st, 620, 330, {c.at}, box_at, 0.0, false, true, 0.0, c.value);
+        EXPECT_EQ(f.free, c.free) << c.name;
+        EXPECT_EQ(runs_into(st, box_at(c.at), c.value), !c.free) << c.name;
+        // The next free place is taken instead.
+        if (!c.free) EXPECT_EQ(fit_box(st, 620, 330, {c.at, {100, 200}}, box_at, 0.0, false, true, 0.0, c.value).point,
+                               (Pt{100, 200}))
+            << c.name;
+        // Without the rule, every place is free.
+        st.lines_apart = false;
+        EXPECT_TRUE(fit_box(st, 620, 330, {c.at}, box_at, 0.0, false, true, 0.0, c.value).free) << c.name;
+    }
+}
+
 }  // namespace

@@ -1258,6 +1258,65 @@ std::string run_together(const std::vector<const Op*>& texts, double s) {
     return out.str();
 }
 
+// Whether a text gives a load's or a reaction's value: a name and its
+// value ("P1 = 20.00 kN", "M1 = 20.00 kN·m", "Ax = 2.68 kN"), or a load's
+// value written without a name ("0 → 12.00 kN/m"), a number with a
+// decimal point in the loads' colour and their upright serif (a force in
+// compression, in the same colour, is written in bold sans).  A load's
+// name, a joint letter, a length or a member's force gives none.
+bool gives_a_value(const Op& t) {
+    if (t.text.find(" = ") != std::string::npos) return true;
+    if (!(t.color == Palette{}.load) || t.font.family != "serif" || t.font.weight != "regular") return false;
+    for (std::size_t k = 1; k + 1 < t.text.size(); ++k)
+        if (t.text[k] == '.' && std::isdigit(static_cast<unsigned char>(t.text[k - 1])) &&
+            std::isdigit(static_cast<unsigned char>(t.text[k + 1])))
+            return true;
+    return false;
+}
+
+// A value and any other text on its line (their middles less than half
+// the lower one's height apart) keep an em (12 px at scale 1) between
+// them: nearer, "M1 = 15.00 kN·m V", "Ax = 2.68 kip A" or "w1 = 5.00 kN/m
+// w2" read as one text.  Whichever of the two was drawn first.  The
+// pieces of one label written in two fonts ("F" "AC" " = 39.34 kN") abut
+// and are read as one.
+std::string value_runs_into(const std::vector<const Op*>& texts, double s, double H) {
+    struct Piece {
+        std::string text;
+        Box box;
+        bool value = false;
+    };
+    std::vector<Piece> labels;
+    for (const Op* t : texts) {
+        if (t->box.y0 >= H) continue;  // (the legend below the figure)
+        if (!labels.empty()) {
+            Piece& last = labels.back();
+            if (std::fabs(t->box.x0 - last.box.x1) < 0.01 && t->box.y0 < last.box.y1 && last.box.y0 < t->box.y1) {
+                last.text += t->text;
+                last.box = {last.box.x0, std::min(last.box.y0, t->box.y0), t->box.x1, std::max(last.box.y1, t->box.y1)};
+                last.value = last.value || gives_a_value(*t);
+                continue;
+            }
+        }
+        labels.push_back({t->text, t->box, gives_a_value(*t)});
+    }
+    std::ostringstream out;
+    for (std::size_t a = 0; a < labels.size(); ++a)
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            const Piece &p = labels[a], &q = labels[b];
+            if (!p.value && !q.value) continue;
+            if (meets(p.box, q.box)) continue;  // (an overlap, said above)
+            const double h = std::min(p.box.y1 - p.box.y0, q.box.y1 - q.box.y0);
+            if (std::fabs(centre_of(p.box).y - centre_of(q.box).y) >= 0.5 * h) continue;
+            const double gap = std::max(q.box.x0 - p.box.x1, p.box.x0 - q.box.x1);
+            if (gap < 12.0 * s)
+                out << "  \"" << p.text << "\" and \"" << q.text << "\" at (" << std::lround(std::min(p.box.x0, q.box.x0))
+                    << ", " << std::lround(p.box.y0) << ") on one line " << core::num::fixed(gap, 1)
+                    << " px apart\n";
+        }
+    return out.str();
+}
+
 // Every member force reads as its own member's: the member nearest each
 // printed value carries that force, no two values are nearest one member,
 // and every member has its value but those the figure says it leaves out.
@@ -2740,6 +2799,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
+    out << value_runs_into(texts, s, H);
     // A beam cut's internal moment crosses no force's arrow, couple's arc
     // or name, nor its shear a point load's arrow or name, where its region
     // ("(x0 ≤ x < x1 m)") is 40 px long or more on the figure: a shorter
