@@ -412,24 +412,8 @@ std::vector<Case> student_cases() {
     // joint.  Ax = 2.68 kip stands level by A, whose letter sits over the
     // heel beside it.  By joints and by sections.
     {
-        const double ft = 0.3048, kip = 4.4482216152605;
-        std::vector<ms::Node> n;
-        for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * ft * k, 0.0);
-        for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * ft * k, 5.0 * ft * std::min(k, 6 - k));
-        std::vector<ms::Member> mm;
-        const auto add = [&](int a, int b) { mm.push_back(bar(static_cast<int>(mm.size()) + 1, a, b, "truss")); };
-        for (int k = 1; k <= 6; ++k) add(k, k + 1);
-        add(1, 8);
-        for (int k = 8; k < 12; ++k) add(k, k + 1);
-        add(12, 7);
-        for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
-        add(8, 3);
-        add(9, 4);
-        add(11, 4);
-        add(12, 5);
-        std::vector<ms::NodalLoad> loads;
-        for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0.0, -4.0 * kip);
-        const ms::StructuralModel roof(n, mm, {ms::Support(1, "pin"), ms::Support(7, "roller", 105.0)}, loads);
+        const ms::StructuralModel roof =
+            test_support::howe_roof_in_kip([](int id, int i, int j) { return bar(id, i, j, "truss"); });
         out.push_back({"Howe roof truss on an inclined roller in US units", roof, "method_of_joints", 0, true, true});
         out.push_back({"Howe roof truss on an inclined roller in US units by sections", roof, "method_of_sections", 0,
                        true, true});
