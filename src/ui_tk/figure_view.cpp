@@ -209,19 +209,20 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // reaction's value: it is moved over for it, by as much as the other
     // side can spare down to 30 px short of its usual margin, at its own
     // scale (a smaller one would crowd its loads' values).
-    double want_left = 0.0, want_right = 0.0;
+    double want_left = 0.0, want_right = 0.0, beside_left = 0.0, beside_right = 0.0;
     const auto nudge = [&] {
+        const double want_l = std::max(want_left, beside_left), want_r = std::max(want_right, beside_right);
         // (A margin widened for its own marks gives up nothing.)
         const auto least = [&](double want, double pad_side) {
             return std::max(want, pad_side > padx ? pad_side : padx - 30.0 * s);
         };
         const double left_edge = ox + x0 * scale, right_room = width - (ox + x1 * scale);
-        if (left_edge < want_left)
-            ox += std::clamp(want_left - left_edge, 0.0, std::max(0.0, right_room - least(want_right, pad_right)));
+        if (left_edge < want_l)
+            ox += std::clamp(want_l - left_edge, 0.0, std::max(0.0, right_room - least(want_r, pad_right)));
         const double left_room = ox + x0 * scale, right_edge = ox + x1 * scale;
-        if (width - right_edge < want_right)
-            ox -= std::clamp(want_right - (width - right_edge), 0.0,
-                             std::max(0.0, left_room - least(want_left, pad_left)));
+        if (width - right_edge < want_r)
+            ox -= std::clamp(want_r - (width - right_edge), 0.0,
+                             std::max(0.0, left_room - least(want_l, pad_left)));
     };
     const auto place_x = [&] {
         ox = (width - w * scale) / 2.0 - x0 * scale;
@@ -299,6 +300,26 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         const FontMeasurer fonts;
         for (const SceneReaction& r : scene.reactions) {
             const auto it = node.find(r.node);
+            // A vertical reaction at the rightmost joint has its value
+            // beside its shaft on the right, 8 px off it (3 px more for the
+            // text's box), 10 px inside the figure's edge: the structure is
+            // moved over for it as far as the other side can spare (else
+            // the value stands on the shaft's other side).
+            if (r.label && r.type && *r.type == k::TYPE_FORCE && it != node.end() && it->second.x >= right &&
+                std::fabs(r.dx.value_or(0.0)) <= 0.5 && std::fabs(r.dy.value_or(0.0)) > 0.5)
+                beside_right = std::max(
+                    beside_right, fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance +
+                                    (8.0 + 3.0 + 10.0) * s);
+            // A moment reaction at the leftmost or rightmost joint has its
+            // value beside its ring on the outer side (a ring of 20 px,
+            // 6 px off it, 3 px for the text's box), 10 px inside the
+            // figure's edge: the structure is moved over for it.
+            if (r.label && r.type && *r.type == k::TYPE_MOMENT && it != node.end()) {
+                const double beside = fonts.metrics({std::trunc(12.0 * s), "serif", "bold"}, *r.label).advance +
+                                      (20.0 + 6.0 + 3.0 + 10.0) * s;
+                if (it->second.x <= left) beside_left = std::max(beside_left, beside);
+                if (it->second.x >= right) beside_right = std::max(beside_right, beside);
+            }
             if (!r.label || !r.type || *r.type != k::TYPE_FORCE || it == node.end() ||
                 std::fabs(r.dy.value_or(0.0)) > 0.5 || std::fabs(r.dx.value_or(0.0)) <= 0.5)
                 continue;
@@ -333,13 +354,30 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
                 if (it->second.x >= right) pad_right = std::max(pad_right, advance + beyond);
                 continue;
             }
-            const double wanted = advance + 22.0 * s;
+            // Beside a fixed support's moment arc, whose places under and
+            // over the arrow the arc takes, beyond the arrow's outer end
+            // (3 px off the joint, 42 px of arrow, 6 px on, and 3 px for
+            // the text's box over its advance), 10 px inside the figure's
+            // edge; else under or over its arrow.
+            const bool ringed = std::any_of(scene.reactions.begin(), scene.reactions.end(), [&](const SceneReaction& o) {
+                return o.node == r.node && o.type && *o.type == k::TYPE_MOMENT;
+            });
+            const double wanted =
+                advance + (ringed ? 3.0 + 42.0 + 6.0 + 3.0 + 10.0 : 28.0) * s;
             if (it->second.x <= left) want_left = std::max(want_left, wanted);
             if (it->second.x >= right) want_right = std::max(want_right, wanted);
         }
     }
     const auto fit = [&](int lanes) {
         fit_view(lanes);
+        // Where moving the structure over leaves a level reaction's value
+        // too little room (the other side wants its own), the margins
+        // grow to hold both and the structure is drawn smaller.
+        if (ox + x0 * scale < want_left - 0.5 || width - (ox + x1 * scale) < want_right - 0.5) {
+            pad_left = std::max(pad_left, want_left);
+            pad_right = std::max(pad_right, want_right);
+            fit_view(lanes);
+        }
         if (!vertical_dimensions) return;
         const FontMeasurer fonts;
         const FontSpec font{11.0 * s, "serif", "regular"};

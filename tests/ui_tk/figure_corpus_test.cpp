@@ -2319,7 +2319,7 @@ double box_gap(const Box& a, const Box& b) {
 // text, and more on its own line, where a joint letter or another value
 // close beside it reads as part of it ("Ax = 2.68 kip A"); and a margin
 // inside the W x H figure, whose edge would cut its ink or press it
-// against the border.
+// against the border, 10 px (times s) at its sides.
 std::string reaction_label_room_faults(const Scene& scene, const std::vector<const Op*>& texts, double s, int W,
                                        int H) {
     std::ostringstream out;
@@ -2333,7 +2333,7 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
     };
     // (Touching: the logical boxes closer than their air, a pixel each
     // at most, where the inks meet.)
-    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s;
+    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s, side_margin = 10.0 * s;
     for (const Op* t : texts) {
         // (The legend below the figure is no part of it.)
         if (!is_value(t) || t->box.y0 >= H) continue;
@@ -2355,9 +2355,13 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
                 break;
             }
         }
-        const double inside = std::min({t->box.x0, t->box.y0, W - t->box.x1, H - t->box.y1});
+        const double inside = std::min(t->box.y0, H - t->box.y1);
         if (inside < margin - 0.05)  // (a hair for the rounding of a box moved in)
             out << "  " << show(*t) << " stands " << core::num::general(inside, 3) << " px inside the figure's edge\n";
+        // Its sides keep as far in as the figure's title: a wide figure's
+        // sides lie over the page's margins.
+        if (const double side = std::min(t->box.x0, W - t->box.x1); side < side_margin - 0.05)
+            out << "  " << show(*t) << " stands " << core::num::general(side, 3) << " px inside the figure's side\n";
     }
     return out.str();
 }
