@@ -17,6 +17,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
@@ -270,6 +271,46 @@ TEST(TrussForceFigures, EachBarForceStandsBesideItsOwnBar) {
                 faults += member_force_faults(d);
             }
         EXPECT_GT(looked, 0);
+        EXPECT_EQ(faults, "");
+    }
+}
+
+// K-trusses, whose two diagonals of a panel meet at the middle of its
+// vertical, so that a value between them reads as either's: the 4-panel
+// K-truss of 3 m panels, 4 m deep, 30 kN at each inner bottom joint and
+// 12 kN sideways at its top left joint (Ax = 12 kN), by joints and by
+// stiffness, and the K-trusses the corpus generator makes from four seeds.
+TEST(TrussForceFigures, EachBarForceOfAKTrussStandsBesideItsOwnBar) {
+    std::vector<TrussCase> trusses;
+    ms::StructuralModel k = template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 30.0);
+    std::vector<ms::NodalLoad> loads = k.nodal_loads();
+    int top_left = 0;
+    for (const ms::Node& n : k.nodes())
+        if (n.y() > 0.0 && (top_left == 0 || n.x() < k.node(top_left).x())) top_left = n.id();
+    loads.emplace_back(static_cast<int>(loads.size()) + 1, top_left, 12.0, 0.0);
+    const ms::StructuralModel pushed(k.nodes(), k.members(), k.supports(), loads);
+    trusses.push_back({"K-truss pushed sideways by joints", pushed, "method_of_joints", false});
+    trusses.push_back({"K-truss pushed sideways by stiffness", pushed, "direct_stiffness", false});
+    trusses.push_back({"K-truss of 4 panels, 14 joints", test_support::k_truss(), "method_of_joints", false});
+    for (const char* method : {"method_of_joints", "method_of_sections"})
+        for (bool us : {false, true})
+            trusses.push_back({std::string("K-truss under 10 kN at each bottom joint, ") + method + (us ? ", in kip" : ""),
+                               template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 10.0), method, us});
+    trusses.push_back({"K-truss of 4 panels, 14 joints, in kip", test_support::k_truss(), "method_of_joints", true});
+    for (std::uint64_t seed : {78u, 91u, 104u, 117u})
+        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
+            if (st.name.find("K-Truss") != std::string::npos || st.name.find("K-truss") != std::string::npos)
+                trusses.push_back({st.name, st.model, "method_of_joints", st.us});
+    ASSERT_GE(trusses.size(), 3u);
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        if (!doc) continue;  // (a generated truss the method does not take)
+        std::string faults;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f))
+                if (!d.scene.joint && d.scene.axial) faults += member_force_faults(d);
         EXPECT_EQ(faults, "");
     }
 }
