@@ -381,3 +381,14 @@ bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
 void reaction_layer(Pass& ps);
 
 }  // namespace ui_tk::figure_render::pass
+
+namespace ui_tk::figure_render::detail {
+
+// The values that act at a joint (a cable's largest tension at its
+// support), each beside its joint, on a leader to it or in the legend
+// (figure_joint_notes.cpp).  `letters`: the boxes of the joint letters
+// drawn.
+void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& view, double s,
+                 const std::vector<Box>& letters);
+
+}  // namespace ui_tk::figure_render::detail

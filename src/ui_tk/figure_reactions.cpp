@@ -672,10 +672,24 @@ void reaction_layer(Pass& ps) {
     // A value keeps this far inside the figure's edges: one that would
     // come nearer is moved back in, and is tried after the places that
     // need no moving (the figure's margins hold the usual places of the
-    // outer supports' level values, see View).
-    const double value_edge = 4.0 * s;
+    // outer supports' values, see View).  Its sides keep as far in as the
+    // figure's title (10 px): a wide figure's sides lie over the page's
+    // margins, where a value against the edge reads as no part of it.
+    const double value_edge = 4.0 * s, side_edge = 10.0 * s;
+    // (A hair for the rounding of a box placed against its margin.)
     const auto inside_by = [&](const Box& b, double side) {
-        return b.x0 >= side && b.x1 <= ps.W - side && b.y0 >= value_edge && b.y1 <= ps.H - value_edge;
+        const double hair = 0.05;
+        return b.x0 >= side - hair && b.x1 <= ps.W - side + hair && b.y0 >= value_edge - hair &&
+               b.y1 <= ps.H - value_edge + hair;
+    };
+    // A place moved in from the sides as far as side_edge, where the text
+    // fits between them.
+    const auto in_from_sides = [&](Pt at, const TextMetrics& m, std::string_view anchor) {
+        const Box b = place_text(m, at, anchor).box;
+        if (b.x1 - b.x0 > ps.W - 2.0 * side_edge) return at;
+        if (b.x0 < side_edge) return Pt{at.x + side_edge - b.x0, at.y};
+        if (b.x1 > ps.W - side_edge) return Pt{at.x - (b.x1 - (ps.W - side_edge)), at.y};
+        return at;
     };
     // And each with its joint: the values of one support keep a clear gap
     // between them, where two close together read as one stack of text.
@@ -887,9 +901,9 @@ void reaction_layer(Pass& ps) {
             // Those inside the figure by its margin first.
             for (bool inside : {true, false})
                 for (std::size_t q = 0; q < among && q < cands.size(); ++q) {
-                    if (inside_by(place_text(m, cands[q].at, cands[q].anchor).box, value_edge) != inside) continue;
-                    const Fit f =
-                        fit(ps.ctx, ps.d, {cands[q].at}, label, font, cands[q].anchor, 2.0, true, true, value_edge);
+                    if (inside_by(place_text(m, cands[q].at, cands[q].anchor).box, side_edge) != inside) continue;
+                    const Fit f = fit(ps.ctx, ps.d, {in_from_sides(cands[q].at, m, cands[q].anchor)}, label, font,
+                                      cands[q].anchor, 2.0, true, true, value_edge);
                     if (f.free && !misread(own, f.box) && !runs_on_text(f.box)) return std::pair{f, cands[q].anchor};
                 }
             return std::nullopt;
@@ -907,7 +921,9 @@ void reaction_layer(Pass& ps) {
                 const FontSpec font{size, "serif", "bold"};
                 const Pt at{J.x, low + row * s};
                 const Fit f = fit(ps.ctx, ps.d, {at}, label, font, "mm", 2.0, true, true, value_edge);
-                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on_text(f.box)) continue;
+                if (!f.free || misread(own, f.box) || !(f.point == at) || runs_on_text(f.box) ||
+                    !inside_by(f.box, side_edge))
+                    continue;
                 const Pt a{J.x, low + 3.0 * s}, b{J.x, f.box.y0 - 1.0 * s};
                 const Box along{a.x - 1.0 * s, a.y, a.x + 1.0 * s, b.y};
                 if (draw::placement::overlap(ps.ctx, along, 0.0) > 0.0 || on_mark(ps.ctx, along)) continue;
@@ -970,7 +986,7 @@ void reaction_layer(Pass& ps) {
             // places, which its members' values are placed round.)
             if (level || !ps.scene.axial) {
                 const auto inside = [&](const Cand& c) {
-                    return inside_by(place_text(m, c.at, c.anchor).box, level ? 10.0 * s : value_edge);
+                    return inside_by(place_text(m, c.at, c.anchor).box, side_edge);
                 };
                 std::stable_partition(g.lead.begin(), g.lead.end(), inside);
                 std::stable_partition(g.rest.begin(), g.rest.end(), inside);
@@ -1002,8 +1018,10 @@ void reaction_layer(Pass& ps) {
         for (int group = 0; group < 2; ++group)
             for (const auto& [size, g] : by_size) {
                 const FontSpec font{size, "serif", "bold"};
+                const TextMetrics m = ps.d.measurer().metrics(font, label);
                 for (const Cand& c : group == 0 ? g.lead : g.rest) {
-                    const Fit f = fit(ps.ctx, ps.d, {c.at}, label, font, c.anchor, 2.0 * s, true, true, value_edge);
+                    const Fit f = fit(ps.ctx, ps.d, {in_from_sides(c.at, m, c.anchor)}, label, font, c.anchor, 2.0 * s,
+                                      true, true, value_edge);
                     if (f.free && !misread(own, f.box) && !runs_on_text(f.box))
                         return write(f, font, c.anchor);
                 }

@@ -3,6 +3,7 @@
 // their hand-worked statics, and a rigid multi-storey frame of any size.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -240,6 +241,36 @@ inline model::structure::StructuralModel four_joint_truss(double load = 10.0) {
                             Member(3, 2, 4, "truss"), Member(4, 1, 4, "truss"),
                             Member(5, 4, 3, "truss")},
                            {Support(1, "pin"), Support(3, "roller")}, loads);
+}
+
+// A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge, in
+// kip and ft: joints 1-7 along the bottom chord from the left heel, 8-12
+// along the top; a pin at the left heel, a roller at the right heel
+// bearing at 105°; 4 kip down at each of the five top-chord joints.
+// Members are made by `bar(id, i, j)`.  By statics Bn = 600 / (60 sin
+// 105°) = 10.35 kip, Ay = 10 kip, Ax = 2.68 kip; the diagonals meeting the
+// ridge vertical carry 4·√2 = 5.66 kip, the vertical 8 kip.
+template <class Bar>
+model::structure::StructuralModel howe_roof_in_kip(const Bar& bar) {
+    using namespace model::structure;
+    const double ft = 0.3048, kip = 4.4482216152605;
+    std::vector<Node> n;
+    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * ft * k, 0.0);
+    for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * ft * k, 5.0 * ft * std::min(k, 6 - k));
+    std::vector<Member> mm;
+    const auto add = [&](int a, int b) { mm.push_back(bar(static_cast<int>(mm.size()) + 1, a, b)); };
+    for (int k = 1; k <= 6; ++k) add(k, k + 1);
+    add(1, 8);
+    for (int k = 8; k < 12; ++k) add(k, k + 1);
+    add(12, 7);
+    for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
+    add(8, 3);
+    add(9, 4);
+    add(11, 4);
+    add(12, 5);
+    std::vector<NodalLoad> loads;
+    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0.0, -4.0 * kip);
+    return StructuralModel(n, mm, {Support(1, "pin"), Support(7, "roller", 105.0)}, loads);
 }
 
 // ---------------------------------------------------------------------------

@@ -896,16 +896,7 @@ std::string member_value_faults(const Drawing& d) {
             else if (g < other) other = g, nearest = k;
         }
         // A value on a leader from its own member reads by the leader.
-        const bool led = std::any_of(d.ops.begin(), d.ops.end(), [&](const Op& op) {
-            if (op.kind != "line" || op.pts.size() != 2 || op.color != t->color) return false;
-            for (int e = 0; e < 2; ++e)
-                if (distance(t->box, op.pts[e]) < 4.0 * d.s &&
-                    std::any_of(own.begin(), own.end(), [&](std::size_t k) {
-                        return to_segment(op.pts[1 - e], segments[k].first, segments[k].second) < 2.0;
-                    }))
-                    return true;
-            return false;
-        });
+        const bool led = figure_test::led_to_own(d.ops, *t, own, segments, d.s);
         if ((other <= mine && !led) || other < 2.0 * d.s)
             out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its member and "
                 << other << " px from member " << d.scene.members[nearest].key << "\n";

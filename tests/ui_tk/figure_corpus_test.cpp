@@ -412,24 +412,8 @@ std::vector<Case> student_cases() {
     // joint.  Ax = 2.68 kip stands level by A, whose letter sits over the
     // heel beside it.  By joints and by sections.
     {
-        const double ft = 0.3048, kip = 4.4482216152605;
-        std::vector<ms::Node> n;
-        for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * ft * k, 0.0);
-        for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * ft * k, 5.0 * ft * std::min(k, 6 - k));
-        std::vector<ms::Member> mm;
-        const auto add = [&](int a, int b) { mm.push_back(bar(static_cast<int>(mm.size()) + 1, a, b, "truss")); };
-        for (int k = 1; k <= 6; ++k) add(k, k + 1);
-        add(1, 8);
-        for (int k = 8; k < 12; ++k) add(k, k + 1);
-        add(12, 7);
-        for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
-        add(8, 3);
-        add(9, 4);
-        add(11, 4);
-        add(12, 5);
-        std::vector<ms::NodalLoad> loads;
-        for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0.0, -4.0 * kip);
-        const ms::StructuralModel roof(n, mm, {ms::Support(1, "pin"), ms::Support(7, "roller", 105.0)}, loads);
+        const ms::StructuralModel roof =
+            test_support::howe_roof_in_kip([](int id, int i, int j) { return bar(id, i, j, "truss"); });
         out.push_back({"Howe roof truss on an inclined roller in US units", roof, "method_of_joints", 0, true, true});
         out.push_back({"Howe roof truss on an inclined roller in US units by sections", roof, "method_of_sections", 0,
                        true, true});
@@ -2394,7 +2378,7 @@ double box_gap(const Box& a, const Box& b) {
 // text, and more on its own line, where a joint letter or another value
 // close beside it reads as part of it ("Ax = 2.68 kip A"); and a margin
 // inside the W x H figure, whose edge would cut its ink or press it
-// against the border.
+// against the border, 10 px (times s) at its sides.
 std::string reaction_label_room_faults(const Scene& scene, const std::vector<const Op*>& texts, double s, int W,
                                        int H) {
     std::ostringstream out;
@@ -2408,7 +2392,7 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
     };
     // (Touching: the logical boxes closer than their air, a pixel each
     // at most, where the inks meet.)
-    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s;
+    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s, side_margin = 10.0 * s;
     for (const Op* t : texts) {
         // (The legend below the figure is no part of it.)
         if (!is_value(t) || t->box.y0 >= H) continue;
@@ -2430,9 +2414,13 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
                 break;
             }
         }
-        const double inside = std::min({t->box.x0, t->box.y0, W - t->box.x1, H - t->box.y1});
+        const double inside = std::min(t->box.y0, H - t->box.y1);
         if (inside < margin - 0.05)  // (a hair for the rounding of a box moved in)
             out << "  " << show(*t) << " stands " << core::num::general(inside, 3) << " px inside the figure's edge\n";
+        // Its sides keep as far in as the figure's title: a wide figure's
+        // sides lie over the page's margins.
+        if (const double side = std::min(t->box.x0, W - t->box.x1); side < side_margin - 0.05)
+            out << "  " << show(*t) << " stands " << core::num::general(side, 3) << " px inside the figure's side\n";
     }
     return out.str();
 }

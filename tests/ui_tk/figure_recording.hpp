@@ -16,7 +16,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace figure_test {
@@ -175,6 +177,22 @@ inline double box_to_segment(const Box& b, Pt p, Pt q) {
     for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
         best = std::min(best, to_segment(c, p, q));
     return best;
+}
+
+// Whether a leader joins text `t` to one of its own members: a line of
+// the text's colour from within 4 px (times s) of its box to within 2 px
+// of one of the segments `own` names in `members`.
+inline bool led_to_own(const std::vector<Op>& ops, const Op& t, const std::set<std::size_t>& own,
+                       const std::vector<std::pair<Pt, Pt>>& members, double s) {
+    return std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+        if (op.kind != "line" || op.pts.size() != 2 || op.color != t.color) return false;
+        for (int e = 0; e < 2; ++e)
+            if (distance(t.box, op.pts[e]) < 4.0 * s && std::any_of(own.begin(), own.end(), [&](std::size_t k) {
+                    return to_segment(op.pts[1 - e], members[k].first, members[k].second) < 2.0;
+                }))
+                return true;
+        return false;
+    });
 }
 
 // The texts drawn, but those of blanks only.

@@ -16,6 +16,8 @@
 #include "draw/truss_templates.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
@@ -49,36 +51,7 @@ namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
 
-constexpr double FT = 0.3048;     // m
-constexpr double KIP = 4.448222;  // kN
-
 ms::Member bar(int id, int i, int j) { return ms::Member(id, i, j, "truss", false, false, 200e6, 0.003, 1e-6); }
-
-// A 6-panel Howe roof truss of 10 ft panels, 15 ft high at the ridge: pin
-// at the left heel, roller at the right heel bearing at 105°; 4 kip down
-// at each of the five top-chord joints.  By statics Bn = 600 / (60 sin
-// 105°) = 10.35 kip, Ay = 10 kip, Ax = 2.68 kip; the diagonals meeting
-// the ridge vertical carry 4·√2 = 5.66 kip, the vertical 8 kip.
-ms::StructuralModel howe_roof_in_kip() {
-    std::vector<ms::Node> n;
-    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 10.0 * FT * k, 0);
-    for (int k = 1; k <= 5; ++k) n.emplace_back(7 + k, 10.0 * FT * k, 5.0 * FT * std::min(k, 6 - k));
-    std::vector<ms::Member> mm;
-    int id = 1;
-    const auto add = [&](int a, int b) { mm.push_back(bar(id++, a, b)); };
-    for (int k = 1; k <= 6; ++k) add(k, k + 1);
-    add(1, 8);
-    for (int k = 8; k < 12; ++k) add(k, k + 1);
-    add(12, 7);
-    for (int k = 1; k <= 5; ++k) add(k + 1, k + 7);
-    add(8, 3);
-    add(9, 4);
-    add(11, 4);
-    add(12, 5);
-    std::vector<ms::NodalLoad> loads;
-    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, 7 + k, 0, -4.0 * KIP);
-    return ms::StructuralModel(n, mm, {ms::Support(1, "pin"), ms::Support(7, "roller", 105.0)}, loads, {});
-}
 
 // A truss template on a pin at its lowest left joint and a roller at its
 // lowest right (bearing at `angle`), `load` kN down at every other joint
@@ -208,16 +181,7 @@ std::string member_force_faults(const Drawing& d) {
             if (g < other) other = g, nearest = k;
             if (!behind(bars[mine_k], c, bars[k]) && g < open_other) open_other = g, nearest_open = k;
         }
-        const bool led = std::any_of(d.ops.begin(), d.ops.end(), [&](const Op& op) {
-            if (op.kind != "line" || op.pts.size() != 2 || op.color != t->color) return false;
-            for (int e = 0; e < 2; ++e)
-                if (distance(t->box, op.pts[e]) < 4.0 * d.s &&
-                    std::any_of(own.begin(), own.end(), [&](std::size_t k) {
-                        return to_segment(op.pts[1 - e], bars[k].first, bars[k].second) < 2.0;
-                    }))
-                    return true;
-            return false;
-        });
+        const bool led = figure_test::led_to_own(d.ops, *t, own, bars, d.s);
         // Over its own bar a value is no other's.  Beside it, another bar
         // a hair farther off than its own and the value reads as either's
         // (two diagonals' values flanking the vertical they meet read as
@@ -273,8 +237,8 @@ struct TrussCase {
 
 std::vector<TrussCase> cases() {
     return {
-        {"Howe roof in kip by joints", howe_roof_in_kip(), "method_of_joints", true},
-        {"Howe roof in kip by sections", howe_roof_in_kip(), "method_of_sections", true},
+        {"Howe roof in kip by joints", test_support::howe_roof_in_kip(bar), "method_of_joints", true},
+        {"Howe roof in kip by sections", test_support::howe_roof_in_kip(bar), "method_of_sections", true},
         {"Howe roof template, 6 panels", template_truss("Roof:Howe Roof", 6, 18.0, 4.5, 12.0, 105.0),
          "method_of_joints", false},
         {"Howe roof template, 8 panels, in kip", template_truss("Roof:Howe Roof", 8, 24.0, 4.0, 10.0),
@@ -307,6 +271,46 @@ TEST(TrussForceFigures, EachBarForceStandsBesideItsOwnBar) {
                 faults += member_force_faults(d);
             }
         EXPECT_GT(looked, 0);
+        EXPECT_EQ(faults, "");
+    }
+}
+
+// K-trusses, whose two diagonals of a panel meet at the middle of its
+// vertical, so that a value between them reads as either's: the 4-panel
+// K-truss of 3 m panels, 4 m deep, 30 kN at each inner bottom joint and
+// 12 kN sideways at its top left joint (Ax = 12 kN), by joints and by
+// stiffness, and the K-trusses the corpus generator makes from four seeds.
+TEST(TrussForceFigures, EachBarForceOfAKTrussStandsBesideItsOwnBar) {
+    std::vector<TrussCase> trusses;
+    ms::StructuralModel k = template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 30.0);
+    std::vector<ms::NodalLoad> loads = k.nodal_loads();
+    int top_left = 0;
+    for (const ms::Node& n : k.nodes())
+        if (n.y() > 0.0 && (top_left == 0 || n.x() < k.node(top_left).x())) top_left = n.id();
+    loads.emplace_back(static_cast<int>(loads.size()) + 1, top_left, 12.0, 0.0);
+    const ms::StructuralModel pushed(k.nodes(), k.members(), k.supports(), loads);
+    trusses.push_back({"K-truss pushed sideways by joints", pushed, "method_of_joints", false});
+    trusses.push_back({"K-truss pushed sideways by stiffness", pushed, "direct_stiffness", false});
+    trusses.push_back({"K-truss of 4 panels, 14 joints", test_support::k_truss(), "method_of_joints", false});
+    for (const char* method : {"method_of_joints", "method_of_sections"})
+        for (bool us : {false, true})
+            trusses.push_back({std::string("K-truss under 10 kN at each bottom joint, ") + method + (us ? ", in kip" : ""),
+                               template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 10.0), method, us});
+    trusses.push_back({"K-truss of 4 panels, 14 joints, in kip", test_support::k_truss(), "method_of_joints", true});
+    for (std::uint64_t seed : {78u, 91u, 104u, 117u})
+        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
+            if (st.name.find("K-Truss") != std::string::npos || st.name.find("K-truss") != std::string::npos)
+                trusses.push_back({st.name, st.model, "method_of_joints", st.us});
+    ASSERT_GE(trusses.size(), 3u);
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        if (!doc) continue;  // (a generated truss the method does not take)
+        std::string faults;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f))
+                if (!d.scene.joint && d.scene.axial) faults += member_force_faults(d);
         EXPECT_EQ(faults, "");
     }
 }
