@@ -755,18 +755,20 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             }
         }
     }
+    // A way of placing the values, as made: the stores it filled, its plan
+    // and how many it left out.
+    struct Outcome {
+        draw::placement::Indexed<Box> placed;
+        draw::placement::Indexed<draw::placement::Seg> marks;
+        Leaders leaders;
+        std::vector<std::optional<Placed>> plan;
+        std::int64_t out = 0;
+    };
     // A chain's values (a cable's) in one size too: those that find no
     // place close beside their segments on a leader from its middle, out
     // where their neighbours leave room; at the largest size that leaves
     // none out, else at the one that leaves the fewest out.
     if (!one_size && !truss) {
-        struct Outcome {
-            draw::placement::Indexed<Box> placed;
-            draw::placement::Indexed<draw::placement::Seg> marks;
-            Leaders leaders;
-            std::vector<std::optional<Placed>> plan;
-            std::int64_t out = 0;
-        };
         std::optional<Outcome> best;
         for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0) {
             ctx.placed = placed_before;
@@ -855,13 +857,6 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         };
         // Each way's outcome is kept: the one chosen is taken up again as
         // it was made, not placed once more.
-        struct Outcome {
-            draw::placement::Indexed<Box> placed;
-            draw::placement::Indexed<draw::placement::Seg> marks;
-            Leaders leaders;
-            std::vector<std::optional<Placed>> plan;
-            std::int64_t out = 0;
-        };
         std::vector<Outcome> made;
         const auto tried = [&](std::optional<double> size) {
             const std::int64_t out = by_rule(size);
