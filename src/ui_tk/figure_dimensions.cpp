@@ -344,6 +344,16 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
             ctx.marks.push_back({from, foot});
         }
     };
+    // Under a spread load's arrows no place beside the line reads as the
+    // sag's: its value goes under the cable, tied to the line's foot by a
+    // leader.  The way down from the foot is kept for that leader (a mark
+    // of the pass that finds the marks, drawn on no figure), so that the
+    // joint letters under the cable stand aside of it, not under the foot.
+    if (ctx.collecting && ctx.view_scene != nullptr &&
+        std::any_of(ctx.view_scene->loads.begin(), ctx.view_scene->loads.end(),
+                    [](const SceneLoad& ld) { return ld.member && (ld.w1 || ld.w2); }))
+        for (const double side : {-3.0, 3.0})
+            d.line({x + side * s, low + 2.0 * s}, {x + side * s, low + 18.0 * s}, c, w);
     bool dropped = false;
     beside(dim.label, &dropped);
     if (!dropped || ctx.collecting) return;
@@ -370,7 +380,14 @@ double row_y(const View& view, const Scene& scene, double s) {
     for (const SceneReaction& r : scene.reactions)
         if (r.type && *r.type == solution::scene_keys::TYPE_FORCE && std::fabs(r.dy.value_or(0.0)) > 0.5)
             vertical = true;
-    return view.p(0.0, view.y0).y + (vertical || view.hanging_below ? 86.0 : 52.0) * s;
+    // (A cable's sag under a spread load is written under the cable, by
+    // the sag line's foot, between the joint letters and this row: the row
+    // leaves it a line's room more.)
+    const bool sag_under = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
+                                       [](const SceneDimension& d) { return d.axis == solution::scene_keys::SAG; }) &&
+                           std::any_of(scene.loads.begin(), scene.loads.end(),
+                                       [](const SceneLoad& ld) { return ld.member && (ld.w1 || ld.w2); });
+    return view.p(0.0, view.y0).y + ((vertical || view.hanging_below ? 86.0 : 52.0) + (sag_under ? 14.0 : 0.0)) * s;
 }
 
 }  // namespace

@@ -229,8 +229,8 @@ public:
         // read as that segment's.
         const double close = 24.0 * s_ - 2.0;
         const auto fits = [&](const Box& b) {
-            return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close)) && reads_own(k, b) &&
-                   off_symbols(b) && off_letters(b);
+            return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close) && apart_on_line(b)) &&
+                   reads_own(k, b) && off_symbols(b) && off_letters(b);
         };
         for (double size = most; size >= fewest; size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
@@ -376,7 +376,7 @@ public:
                                                      2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg)) continue;
+                        if (over_leader(bg) || (!span_ && !apart_on_line(f.box))) continue;
                         if (known != nullptr ? !clear_of_what_stays(*known, k, f.box, from)
                                              : nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
                                                    !off_letters(f.box))
@@ -485,6 +485,24 @@ public:
                                             std::max({b.y0 - l.y1, 0.0, l.y0 - b.y1}));
             return (shared > 0.4 * (l.y1 - l.y0) && across < 10.0 * s_) || apart < 5.0 * s_;
         });
+    }
+
+    // Whether a value's box of a chain (a cable, whose neighbouring values
+    // stand on about one line) keeps 12 px (times s) off every label placed
+    // on its line: nearer, the two read as one ("486.30 (T) 480.34 (T)").
+    // The joint letters too.
+    bool apart_on_line(const Box& b) const {
+        const double apart = 12.0 * s_;
+        const auto on_line = [&](const Box& o) {
+            const double shared = std::min(b.y1, o.y1) - std::max(b.y0, o.y0);
+            const double across = std::max(b.x0 - o.x1, o.x0 - b.x1);
+            return shared > 0.5 * std::min(b.y1 - b.y0, o.y1 - o.y0) && across < apart;
+        };
+        // (The boxes placed are the labels' white grounds, 3 px wider each
+        // side and 2 px taller than their texts.)
+        return !ctx_.placed.visit(grown(b, apart, 0.0),
+                                  [&](std::uint32_t k) { return on_line(grown(ctx_.placed[k], -3.0, -2.0)); }) &&
+               !letters_.visit(grown(b, apart, 0.0), [&](std::uint32_t k) { return on_line(letters_[k]); });
     }
 
 private:
@@ -737,7 +755,47 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             }
         }
     }
+    // A way of placing the values, as made: the stores it filled, its plan
+    // and how many it left out.
+    struct Outcome {
+        draw::placement::Indexed<Box> placed;
+        draw::placement::Indexed<draw::placement::Seg> marks;
+        Leaders leaders;
+        std::vector<std::optional<Placed>> plan;
+        std::int64_t out = 0;
+    };
+    // A chain's values (a cable's) in one size too: those that find no
+    // place close beside their segments on a leader from its middle, out
+    // where their neighbours leave room; at the largest size that leaves
+    // none out, else at the one that leaves the fewest out.
+    if (!one_size && !truss) {
+        std::optional<Outcome> best;
+        for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0) {
+            ctx.placed = placed_before;
+            ctx.marks = marks_before;
+            leaders.clear();
+            plan.assign(labels.size(), std::nullopt);
+            for (std::size_t k : by_length) take(k, placer.beside(k, size, size));
+            std::int64_t out = 0;
+            for (std::size_t k : by_length)
+                if (!plan[k]) {
+                    take(k, placer.on_leader(k, WEB, size, size));
+                    if (!plan[k]) ++out;
+                }
+            if (!best || out < best->out)
+                best = Outcome{std::move(ctx.placed), std::move(ctx.marks), std::move(leaders), std::move(plan), out};
+            if (out == 0) break;
+        }
+        ctx.placed = std::move(best->placed);
+        ctx.marks = std::move(best->marks);
+        leaders = std::move(best->leaders);
+        plan = std::move(best->plan);
+        left_out = best->out;
+        one_size = true;
+    }
     if (!one_size) {
+        ctx.marks = marks_before;
+        leaders.clear();
         ctx.placed = placed_before;
         plan.assign(labels.size(), std::nullopt);
         for (std::size_t k : by_length) {
@@ -799,13 +857,6 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         };
         // Each way's outcome is kept: the one chosen is taken up again as
         // it was made, not placed once more.
-        struct Outcome {
-            draw::placement::Indexed<Box> placed;
-            draw::placement::Indexed<draw::placement::Seg> marks;
-            Leaders leaders;
-            std::vector<std::optional<Placed>> plan;
-            std::int64_t out = 0;
-        };
         std::vector<Outcome> made;
         const auto tried = [&](std::optional<double> size) {
             const std::int64_t out = by_rule(size);

@@ -66,7 +66,8 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
                 near = &j;
         if (near != nullptr) lettered.emplace_back(b, near->first);
     }
-    const double W = d.width(), H = d.height(), edge = 2.0 * s;
+    // (The margin a reaction's value keeps inside the figure.)
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
     for (const auto& [node, note] : scene.joint_notes) {
         const auto it = view.node.find(node);
         if (it == view.node.end()) continue;
@@ -121,20 +122,50 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
                 if (key != node && box_gap(b, lb) <= mine + 1.0 * s) return false;
             return true;
         };
+        // (A cable's segments are drawn wide: the note keeps 3 px, times
+        // s, off their middle lines.)
+        const auto off_members = [&](const Box& b) {
+            const Box near = grow(b, 3.0 * s, 3.0 * s);
+            for (const auto& [p, q] : ctx.segments)
+                if (draw::placement::seg_meets_box(p, q, near)) return false;
+            return true;
+        };
+        // Nor on the line of a letter or a value (a segment's tension)
+        // within 12 px (times s), where the two read as one.
+        const auto apart_on_line = [&](const Box& b) {
+            const auto apart = [&](const Box& o) {
+                const double shared = std::min(b.y1, o.y1) - std::max(b.y0, o.y0);
+                return !(shared > 0.5 * std::min(b.y1 - b.y0, o.y1 - o.y0) &&
+                         std::max(b.x0 - o.x1, o.x0 - b.x1) < 12.0 * s);
+            };
+            return std::all_of(letters.begin(), letters.end(), apart) &&
+                   std::all_of(ctx.placed.begin(), ctx.placed.end(), [&](const Box& o) {
+                       return apart({o.x0 + 3.0, o.y0 + 2.0, o.x1 - 3.0, o.y1 - 2.0});
+                   });
+        };
         std::vector<Pt> beside;
         for (double g = 3.0; g <= 30.0; g += 3.0)
             for (const Pt& at : ring_round(g * s)) {
                 const Pt c = within(at);
-                if (const Box b = box_at(c); inside(b) && box_gap(b, J) <= 30.0 * s && own(b)) beside.push_back(c);
+                if (const Box b = box_at(c); inside(b) && box_gap(b, J) <= 30.0 * s && own(b) && off_members(b) &&
+                                                    apart_on_line(b))
+                    beside.push_back(c);
             }
         // Nearest first (a place moved back inside the figure lies further
         // off than its ring), each ring in the order of the directions.
         const auto ring_of = [&](Pt c) { return std::ceil(box_gap(box_at(c), J) / (3.0 * s) - 1e-9); };
         std::stable_sort(beside.begin(), beside.end(), [&](Pt a, Pt b) { return ring_of(a) < ring_of(b); });
+        // Those that keep well inside the figure (12 px, times s, off its
+        // edges) before those pressed against an edge.
+        std::stable_partition(beside.begin(), beside.end(), [&](Pt c) {
+            const Box b = box_at(c);
+            return std::min({b.x0, b.y0, W - b.x1, H - b.y1}) >= 12.0 * s;
+        });
         if (!beside.empty()) {
-            const Fit f = fit(ctx, d, beside, note, font, "mm", 2.0 * s, true);
+            const Fit f = fit(ctx, d, beside, note, font, "mm", 2.0 * s, true, true, edge);
             if (f.free) {
-                ctx.placed.push_back(f.box);
+                // (The values placed after it keep a gap of 2 px, times s.)
+                ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
                 d.text(f.point, "mm", note, font, ctx.palette.tension);
                 continue;
             }
@@ -157,7 +188,7 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
         for (double g = 36.0; g <= 120.0; g += 12.0)
             for (const Pt& c : ring_round(g * s)) {
                 const Box b = box_at(c);
-                if (!inside(b) || std::any_of(joints.begin(), joints.end(), [&](const auto& j) {
+                if (!inside(b) || !apart_on_line(b) || std::any_of(joints.begin(), joints.end(), [&](const auto& j) {
                         return j.first != node && box_gap(b, j.second) < 12.0 * s;
                     }))
                     continue;
@@ -180,9 +211,11 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
             }
         bool drawn = false;
         for (const auto& [c, leader] : led) {
-            const Fit f = fit(ctx, d, {c}, note, font, "mm", 2.0 * s, true);
+            const Fit f = fit(ctx, d, {c}, note, font, "mm", 2.0 * s, true, true, edge);
             if (!f.free) continue;
-            ctx.placed.push_back(f.box);
+            ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+            // (A mark the values placed after it keep off.)
+            ctx.marks.push_back(leader);
             d.line(leader.first, leader.second, ctx.palette.tension, width_of(1.0, s));
             d.text(f.point, "mm", note, font, ctx.palette.tension);
             drawn = true;

@@ -262,11 +262,14 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     };
     const bool letters_noted = ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting;
     if (!axial_labels.empty()) letters_note();
+    // A value at a joint (a cable's largest tension at its support) before
+    // the members' values: it has the few places beside its joint, they
+    // have the length of their members.
+    joint_notes(ctx, d, scene, view, s, letters);
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
                                               scene.members_not_drawn);
     if (axial_labels.empty()) letters_note();
-    joint_notes(ctx, d, scene, view, s, letters);
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -41,10 +42,46 @@ using test_support::funicular_cable;
 
 namespace {
 
+// A cable, and its largest tension worked out by hand with the support
+// where it acts: H from the sag f below the chord (w L^2 / (8 f) at
+// mid-span under a uniform load, M(x_s) / f under point loads, M the
+// moment of the simple beam of the same span and loads), each support's
+// vertical force its beam reaction less (A) or plus (B) H h / L, h the
+// rise of B over A, and T = sqrt(H^2 + V^2) at each.  (`at` is empty where
+// the two are the same, on a level cable: either will do.)
 struct SagCase {
     std::string name;
     ms::StructuralModel model;
+    double t_max = 0.0;
+    std::string at;
 };
+
+SagCase largest_at_support(std::string name, ms::StructuralModel model, double H, double ra, double rb, double rise,
+                           double span) {
+    const double ta = std::hypot(H, ra - H * rise / span), tb = std::hypot(H, rb + H * rise / span);
+    const bool same = std::fabs(ta - tb) <= 1e-9 * ta;
+    return {std::move(name), std::move(model), std::max(ta, tb), same ? "" : ta > tb ? "A" : "B"};
+}
+
+// A parabolic cable through the joints at `xs`, `w` per horizontal metre.
+SagCase uniform_cable(std::string name, const std::vector<double>& xs, double rise, double sag, double w) {
+    const double L = xs.back();
+    return largest_at_support(std::move(name), cable_through(xs, rise, sag, w), w * L * L / (8.0 * sag), w * L / 2.0,
+                              w * L / 2.0, rise, L);
+}
+
+// A cable on the funicular shape of the point loads `p` at its inner joints.
+SagCase point_cable(std::string name, const std::vector<double>& xs, const std::vector<double>& p, double rise,
+                    double sag, double sag_x) {
+    const double L = xs.back();
+    double ra = 0.0, rb = 0.0, m = 0.0;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        ra += p[k] * (L - xs[k + 1]) / L, rb += p[k] * xs[k + 1] / L;
+        if (xs[k + 1] < sag_x) m -= p[k] * (sag_x - xs[k + 1]);
+    }
+    m += ra * sag_x;
+    return largest_at_support(std::move(name), funicular_cable(xs, p, rise, sag, sag_x), m / sag, ra, rb, rise, L);
+}
 
 // 30 m with 12, 18 and 10 kN at 8, 16 and 24 m, B 3 m above A, 4 m sag at
 // the 18 kN load (x_s = 16 m); 40 m in eight 5 m segments, B 4 m below A,
@@ -52,11 +89,9 @@ struct SagCase {
 // below A, 5 m sag at the 14 kN load.
 std::vector<SagCase> sag_cases() {
     std::vector<SagCase> cases;
-    cases.push_back({"three loads on a chord rising 3 m",
-                     funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
-    cases.push_back({"parabolic, 40 m, B 4 m lower",
-                     cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
-    cases.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
+    cases.push_back(point_cable("three loads on a chord rising 3 m", {0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0));
+    cases.push_back(uniform_cable("parabolic, 40 m, B 4 m lower", {0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0));
+    cases.push_back(point_cable("four loads, B 4 m lower", {0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0));
     return cases;
 }
 
@@ -119,6 +154,35 @@ bool by_sag_line(const Drawing& d, const SagAt& sag, const Box& box) {
     return false;
 }
 
+// Each case solved by the cable method and handed to `check` with its
+// document, the figures it writes to be looked at (QV_FIGURE_PNG) in a
+// folder of its own.
+template <class Check>
+void each_solved(const std::vector<SagCase>& cases, Check&& check) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const SagCase& c = cases[k];
+        const CaseFolder folder(k + 1);
+        const auto [doc, why] = solved(c.model, "cable_analysis");
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        check(c, *doc);
+    }
+}
+
+// The problem figure of each case of sag_cases(), at each size it is
+// checked at, with its sag, checked by `faults` (what it finds wrong, ""
+// for nothing).
+template <class Faults>
+void each_sag_figure(Faults&& faults) {
+    each_solved(sag_cases(), [&](const SagCase& c, const sch::SolutionDocument& doc) {
+        ASSERT_TRUE(doc.problem.figure);
+        for (const Drawing& d : drawings(*doc.problem.figure)) {
+            const std::optional<SagAt> sag = sag_at(d);
+            ASSERT_TRUE(sag) << c.name;
+            EXPECT_EQ(faults(d, *sag), "") << c.name << ", " << d.where;
+        }
+    });
+}
+
 }  // namespace
 
 // A cable's sag line stands at the sag point, ticked where it meets the
@@ -126,57 +190,47 @@ bool by_sag_line(const Drawing& d, const SagAt& sag, const Box& box) {
 // it, never only in the legend while the figure has room for it.
 TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
     const Palette pal;
-    const std::vector<SagCase> cases = sag_cases();
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const SagCase& c = cases[k];
-        const CaseFolder folder(k + 1);
-        const auto [doc, why] = solved(c.model, "cable_analysis");
-        ASSERT_TRUE(doc) << why;
-        ASSERT_TRUE(doc->problem.figure);
-        for (const Drawing& d : drawings(*doc->problem.figure)) {
-            std::ostringstream out;
-            const std::optional<SagAt> sag = sag_at(d);
-            ASSERT_TRUE(sag) << c.name;
-            // The sag line: an upright of the dimension colour from the
-            // chord down to the cable.
-            const Op* line = nullptr;
-            double nearest = 1e300;
-            for (const Op& op : d.ops) {
-                if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
-                const Pt p = op.pts[0], q = op.pts[1];
-                if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (sag->cable - sag->chord)) > 2.0) continue;
-                if (std::fabs(p.x - sag->x) < nearest) nearest = std::fabs(p.x - sag->x), line = &op;
-            }
-            if (line == nullptr) {
-                out << "  no sag line\n";
-            } else {
-                if (nearest > 1.0) out << "  the sag line stands " << nearest << " px off the sag point\n";
-                const double top = std::min(line->pts[0].y, line->pts[1].y), low = std::max(line->pts[0].y, line->pts[1].y);
-                if (std::fabs(top - sag->chord) > 1.0) out << "  the sag line starts " << top - sag->chord << " px off the chord\n";
-                if (std::fabs(low - sag->cable) > 1.0) out << "  the sag line ends " << low - sag->cable << " px off the cable\n";
-            }
-            // Its ticks: slashes of the dimension colour centred on the
-            // chord and on the cable at the sag point.
-            for (const auto& [what, y] : {std::pair{"chord", sag->chord}, std::pair{"cable", sag->cable}}) {
-                bool ticked = false;
-                for (const Op& op : d.ops)
-                    if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
-                        std::fabs(std::fabs(op.pts[0].x - op.pts[1].x) - std::fabs(op.pts[0].y - op.pts[1].y)) < 0.5 &&
-                        std::fabs(op.pts[0].x - op.pts[1].x) > 2.0 &&
-                        std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag->x, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
-                        ticked = true;
-                if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
-            }
-            // Its value, whole, beside it (see by_sag_line): where the
-            // arrows of a load over the cable leave no room beside the
-            // line, under the cable by its foot.
-            bool beside = false;
-            for (const Op* t : texts_of(d.ops))
-                if (t->text == sag->label && by_sag_line(d, *sag, t->box)) beside = true;
-            if (!beside && d.s >= 2.0) out << "  \"" << sag->label << "\" is not written beside the sag line\n";
-            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+    each_sag_figure([&](const Drawing& d, const SagAt& sag) {
+        std::ostringstream out;
+        // The sag line: an upright of the dimension colour from the
+        // chord down to the cable.
+        const Op* line = nullptr;
+        double nearest = 1e300;
+        for (const Op& op : d.ops) {
+            if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
+            const Pt p = op.pts[0], q = op.pts[1];
+            if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (sag.cable - sag.chord)) > 2.0) continue;
+            if (std::fabs(p.x - sag.x) < nearest) nearest = std::fabs(p.x - sag.x), line = &op;
         }
-    }
+        if (line == nullptr) {
+            out << "  no sag line\n";
+        } else {
+            if (nearest > 1.0) out << "  the sag line stands " << nearest << " px off the sag point\n";
+            const double top = std::min(line->pts[0].y, line->pts[1].y), low = std::max(line->pts[0].y, line->pts[1].y);
+            if (std::fabs(top - sag.chord) > 1.0) out << "  the sag line starts " << top - sag.chord << " px off the chord\n";
+            if (std::fabs(low - sag.cable) > 1.0) out << "  the sag line ends " << low - sag.cable << " px off the cable\n";
+        }
+        // Its ticks: slashes of the dimension colour centred on the
+        // chord and on the cable at the sag point.
+        for (const auto& [what, y] : {std::pair{"chord", sag.chord}, std::pair{"cable", sag.cable}}) {
+            bool ticked = false;
+            for (const Op& op : d.ops)
+                if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
+                    std::fabs(std::fabs(op.pts[0].x - op.pts[1].x) - std::fabs(op.pts[0].y - op.pts[1].y)) < 0.5 &&
+                    std::fabs(op.pts[0].x - op.pts[1].x) > 2.0 &&
+                    std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag.x, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
+                    ticked = true;
+            if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
+        }
+        // Its value, whole, beside it (see by_sag_line): where the
+        // arrows of a load over the cable leave no room beside the
+        // line, under the cable by its foot.
+        bool beside = false;
+        for (const Op* t : texts_of(d.ops))
+            if (t->text == sag.label && by_sag_line(d, sag, t->box)) beside = true;
+        if (!beside && d.s >= 2.0) out << "  \"" << sag.label << "\" is not written beside the sag line\n";
+        return out.str();
+    });
 }
 
 // A cable's uniform load is named where its label's white box hides none
@@ -184,40 +238,30 @@ TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
 // every joint, inside a run "8 × 5.00 m" too.
 TEST(CableSag, TheLoadsNameHidesNoArrowAndTheChainTicksAtEveryJoint) {
     const Palette pal;
-    const std::vector<SagCase> cases = sag_cases();
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const SagCase& c = cases[k];
-        const CaseFolder folder(k + 1);
-        const auto [doc, why] = solved(c.model, "cable_analysis");
-        ASSERT_TRUE(doc) << why;
-        ASSERT_TRUE(doc->problem.figure);
-        for (const Drawing& d : drawings(*doc->problem.figure)) {
-            std::ostringstream out;
-            const std::optional<SagAt> sag = sag_at(d);
-            ASSERT_TRUE(sag);
-            std::vector<Arrow> load;
-            for (const Arrow& a : arrows_of(d.ops))
-                if (a.color == pal.load) load.push_back(a);
-            for (const Op* t : texts_of(d.ops)) {
-                if (t->color != pal.load || t->text.rfind("w", 0) != 0) continue;
-                // (The white box drawn under a load's label.)
-                const Box white{t->box.x0 - 3.0, t->box.y0 - 2.0, t->box.x1 + 3.0, t->box.y1 + 2.0};
-                for (const Arrow& a : load)
-                    if (dt::seg_hits_box(a.tail, a.tip, white)) {
-                        out << "  \"" << t->text << "\" hides a load's arrow at x = " << a.tip.x << "\n";
-                        break;
-                    }
-                if (dt::seg_hits_box(sag->a, sag->b, white)) out << "  \"" << t->text << "\" hides the chord\n";
-            }
-            const std::vector<double> ticks = chain_ticks(d);
-            for (const SceneNode& n : d.scene.nodes) {
-                const double px = d.view.p(n.x, 0.0).x;
-                if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
-                    out << "  no tick at joint " << n.key << "\n";
-            }
-            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+    each_sag_figure([&](const Drawing& d, const SagAt& sag) {
+        std::ostringstream out;
+        std::vector<Arrow> load;
+        for (const Arrow& a : arrows_of(d.ops))
+            if (a.color == pal.load) load.push_back(a);
+        for (const Op* t : texts_of(d.ops)) {
+            if (t->color != pal.load || t->text.rfind("w", 0) != 0) continue;
+            // (The white box drawn under a load's label.)
+            const Box white{t->box.x0 - 3.0, t->box.y0 - 2.0, t->box.x1 + 3.0, t->box.y1 + 2.0};
+            for (const Arrow& a : load)
+                if (dt::seg_hits_box(a.tail, a.tip, white)) {
+                    out << "  \"" << t->text << "\" hides a load's arrow at x = " << a.tip.x << "\n";
+                    break;
+                }
+            if (dt::seg_hits_box(sag.a, sag.b, white)) out << "  \"" << t->text << "\" hides the chord\n";
         }
-    }
+        const std::vector<double> ticks = chain_ticks(d);
+        for (const SceneNode& n : d.scene.nodes) {
+            const double px = d.view.p(n.x, 0.0).x;
+            if (std::none_of(ticks.begin(), ticks.end(), [&](double t) { return std::fabs(t - px) < 1.0; }))
+                out << "  no tick at joint " << n.key << "\n";
+        }
+        return out.str();
+    });
 }
 
 // --- a cable's labels on a sloping chord ------------------------------------------------
@@ -233,9 +277,9 @@ namespace {
 // loads on their funicular shapes, sagging at one of the loads.
 std::vector<SagCase> sloping_cables() {
     std::vector<SagCase> out;
-    out.push_back({"parabolic, 40 m, B 4 m lower", cable_through({0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0)});
-    out.push_back({"four loads, B 4 m lower", funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0)});
-    out.push_back({"three loads, B 3 m higher", funicular_cable({0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0)});
+    out.push_back(uniform_cable("parabolic, 40 m, B 4 m lower", {0, 5, 10, 15, 20, 25, 30, 35, 40}, -4.0, 5.0, 8.0));
+    out.push_back(point_cable("four loads, B 4 m lower", {0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0));
+    out.push_back(point_cable("three loads, B 3 m higher", {0, 8, 16, 24, 30}, {12, 18, 10}, 3.0, 4.0, 16.0));
     std::mt19937 gen(8207);
     const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
     const auto whole = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
@@ -249,7 +293,7 @@ std::vector<SagCase> sloping_cables() {
         std::ostringstream name;
         name << "uniform #" << k << ": " << segments << " segments over " << span << " m, rise " << rise << " m, sag "
              << sag << " m, " << w << " kN/m";
-        out.push_back({name.str(), cable_through(xs, rise, sag, w)});
+        out.push_back(uniform_cable(name.str(), xs, rise, sag, w));
     }
     for (int k = 0; k < 6; ++k) {
         const int loads = whole(2, 5);
@@ -261,7 +305,7 @@ std::vector<SagCase> sloping_cables() {
         std::ostringstream name;
         name << "points #" << k << ": " << loads << " loads over " << xs.back() << " m, rise " << rise << " m, sag "
              << sag << " m at " << at << " m";
-        out.push_back({name.str(), funicular_cable(xs, p, rise, sag, at)});
+        out.push_back(point_cable(name.str(), xs, p, rise, sag, at));
     }
     return out;
 }
@@ -278,7 +322,7 @@ std::vector<SagCase> sloping_cables() {
 //     arrows;
 //   - the sag's value, or its symbol, stands by its own line (see
 //     by_sag_line), and nowhere else in the figure (the legend under it
-//     aside), and is named in the figure, not in the legend alone.
+//     aside), and is named in the figure, never in the legend alone.
 std::string cable_label_faults(const Drawing& d) {
     // (The figure's own height: the legend's band lies below it.)
     const double figure_h = d.view.height;
@@ -354,22 +398,26 @@ std::string cable_label_faults(const Drawing& d) {
                 std::max(q.x0 - p.x1, p.x0 - q.x1) < 18.0 * d.s)
                 out << "  \"" << values[a]->text << "\" and \"" << values[b]->text << "\" read as one text\n";
         }
-    // (Only where a uniform load's arrows stand on both sides of the line
-    // and the joint letters under the cable crowd the line's foot (one
-    // across it, or one within 8 px, times s, on each side, their tops
-    // within 16 px of the cable) may the legend alone give the sag: a
-    // leader from under the cable would run through or against them, and
-    // a text among the arrows would read as the load's.)
+    // The sag is named in the figure, by its line: the legend alone leaves
+    // the line unread.  (Only in a figure narrower than the page's and the
+    // Diagrams tab's (under 500 px, times s), where a uniform load's arrows
+    // stand on both sides of the line and the joint letters under the
+    // cable crowd the line's foot (one across it, or one within 8 px,
+    // times s, on each side, their tops within 40 px of the cable), may
+    // the legend alone give it: a leader from under the cable would run
+    // through or against them, and a text among the arrows would read as
+    // the load's.)
     if (sag) {
         bool shown = false, across = false, left = false, right = false;
         for (const Op* t : texts_of(d.ops)) {
             if (t->box.y0 < figure_h && t->color == pal.dim && (t->text == "f" || t->text == sag->label)) shown = true;
-            if (t->color != pal.ink || t->box.y1 <= sag->cable || t->box.y0 - sag->cable >= 16.0 * d.s) continue;
+            if (t->color != pal.ink || t->box.y1 <= sag->cable || t->box.y0 - sag->cable >= 40.0 * d.s) continue;
             if (t->box.x0 - 2.0 * d.s <= sag->x && sag->x <= t->box.x1 + 2.0 * d.s) across = true;
             if (t->box.x1 < sag->x && sag->x - t->box.x1 < 8.0 * d.s) left = true;
             if (t->box.x0 > sag->x && t->box.x0 - sag->x < 8.0 * d.s) right = true;
         }
-        if (!shown && !((across || (left && right)) && !top_line.empty()))
+        const bool narrow = d.view.width < 500.0 * d.s;
+        if (!shown && !(narrow && (across || (left && right)) && !top_line.empty()))
             out << "  the sag is named only in the legend\n";
     }
     return out.str();
@@ -383,15 +431,10 @@ std::string cable_label_faults(const Drawing& d) {
 // intensity above or beside its band, and the sag's name by its line; at
 // the page's size, at the Diagrams tab's and at a few others.
 TEST(CableLabels, StandClearOfTheChordAndTheArrowsAndTheSagByItsLine) {
-    const std::vector<SagCase> cases = sloping_cables();
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const SagCase& c = cases[k];
-        const CaseFolder folder(k + 1);
-        const auto [doc, why] = solved(c.model, "cable_analysis");
-        ASSERT_TRUE(doc) << c.name << ": " << why;
+    each_solved(sloping_cables(), [&](const SagCase& c, const sch::SolutionDocument& doc) {
         std::vector<const sch::Figure*> figures;
-        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
-        for (const sch::Figure* f : test_support::figures_of(*doc))
+        if (doc.problem.figure) figures.push_back(&*doc.problem.figure);
+        for (const sch::Figure* f : test_support::figures_of(doc))
             if (f->kind == "fbd" || f->kind == "member_force" || f->kind == "deflected") figures.push_back(f);
         ASSERT_GE(figures.size(), 3u) << c.name;
         for (const sch::Figure* f : figures) {
@@ -399,5 +442,177 @@ TEST(CableLabels, StandClearOfTheChordAndTheArrowsAndTheSagByItsLine) {
                 EXPECT_EQ(cable_label_faults(d), "") << c.name << ", " << d.where;
             }
         }
+    });
+}
+
+// --- a cable's tensions -------------------------------------------------------------
+
+namespace {
+
+// Cables of each kind the program solves: those on sloping chords, with
+// level ones under a uniform load and under point loads, and one under a
+// single load on a steep chord.
+std::vector<SagCase> tensioned_cables() {
+    std::vector<SagCase> out = sloping_cables();
+    out.push_back(uniform_cable("parabolic, 40 m, B 6 m higher", {0, 5, 10, 15, 20, 25, 30, 35, 40}, 6.0, 5.0, 12.0));
+    out.push_back(uniform_cable("level, 60 m in ten", {0, 6, 12, 18, 24, 30, 36, 42, 48, 54, 60}, 0.0, 4.5, 14.0));
+    out.push_back(point_cable("three loads, level", {0, 4, 8, 12, 16}, {12, 16, 10}, 0.0, 3.0, 8.0));
+    out.push_back(point_cable("one load, B 7.3 m higher", {0, 7, 14}, {10}, 7.3, 4.8, 7.0));
+    return out;
+}
+
+// The number a value prints ("1,234.56 (T)", "Tmax = 572.49 kN").
+double printed(std::string text) {
+    if (const std::size_t eq = text.find(" = "); eq != std::string::npos) text = text.substr(eq + 3);
+    std::erase(text, ',');
+    return std::stod(text);
+}
+
+// The faults of a cable's tension figure:
+//   - every segment's value is drawn (or the figure's foot says how many
+//     it leaves out), all in one size, close beside its own segment
+//     (within 24 px, times s) and nearer it than any other segment (or one
+//     of the same value), or on a leader from its own segment;
+//   - no value meets a line of the figure (a member, an arrow, a support)
+//     or comes within 2 px (times s) of another text, nor within 12 px on
+//     its line, where the two read as one;
+//   - the largest tension, "Tmax = ...", is the hand value, at the support
+//     where it acts (its nearest joint, or the one its leader starts from;
+//     either support on a level cable), no less than any segment's value,
+//     clear of the lines and the texts as the values are, and 4 px (times
+//     s) inside the figure's edges.
+std::string tension_faults(const Drawing& d, const SagCase& c) {
+    std::ostringstream out;
+    const double figure_h = d.view.height, W = d.view.width;
+    std::vector<std::pair<std::pair<Pt, Pt>, std::string>> segments;
+    std::multiset<std::string> expected;
+    for (const SceneMember& m : d.scene.members) {
+        const auto it = d.scene.axial_texts.find(m.key);
+        if (it == d.scene.axial_texts.end()) continue;
+        segments.push_back({{d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))}, it->second});
+        expected.insert(it->second);
     }
+    struct Line {
+        Pt p, q;
+        const Op* op;
+    };
+    std::vector<Line> lines;
+    for (const Op& op : d.ops) {
+        if (op.kind == "line" || op.kind == "polyline")
+            for (std::size_t k = 0; k + 1 < op.pts.size(); ++k) lines.push_back({op.pts[k], op.pts[k + 1], &op});
+        if (op.kind == "polygon")
+            for (std::size_t k = 0; k < op.pts.size(); ++k)
+                lines.push_back({op.pts[k], op.pts[(k + 1) % op.pts.size()], &op});
+    }
+    const std::vector<const Op*> texts = texts_of(d.ops);
+    std::vector<const Op*> values;
+    const Op* note = nullptr;
+    for (const Op* t : texts) {
+        if (t->box.y0 >= figure_h) continue;  // the legend
+        if (expected.count(t->text) != 0) values.push_back(t);
+        if (t->text.rfind("Tmax = ", 0) == 0) note = t;
+    }
+    std::multiset<std::string> drawn;
+    for (const Op* v : values) drawn.insert(v->text);
+    // (A figure too small for them all says at its foot how many it
+    // leaves to the Member forces table.)
+    std::size_t missing = 0;
+    for (const std::string& e : std::set<std::string>(expected.begin(), expected.end()))
+        missing += expected.count(e) - std::min(expected.count(e), drawn.count(e));
+    const std::string said =
+        std::to_string(missing) + (missing == 1 ? " member force" : " member forces") + " left out";
+    if (missing > 0 &&
+        std::none_of(texts.begin(), texts.end(), [&](const Op* t) { return t->text.rfind(said, 0) == 0; }))
+        out << "  " << missing << " of the segments' values are not drawn, and the figure does not say so\n";
+    const auto room_faults = [&](const Op* t) {
+        for (const auto& [p, q, op] : lines)
+            // (But its own leader, a thin line of its colour ending at it.)
+            if (box_to_segment(t->box, p, q) < 1.0 * d.s &&
+                !(op->kind == "line" && op->color == t->color && op->width < 2.0 * d.s &&
+                  std::min(distance(t->box, p), distance(t->box, q)) < 4.0 * d.s)) {
+                out << "  \"" << t->text << "\" meets a line (" << p.x << ", " << p.y << ") - (" << q.x << ", "
+                    << q.y << ")\n";
+                break;
+            }
+        for (const Op* o : texts) {
+            if (o == t || o->box.y0 >= figure_h) continue;
+            const double g = figure_test::gap(t->box, o->box);
+            const double h = std::min(t->box.y1 - t->box.y0, o->box.y1 - o->box.y0);
+            const bool line = std::min(t->box.y1, o->box.y1) - std::max(t->box.y0, o->box.y0) >= 0.5 * h;
+            if (g < 2.0 * d.s || (line && g < 12.0 * d.s)) {
+                out << "  \"" << t->text << "\" crowds \"" << o->text << "\" (" << g << " px apart)\n";
+                break;
+            }
+        }
+    };
+    for (const Op* v : values) {
+        if (v->font.size != values.front()->font.size)
+            out << "  \"" << v->text << "\" is drawn at " << v->font.size << " px, \"" << values.front()->text
+                << "\" at " << values.front()->font.size << "\n";
+        // Or further off on a leader: a thin line of its colour from its
+        // own segment to its box.
+        bool led = false;
+        for (const Op& op : d.ops)
+            if (op.kind == "line" && op.color == v->color && op.width < 2.0 * d.s)
+                for (int end = 0; end < 2; ++end)
+                    for (const auto& [seg, text] : segments)
+                        if (text == v->text && to_segment(op.pts[end], seg.first, seg.second) < 1.5 * d.s &&
+                            distance(v->box, op.pts[1 - end]) < 4.0 * d.s)
+                            led = true;
+        double own = 1e300, other = 1e300;
+        for (const auto& [seg, text] : segments) {
+            const double g = box_to_segment(v->box, seg.first, seg.second);
+            (text == v->text ? own : other) = std::min(text == v->text ? own : other, g);
+        }
+        if (!led && own > 24.0 * d.s + 1.0) out << "  \"" << v->text << "\" stands " << own << " px from its segment\n";
+        if (!led && other <= own) out << "  \"" << v->text << "\" stands nearer another segment\n";
+        if (led && other < 2.0 * d.s) out << "  \"" << v->text << "\" on its leader touches another segment\n";
+        room_faults(v);
+    }
+    if (note == nullptr) {
+        out << "  the largest tension is not drawn on the figure\n";
+        return out.str();
+    }
+    const double t = printed(note->text);
+    if (std::fabs(t - c.t_max) > 0.006 * std::max(1.0, c.t_max / 1000.0))
+        out << "  \"" << note->text << "\": by hand Tmax = " << c.t_max << "\n";
+    for (const Op* v : values)
+        if (printed(v->text) > t + 1e-9) out << "  \"" << v->text << "\" exceeds \"" << note->text << "\"\n";
+    // Its joint: the nearest, or the one its leader starts from.
+    std::string nearest;
+    double best = 1e300;
+    for (const auto& [key, at] : d.view.node)
+        if (const double g = distance(note->box, d.view.p(at)); g < best) best = g, nearest = key;
+    for (const Op& op : d.ops)
+        if (op.kind == "line" && op.color == note->color && op.width < 2.0 * d.s)
+            for (int end = 0; end < 2; ++end)
+                for (const auto& [key, at] : d.view.node) {
+                    const Pt J = d.view.p(at);
+                    if (std::hypot(op.pts[end].x - J.x, op.pts[end].y - J.y) < 8.0 * d.s &&
+                        distance(note->box, op.pts[1 - end]) < 4.0 * d.s)
+                        nearest = key;
+                }
+    if (c.at.empty() ? nearest != "A" && nearest != "B" : nearest != c.at)
+        out << "  \"" << note->text << "\" stands by " << nearest << ", not by " << c.at << "\n";
+    room_faults(note);
+    const double inside = std::min({note->box.x0, note->box.y0, W - note->box.x1, figure_h - note->box.y1});
+    if (inside < 4.0 * d.s - 0.05)
+        out << "  \"" << note->text << "\" stands " << inside << " px inside the figure's edge\n";
+    return out.str();
+}
+
+}  // namespace
+
+// A cable's tension figure writes each segment's value in one size, close
+// beside its own segment and clear of its neighbours and of every line,
+// and the largest tension, the hand value, by the support where it acts,
+// inside the figure; at the page's size, the Diagrams tab's and a few
+// others.
+TEST(CableTensions, EachValueBesideItsSegmentAndTheLargestByItsSupport) {
+    each_solved(tensioned_cables(), [&](const SagCase& c, const sch::SolutionDocument& doc) {
+        const sch::Figure* f = figure_of_kind(doc, "member_force");
+        ASSERT_NE(f, nullptr) << c.name;
+        for (const Drawing& d : drawings(*f, {{760, 330, 1.0}, {480, 300, 1.0}}))
+            EXPECT_EQ(tension_faults(d, c), "") << c.name << ", " << d.where;
+    });
 }

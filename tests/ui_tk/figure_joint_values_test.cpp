@@ -6,6 +6,7 @@
 //     it than any other reaction's, its own support's other arrows too.
 #include "ui_tk/figure_render.hpp"
 
+#include "cable_truss_figures.hpp"
 #include "app/commands.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
@@ -38,13 +39,7 @@ namespace ms = model::structure;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
-
-std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return {nullptr, run->message};
-    return {ac::build_solution(model, *run, "student", cls), ""};
-}
+using cable_truss_figures::solved;
 
 struct Drawing {
     std::vector<Op> ops;
