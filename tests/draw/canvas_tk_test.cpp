@@ -240,6 +240,29 @@ TEST_F(CanvasTest, CoordinatesReachTkRoundedToAHundredth) {
     }
 }
 
+// Tags reach Tk each as one tag, plain words and words Tk would split or
+// read otherwise alike, and the same tags asked for twice in a row too.
+TEST_F(CanvasTest, EveryTagReachesTkAsOneTag) {
+    QuorvaneApp& a = build();
+    draw::CanvasOps& c = draw::canvas(a);
+    const std::vector<std::vector<std::string>> cases = {
+        {"analysis_load", "load_12"}, {"analysis_load", "load_12"}, {"layer", "two words", "x{y"},
+        {"a\\b", "[c]", "$d;"},          {"#first", "e"},               {}};
+    for (const auto& tags : cases) {
+        draw::ItemOptions o;
+        o.fill = "#000000";
+        o.tags = tags;
+        const long long id = c.create(draw::ItemKind::Line, {0.0, 0.0, 10.0, 10.0}, o);
+        EXPECT_EQ(c.gettags(id), tags);
+        const long long text = c.create(draw::ItemKind::Text, {5.0, 5.0}, [&] {
+            draw::ItemOptions t = draw::text_item("w", "#ffffff");
+            t.tags = tags;
+            return t;
+        }());
+        EXPECT_EQ(c.gettags(text), tags);
+    }
+}
+
 TEST_F(CanvasTest, ZoomStepsClampAndKeepThePointUnderThePointer) {
     QuorvaneApp& a = build();
     draw::zoom_at(a, 300, 200, 1);
