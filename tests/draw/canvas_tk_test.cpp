@@ -100,6 +100,16 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     draw::redraw(a);
     for (long long id : interp->call({*a.canvas, "find", "withtag", "axis-ind"}).as_ints())
         EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#1f2937");
+    // Nothing there keeps the light grey the supports and the glyph take on
+    // a dark canvas, which a white one all but hides.
+    for (long long id : interp->call({*a.canvas, "find", "all"}).as_ints())
+        for (const char* option : {"-fill", "-outline"}) {
+            const std::string type = interp->call({*a.canvas, "type", id}).str();
+            if (std::string(option) == "-outline" && (type == "line" || type == "text" || type == "image")) continue;
+            if (type == "image" || type == "window") continue;
+            EXPECT_NE(interp->call({*a.canvas, "itemcget", id, option}).str(), draw::SUPPORT_COLOR)
+                << type << " " << option << " " << interp->call({*a.canvas, "gettags", id}).str();
+        }
     // The joint names turn dark there, and so their backings take the
     // canvas's white, not the dark box that would hide them.
     for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name"}).as_ints())
