@@ -1,5 +1,6 @@
 #include "draw/canvas_tk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,6 +24,31 @@ const tk::Obj& TkCanvas::word(const std::string& text) {
 }
 
 const tk::Obj& TkCanvas::tags_word(const std::vector<std::string>& tags) {
+    if (last_tags_word_.raw() != nullptr && tags == last_tags_) return last_tags_word_;
+    last_tags_ = tags;
+    // Tk reads an item's tags from their text: tags that are plain words
+    // go over as that text, made at once (an owner's tags are its own, so a
+    // store of them would only push the other words out).
+    const auto plain = [](const std::string& t) {
+        return !t.empty() && std::none_of(t.begin(), t.end(), [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '}' || c == '\\' || c == '"' ||
+                   c == '[' || c == ']' || c == '$' || c == ';' || c == '#';
+        });
+    };
+    if (std::all_of(tags.begin(), tags.end(), plain)) {
+        key_.clear();
+        for (const std::string& t : tags) {
+            if (!key_.empty()) key_ += ' ';
+            key_ += t;
+        }
+        last_tags_word_ = tk::Obj(key_);
+    } else {
+        last_tags_word_ = tags_in_store(tags);
+    }
+    return last_tags_word_;
+}
+
+const tk::Obj& TkCanvas::tags_in_store(const std::vector<std::string>& tags) {
     // A key no single word can spell: the tags, each closed by a 0 byte.
     key_.assign("\x01tags");
     for (const std::string& t : tags) {
@@ -56,7 +82,16 @@ long long TkCanvas::create(ItemKind kind, const std::vector<double>& coords, con
     words.push_back(path_);
     words.push_back(word(CREATE));
     words.push_back(word(item_kind_name(kind)));
-    for (double c : coords) words.push_back(coordinate(c));
+    if (!coords.empty()) {
+        // The coordinates as one list of doubles: an item type reads the
+        // words after its first coordinate as text to find where its
+        // options begin, which would print every coordinate given as a
+        // word of its own.
+        std::vector<tk::Obj> xy;
+        xy.reserve(coords.size());
+        for (double c : coords) xy.push_back(coordinate(c));
+        words.push_back(tk::Obj(xy));
+    }
     auto opt = [&](const char* name, tk::Obj value) {
         words.push_back(word(name));
         words.push_back(std::move(value));

@@ -43,6 +43,7 @@ private:
     const platform::tk::Obj& word(const std::string& text);
     // The word for a list of tags.
     const platform::tk::Obj& tags_word(const std::vector<std::string>& tags);
+    const platform::tk::Obj& tags_in_store(const std::vector<std::string>& tags);
     // A number as Tk reads it: a whole number as an integer (Tk reads an
     // option's number from its text, and a whole number's text is short).
     static platform::tk::Obj number(double v);
@@ -55,6 +56,10 @@ private:
     platform::tk::Obj path_;
     std::unordered_map<std::string, platform::tk::Obj> words_;
     std::string key_;
+    // The tags asked for last and their word: the items of one owner come
+    // one after another.
+    std::vector<std::string> last_tags_;
+    platform::tk::Obj last_tags_word_;
 };
 
 }  // namespace draw

@@ -136,6 +136,10 @@ using Segment = std::array<double, 4>;  // ax, ay, bx, by
 std::vector<std::optional<double>> place_labels(const std::vector<Box>& placed, const std::vector<Box>& labels,
                                                 const std::vector<Segment>& segments);
 bool box_hits_segments(const Box& b, const std::vector<Segment>& segments);
+// The font of the load labels.
+inline const Font MAGNITUDE_FONT{"Segoe UI", 9, true};
+// Tag of the joint names' backings, drawn by the label pass.
+inline constexpr const char* JOINT_NAME_BACK_TAG = "joint_name_back";
 // Tag of the note that counts the labels left out.
 inline constexpr const char* LOAD_NOTE_TAG = "load_label_note";
 // "3 load labels left out for room: zoom in to see them."

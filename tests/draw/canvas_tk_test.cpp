@@ -100,6 +100,16 @@ TEST_F(CanvasTest, RedrawShowsFrameWithGridSupportsLettersAndDimensions) {
     draw::redraw(a);
     for (long long id : interp->call({*a.canvas, "find", "withtag", "axis-ind"}).as_ints())
         EXPECT_EQ(interp->call({*a.canvas, "itemcget", id, "-fill"}).str(), "#1f2937");
+    // Nothing there keeps the light grey the supports and the glyph take on
+    // a dark canvas, which a white one all but hides.
+    for (long long id : interp->call({*a.canvas, "find", "all"}).as_ints())
+        for (const char* option : {"-fill", "-outline"}) {
+            const std::string type = interp->call({*a.canvas, "type", id}).str();
+            if (std::string(option) == "-outline" && (type == "line" || type == "text" || type == "image")) continue;
+            if (type == "image" || type == "window") continue;
+            EXPECT_NE(interp->call({*a.canvas, "itemcget", id, option}).str(), draw::SUPPORT_COLOR)
+                << type << " " << option << " " << interp->call({*a.canvas, "gettags", id}).str();
+        }
     // The joint names turn dark there, and so their backings take the
     // canvas's white, not the dark box that would hide them.
     for (long long id : interp->call({*a.canvas, "find", "withtag", "joint_name"}).as_ints())
@@ -237,6 +247,29 @@ TEST_F(CanvasTest, CoordinatesReachTkRoundedToAHundredth) {
         o.fill = "#000000";
         const long long id = c.create(draw::ItemKind::Line, {k.given, 1.25, 40.0, k.given}, o);
         EXPECT_EQ(c.coords(id), (std::vector<double>{k.drawn, 1.25, 40.0, k.drawn})) << k.given;
+    }
+}
+
+// Tags reach Tk each as one tag, plain words and words Tk would split or
+// read otherwise alike, and the same tags asked for twice in a row too.
+TEST_F(CanvasTest, EveryTagReachesTkAsOneTag) {
+    QuorvaneApp& a = build();
+    draw::CanvasOps& c = draw::canvas(a);
+    const std::vector<std::vector<std::string>> cases = {
+        {"analysis_load", "load_12"}, {"analysis_load", "load_12"}, {"layer", "two words", "x{y"},
+        {"a\\b", "[c]", "$d;"},          {"#first", "e"},               {}};
+    for (const auto& tags : cases) {
+        draw::ItemOptions o;
+        o.fill = "#000000";
+        o.tags = tags;
+        const long long id = c.create(draw::ItemKind::Line, {0.0, 0.0, 10.0, 10.0}, o);
+        EXPECT_EQ(c.gettags(id), tags);
+        const long long text = c.create(draw::ItemKind::Text, {5.0, 5.0}, [&] {
+            draw::ItemOptions t = draw::text_item("w", "#ffffff");
+            t.tags = tags;
+            return t;
+        }());
+        EXPECT_EQ(c.gettags(text), tags);
     }
 }
 
