@@ -166,6 +166,7 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
             if (f.free) {
                 // (The values placed after it keep a gap of 2 px, times s.)
                 ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+                took_text(ctx, f.box, note);
                 d.text(f.point, "mm", note, font, ctx.palette.tension);
                 continue;
             }
@@ -214,6 +215,7 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
             const Fit f = fit(ctx, d, {c}, note, font, "mm", 2.0 * s, true, true, edge);
             if (!f.free) continue;
             ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+            took_text(ctx, f.box, note);
             // (A mark the values placed after it keep off.)
             ctx.marks.push_back(leader);
             d.line(leader.first, leader.second, ctx.palette.tension, width_of(1.0, s));
