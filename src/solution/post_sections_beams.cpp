@@ -391,6 +391,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 continue;
             plain_names.insert(plain_names.begin(), shown_name + " = " + r.value);
         }
+        // Every other reaction of a support on the kept segment (one that
+        // is zero, as a pin's level reaction under upright loads) is that
+        // segment's as well: its figure names it with its value.
+        for (const auto& r : ctx.result.reactions)
+            if (line.X.contains(r.node) && line.X.at(r.node) <= xm)
+                kept_reactions.insert(scenes::reaction_entry_key(ctx.labels, r.node, r.component));
         const std::string forces = plain_names.empty() ? std::string("No load acts on it.")
                                                        : "The forces on it are " + join(plain_names, ", ") + ".";
 

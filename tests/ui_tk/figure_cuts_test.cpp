@@ -40,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -975,6 +976,60 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
 // shaft), no couple's or reaction's arc and no load's name, nor does the
 // shear's arrow cross a point load's arrow or name, at the viewer's sizes
 // and the page's.
+// The faults of a beam-cut figure's kept part as named (empty where there
+// are none): a distributed load over the cut acts on the kept part too, so
+// its name (with its value or without) stands in full colour, its middle
+// on the kept side of the zigzag, not over the faint discarded run; and a
+// reaction drawn in full colour carries its value ("Ax = 8.00 kN", not
+// "Ax" alone).  A figure with no single cut is not looked at.
+std::string kept_part_name_faults(const std::vector<Op>& ops, double s, const Scene& scene) {
+    const Palette pal;
+    const Op* zig = nullptr;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
+            if (zig != nullptr) return "";
+            zig = &z;
+        }
+    if (zig == nullptr || scene.cuts.size() != 1 || !scene.cuts[0].a || !scene.cuts[0].keep) return "";
+    const SceneCut& cut = scene.cuts[0];
+    double zx = 0.0;
+    for (const Pt& q : zig->pts) zx += q.x / static_cast<double>(zig->pts.size());
+    const bool kept_left = *cut.keep == "left";
+    const auto box_pts = [](const Box& b) { return std::vector<Pt>{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; };
+    // (The legend below the drawing, under its lowest mark, names them all.)
+    double lowest = -1e300;
+    for (const Op& op : ops)
+        if (op.kind != "text" && op.kind != "rectangle")
+            for (const Pt& q : op.kind == "arc" || op.kind == "ellipse" ? std::vector<Pt>{{op.box.x0, op.box.y1}} : op.pts)
+                lowest = std::max(lowest, q.y);
+    std::ostringstream out;
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.label || !ld.member || *ld.member != cut.member || !ld.a || !ld.b || ld.unknown) continue;
+        if (!(std::min(*ld.a, *ld.b) < *cut.a - 1e-9 && std::max(*ld.a, *ld.b) > *cut.a + 1e-9)) continue;
+        const std::string& full = *ld.label;
+        const std::string name = full.substr(0, full.find(" = "));
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& t = ops[k];
+            if (t.kind != "text" || t.color == pal.unknown || (t.text != full && t.text != name) || t.box.y0 > lowest) continue;
+            const double mid = (t.box.x0 + t.box.x1) / 2.0;
+            if (veiled(ops, k, box_pts(t.box)))
+                out << "  \"" << t.text << "\" of a load over the cut is drawn faint\n";
+            else if (kept_left ? mid > zx + 1.0 * s : mid < zx - 1.0 * s)
+                out << "  \"" << t.text << "\" of a load over the cut stands over the discarded part, " << std::lround(std::fabs(mid - zx))
+                    << " px past the cut\n";
+        }
+    }
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& t = ops[k];
+        if (t.kind != "text" || t.color != pal.react || t.text.empty() || t.text.find(" = ") != std::string::npos ||
+            t.box.y0 > lowest)
+            continue;
+        if (veiled(ops, k, box_pts(t.box))) continue;
+        out << "  the reaction \"" << t.text << "\" is drawn without its value\n";
+    }
+    return out.str();
+}
+
 constexpr std::uint64_t LOADS_BY_CUTS_SEEDS[] = {82, 3, 11};
 constexpr int LOADS_BY_CUTS_PER_SEED = 12;
 
@@ -1011,7 +1066,12 @@ std::string structure_cut_faults(const figure_test::GeneratedStructure& g, std::
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
-            const std::string found = check(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            std::string found;
+            if constexpr (std::is_invocable_v<const Check&, const std::vector<Op>&, double, const Scene&>)
+                found = check(ops, s, read_scene(f->scene.value()));
+            else
+                found = check(ops, s);
             // (QV_CUTS_PNG: the figures found wanting, as checked.)
             if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0 && !found.empty())
                 figure_test::write_figure_png(folder, g.name + " " + std::to_string(index) + " " + std::to_string(w) + " " +
@@ -1049,6 +1109,16 @@ TEST_P(LoadsByCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
     const auto [seed, k] = GetParam();
     int cuts = 0;
     EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_crowding_faults, cuts), "");
+    EXPECT_GT(cuts, 0);
+}
+
+// The kept part of every cut figure names what acts on it in full: a
+// distributed load over the cut, its name beside the kept run (it had stood
+// faint over the discarded one), each reaction with its value.
+TEST_P(LoadsByCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(generated_cut_faults(seed, k, kept_part_name_faults, cuts), "");
     EXPECT_GT(cuts, 0);
 }
 
@@ -1231,6 +1301,26 @@ TEST_P(GerberCuts, TheInternalForcesKeepClearOfTheLoadsAndTheDiscardedPartIsFain
     };
     EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
                                    static_cast<std::size_t>(k + static_cast<int>(seed)), check, cuts, true),
+              "");
+    EXPECT_GT(cuts, 0);
+}
+
+// Nor on a Gerber beam: "Ax" stood without its value on its cut figures.
+TEST_P(GerberCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                   static_cast<std::size_t>(k + static_cast<int>(seed)), kept_part_name_faults, cuts, true),
+              "");
+    EXPECT_GT(cuts, 0);
+}
+
+// Nor do the cut's forces and their letters crowd the other marks there.
+TEST_P(GerberCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                   static_cast<std::size_t>(k + static_cast<int>(seed)), figure_test::cut_crowding_faults, cuts, true),
               "");
     EXPECT_GT(cuts, 0);
 }
