@@ -981,7 +981,8 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
 // its name (with its value or without) stands in full colour, its middle
 // on the kept side of the zigzag, not over the faint discarded run; and a
 // reaction drawn in full colour carries its value ("Ax = 8.00 kN", not
-// "Ax" alone).  A figure with no single cut is not looked at.
+// "Ax" alone; a zero one acts on the kept part not at all and is not
+// drawn).  A figure with no single cut is not looked at.
 std::string kept_part_name_faults(const std::vector<Op>& ops, double s, const Scene& scene) {
     const Palette pal;
     const Op* zig = nullptr;
@@ -1114,7 +1115,8 @@ TEST_P(LoadsByCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
 
 // The kept part of every cut figure names what acts on it in full: a
 // distributed load over the cut, its name beside the kept run (it had stood
-// faint over the discarded one), each reaction with its value.
+// faint over the discarded one), each reaction with its value (a pin's
+// zero level reaction stood as "Ax").
 TEST_P(LoadsByCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
     const auto [seed, k] = GetParam();
     int cuts = 0;
