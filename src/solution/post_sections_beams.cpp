@@ -396,6 +396,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 continue;
             plain_names.insert(plain_names.begin(), shown_name + " = " + r.value);
         }
+        // Every reaction of a support on the kept segment is that
+        // segment's: its figure names it with its value; one that is zero
+        // (a pin's level reaction under upright loads) acts on it not at
+        // all, and neither the figure nor the text shows it.
+        std::set<std::string> zero_reactions;
+        for (const auto& r : ctx.result.reactions) {
+            if (!line.X.contains(r.node) || line.X.at(r.node) > xm) continue;
+            const std::string key = scenes::reaction_entry_key(ctx.labels, r.node, r.component);
+            if (std::abs(dv(r.value, r.component == "Mz" ? "moment" : "force")) < 0.005) zero_reactions.insert(key);
+            else kept_reactions.insert(key);
+        }
         const std::string forces = plain_names.empty() ? std::string("No load acts on it.")
                                                        : "The forces on it are " + join(plain_names, ", ") + ".";
 
@@ -440,6 +451,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             scenes::SceneOptions options;
             options.reactions = ctx.result.reactions;
             options.reaction_values = kept_reactions;
+            options.reactions_left_out = zero_reactions;
             options.dims = false;
             options.extra.insert_or_assign(std::string(scene_keys::CUTS),
                                            Value(Value::List{detail::cut_at(line, ctx, xm)}));

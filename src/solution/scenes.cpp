@@ -364,6 +364,16 @@ Value values_kept(const Value& reactions, const std::set<std::string>& keep) {
     return Value(std::move(out));
 }
 
+// The reaction entries but those whose keys are in `gone`.
+Value left_out(const Value& reactions, const std::set<std::string>& gone) {
+    List out = reactions.is_list() ? reactions.as_list() : List{};
+    std::erase_if(out, [&](const Value& r) {
+        const Value& key = field_or_null(r, K::KEY);
+        return key.is_text() && gone.contains(key.as_text());
+    });
+    return Value(std::move(out));
+}
+
 enum class ReactionsShown { None, Assumed, Solved };
 
 // The reaction arrows `options` asks for: "none", "assumed" or the solved
@@ -392,6 +402,7 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
         case ReactionsShown::Solved:
             reactions = reactions_scene(model, labels, std::get<solver::result::Reactions>(options.reactions));
             if (options.reaction_values) reactions = values_kept(reactions, *options.reaction_values);
+            if (!options.reactions_left_out.empty()) reactions = left_out(reactions, options.reactions_left_out);
             break;
     }
 
@@ -443,6 +454,7 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
             solved_.emplace_back(solved, reactions);
         }
         if (options.reaction_values) reactions = shared(values_kept(*reactions, *options.reaction_values));
+        if (!options.reactions_left_out.empty()) reactions = shared(left_out(*reactions, options.reactions_left_out));
     }
 
     Entry loads = empty_;

@@ -82,6 +82,9 @@ struct SceneOptions {
     // entry keys (reaction_entry_key); the others are drawn by name alone
     // ("Ay"), each still the way it acts.  Unset: every one with its value.
     std::optional<std::set<std::string>> reaction_values{};
+    // The reactions not drawn at all, by their entry keys (a zero reaction
+    // on a section's kept segment, which acts on it not at all).
+    std::set<std::string> reactions_left_out{};
     // Further top-level entries, set last in their order: a key already in
     // the scene keeps its place and takes the new value ({"loads": []}
     // empties the loads), a new key is appended.

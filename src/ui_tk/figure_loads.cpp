@@ -1267,20 +1267,37 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 return;
             }
         }
-        const Pt mid = tops[static_cast<std::size_t>(n / 2)];
+        // On a section cut's figure, a load over both parts acts on the
+        // kept one: it is named over its kept run, beside the kept part,
+        // never over the faint run past the cut.
+        std::vector<std::size_t> kept_tops;
+        if (ps.faint != nullptr && !acts_beyond_cut(ps, ld))
+            for (std::size_t q = 0; q < tops.size(); ++q)
+                if (!ps.faint->past(tops[q])) kept_tops.push_back(q);
+        const bool spans_cut = !kept_tops.empty() && kept_tops.size() < tops.size();
+        const auto on_kept_side = [&](std::vector<Pt> places) {
+            if (spans_cut) std::erase_if(places, [&](Pt q) { return ps.faint->ahead(q) > 0.0; });
+            return places;
+        };
+        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : tops[static_cast<std::size_t>(n / 2)];
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
         for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
         const Pt first{mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s};
         std::vector<Pt> usual{first};
         for (const Pt& o : around) usual.push_back(first + o);
-        const std::vector<Pt> places = beside_outline(ps, ld, spread, label(), usual);
+        std::vector<Pt> kept_usual = on_kept_side(usual);
+        if (kept_usual.empty()) kept_usual = usual;
+        std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
+        if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,
         // the room all round its outline.  (Where its value finds no room,
         // the load is named alone, as a couple is.)
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
-                   [&](std::string_view shown) { return beside_outline(ps, ld, spread, std::string(shown), {}, true); },
+                   [&](std::string_view shown) {
+                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), {}, true));
+                   },
                    true);
     }
 }

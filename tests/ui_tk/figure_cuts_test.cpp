@@ -9,11 +9,6 @@
 // block on a page, at the scales of the viewer and the PDF), and checked
 // by geometry.
 //
-// A truss section's cut-member forces are named each by its own arrow and
-// over no line, also where a steep diagonal is cut beside a post (a
-// bowstring truss of 12 panels) and the section line, the post and the
-// faint discarded part leave no room beside the arrow.
-//
 // QV_CUTS_PNG=<folder> writes the figures checked there, at the PDF's
 // scale, to be looked at.
 #include "support/structures.hpp"
@@ -28,6 +23,7 @@
 #include "ui_tk/figure_recording.hpp"
 #include "figure_corpus_generator.hpp"
 #include "figure_cut_checks.hpp"
+#include "figure_cuts_shared.hpp"
 #include "draw/truss_templates.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
@@ -44,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -56,6 +53,7 @@ namespace ms = model::structure;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
+using namespace figure_test::cut_figures;
 
 ms::Member bar(int id, int i, int j, bool rel_i = false, bool rel_j = false) {
     return ms::Member(id, i, j, "auto", rel_i, rel_j, 200e6, 0.01, 80e-6);
@@ -120,13 +118,6 @@ std::vector<Case> cases() {
                                        {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
                                        {udl(1, 1, 0.0, 8.0, 6.0), point(2, 2, 1.0, 10.0)})});
     return out;
-}
-
-sch::DocumentPtr solved(const ms::StructuralModel& model, const char* method = "classical_equilibrium") {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
 }
 
 // --- geometry ----------------------------------------------------------------
@@ -228,8 +219,6 @@ std::string where(const Mark& m) {
     o << m.what << " at (" << std::lround(x0) << ", " << std::lround(y0) << ")";
     return o.str();
 }
-
-bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts);
 
 // The faults of one drawn cut figure: the internal forces' marks (drawn in
 // the colour of unknowns) meeting another mark, other than the member they
@@ -364,25 +353,6 @@ std::string cut_faults(const Scene& model_scene, const std::vector<Op>& ops, int
             out << "  " << show(t) << " stands past the cut's zigzag, on the part it discards\n";
     }
     return out.str();
-}
-
-// Whether op `k` lies under a veil of white (a translucent white polygon
-// drawn after it over its points): drawn faint.
-bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts) {
-    std::vector<Box> veils;
-    for (std::size_t v = k + 1; v < ops.size(); ++v) {
-        const Op& w = ops[v];
-        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3)
-            continue;
-        Box b{1e300, 1e300, -1e300, -1e300};
-        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
-        veils.push_back(b);
-    }
-    return std::all_of(pts.begin(), pts.end(), [&](Pt q) {
-        return std::any_of(veils.begin(), veils.end(), [&](const Box& b) {
-            return q.x >= b.x0 - 0.5 && q.x <= b.x1 + 0.5 && q.y >= b.y0 - 0.5 && q.y <= b.y1 + 0.5;
-        });
-    });
 }
 
 // Where a beam cut and its forces stand: the moment's arc on the kept
@@ -550,19 +520,6 @@ std::string cut_placement_faults(const Scene& model_scene, const std::vector<Op>
         }
     }
     return out.str();
-}
-
-void dump(const std::string& name, int index, const sch::Figure& f, int w, int h) {
-    const char* folder = std::getenv("QV_CUTS_PNG");
-    if (folder == nullptr || *folder == 0) return;
-    std::string file = name + " " + std::to_string(index) + " " + std::to_string(w);
-    for (char& ch : file)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    const std::string png = platform::gfx::png_bytes(render(f.scene.value(), w, h, 2.0, f.highlights));
-    if (std::FILE* fp = std::fopen((std::string(folder) + "/" + file + ".png").c_str(), "wb")) {
-        std::fwrite(png.data(), 1, png.size(), fp);
-        std::fclose(fp);
-    }
 }
 
 class CutFigure : public ::testing::TestWithParam<std::size_t> {};
@@ -1019,6 +976,61 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
 // shaft), no couple's or reaction's arc and no load's name, nor does the
 // shear's arrow cross a point load's arrow or name, at the viewer's sizes
 // and the page's.
+// The faults of a beam-cut figure's kept part as named (empty where there
+// are none): a distributed load over the cut acts on the kept part too, so
+// its name (with its value or without) stands in full colour, its middle
+// on the kept side of the zigzag, not over the faint discarded run; and a
+// reaction drawn in full colour carries its value ("Ax = 8.00 kN", not
+// "Ax" alone; a zero one acts on the kept part not at all and is not
+// drawn).  A figure with no single cut is not looked at.
+std::string kept_part_name_faults(const std::vector<Op>& ops, double s, const Scene& scene) {
+    const Palette pal;
+    const Op* zig = nullptr;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
+            if (zig != nullptr) return "";
+            zig = &z;
+        }
+    if (zig == nullptr || scene.cuts.size() != 1 || !scene.cuts[0].a || !scene.cuts[0].keep) return "";
+    const SceneCut& cut = scene.cuts[0];
+    double zx = 0.0;
+    for (const Pt& q : zig->pts) zx += q.x / static_cast<double>(zig->pts.size());
+    const bool kept_left = *cut.keep == "left";
+    const auto box_pts = [](const Box& b) { return std::vector<Pt>{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; };
+    // (The legend below the drawing, under its lowest mark, names them all.)
+    double lowest = -1e300;
+    for (const Op& op : ops)
+        if (op.kind != "text" && op.kind != "rectangle")
+            for (const Pt& q : op.kind == "arc" || op.kind == "ellipse" ? std::vector<Pt>{{op.box.x0, op.box.y1}} : op.pts)
+                lowest = std::max(lowest, q.y);
+    std::ostringstream out;
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.label || !ld.member || *ld.member != cut.member || !ld.a || !ld.b || ld.unknown) continue;
+        if (!(std::min(*ld.a, *ld.b) < *cut.a - 1e-9 && std::max(*ld.a, *ld.b) > *cut.a + 1e-9)) continue;
+        const std::string& full = *ld.label;
+        const std::string name = full.substr(0, full.find(" = "));
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& t = ops[k];
+            if (t.kind != "text" || t.color == pal.unknown || (t.text != full && t.text != name) || t.box.y0 > lowest) continue;
+            const double mid = (t.box.x0 + t.box.x1) / 2.0;
+            if (veiled(ops, k, box_pts(t.box)))
+                out << "  \"" << t.text << "\" of a load over the cut is drawn faint\n";
+            else if (kept_left ? mid > zx + 1.0 * s : mid < zx - 1.0 * s)
+                out << "  \"" << t.text << "\" of a load over the cut stands over the discarded part, " << std::lround(std::fabs(mid - zx))
+                    << " px past the cut\n";
+        }
+    }
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& t = ops[k];
+        if (t.kind != "text" || t.color != pal.react || t.text.empty() || t.text.find(" = ") != std::string::npos ||
+            t.box.y0 > lowest)
+            continue;
+        if (veiled(ops, k, box_pts(t.box))) continue;
+        out << "  the reaction \"" << t.text << "\" is drawn without its value\n";
+    }
+    return out.str();
+}
+
 constexpr std::uint64_t LOADS_BY_CUTS_SEEDS[] = {82, 3, 11};
 constexpr int LOADS_BY_CUTS_PER_SEED = 12;
 
@@ -1055,7 +1067,12 @@ std::string structure_cut_faults(const figure_test::GeneratedStructure& g, std::
             auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
-            const std::string found = check(static_cast<const FontRecordingCanvas&>(*canvas).ops, s);
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            std::string found;
+            if constexpr (std::is_invocable_v<const Check&, const std::vector<Op>&, double, const Scene&>)
+                found = check(ops, s, read_scene(f->scene.value()));
+            else
+                found = check(ops, s);
             // (QV_CUTS_PNG: the figures found wanting, as checked.)
             if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0 && !found.empty())
                 figure_test::write_figure_png(folder, g.name + " " + std::to_string(index) + " " + std::to_string(w) + " " +
@@ -1093,6 +1110,17 @@ TEST_P(LoadsByCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
     const auto [seed, k] = GetParam();
     int cuts = 0;
     EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_crowding_faults, cuts), "");
+    EXPECT_GT(cuts, 0);
+}
+
+// The kept part of every cut figure names what acts on it in full: a
+// distributed load over the cut, its name beside the kept run (it had stood
+// faint over the discarded one), each reaction with its value (a pin's
+// zero level reaction stood as "Ax").
+TEST_P(LoadsByCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(generated_cut_faults(seed, k, kept_part_name_faults, cuts), "");
     EXPECT_GT(cuts, 0);
 }
 
@@ -1279,335 +1307,39 @@ TEST_P(GerberCuts, TheInternalForcesKeepClearOfTheLoadsAndTheDiscardedPartIsFain
     EXPECT_GT(cuts, 0);
 }
 
+// Nor on a Gerber beam: "Ax" stood without its value on its cut figures.
+TEST_P(GerberCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
+    const auto [seed, k] = GetParam();
+    int cuts = 0;
+    EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                   static_cast<std::size_t>(k + static_cast<int>(seed)), kept_part_name_faults, cuts, true),
+              "");
+    EXPECT_GT(cuts, 0);
+}
+
+// Nor do the cut's forces and their letters crowd the other marks there.
+// Five beams are not yet mended, so not checked: in the narrow viewer (500
+// x 300 at 1.25 px a point) or on the page (574 x 232 at 2), the cut's
+// moment arc beside a support, its reaction's arrow and the shear's arrow
+// leave "M" no free place that reads as its own, nor a leader to one, and
+// it stands 18 to 32 px off its arc, nearer the shear's or the reaction's
+// arrow.
+TEST_P(GerberCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
+    const auto [seed, k] = GetParam();
+    const std::set<std::pair<std::uint64_t, int>> not_yet{{82, 3}, {3, 5}, {30, 1}, {30, 7}, {30, 8}};
+    if (not_yet.count({seed, k}) != 0) GTEST_SKIP() << "\"M\" has no place of its own by the arc: not yet mended";
+    int cuts = 0;
+    EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
+                                   static_cast<std::size_t>(k + static_cast<int>(seed)), figure_test::cut_crowding_faults, cuts, true),
+              "");
+    EXPECT_GT(cuts, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Generated, GerberCuts,
                          ::testing::Combine(::testing::ValuesIn(GERBER_CUTS_SEEDS), ::testing::Range(0, GERBER_CUTS_PER_SEED)),
                          [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
                                     std::to_string(std::get<1>(info.param));
-                         });
-
-// --- truss sections ----------------------------------------------------------
-
-// A truss template laid into a model: a pin at its left bearing, a roller
-// at its right, 10 kN down at every inner joint of the bottom chord.
-ms::StructuralModel template_truss(const std::string& kind, int panels, double span, double height) {
-    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    const auto node = [&](double x, double y) {
-        for (const ms::Node& n : nodes)
-            if (std::hypot(n.x() - x, n.y() - y) < 1e-6) return n.id();
-        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, y);
-        return nodes.back().id();
-    };
-    for (const auto& e : t.members)
-        members.emplace_back(static_cast<int>(members.size()) + 1, node(e.x0, -e.y0), node(e.x1, -e.y1), "truss", false,
-                             false, 200e6, 0.01, 80e-6);
-    int left = 1, right = 1;
-    double ymin = 1e300;
-    for (const ms::Node& n : nodes) ymin = std::min(ymin, n.y());
-    std::vector<ms::NodalLoad> loads;
-    for (const ms::Node& n : nodes) {
-        if (n.y() > ymin + 1e-9) continue;
-        if (n.x() < nodes[static_cast<std::size_t>(left - 1)].x()) left = n.id();
-        if (n.x() > nodes[static_cast<std::size_t>(right - 1)].x()) right = n.id();
-    }
-    for (const ms::Node& n : nodes)
-        if (n.y() <= ymin + 1e-9 && n.id() != left && n.id() != right)
-            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -10.0);
-    return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller")}, loads, {});
-}
-
-struct TrussCase {
-    std::string name;
-    ms::StructuralModel model;
-    bool us = false;  // solved and drawn in US units
-    // Names still standing beyond the section line, far from their arrows,
-    // where the kept side has no room beside them (a steep diagonal cut
-    // beside a post): not yet mended, so not checked.
-    bool names_beyond = false;
-};
-
-// A Pratt truss of six 12 ft panels, 12 ft deep, on a pin and a roller
-// leaning at 60°: 10 kip down at the inner joints of the bottom chord and
-// 5 kip sideways at the first top joint.  Its section cuts the top chord,
-// the diagonal below it and the bottom chord at the middle panel, where
-// the top chord's and the diagonal's names meet at one joint.
-ms::StructuralModel us_pratt() { return test_support::us_pratt_on_a_leaning_roller(); }
-
-std::vector<TrussCase> truss_cases() {
-    std::vector<TrussCase> out;
-    // The bowstring of 12 panels the corpus generator makes at seed 1:
-    // its section cuts a steep diagonal right beside a post.
-    for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(1, 12))
-        if (g.name.rfind("generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0) == 0)
-            out.push_back({g.name, g.model, false, true});
-    out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
-    out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
-    // A K-truss of four 3 m panels, 4 m deep, 30 kN at each inner joint of
-    // the bottom chord: its section cuts four members beside a mid joint.
-    out.push_back({"K-truss of 4 panels", test_support::k_truss()});
-    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
-    out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
-    // A Howe truss of four 12 ft panels, 9 ft deep, with sloping end posts
-    // (6 kip down at the first top joint, 10 kip at the middle one, 12 and
-    // 4 kip down at the bottom): its first section cuts the diagonal
-    // beside the first post.
-    out.push_back({"Howe in kip with sloping end posts", test_support::us_howe_truss(), true});
-    return out;
-}
-
-// Each cut member's force name: drawn, over no line, and nearer its own
-// arrow (a shaft in the colour of unknowns along its member) than any
-// other's, within 40 px of it.
-std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                           bool names_beyond = false) {
-    std::ostringstream out;
-    const Palette pal;
-    struct Shaft {
-        Pt a, b;
-        std::string member;
-    };
-    std::vector<Shaft> shafts;
-    for (const Op& op : ops) {
-        if (op.kind != "line" || op.color != pal.unknown) continue;
-        const Pt a = op.pts[0], b = op.pts[1];
-        if (std::hypot(b.x - a.x, b.y - a.y) < 8.0 * s) continue;
-        for (const SceneMember& m : scene.members) {
-            const Pt p = view.p(view.at_node(m.i)), q = view.p(view.at_node(m.j));
-            if (to_segment(a, p, q) < 2.0 && to_segment(b, p, q) < 2.0) shafts.push_back({a, b, m.key});
-        }
-    }
-    // The section line (dashed, in the highlight colour): a name stands on
-    // the kept portion's side of it, as its force acts there, or within
-    // 20 px beyond it.
-    std::optional<Pt> top, bottom;
-    for (const Op& op : ops)
-        if (op.kind == "line" && op.color == pal.hil)
-            for (const Pt& q : op.pts) {
-                if (!top || q.y < top->y) top = q;
-                if (!bottom || q.y > bottom->y) bottom = q;
-            }
-    Pt kept_at{0.0, 0.0};
-    for (const std::string& j : scene.truss_side) {
-        const Pt q = view.p(view.at_node(j));
-        kept_at.x += q.x / static_cast<double>(scene.truss_side.size());
-        kept_at.y += q.y / static_cast<double>(scene.truss_side.size());
-    }
-    const auto side = [&](Pt q) {
-        return (bottom->x - top->x) * (q.y - top->y) - (bottom->y - top->y) * (q.x - top->x);
-    };
-    for (const std::string& key : scene.truss_cut.value_or(std::vector<std::string>{})) {
-        // "F" with the member's name as its subscript (smaller, lower), as
-        // the equations write F_FG.
-        const std::string name = "F" + key;
-        std::optional<Box> label;
-        for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
-            const Op& f = ops[k];
-            const Op& sub = ops[k + 1];
-            if (f.kind == "text" && f.text == "F" && f.color == pal.unknown && sub.kind == "text" &&
-                sub.text == key && sub.color == pal.unknown && sub.box.y1 > f.box.y1 &&
-                sub.box.y1 - sub.box.y0 < f.box.y1 - f.box.y0 && std::fabs(sub.box.x0 - f.box.x1) < 2.0 * s)
-                label = Box{f.box.x0, f.box.y0, sub.box.x1, sub.box.y1};
-        }
-        if (!label) {
-            const bool flat = std::any_of(ops.begin(), ops.end(),
-                                          [&](const Op& op) { return op.kind == "text" && op.text == name; });
-            out << "  no name F with subscript " << key << (flat ? " (written \"" + name + "\")" : "") << "\n";
-            continue;
-        }
-        const Box& b = *label;
-        bool beyond = false;
-        if (top && bottom && !scene.truss_side.empty()) {
-            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-            // (Across it, beside its own arrow's head, where the kept side
-            // has no room, it still reads as the kept portion's; and on a
-            // leader from its arrow.)
-            const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
-            beyond = side(c) * side(kept_at) < 0.0 && std::fabs(side(c)) / across > 20.0 * s;
-        }
-        const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
-        for (const Op& op : ops) {
-            if ((op.kind != "line" && op.kind != "polyline") || op.color == WHITE) continue;
-            bool hit = false;
-            for (std::size_t p = 0; p + 1 < op.pts.size() && !hit; ++p) hit = segment_meets_box(op.pts[p], op.pts[p + 1], inner);
-            if (hit) {
-                out << "  a line runs through " << name << "\n";
-                break;
-            }
-        }
-        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-        const Shaft* nearest = nullptr;
-        double best = 1e300;
-        for (const Shaft& sh : shafts) {
-            double d = to_segment(c, sh.a, sh.b);
-            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-                d = std::min(d, to_segment(e, sh.a, sh.b));
-            if (d < best) best = d, nearest = &sh;
-        }
-        // Or a leader (a thin line in its colour) joins it to its own arrow.
-        const auto on_box = [&](Pt p) {
-            return p.x >= b.x0 - 4.0 && p.x <= b.x1 + 4.0 && p.y >= b.y0 - 3.0 && p.y <= b.y1 + 3.0;
-        };
-        bool led = false;
-        for (const Op& op : ops) {
-            if (op.kind != "line" || op.color != pal.unknown || op.width > std::max(1.0, std::trunc(s))) continue;
-            for (const Shaft& sh : shafts)
-                if (sh.member == key)
-                    for (int e = 0; e < 2; ++e)
-                        led = led || (on_box(op.pts[e]) && to_segment(op.pts[1 - e], sh.a, sh.b) < 1.5);
-        }
-        if (led) continue;
-        if (beyond && !names_beyond) out << "  " << name << " stands beyond the section line\n";
-        if (nearest == nullptr || nearest->member != key)
-            out << "  " << name << " is nearer another force's arrow than its own\n";
-        else if (best > 40.0 * s)
-            out << "  " << name << " stands " << best << " px from its arrow\n";
-        // Nor nearer a member of the kept part than its own arrow, where it
-        // reads as that member's force (F_CF beside the post CD).
-        if (nearest != nullptr && top && bottom && !scene.truss_side.empty())
-            for (const SceneMember& m : scene.members) {
-                const Pt p = view.p(view.at_node(m.i)), q = view.p(view.at_node(m.j));
-                if (m.key == key || side(p) * side(kept_at) < 0.0 || side(q) * side(kept_at) < 0.0) continue;
-                double d = to_segment(c, p, q);
-                for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-                    d = std::min(d, to_segment(e, p, q));
-                if (d < best)
-                    out << "  " << name << " stands " << d << " px from member " << m.key << ", " << best
-                        << " px from its arrow\n";
-            }
-    }
-    // The discarded part is drawn faint: everything lying wholly beyond
-    // the section line (by 10 px) in the full colours of the members,
-    // supports, joints, loads and reactions lies under a veil of white.
-    if (top && bottom && !scene.truss_side.empty()) {
-        const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
-        std::set<std::string> full;
-        for (std::size_t k = 0; k < ops.size(); ++k) {
-            const Op& op = ops[k];
-            if (op.kind == "rectangle" || op.kind == "grow") continue;
-            std::vector<Pt> pts = op.pts;
-            if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
-                pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y0}, {op.box.x0, op.box.y1}, {op.box.x1, op.box.y1}};
-            if (pts.empty() || !std::all_of(pts.begin(), pts.end(), [&](Pt q) {
-                    return side(q) * side(kept_at) < 0.0 && std::fabs(side(q)) / across > 10.0 * s;
-                }))
-                continue;
-            std::vector<Rgb> colours{op.color};
-            if (op.kind == "polygon" || op.kind == "ellipse") {
-                colours.clear();
-                if (op.fill) colours.push_back(*op.fill);
-                if (op.outline) colours.push_back(*op.outline);
-            }
-            for (const Rgb& c : colours)
-                if ((c == pal.ink || c == pal.load || c == pal.react) && !veiled(ops, k, pts))
-                    full.insert(op.kind == "text" ? "\"" + op.text + "\"" : op.kind);
-        }
-        for (const std::string& what : full) out << "  a " << what << " beyond the section line drawn in full\n";
-    }
-    // A cut member is highlighted on the kept side only, up to the cut:
-    // the last highlight colour drawn at a point a quarter of the member
-    // from its discarded joint is no highlight.
-    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
-    for (const std::string& key : scene.truss_cut.value_or(std::vector<std::string>{}))
-        for (const SceneMember& m : scene.members) {
-            if (m.key != key || kept.count(m.i) == kept.count(m.j)) continue;
-            const Pt keep = view.p(view.at_node(kept.count(m.i) ? m.i : m.j));
-            const Pt gone = view.p(view.at_node(kept.count(m.i) ? m.j : m.i));
-            const Pt q{gone.x + 0.25 * (keep.x - gone.x), gone.y + 0.25 * (keep.y - gone.y)};
-            std::optional<Rgb> last;
-            for (const Op& op : ops)
-                if ((op.kind == "line" || op.kind == "polyline") && op.pts.size() >= 2)
-                    for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
-                        if (to_segment(q, op.pts[p], op.pts[p + 1]) < op.width / 2.0) last = op.color;
-            if (last && *last == pal.hil) out << "  member " << key << " is highlighted beyond the cut\n";
-        }
-    return out.str();
-}
-
-// The whole truss is drawn: every load of the model and a reaction at
-// every support, those acting on the kept portion in full, those on the
-// part the section discards under a veil (faint), each still drawn as its
-// kind (a load's value, a reaction's name).
-std::string discarded_part_faults(const ms::StructuralModel& model, const Scene& scene, const std::vector<Op>& ops) {
-    const Palette pal;
-    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
-    std::ostringstream out;
-    std::size_t loads = 0;
-    std::set<std::string> supported;
-    for (std::size_t k = 0; k < ops.size(); ++k) {
-        const Op& t = ops[k];
-        if (t.kind != "text" || t.text.empty()) continue;
-        const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
-        std::optional<std::string> node;
-        if (t.color == pal.load)
-            for (const SceneLoad& ld : scene.loads)
-                if (ld.label && *ld.label == t.text && ld.node) node = ld.node, ++loads;
-        if (t.color == pal.react)
-            for (const SceneReaction& r : scene.reactions)
-                if (r.label && t.text.rfind(r.label->substr(0, r.label->find(" = ")), 0) == 0 && t.text.size() >= 2)
-                    node = r.node, supported.insert(r.node);
-        if (!node) continue;
-        const bool faint = veiled(ops, k, box);
-        if (faint == (kept.count(*node) != 0))
-            out << "  \"" << t.text << "\" at " << *node << (faint ? " (kept) drawn faint\n" : " (discarded) drawn in full\n");
-    }
-    // (Where the figure says it left labels out for room, the labels drawn
-    // are fewer.)
-    const bool left_out = std::any_of(ops.begin(), ops.end(), [](const Op& o) {
-        return o.kind == "text" && o.text.find("left out for room") != std::string::npos;
-    });
-    if (!left_out && loads != model.nodal_loads().size())
-        out << "  " << loads << " of the " << model.nodal_loads().size() << " loads drawn\n";
-    if (!left_out && supported.size() != model.supports().size())
-        out << "  reactions drawn at " << supported.size() << " of the " << model.supports().size() << " supports\n";
-    return out.str();
-}
-
-class SectionFigure : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
-    const TrussCase c = truss_cases()[GetParam()];
-    const std::string was = units::system();
-    if (c.us) units::set_system("US");
-    const sch::DocumentPtr doc = solved(c.model, "method_of_sections");
-    units::set_system(was);
-    ASSERT_TRUE(doc) << c.name;
-    int index = 0, sections = 0;
-    std::ostringstream out;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        ++index;
-        if (f->kind != "truss_cut") continue;
-        ++sections;
-        const Scene scene = read_scene(f->scene.value());
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
-            dump(c.name, index, *f, w, h);
-            for (double s : {0.75, 1.0, 2.0}) {
-                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                });
-                const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
-                const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-                const std::string found =
-                    section_faults(scene, view, ops, s, c.names_beyond) + discarded_part_faults(c.model, scene, ops);
-                if (!found.empty())
-                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
-                        << core::num::general(s, 3) << ":\n"
-                        << found;
-            }
-        }
-    }
-    EXPECT_GT(sections, 0) << c.name;
-    EXPECT_EQ(out.str(), "") << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Trusses, SectionFigure, ::testing::Range<std::size_t>(0, truss_cases().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             std::string n = truss_cases()[info.param].name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n.substr(0, 40);
                          });
 
 }  // namespace

@@ -1,0 +1,279 @@
+// A beam's section-cut figure drawn as a sketch: a short region widened
+// until its cut, its forces and their letters have room, the rest of the
+// beam kept to its drawn lengths.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <tuple>
+
+namespace ui_tk::figure_render {
+
+double drawn_x(const Scene& scene, double x) {
+    const auto& kn = scene.sketch;
+    if (kn.size() < 2) return x;
+    if (x <= kn.front().first) return kn.front().second + (x - kn.front().first);
+    if (x >= kn.back().first) return kn.back().second + (x - kn.back().first);
+    std::size_t k = 0;
+    while (k + 2 < kn.size() && kn[k + 1].first <= x) ++k;
+    return kn[k].second + (x - kn[k].first) * (kn[k + 1].second - kn[k].second) / (kn[k + 1].first - kn[k].first);
+}
+
+namespace {
+
+// The room a reaction's value takes in a span beside its width: the gap
+// from its arrow, and the gap to the next support's arrow and head, with
+// the value's middle nearer its own arrow (px at scale 1).
+constexpr double SPAN_VALUE_MARGIN = 24.0;
+
+// A beam's section cut as a sketch (as_drawn); any other scene as it is.
+Scene sketched(Scene scene, int W, int H, double s) {
+    const double least = 52.0 * s;
+    if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
+        scene.deformed || scene.truss_cut || !scene.surroundings.empty())
+        return scene;
+    // A beam: its joints on one level, its members along it.
+    std::map<std::string, double> x_of;
+    double lo = scene.nodes[0].x, hi = lo;
+    for (const SceneNode& n : scene.nodes) {
+        x_of[n.key] = n.x;
+        lo = std::min(lo, n.x);
+        hi = std::max(hi, n.x);
+    }
+    const double D = hi - lo;
+    if (!(D > 0.0)) return scene;
+    for (const SceneNode& n : scene.nodes)
+        if (std::fabs(n.y - scene.nodes[0].y) > 1e-9 * D) return scene;
+    std::map<std::string, std::pair<double, double>> ends;  // a member's x at i, and its sense along x
+    for (const SceneMember& m : scene.members) {
+        if (x_of.count(m.i) == 0 || x_of.count(m.j) == 0 || x_of[m.i] == x_of[m.j]) return scene;
+        ends[m.key] = {x_of[m.i], x_of[m.j] > x_of[m.i] ? 1.0 : -1.0};
+    }
+    const auto x_on = [&](const std::string& member, double a) {
+        const auto& [xi, sense] = ends.at(member);
+        return xi + sense * a;
+    };
+    if (ends.count(scene.cuts[0].member) == 0) return scene;
+    // The events along the beam.
+    std::vector<double> events;
+    for (const SceneNode& n : scene.nodes) events.push_back(n.x);
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.member || ends.count(*ld.member) == 0) continue;
+        for (const std::optional<double>& e : {ld.a, ld.b})
+            if (e) events.push_back(std::clamp(x_on(*ld.member, *e), lo, hi));
+    }
+    events.push_back(std::clamp(x_on(scene.cuts[0].member, *scene.cuts[0].a), lo, hi));
+    const double cut_x = events.back();
+    std::sort(events.begin(), events.end());
+    std::vector<double> knot{events[0]};
+    for (const double e : events)
+        if (e - knot.back() > 1e-9 * D) knot.push_back(e);
+    knot.back() = hi;
+    const std::size_t n = knot.size() - 1;
+    if (n < 2) return scene;
+    // Each stretch at least `least` px (in the beam's units at the view's
+    // scale), the one that ends at the cut 1.6 times that (the cut's
+    // forces stand in it, beside what its other end carries), others
+    // narrowed in proportion to keep the length.
+    const double m = least / View(scene, W, H, s).scale;
+    std::vector<double> d(n), w(n), low(n, m);
+    for (std::size_t k = 0; k < n; ++k) {
+        d[k] = knot[k + 1] - knot[k];
+        if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
+    }
+    // A couple's arc is placed against the load beside it as that load
+    // would stand at scale: the stretches under a sloped distributed load
+    // that has a couple at an end or within it keep at least their own
+    // widths (all of them: the load's line runs straight between its
+    // drawn ends), so the slope beside the arc is no steeper than the
+    // true one and the arc keeps its usual length.
+    std::vector<double> couples;
+    std::vector<bool> true_width(n, false);
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != solution::scene_keys::TYPE_MOMENT) continue;
+        if (ld.node && x_of.count(*ld.node) != 0) couples.push_back(x_of[*ld.node]);
+        else if (ld.member && ld.a && ends.count(*ld.member) != 0) couples.push_back(x_on(*ld.member, *ld.a));
+    }
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type == solution::scene_keys::TYPE_MOMENT || ld.type == solution::scene_keys::TYPE_POINT || !ld.member || !ld.a || !ld.b ||
+            ends.count(*ld.member) == 0)
+            continue;
+        const bool sloped = ld.type == "parabolic" || (ld.w1 && ld.w2 && std::fabs(*ld.w1 - *ld.w2) > 1e-9 * std::max(std::fabs(*ld.w1), std::fabs(*ld.w2)));
+        if (!sloped) continue;
+        const double x1 = std::min(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
+        const double x2 = std::max(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b));
+        if (std::none_of(couples.begin(), couples.end(), [&](double c) { return c >= x1 - 1e-9 * D && c <= x2 + 1e-9 * D; }))
+            continue;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (knot[k] < x1 - 1e-9 * D || knot[k + 1] > x2 + 1e-9 * D) continue;
+            low[k] = std::max(low[k], d[k]);
+            true_width[k] = true;
+        }
+    }
+    // The stretches `of` take `total` between them, each at least its
+    // least, the rest in proportion; false where their least take more.
+    const auto share = [&](const std::vector<std::size_t>& of, double total) {
+        double least_sum = 0.0;
+        for (const std::size_t k : of) least_sum += low[k];
+        if (least_sum > total) return false;
+        std::vector<bool> fixed(n, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            double rest = total, free_sum = 0.0;
+            for (const std::size_t k : of)
+                if (fixed[k]) rest -= low[k];
+                else free_sum += d[k];
+            const double f = free_sum > 0.0 ? rest / free_sum : 0.0;
+            for (const std::size_t k : of) {
+                if (!fixed[k] && d[k] * f < low[k]) fixed[k] = changed = true;
+                w[k] = fixed[k] ? low[k] : d[k] * f;
+            }
+        }
+        return true;
+    };
+    // The part the cut discards gives the room first, so that the kept
+    // part's supports, whose reactions are written with their values, keep
+    // theirs; then every stretch.
+    std::vector<std::size_t> kept, beyond;
+    double kept_sum = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (knot[k] < cut_x - 1e-9 * D) {
+            kept.push_back(k);
+            w[k] = std::max(d[k], low[k]);
+            kept_sum += w[k];
+        } else {
+            beyond.push_back(k);
+        }
+    }
+    if (beyond.empty() || !share(beyond, D - kept_sum)) {
+        // The discarded part cannot give all the room: every stretch gives
+        // some, except the kept spans between supports, whose reactions are
+        // written with their values by their arrows; they keep their true
+        // widths.
+        std::vector<double> supports;
+        for (const SceneReaction& r : scene.reactions)
+            if (x_of.count(r.node) != 0 && x_of[r.node] <= cut_x + 1e-9 * D) supports.push_back(x_of[r.node]);
+        const std::vector<double> own = low;
+        for (const std::size_t k : kept) {
+            bool left = false, right = false;
+            for (const double x : supports) {
+                left = left || x <= knot[k] + 1e-9 * D;
+                right = right || x >= knot[k + 1] - 1e-9 * D;
+            }
+            if (left && right) low[k] = std::max(low[k], d[k]);
+        }
+        std::vector<std::size_t> all(n);
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        if (!share(all, D)) {
+            // Too little room for that too: every stretch narrows below its
+            // least, but a kept span between two supports keeps the room
+            // the value of the support at its left end takes at its full
+            // size (written right of its arrow, clear of the next
+            // support's), spread over its stretches in proportion.
+            std::sort(supports.begin(), supports.end());
+            low = own;
+            std::vector<double> floor(n, 0.0);
+            const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
+            const FontMeasurer fonts;
+            const auto widest_value = [&](double x) {
+                double widest = 0.0;
+                for (const SceneReaction& r : scene.reactions) {
+                    if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
+                    if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
+                    for (std::size_t from = 0; from <= r.label->size();) {
+                        const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
+                        widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
+                        from = end + 1;
+                    }
+                }
+                return widest;
+            };
+            const double px = least / m;  // px a unit of the beam
+            for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
+                const double xa = supports[q], xb = supports[q + 1];
+                if (!(xb - xa > 1e-9 * D)) continue;
+                // (A value at the beam's end goes beyond it, into the
+                // figure's margin; a span never needs more than its true
+                // width, where its value stood when drawn to scale.)
+                const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
+                if (!(value > 0.0)) continue;
+                const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
+                for (std::size_t k = 0; k < n; ++k)
+                    if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
+            }
+            // The stretches under a sloped load beside a couple give at
+            // most a tenth of their widths here, where the others are left
+            // at least half their least: the usual arc beside the load is
+            // sized for its true slope and still keeps clear of it a little
+            // steeper, not much more.
+            {
+                double kept_floor = 0.0, others = 0.0;
+                for (std::size_t k = 0; k < n; ++k)
+                    if (true_width[k]) kept_floor += std::max(floor[k], 0.9 * d[k]);
+                    else others += std::max(floor[k], 0.5 * low[k]);
+                if (kept_floor + others <= D)
+                    for (std::size_t k = 0; k < n; ++k)
+                        if (true_width[k]) floor[k] = std::max(floor[k], 0.9 * d[k]);
+            }
+            // Each stretch in proportion to its least, a span's no
+            // narrower than its floor (the floors, no wider than the spans,
+            // leave the rest some room).
+            std::vector<bool> fixed(n, false);
+            for (bool changed = true; changed;) {
+                changed = false;
+                double rest = D, free_sum = 0.0;
+                for (std::size_t k = 0; k < n; ++k)
+                    if (fixed[k]) rest -= floor[k];
+                    else free_sum += low[k];
+                const double f = free_sum > 0.0 && rest > 0.0 ? rest / free_sum : 0.0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (!fixed[k] && low[k] * f < floor[k]) fixed[k] = changed = true;
+                    w[k] = fixed[k] ? floor[k] : low[k] * f;
+                }
+            }
+            if (const double sum = std::accumulate(w.begin(), w.end(), 0.0); sum > 0.0 && std::fabs(sum - D) > 1e-9 * D)
+                for (double& x : w) x *= D / sum;
+        }
+    }
+    bool moved = false;
+    for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;
+    if (!moved) return scene;
+    std::vector<double> to{lo};
+    for (std::size_t k = 0; k < n; ++k) to.push_back(to.back() + w[k]);
+    to.back() = hi;
+    for (std::size_t k = 0; k <= n; ++k) scene.sketch.emplace_back(knot[k], to[k]);
+    const auto f = [&](double x) { return drawn_x(scene, x); };
+    // The positions along members, read against the joints as they were.
+    const auto along = [&](const std::string& member, double a) {
+        const auto& [xi, sense] = ends.at(member);
+        return sense * (f(xi + sense * a) - f(xi));
+    };
+    for (SceneLoad& ld : scene.loads) {
+        if (!ld.member || ends.count(*ld.member) == 0) continue;
+        for (std::optional<double>* e : {&ld.a, &ld.b})
+            if (*e) **e = along(*ld.member, **e);
+    }
+    for (SceneCut& c : scene.cuts)
+        if (c.a && ends.count(c.member) != 0) c.a = along(c.member, *c.a);
+    // The lengths along the beam are not drawn: a chain drawn over the
+    // sketch would join its short lengths by where they are drawn and
+    // print their sum at a wrong length.
+    scene.dimensions.erase(std::remove_if(scene.dimensions.begin(), scene.dimensions.end(),
+                                          [](const SceneDimension& dm) { return dm.axis == "x"; }),
+                           scene.dimensions.end());
+    for (SceneNode& nd : scene.nodes) nd.x = f(nd.x);
+    return scene;
+}
+
+}  // namespace
+
+Scene as_drawn(Scene scene, int W, int H, double s) {
+    return sketched(detail::drawn_part(std::move(scene), W, s), W, H, s);
+}
+
+}  // namespace ui_tk::figure_render
