@@ -134,6 +134,8 @@ Labels make_labels(const ms::StructuralModel& model) {
     std::stable_sort(supported.begin(), supported.end(), by_position);
     std::stable_sort(others.begin(), others.end(), by_position);
 
+    labels.node.reserve(supported.size() + others.size());
+    labels.member.reserve(model.members().size());
     std::int64_t position = 0;
     for (const auto* group : {&supported, &others}) {
         for (const Keyed& k : *group) labels.node.insert_or_assign(k.id, letters(position++));
@@ -141,6 +143,7 @@ Labels make_labels(const ms::StructuralModel& model) {
 
     // Members by their end letters; repeats of a pair take ₂…₉.
     std::unordered_map<std::string, int> counts;
+    counts.reserve(model.members().size());
     for (const ms::Member& member : model.members()) {
         std::string a = labels.node.contains(member.i()) ? labels.node.at(member.i()) : "?";
         std::string b = labels.node.contains(member.j()) ? labels.node.at(member.j()) : "?";

@@ -38,21 +38,23 @@ namespace {
 std::string known_force(double v, int digits, CoefTexts& texts) {
     const std::string printed = numbers::plain(v, 2);
     for (int d = digits; d < 15; ++d) {
-        std::string t = texts(v, 2, d);
-        if (numbers::plain(numbers::read_back(t).value, 2) == printed) return t;
+        if (numbers::plain(texts.value(v, 2, d), 2) == printed) return texts(v, 2, d);
     }
     return texts(v, 2, 15);
 }
 
 }  // namespace
 
-std::string CoefTexts::operator()(double v, int decimals, int digits) {
+const CoefTexts::Entry& CoefTexts::entry(double v, int decimals, int digits) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     for (const Entry& e : entries_) {
-        if (e.bits == bits && e.decimals == decimals && e.digits == digits) return e.text;
+        if (e.bits == bits && e.decimals == decimals && e.digits == digits) return e;
     }
-    entries_.push_back({bits, decimals, digits, numbers::coef(v, decimals, digits)});
-    return entries_.back().text;
+    std::string text = numbers::coef(v, decimals, digits);
+    const double value = numbers::read_back(text).value;
+    if (entries_.empty()) entries_.reserve(16);
+    entries_.push_back({bits, decimals, digits, std::move(text), value});
+    return entries_.back();
 }
 
 namespace {
@@ -152,21 +154,20 @@ int joint_digits(const std::vector<std::vector<Term>>& axes, const std::vector<d
         }
         return std::nullopt;
     };
-    const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
     // The rows that hold an unknown, as printed with `digits` figures.
     const auto rows = [&](int digits) {
         std::vector<std::pair<std::vector<double>, double>> out;
         out.reserve(std::min(axes.size(), ext.size()));
         for (std::size_t a = 0; a < axes.size() && a < ext.size(); ++a) {
             std::vector<double> row(unknowns.size(), 0.0);
-            double rhs = std::abs(ext[a]) > 1e-12 ? -read(coef(ext[a], 2, digits)) : 0.0;
+            double rhs = std::abs(ext[a]) > 1e-12 ? -coef.value(ext[a], 2, digits) : 0.0;
             bool any = false;
             for (const Term& t : axes[a]) {
                 const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
                 const double c = unit ? (t.coef < 0.0 ? -1.0 : 1.0)
-                                      : (t.coef < 0.0 ? -1.0 : 1.0) * read(coef(std::abs(t.coef), 3, digits));
+                                      : (t.coef < 0.0 ? -1.0 : 1.0) * coef.value(std::abs(t.coef), 3, digits);
                 if (t.value) {
-                    rhs -= c * read(coef(*t.value, 2, digits));
+                    rhs -= c * coef.value(*t.value, 2, digits);
                 } else if (const auto k = index_of(t.symbol)) {
                     row[*k] += c;
                     any = true;
@@ -372,14 +373,26 @@ std::string signed_force(double value) {
 schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap<int, double>& known, bool figures) {
     const labels::Labels& labels = ctx.labels;
     const std::string letter = labels.n(e.joint);
-    std::vector<Term> xs;
-    std::vector<Term> ys;
+    // Each member's symbol, made once for the joint's lines and results
+    // (room for all of them, so a symbol handed out stays in place).
+    std::vector<std::pair<int, std::string>> symbols;
+    symbols.reserve(e.members.size() + e.solution.size());
+    const auto symbol = [&](int member) -> const std::string& {
+        for (const auto& [id, text] : symbols)
+            if (id == member) return text;
+        return symbols.emplace_back(member, force_symbol(labels, member)).second;
+    };
+    std::vector<std::vector<Term>> axes(2);
+    std::vector<Term>& xs = axes[0];
+    std::vector<Term>& ys = axes[1];
+    xs.reserve(e.members.size());
+    ys.reserve(e.members.size());
     for (const JointMember& m : e.members) {
         // The joint's equations read in the display system.
         std::optional<double> value;
         if (known.contains(m.member)) value = force_shown(known.at(m.member));
-        if (std::abs(m.c) > 1e-12) xs.push_back({m.c, force_symbol(labels, m.member), value});
-        if (std::abs(m.s) > 1e-12) ys.push_back({m.s, force_symbol(labels, m.member), value});
+        if (std::abs(m.c) > 1e-12) xs.push_back({m.c, symbol(m.member), value});
+        if (std::abs(m.s) > 1e-12) ys.push_back({m.s, symbol(m.member), value});
     }
     schema::Step st;
     st.title = "Joint " + letter;
@@ -388,9 +401,10 @@ schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap
     const double ext_x = force_shown(e.load.first + e.reaction.first);
     const double ext_y = force_shown(e.load.second + e.reaction.second);
     core::OrderedMap<std::string, double> solved;
-    for (const auto& [member, force] : e.solution) solved.insert_or_assign(force_symbol(labels, member), force_shown(force));
+    solved.reserve(e.solution.size());
+    for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(member), force_shown(force));
     CoefTexts texts;
-    const int digits = joint_digits({xs, ys}, {ext_x, ext_y}, solved, &texts);
+    const int digits = joint_digits(axes, {ext_x, ext_y}, solved, &texts);
     st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
     for (Equation& line : balance(xs, ext_x, digits, &texts)) st.equations.push_back(std::move(line));
     st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
@@ -407,7 +421,7 @@ schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap
         const std::string mark = force > 1e-9    ? "(T)"
                                  : force < -1e-9 ? "(C)"
                                                  : "\\mathrm{(zero\\ force)}";
-        st.equations.push_back(Equation{force_symbol(labels, member) + " = " + signed_force(force) +
+        st.equations.push_back(Equation{symbol(member) + " = " + signed_force(force) +
                                             "\\ \\Rightarrow\\ " + q(std::abs(force), "force") +
                                             "\\ " + mark,
                                         std::nullopt, "result"});

@@ -56,14 +56,18 @@ struct Term {
 // the same numbers.  A value is matched by its bits (0 and -0 apart).
 class CoefTexts {
 public:
-    std::string operator()(double v, int decimals, int digits);
+    const std::string& operator()(double v, int decimals, int digits) { return entry(v, decimals, digits).text; }
+    // The value the text reads back as (numbers::read_back).
+    double value(double v, int decimals, int digits) { return entry(v, decimals, digits).value; }
 
 private:
     struct Entry {
         std::uint64_t bits;
         int decimals, digits;
         std::string text;
+        double value;
     };
+    const Entry& entry(double v, int decimals, int digits);
     std::vector<Entry> entries_;  // a joint's few numbers: searched in turn
 };
 
