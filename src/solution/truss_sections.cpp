@@ -405,6 +405,8 @@ schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap
     for (const auto& [member, force] : e.solution) solved.insert_or_assign(symbol(member), force_shown(force));
     CoefTexts texts;
     const int digits = joint_digits(axes, {ext_x, ext_y}, solved, &texts);
+    // Each axis's governing line and up to two more, then a line a force.
+    st.equations.reserve(6 + e.solution.size());
     st.equations.push_back(Equation{"\\sum F_x = 0", ctx.n(), "governing"});
     for (Equation& line : balance(xs, ext_x, digits, &texts)) st.equations.push_back(std::move(line));
     st.equations.push_back(Equation{"\\sum F_y = 0", ctx.n(), "governing"});
