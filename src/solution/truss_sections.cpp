@@ -12,6 +12,7 @@
 
 #include "core/angle.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/numbers.hpp"
@@ -235,7 +236,10 @@ std::vector<std::string> kept_joint_names(const std::vector<int>& side,
 }
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
+    std::size_t size = items.empty() ? 0 : separator.size() * (items.size() - 1);
+    for (const std::string& item : items) size += item.size();
     std::string out;
+    out.reserve(size);
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k > 0) out += separator;
         out += items[k];
@@ -367,7 +371,7 @@ std::string force_symbol(const labels::Labels& labels, int member) { return "F_{
 double force_shown(double value) { return units::to_display(value, "force"); }
 
 std::string signed_force(double value) {
-    return num(units::to_display(value, "force")) + "\\ " + numbers::unit("force");
+    return core::text::concat({num(units::to_display(value, "force")), "\\ ", units::quantity("force").unit});
 }
 
 schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap<int, double>& known, bool figures) {
@@ -423,9 +427,9 @@ schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap
         const std::string mark = force > 1e-9    ? "(T)"
                                  : force < -1e-9 ? "(C)"
                                                  : "\\mathrm{(zero\\ force)}";
-        st.equations.push_back(Equation{symbol(member) + " = " + signed_force(force) +
-                                            "\\ \\Rightarrow\\ " + q(std::abs(force), "force") +
-                                            "\\ " + mark,
+        st.equations.push_back(Equation{core::text::concat({symbol(member), " = ", signed_force(force),
+                                                             "\\ \\Rightarrow\\ ", q(std::abs(force), "force"),
+                                                             "\\ ", mark}),
                                         std::nullopt, "result"});
     }
 
@@ -434,10 +438,10 @@ schema::Step joint_step(builder::Ctx& ctx, const JointEntry& e, core::OrderedMap
         unknowns.size() == 1 ? std::string("one unknown force")
                              : core::num::integer(static_cast<std::int64_t>(unknowns.size())) +
                                    " unknown forces";
-    st.explanation = "Joint " + letter + " has " + count + " (" + join(unknowns, ", ") +
-                     "). Each unknown is drawn as tension, pulling away from the joint; a "
-                     "negative answer means compression. Member angles from +x: " +
-                     join(angle_items(e.members, labels), ", ") + ".";
+    st.explanation = core::text::concat({"Joint ", letter, " has ", count, " (", join(unknowns, ", "),
+                                         "). Each unknown is drawn as tension, pulling away from the joint; a "
+                                         "negative answer means compression. Member angles from +x: ",
+                                         join(angle_items(e.members, labels), ", "), "."});
     if (figures) {
         st.figure = ctx.fig("joint_fbd", joint_scene(ctx, e, &before),
                             "Free-body diagram of joint " + letter + ".");
