@@ -814,12 +814,19 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
         }
 
         const double scale = std::max(1e-9, field.max_abs());
-        std::set<std::pair<double, double>> seen;
+        // The places already labelled: a member's few candidates, searched
+        // in turn.
+        std::vector<std::pair<double, double>> seen;
+        seen.reserve(candidates.size());
         List labels_list;
+        labels_list.reserve(candidates.size());
         for (const auto& [x, v] : candidates) {
             const std::pair<double, double> key{core::num::round_to(x, 4),
                                                 core::num::round_to(v / scale, 3)};
-            if (!seen.insert(key).second) continue;
+            if (std::any_of(seen.begin(), seen.end(),
+                            [&key](const std::pair<double, double>& s) { return !(s < key) && !(key < s); }))
+                continue;
+            seen.push_back(key);
             labels_list.emplace_back(Map{{K::X, Value(x)},
                                          {K::VALUE, Value(v)},
                                          {K::TEXT, Value(plain(units::to_display(v, kind)))}});
