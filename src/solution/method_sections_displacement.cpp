@@ -652,6 +652,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             const auto& row = rec.rows[r];
             const bool last = r + 1 == rec.rows.size() && row.label == "Final";
             std::vector<std::optional<double>> values;
+            values.reserve(width);
             const std::optional<MomentsAbout> about =
                 last ? std::optional<MomentsAbout>(std::in_place, ctx, row.values) : std::nullopt;
             for (const auto& key : keys) {
@@ -779,6 +780,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             // With sway the distribution ends at the moments of the held
             // frame: the sway correction below makes them final.
             Row row{last && swaying ? std::string("Non-sway") : labels[r]};
+            row.reserve(1 + cells[r].size());
             for (const auto& v : cells[r]) {
                 row.push_back(!v ? std::string() : last ? numbers::plain(*v) : numbers::fixed_text(*v, decimals));
             }
