@@ -400,13 +400,24 @@ schema::Problem problem(Ctx& ctx) {
     for (const Member& m : model.members()) {
         if (p.given.size() % 64 == 0) core::cancel::check();
         const double L = model.geometry(m).L;
-        std::string line = "Member " + labels.m(m.id()) + ": length " + qt(L, "length");
+        std::string line;
+        line.reserve(96);
+        line += "Member ";
+        line += labels.m(m.id());
+        line += ": length ";
+        line += qt(L, "length");
         if (!ctx.truss() && m.has_EI()) {
-            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, I = " +
-                    plain(*m.I() * 1e12 / 1e6, 2) + " \u00D7 10\u2076 mm\u2074";
+            line += "; E = ";
+            line += plain(*m.E() / 1000000.0, 1);
+            line += " GPa, I = ";
+            line += plain(*m.I() * 1e12 / 1e6, 2);
+            line += " \u00D7 10\u2076 mm\u2074";
         } else if (ctx.truss() && m.has_EA()) {
-            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, A = " +
-                    plain(*m.A() * 1e6, 0) + " mm\u00B2";
+            line += "; E = ";
+            line += plain(*m.E() / 1000000.0, 1);
+            line += " GPa, A = ";
+            line += plain(*m.A() * 1e6, 0);
+            line += " mm\u00B2";
         }
         if (m.release_i() || m.release_j()) {
             std::vector<std::string> ends;
