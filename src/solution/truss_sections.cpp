@@ -70,6 +70,9 @@ struct EquationTexts {
 EquationTexts equation_texts(const std::vector<Term>& terms, double ext, int digits, bool symbolic_only,
                              CoefTexts& texts) {
     EquationTexts out;
+    // Room for the usual terms (a sign, a coefficient, a symbol or a force).
+    out.symbolic.reserve(24 * terms.size() + 24);
+    if (!symbolic_only) out.substituted.reserve(32 * terms.size() + 40);
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const Term& t = terms[k];
         const bool unit = std::abs(std::abs(t.coef) - 1.0) <= 1e-9;
