@@ -617,7 +617,7 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     const tr::SectionsRecord rec = tr::SectionsRecord::from_value(ctx.result.record);
     const labels::Labels& labels = ctx.labels;
 
-    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    std::vector<Section> secs = schema::moved_list(builder::reactions_by_equilibrium(ctx, start));
 
     const std::set<int> side(rec.side.begin(), rec.side.end());
     const std::vector<std::string> cut_list = ts::member_names(rec.cut, labels);

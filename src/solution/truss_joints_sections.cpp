@@ -39,7 +39,7 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
     const labels::Labels& labels = ctx.labels;
     const bool figures = ctx.mode != "compact";
 
-    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    std::vector<Section> secs = schema::moved_list(builder::reactions_by_equilibrium(ctx, start));
 
     // Zero-force members.
     Section zero{"zero_force", step_heading(start + 1, "Zero-Force Members"), {}};
@@ -101,7 +101,7 @@ std::vector<Section> joints_sections(builder::Ctx& ctx, int start) {
 }
 
 std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
-    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    std::vector<Section> secs = schema::moved_list(builder::reactions_by_equilibrium(ctx, start));
     const std::vector<tr::TensionRow> table =
         tr::TensionRow::list_from_value(ctx.result.record.get("table"));
 
@@ -135,12 +135,12 @@ std::vector<Section> tension_sections(builder::Ctx& ctx, int start) {
     st.equations.push_back(Equation{"F_{ij} = t_{ij} L_{ij}", std::nullopt, "governing"});
     st.table = core::Value(std::move(tab));
     secs.push_back(Section{
-        "tension_coefficients", step_heading(start + 1, "Tension Coefficients"), {std::move(st)}});
+        "tension_coefficients", step_heading(start + 1, "Tension Coefficients"), schema::moved_list(std::move(st))});
     return secs;
 }
 
 std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
-    std::vector<Section> secs{builder::reactions_by_equilibrium(ctx, start)};
+    std::vector<Section> secs = schema::moved_list(builder::reactions_by_equilibrium(ctx, start));
     const auto& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
 
@@ -255,7 +255,7 @@ std::vector<Section> eqmatrix_sections(builder::Ctx& ctx, int start) {
     solution.equations = std::move(results);
     secs.push_back(Section{"equilibrium_matrix",
                            step_heading(start + 1, "Equilibrium Matrix"),
-                           {std::move(joints), std::move(solution)}});
+                           schema::moved_list(std::move(joints), std::move(solution))});
     return secs;
 }
 
