@@ -15,6 +15,7 @@
 // removes or escapes, comes back byte for byte.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,18 @@ inline std::string title_case(std::string_view text) {
         }
         in_word = letter;
     }
+    return out;
+}
+
+// The parts one after another, in one text made to its full length at once
+// (a chain of + grows its text step by step):
+//     concat({"Joint ", letter, " has ", count})
+inline std::string concat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts) out.append(part);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <exception>
 #include <utility>
@@ -399,13 +400,24 @@ schema::Problem problem(Ctx& ctx) {
     for (const Member& m : model.members()) {
         if (p.given.size() % 64 == 0) core::cancel::check();
         const double L = model.geometry(m).L;
-        std::string line = "Member " + labels.m(m.id()) + ": length " + qt(L, "length");
+        std::string line;
+        line.reserve(96);
+        line += "Member ";
+        line += labels.m(m.id());
+        line += ": length ";
+        line += qt(L, "length");
         if (!ctx.truss() && m.has_EI()) {
-            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, I = " +
-                    plain(*m.I() * 1e12 / 1e6, 2) + " \u00D7 10\u2076 mm\u2074";
+            line += "; E = ";
+            line += plain(*m.E() / 1000000.0, 1);
+            line += " GPa, I = ";
+            line += plain(*m.I() * 1e12 / 1e6, 2);
+            line += " \u00D7 10\u2076 mm\u2074";
         } else if (ctx.truss() && m.has_EA()) {
-            line += "; E = " + plain(*m.E() / 1000000.0, 1) + " GPa, A = " +
-                    plain(*m.A() * 1e6, 0) + " mm\u00B2";
+            line += "; E = ";
+            line += plain(*m.E() / 1000000.0, 1);
+            line += " GPa, A = ";
+            line += plain(*m.A() * 1e6, 0);
+            line += " mm\u00B2";
         }
         if (m.release_i() || m.release_j()) {
             std::vector<std::string> ends;
@@ -807,18 +819,6 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
 
     // Every member of a truss is a bar, whatever role it was drawn with.
     const bool truss = ctx.truss();
-    // The members at each joint, in member order, found once for every
-    // joint's walk.
-    std::unordered_map<int, std::vector<const Member*>> at_joint;
-    for (const Member& m : model.members()) {
-        at_joint[m.i()].push_back(&m);
-        if (m.j() != m.i()) at_joint[m.j()].push_back(&m);
-    }
-    const std::vector<const Member*> none;
-    const auto members_at = [&](int node) -> const std::vector<const Member*>& {
-        const auto it = at_joint.find(node);
-        return it == at_joint.end() ? none : it->second;
-    };
     // The walk's marks: members by their place in the model, joints by a
     // place of their own.
     const Member* const first_member = model.members().data();
@@ -826,8 +826,31 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         return static_cast<std::size_t>(m - first_member);
     };
     std::unordered_map<int, std::size_t> node_pos;
+    node_pos.reserve(2 * member_count);
     for (const Member& m : model.members())
         for (const int end : {m.i(), m.j()}) node_pos.try_emplace(end, node_pos.size());
+    // The members at each joint, in member order, found once for every
+    // joint's walk: joint k's run from first_at[k] to first_at[k + 1].
+    std::vector<std::size_t> first_at(node_pos.size() + 1, 0);
+    for (const Member& m : model.members()) {
+        ++first_at[node_pos.at(m.i()) + 1];
+        if (m.j() != m.i()) ++first_at[node_pos.at(m.j()) + 1];
+    }
+    for (std::size_t k = 1; k < first_at.size(); ++k) first_at[k] += first_at[k - 1];
+    std::vector<const Member*> at_joint(first_at.back());
+    {
+        std::vector<std::size_t> next(first_at.begin(), first_at.end() - 1);
+        for (const Member& m : model.members()) {
+            at_joint[next[node_pos.at(m.i())]++] = &m;
+            if (m.j() != m.i()) at_joint[next[node_pos.at(m.j())]++] = &m;
+        }
+    }
+    const auto members_at = [&](int node) -> std::span<const Member* const> {
+        const auto it = node_pos.find(node);
+        if (it == node_pos.end()) return {};
+        return std::span<const Member* const>(at_joint).subspan(first_at[it->second],
+                                                               first_at[it->second + 1] - first_at[it->second]);
+    };
     std::vector<char> in_side(member_count, 0);
     std::vector<char> seen(node_pos.size(), 0);
     // A walk from a released member at a joint that neither parts the
@@ -839,6 +862,7 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
     std::optional<CutJoints> cuts;
     if (!loops) {
         std::vector<std::vector<std::pair<std::size_t, std::size_t>>> far_ends(node_pos.size());
+        for (std::size_t k = 0; k < far_ends.size(); ++k) far_ends[k].reserve(first_at[k + 1] - first_at[k]);
         for (std::size_t k = 0; k < member_count; ++k) {
             const Member& m = model.members()[k];
             const std::size_t a = node_pos.at(m.i());
@@ -848,12 +872,13 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         }
         cuts = cut_joints(node_pos.size(), [&far_ends](std::size_t k) -> const auto& { return far_ends[k]; });
     }
+    std::vector<const Member*> released;
     for (const int nid : model.used_node_ids()) {
         core::cancel::check();
         // A truss bar's ends are hinges, as the determinacy counts them: a
         // joint that alone holds two parts of a truss together (the crown of
         // a three-hinged truss arch) gives the moment condition of one part.
-        std::vector<const Member*> released;
+        released.clear();
         std::size_t ends_here = 0;
         for (const Member* mp : members_at(nid)) {
             const Member& m = *mp;

@@ -1287,7 +1287,7 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
                                 "twice from the rotation and the displacement of its first end.";
         }
         ctx.gates.insert_or_assign(gate, true);
-        return {schema::Section{"deflection", step_no, {std::move(step)}}};
+        return schema::moved_list(schema::Section{"deflection", step_no, schema::moved_list(std::move(step))});
     }
 
     core::cancel::check();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 9> kSubscripts = {
     "\u2086", "\u2087", "\u2088", "\u2089"};
 
 // Order of two end texts: shorter first, then by character code.
-bool end_text_before(const std::string& a, const std::string& b) {
+bool end_text_before(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
 }
@@ -134,25 +134,40 @@ Labels make_labels(const ms::StructuralModel& model) {
     std::stable_sort(supported.begin(), supported.end(), by_position);
     std::stable_sort(others.begin(), others.end(), by_position);
 
+    labels.node.reserve(supported.size() + others.size());
+    labels.member.reserve(model.members().size());
     std::int64_t position = 0;
     for (const auto* group : {&supported, &others}) {
         for (const Keyed& k : *group) labels.node.insert_or_assign(k.id, letters(position++));
     }
 
-    // Members by their end letters; repeats of a pair take ₂…₉.
-    std::unordered_map<std::string, int> counts;
-    for (const ms::Member& member : model.members()) {
-        std::string a = labels.node.contains(member.i()) ? labels.node.at(member.i()) : "?";
-        std::string b = labels.node.contains(member.j()) ? labels.node.at(member.j()) : "?";
+    // Members by their end letters; repeats of a pair take ₂…₉, counted in
+    // model order (the members sorted by name, then by place, give each
+    // repeat its count).
+    const auto& members = model.members();
+    std::vector<std::string> names;
+    names.reserve(members.size());
+    for (const ms::Member& member : members) {
+        const auto a_at = labels.node.find(member.i());
+        const auto b_at = labels.node.find(member.j());
+        std::string_view a = a_at != labels.node.end() ? std::string_view(a_at->second) : std::string_view("?");
+        std::string_view b = b_at != labels.node.end() ? std::string_view(b_at->second) : std::string_view("?");
         if (end_text_before(b, a)) std::swap(a, b);
-        const std::string base = pair_name(a, b);
-        std::string name = base;
-        auto [it, fresh] = counts.try_emplace(base, 1);
-        if (!fresh) {
-            const int c = ++it->second;
-            name += kSubscripts[static_cast<std::size_t>(std::min(c, 9) - 1)];
-        }
-        labels.member.insert_or_assign(member.id(), name);
+        names.push_back(pair_name(a, b));
+    }
+    std::vector<std::size_t> by_name(members.size());
+    for (std::size_t k = 0; k < by_name.size(); ++k) by_name[k] = k;
+    std::sort(by_name.begin(), by_name.end(), [&names](std::size_t x, std::size_t y) {
+        if (const int c = names[x].compare(names[y]); c != 0) return c < 0;
+        return x < y;
+    });
+    std::vector<int> repeat(members.size(), 1);
+    for (std::size_t k = 1; k < by_name.size(); ++k)
+        if (names[by_name[k]] == names[by_name[k - 1]]) repeat[by_name[k]] = repeat[by_name[k - 1]] + 1;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        std::string& name = names[k];
+        if (repeat[k] > 1) name += kSubscripts[static_cast<std::size_t>(std::min(repeat[k], 9) - 1)];
+        labels.member.insert_or_assign(members[k].id(), std::move(name));
     }
     return labels;
 }

@@ -227,7 +227,7 @@ schema::Section reactions_from_members(builder::Ctx& ctx, int number, const std:
     schema::Step summary = builder::summary_step(ctx);
     ctx.gates.insert_or_assign("reactions", true);
     return schema::Section{"reactions", step_heading(number, "Support Reactions"),
-                           {std::move(first), std::move(summary)}};
+                           schema::moved_list(std::move(first), std::move(summary))};
 }
 
 }  // namespace solution::method_sections

@@ -604,16 +604,13 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         "Member stiffnesses K (" +
         (setup.constant_EI ? "\u00d7EI, per " + numbers::unit_text("length") : numbers::unit_text("moment")) +
         ") and distribution factors.";
-    std::size_t factors_at = 0;  // the step of the factors, its table written again once the decimals are known
+    std::size_t factors_at = 0;  // the step of the factors, its table written once the decimals are known
 
     std::vector<Step> steps;
     steps.push_back(Step{"Sign convention", "Member-end moments are clockwise positive."});
-    const std::size_t fem_at = steps.size();  // written again with the distribution's decimals
-    {
-        Step s{"Fixed-end moments", ""};
-        s.table = _fem_table(ctx, setup);
-        steps.push_back(std::move(s));
-    }
+    // The fixed-end moments' table is written below, with the distribution's decimals.
+    const std::size_t fem_at = steps.size();
+    steps.push_back(Step{"Fixed-end moments", ""});
     {
         std::string text =
             "K = 4EI/L for a member whose far end is fixed or continuous, and 3EI/L when the far "
@@ -632,7 +629,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         Step s{"Stiffness and distribution factors", text,
                {line(stiffness + ",\\qquad DF_{ij} = \\frac{K_{ij}}{\\sum K_i}", ctx.n(),
                      "governing")}};
-        s.table = make_table(head, {form_row, k_row, df_row(numbers::COEF_DIGITS)}, factors_caption);
+        // Its table is written below, once the figures of the factors are known.
         factors_at = steps.size();
         steps.push_back(std::move(s));
     }
@@ -652,6 +649,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             const auto& row = rec.rows[r];
             const bool last = r + 1 == rec.rows.size() && row.label == "Final";
             std::vector<std::optional<double>> values;
+            values.reserve(width);
             const std::optional<MomentsAbout> about =
                 last ? std::optional<MomentsAbout>(std::in_place, ctx, row.values) : std::nullopt;
             for (const auto& key : keys) {
@@ -779,6 +777,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             // With sway the distribution ends at the moments of the held
             // frame: the sway correction below makes them final.
             Row row{last && swaying ? std::string("Non-sway") : labels[r]};
+            row.reserve(1 + cells[r].size());
             for (const auto& v : cells[r]) {
                 row.push_back(!v ? std::string() : last ? numbers::plain(*v) : numbers::fixed_text(*v, decimals));
             }

@@ -235,7 +235,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     joints.table = make_table(columns, rows, "Joint displacements.");
     core::cancel::check();
     schema::Section section{
-        "displacements", heading(number, "Joint Rotations and Translations"), {std::move(joints)}};
+        "displacements", heading(number, "Joint Rotations and Translations"), schema::moved_list(std::move(joints))};
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
@@ -318,7 +318,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
             "assumptions, the members resist axial force only. Shear force and bending moment are "
             "not member actions in the ideal truss model. Tension is taken as positive.";
         return schema::Section{
-            "truss_behaviour", "STEP 2 \u2014 Ideal Truss Member Behaviour", {std::move(step)}};
+            "truss_behaviour", "STEP 2 \u2014 Ideal Truss Member Behaviour", schema::moved_list(std::move(step))};
     }
     std::vector<std::string> beam, axial_loaded, plain_members;
     for (const int id : info->beam_columns) beam.push_back(ctx.labels.m(id));
@@ -379,7 +379,7 @@ schema::Section truss_behaviour(builder::Ctx& ctx) {
                    "Joint loads from the loads between joints (global axes; + right, + up).");
     return schema::Section{"truss_behaviour",
                            "STEP 2 \u2014 Truss Members and Loads Between Joints",
-                           {std::move(types), std::move(loads)}};
+                           schema::moved_list(std::move(types), std::move(loads))};
 }
 
 std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {

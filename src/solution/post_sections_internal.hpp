@@ -122,15 +122,20 @@ inline Poly in_display(const Poly& p, std::string_view kind) {
     return Poly(std::move(c));
 }
 
+// The largest term c_k·x^k of the polynomial `p` on 0 … reach, or of
+// `largest` when that is larger.
+inline double largest_term(const Poly& p, double reach, double largest = 0.0) {
+    const double r = std::max(1.0, std::abs(reach));
+    for (std::size_t k = 0; k < p.c().size(); ++k) {
+        largest = std::max(largest, std::abs(p.c()[k]) * std::pow(r, k));
+    }
+    return largest;
+}
+
 // The largest term c_k·x^k of the polynomials `parts` on 0 … reach.
 inline double largest_term(const std::vector<Poly>& parts, double reach) {
-    const double r = std::max(1.0, std::abs(reach));
     double largest = 0.0;
-    for (const Poly& p : parts) {
-        for (std::size_t k = 0; k < p.c().size(); ++k) {
-            largest = std::max(largest, std::abs(p.c()[k]) * std::pow(r, k));
-        }
-    }
+    for (const Poly& p : parts) largest = largest_term(p, reach, largest);
     return largest;
 }
 
@@ -141,7 +146,7 @@ inline double largest_term(const std::vector<Poly>& parts, double reach) {
 inline Poly without_noise(const Poly& p, double reach, double size) {
     std::vector<double> c = p.c();
     const double r = std::max(1.0, std::abs(reach));
-    const double largest = std::max(size, largest_term({p}, reach));
+    const double largest = std::max(size, largest_term(p, reach));
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (numbers::clean_beside(c[k] * std::pow(r, k), largest) == 0.0) c[k] = 0.0;
     }

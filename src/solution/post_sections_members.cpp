@@ -170,7 +170,7 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         step.figure = ctx.fig(row.key, diagram_figure_scene(ctx, row.field, row.kind), row.caption);
         state_marks(step);
         out.push_back(schema::Section{
-            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
+            row.key, heading(start + static_cast<int>(out.size()), row.title), schema::moved_list(std::move(step))});
         ctx.gates.insert_or_assign(row.key, true);
     }
     out.push_back(displacement_section(ctx, start + 4));
@@ -261,7 +261,7 @@ std::vector<schema::Section> beam_column_sections(
             ctx.fig(row.key, diagram_figure_scene(ctx, row.quantity, row.kind), row.caption);
         state_marks(step);
         out.push_back(schema::Section{
-            row.key, heading(start + static_cast<int>(out.size()), row.title), {std::move(step)}});
+            row.key, heading(start + static_cast<int>(out.size()), row.title), schema::moved_list(std::move(step))});
         ctx.gates.insert_or_assign(row.key, true);
     }
     ctx.gates.insert_or_assign("beam_columns", true);
@@ -340,9 +340,9 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
 
     std::vector<schema::Section> out;
     out.push_back(schema::Section{
-        "tc", heading(start, "Tension / Compression Summary"), {std::move(summary)}});
+        "tc", heading(start, "Tension / Compression Summary"), schema::moved_list(std::move(summary))});
     out.push_back(schema::Section{
-        "member_force", heading(start + 1, "Member-Force Diagram"), {std::move(diagram)}});
+        "member_force", heading(start + 1, "Member-Force Diagram"), schema::moved_list(std::move(diagram))});
     if (info && !info->beam_columns.empty()) {
         for (auto& s : beam_column_sections(ctx, start + 2, *info)) out.push_back(std::move(s));
     }

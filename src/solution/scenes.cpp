@@ -261,17 +261,27 @@ const post::polynomial::Piecewise& field_of(const post::member_fields::MemberFie
     throw core::KeyError(core::repr_text(quantity));
 }
 
+// The entry of `key` in a record, or nullptr when the record is not a map
+// or lacks it.  A scene record holds a handful of entries: they are read in
+// turn, the key compared in place (no text made for it).
+const Value* entry_of(const Value& record, std::string_view key) {
+    if (!record.is_map()) return nullptr;
+    for (const auto& [name, value] : record.as_map())
+        if (name == key) return &value;
+    return nullptr;
+}
+
 // A list read from a scene entry: a missing or null entry reads as empty.
 const List& list_or_empty(const Value& record, const char* key) {
     static const List empty;
-    const Value* v = record.is_map() ? record.find(key) : nullptr;
+    const Value* v = entry_of(record, key);
     return v != nullptr && v->is_list() ? v->as_list() : empty;
 }
 
 // A record's value under `key`, null when absent (read in place).
 const Value& field_or_null(const Value& record, const char* key) {
     static const Value null;
-    const Value* v = record.is_map() ? record.find(key) : nullptr;
+    const Value* v = entry_of(record, key);
     return v != nullptr ? *v : null;
 }
 
@@ -816,12 +826,19 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
         }
 
         const double scale = std::max(1e-9, field.max_abs());
-        std::set<std::pair<double, double>> seen;
+        // The places already labelled: a member's few candidates, searched
+        // in turn.
+        std::vector<std::pair<double, double>> seen;
+        seen.reserve(candidates.size());
         List labels_list;
+        labels_list.reserve(candidates.size());
         for (const auto& [x, v] : candidates) {
             const std::pair<double, double> key{core::num::round_to(x, 4),
                                                 core::num::round_to(v / scale, 3)};
-            if (!seen.insert(key).second) continue;
+            if (std::any_of(seen.begin(), seen.end(),
+                            [&key](const std::pair<double, double>& s) { return !(s < key) && !(key < s); }))
+                continue;
+            seen.push_back(key);
             labels_list.emplace_back(Map{{K::X, Value(x)},
                                          {K::VALUE, Value(v)},
                                          {K::TEXT, Value(plain(units::to_display(v, kind)))}});
@@ -840,50 +857,63 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
 
 std::string diagram_values_text(const core::Value& diagram) {
     std::vector<std::string> parts;
+    // The texts the diagram draws on one member, by their place along it:
+    // each place grouped at four decimals (in ascending order) but kept as
+    // the first label's own x, so that it is rounded once for the page, as
+    // the tables round it (3.33496 would read 3.34 rounded from 3.3350).
+    struct Place {
+        double key, x;
+        std::vector<const std::string*> texts;
+    };
+    std::vector<Place> at;
     for (const Value& entry : list_or_empty(diagram, K::MEMBERS)) {
+        at.clear();
+        for (const Value& label : list_or_empty(entry, K::LABELS)) {
+            const double x = field_or_null(label, K::X).as_number();
+            const double key = core::num::round_to(x, 4);
+            auto place = std::lower_bound(at.begin(), at.end(), key,
+                                          [](const Place& p, double k) { return p.key < k; });
+            if (place == at.end() || key < place->key) place = at.insert(place, Place{key, x, {}});
+            std::vector<const std::string*>& texts = place->texts;
+            const std::string& text = field_or_null(label, K::TEXT).as_text();
+            if (std::none_of(texts.begin(), texts.end(), [&text](const std::string* t) { return *t == text; }))
+                texts.push_back(&text);
+        }
+        if (at.empty()) continue;
         const Value &i = field_or_null(entry, K::I), &j = field_or_null(entry, K::J);
         const std::string ni = i.is_text() ? i.as_text() : i.str(), nj = j.is_text() ? j.as_text() : j.str();
         double length = 0.0;
         for (const Value& p : list_or_empty(entry, K::POINTS))
             if (p.is_list() && !p.as_list().empty()) length = std::max(length, p.as_list().front().as_number());
-        // The texts the diagram draws, by their place along the member: each
-        // place grouped at four decimals but kept as the label's own x, so
-        // that it is rounded once for the page, as the tables round it
-        // (3.33496 would read 3.34 rounded from 3.3350).
-        std::map<double, std::pair<double, std::vector<std::string>>> at;
-        for (const Value& label : list_or_empty(entry, K::LABELS)) {
-            const double x = field_or_null(label, K::X).as_number();
-            const auto place = at.try_emplace(core::num::round_to(x, 4), x, std::vector<std::string>{}).first;
-            std::vector<std::string>& texts = place->second.second;
-            const std::string& text = field_or_null(label, K::TEXT).as_text();
-            if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
-        }
-        if (at.empty()) continue;
-        std::vector<std::string> marks;
-        for (const auto& [key, mark] : at) {
-            const auto& [x, texts] = mark;
-            std::string place;
-            if (std::abs(x) <= 1e-4) {
-                place = "at " + ni;
-            } else if (std::abs(x - length) <= 1e-4) {
-                place = "at " + nj;
-            } else {
-                place = "at " + qt(x, "length") + " from " + ni;
-            }
+        const Value& member = field_or_null(entry, K::MEMBER);
+        std::string part = member.is_text() ? member.as_text() : member.str();
+        part += ": ";
+        for (std::size_t m = 0; m < at.size(); ++m) {
+            const auto& [key, x, texts] = at[m];
+            if (m > 0) part += ", ";
             // The prose writes a negative value with the minus sign (U+2212),
             // as the equations beside it print it; the label keeps its own.
-            std::string values;
             for (std::size_t k = 0; k < texts.size(); ++k) {
-                const std::string& t = texts[k];
-                values += (k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ")) +
-                          (t.starts_with('-') ? "\u2212" + t.substr(1) : t);
+                const std::string& t = *texts[k];
+                part += k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ");
+                if (t.starts_with('-')) {
+                    part += "\u2212";
+                    part.append(t, 1, std::string::npos);
+                } else {
+                    part += t;
+                }
             }
-            marks.push_back(values + " " + place);
+            part += " at ";
+            if (std::abs(x) <= 1e-4) {
+                part += ni;
+            } else if (std::abs(x - length) <= 1e-4) {
+                part += nj;
+            } else {
+                part += qt(x, "length");
+                part += " from ";
+                part += ni;
+            }
         }
-        std::string part = field_or_null(entry, K::MEMBER).is_text() ? field_or_null(entry, K::MEMBER).as_text()
-                                                                       : field_or_null(entry, K::MEMBER).str();
-        part += ": ";
-        for (std::size_t k = 0; k < marks.size(); ++k) part += (k == 0 ? "" : ", ") + marks[k];
         parts.push_back(std::move(part));
     }
     // A sentence a reader can take in: past a few dozen members the list
@@ -893,7 +923,10 @@ std::string diagram_values_text(const core::Value& diagram) {
     std::string out = "The diagram marks these values";
     if (unit.is_text() && !unit.as_text().empty()) out += " (" + unit.as_text() + ")";
     out += ": ";
-    for (std::size_t k = 0; k < parts.size(); ++k) out += (k == 0 ? "" : "; ") + parts[k];
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += "; ";
+        out += parts[k];
+    }
     return out + ".";
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ordered_map.hpp"
@@ -275,5 +276,18 @@ DocumentPtr share(SolutionDocument doc);
 
 // True when `table` is present and is a map with at least one entry.
 bool table_has_entries(const std::optional<core::Value>& table);
+
+// A list of the items given, each moved in: a braced list would copy them
+// (its elements are const), and a step or a section is a large copy.
+//   Section{"tc", heading, moved_list(std::move(summary))}
+template <typename T, typename... More>
+std::vector<T> moved_list(T&& first, More&&... more) {
+    static_assert(!std::is_reference_v<T>, "moved_list takes its items by move");
+    std::vector<T> out;
+    out.reserve(1 + sizeof...(More));
+    out.push_back(std::move(first));
+    (out.push_back(std::move(more)), ...);
+    return out;
+}
 
 }  // namespace solution::schema

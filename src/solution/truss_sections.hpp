@@ -6,8 +6,9 @@
 //   eq_text(x, -10.0, true)   // "0.800F_{AB} - F_{AC} - 10.00 = 0"
 //   eq_text(x, -10.0)         // "0.800F_{AB} - (6.00) - 10.00 = 0"
 //
-// The section builders themselves (joints_sections, truss_cut_sections,
-// tension_sections, eqmatrix_sections) are declared with the dispatcher in
+// The section builders themselves (joints_sections, tension_sections and
+// eqmatrix_sections in truss_joints_sections.cpp, truss_cut_sections in
+// truss_cut_sections.cpp) are declared with the dispatcher in
 // solution/method_sections.hpp.  They solve nothing: every force comes from
 // the analysis result and its method record (solver/methods/truss.hpp).
 //
@@ -55,14 +56,18 @@ struct Term {
 // the same numbers.  A value is matched by its bits (0 and -0 apart).
 class CoefTexts {
 public:
-    std::string operator()(double v, int decimals, int digits);
+    const std::string& operator()(double v, int decimals, int digits) { return entry(v, decimals, digits).text; }
+    // The value the text reads back as (numbers::read_back).
+    double value(double v, int decimals, int digits) { return entry(v, decimals, digits).value; }
 
 private:
     struct Entry {
         std::uint64_t bits;
         int decimals, digits;
         std::string text;
+        double value;
     };
+    const Entry& entry(double v, int decimals, int digits);
     std::vector<Entry> entries_;  // a joint's few numbers: searched in turn
 };
 
@@ -117,5 +122,23 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 schema::FigureScene joint_scene(const builder::Ctx& ctx,
                                 const solver::methods::truss::JointEntry& info,
                                 const core::OrderedMap<int, double>* known);
+
+// "F_{AB}": the symbol of a member's force.
+std::string force_symbol(const labels::Labels& labels, int member);
+
+// A member force (kN, tension positive) in the display system.
+double force_shown(double value);
+
+// A member force as the derivations write it: the solver's value, signed,
+// in the display system with its unit ("-12.50\\ kN").
+std::string signed_force(double value);
+
+// The step of one joint solved by itself (method of joints, and the members
+// a method of sections leaves): its two sums with the known forces put in,
+// written with as many figures as solving them, as printed, takes to give
+// the forces printed under them, and the joint's free body when `figures`;
+// `known` gains the joint's forces.
+schema::Step joint_step(builder::Ctx& ctx, const solver::methods::truss::JointEntry& e,
+                        core::OrderedMap<int, double>& known, bool figures);
 
 }  // namespace solution::truss_sections

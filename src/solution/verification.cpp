@@ -1,11 +1,13 @@
 #include "solution/verification.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -341,12 +343,14 @@ using FieldOf = std::function<const Piecewise*(const MemberFields&)>;
 
 // The rows of one member quantity table, each row's four cells handed to
 // `as_row` (on any thread) for the form the caller keeps.
+using Cells = std::array<std::string, 4>;
+
 template <typename AsRow>
 auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
                      std::optional<std::string_view> kind, const std::string& plus,
                      const std::string& minus, int d, const AsRow& as_row)
-    -> std::vector<std::invoke_result_t<const AsRow&, std::vector<std::string>>> {
-    using Rows = std::vector<std::invoke_result_t<const AsRow&, std::vector<std::string>>>;
+    -> std::vector<std::invoke_result_t<const AsRow&, Cells>> {
+    using Rows = std::vector<std::invoke_result_t<const AsRow&, Cells>>;
     // The members that have the field, in model order; each one's rows are
     // made from the shared, unchanging fields alone.
     std::vector<std::pair<const model::structure::Member*, const Piecewise*>> listed;
@@ -355,6 +359,25 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         const Piecewise* f = field_of(ctx.result.fields.at(m.id()));
         if (f == nullptr) continue;
         listed.emplace_back(&m, f);
+    }
+    // Forces and moments are judged beside the end actions of the members
+    // that meet at each joint: the largest of them at every joint, found
+    // once for the table.
+    const bool end_actions = kind && (*kind == "force" || *kind == "moment");
+    const bool moments = kind && *kind == "moment";
+    std::unordered_map<int, double> joint_size;
+    if (end_actions) {
+        for (const auto& other : ctx.model.members()) {
+            if (!ctx.result.end_forces.contains(other.id())) continue;
+            const auto& ef = ctx.result.end_forces.at(other.id());
+            const double own = moments ? std::max(std::abs(ef.M_i), std::abs(ef.M_j))
+                                       : std::max({std::abs(ef.V_i), std::abs(ef.V_j), std::abs(ef.N_i),
+                                                   std::abs(ef.N_j)});
+            for (const int end : {other.i(), other.j()}) {
+                const auto [at, fresh] = joint_size.try_emplace(end, own);
+                if (!fresh) at->second = std::max(at->second, own);
+            }
+        }
     }
     // Five rows a member, each member's written in its own place.
     constexpr std::size_t kStations = 5;
@@ -369,15 +392,9 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         double size = f->max_abs();
         // Forces and moments beside the end actions of the members that
         // meet the member at its joints.
-        if (kind && (*kind == "force" || *kind == "moment")) {
+        if (end_actions) {
             for (const int end : {m.i(), m.j()}) {
-                for (const auto& other : ctx.model.members_at(end)) {
-                    if (!ctx.result.end_forces.contains(other.id())) continue;
-                    const auto& ef = ctx.result.end_forces.at(other.id());
-                    size = *kind == "moment" ? std::max({size, std::abs(ef.M_i), std::abs(ef.M_j)})
-                                             : std::max({size, std::abs(ef.V_i), std::abs(ef.V_j), std::abs(ef.N_i),
-                                                         std::abs(ef.N_j)});
-                }
+                if (const auto at = joint_size.find(end); at != joint_size.end()) size = std::max(size, at->second);
             }
         }
         if (kind && *kind != "force" && *kind != "moment" && ctx.result.displacements) {
@@ -406,10 +423,10 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
             std::optional<double> x;
             std::optional<double> v;
         };
-        const std::vector<Station> stations = {
-            {"End " + ctx.labels.n(m.i()), 0.0, clean((*f)(0.0, Side::Right))},
-            {"Midspan", L / 2.0, clean((*f)(L / 2.0, Side::Right))},
-            {"End " + ctx.labels.n(m.j()), L, clean((*f)(L, Side::Left))},
+        const std::array<Station, kStations> stations = {
+            Station{"End " + ctx.labels.n(m.i()), 0.0, clean((*f)(0.0, Side::Right))},
+            Station{"Midspan", L / 2.0, clean((*f)(L / 2.0, Side::Right))},
+            Station{"End " + ctx.labels.n(m.j()), L, clean((*f)(L, Side::Left))},
             clean(vp) > 0.0 ? Station{plus, xp, vp} : Station{plus, std::nullopt, std::nullopt},
             clean(vn) < 0.0 ? Station{minus, xn, vn} : Station{minus, std::nullopt, std::nullopt},
         };
@@ -423,9 +440,8 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
                     value = val(left, kind, d) + " / " + val(right, kind, d);
                 }
             }
-            rows[kStations * item + k] = as_row(std::vector<std::string>{
-                k == 0 ? ctx.labels.m(m.id()) : "", s.loc, s.x ? val(*s.x, "length") : EM_DASH,
-                std::move(value)});
+            rows[kStations * item + k] = as_row(Cells{k == 0 ? ctx.labels.m(m.id()) : "", s.loc,
+                                                      s.x ? val(*s.x, "length") : EM_DASH, std::move(value)});
         }
         return 0;  // the rows are the result
     });
@@ -440,8 +456,9 @@ std::vector<std::vector<std::string>> member_rows(const builder::Ctx& ctx, const
                                                   std::optional<std::string_view> kind,
                                                   const std::string& plus, const std::string& minus,
                                                   int d) {
-    return rows_of_members(ctx, field_of, kind, plus, minus, d,
-                           [](std::vector<std::string> cells) { return cells; });
+    return rows_of_members(ctx, field_of, kind, plus, minus, d, [](Cells cells) {
+        return std::vector<std::string>(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    });
 }
 
 }  // namespace detail
@@ -525,7 +542,12 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                              std::optional<std::string_view> kind, int d, const std::string& plus,
                              const std::string& minus, const std::string& caption,
                              const std::string& header = {}) {
-            Value::List rows = rows_of_members(ctx, field_of, kind, plus, minus, d, texts);
+            Value::List rows = rows_of_members(ctx, field_of, kind, plus, minus, d, [](Cells cells) {
+                Value::List row;
+                row.reserve(cells.size());
+                for (std::string& cell : cells) row.emplace_back(std::move(cell));
+                return Value(std::move(row));
+            });
             if (rows.empty()) return;
             const std::string bare = title.substr(0, title.find(" ("));
             const std::string value_head =
