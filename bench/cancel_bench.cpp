@@ -9,9 +9,11 @@
 //
 // The run is made once to its end, timing the stretches between the
 // cancellation checks (core/cancel.hpp), and then again cancelled at
-// evenly spread checks and at its last one, timing how long the work goes
-// on after the cancel: to its next check, then unwinding and freeing what
-// it had made, as the method dialog's worker does before it is gone (the
+// evenly spread checks of each stage it names (the analysis, its
+// deflections, the worked solution, as the method dialog's worker names
+// them) and at each stage's last check, timing how long the work goes on
+// after the cancel: to its next check, then unwinding and freeing what it
+// had made, as the method dialog's worker does before it is gone (the
 // analysis result it hands to core::parallel::release_later).  Both
 // should stay well under half a second.  A run longer than the budget is
 // cut there (it counts as cancelled) and its figures so far stand.
@@ -20,11 +22,18 @@
 //
 // Counters: max_gap_ms (the longest stretch without a check, from the start
 // to the end of the work), stop_ms (the longest time from a cancel to the
-// end of the work, what it made freed), checks, seconds (of the run to its
-// end or the budget), free_ms (freeing the result and the worked solution
-// of the whole run: not under the token, as the window keeps them), cut (1
-// when the budget ended the run); the label names the stage during which
-// the longest stretch ended (core::cancel::stage).
+// end of the work, what it made freed), unwind_ms (of that stop, the part
+// from the last check to the worker's catch: destructors run while the
+// exception leaves the work), checks, seconds (of the run to its end or
+// the budget), free_ms (freeing the result and the worked solution of the
+// whole run: not under the token, as the window keeps them), cut (1 when
+// the budget ended the run); the label names the stage during which the
+// longest stretch ended and the stage of the slowest stop
+// (core::cancel::stage).
+//
+// QV_CANCEL_STOPS=1 writes each cancelled run's figures: the check it was
+// cancelled at, its stage, and when the last check, the catch and the end
+// came after the cancel.
 //
 // QV_CANCEL_TRACE=1 also writes, for the run to its end, the six longest
 // stretches with the call stacks of the checks that open and close them
@@ -62,9 +71,14 @@ using Clock = std::chrono::steady_clock;
 using model::structure::StructuralModel;
 
 constexpr double BUDGET_S = 30.0;
-// The run is cancelled at checks N·k/CANCEL_POINTS (k = 1 … CANCEL_POINTS)
-// of its N checks.
+// Each stage of the run is cancelled at its checks a + (b - a)·k/CANCEL_POINTS
+// (k = 1 … CANCEL_POINTS) when it made checks a … b.
 constexpr std::uint64_t CANCEL_POINTS = 8;
+
+// The stages the method dialog's worker names (ui_tk/method_dialog_run.hpp);
+// the deflection methods name theirs.
+constexpr const char* STAGE_ANALYSIS = "Solving the structure";
+constexpr const char* STAGE_SOLUTION = "Building the worked solution";
 
 double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -88,6 +102,11 @@ constexpr std::size_t TRACED_GAPS = 6;
 
 bool tracing() {
     static const bool on = std::getenv("QV_CANCEL_TRACE") != nullptr;
+    return on;
+}
+
+bool listing_stops() {
+    static const bool on = std::getenv("QV_CANCEL_STOPS") != nullptr;
     return on;
 }
 
@@ -118,10 +137,19 @@ void print_gaps(const std::vector<Gap>& gaps) {
                      frames(g.from).c_str(), frames(g.to).c_str());
 }
 
+// The checks one stage made in a run, numbered from 1 over the run.
+struct StageChecks {
+    std::string stage;
+    std::uint64_t first = 0, last = 0;
+};
+
 struct Timing {
     double max_gap = 0.0;       // s
     std::string gap_stage;      // the stage the work named last before the longest gap
     double stop = 0.0;          // s, from the cancelling check to the end (cancelled runs)
+    double unwind = 0.0;        // s, of `stop`: from the last check to the catch
+    std::string stop_stage;     // the stage of the cancelling check
+    std::vector<StageChecks> stages;  // in the order the run reached them
     double free = 0.0;          // s, freeing what a whole run made
     double seconds = 0.0;       // of the work
     std::uint64_t checks = 0;
@@ -140,6 +168,7 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     Clock::time_point cancelled_at{};
+    Clock::time_point last_check{};  // the last check after the cancel
     bool stopping = false;
     const bool trace = tracing() && !cancel_at;
     std::vector<void*> previous;
@@ -167,10 +196,16 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
         }
         last = now;
         ++t.checks;
+        const char* stage_now = token.stage_text();
+        const std::string_view named = stage_now ? stage_now : "";
+        if (t.stages.empty() || t.stages.back().stage != named) t.stages.push_back({std::string(named), t.checks, 0});
+        t.stages.back().last = t.checks;
         if (!stopping && cancel_at && t.checks >= *cancel_at) {
             stopping = true;
             cancelled_at = now;
+            t.stop_stage = named;
         }
+        if (stopping) last_check = now;
         if (!stopping && seconds(start, now) > BUDGET_S) {
             stopping = true;
             t.cut = true;
@@ -180,19 +215,23 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
     solver::result::AnalysisResultPtr result;
     solution::schema::DocumentPtr doc;
     Clock::time_point worked = start;
+    Clock::time_point caught = start;
     {
         const core::cancel::Scope scope(token);
         try {
             const std::optional<std::string> dcode =
                 deflection ? std::optional<std::string>(deflection) : std::nullopt;
+            core::cancel::stage(STAGE_ANALYSIS);
             result = app::commands::run_analysis(m, primary, dcode, std::nullopt, cls);
             if (!result->ok) {
                 t.refused = result->message;
                 return t;
             }
+            core::cancel::stage(STAGE_SOLUTION);
             doc = app::commands::build_solution(m, *result, "student", cls);
             worked = Clock::now();
         } catch (const core::Cancelled&) {
+            caught = Clock::now();
             // What the worker drops: the result goes to the thread that
             // frees it, as the method dialog's worker hands it over.
             core::parallel::release_later(std::move(result));
@@ -210,7 +249,14 @@ Timing timed(const StructuralModel& m, const engine::types::ClassificationPtr& c
     // The next run starts once the dropped result is freed.
     core::parallel::release_pending();
     t.seconds = seconds(start, worked);
-    if (t.cancelled) t.stop = seconds(cancelled_at, worked);
+    if (t.cancelled) {
+        t.stop = seconds(cancelled_at, worked);
+        t.unwind = seconds(last_check, caught);
+        if (listing_stops())
+            std::fprintf(stderr, "cancel at check %llu [%s]: last check +%.1f ms, caught +%.1f ms, ended +%.1f ms\n",
+                         static_cast<unsigned long long>(*cancel_at), t.stop_stage.c_str(),
+                         seconds(cancelled_at, last_check) * 1e3, seconds(cancelled_at, caught) * 1e3, t.stop * 1e3);
+    }
     const Clock::time_point before_free = Clock::now();
     result.reset();
     doc.reset();
@@ -227,22 +273,33 @@ void run_case(benchmark::State& state, int bays, int storeys, const char* primar
             state.SkipWithError(whole.refused->c_str());
             return;
         }
-        double stop = 0.0;
+        double stop = 0.0, unwind = 0.0;
+        std::string stop_stage;
         // A traced run is only the one to its end.
         if (!whole.cut && !tracing()) {
-            for (std::uint64_t k = 1; k <= CANCEL_POINTS; ++k) {
-                const std::uint64_t at = std::max<std::uint64_t>(1, whole.checks * k / CANCEL_POINTS);
+            std::vector<std::uint64_t> points;
+            for (const StageChecks& s : whole.stages)
+                for (std::uint64_t k = 1; k <= CANCEL_POINTS; ++k)
+                    points.push_back(s.first + (s.last - s.first) * k / CANCEL_POINTS);
+            std::sort(points.begin(), points.end());
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            for (const std::uint64_t at : points) {
                 const Timing cancelled = timed(m, cls, primary, deflection, at);
-                stop = std::max(stop, cancelled.stop);
+                if (cancelled.stop > stop) {
+                    stop = cancelled.stop;
+                    unwind = cancelled.unwind;
+                    stop_stage = cancelled.stop_stage;
+                }
             }
         }
         state.counters["max_gap_ms"] = whole.max_gap * 1e3;
         state.counters["stop_ms"] = stop * 1e3;
+        state.counters["unwind_ms"] = unwind * 1e3;
         state.counters["checks"] = static_cast<double>(whole.checks);
         state.counters["seconds"] = whole.seconds;
         state.counters["free_ms"] = whole.free * 1e3;
         state.counters["cut"] = whole.cut ? 1.0 : 0.0;
-        state.SetLabel(whole.gap_stage);
+        state.SetLabel("gap: " + whole.gap_stage + "; stop: " + stop_stage);
     }
 }
 

@@ -161,4 +161,31 @@ private:
     std::shared_ptr<const T> held_;
 };
 
+// Watches `value`, a large list being built in the enclosing scope: should
+// an exception (a cancel) leave the scope, what the list holds by then is
+// moved to release_later, so the unwinding thread does not stay to free it.
+// Declare it after `value`; a scope left normally keeps `value` as it is.
+//
+//     schema::SolutionDocument doc;
+//     const core::parallel::ReleasedOnUnwind<schema::SolutionDocument> dropped(doc);
+template <typename T>
+class ReleasedOnUnwind {
+public:
+    explicit ReleasedOnUnwind(T& value) noexcept : value_(value), unwinding_(std::uncaught_exceptions()) {}
+    ~ReleasedOnUnwind() {
+        if (std::uncaught_exceptions() <= unwinding_) return;
+        try {
+            release_later(std::make_shared<const T>(std::move(value_)));
+        } catch (...) {
+            // No memory for the holder: the value is freed here as it unwinds.
+        }
+    }
+    ReleasedOnUnwind(const ReleasedOnUnwind&) = delete;
+    ReleasedOnUnwind& operator=(const ReleasedOnUnwind&) = delete;
+
+private:
+    T& value_;
+    int unwinding_;
+};
+
 }  // namespace core::parallel

@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
+#include "core/parallel.hpp"
 #include "engine/method_catalog.hpp"
 #include "solution/cable_sections.hpp"
 #include "solution/deflection_sections.hpp"
@@ -251,6 +252,10 @@ static schema::SolutionDocument document(const StructuralModel& model,
         engine::method_catalog::title_for(result.primary_method, cls.structure_type());
 
     schema::SolutionDocument doc;
+    // A cancel late in a large frame's document leaves thousands of steps to
+    // free: the freeing thread takes them, and the parts the figures share.
+    const core::parallel::ReleasedOnUnwind<schema::SolutionDocument> doc_dropped(doc);
+    const core::parallel::ReleasedOnUnwind<std::shared_ptr<scenes::StructureParts>> parts_dropped(ctx.parts);
     doc.title = !model.title().empty()
                     ? model.title()
                     : cls.configuration() + " " + std::string(EM_DASH) + " " + method_title;

@@ -1,5 +1,6 @@
 // The member steps of frames and trusses: each member's fields, end forces
 // and diagrams, and a truss's beam-columns.
+#include "core/parallel.hpp"
 #include "solution/post_sections_internal.hpp"
 
 namespace solution::post_sections {
@@ -27,7 +28,9 @@ constexpr std::string_view DETAIL_CAPTION_END = " highlighted, with the part of 
 
 std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
     std::vector<schema::Section> out;
+    const core::parallel::ReleasedOnUnwind<std::vector<schema::Section>> out_dropped(out);
     schema::Section members{"members", heading(start, "Member Analysis"), {}};
+    const core::parallel::ReleasedOnUnwind<schema::Section> members_dropped(members);
     members.steps.reserve(ctx.model.members().size() + 1);
     {
         schema::Step intro;
@@ -86,6 +89,7 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                                "Internal forces at the ends of member " + name + " (local axes).");
         return step;
     });
+    const core::parallel::ReleasedOnUnwind<std::vector<schema::Step>> made_dropped(made);
     if (ctx.mode != "compact" && !made.empty()) {
         // Every member figure is the structure with all members faded and
         // one drawn as it is: the scene without that one member's style,

@@ -260,3 +260,45 @@ TEST(ParallelRelease, FreesOnAnotherThreadInOrderWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list watched by ReleasedOnUnwind: freed on the release thread when an
+// exception leaves its scope, kept as it is when the scope ends normally.
+TEST(ParallelRelease, WatchedListFreedOffTheUnwindingThreadOnlyOnAnError) {
+    std::mutex mutex;
+    std::vector<std::thread::id> freed_on;
+    const auto item = [&] {
+        return std::shared_ptr<int>(new int(0), [&](const int* p) {
+            const std::lock_guard lock(mutex);
+            freed_on.push_back(std::this_thread::get_id());
+            delete p;
+        });
+    };
+    using List = std::vector<std::shared_ptr<int>>;
+
+    List kept;
+    {
+        const core::parallel::ReleasedOnUnwind<List> watched(kept);
+        kept.push_back(item());
+    }
+    core::parallel::release_pending();
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(freed_on.empty());
+
+    List dropped;
+    EXPECT_THROW(
+        {
+            const core::parallel::ReleasedOnUnwind<List> watched(dropped);
+            for (int k = 0; k < 3; ++k) dropped.push_back(item());
+            throw std::runtime_error("cancelled");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(dropped.empty());
+    core::parallel::release_pending();
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(freed_on.size(), 3u);
+    for (const std::thread::id id : freed_on) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/parallel.hpp"
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
 #include "solver/methods/approximate.hpp"
@@ -214,6 +215,10 @@ AnalysisResult analyse(const MethodFn& method, const StructuralModel& model,
     // The method call; only the program's own value and arithmetic
     // errors become messages for the student.
     AnalysisResult result;
+    // A cancel in the finishing of a large frame (its member fields, checks
+    // and deflections) leaves the freeing of the result so far to the
+    // freeing thread.
+    const core::parallel::ReleasedOnUnwind<AnalysisResult> result_dropped(result);
     try {
         result = method(analysed, cls, opts);
     } catch (const core::ValueError& e) {
