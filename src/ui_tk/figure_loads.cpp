@@ -1077,6 +1077,41 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 return pts;
             };
             const double spread_reach = 16.0 * s + 26.0 * s + w;
+            // The joints whose moment reaction the figure draws as an arc
+            // (a couple's own joint aside: its ring goes round the couple's).
+            std::vector<Pt> moment_joints;
+            for (const SceneReaction& r : ps.scene.reactions) {
+                if (!r.type || *r.type != k::TYPE_MOMENT || (r.value && *r.value == 0.0)) continue;
+                const auto it = ps.view.node.find(r.node);
+                if (it == ps.view.node.end()) continue;
+                const Pt J = ps.view.p(it->second);
+                if (std::hypot(J.x - c.x, J.y - c.y) >= 0.5) moment_joints.push_back(J);
+            }
+            const auto box_to_point = [](const Box& b, Pt p) {
+                return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+            };
+            // How far a box lies from a whole ring of radius r round J.
+            const auto box_to_ring = [&](const Box& b, Pt J, double r) {
+                double best = 1e300;
+                for (int n = 0; n < 48; ++n) {
+                    const double a = 2.0 * PI * n / 48.0;
+                    best = std::min(best, box_to_point(b, {J.x + r * std::cos(a), J.y + r * std::sin(a)}));
+                }
+                return best;
+            };
+            // How far a box lies from the k-th couple's arc as drawn.
+            const auto box_to_couple = [&](const Box& b, std::size_t k) {
+                const Pt o = ps.couples[k];
+                const double gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
+                const auto [r, span] = k < ps.couple_rings.size() ? ps.couple_rings[k] : std::pair{16.0 * s, 230.0};
+                const double from = gap + (360.0 - span) / 2.0;
+                double best = 1e300;
+                for (int n = 0; n <= 24; ++n) {
+                    const double a = (from + span * n / 24.0) * PI / 180.0;
+                    best = std::min(best, box_to_point(b, {o.x + r * std::cos(a), o.y + r * std::sin(a)}));
+                }
+                return best;
+            };
             // Where its value finds no room by its arc, the couple is
             // named alone (its value in the legend): the forces keep their
             // values by their arrows.
@@ -1098,6 +1133,16 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 // (Nor over the end of a distributed load, nearer its line or
                 // arrows than its own arc: it would read as that load's.)
                 if (spread_nearer(ps, c, spread_reach, q, own)) return false;
+                // Nor nearer a support's moment arc (18 px round its joint,
+                // taken whole) than its own, box to arc, where the two arcs
+                // stand close: it would read as that moment's value.
+                if (!moment_joints.empty()) {
+                    const double own_box = mine == ps.couples.end()
+                                               ? std::max(0.0, box_to_point(b, c) - 16.0 * s)
+                                               : box_to_couple(b, static_cast<std::size_t>(mine - ps.couples.begin()));
+                    for (const Pt& J : moment_joints)
+                        if (box_to_ring(b, J, 18.0 * s) <= own_box) return false;
+                }
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             }, further, true);
         }

@@ -414,6 +414,19 @@ double box_to_symbol(const Box& b, const ReactionShape& sh) {
     return best;
 }
 
+// How far a box lies from a couple's arc round `o` of radius r, open at
+// `gap` (degrees clockwise on the page from the right) over 360 − span.
+double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span) {
+    const double from = gap + (360.0 - span) / 2.0;
+    double best = 1e300;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = (from + span * k / 24.0) * PI / 180.0;
+        const Pt p{o.x + r * std::cos(a), o.y + r * std::sin(a)};
+        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
+    }
+    return best;
+}
+
 // Whether a label at `b` lies as near another reaction's arrow (its shaft
 // or head) or arc as its own reaction's: the value by one support's arrow
 // head and another's arc reads as either's.  `Drawn`: each reaction's
@@ -756,6 +769,14 @@ void reaction_layer(Pass& ps) {
                 return box_to_shaft(b, load) + 1.0 < mine;
             });
             if (by_load) return true;
+            // Nor as near an applied couple's arc (one at another joint or
+            // on a span): beside a fixed support the two arcs read alike.
+            for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+                const Pt o = ps.couples[q];
+                if (std::hypot(o.x - own.shape.J.x, o.y - own.shape.J.y) < 0.5) continue;
+                if (box_to_couple_arc(b, o, ps.couple_gaps[q], ps.couple_rings[q].first, ps.couple_rings[q].second) <= mine)
+                    return true;
+            }
         }
         // Nor close by another reaction's arrow (its shaft or head) or
         // arc, where the two run into one another and the value reads as
