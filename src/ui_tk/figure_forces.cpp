@@ -168,11 +168,12 @@ public:
     // cells), not every one of the figure: the answers are those of a scan
     // of all of them.
     // `fixed_marks`: the figure's marks before any leader is drawn.
+    // `forces`: the text boxes of the values placed so far.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
-           const Leaders& leaders, const std::vector<Box>& letters,
+           const Leaders& leaders, const draw::placement::Indexed<Box>& forces, const std::vector<Box>& letters,
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
-        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), letters_(letters),
-          fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
+        : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), forces_(forces),
+          letters_(letters), fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
           blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
@@ -240,13 +241,14 @@ public:
             if (cands.empty()) continue;
             Fit f = fit(ctx_, d_, cands, al.text, font, "mm", 3.0, false);
             // The first free place is the one taken, unless its background
-            // would cover a leader drawn before: then the first free place
-            // that covers none, one by one.
-            if (f.free && over_leader(grown(f.box, 3.0, 2.0))) {
+            // would cover a leader drawn before or it comes too near a text
+            // placed before it: then the first free place that does
+            // neither, one by one.
+            if (f.free && (over_leader(grown(f.box, 3.0, 2.0)) || !apart_from_texts(f.box))) {
                 f.free = false;
                 for (const Pt& c : cands) {
                     const Fit g = fit(ctx_, d_, {c}, al.text, font, "mm", 3.0, false);
-                    if (g.free && !over_leader(grown(g.box, 3.0, 2.0))) {
+                    if (g.free && !over_leader(grown(g.box, 3.0, 2.0)) && apart_from_texts(g.box)) {
                         f = g;
                         break;
                     }
@@ -376,7 +378,8 @@ public:
                                                      2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || (!span_ && !apart_on_line(f.box))) continue;
+                        if (over_leader(bg) || !apart_from_texts(f.box) || (!span_ && !apart_on_line(f.box)))
+                            continue;
                         if (known != nullptr ? !clear_of_what_stays(*known, k, f.box, from)
                                              : nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
                                                    !off_letters(f.box))
@@ -505,6 +508,30 @@ public:
                !letters_.visit(grown(b, apart, 0.0), [&](std::uint32_t k) { return on_line(letters_[k]); });
     }
 
+    // Whether a value's box keeps clear of every text placed before it (a
+    // reaction's value, a load's, the other members' values): a gap of 2
+    // px (times s) all round, and an em (12 px times s) along its line
+    // off another value, where the two would read as one text ("23.90 (T)
+    // 26.18 (T)", "20.67 (T) Ay = 20.11 kip").  (The backgrounds kept in
+    // the placed boxes are 3 px wide a side whatever the scale: at a large
+    // scale they leave less than that gap.)
+    bool apart_from_texts(const Box& b) const {
+        const double g = 2.0 * s_, em = 12.0 * s_;
+        const auto touches = [&](const Box& o) {
+            return std::hypot(std::max({o.x0 - b.x1, 0.0, b.x0 - o.x1}), std::max({o.y0 - b.y1, 0.0, b.y0 - o.y1})) < g;
+        };
+        const auto on_line = [&](const Box& o) {
+            const double h = std::min(b.y1 - b.y0, o.y1 - o.y0);
+            return std::fabs((b.y0 + b.y1) - (o.y0 + o.y1)) / 2.0 < 0.5 * h && std::max(o.x0 - b.x1, b.x0 - o.x1) < em;
+        };
+        const Box near = grown(b, g, g), along{b.x0 - em, b.y0, b.x1 + em, b.y1};
+        const auto any = [](const draw::placement::Indexed<Box>& texts, const Box& q, const auto& hit) {
+            return texts.visit(q, [&](std::uint32_t k) { return hit(texts[k]); });
+        };
+        return !any(ctx_.values, near, touches) && !any(ctx_.words, near, touches) && !any(forces_, near, touches) &&
+               !any(ctx_.values, along, on_line) && !any(forces_, along, on_line);
+    }
+
 private:
     // off_others at the leader's start ti on member k, found once for
     // every size and pass (the members never move).
@@ -597,6 +624,7 @@ private:
     double s_;
     bool span_;
     const Leaders& leaders_;
+    const draw::placement::Indexed<Box>& forces_;
     const draw::placement::Indexed<Box> letters_;
     draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
     mutable std::vector<std::uint32_t> met_;                  // the marks a query met
@@ -726,13 +754,17 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     });
     const bool truss = branched(labels);
     Leaders leaders;
+    // The text boxes of the values placed in the pass, each inside its
+    // background.
+    draw::placement::Indexed<Box> forces;
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
-    const Placer placer(ctx, d, labels, s, truss, leaders, letters, marks_before);
+    const Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
     std::vector<std::optional<Placed>> plan(labels.size());
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;
         ctx.placed.push_back(p->bg);
+        forces.push_back({p->bg.x0 + 3.0, p->bg.y0 + 2.0, p->bg.x1 - 3.0, p->bg.y1 - 2.0});
         if (p->leader) {
             ctx.marks.push_back(*p->leader);
             leaders.push_back(*p->leader);
@@ -745,6 +777,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     bool one_size = false;
     for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s) && !one_size; size -= 1.0) {
         ctx.placed = placed_before;
+        forces.clear();
         plan.assign(labels.size(), std::nullopt);
         one_size = true;
         for (std::size_t k : by_length) {
@@ -774,6 +807,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             ctx.placed = placed_before;
             ctx.marks = marks_before;
             leaders.clear();
+            forces.clear();
             plan.assign(labels.size(), std::nullopt);
             for (std::size_t k : by_length) take(k, placer.beside(k, size, size));
             std::int64_t out = 0;
@@ -796,6 +830,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     if (!one_size) {
         ctx.marks = marks_before;
         leaders.clear();
+        forces.clear();
         ctx.placed = placed_before;
         plan.assign(labels.size(), std::nullopt);
         for (std::size_t k : by_length) {
@@ -839,6 +874,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             ctx.placed = placed_by_rule;
             ctx.marks = marks_before;
             leaders.clear();
+            forces.clear();
             plan.assign(labels.size(), std::nullopt);
             for (std::size_t k : by_length) {
                 if (!first[k]) continue;

@@ -154,6 +154,13 @@ bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) 
 // from either, reads as the vertical's); a gap of 2 px (times s) off every
 // other bar, unless a leader of its colour runs from it to one of its own
 // bars; a gap off every other text and joint letter.
+// Whether two texts share a line: their middles less than half the lower
+// one's height apart.
+bool on_one_line(const Box& a, const Box& b) {
+    const double h = std::min(a.y1 - a.y0, b.y1 - b.y0);
+    return std::fabs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2.0 < 0.5 * h;
+}
+
 std::string member_force_faults(const Drawing& d) {
     std::ostringstream out;
     if (!d.scene.axial || !d.scene.axial_labels) return "";
@@ -196,9 +203,20 @@ std::string member_force_faults(const Drawing& d) {
         else if (mine > 0.0 && !led && open_other < mine + clear)
             out << "  " << d.where << ": \"" << t->text << "\" stands between its bar (" << mine << " px) and bar "
                 << d.scene.members[nearest_open].key << " (" << open_other << " px)\n";
-        for (const Op* u : texts)
+        // Two values on one line less than an em (12 px times s) apart read
+        // as one text ("23.90 (T) 26.18 (T)").
+        const auto value_of_a_bar = [&](const Op* u) {
+            for (const auto& [key, text] : d.scene.axial_texts)
+                if (text == u->text) return true;
+            return false;
+        };
+        for (const Op* u : texts) {
             if (u != t && gap(t->box, u->box) < 2.0 * d.s)
                 out << "  " << d.where << ": \"" << t->text << "\" touches \"" << u->text << "\"\n";
+            else if (u > t && value_of_a_bar(u) && on_one_line(t->box, u->box) &&
+                     std::max(u->box.x0 - t->box.x1, t->box.x0 - u->box.x1) < 12.0 * d.s)
+                out << "  " << d.where << ": \"" << t->text << "\" runs into \"" << u->text << "\" on its line\n";
+        }
     }
     return out.str();
 }
