@@ -1191,7 +1191,26 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 near.insert(near.end(), out.begin(), out.end());
                 return NamePlaces{near, [owns, name](Pt q) { return owns(q, name); }};
             };
+            // An arc turned off its usual ring (shorter or smaller, clear
+            // of the marks by it) takes its name at the places nearest
+            // where it is drawn first, in steps of 4 px.
+            if (mine != ps.couples.end()) {
+                const auto k = static_cast<std::size_t>(mine - ps.couples.begin());
+                const bool ccw = need(ld.p, "p") >= 0.0;
+                const bool usual = k < ps.couple_rings.size() && k < ps.couple_gaps.size() &&
+                                   ps.couple_gaps[k] == (ccw ? 135.0 : 45.0) && ps.couple_rings[k].first == 16.0 * s &&
+                                   ps.couple_rings[k].second == 230.0;
+                if (!usual)
+                    std::stable_sort(places.begin(), places.end(), [&](Pt p, Pt q) {
+                        const auto step = [&](Pt o) {
+                            return std::floor(box_to_couple(ps.d.text_box(o, "mm", label(), name_font), k) / (4.0 * s));
+                        };
+                        return step(p) < step(q);
+                    });
+            }
+            const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);
+            if (ps.ctx.placed.size() > before) ps.couple_names.emplace_back(c, ps.ctx.placed.items().back());
         }
         return;
     }
@@ -1537,7 +1556,7 @@ void load_labels(Pass& ps) {
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
               std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
               std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
-              ps.ends_grid};
+              ps.ends_grid, ps.couple_names};
     bool shorten = false;
     try {
         each_label(full);
@@ -1556,6 +1575,7 @@ void load_labels(Pass& ps) {
     ps.ends_grid = std::move(full.ends_grid);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
+        ps.couple_names = std::move(full.couple_names);
         aside.replay();
         return;
     }
