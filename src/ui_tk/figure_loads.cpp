@@ -904,24 +904,48 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // that one's.
     // `more`, where given, gives further places, nearest first, tried
     // where none of `places` that the load owns is free.
+    // `by_name`, where given, gives places for the load's name by itself
+    // and whether it owns each: where the whole label owns none, the name
+    // stands at the first of those free that it owns, its value in the
+    // legend, before the label is left out.
+    struct NamePlaces {
+        std::vector<Pt> places;
+        std::function<bool(Pt)> owns;
+    };
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns,
-                                       const std::function<std::vector<Pt>()>& more = nullptr, bool alone = false) {
+                                       const std::function<std::vector<Pt>()>& more = nullptr, bool alone = false,
+                                       const std::function<NamePlaces()>& by_name = nullptr) {
         // Each place as the name will stand there: one by the figure's edge
         // moved inside it (see fit), where another load may be nearer.
         const FontSpec font{12.0 * s, "serif", "regular"};
         const double edge = 2.0 * s;
-        const auto inside = [&](Pt q) {
-            const Box b = ps.d.text_box(q, "mm", label(), font);
+        const auto inside_for = [&](Pt q, std::string_view text) {
+            const Box b = ps.d.text_box(q, "mm", text, font);
             const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
             const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
             return Pt{q.x + (b.x1 - b.x0 <= ps.W - 2.0 * edge ? mx : 0.0), q.y + (b.y1 - b.y0 <= ps.H - 2.0 * edge ? my : 0.0)};
         };
+        const auto inside = [&](Pt q) { return inside_for(q, label()); };
         std::vector<Pt> owned;
         for (const Pt& q : places)
             if (owns(inside(q))) owned.push_back(inside(q));
         if (more && (owned.empty() || !fit(ps.ctx, ps.d, owned, label(), font, "mm", 2.0, true).free))
             for (const Pt& q : more())
                 if (owns(inside(q))) owned.push_back(inside(q));
+        const std::size_t eq = label().find(" = ");
+        if (owned.empty() && by_name && eq != std::string::npos && !ps.ctx.collecting) {
+            const std::string name = label().substr(0, eq);
+            const NamePlaces np = by_name();
+            std::vector<Pt> mine;
+            for (const Pt& q : np.places)
+                if (np.owns(inside_for(q, name))) mine.push_back(inside_for(q, name));
+            if (!mine.empty())
+                if (const Fit f = fit(ps.ctx, ps.d, mine, name, font, "mm", 2.0, true); f.free) {
+                    ps.ctx.legend.push_back({label(), color});
+                    load_label(ps.ctx, ps.d, f.point, name, 12.0 * s, color, "mm", {}, true, false, nullptr, alone);
+                    return;
+                }
+        }
         if (owned.empty()) {
             load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
             return;
@@ -1054,7 +1078,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     best = std::min(best, seg_distance(e, p, q));
                 return best;
             };
-            const auto further = [&] {
+            const auto further_for = [&](double w) {
                 const double ring_r = 16.0 * s, reach = 26.0 * s, step = 4.0 * s;
                 std::vector<std::pair<double, Pt>> out;
                 const int nx = trunc_int((ring_r + reach + w / 2.0) / step), ny = trunc_int((ring_r + reach + h / 2.0) / step);
@@ -1076,6 +1100,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
+            const auto further = [&] { return further_for(w); };
             const double spread_reach = 16.0 * s + 26.0 * s + w;
             // The joints whose moment reaction the figure draws as an arc
             // (a couple's own joint aside: its ring goes round the couple's).
@@ -1115,8 +1140,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // Where its value finds no room by its arc, the couple is
             // named alone (its value in the legend): the forces keep their
             // values by their arrows.
-            name_at_own_place(places, [&](Pt q) {
-                const Box b = ps.d.text_box(q, "mm", label(), name_font);
+            // Whether `text` centred at q reads as this couple's.
+            const auto owns = [&](Pt q, std::string_view text) {
+                const Box b = ps.d.text_box(q, "mm", text, name_font);
                 // (Only an area whose box meets the name's can meet it.)
                 if (spreads.area_boxes.visit(grow(b, 1.0, 1.0), [&](std::uint32_t k) {
                         return box_meets_polygon(b, spreads.areas[k]);
@@ -1144,7 +1170,47 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         if (box_to_ring(b, J, 18.0 * s) <= own_box) return false;
                 }
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
-            }, further, true);
+            };
+            // Where the whole label owns no place, the name by itself, at
+            // places round its arc found for its own width.
+            const auto by_name = [&] {
+                const std::string& full = label();
+                const std::string name = full.substr(0, full.find(" = "));
+                const double wn = ps.d.advance(name, name_font);
+                std::vector<Pt> near;
+                for (double gap : {4.0, 12.0, 22.0})
+                    for (const Pt& u : std::vector<Pt>{{r, -r}, {-r, -r}, {0.0, -1.0}, {1.0, 0.0}, {-1.0, 0.0}, {r, r}, {-r, r}, {0.0, 1.0}}) {
+                        const double sx = u.x > 1e-9 ? 1.0 : u.x < -1e-9 ? -1.0 : 0.0, sy = u.y > 1e-9 ? 1.0 : u.y < -1e-9 ? -1.0 : 0.0;
+                        near.push_back({c.x + u.x * (16.0 + gap) * s + sx * wn / 2.0, c.y + u.y * (16.0 + gap) * s + sy * h / 2.0});
+                    }
+                beside_bands(near, wn, h, [&](const Box& b) {
+                    const double nx = std::clamp(c.x, b.x0, b.x1), ny = std::clamp(c.y, b.y0, b.y1);
+                    return std::max(0.0, std::hypot(nx - c.x, ny - c.y) - 16.0 * s);
+                });
+                const std::vector<Pt> out = further_for(wn);
+                near.insert(near.end(), out.begin(), out.end());
+                return NamePlaces{near, [owns, name](Pt q) { return owns(q, name); }};
+            };
+            // An arc turned off its usual ring (shorter or smaller, clear
+            // of the marks by it) takes its name at the places nearest
+            // where it is drawn first, in steps of 4 px.
+            if (mine != ps.couples.end()) {
+                const auto k = static_cast<std::size_t>(mine - ps.couples.begin());
+                const bool ccw = need(ld.p, "p") >= 0.0;
+                const bool usual = k < ps.couple_rings.size() && k < ps.couple_gaps.size() &&
+                                   ps.couple_gaps[k] == (ccw ? 135.0 : 45.0) && ps.couple_rings[k].first == 16.0 * s &&
+                                   ps.couple_rings[k].second == 230.0;
+                if (!usual)
+                    std::stable_sort(places.begin(), places.end(), [&](Pt p, Pt q) {
+                        const auto step = [&](Pt o) {
+                            return std::floor(box_to_couple(ps.d.text_box(o, "mm", label(), name_font), k) / (4.0 * s));
+                        };
+                        return step(p) < step(q);
+                    });
+            }
+            const std::size_t before = ps.ctx.placed.size();
+            name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);
+            if (ps.ctx.placed.size() > before) ps.couple_names.emplace_back(c, ps.ctx.placed.items().back());
         }
         return;
     }
@@ -1490,7 +1556,7 @@ void load_labels(Pass& ps) {
     Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
               std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
               std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
-              ps.ends_grid};
+              ps.ends_grid, ps.couple_names};
     bool shorten = false;
     try {
         each_label(full);
@@ -1509,6 +1575,7 @@ void load_labels(Pass& ps) {
     ps.ends_grid = std::move(full.ends_grid);
     ps.ctx.stop_when_short = false;
     if (!shorten) {
+        ps.couple_names = std::move(full.couple_names);
         aside.replay();
         return;
     }

@@ -280,7 +280,9 @@ struct Pass {
     mutable std::shared_ptr<const LoadOutlines> outlines{};
     // `ends` in a grid, made on the first question once they are all
     // there (figure_loads.cpp).
-    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};
+    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};    // Each couple's name or value as written by its arc: its centre and
+    // the text's box.
+    std::vector<std::pair<Pt, Box>> couple_names{};
 };
 
 // Where a section cut is drawn, in pixels: its point on the member and the

@@ -642,13 +642,35 @@ void reaction_layer(Pass& ps) {
         // Where a couple applied at the joint rings it, an arc inside the
         // couple's leaves its label no room between the two: the moment's
         // ring then goes outside the couple's, clear of it, first.
-        const auto choose = [&] {
+        // The couple's name, written by its arc, stays nearer that arc than
+        // the ring: the ring opens toward it where it can.
+        const auto leaves_name = [&](const CoupleRing& ring) {
+            for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+                if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
+                for (const auto& [o, b] : ps.couple_names)
+                    if (o == ps.couples[q] &&
+                        box_to_couple_arc(b, J, ring.gap, ring.radius, ring.span) <=
+                            box_to_couple_arc(b, o, ps.couple_gaps[q], ps.couple_rings[q].first, ps.couple_rings[q].second))
+                        return false;
+            }
+            return true;
+        };
+        const auto choose_by = [&](const std::function<bool(const CoupleRing&)>& ok) {
             if (couple_r > 0.0)
                 for (const double r : {couple_r + 9.0 * s, couple_r + 13.0 * s}) {
-                    const CoupleRing out = first_clear_ring({usual.gap, r, usual.span}, clear);
-                    if (out.radius >= couple_r + 9.0 * s - 1e-9 && clear(out)) return out;
+                    const CoupleRing out = first_clear_ring({usual.gap, r, usual.span}, ok);
+                    if (out.radius >= couple_r + 9.0 * s - 1e-9 && ok(out)) return out;
                 }
-            return first_clear_ring(usual, clear);
+            return first_clear_ring(usual, ok);
+        };
+        const auto choose = [&] {
+            if (couple_r > 0.0) {
+                const CoupleRing named = choose_by([&](const CoupleRing& ring) { return clear(ring) && leaves_name(ring); });
+                // (Outside the couple's arc only: a ring inside it leaves
+                // its own name no room.)
+                if (named.radius >= couple_r + 9.0 * s - 1e-9 && clear(named) && leaves_name(named)) return named;
+            }
+            return choose_by(clear);
         };
         CoupleRing ring = choose();
         if (!clear(ring)) {

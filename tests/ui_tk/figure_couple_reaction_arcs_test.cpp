@@ -6,7 +6,9 @@
 //   - the couple's value ("C1 = 18.00 kN·m", or its name alone) stands
 //     nearer its own arc than the support's moment arc;
 //   - the moment reaction's name or value ("MA", "MA = 0.89 kN·m") stands
-//     nearer its own arc than the couple's arc.
+//     nearer its own arc than the couple's arc;
+//   - the couple, wherever drawn in full, has its value or name by its arc
+//     (within 40 px of it).
 // A reader tells which arc a text names by which it stands nearer.
 //
 // QV_COUPLE_ARCS_PNG=<folder> writes the figures checked, at the PDF's
@@ -151,7 +153,17 @@ TEST_P(CoupleBesideAFixedSupport, EachArcsTextStandsNearerItsOwnArc) {
                 if (o.color == colours.load) couple = arc_points(o);
                 if (o.color == colours.react) reaction = arc_points(o);
             }
-            if (couple.empty() || reaction.empty()) continue;
+            if (couple.empty()) continue;
+            // The couple drawn in full is named by its arc (its value, or
+            // its name alone with the value in the legend): an arc with no
+            // name reads as any couple's.
+            double by_arc = 1e300;
+            for (const Op& o : d.ops)
+                if (o.kind == "text" && o.box.y0 < d.h && o.color == colours.load && names_couple(o.text))
+                    by_arc = std::min(by_arc, nearest(o.box, couple));
+            EXPECT_LE(by_arc, 40.0 * d.s) << b.what << " by " << (method.empty() ? "default" : method) << ", "
+                                          << d.where() << ": the couple's arc has no name beside it";
+            if (reaction.empty()) continue;
             ++pairs;
             for (const Op& o : d.ops) {
                 if (o.kind != "text" || o.box.y0 >= d.h) continue;

@@ -530,13 +530,13 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
         // place nearest it, and the value keeps an em from the letter along
         // its line), and nearer it than any other load's stroke.
         // Where a fixed support's moment reaction is drawn, its ring closes
-        // round the couple's arc, and the couple's name stands outside that
-        // ring yet nearer its own arc than the ring: within 44 px.
+        // round the couple's arc and leaves the couple's name room by its
+        // own arc, nearer it than the ring: within 36 px.
         const bool ringed = std::string(st.what).find("fixed") != std::string::npos &&
                             d.caption.find("reactions") != std::string::npos;
         double off = 1e300;
         for (const Pt& p : ends) off = std::min(off, figure_test::distance(vb, p));
-        EXPECT_LE(off, (ringed ? 44.0 : 40.0) * d.s) << d.where() << ": the value stands " << off << " px from its arc";
+        EXPECT_LE(off, (ringed ? 36.0 : 40.0) * d.s) << d.where() << ": the value stands " << off << " px from its arc";
         const Pt mid{(vb.x0 + vb.x1) / 2.0, (vb.y0 + vb.y1) / 2.0};
         double own = 1e300;
         for (const Pt& p : ends) own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
