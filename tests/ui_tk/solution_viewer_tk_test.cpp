@@ -437,8 +437,11 @@ TEST_F(ViewerTest, IdleOnlyOnceBothSolutionsHaveDoneAllTheyDoUnasked) {
     EXPECT_FALSE(v->idle());
     ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle after the zoom", idle, 120000));
     EXPECT_TRUE(view_shown(v->canvas));
+    // Asked as soon as the tab's change is handled: a whole update may run
+    // long enough on a busy machine for the quiz to be laid out and shown.
     tk.call({v->book, "select", v->quiz});
-    tk.update();
+    const auto quiz_begun = [&] { return tk.call({"winfo", "exists", v->quiz.child("canvas")}).as_bool(); };
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz tab filled", quiz_begun, 120000));
     EXPECT_FALSE(v->idle());
     ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle with the quiz", idle, 120000));
     EXPECT_TRUE(v->quiz_laid_out);
