@@ -163,7 +163,17 @@ void SolutionViewer::window_gone() {
 
 bool SolutionViewer::idle() const {
     if (busy || poll_job_.pending() || zoom_job_.pending() || lazy_job_.pending() || !conversions_.empty()) return false;
+    // Pages that came before the window had its size are placed, fitted
+    // and converted once it gets one: until then nothing of them shows.
+    // (Those of a tab not on show wait for it to be chosen.)
+    std::string selected;
+    if (alive_) ignore_tk([&] { selected = tk.call({book, "select"}).str(); });
+    if (selected == detail.path() && pages && !pages->empty() &&
+        (fit_on_size_ || page_items_.size() != pages->size()))
+        return false;
     if (!quiz_built_) return true;
+    if (selected == quiz.path() && quiz_pages && !quiz_pages->empty() && quiz_items_.size() != quiz_pages->size())
+        return false;
     return quiz_laid_out && !quiz_poll_job_.pending() && !quiz_place_job_.pending() && !quiz_converting();
 }
 

@@ -437,13 +437,41 @@ TEST_F(ViewerTest, IdleOnlyOnceBothSolutionsHaveDoneAllTheyDoUnasked) {
     EXPECT_FALSE(v->idle());
     ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle after the zoom", idle, 120000));
     EXPECT_TRUE(view_shown(v->canvas));
+    // Asked as soon as the tab's change is handled: a whole update may run
+    // long enough on a busy machine for the quiz to be laid out and shown.
     tk.call({v->book, "select", v->quiz});
-    tk.update();
+    const auto quiz_begun = [&] { return tk.call({"winfo", "exists", v->quiz.child("canvas")}).as_bool(); };
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz tab filled", quiz_begun, 120000));
     EXPECT_FALSE(v->idle());
     ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle with the quiz", idle, 120000));
     EXPECT_TRUE(v->quiz_laid_out);
     EXPECT_GT(v->quiz_converted_pages(), 0);
     EXPECT_FALSE(v->quiz_converting());
+}
+
+// Pages that come before the window has its size wait for it: the viewer is
+// not idle until they are placed and those in view show, in both tabs.
+TEST_F(ViewerTest, NotIdleWhilePagesWaitForTheWindowsSize) {
+    utils::preferences::update("export", core::Value::Map{{"quiz_solution", core::Value(true)}});
+    tk.call({"wm", "withdraw", "."});
+    auto v = ui_tk::show(host, tk.root());
+    tk.call({v->book, "select", v->quiz});
+    tk.update();
+    ASSERT_TRUE(wait_pages(*v));
+    ASSERT_TRUE(test_support::wait_until(tk, "the quiz laid out", [&] { return v->quiz_laid_out; }, 120000));
+    ASSERT_LE(tk.call({"winfo", "width", v->canvas}).as_int(), 1);
+    ASSERT_LE(tk.call({"winfo", "width", v->quiz_canvas}).as_int(), 1);
+    EXPECT_FALSE(v->idle());
+    tk.call({"wm", "deiconify", "."});
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle once shown", [&] { return v->idle(); }, 120000));
+    EXPECT_GT(tk.call({"winfo", "width", v->quiz_canvas}).as_int(), 100);
+    EXPECT_EQ(tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_list().size(), 2 * v->quiz_pages->size());
+    EXPECT_GT(v->quiz_converted_pages(), 0);
+    tk.call({v->book, "select", v->detail});
+    ASSERT_TRUE(test_support::wait_until(tk, "the viewer idle on its pages", [&] { return v->idle(); }, 120000));
+    EXPECT_GT(tk.call({"winfo", "width", v->canvas}).as_int(), 100);
+    EXPECT_EQ(tk.call({v->canvas, "find", "withtag", "page"}).as_list().size(), 2 * v->pages->size());
+    EXPECT_GT(v->converted_pages(), 0);
 }
 
 TEST_F(ViewerTest, VisiblePagesFirstThenTheRestWhileIdle) {
