@@ -17,6 +17,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/couple_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -78,50 +79,12 @@ std::vector<Beam> beams() {
     return out;
 }
 
-sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    std::string code = method;
-    if (code.empty())
-        for (const auto& m : cls->methods())
-            if (code.empty() && m.category() == "primary" && m.selectable()) code = m.code();
-    const auto run = ac::run_analysis(model, code, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
-}
-
-struct Drawn {
-    std::string caption;
-    double s = 1.0;
-    double h = 0.0;
-    std::vector<Op> ops;
-    std::string where() const { return "\"" + caption + "\" at scale " + std::to_string(s); }
-};
+using figure_test::couples::arc_points;
+using figure_test::couples::Drawn;
+using figure_test::couples::solved;
 
 std::vector<Drawn> figures(const sch::SolutionDocument& doc, const std::string& what) {
-    std::vector<Drawn> out;
-    int index = 0;
-    for (const sch::Figure* f : test_support::figures_of(doc)) {
-        ++index;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (const char* folder = std::getenv("QV_COUPLE_ARCS_PNG"); folder != nullptr && *folder != 0)
-            figure_test::write_figure_png(folder, what + " " + std::to_string(index), *f, block.w(), block.h(), 2.0);
-        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            out.push_back({f->caption, s, std::trunc(h * s), static_cast<const FontRecordingCanvas&>(*canvas).ops});
-        }
-    }
-    return out;
-}
-
-std::vector<Pt> arc_points(const Op& o) {
-    const Pt c{(o.box.x0 + o.box.x1) / 2.0, (o.box.y0 + o.box.y1) / 2.0};
-    const double r = (o.box.x1 - o.box.x0) / 2.0;
-    std::vector<Pt> out;
-    for (double a = o.start; a <= o.end + 1e-9; a += 1.0)
-        out.push_back({c.x + r * std::cos(a * PI / 180.0), c.y + r * std::sin(a * PI / 180.0)});
-    return out;
+    return figure_test::couples::figures(doc, what, "QV_COUPLE_ARCS_PNG");
 }
 
 double nearest(const Box& b, const std::vector<Pt>& along) {

@@ -18,6 +18,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "ui_tk/couple_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -89,64 +90,17 @@ std::vector<Structure> structures() {
     };
 }
 
-sch::DocumentPtr solved(const ms::StructuralModel& model) {
-    const auto cls = ac::classify(model);
-    std::string code;
-    for (const auto& m : cls->methods())
-        if (code.empty() && m.category() == "primary" && m.selectable()) code = m.code();
-    const auto run = ac::run_analysis(model, code, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
-}
-
-// One figure as drawn at one size.
-struct Drawn {
-    std::string caption;
-    double s = 1.0;
-    double h = 0.0;  // the drawing's height, above its legend
-    std::vector<Op> ops;
-    std::string where() const { return "\"" + caption + "\" at scale " + std::to_string(s); }
-};
+using figure_test::couples::arc_points;
+using figure_test::couples::Drawn;
+using figure_test::couples::solved;
 
 std::vector<Drawn> figures(const ms::StructuralModel& model, const char* what) {
-    std::vector<Drawn> out;
     const sch::DocumentPtr doc = solved(model);
-    if (!doc) return out;
-    int index = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        ++index;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        if (const char* folder = std::getenv("QV_COUPLES_PNG"); folder != nullptr && *folder != 0) {
-            std::string name = std::string(what) + " " + std::to_string(index);
-            for (char& ch : name)
-                if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-            const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0, f->highlights));
-            if (std::FILE* fp = std::fopen((std::string(folder) + "/" + name + ".png").c_str(), "wb")) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
-            }
-        }
-        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            out.push_back({f->caption, s, std::trunc(h * s), static_cast<const FontRecordingCanvas&>(*canvas).ops});
-        }
-    }
-    return out;
+    if (!doc) return {};
+    return figure_test::couples::figures(*doc, what, "QV_COUPLES_PNG");
 }
 
 bool ours(Rgb c) { return c == colours.load || c == colours.hil; }
-
-// The points along an arc op, a degree apart.
-std::vector<Pt> arc_points(const Op& o) {
-    const Pt c{(o.box.x0 + o.box.x1) / 2.0, (o.box.y0 + o.box.y1) / 2.0};
-    const double r = (o.box.x1 - o.box.x0) / 2.0;
-    std::vector<Pt> out;
-    for (double a = o.start; a <= o.end + 1e-9; a += 1.0)
-        out.push_back({c.x + r * std::cos(a * PI / 180.0), c.y + r * std::sin(a * PI / 180.0)});
-    return out;
-}
 
 // A force's arrow as drawn: its strokes (the shaft run back along the
 // dashes in line behind it, then the head's edges) and the shaft's width.
