@@ -354,6 +354,12 @@ public:
     std::pair<FontPtr, std::vector<std::string>> lines(double s) const;
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    // The block cut between its lines at s so that the first piece fits
+    // into `avail` pixels, its lines as wrapped here, the space above with
+    // the first piece and the space below with the second (which opens no
+    // section); none when it all fits or not even its first line does.
+    std::optional<std::pair<std::unique_ptr<TextBlock>, std::unique_ptr<TextBlock>>> split(double s,
+                                                                                         double avail) const;
 
     std::string text;
     double size;

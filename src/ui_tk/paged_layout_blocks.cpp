@@ -139,6 +139,34 @@ double TextBlock::height(double s) const {
     return (before + after) * s + n * size * PT * LEADING * s;
 }
 
+std::optional<std::pair<std::unique_ptr<TextBlock>, std::unique_ptr<TextBlock>>> TextBlock::split(
+    double s, double avail) const {
+    const std::vector<std::string> wrapped = lines(s).second;
+    const double pitch = size * PT * LEADING * s;
+    if (height(s) <= avail) return std::nullopt;
+    const double room = avail - before * s;
+    const std::size_t fit = room < pitch ? 0 : static_cast<std::size_t>(std::floor(room / pitch));
+    if (fit == 0 || fit >= wrapped.size()) return std::nullopt;
+    // Wrapped lines joined at "\n" wrap again into the same lines.
+    const auto joined = [&wrapped](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t k = from; k < to; ++k) {
+            if (k > from) out += '\n';
+            out += wrapped[k];
+        }
+        return out;
+    };
+    auto head = std::make_unique<TextBlock>(*this);
+    head->text = joined(0, fit);
+    head->after = 0.0;
+    head->keep_with_next = false;
+    auto rest = std::make_unique<TextBlock>(*this);
+    rest->text = joined(fit, wrapped.size());
+    rest->before = 0.0;
+    rest->section.clear();
+    return std::make_pair(std::move(head), std::move(rest));
+}
+
 void TextBlock::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
     const auto [font, wrapped] = lines(s);
     Image& image = page.image.raster();

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 
 namespace ui_tk::paged_layout {
 
@@ -73,6 +74,13 @@ Page blank_page(double s) {
         return Page{std::move(raster)};
     }
     return Page{Image(w, h)};
+}
+
+// The block as a plain text block, else null (a note is not split: a
+// piece of it would lose its bar).
+const TextBlock* plain_text(const Block* b) {
+    const auto* text = dynamic_cast<const TextBlock*>(b);
+    return text != nullptr && typeid(*text) == typeid(TextBlock) ? text : nullptr;
 }
 
 std::string block_name(const Block& b) {
@@ -298,7 +306,7 @@ namespace {
 // (a heading, then a step title) the whole run up to the first block that
 // does not keep; of a table only its first rows count.
 double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
-                  std::size_t i, double s) {
+                  std::size_t i, double s, double limit) {
     double after = 0.0;
     for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) {
         const auto* table = dynamic_cast<const TableBlock*>(unit[k + 1].get());
@@ -308,6 +316,9 @@ double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::ve
         const auto* group = dynamic_cast<const EquationGroup*>(unit[k + 1].get());
         if (group != nullptr && group->eqs().size() >= 2)
             return after + EquationGroup({group->eqs().front()}).height(s);
+        // Of a text taller than a page only its first line: it runs on.
+        if (const TextBlock* text = plain_text(unit[k + 1].get()); text != nullptr && heights[k + 1] > limit)
+            return after + (text->before + text->size * PT * TextBlock::LEADING) * s;
         after += heights[k + 1];
     }
     return after;
@@ -462,7 +473,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             std::shared_ptr<Block> b = unit[i];
             double bh = measured(i);
             for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) measured(k + 1);
-            const double after = room_after(unit, heights, i, s);
+            const double after = room_after(unit, heights, i, s, limit);
             auto go_on_with = [&](std::unique_ptr<Block> rest) {
                 b = std::move(rest);
                 bh = b->height(s);
@@ -480,6 +491,9 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                                        ? group->split(s, limit - y)
                                        : std::nullopt;
                 if (group_parts && group_parts->first->height(s) > limit - y) group_parts.reset();
+                // A text longer than a whole page begins here and runs on.
+                const TextBlock* text = bh > limit ? plain_text(b.get()) : nullptr;
+                auto text_parts = text != nullptr ? text->split(s, limit - y) : std::nullopt;
                 if (parts) {
                     place(std::move(parts->first));
                     new_page();
@@ -488,11 +502,15 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                     place(std::move(group_parts->first));
                     new_page();
                     go_on_with(std::move(group_parts->second));
+                } else if (text_parts) {
+                    place(std::move(text_parts->first));
+                    new_page();
+                    go_on_with(std::move(text_parts->second));
                 } else {
                     new_page();
                 }
             }
-            // A table or an equation group longer than a whole page breaks
+            // A table, an equation group or a text longer than a whole page breaks
             // again at the top of each page until its rest fits, so no row
             // or equation runs off the page.
             while (y == 0 && bh > limit) {
@@ -502,6 +520,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                     if (auto parts = table->split(s, limit)) std::tie(head, rest) = std::move(*parts);
                 } else if (auto* group = dynamic_cast<EquationGroup*>(b.get())) {
                     if (auto parts = group->split(s, limit)) std::tie(head, rest) = std::move(*parts);
+                } else if (const TextBlock* text = plain_text(b.get())) {
+                    if (auto parts = text->split(s, limit)) std::tie(head, rest) = std::move(*parts);
                 }
                 if (!head) break;
                 place(std::move(head));

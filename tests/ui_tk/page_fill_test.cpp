@@ -247,3 +247,58 @@ TEST(PageFill, ALongListIsMeasuredAsThePagesReachIt) {
         EXPECT_EQ(measures, 21);
     }
 }
+
+// A paragraph taller than a page (the resultants of a large frame's loads,
+// one a member) runs on from page to page below its heading, every line
+// of it drawn once and in order, instead of standing on one page with its
+// end cut off.  A paragraph that fits moves on whole.
+TEST(PageFill, AParagraphTallerThanAPageRunsOnAcrossPages) {
+    const double s = 1.0;
+    std::string resultants = "The resultants drawn:";
+    for (int k = 1; k <= 1500; ++k) resultants += " W" + std::to_string(k) + " = 35.00 kN,";
+    const pl::TextBlock whole(resultants);
+    const auto [font, wrapped] = whole.lines(s);
+    ASSERT_GT(whole.height(s), 3 * pl::CONTENT_H);
+
+    int measures = 0;
+    std::vector<pl::Unit> units;
+    units.push_back(blocks_of(1, 300, &measures));
+    pl::Unit unit;
+    unit.push_back(std::make_unique<pl::TextBlock>(
+        "Free-body diagram", pl::TextStyle{.size_pt = 16, .weight = "bold", .keep_with_next = true}));
+    unit.push_back(std::make_unique<pl::TextBlock>(resultants));
+    units.push_back(std::move(unit));
+    units.push_back(blocks_of(1, 100, &measures));
+    const auto plans = pl::detail::paginate(s, {}, std::move(units));
+
+    std::vector<std::string> drawn;
+    double text_height = 0.0;
+    std::size_t pieces = 0;
+    for (std::size_t p = 0; p < plans.size(); ++p)
+        for (const auto& placed : plans[p].placed) {
+            const double h = placed.block->height(s);
+            EXPECT_LE(placed.y - pl::MARGIN * s + h, pl::CONTENT_H * s + 1e-9) << "page " << p + 1 << " runs over";
+            const auto* text = dynamic_cast<const pl::TextBlock*>(placed.block.get());
+            if (text == nullptr || text->text == "Free-body diagram") continue;
+            if (pieces++ == 0) {
+                EXPECT_EQ(p, 0U) << "the paragraph begins below its heading";
+            }
+            text_height += h;
+            for (std::string& line : text->lines(s).second) drawn.push_back(std::move(line));
+        }
+    EXPECT_GE(pieces, 4U);
+    EXPECT_EQ(drawn, wrapped);
+    EXPECT_NEAR(text_height, whole.height(s), 1e-6);
+    // The block after it follows the paragraph's last line.
+    EXPECT_EQ(plans.back().placed.size(), 2U);
+
+    // A short paragraph below 700 px moves to the next page whole.
+    std::vector<pl::Unit> short_units;
+    short_units.push_back(blocks_of(1, 700, &measures));
+    pl::Unit short_unit;
+    short_unit.push_back(std::make_unique<pl::TextBlock>(resultants.substr(0, 2000)));
+    short_units.push_back(std::move(short_unit));
+    const auto short_plans = pl::detail::paginate(s, {}, std::move(short_units));
+    ASSERT_EQ(short_plans.size(), 2U);
+    EXPECT_EQ(short_plans[1].placed.size(), 1U);
+}
