@@ -8,15 +8,16 @@
 // solution of large moment frames by the stiffness method ("student"
 // mode): 10 × 10 (bay 6 m, storey 3.5 m, 15 kN/m on every beam) and the
 // largest predefined moment frame, 30 bays × 25 storeys.  The PDF goes on
-// A4 (every page resampled) with the default helpers; the time includes the
+// A4 (every page laid out for it) with the default helpers; the time includes the
 // page breaks of the whole document (`layout_s`, until the page count is
 // known).  Counters: `pages`, `ms_per_page` (the time after the page
 // breaks, per page), `MB` (the file) and `peak_MB`, the largest heap in use
 // above what was in use before the export (bench/heap_counter).
 //
 // BM_FrameSheetSteps / BM_SheetFit: where a PDF sheet's time goes, one
-// page at a time on one thread (painting, fitting onto A4, compressing),
-// and the fitting alone on forty pages.
+// page at a time on one thread (painting a page laid out for A4,
+// compressing it), and fitting a Letter page onto A4 alone on forty pages
+// (what the export did before it laid its pages out for their sheet).
 //
 // BM_DocxPicturePng: the PNG coding of the Word export's pictures alone:
 // the first forty step figures of the 10 × 10 frame's document drawn once
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -283,11 +285,12 @@ void BM_FramePagePainting(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePagePainting)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The steps of one PDF sheet, one page at a time on one thread: painting
-// the page (`paint_ms`), fitting it onto an A4 sheet (`fit_ms`) and
-// compressing the sheet for the file (`encode_ms`), each per page; and the
-// sheet as the export makes it, fitted and compressed a band at a time
-// from the packed page (`sheet_ms`, in place of the last two).
+// The steps of one PDF sheet, one page at a time on one thread, the page
+// laid out for A4 as the export lays it out: painting the page
+// (`paint_ms`, its raster as the export paints it) and compressing it for
+// the file (`encode_ms`), each per page; and the same page's image made
+// from the page painted and packed, as for a page the viewer painted
+// before (`packed_ms`: painting, packing and compressing).
 void BM_FrameSheetSteps(benchmark::State& state) {
     const Solved s(static_cast<int>(state.range(0)));
     if (!s.doc) {
@@ -295,44 +298,42 @@ void BM_FrameSheetSteps(benchmark::State& state) {
         return;
     }
     using clock = std::chrono::steady_clock;
-    double paint = 0.0, fit = 0.0, encode = 0.0, sheet_ms = 0.0;
+    double paint = 0.0, encode = 0.0, packed_ms = 0.0;
     std::size_t pages = 0;
-    const double dpi = 96.0 * se::PDF_SCALE;
+    const se::SheetLayout sheet = se::sheet_layout(A4, 96.0 * se::PDF_SCALE);
+    ui_tk::paged_layout::LayoutOptions options;
+    options.page_height = sheet.page_height;
     for (auto _ : state) {
-        const auto laid = ui_tk::paged_layout::layout(s.doc, se::PDF_SCALE);
+        const auto laid = ui_tk::paged_layout::layout(s.doc, sheet.scale, options);
         for (const auto& page : laid) {
             const auto t0 = clock::now();
-            const auto painted = page.painted();
-            const platform::gfx::RgbImage image = painted->image.decode();
-            page.unpaint();
+            std::optional<ui_tk::paged_layout::Page> once = page.paint_once();
             const auto t1 = clock::now();
-            if (const auto* packed = painted->image.packed_pixels()) {
-                const auto s0 = clock::now();
-                benchmark::DoNotOptimize(se::detail::pdf_sheet(*packed, A4, dpi).deflated.size());
-                sheet_ms += std::chrono::duration<double, std::milli>(clock::now() - s0).count();
-            }
-            const platform::gfx::RgbImage sheet = se::fit_pdf_page(image, A4, dpi);
+            if (once) benchmark::DoNotOptimize(ui_tk::paged_layout::pdf_image(once->image.raster()).deflated.size());
             const auto t2 = clock::now();
-            benchmark::DoNotOptimize(ui_tk::paged_layout::pdf_image(sheet).deflated.size());
+            const auto painted = page.painted();
+            if (const auto* packed = painted->image.packed_pixels())
+                benchmark::DoNotOptimize(se::detail::pdf_page_image(*packed).deflated.size());
+            page.unpaint();
             const auto t3 = clock::now();
             paint += std::chrono::duration<double, std::milli>(t1 - t0).count();
-            fit += std::chrono::duration<double, std::milli>(t2 - t1).count();
-            encode += std::chrono::duration<double, std::milli>(t3 - t2).count();
+            encode += std::chrono::duration<double, std::milli>(t2 - t1).count();
+            packed_ms += std::chrono::duration<double, std::milli>(t3 - t2).count();
         }
         pages = laid.size();
     }
     const double n = static_cast<double>(std::max<std::size_t>(pages, 1));
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["paint_ms"] = paint / n;
-    state.counters["fit_ms"] = fit / n;
     state.counters["encode_ms"] = encode / n;
-    state.counters["sheet_ms"] = sheet_ms / n;
+    state.counters["packed_ms"] = packed_ms / n;
 }
 BENCHMARK(BM_FrameSheetSteps)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Fitting alone: forty pages of the 10 × 10 frame's document painted once,
-// then each fitted onto an A4 sheet, again and again (`ms_per_page`, the
-// median of five repetitions is the figure to quote).
+// Fitting alone: forty Letter pages of the 10 × 10 frame's document painted
+// once, then each fitted onto an A4 sheet, again and again (`ms_per_page`,
+// the median of five repetitions is the figure to quote).  The export no
+// longer does this: its pages are laid out for their sheet.
 void BM_SheetFit(benchmark::State& state) {
     static const Solved s(0);
     static const std::vector<platform::gfx::RgbImage> images = [] {

@@ -406,7 +406,9 @@ std::string apply_structure_wizard_defaults(QuorvaneApp& app, const std::string&
             def->angle_global_deg = 270.0;
             def->category = category;
             logic::save_load(def);
-            int count = 0;
+            // Placed in one call: the store as a call per span leaves it.
+            std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
+            plan.reserve(spans.size());
             for (const auto& m : spans) {
                 const double L = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
                 if (L <= 1e-9) continue;
@@ -416,10 +418,10 @@ std::string apply_structure_wizard_defaults(QuorvaneApp& app, const std::string&
                 copy->end = L;
                 copy->axis_dir.reset();
                 copy->angle_global_deg = 270.0;
-                logic::apply_load_to_member(m.id, copy);
-                ++count;
+                plan.emplace_back(m.id, std::move(copy));
             }
-            return count;
+            logic::apply_loads_to_members(plan);
+            return static_cast<int>(plan.size());
         };
         const int dead = full_span("Dead", loads.dead);
         const int live = full_span("Live", loads.live);

@@ -115,6 +115,10 @@ public:
     virtual std::string type(long long id) = 0;
     // The coordinate list of an item; empty for no such item.
     virtual std::vector<double> coords(long long id) = 0;
+    // Which ends of a line item carry an arrowhead, as Tk's -arrow names
+    // them ("none", "first", "last", "both"); "both" where this canvas
+    // cannot say, so that a reader keeps off either end.
+    virtual std::string arrow(long long /*id*/) { return "both"; }
     // Gives every item with this tag the fill and outline colours ("" for
     // none; no outline keeps each item's own) in one step.  False when this
     // canvas cannot, and then nothing changed.

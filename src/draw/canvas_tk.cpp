@@ -251,6 +251,8 @@ std::string TkCanvas::type(long long id) { return tk_.call({canvas_, "type", id}
 
 std::vector<double> TkCanvas::coords(long long id) { return tk_.call({canvas_, "coords", id}).as_doubles(); }
 
+std::string TkCanvas::arrow(long long id) { return tk_.call({canvas_, "itemcget", id, "-arrow"}).str(); }
+
 bool TkCanvas::recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) {
     if (outline) {
         tk_.call({canvas_, "itemconfigure", tag, "-fill", fill, "-outline", *outline});

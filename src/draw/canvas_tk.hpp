@@ -31,6 +31,7 @@ public:
     std::vector<long long> find_withtag(const std::string& tag) override;
     std::string type(long long id) override;
     std::vector<double> coords(long long id) override;
+    std::string arrow(long long id) override;
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override;
     bool add_tag(long long id, const std::string& tag) override;
     bool can_add_tag() const override { return true; }

@@ -682,6 +682,7 @@ public:
     std::vector<long long> find_withtag(const std::string& tag) override { return base_.find_withtag(tag); }
     std::string type(long long id) override { return base_.type(id); }
     std::vector<double> coords(long long id) override { return base_.coords(id); }
+    std::string arrow(long long id) override { return base_.arrow(id); }
     bool recolor(const std::string& tag, const std::string& fill, const std::optional<std::string>& outline) override {
         return base_.recolor(tag, fill, outline);
     }

@@ -498,8 +498,10 @@ namespace {
 // Whether a text at `box` and one at `o` share a line and stand less than
 // `em` apart along it.
 bool in_line_within(const Box& box, const Box& o, double em) {
-    const double h = std::min(box.y1 - box.y0, o.y1 - o.y0);
-    if (std::fabs((box.y0 + box.y1) - (o.y0 + o.y1)) / 2.0 >= 0.5 * h) return false;
+    // On one line wherever the two share any height: a text a little
+    // higher or lower stands beside the other diagonally and is read along
+    // with it.  Only one wholly above the other keeps no more than a pad.
+    if (std::min(box.y1, o.y1) - std::max(box.y0, o.y0) <= 0.0) return false;
     // (Boxes that meet are an overlap, which costs a place more.)
     return std::max(o.x0 - box.x1, box.x0 - o.x1) < em;
 }

@@ -345,18 +345,20 @@ struct Stores {
     Indexed<Seg> marks;
     Indexed<Box> discs;
     // The texts placed so far, with `lines_apart`: those that give a value
-    // ("P1 = 20.00 kN", "Ax = 2.68 kN") and the others (names, letters,
-    // lengths).  Along a line a value and any other text keep an em (12 px
-    // × s) apart, else the two read as one ("Ax = 2.68 kN A", "M1 = 15.00
-    // kN·m V"); fit_box holds a place that would come nearer not free.
+    // or a number ("P1 = 20.00 kN", "Ax = 2.68 kN", "12.00 (T)", "5.00 m")
+    // and the others (names, letters).  Along a line a value and any other
+    // text keep an em (12 px × s) apart, else the two read as one ("Ax =
+    // 2.68 kN A", "M1 = 15.00 kN·m V", "5.00 m 5.00 m"); fit_box holds a
+    // place that would come nearer not free.  Two texts are on one line
+    // where their boxes share any height.
     bool lines_apart = false;
     Indexed<Box> values;
     Indexed<Box> words;
 };
 
 // Whether a text at `box` (a value where `value`) stands on the line of a
-// text placed before it (their middles less than half the lower one's
-// height apart) less than an em from it, where one of the two is a value.
+// text placed before it (their boxes sharing any height) less than an em
+// from it, where one of the two is a value.
 // Always false without `lines_apart`.
 bool runs_into(const Stores& st, const Box& box, bool value);
 // Enters a text placed at `box` among the values or the other texts.

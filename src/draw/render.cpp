@@ -541,6 +541,16 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
             lines.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
+    // The joints' places: a name over another joint than its own would be
+    // read as that one's, so where the joints stand closer than a name is
+    // wide (a large model zoomed out) their names are left out until the
+    // view is zoomed in (a selected joint's is kept).
+    placement::Indexed<placement::Box> joints;
+    joints.reserve(dg.nodes.size());
+    for (const auto& n : dg.nodes) {
+        const CanvasInt p = to_canvas(ctx.view, n.x, n.y);
+        joints.push_back({double(p[0]), double(p[1]), double(p[0]), double(p[1])});
+    }
     const auto metrics = joint_name_metrics(ctx.canvas);
     for (const NodeRow* n : order) {
         guarded([&] {
@@ -570,6 +580,13 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
                     break;
                 }
             const placement::Box box = box_at(at);
+            const placement::Box near{box.x0 - 2.0, box.y0 - 2.0, box.x1 + 2.0, box.y1 + 2.0};
+            if (!dg.sel_nodes.count(n->id) && joints.visit(near, [&](std::uint32_t k) {
+                    const placement::Box& j = joints[k];
+                    return (j.x0 != double(p[0]) || j.y0 != double(p[1])) && j.x0 >= near.x0 && j.x0 <= near.x1 &&
+                           j.y0 >= near.y0 && j.y0 <= near.y1;
+                }))
+                return;
             if (drawn.visit(box, [&](std::uint32_t k) {
                     const placement::Box& o = drawn[k];
                     return box.x0 < o.x1 && o.x0 < box.x1 && box.y0 < o.y1 && o.y0 < box.y1;

@@ -8,6 +8,7 @@
 #include "app/undo_history.hpp"
 #include "core/numtext.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/mode_banner.hpp"
 #include "draw/render.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/stores.hpp"
@@ -417,17 +418,19 @@ void member_click(QuorvaneApp& app, int sx, int sy) {
     }
 }
 
-void length_label(QuorvaneApp& app, double mx, double my, double length_m) {
-    ItemOptions o = tagged("hover");
-    o.fill = contrasting_color(LABEL_COLOR, canvas_background(canvas(app)));
-    o.text = format_length(app.units, length_m);
-    quiet([&] { canvas(app).create(ItemKind::Text, {mx + 10, my - 10}, o); });
+// A member's length beside its line from canvas point a to b.
+void length_label(QuorvaneApp& app, const std::array<double, 2>& a, const std::array<double, 2>& b, double length_m) {
+    quiet([&] {
+        CanvasOps& c = canvas(app);
+        draw_length_preview(c, a, b, format_length(app.units, length_m),
+                            contrasting_color(LABEL_COLOR, canvas_background(c)));
+    });
 }
 
 void member_length_label(QuorvaneApp& app, const MemberHit& hit) {
     auto row = member_record_by_id(store(app), hit.id);
     if (!row) return;
-    length_label(app, (hit.x0 + hit.x1) / 2, (hit.y0 + hit.y1) / 2, std::hypot(row->x1 - row->x0, row->y1 - row->y0));
+    length_label(app, {hit.x0, hit.y0}, {hit.x1, hit.y1}, std::hypot(row->x1 - row->x0, row->y1 - row->y0));
 }
 
 }  // namespace
@@ -505,8 +508,7 @@ void on_mouse_move(QuorvaneApp& app, int sx, int sy) {
             o.fill = "#7dd3fc";
             o.dash = {4, 3};
             quiet([&] { c.create(ItemKind::Line, {double(a[0]), double(a[1]), double(b[0]), double(b[1])}, o); });
-            const auto [mx, my] = canvas_midpoint(a, b);
-            length_label(app, mx, my,
+            length_label(app, {double(a[0]), double(a[1])}, {double(b[0]), double(b[1])},
                          std::hypot(n->x - (*dg.member_start)[0], n->y - (*dg.member_start)[1]));
         }
     }

@@ -16,6 +16,7 @@
 #include "draw/canvas_tk.hpp"
 #include "draw/load_overlays.hpp"
 #include "draw/load_overlays_tk.hpp"
+#include "draw/mode_banner.hpp"
 #include "draw/render.hpp"
 #include "draw/split_mend.hpp"
 #include "draw/view_settings_tk.hpp"
@@ -126,41 +127,11 @@ std::string engineering_point(double wx, double wy) { return "(" + fixed2(wx) + 
 
 void draw_axis_indicator(app::QuorvaneApp& app) {
     auto& c = canvas(app);
-    c.remove("axis-ind");
-    const double h = std::max(1, c.size()[1]);
-    const std::string col = contrasting_color("#e5e7eb", canvas_background(c));
-    ItemOptions line;
-    line.fill = col;
-    line.width = 2;
-    line.tags = {"axis-ind"};
-    ItemOptions tri;
-    tri.fill = col;
-    tri.outline = "";
-    tri.tags = {"axis-ind"};
-    ItemOptions text;
-    text.fill = col;
-    text.tags = {"axis-ind"};
-    c.create(ItemKind::Line, {14, h - 14, 54, h - 14}, line);
-    c.create(ItemKind::Polygon, {54, h - 14, 48, h - 17, 48, h - 11}, tri);
-    text.text = "X";
-    c.create(ItemKind::Text, {64, h - 16}, text);
-    c.create(ItemKind::Line, {14, h - 14, 14, h - 54}, line);
-    c.create(ItemKind::Polygon, {14, h - 54, 11, h - 48, 17, h - 48}, tri);
-    text.text = "Y";
-    c.create(ItemKind::Text, {24, h - 64}, text);
+    draw_axis_mark(c, contrasting_color("#e5e7eb", canvas_background(c)));
 }
 
 void draw_mode_label(app::QuorvaneApp& app) {
-    auto& c = canvas(app);
-    c.remove("mode_label");
-    if (app.view.mode_label_text.empty()) return;
-    ItemOptions o;
-    o.text = app.view.mode_label_text;
-    o.fill = app.view.mode_label_color_or_default();
-    o.anchor = "nw";
-    o.font = Font{"Segoe UI", 10, true};
-    o.tags = {"mode_label"};
-    c.create(ItemKind::Text, {10, 8}, o);
+    draw_mode_banner(canvas(app), app.view.mode_label_text, app.view.mode_label_color_or_default());
 }
 
 void run_view_tables_refresh(app::QuorvaneApp& app) {
@@ -573,20 +544,8 @@ void fit_view(app::QuorvaneApp& app) {
     // for its first redraw at its real size.
     u.fit_when_sized = !canvas_sized(app);
     if (u.fit_when_sized) return;
-    double xmin = nodes[0].x, xmax = xmin, ymin = nodes[0].y, ymax = ymin;
-    for (const auto& n : nodes) {
-        xmin = std::min(xmin, n.x);
-        xmax = std::max(xmax, n.x);
-        ymin = std::min(ymin, n.y);
-        ymax = std::max(ymax, n.y);
-    }
     const auto sz = canvas(app).size();
-    const double W = std::max(sz[0], 200), H = std::max(sz[1], 200);
-    double z = std::min(0.8 * W / std::max(xmax - xmin, 1e-6), 0.8 * H / std::max(ymax - ymin, 1e-6));
-    if (!(xmax - xmin > 1e-6) && !(ymax - ymin > 1e-6)) z = 25.0;
-    app.view.zoom = std::max(0.05, std::min(400.0, z));
-    const double cx = (xmax + xmin) / 2.0, cy = (ymax + ymin) / 2.0;
-    app.view.origin = {cx * app.view.zoom - W / 2.0, cy * app.view.zoom - H / 2.0};
+    fit_view_to(store(app), sz[0], sz[1], app.view);
     redraw(app);
 }
 

@@ -74,6 +74,34 @@ void refresh_definition_targets(std::optional<std::int64_t> definition_id) {
     if (definition_id) refresh_definition_targets(std::set<std::int64_t>{*definition_id});
 }
 
+// The register of the definition of `removed`, a placement that has just
+// left the store, as a rebuild from the placements left makes it: where no
+// other placement of that definition holds its target, the register less
+// that target (the others keep their order); else rebuilt.  One walk of
+// the store that compares ids, no text made, so deleting many placements
+// one at a time stays cheap.
+void unregister_placement(const Load& removed) {
+    const std::int64_t definition = *removed.definition_id;
+    auto& loads = stores().loads;
+    const auto def = loads.find(definition);
+    if (def == loads.end()) return;
+    const bool on_member = removed.scope == "member" && removed.member_id;
+    const bool on_node = !on_member && removed.scope == "node" && removed.node_id;
+    if (!on_member && !on_node) return refresh_definition_targets(std::set<std::int64_t>{definition});
+    const std::int64_t target = on_member ? *removed.member_id : *removed.node_id;
+    for (const auto& [id, rec] : loads) {
+        if (rec->definition_id != definition) continue;
+        const auto& rec_target = on_member ? rec->member_id : rec->node_id;
+        if (rec_target == target && rec->scope == removed.scope)
+            return refresh_definition_targets(std::set<std::int64_t>{definition});
+    }
+    auto& targets = def->second->applied_targets;
+    const auto it = std::find(targets.begin(), targets.end(), target_text(on_member ? 'M' : 'N', target));
+    // A register without the target is not the placements' own: rebuilt.
+    if (it == targets.end()) return refresh_definition_targets(std::set<std::int64_t>{definition});
+    targets.erase(it);
+}
+
 void record_application_target(const Load& load, const std::string& target) {
     if (!load.definition_id) return;
     auto& loads = stores().loads;
@@ -161,7 +189,7 @@ void delete_load(std::int64_t load_id) {
     if (it != s.loads.end()) {
         const LoadPtr removed = it->second;
         s.loads.erase(load_id);
-        if (removed->definition_id) refresh_definition_targets(removed->definition_id);
+        if (removed->definition_id) unregister_placement(*removed);
     }
     auto h = std::find(s.load_history.begin(), s.load_history.end(), load_id);
     if (h != s.load_history.end()) s.load_history.erase(h);

@@ -82,6 +82,19 @@ RgbImage argb_to_rgb(const gfx::Image& image) {
 
 }  // namespace
 
+SheetLayout sheet_layout(std::string_view paper, double dpi) {
+    const auto* row = paper_format(paper);
+    if (!row) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
+    if (!std::isfinite(dpi) || dpi <= 0.0) throw core::ValueError("the resolution must be a positive number");
+    SheetLayout out;
+    out.width = round_even(row->width_in * dpi);
+    out.height = round_even(row->height_in * dpi);
+    if (out.width < 1 || out.height < 1) throw core::ValueError("the resolution is too low for a page");
+    out.scale = dpi / 96.0;
+    out.page_height = static_cast<double>(pl::PAGE_W) * out.height / out.width;
+    return out;
+}
+
 RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper, double dpi) {
     const auto* row = paper_format(paper);
     if (!row) throw core::ValueError("Unknown PDF paper format: " + std::string(paper));
@@ -160,10 +173,11 @@ pl::PdfImage detail::pdf_sheet(const gfx::PackedImage& page, std::string_view pa
                     });
 }
 
-pl::PdfImage detail::pdf_sheet(RgbImage& page, std::string_view paper, double dpi) {
-    // The colour alone, as packing keeps it: Cairo may leave anything in
-    // the unused top byte of a pixel.
-    // Four words at a time.
+namespace {
+
+// The colour alone, as packing keeps it: Cairo may leave anything in the
+// unused top byte of a pixel.  Four words at a time.
+void colour_only(RgbImage& page) {
     typedef std::uint32_t Words __attribute__((vector_size(16)));
     const Words rgb = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
     std::uint32_t* w = page.words();
@@ -176,10 +190,30 @@ pl::PdfImage detail::pdf_sheet(RgbImage& page, std::string_view paper, double dp
         std::memcpy(w + k, &v, sizeof v);
     }
     for (; k < n; ++k) w[k] &= 0xFFFFFFu;
+}
+
+}  // namespace
+
+pl::PdfImage detail::pdf_sheet(RgbImage& page, std::string_view paper, double dpi) {
+    colour_only(page);
     return sheet_of(page.width(), page.height(), paper, dpi,
                     [&page](int fw, int fh, const std::function<std::uint32_t*(int)>& row) {
                         gfx::resize_lanczos3_rows(page, fw, fh, row);
                     });
+}
+
+pl::PdfImage detail::pdf_page_image(const gfx::PackedImage& page) {
+    pl::PdfImageStream stream(page.width(), page.height());
+    const std::size_t width = static_cast<std::size_t>(page.width());
+    const std::size_t rows = static_cast<std::size_t>(page.height());
+    std::vector<std::uint32_t> band(pl::PdfImageStream::BAND * width);
+    gfx::PackedImage::Rows in(page);
+    for (std::size_t y = 0; y < rows; y += pl::PdfImageStream::BAND) {
+        const std::size_t n = std::min(pl::PdfImageStream::BAND, rows - y);
+        for (std::size_t r = 0; r < n; ++r) in.next(band.data() + r * width);
+        stream.add(band.data(), n);
+    }
+    return stream.finish();
 }
 
 RgbImage fit_pdf_page(const gfx::Image& image, std::string_view paper, double dpi) {
@@ -191,17 +225,20 @@ void _save(const fs::path& path, std::string_view bytes) { platform::os::write_f
 
 namespace {
 
-// The sheet of page k, ready for the PDF writer: the page painted, fitted
-// onto its sheet and compressed.  Runs on a pool helper, whose stop ends
-// the painting at its next block and the work between the steps.
-pl::PdfImage make_sheet(const pl::Page& page, const std::string& paper, double dpi) {
+// The image of page k, ready for the PDF writer: the page painted and
+// compressed.  It is laid out for its sheet (sheet_layout), so it covers
+// the sheet as it is.  Runs on a pool helper, whose stop ends the painting
+// at its next block and the work between the steps.
+pl::PdfImage make_sheet(const pl::Page& page) {
     // A page not painted before is painted for its sheet alone: its raster
-    // is fitted as it is, not packed and read back, and goes to the next
-    // page painted on this thread.
+    // is compressed as it is, not packed and read back, and goes to the
+    // next page painted on this thread.
     if (std::optional<pl::Page> once = page.paint_once()) {
         if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
         RgbImage& raster = once->image.raster();
-        pl::PdfImage sheet = detail::pdf_sheet(raster, paper, dpi);
+        // The coding reads the colour alone: whatever Cairo left in the
+        // pixels' unused top byte does not matter.
+        pl::PdfImage sheet = pl::pdf_image(raster);
         pl::detail::recycle_raster(std::move(raster));
         return sheet;
     }
@@ -209,17 +246,14 @@ pl::PdfImage make_sheet(const pl::Page& page, const std::string& paper, double d
     const std::shared_ptr<const pl::Page> painted = page.painted();
     if (!was_painted) page.unpaint();  // `painted` keeps it for this sheet
     if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
-    if (const gfx::PackedImage* packed = painted->image.packed_pixels()) return detail::pdf_sheet(*packed, paper, dpi);
-    const RgbImage fitted = fit_pdf_page(painted->image.decode(), paper, dpi);
-    if (pl::PaintStop::requested()) throw pl::LayoutCancelled();
-    return pl::pdf_image(fitted);
+    if (const gfx::PackedImage* packed = painted->image.packed_pixels()) return detail::pdf_page_image(*packed);
+    return pl::pdf_image(painted->image.decode());
 }
 
 }  // namespace
 
-// Each helper holds a page, its figure, its sheet and the resampling's
-// buffers (some 60 MB), so six keep the export's memory well under a
-// gigabyte.
+// Each helper holds a page, its figure and its compressed image (some
+// 30 MB), so six keep the export's memory well under a gigabyte.
 int detail::helper_count(int asked) {
     if (asked > 0) return asked;
     const unsigned cores = std::thread::hardware_concurrency();
@@ -241,17 +275,19 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     // error removes it.
     platform::os::AtomicFile file(path);
     std::vector<pl::Page> pages;
+    const double dpi = 96.0 * PDF_SCALE;
+    const SheetLayout sheet = sheet_layout(name, dpi);
     try {
         pl::LayoutOptions options;
         options.cancelled = cancelled;
-        pages = pl::layout(doc, PDF_SCALE, options);
+        options.page_height = sheet.page_height;
+        pages = pl::layout(doc, sheet.scale, options);
     } catch (const pl::LayoutCancelled&) {
         throw ExportCancelled();
     }
     if (pages.empty()) throw core::ValueError("there are no pages to save");
     const int total = static_cast<int>(pages.size());
     if (control.progress) control.progress(0, total);
-    const double dpi = 96.0 * PDF_SCALE;
     pl::PdfWriter writer([&file](std::string_view bytes) { file.write(bytes); }, dpi,
                          pl::PdfInfo{doc->title, AUTHOR});
     {
@@ -259,10 +295,10 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
         // the writer, so a long document holds a few pages, not all.
         const int helpers = detail::helper_count(control.threads);
         detail::OrderedPool<pl::PdfImage> sheets(
-            pages.size(), [&](std::size_t k) { return make_sheet(pages[k], name, dpi); },
+            pages.size(), [&](std::size_t k) { return make_sheet(pages[k]); },
             {helpers, static_cast<std::size_t>(helpers) + 2, control.cancelled});
         for (std::size_t k = 0; k < pages.size(); ++k) {
-            writer.add(sheets.take(k));
+            writer.add(sheets.take(k), sheet.width, sheet.height);
             if (k + 1 < pages.size() && control.progress) control.progress(static_cast<int>(k + 1), total);
         }
     }

@@ -1,4 +1,4 @@
-// The worked solution as files: a PDF of the viewer's own pages fitted onto
+// The worked solution as files: a PDF of the viewer's pages laid out for
 // Letter, A4 or Legal paper, an editable Word document (DOCX) and a workbook
 // (XLSX) of the structure, its figures and the result tables.  Also the
 // pure pieces of the viewer's export and print commands: default file
@@ -25,7 +25,7 @@
 // Threads.  Everything runs on the caller's thread, which may be a worker
 // (the viewer runs every export on one, with its progress and Cancel);
 // `export_pdf` takes the paged layout's RENDER_LOCK while it lays the pages
-// out, and paints, fits and compresses several pages at once on threads of
+// out, and paints and compresses several pages at once on threads of
 // its own, joined before it returns; the file is the same whatever their
 // number.  No state is kept between calls.
 #pragma once
@@ -57,7 +57,7 @@ using solution::schema::SolutionDocument;
 // The preferences' paper table itself, name -> (width, height) in inches.
 inline constexpr const auto& PDF_PAPER_FORMATS = utils::preferences::PAPER_FORMATS;
 inline constexpr std::string_view DEFAULT_PDF_PAPER = utils::preferences::DEFAULT_PAPER;
-// Layout scale of PDF pages: 1632 x 2112 pixels, 192 per inch.
+// Layout scale of PDF pages: 192 pixels per inch, a Letter page 1632 x 2112.
 inline constexpr double PDF_SCALE = 2.0;
 inline constexpr const char* AUTHOR = "Quorvane";
 
@@ -77,12 +77,29 @@ RgbImage fit_pdf_page(const RgbImage& image, std::string_view paper_format, doub
 // The same for a transparent image: its alpha is dropped, colours kept.
 RgbImage fit_pdf_page(const platform::gfx::Image& image, std::string_view paper_format, double dpi);
 
+// How a PDF page is laid out for a sheet of `paper_format` at `dpi`: the
+// sheet in whole pixels (as fit_pdf_page makes it), the layout scale
+// dpi / 96 and the page height at scale 1 that gives the page the sheet's
+// proportions (paged_layout::LayoutOptions::page_height), so that the page
+// painted covers the sheet as it is, neither resampled nor bordered.  At
+// 192 dpi a Letter page is painted 1632 × 2112 onto its 1632 × 2112 sheet,
+// an A4 page (1154.3 high) 1632 × 2308 onto the 1587 × 2245 of A4, the PDF
+// drawing it at the sheet's size.  core::ValueError as for fit_pdf_page.
+struct SheetLayout {
+    int width = 0;
+    int height = 0;
+    double scale = 1.0;
+    double page_height = 0.0;
+};
+SheetLayout sheet_layout(std::string_view paper_format, double dpi);
+
 // Writes `bytes` to `path` atomically (see the header comment).
 void _save(const std::filesystem::path& path, std::string_view bytes);
 
-// The PDF of `doc` laid out at PDF_SCALE (footers from the Settings), every
-// page fitted onto the paper `_paper(paper_format)` at 192 dpi, with the
-// title `doc->title` and the author "Quorvane".  Returns the page count.
+// The PDF of `doc` laid out for the paper `_paper(paper_format)` at 192 dpi
+// (sheet_layout; footers from the Settings), every page a sheet of that
+// paper covered by its page image, with the title `doc->title` and the
+// author "Quorvane".  Returns the page count.
 int export_pdf(const DocumentPtr& doc, const std::filesystem::path& path,
                std::optional<std::string> paper_format = std::nullopt);
 
@@ -98,7 +115,7 @@ public:
 // layout, between pages and while a page is awaited; `progress(done,
 // total)` is called on the exporting thread, once with 0 when the page
 // count is known and then after each page has gone into the file.
-// `threads` is how many pages are painted, fitted and compressed at once
+// `threads` is how many pages are painted and compressed at once
 // (0: one per core, at most 6).  `confirm`, when given, has the last word instead
 // of `cancelled`: it is asked once on the exporting thread when the file's
 // bytes are made, just before they are saved; false cancels, and after a

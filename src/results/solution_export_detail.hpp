@@ -37,6 +37,10 @@ ui_tk::paged_layout::PdfImage pdf_sheet(const platform::gfx::PackedImage& page, 
 // its pixels is cleared first (the packed rows hold none).
 ui_tk::paged_layout::PdfImage pdf_sheet(platform::gfx::RgbImage& page, std::string_view paper, double dpi);
 
+// The image of a page held packed as the PDF holds it: pdf_image(page
+// unpacked), made a band of rows at a time, the page never unpacked whole.
+ui_tk::paged_layout::PdfImage pdf_page_image(const platform::gfx::PackedImage& page);
+
 // How many helpers paint an export's pages or pictures: `asked`, or for 0
 // one per core, at most six.
 int helper_count(int asked);

@@ -37,8 +37,13 @@ using schema::Step;
 
 const std::string EM = " \u2014 ";
 
-std::string title_of(const std::string& kind) {
-    return kind == "parabolic" ? "Parabolic Cable" : "Catenary Cable";
+// The cable's type as the document names it: by the shape its loads give.
+// Point loads alone hang it straight between them, whichever kind it was
+// drawn as.
+std::string title_of(const mc::CableRecord& rec, const StructuralModel& model) {
+    const solver::cable::CableLoads loads = mc::gather_loads(model).loads;
+    if (rec.w <= 0.0 && loads.dists().empty() && !loads.points().empty()) return "Cable under Point Loads";
+    return rec.kind == "parabolic" ? "Parabolic Cable" : "Catenary Cable";
 }
 
 // Per horizontal metre, or foot in the US system: the unit of the span the
@@ -611,7 +616,7 @@ schema::SolutionDocument build(const StructuralModel& model,
         }
         prob.figure->scene = std::move(scene);
     }
-    const std::string title = title_of(rec.kind);
+    const std::string title = title_of(rec, model);
     prob.given.clear();
     prob.given.push_back("Cable type: " + lower(title));
     prob.given.push_back("Horizontal span L = " + qt(rec.span, "length"));

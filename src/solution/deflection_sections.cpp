@@ -50,6 +50,14 @@ bool symbolic(const builder::Ctx& ctx) {
     return ctx.result.deflection.has_value() && ctx.result.deflection->symbolic;
 }
 
+// On a US page the E·I that the working divides by is in kip·ft², while
+// the given E and I read in GPa and mm⁴: the sentence that takes a reader
+// from those to the number (" E·I = 200.0 GPa × 80.00 × 10⁶ mm⁴ =
+// 38717.2 kip·ft²."), empty in SI or without E and I.
+std::string rigidity_note(const builder::Ctx& ctx) {
+    return symbolic(ctx) ? std::string() : method_sections::stiffness_conversion(ctx);
+}
+
 Equation eq(std::string latex, std::string role, std::optional<int> number = std::nullopt) {
     Equation e;
     e.latex = std::move(latex);
@@ -432,7 +440,8 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     Step mx;
     mx.title = "Maximum deflection";
     mx.explanation =
-        "The maximum deflection occurs where the slope is zero, or else at a free end or an internal hinge.";
+        "The maximum deflection occurs where the slope is zero, or else at a free end or an internal hinge." +
+        rigidity_note(ctx);
     // Where the slope is zero there the equation θ(x) = 0 gives x; at a free
     // end or a hinge the slope is not zero and the line says so.
     if (!stationary(di, d.max->x)) {
@@ -468,7 +477,7 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
 // over EI when the beam has one EI, else a length.
 std::string deviation_text(const sd::MomentArea& ma, double t) {
     return ma.line->constant_EI
-               ? num(shown(t * EI(ma.line), "rigidity_length"), 3) + "/EI"
+               ? numbers::figures(shown(t * EI(ma.line), "rigidity_length"), 3) + "/EI"
                : num(shown(t, "length"), 3) + "\\ " + numbers::unit("length");
 }
 
@@ -485,7 +494,7 @@ std::string slope_and_deviation(const builder::Ctx& ctx, const sd::MomentArea& m
         std::string t_text;
         double t_value = 0.0;
         if (sym) {
-            t_text = num(shown(ma.t_target, "rigidity_length"), 3);
+            t_text = numbers::figures(shown(ma.t_target, "rigidity_length"), 3);
             t_value = numbers::read_back(t_text).value;
         } else if (constant) {
             const std::string top = num(shown(ma.t_target * ei, "rigidity_length"), 3);
@@ -501,7 +510,7 @@ std::string slope_and_deviation(const builder::Ctx& ctx, const sd::MomentArea& m
         double target = 0.0;
         double half = 0.0;
         if (sym) {
-            const auto printed = numbers::read_back(num(shown(value, "rigidity_length")));
+            const auto printed = numbers::read_back(numbers::figures(shown(value, "rigidity_length"), 2));
             target = printed.value;
             half = printed.half_unit;
         } else {
@@ -585,7 +594,7 @@ std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
     cm.explanation = "Taking moments about the point x of the conjugate beam, of the part between " +
                      ref + " and x: the conjugate reaction at " + ref +
                      " times its arm, plus the moment of the M/EI load on that part about x. The "
-                     "conjugate moment there equals the real deflection.";
+                     "conjugate moment there equals the real deflection." + rigidity_note(ctx);
     cm.equations.push_back(eq("\\bar{M}_{x} = \\bar{V}_{" + ref + "}(x - x_{" + ref +
                                   "}) + \\int_{x_{" + ref +
                                   "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = v(x)",
@@ -667,6 +676,7 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
 
     Step dv;
     dv.title = "Deflection at the point of maximum deflection";
+    if (const std::string note = rigidity_note(ctx); !note.empty()) dv.explanation = note.substr(1);
     dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
                               "governing"));
     dv.equations.push_back(eq("t_{x/" + ref + "} = " + deviation(ma.t_target), "substituted"));
@@ -878,8 +888,12 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         first.explanation =
             "A dummy load Q is applied at " + where + " in the " + dirw + " direction, pointing " + sense +
             ". The displacement there along Q is the derivative of the strain energy with respect to "
-            "Q, evaluated at Q = 0. Because \u2202M/\u2202Q = m (the moment due to a unit load), the "
-            "result is the same integral as the unit-load method." + one_point;
+            "Q, evaluated at Q = 0. " +
+            (truss ? std::string("Because \u2202N/\u2202Q = n (the axial force due to a unit load), the result is "
+                                 "the same sum as the unit-load method.")
+                   : std::string("Because \u2202M/\u2202Q = m (the moment due to a unit load), the result is "
+                                 "the same integral as the unit-load method.")) +
+            one_point;
         first.equations.push_back(
             eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
                      : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
@@ -972,7 +986,8 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     // give the printed displacement.
     std::vector<double> contributions;
     for (const core::Value& r : ul.rows.as_list()) contributions.push_back(shown(r.get("value").as_number(), kind));
-    const numbers::ReadBack total = numbers::read_back(num(shown(value, kind), sym ? 2 : 3));
+    const numbers::ReadBack total =
+        numbers::read_back(sym ? numbers::figures(shown(value, kind), 2) : num(shown(value, kind), 3));
     // Each column is written alike: one count of decimals, that of its
     // largest value with `digits` figures.
     // (The count of decimals of each number of figures is found once.)
@@ -1144,9 +1159,9 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
                                                          numbers::cell(r.ux, "deflection", 3),
                                                          numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
         else
-            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell(r.ux, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell(r.uy, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell(r.rz, "rigidity", 3))}));
+            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell_figures(r.ux, "rigidity_length", 3)),
+                                                         over_EI(numbers::cell_figures(r.uy, "rigidity_length", 3)),
+                                                         over_EI(numbers::cell_figures(r.rz, "rigidity", 3))}));
     }
     const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;
@@ -1225,7 +1240,7 @@ std::string _v(const builder::Ctx& ctx, double value, std::string_view sym) {
         const bool truss = ctx.truss();
         // A·Δ in kN·m (a force times a length, as a moment); E·I·Δ in kN·m³.
         const std::string kind = truss ? "moment" : "rigidity_length";
-        return s + " = \\frac{" + num(shown(value, kind)) + "\\ " + numbers::unit(kind) + "}{" +
+        return s + " = \\frac{" + numbers::figures(shown(value, kind), 2) + "\\ " + numbers::unit(kind) + "}{" +
                (truss ? "AE" : "EI") + "}";
     }
     return s + " = " + num(shown(value, "length")) + "\\ " + numbers::unit("length") + " = " +
@@ -1233,7 +1248,7 @@ std::string _v(const builder::Ctx& ctx, double value, std::string_view sym) {
 }
 
 std::string _theta(const builder::Ctx& ctx, double value) {
-    if (symbolic(ctx)) return "\\frac{" + num(shown(value, "rigidity"), 3) + "}{EI}";
+    if (symbolic(ctx)) return "\\frac{" + numbers::figures(shown(value, "rigidity"), 3) + "}{EI}";
     return numbers::sci(value) + "\\ \\mathrm{rad}";
 }
 

@@ -540,6 +540,13 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
             const double r =
                 numbers::read_back(fine ? numbers::coef(-s.constant) : num(-s.constant)).value;
             ok = c != 0.0 && gives_answer(r / c);
+            // The next line collects the unknown's terms of this one: its
+            // coefficient is what this line's printed factors give
+            // (0.966 × 90.00 is 86.94, not the 86.93 of sin 75° × 90).
+            const auto shown = [fine, coef_decimals](double v) {
+                return fine ? numbers::coef(v, coef_decimals) : num(v, coef_decimals);
+            };
+            ok = ok && shown(s.coef) == shown(coef);
         }
         if (ok) {
             grain = g;

@@ -209,6 +209,10 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     const std::string ei = truss ? "AE" : "EI";
     const bool common = rec.common_flex.has_value();
     const double sc = common && *rec.common_flex != 0.0 ? *rec.common_flex : 1.0;
+    // Members of different stiffness enter the terms with their own E·I (or
+    // A·E) in the display units: on a US page the terms' table says how the
+    // given E, I and A make them.  A common stiffness is factored out.
+    const std::string rigidities = common ? std::string() : stiffness_conversion(ctx);
     const auto models = fm::rebuild_models(ctx.model, rec);
     const auto& prim = *models.primary;
     std::vector<Step> steps;
@@ -428,7 +432,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                              truss ? "N\u2080 and nk of every member: \u0394k0 = \u03a3 N\u2080nkL/AE and "
                                      "fkl = \u03a3 nknlL/AE."
                                    : "Terms of the equations: \u0394k0 = \u03a3\u222bM\u2080mk/EI dx and fkl = "
-                                     "\u03a3\u222bmkml/EI dx.");
+                                     "\u03a3\u222bmkml/EI dx." + rigidities);
         steps.push_back(std::move(s));
     } else {
         Step s{"Displacements by virtual work",
@@ -441,7 +445,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                          ctx.n(), "governing"}}};
         s.table = make_table(cols, term_rows(),
                              "Virtual-work contributions (" + numbers::unit_text("force") + ", " +
-                                 numbers::unit_text("length") + ").");
+                                 numbers::unit_text("length") + ")." + rigidities);
         steps.push_back(std::move(s));
     }
 

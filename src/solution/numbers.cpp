@@ -1,11 +1,13 @@
 #include "solution/numbers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -111,10 +113,72 @@ double settled(double v, double unit) {
     return std::fabs(a - tie) <= band ? std::copysign(tie, v) : v;
 }
 
+// The texts a thread wrote last, by value and format.  A worked solution
+// writes the same few numbers many times over (an equation, its
+// substitution, the digit searches that try it, the tables and the figure
+// labels), and writing one costs far more than finding it again.  Each
+// thread keeps its own table, so that the list makers that run on several
+// threads share nothing; a slot holds the latest text whose key hashed to
+// it.  The texts depend on the value and the format alone.
+class TextMemo {
+public:
+    // The text kept for the value's bits and the format, or nullptr.
+    const std::string* find(std::uint64_t bits, std::uint32_t format) const noexcept {
+        const Slot& s = slots_[slot_of(bits, format)];
+        return s.used && s.bits == bits && s.format == format ? &s.text : nullptr;
+    }
+    void keep(std::uint64_t bits, std::uint32_t format, const std::string& text) {
+        Slot& s = slots_[slot_of(bits, format)];
+        s.bits = bits;
+        s.format = format;
+        s.used = true;
+        s.text = text;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;  // a power of two
+    static std::size_t slot_of(std::uint64_t bits, std::uint32_t format) noexcept {
+        std::uint64_t h = (bits ^ (static_cast<std::uint64_t>(format) << 52)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 54) & (kSlots - 1);
+    }
+    struct Slot {
+        std::uint64_t bits = 0;
+        std::uint32_t format = 0;
+        bool used = false;
+        std::string text;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+// `write(v)` through the calling thread's table of texts of `format`: the
+// kinds of text share one table, told apart by the format's top bits.
+template <class Write>
+std::string memo_text(double v, std::uint32_t format, Write write) {
+    thread_local TextMemo memo;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    if (const std::string* known = memo.find(bits, format)) return *known;
+    std::string text = write();
+    memo.keep(bits, format, text);
+    return text;
+}
+
+// Format keys of memo_text: the kind of text in the top byte, its
+// parameters (each below 256) below.
+constexpr std::uint32_t FIXED_SHOWN = 1u << 24;
+constexpr std::uint32_t COEFFICIENT_FIXED = 2u << 24;
+
+std::uint32_t format_key(std::uint32_t kind, int a, int b = 0) {
+    return kind | (static_cast<std::uint32_t>(a & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF);
+}
+
 // core::num::fixed_display and scientific_display with a value in the noise
 // band of a tie taken for the tie.
 std::string fixed_shown(double v, int decimals) {
-    return core::num::fixed_display(settled(v, core::num::pow10(-decimals)), decimals);
+    const auto write = [v, decimals] {
+        return core::num::fixed_display(settled(v, core::num::pow10(-decimals)), decimals);
+    };
+    if (decimals < 0 || decimals > 255) return write();
+    return memo_text(v, format_key(FIXED_SHOWN, decimals), write);
 }
 
 // v as scientific_shown writes it: within the noise band of a tie of its
@@ -287,7 +351,7 @@ Scientific coefficient_scientific(double v, int digits) {
 // eighth figure reads back as 6.00000052 kip).  The digit searches read the
 // coefficients back from these texts, so a printed equation still gives its
 // printed answer; written with every figure (15), a value is as it is.
-std::string coefficient_fixed(double v, int decimals, int digits) {
+std::string coefficient_fixed_written(double v, int decimals, int digits) {
     if (const double round = core::num::round_to(v, decimals);
         digits < 15 && round != v && std::fabs(v - round) <= 1e-7 * std::fabs(v)) {
         std::string figures;
@@ -299,6 +363,15 @@ std::string coefficient_fixed(double v, int decimals, int digits) {
     const int exponent = scientific_exponent(v, digits - 1);
     const int wanted = std::max(decimals, digits - 1 - exponent);
     return trim_decimals(fixed_shown(v, wanted), decimals);
+}
+
+// coefficient_fixed_written through the calling thread's table of texts.
+std::string coefficient_fixed(double v, int decimals, int digits) {
+    if (decimals < 0 || decimals > 255 || digits < 0 || digits > 255) {
+        return coefficient_fixed_written(v, decimals, digits);
+    }
+    return memo_text(v, format_key(COEFFICIENT_FIXED, decimals, digits),
+                     [v, decimals, digits] { return coefficient_fixed_written(v, decimals, digits); });
 }
 
 void require_digits(int digits) {
@@ -434,6 +507,21 @@ std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and
     return conversion(E_and_A, false);
 }
 
+std::string area_conversion(const std::vector<double>& areas) {
+    if (units::system() != "US") return {};
+    // A length in inches is a deflection in the US system.
+    const units::Quantity& inch = units::quantity("deflection");
+    std::vector<double> seen;
+    std::string out;
+    for (const double A : areas) {
+        if (std::find(seen.begin(), seen.end(), A) != seen.end()) continue;
+        seen.push_back(A);
+        out += (out.empty() ? "A = " : "; A = ") + plain(A * 1e6, 0) + " mm\u00b2 = " +
+               coef_text(A * inch.factor * inch.factor, 3) + " " + inch.text + "\u00b2";
+    }
+    return out.empty() ? out : out + ".";
+}
+
 std::string term(double coef, std::string_view symbol, bool first, int decimals) {
     const double c = clean(coef);
     const bool negative = c < 0;
@@ -468,6 +556,14 @@ std::string coef_text(double value, int decimals, int digits) {
         return text_exponent_form(coefficient_scientific(v, digits));
     }
     return coefficient_fixed(v, decimals, digits);
+}
+
+std::string figures(double value, int decimals) { return coef(value, decimals, TABLE_DIGITS); }
+
+std::string figures_text(double value, int decimals) { return coef_text(value, decimals, TABLE_DIGITS); }
+
+std::string cell_figures(double value, std::string_view kind, int decimals) {
+    return figures_text(value * units::quantity(kind).factor, decimals);
 }
 
 std::string fixed_text(double value, int decimals) {
@@ -776,7 +872,10 @@ double half_unit(double value, int decimals) {
     return 0.5 * core::num::pow10(-decimals);
 }
 
-ReadBack read_back(std::string_view typeset) {
+namespace {
+
+// The number a printed text gives, read afresh.
+ReadBack read_back_parsed(std::string_view typeset) {
     const auto fail = [&] {
         return core::ValueError("not a printed number: '" + std::string(typeset) + "'");
     };
@@ -831,6 +930,46 @@ ReadBack read_back(std::string_view typeset) {
     const double scale = core::num::pow10(exponent);
     return ReadBack{*value * scale, 0.5 * core::num::pow10(-decimals) * scale};
 }
+
+// The numbers a thread read back last, by their printed text: the digit
+// searches read the same printed coefficients again at every step.
+class ReadBackMemo {
+public:
+    static constexpr std::size_t kLongest = 47;  // longer texts are read each time
+
+    const ReadBack* find(std::string_view text, std::size_t h) const noexcept {
+        const Slot& s = slots_[h & (kSlots - 1)];
+        return s.used && std::string_view(s.text) == text ? &s.read : nullptr;
+    }
+    void keep(std::string_view text, std::size_t h, const ReadBack& read) {
+        Slot& s = slots_[h & (kSlots - 1)];
+        s.text.assign(text);
+        s.read = read;
+        s.used = true;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;  // a power of two
+    struct Slot {
+        std::string text;
+        ReadBack read{};
+        bool used = false;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
+ReadBack read_back(std::string_view typeset) {
+    if (typeset.size() > ReadBackMemo::kLongest) return read_back_parsed(typeset);
+    thread_local ReadBackMemo memo;
+    const std::size_t h = std::hash<std::string_view>{}(typeset);
+    if (const ReadBack* known = memo.find(typeset, h)) return *known;
+    const ReadBack read = read_back_parsed(typeset);
+    memo.keep(typeset, h, read);
+    return read;
+}
+
 
 namespace {
 

@@ -108,6 +108,10 @@ std::string cell(double value, std::string_view kind, int decimals = 2);
 // when no pair is given.
 std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I);
 std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A);
+// The same for the areas (m²) a US page divides a force by to give a
+// stress: "A = 2000 mm² = 3.10001 in²" for each distinct area, joined by
+// "; " and closed by a full stop; empty in the SI system and without one.
+std::string area_conversion(const std::vector<double>& areas);
 
 // Signed typeset term of a linear expression: the first term carries only a
 // "-" when negative; later terms read " + body" or " - body".  A coefficient
@@ -137,6 +141,21 @@ std::string coef(double value, int decimals = 2, int digits = COEF_DIGITS);
 
 // Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
 std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
+
+// A value over a stiffness symbol ("…/EI", "\frac{…}{EI}", "…/EA"), which
+// takes the exponent form with four significant figures when small
+// ("−4.843 × 10⁻³"): so that a value just above that form's threshold keeps
+// those figures too, and a printed deviation or sum gives the printed
+// deflection it adds up to, each is written with TABLE_DIGITS figures by
+// coef() (figures) or coef_text() (figures_text): "−0.005333", not
+// "−0.005".  Larger values keep their `decimals` (103.111), and an exact
+// value reads as num() and plain() write it (0.010).  cell_figures()
+// converts from internal units into the display unit of `kind` first, as
+// cell() does.
+inline constexpr int TABLE_DIGITS = 4;
+std::string figures(double value, int decimals);
+std::string figures_text(double value, int decimals);
+std::string cell_figures(double value, std::string_view kind, int decimals);
 
 // Text number with exactly `decimals` decimals whatever its size, "0" when
 // it rounds to zero there (never "-0.000").

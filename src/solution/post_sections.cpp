@@ -100,7 +100,7 @@ double size_about(const model::structure::StructuralModel& model, int node,
 std::string over_stiffness(const Coefficients& c, bool rotation) {
     // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN:
     // values of an ordinary size, written as the translations are.
-    const auto value = [&](double v, std::string_view kind) { return plain(dv(v, kind), 3); };
+    const auto value = [&](double v, std::string_view kind) { return numbers::figures_text(dv(v, kind), 3); };
     const char* of_EI = rotation ? "rigidity" : "rigidity_length";
     const char* of_EA = rotation ? "force" : "moment";
     std::string out;
@@ -109,7 +109,7 @@ std::string over_stiffness(const Coefficients& c, bool rotation) {
         if (out.empty()) {
             out = value(c.of_EA, of_EA) + "/EA";
         } else {
-            out += (c.of_EA < 0.0 ? " - " : " + ") + value(std::abs(c.of_EA), of_EA) + "/EA";
+            out += (c.of_EA < 0.0 ? " \u2212 " : " + ") + value(std::abs(c.of_EA), of_EA) + "/EA";
         }
     }
     return out.empty() ? "0" : out;
@@ -134,12 +134,12 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     // Nothing over EI is 0.
     const auto over = [&](const std::string& value) { return value == "0" ? value : value + ei; };
     const auto trans = [&](double u) {
-        return real ? cell(u, "deflection", 3) : over(cell(u, "rigidity_length", 3));
+        return real ? cell(u, "deflection", 3) : over(numbers::cell_figures(u, "rigidity_length", 3));
     };
     // A rotation in radians is small, so it is written in powers of ten;
     // E·I·θ is of an ordinary size and written as E·I·u is.
     const auto rot = [&](double r) {
-        return real ? numbers::sci_text(numbers::clean(r)) : over(cell(r, "rigidity", 3));
+        return real ? numbers::sci_text(numbers::clean(r)) : over(numbers::cell_figures(r, "rigidity", 3));
     };
     const std::string len_kind = real ? "deflection" : "length";
 

@@ -312,7 +312,15 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
             " For a beam-column the force shown is the axial force at its start joint; its "
             "shear and bending are given in the following steps.";
     }
-    summary.table = make_table(columns, rows, "Axial forces in all members.");
+    // The given areas stay in mm² on a US page: the caption says what they
+    // are in the in² that give the stresses in ksi.
+    std::vector<double> areas;
+    for (const auto& m : ctx.model.members())
+        if (m.A().has_value() && *m.A() != 0.0) areas.push_back(*m.A());
+    const std::string area_note = numbers::area_conversion(areas);
+    summary.table = make_table(columns, rows,
+                               "Axial forces in all members." +
+                                   (area_note.empty() ? std::string() : " Stress = N/A with " + area_note));
     ctx.gates.insert_or_assign("member_axial_forces", true);
     ctx.gates.insert_or_assign("tc_classification", true);
 
@@ -329,13 +337,15 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
                 "Member-force diagram: tension blue, compression red, zero-force dashed.");
     // The step states what its figure prints: each member's force (past a
     // few dozen members the list would run for pages: the summary's table
-    // gives them) and the reactions.
+    // gives them) and the reactions.  The figure leaves out, with a note,
+    // the values it has no room for, so the list is of what it marks
+    // where room allows.
     if (force_marks.size() > scenes::DIAGRAM_VALUES_MAX_MEMBERS) {
         diagram.explanation = "The figure marks each member's force as the table of Step " +
                               core::num::integer(start) + " gives it, where room allows.";
     } else {
-        diagram.explanation = "The figure marks these forces (" + numbers::unit_text("force") + "): " +
-                              join(force_marks, "; ") + ".";
+        diagram.explanation = "The figure marks these forces (" + numbers::unit_text("force") +
+                              ") where room allows: " + join(force_marks, "; ") + ".";
     }
     if (const core::Value* drawn = diagram.figure->scene.find(scene_keys::REACTIONS))
         if (const std::string text = scenes::reactions_drawn_text(*drawn); !text.empty())

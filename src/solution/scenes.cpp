@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -863,57 +864,135 @@ std::string diagram_values_text(const core::Value& diagram) {
     // the tables round it (3.33496 would read 3.34 rounded from 3.3350).
     struct Place {
         double key, x;
-        std::vector<const std::string*> texts;
+        std::vector<std::pair<const std::string*, double>> texts;  // each text and its value
     };
+    // The diagram's largest ordinate: a value the same all along a run
+    // is the same to a part in 10⁹ of it, as the figure judges it.
+    double peak = 1e-12;
+    for (const Value& entry : list_or_empty(diagram, K::MEMBERS))
+        for (const Value& p : list_or_empty(entry, K::POINTS))
+            if (p.is_list() && p.as_list().size() > 1) peak = std::max(peak, std::abs(p.as_list()[1].as_number()));
     std::vector<Place> at;
+    std::vector<std::pair<double, double>> points;
     for (const Value& entry : list_or_empty(diagram, K::MEMBERS)) {
         at.clear();
+        std::size_t labels = 0;
+        bool one_text = true;
+        const std::string* first_text = nullptr;
         for (const Value& label : list_or_empty(entry, K::LABELS)) {
             const double x = field_or_null(label, K::X).as_number();
             const double key = core::num::round_to(x, 4);
             auto place = std::lower_bound(at.begin(), at.end(), key,
                                           [](const Place& p, double k) { return p.key < k; });
+            const Value& v = field_or_null(label, K::VALUE);
             if (place == at.end() || key < place->key) place = at.insert(place, Place{key, x, {}});
-            std::vector<const std::string*>& texts = place->texts;
+            auto& texts = place->texts;
             const std::string& text = field_or_null(label, K::TEXT).as_text();
-            if (std::none_of(texts.begin(), texts.end(), [&text](const std::string* t) { return *t == text; }))
-                texts.push_back(&text);
+            ++labels;
+            if (!first_text) first_text = &text;
+            one_text = one_text && text == *first_text;
+            if (std::none_of(texts.begin(), texts.end(), [&text](const auto& t) { return *t.first == text; }))
+                texts.emplace_back(&text, v.is_number() ? v.as_number() : 0.0);
         }
         if (at.empty()) continue;
         const Value &i = field_or_null(entry, K::I), &j = field_or_null(entry, K::J);
         const std::string ni = i.is_text() ? i.as_text() : i.str(), nj = j.is_text() ? j.as_text() : j.str();
         double length = 0.0;
+        points.clear();
         for (const Value& p : list_or_empty(entry, K::POINTS))
-            if (p.is_list() && !p.as_list().empty()) length = std::max(length, p.as_list().front().as_number());
+            if (p.is_list() && p.as_list().size() > 1) {
+                const double x = p.as_list().front().as_number();
+                length = std::max(length, x);
+                points.emplace_back(x, p.as_list()[1].as_number());
+            }
+        const double tol_v = 1e-9 * peak, tol_x = 1e-6 * length;
+        // A value the same all along the member (an axial force) is drawn
+        // once, for the whole member; a flat run inside it (the shear
+        // between two point loads) once for the run: the prose says so,
+        // rather than naming the ends of the run as places it marks.
+        bool constant = labels > 1 && one_text;
+        for (const auto& [x, v] : points) constant = constant && std::abs(v - points.front().second) <= tol_v;
+        const auto flat_between = [&](double xa, double xb, double value) {
+            if (xb - xa <= tol_x) return false;
+            bool from = false, to = false;
+            for (const auto& [x, v] : points) {
+                const bool same = std::abs(v - value) <= tol_v;
+                if (x > xa + tol_x && x < xb - tol_x) {
+                    if (!same) return false;
+                } else if (same) {
+                    from = from || std::abs(x - xa) <= tol_x;
+                    to = to || std::abs(x - xb) <= tol_x;
+                }
+            }
+            return from && to;
+        };
+        const auto written = [](const std::string& t) {
+            // The prose writes a negative value with the minus sign
+            // (U+2212), as the equations beside it print it; the label
+            // keeps its own.
+            return t.starts_with('-') ? "\u2212" + t.substr(1) : t;
+        };
+        const auto end_name = [&](double x) -> std::optional<std::string> {
+            if (std::abs(x) <= 1e-4) return ni;
+            if (std::abs(x - length) <= 1e-4) return nj;
+            return std::nullopt;
+        };
         const Value& member = field_or_null(entry, K::MEMBER);
         std::string part = member.is_text() ? member.as_text() : member.str();
         part += ": ";
-        for (std::size_t m = 0; m < at.size(); ++m) {
-            const auto& [key, x, texts] = at[m];
-            if (m > 0) part += ", ";
-            // The prose writes a negative value with the minus sign (U+2212),
-            // as the equations beside it print it; the label keeps its own.
-            for (std::size_t k = 0; k < texts.size(); ++k) {
-                const std::string& t = *texts[k];
-                part += k == 0 ? "" : (k + 1 == texts.size() ? " and " : ", ");
-                if (t.starts_with('-')) {
-                    part += "\u2212";
-                    part.append(t, 1, std::string::npos);
-                } else {
-                    part += t;
-                }
-            }
-            part += " at ";
-            if (std::abs(x) <= 1e-4) {
-                part += ni;
-            } else if (std::abs(x - length) <= 1e-4) {
-                part += nj;
-            } else {
-                part += qt(x, "length");
-                part += " from ";
-                part += ni;
-            }
+        if (constant) {
+            parts.push_back(part + written(*first_text) + " from " + ni + " to " + nj);
+            continue;
         }
+        const auto place_name = [&](double x) {
+            if (const std::optional<std::string> name = end_name(x)) return *name;
+            return qt(x, "length") + " from " + ni;
+        };
+        std::vector<std::vector<bool>> consumed(at.size());
+        for (std::size_t m = 0; m < at.size(); ++m) consumed[m].assign(at[m].texts.size(), false);
+        std::vector<std::string> items;
+        for (std::size_t m = 0; m < at.size(); ++m) {
+            std::vector<std::string> singles;
+            std::vector<std::string> runs;
+            for (std::size_t k = 0; k < at[m].texts.size(); ++k) {
+                if (consumed[m][k]) continue;
+                const auto& [text, value] = at[m].texts[k];
+                std::size_t last = m;
+                for (bool grown = true; grown && last + 1 < at.size();) {
+                    grown = false;
+                    for (std::size_t k2 = 0; k2 < at[last + 1].texts.size(); ++k2)
+                        if (!consumed[last + 1][k2] && *at[last + 1].texts[k2].first == *text &&
+                            flat_between(at[last].x, at[last + 1].x, value)) {
+                            consumed[last + 1][k2] = true;
+                            ++last;
+                            grown = true;
+                            break;
+                        }
+                }
+                if (last == m) {
+                    singles.push_back(written(*text));
+                    continue;
+                }
+                const std::optional<std::string> from = end_name(at[m].x), to = end_name(at[last].x);
+                std::string run = written(*text) + " between ";
+                if (!from && !to) {
+                    run += qt(at[m].x, "length") + " and " + qt(at[last].x, "length") + " from " + ni;
+                } else {
+                    run += place_name(at[m].x) + " and " + place_name(at[last].x);
+                }
+                runs.push_back(std::move(run));
+            }
+            if (!singles.empty()) {
+                std::string item;
+                for (std::size_t k = 0; k < singles.size(); ++k) {
+                    item += k == 0 ? "" : (k + 1 == singles.size() ? " and " : ", ");
+                    item += singles[k];
+                }
+                items.push_back(item + " at " + place_name(at[m].x));
+            }
+            for (std::string& r : runs) items.push_back(std::move(r));
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) part += (k > 0 ? ", " : "") + items[k];
         parts.push_back(std::move(part));
     }
     // A sentence a reader can take in: past a few dozen members the list

@@ -202,7 +202,7 @@ std::string defl_text(const builder::Ctx& ctx, double value, std::string_view sy
         // rigidity times a length.
         const char* kind = ctx.truss() ? "moment" : "rigidity_length";
         const std::string den = ctx.truss() ? "AE" : "EI";
-        return std::string(sym) + " = \\frac{" + num(units::to_display(std::abs(value), kind)) + "\\ " +
+        return std::string(sym) + " = \\frac{" + numbers::figures(units::to_display(std::abs(value), kind), 2) + "\\ " +
                numbers::unit(kind) + "}{" + den + "}";
     }
     return std::string(sym) + " = " + q(std::abs(value), "deflection");

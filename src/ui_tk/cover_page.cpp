@@ -160,7 +160,7 @@ void frame_art(platform::gfx::RgbPainter& d, double x0, double y0, double w, dou
         for (int j = 1; j <= 4; ++j) line(p(i, j, 0), p(i, j, 1));
 }
 
-void draw_cover(platform::gfx::RgbImage& page, double s, const CoverInfo& info, int page_w, int page_h,
+void draw_cover(platform::gfx::RgbImage& page, double s, const CoverInfo& info, int page_w, double page_h,
                 int margin) {
     const double W = page_w * s;
     const double H = page_h * s;

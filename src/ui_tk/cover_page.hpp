@@ -56,7 +56,7 @@ CoverInfo cover_info(const solution::schema::SolutionDocument& doc);
 CoverInfo cover_info(const solution::schema::SolutionDocument& doc, const std::tm& today);
 
 // Paints the cover on `page`, a white image of int(page_w·s) × int(page_h·s).
-void draw_cover(platform::gfx::RgbImage& page, double s, const CoverInfo& info, int page_w, int page_h,
+void draw_cover(platform::gfx::RgbImage& page, double s, const CoverInfo& info, int page_w, double page_h,
                 int margin);
 
 // The brand mark max(16, height_px) pixels high on a transparent image.

@@ -112,6 +112,17 @@ bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
 
 namespace {
 
+// Whether no stroke of `segs` comes inside one of `areas` (a distributed
+// load's, between its arrows).
+bool out_of_areas(const std::vector<std::pair<Pt, Pt>>& segs, const std::vector<std::vector<Pt>>& areas) {
+    for (const auto& [p, q] : segs) {
+        const Box b{std::min(p.x, q.x) - 1.0, std::min(p.y, q.y) - 1.0, std::max(p.x, q.x) + 1.0, std::max(p.y, q.y) + 1.0};
+        for (const std::vector<Pt>& a : areas)
+            if (box_meets_polygon(b, a)) return false;
+    }
+    return true;
+}
+
 // The internal forces of a cut at sh.point that keeps a segment, in their
 // first places: V just behind the face, M 24 px behind it (nearer where a
 // joint on the kept segment, its support's symbol, stands close behind).
@@ -221,12 +232,14 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     // arrow counted onto a load's arrow within SHEAR_OFF_ARROWS.)
     const auto cost_of = [&](const std::vector<std::pair<Pt, Pt>>& segs, const std::vector<std::pair<Pt, Pt>>& arrows,
                              const std::vector<std::pair<Pt, Pt>>& own, Cost bound = {1 << 30, 0, 0},
-                             double arrow_gap = 3.5) {
+                             double arrow_gap = 3.5, const std::vector<std::vector<Pt>>* areas = nullptr) {
         Cost out{0, 0, 0};
         for (const auto& g : segs) {
             if (out >= bound) break;
+            // (Inside a distributed load's area, as onto its arrows.)
             if (std::any_of(arrows.begin(), arrows.end(),
-                            [&](const auto& e) { return seg_gap(g.first, g.second, e.first, e.second) < arrow_gap * s; }))
+                            [&](const auto& e) { return seg_gap(g.first, g.second, e.first, e.second) < arrow_gap * s; }) ||
+                (areas != nullptr && !out_of_areas({g}, *areas)))
                 ++std::get<0>(out);
             else if (!clear_of_marks(ps, {g}, own, 3.5 * s, gap))
                 ++std::get<1>(out);
@@ -269,6 +282,16 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         const std::vector<std::pair<Pt, Pt>> shafts = load_shafts_near(ps, c, 90.0 * s);
         const auto off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs, double apart = 3.5) {
             return arrows.empty() || least_gap(segs, arrows) >= apart * s;
+        };
+        // (The moment's arc keeps off a distributed load's arrows and its
+        // line over them as well: among them it reads as one of them
+        // turning.  The shear's arrow, below the member, meets their tips.)
+        // Nor does it stand between them, inside the area the load covers.
+        std::vector<std::pair<Pt, Pt>> arc_arrows = arrows;
+        distributed_near(ps, c, 90.0 * s, arc_arrows);
+        const std::vector<std::vector<Pt>> spread_areas = distributed_areas_near(ps, c, 90.0 * s);
+        const auto arc_off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs) {
+            return (arc_arrows.empty() || least_gap(segs, arc_arrows) >= 3.5 * s) && out_of_areas(segs, spread_areas);
         };
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
@@ -329,7 +352,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         std::vector<Pt> centres{sh.m_centre};
         for (double t = 16.0; t <= 44.0; t += 3.0)
             if (std::fabs(t * s - first) > 0.5 && t * s <= kept) centres.push_back(c - t * s * sh.along);
-        for (const double off : {18.0, -18.0, 26.0, 34.0, 42.0})
+        for (const double off : {18.0, -18.0, 26.0, 34.0, 42.0, -26.0, -34.0})
             for (double t = 4.0; t <= 30.0; t += 3.0)
                 if (t * s <= kept) centres.push_back(c - t * s * sh.along + off * s * sh.up);
         for (double t = 47.0; t <= 80.0; t += 3.0)
@@ -354,7 +377,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 if (back + radius * s + (above || room > 1e299 ? 3.0 : 12.0) * s > kept) continue;
                 if (!apart_from_couples(m, radius * s) || (shy && !apart_from_tails(m, radius * s))) continue;
                 const auto segs = trace([&](Canvas& d) { moment_arc(d, m, radius * s, sh.ccw, color, s); });
-                if (clear_of_marks(ps, segs, own, gap, own_gap * s) && off_arrows(segs)) {
+                if (clear_of_marks(ps, segs, own, gap, own_gap * s) && arc_off_arrows(segs)) {
                     sh.m_centre = m;
                     sh.m_radius = radius * s;
                     if (own_gap > 2.0) ++free;
@@ -383,7 +406,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 const auto clear = [&](const CoupleRing& ring) {
                     if (!may_centre(m, ring.radius)) return false;
                     const auto segs = trace([&](Canvas& d) { turned_arc(d, m, ring.radius, sh.ccw, color, s, ring.gap, ring.span); });
-                    return clear_of_marks(ps, segs, own, gap, 4.5 * s) && off_arrows(segs) && apart_from_tails(m, ring.radius);
+                    return clear_of_marks(ps, segs, own, gap, 4.5 * s) && arc_off_arrows(segs) && apart_from_tails(m, ring.radius);
                 };
                 const CoupleRing ring = first_clear_ring(usual, clear);
                 if (!clear(ring)) continue;
@@ -408,7 +431,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             const Pt m = c - t * s * sh.along;
             if (!apart_from_couples(m, 7.0 * s)) continue;
             const auto segs = trace([&](Canvas& d) { moment_arc(d, m, 7.0 * s, sh.ccw, color, s); });
-            if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs)) {
+            if (clear_of_marks(ps, segs, own, gap) && arc_off_arrows(segs)) {
                 sh.m_centre = m;
                 sh.m_radius = 7.0 * s;
             }
@@ -428,7 +451,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 return trace([&](Canvas& d) { turned_arc(d, m, ring.radius, sh.ccw, color, s, ring.gap, ring.span); });
             };
             const auto now = trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); });
-            Cost least = cost_of(now, arrows, own);
+            Cost least = cost_of(now, arc_arrows, own, {1 << 30, 0, 0}, 3.5, &spread_areas);
             // (Round its place and the nearest dozen others.)
             std::vector<Pt> round{sh.m_centre};
             for (const Pt& m : centres)
@@ -440,7 +463,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                         for (int step = 0; step < 24; ++step) {
                             const CoupleRing ring{(sh.ccw ? 135.0 : 45.0) + 15.0 * step, radius, span};
                             if (&m != &round.front() && !may_centre(m, radius)) continue;
-                            const Cost here = cost_of(arc_of(m, ring), arrows, own, least);
+                            const Cost here = cost_of(arc_of(m, ring), arc_arrows, own, least, 3.5, &spread_areas);
                             if (here < least) {
                                 least = here;
                                 sh.m_centre = m;
@@ -530,7 +553,11 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             const auto v = trace([&](Canvas& d) { arrow(d, sh.v_tail, sh.v_tip, color, width_of(2.0, s), 7.0 * s); });
             std::vector<std::pair<Pt, Pt>> own = z;
             own.insert(own.end(), v.begin(), v.end());
-            const Cost cm = cost_of(trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); }), arrows, own);
+            std::vector<std::pair<Pt, Pt>> arc_arrows = arrows;
+            distributed_near(ps, sh.point, 90.0 * s, arc_arrows);
+            const std::vector<std::vector<Pt>> areas = distributed_areas_near(ps, sh.point, 90.0 * s);
+            const Cost cm =
+                cost_of(trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); }), arc_arrows, own, {1 << 30, 0, 0}, 3.5, &areas);
             Cost cv = cost_of(v, arrows, z, {1 << 30, 0, 0}, SHEAR_OFF_ARROWS);
             if (in_line_with(sh.v_tail, sh.v_tip, load_shafts_near(ps, sh.point, 90.0 * s), s)) ++std::get<0>(cv);
             return Cost{std::get<0>(cm) + std::get<0>(cv), std::get<1>(cm) + std::get<1>(cv), std::get<2>(cm) + std::get<2>(cv)};
@@ -616,6 +643,9 @@ void cut_places(Pass& ps) {
 
 bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld) {
     if (ps.faint == nullptr) return false;
+    // (A truss section's loads are the part's whose joint they act at.)
+    if (ps.scene.truss_cut && !ps.scene.truss_side.empty() && ld.node)
+        return acts_on_discarded_truss_part(ps, ld);
     // (Past the cut's line, however near it: the cut stands between the
     // loads that bound its region.)
     if (ld.node) return ps.view.node.count(*ld.node) != 0 && ps.faint->past(ps.view.p(ps.view.at_node(*ld.node)));

@@ -46,6 +46,13 @@ void cut_labels(Pass& ps) {
         // A letter keeps 4.5 px clear of the other labels: against a label
         // it reads as part of it ("M P1 = 20.00 kN").
         const double clear = 4.5 * s;
+        // Nor does it stand among a distributed load's arrows, where it
+        // reads as that load's name.
+        const std::vector<std::vector<Pt>> spread_areas = distributed_areas_near(ps, sh->point, 160.0 * s);
+        const auto in_spread = [&](const Box& b) {
+            return std::any_of(spread_areas.begin(), spread_areas.end(),
+                               [&](const std::vector<Pt>& a) { return box_meets_polygon(b, a); });
+        };
         // Wholly before the zigzag's far jogs (4 px past the cut).
         const auto kept_side = [&](const Box& b) {
             for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
@@ -130,6 +137,7 @@ void cut_labels(Pass& ps) {
                     }
                     owned = false;
                 }
+                if (in_spread(b)) owned = false;
                 const bool crowded = crowds(b);
                 tiers[(owned ? 0 : 2) + (crowded ? 1 : 0)].push_back(q);
                 if (!owned) (crowded ? off[1] : off[0]).push_back(mine);
@@ -182,7 +190,7 @@ void cut_labels(Pass& ps) {
                     for (int kk = 0; kk < 24; ++kk) {
                         const Pt q{cm.x + r * std::cos(kk * PI / 12.0), cm.y + r * std::sin(kk * PI / 12.0)};
                         const Fit f = fit(ps.ctx, ps.d, {q}, letter, font, "mm", 2.0 * s, true);
-                        if (!f.free || !kept_side(f.box)) continue;
+                        if (!f.free || !kept_side(f.box) || in_spread(f.box)) continue;
                         const Box g{f.box.x0 - clear, f.box.y0 - clear, f.box.x1 + clear, f.box.y1 + clear};
                         if (std::any_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
                                 return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
@@ -223,8 +231,11 @@ void cut_labels(Pass& ps) {
                             if (along ? seg_gap(a, b, p, e) == 0.0 || seg_distance(b, p, e) < 2.0 * s
                                       : seg_gap(a, b, p, e) < 2.0 * s)
                                 crosses = true;
+                        // (A letter's box is kept with its clear margin
+                        // round it: beside the shear's letter, under its
+                        // arrow, the leader runs down by it.)
                         for (const Box& o : ps.ctx.placed)
-                            if (seg_hits_box(a, b, grow(o, 3.0 * s, 3.0 * s))) crosses = true;
+                            if (seg_hits_box(a, b, grow(o, 1.0 * s, 1.0 * s))) crosses = true;
                         near.clear();
                         ps.ctx.discs.near({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
                                           near);

@@ -47,5 +47,7 @@ void draw_cut(const Pass& ps, Canvas& d, const CutShape& sh);
 // the cut members' forces on the kept portion and their names.
 void truss_section_faint(Pass& ps);
 void truss_section_layer(Pass& ps);
+// Whether a load acts at a joint a truss section discards.
+bool acts_on_discarded_truss_part(const Pass& ps, const SceneLoad& ld);
 
 }  // namespace ui_tk::figure_render::pass

@@ -201,22 +201,18 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             const double in = std::hypot(a.x - J.x, a.y - J.y);
             if (in >= 12.0 * s) continue;
             if (const std::vector<std::uint32_t> crossed = strokes_crossed(a, b); crossed.size() <= 1 && in_outline(a)) {
-                // Past its way out it keeps 2 px clear of the glyph's
-                // strokes but those of the outline it leaves (which meet the
-                // edge it crosses): closer, it would read as running into
-                // them.
-                Pt from = a;
-                if (!crossed.empty()) {
-                    const Pt c = glyphs[crossed[0]].first, d = glyphs[crossed[0]].second;
-                    const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
-                    const double t = den == 0.0 ? 0.0 : ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
-                    from = {a.x + std::clamp(t, 0.0, 1.0) * (b.x - a.x), a.y + std::clamp(t, 0.0, 1.0) * (b.y - a.y)};
-                }
+                // All along, inside the outline and past its way out, it
+                // keeps 2 px clear of the glyph's strokes but those of the
+                // outline it leaves (which meet the edge it crosses):
+                // closer, it would read as running into them (a roller's
+                // wheel by the corner of the base it leaves through).  A
+                // leader crossing nothing keeps clear of them from 2 px
+                // out.
                 const double clear = 2.0 * s;
-                const double L = std::hypot(b.x - from.x, b.y - from.y);
+                const double L = std::hypot(b.x - a.x, b.y - a.y);
                 bool near_other = false;
-                if (L > clear) {
-                    const Pt p{from.x + (b.x - from.x) * clear / L, from.y + (b.y - from.y) * clear / L};
+                if (!crossed.empty() || L > clear) {
+                    const Pt p = !crossed.empty() ? a : Pt{a.x + (b.x - a.x) * clear / L, a.y + (b.y - a.y) * clear / L};
                     near_other = glyph_grid.visit(grow(box_grid::span(p, b), clear, clear), [&](std::uint32_t k) {
                         const Pt c = glyphs[k].first, d = glyphs[k].second;
                         if (!crossed.empty()) {

@@ -177,6 +177,69 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     return merged;
 }
 
+// Where a cable's sag line stands (see SagLine).
+SagLine sag_line(const RenderContext& ctx, const View& view, const SceneDimension& dim, double s) {
+    // The line stands at the sag point itself, so that its ends lie on
+    // the chord and on the cable there.  Where a load's arrow comes down
+    // to a joint at the sag point (a point load there, or the ends of a
+    // uniform load's runs), the arrow would lie along the line and read
+    // as the dimension, its value as the load's: the line then stands a
+    // little to one side along the chord, tied to the chord and to the
+    // joint by short extension lines, as a dimension is moved off a force.
+    const double at_x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
+    const Pt chord_a = view.p(view.at_node(dim.i)), chord_b = view.p(view.at_node(dim.j));
+    const bool arrow_at_sag = [&] {
+        if (ctx.view_scene == nullptr) return false;
+        const Scene& sc = *ctx.view_scene;
+        const auto at_sag = [&](const std::string& key) {
+            const auto n = std::find_if(sc.nodes.begin(), sc.nodes.end(), [&](const SceneNode& m) { return m.key == key; });
+            return n != sc.nodes.end() && std::fabs(view.p(n->x, 0.0).x - at_x) <= 1.0;
+        };
+        for (const SceneLoad& ld : sc.loads) {
+            if (ld.node && at_sag(*ld.node)) return true;
+            if (ld.member && (ld.w1 || ld.w2))
+                for (const SceneMember& m : sc.members)
+                    if (m.key == *ld.member && (at_sag(m.i) || at_sag(m.j))) return true;
+        }
+        return false;
+    }();
+    // (To the side the chord falls: a load's name goes up the chord's
+    // rising side of its arrow, where the line would stand between them.)
+    const double side = chord_b.y <= chord_a.y ? (chord_b.x >= chord_a.x ? -1.0 : 1.0) : (chord_b.x >= chord_a.x ? 1.0 : -1.0);
+    const double guess = arrow_at_sag ? at_x + side * 10.0 * s : at_x;
+    // (Drawn, the line keeps clear of the arrows the first pass found:
+    // a uniform load's stand all along the cable, a few pixels apart.
+    // Nearest the sag point, 6 to 16 px off it on the rising side first,
+    // at 5 px, times s, from any arrow; else as far from them as it can.)
+    double x = guess;
+    if (arrow_at_sag && !ctx.collecting) {
+        const auto clearance = [&](double xx) {
+            double g = 1e300;
+            for (const auto& [p, q] : ctx.marks) {
+                if (!(std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s)) continue;
+                if (std::fabs(p.x - guess) <= 1.0) continue;  // the line itself, as the first pass drew it
+                if (std::max(p.y, q.y) < std::min(top, low) || std::min(p.y, q.y) > std::max(top, low)) continue;
+                g = std::min(g, std::fabs(p.x - xx));
+            }
+            return g;
+        };
+        double best = -1.0;
+        bool found = false;
+        for (const double way : {side, -side}) {
+            for (const double k : {10.0, 8.0, 12.0, 6.0, 14.0, 16.0}) {
+                const double xx = at_x + way * k * s, g = clearance(xx);
+                if (g >= 5.0 * s) {
+                    x = xx, found = true;
+                    break;
+                }
+                if (g > best) best = g, x = xx;
+            }
+            if (found) break;
+        }
+    }
+    return {x, guess, side, arrow_at_sag};
+}
+
 namespace {
 
 // A cable's sag: the chord between its supports dashed, and a dimension
@@ -211,12 +274,15 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
             for (int k = 0; k < n; ++k) block(ctx, at(k), at(k + 1), 2.0 * s);
         }
     } const chord_blocked{ctx, chord_a, chord_b, s};
-    // The line stands at the sag point itself, so that its ends lie on
-    // the chord and on the cable there (a point load's arrow at a loaded
-    // sag point runs along it down to the same joint).
-    const double x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
+    const double at_x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
+    const SagLine line = sag_line(ctx, view, dim, s);
+    const bool arrow_at_sag = line.aside;
+    const double side = line.side, guess = line.guess, x = line.x;
+    if (std::fabs(x - guess) > 1.0) block(ctx, {x, top}, {x, low}, 2.0 * s);
     d.line({x, top}, {x, low}, c, w);
     for (double yy : {top, low}) d.line({x - 4.0 * s, yy + 4.0 * s}, {x + 4.0 * s, yy - 4.0 * s}, c, w);
+    if (arrow_at_sag)
+        for (double yy : {top, low}) d.line({at_x + side * 3.0 * s, yy}, {x + side * 3.0 * s, yy}, c, std::max(1.0, std::trunc(s)) * 0.75);
     // The vertical marks other than this line's own: the loads' arrows.
     // (A point load's arrow at a loaded sag point runs along the line
     // itself: a text beside the line stands beside that arrow as beside
@@ -224,7 +290,7 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     std::vector<std::pair<Pt, Pt>> uprights, along;
     for (const auto& [p, q] : ctx.marks) {
         if (!(std::fabs(p.x - q.x) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s)) continue;
-        const bool own = std::fabs(p.x - x) <= 1.0 && std::fabs(std::min(p.y, q.y) - std::min(top, low)) <= 1.0 &&
+        const bool own = (std::fabs(p.x - x) <= 1.0 || std::fabs(p.x - guess) <= 1.0) && std::fabs(std::min(p.y, q.y) - std::min(top, low)) <= 1.0 &&
                          std::fabs(std::max(p.y, q.y) - std::max(top, low)) <= 1.0;
         if (own) continue;
         (std::fabs(p.x - x) <= 1.0 ? along : uprights).push_back(p.y < q.y ? std::pair{p, q} : std::pair{q, p});
@@ -437,7 +503,38 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     // span's labels have others along theirs.
     for (const SceneDimension& dim : shown)
         if (dim.axis == solution::scene_keys::SAG) sag_dimension(ctx, d, view, dim, s, dimension_row_y(view, scene, s));
-    for (const SceneDimension& dim : shown) {
+    // A length at an end of the row whose label, over its own line, would
+    // stand within an em of its neighbour's ("1.50 m 4.50 m": a short
+    // overhang beside its span) is written beyond that end instead, where
+    // the row has nothing else.
+    const FontSpec dim_font{11.0 * s, "serif", "regular"};
+    const auto first_box = [&](const SceneDimension& dim) {
+        return d.text_box({(view.p(dim.from, 0.0).x + view.p(dim.to, 0.0).x) / 2.0, ybot - 9.0 * s}, "mm", dim.label,
+                          dim_font);
+    };
+    const auto crowds = [&](const SceneDimension& dim, const SceneDimension& other) {
+        const Box p = first_box(dim), q = first_box(other);
+        return std::max(q.x0 - p.x1, p.x0 - q.x1) < 12.0 * s;
+    };
+    const auto beyond_end = [&](std::size_t k) -> int {
+        const SceneDimension& dim = shown[k];
+        if (dim.axis != "x") return 0;
+        const auto x_at = [&](std::size_t o) { return shown[o].axis == "x"; };
+        bool before = false, after = false;
+        for (std::size_t o = 0; o < shown.size(); ++o) {
+            if (o == k || !x_at(o)) continue;
+            if (shown[o].to == dim.from) before = true;
+            if (shown[o].from == dim.to) after = true;
+        }
+        for (std::size_t o = 0; o < shown.size(); ++o) {
+            if (o == k || !x_at(o)) continue;
+            if (!before && shown[o].from == dim.to && crowds(dim, shown[o])) return -1;
+            if (!after && shown[o].to == dim.from && crowds(dim, shown[o])) return 1;
+        }
+        return 0;
+    };
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const SceneDimension& dim = shown[at];
         if (dim.axis == solution::scene_keys::SAG) {
             continue;
         } else if (dim.axis == "x") {
@@ -459,14 +556,26 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             // label longer than its line goes clear of the end ticks, higher
             // or lower, else just beyond an end.
             const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
-            text(ctx, d, {(a + b) / 2.0, ybot - 9.0 * s}, dim.label, 11.0 * s, c, "mm", "regular", "serif",
-                 {{0.0, 18.0 * s},
+            // (Beyond the row's left end, or its right, first.)
+            const double lo = std::min(a, b), hi = std::max(a, b);
+            const int end = beyond_end(at);
+            const Pt first = end < 0   ? Pt{lo - half - 6.0 * s, ybot}
+                             : end > 0 ? Pt{hi + half + 6.0 * s, ybot}
+                                       : Pt{(a + b) / 2.0, ybot - 9.0 * s};
+            const Pt back{(a + b) / 2.0 - first.x, ybot - 9.0 * s - first.y};
+            const auto from_first = [&](std::vector<Pt> offsets) {
+                for (Pt& o : offsets) o = {o.x + back.x, o.y + back.y};
+                if (end != 0) offsets.insert(offsets.begin(), back);
+                return offsets;
+            };
+            text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif",
+                 from_first({{0.0, 18.0 * s},
                   {-(b - a) / 4.0, 0.0},
                   {(b - a) / 4.0, 0.0},
                   {0.0, -7.0 * s},
                   {0.0, 25.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
-                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
+                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}}));
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             // (A line moved out is a mark for the labels placed after it.)

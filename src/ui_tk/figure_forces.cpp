@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -231,7 +232,8 @@ public:
         const double close = 24.0 * s_ - 2.0;
         const auto fits = [&](const Box& b) {
             return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close) && apart_on_line(b)) &&
-                   reads_own(k, b) && off_symbols(b) && off_letters(b);
+                   reads_own(k, b) && off_symbols(b) && off_letters(b) && nearer_than_letters(k, b) &&
+                   off_supports(k, b);
         };
         for (double size = most; size >= fewest; size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
@@ -358,7 +360,7 @@ public:
             std::size_t slot = size_step >= 0.0 && size_step < static_cast<double>(sizes_)
                                    ? static_cast<std::size_t>(size_step) * PER_SIZE
                                    : NO_SLOT;
-            for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0})
+            for (double r : {24.0, 32.0, 40.0, 50.0, 60.0, 72.0, 84.0, 96.0})
                 for (std::size_t ti = 0; ti < STARTS; ++ti) {
                     const double t = START_AT[ti];
                     const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
@@ -378,7 +380,9 @@ public:
                                                      2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
-                        if (over_leader(bg) || !apart_from_texts(f.box) || (!span_ && !apart_on_line(f.box)))
+                        if (over_leader(bg) || !apart_from_texts(f.box) ||
+                            (!span_ && (!apart_on_line(f.box) || !off_supports(k, f.box))) || on_a_support(f.box) ||
+                            !off_marks_exactly(f.box))
                             continue;
                         if (known != nullptr ? !clear_of_what_stays(*known, k, f.box, from)
                                              : nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
@@ -452,10 +456,32 @@ public:
         return known == CLEAR;
     }
 
+    // Whether a value's box comes within 2 px (times s) of the room an
+    // upright support's symbol takes below its joint.
+    bool on_a_support(const Box& b) const {
+        const Box near = grown(b, 2.0 * s_, 2.0 * s_);
+        return std::any_of(ctx_.support_symbols.begin(), ctx_.support_symbols.end(), [&](const Box& sym) {
+            return near.x0 < sym.x1 && sym.x0 < near.x1 && near.y0 < sym.y1 && sym.y0 < near.y1;
+        });
+    }
+
+    // Whether a value's box keeps a pixel (times s) off every mark, by the
+    // exact meeting of each stroke with the box: the sampled test of a
+    // place misses a stroke that clips only its corner (a wide segment's
+    // edge running past a value on a leader).
+    bool off_marks_exactly(const Box& b) const {
+        const Box near = grown(b, ctx_.s, ctx_.s);
+        ctx_.marks.near(near, met_);
+        return std::none_of(met_.begin(), met_.end(), [&](std::uint32_t m) {
+            return draw::placement::seg_meets_box(ctx_.marks[m].first, ctx_.marks[m].second, near);
+        });
+    }
+
     // Whether a value's box keeps a gap off every mark that is not part of
     // a member's line: a support's triangle, rollers and hatching, which a
     // value touching reads as run into.
     bool off_symbols(const Box& b) const {
+        if (on_a_support(b)) return false;
         const Box near = grown(b, 2.0 * s_, 2.0 * s_);
         // (The marks met first, then the members about each: one store's
         // query at a time.)
@@ -471,6 +497,24 @@ public:
         }
         return true;
     }
+
+    // Whether a chain's value (a cable's) keeps 5 px, times s, off every
+    // support's glyph, and further off it than off its own segment: under
+    // a support's hatching it reads as the support's, not its segment's.
+    // (A truss's values keep off the marks alone.)
+    bool off_supports(std::size_t k, const Box& b) const {
+        if (span_) return true;
+        const double own = box_gap(b, labels_[k].a, labels_[k].b);
+        for (const Box& g : supports_) {
+            const double dx = std::max({g.x0 - b.x1, b.x0 - g.x1, 0.0}), dy = std::max({g.y0 - b.y1, b.y0 - g.y1, 0.0});
+            if (std::hypot(dx, dy) < std::max(5.0 * s_, own)) return false;
+        }
+        return true;
+    }
+
+    // The boxes round the supports' glyphs (a pin's or a roller's triangle
+    // and its base's hatching), of a chain's figure.
+    void set_supports(std::vector<Box> boxes) { supports_ = std::move(boxes); }
 
     // Whether a value's box keeps clear of every joint letter: a letter's
     // width and more off one on its line, where the two would read as one
@@ -490,6 +534,18 @@ public:
         });
     }
 
+    // Whether a value's box lies nearer its own member than any joint
+    // letter: beside its member, not out past the letters of its joints (a
+    // chord's value in a row of its own beyond them reads as no member's,
+    // or a letter's).
+    bool nearer_than_letters(std::size_t k, const Box& b) const {
+        const double mine = box_gap(b, labels_[k].a, labels_[k].b);
+        return !letters_.visit(grown(b, mine, mine), [&](std::uint32_t q) {
+            const Box& l = letters_[q];
+            return std::hypot(std::max({b.x0 - l.x1, 0.0, l.x0 - b.x1}), std::max({b.y0 - l.y1, 0.0, l.y0 - b.y1})) < mine;
+        });
+    }
+
     // Whether a value's box of a chain (a cable, whose neighbouring values
     // stand on about one line) keeps 12 px (times s) off every label placed
     // on its line: nearer, the two read as one ("486.30 (T) 480.34 (T)").
@@ -499,7 +555,7 @@ public:
         const auto on_line = [&](const Box& o) {
             const double shared = std::min(b.y1, o.y1) - std::max(b.y0, o.y0);
             const double across = std::max(b.x0 - o.x1, o.x0 - b.x1);
-            return shared > 0.5 * std::min(b.y1 - b.y0, o.y1 - o.y0) && across < apart;
+            return shared > 0.0 && across < apart;
         };
         // (The boxes placed are the labels' white grounds, 3 px wider each
         // side and 2 px taller than their texts.)
@@ -511,8 +567,9 @@ public:
     // Whether a value's box keeps clear of every text placed before it (a
     // reaction's value, a load's, the other members' values): a gap of 2
     // px (times s) all round, and an em (12 px times s) along its line
-    // off another value, where the two would read as one text ("23.90 (T)
-    // 26.18 (T)", "20.67 (T) Ay = 20.11 kip").  (The backgrounds kept in
+    // off every other text, where the two would read as one ("23.90 (T)
+    // 26.18 (T)", "20.67 (T) Ay = 20.11 kip", "145.00 (C) A"): on one line
+    // wherever their boxes share any height.  (The backgrounds kept in
     // the placed boxes are 3 px wide a side whatever the scale: at a large
     // scale they leave less than that gap.)
     bool apart_from_texts(const Box& b) const {
@@ -521,15 +578,14 @@ public:
             return std::hypot(std::max({o.x0 - b.x1, 0.0, b.x0 - o.x1}), std::max({o.y0 - b.y1, 0.0, b.y0 - o.y1})) < g;
         };
         const auto on_line = [&](const Box& o) {
-            const double h = std::min(b.y1 - b.y0, o.y1 - o.y0);
-            return std::fabs((b.y0 + b.y1) - (o.y0 + o.y1)) / 2.0 < 0.5 * h && std::max(o.x0 - b.x1, b.x0 - o.x1) < em;
+            return std::min(b.y1, o.y1) - std::max(b.y0, o.y0) > 0.0 && std::max(o.x0 - b.x1, b.x0 - o.x1) < em;
         };
         const Box near = grown(b, g, g), along{b.x0 - em, b.y0, b.x1 + em, b.y1};
         const auto any = [](const draw::placement::Indexed<Box>& texts, const Box& q, const auto& hit) {
             return texts.visit(q, [&](std::uint32_t k) { return hit(texts[k]); });
         };
         return !any(ctx_.values, near, touches) && !any(ctx_.words, near, touches) && !any(forces_, near, touches) &&
-               !any(ctx_.values, along, on_line) && !any(forces_, along, on_line);
+               !any(ctx_.values, along, on_line) && !any(ctx_.words, along, on_line) && !any(forces_, along, on_line);
     }
 
 private:
@@ -628,13 +684,14 @@ private:
     const draw::placement::Indexed<Box> letters_;
     draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
     mutable std::vector<std::uint32_t> met_;                  // the marks a query met
-    // A leader's places: 6 distances × 5 starts × at most 22 directions a
+    // A leader's places: 8 distances × 5 starts × at most 22 directions a
     // size, at each of the sizes from 11 px down to 8 px (times s).
-    static constexpr std::size_t DIRS = 22, PER_SIZE = 6 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
+    static constexpr std::size_t DIRS = 22, PER_SIZE = 8 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
     // Where along its member a leader may start, the middle first.
     static constexpr std::size_t STARTS = 5;
     static constexpr double START_AT[STARTS] = {0.5, 0.45, 0.55, 0.4, 0.6};
     const draw::placement::Indexed<draw::placement::Seg>& fixed_marks_;
+    std::vector<Box> supports_;
     std::size_t sizes_;
     mutable const draw::placement::Indexed<Box>* labels_before_ = nullptr;
     mutable std::optional<draw::placement::Stores> fixed_;  // those marks, the discs and the labels before the values
@@ -759,7 +816,30 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     draw::placement::Indexed<Box> forces;
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
-    const Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
+    Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
+    if (!truss && ctx.view && ctx.view_scene != nullptr) {
+        // (As the support symbols are drawn: the joint's dot, the triangle
+        // 13 px deep and 22 px wide, a roller's wheels 7 px more, the base
+        // line 4 px wider each side and its hatching slanting 5 px below
+        // and beyond it, times s.)
+        std::vector<Box> glyphs;
+        for (const SceneSupport& sup : ctx.view_scene->supports) {
+            if (sup.kind == "fixed" || sup.kind == "cable" || ctx.view->node.find(sup.node) == ctx.view->node.end())
+                continue;
+            const Pt J = ctx.view->p(ctx.view->at_node(sup.node));
+            const double th = sup.angle_deg * std::numbers::pi / 180.0;
+            const Pt N{-std::cos(th), std::sin(th)}, T{-N.y, N.x};
+            const double w = 11.0 * s, h = (sup.kind == "roller" || sup.kind == "link" ? 20.0 : 13.0) * s;
+            Box g{J.x - 3.0 * s, J.y - 3.0 * s, J.x + 3.0 * s, J.y + 3.0 * s};
+            for (const double along : {-(w + 7.0 * s), w + 7.0 * s})
+                for (const double down : {h, h + 5.0 * s}) {
+                    const Pt q{J.x + down * N.x + along * T.x, J.y + down * N.y + along * T.y};
+                    g = {std::min(g.x0, q.x), std::min(g.y0, q.y), std::max(g.x1, q.x), std::max(g.y1, q.y)};
+                }
+            glyphs.push_back(g);
+        }
+        placer.set_supports(std::move(glyphs));
+    }
     std::vector<std::optional<Placed>> plan(labels.size());
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;

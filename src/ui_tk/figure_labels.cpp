@@ -42,7 +42,14 @@ Fit fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& candid
     return Fit{f.point, f.box, f.free};
 }
 
-bool gives_value(std::string_view text) { return text.find(" = ") != std::string_view::npos; }
+bool gives_value(std::string_view text) {
+    if (text.find(" = ") != std::string_view::npos) return true;
+    for (std::size_t k = 1; k + 1 < text.size(); ++k)
+        if (text[k] == '.' && std::isdigit(static_cast<unsigned char>(text[k - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[k + 1])))
+            return true;
+    return false;
+}
 
 void took_text(RenderContext& ctx, const Box& box, std::string_view text) {
     draw::placement::took_text(ctx, box, gives_value(text));
@@ -165,6 +172,54 @@ Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std
     return bg;
 }
 
+namespace {
+
+// A value label on the line of another one, with less than a gap of a
+// word or two between them, reads as one text with it ("P1 = 20.00 kN
+// P2 = 40.00 kN"): such places are not free (a named load then takes
+// its short name, as where no place is free).  The places left.
+std::vector<Pt> apart_from_values(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& places,
+                                  std::string_view text, const FontSpec& font, std::string_view anchor) {
+    if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return places;
+    const TextMetrics m = d.measurer().metrics(font, text);
+    std::vector<Pt> clear;
+    // Nor does one whose corner all but touches another's (the values
+    // of neighbouring loads stepped up a sloping cable): a gap of a few
+    // pixels keeps each value apart as its own.
+    const auto touches = [&](const Box& b) {
+        return std::any_of(ctx.load_values.begin(), ctx.load_values.end(), [&](const Box& o) {
+            return std::max(o.x0 - b.x1, b.x0 - o.x1) < 4.0 * ctx.s && std::max(o.y0 - b.y1, b.y0 - o.y1) < 4.0 * ctx.s;
+        });
+    };
+    // Each place is measured where the label would stand: one by the
+    // figure's edge is moved inside it first (see fit), and may come
+    // onto its neighbour only there.
+    const double edge = 2.0 * ctx.s, W = d.width(), H = d.height();
+    const auto inside = [&](Box b) {
+        const double dx = b.x0 < edge ? edge - b.x0 : (b.x1 > W - edge ? W - edge - b.x1 : 0.0);
+        const double dy = b.y0 < edge ? edge - b.y0 : (b.y1 > H - edge ? H - edge - b.y1 : 0.0);
+        if (b.x1 - b.x0 <= W - 2.0 * edge) b = {b.x0 + dx, b.y0, b.x1 + dx, b.y1};
+        if (b.y1 - b.y0 <= H - 2.0 * edge) b = {b.x0, b.y0 + dy, b.x1, b.y1 + dy};
+        return b;
+    };
+    for (const Pt& c : places) {
+        const Box b = inside(place_text(m, c, anchor).box);
+        if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
+    }
+    return clear;
+}
+
+}  // namespace
+
+Fit load_label_fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& places, std::string_view text,
+                   double size, std::string_view anchor) {
+    const FontSpec font{size, "serif", "regular"};
+    const std::vector<Pt> clear = apart_from_values(ctx, d, places, text, font, anchor);
+    Fit f = fit(ctx, d, clear.empty() ? places : clear, text, font, anchor, 2.0, true);
+    if (clear.empty()) f.free = false;
+    return f;
+}
+
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none,
                 const std::function<std::vector<Pt>(std::string_view shown)>& further, bool alone) {
@@ -188,42 +243,10 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         if (!name.empty()) ctx.names_left_out.insert(name);
         return;
     }
-    // A value label on the line of another one, with less than a gap of a
-    // word or two between them, reads as one text with it ("P1 = 20.00 kN
-    // P2 = 40.00 kN"): such places are not free (a named load then takes
-    // its short name, as where no place is free).
     const auto apart = [&](std::string_view text, const std::vector<Pt>& places) {
-        if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return places;
-        const TextMetrics m = d.measurer().metrics(font, text);
-        std::vector<Pt> clear;
-        // Nor does one whose corner all but touches another's (the values
-        // of neighbouring loads stepped up a sloping cable): a gap of a few
-        // pixels keeps each value apart as its own.
-        const auto touches = [&](const Box& b) {
-            return std::any_of(ctx.load_values.begin(), ctx.load_values.end(), [&](const Box& o) {
-                return std::max(o.x0 - b.x1, b.x0 - o.x1) < 4.0 * ctx.s && std::max(o.y0 - b.y1, b.y0 - o.y1) < 4.0 * ctx.s;
-            });
-        };
-        // Each place is measured where the label would stand: one by the
-        // figure's edge is moved inside it first (see fit), and may come
-        // onto its neighbour only there.
-        const double edge = 2.0 * ctx.s, W = d.width(), H = d.height();
-        const auto inside = [&](Box b) {
-            const double dx = b.x0 < edge ? edge - b.x0 : (b.x1 > W - edge ? W - edge - b.x1 : 0.0);
-            const double dy = b.y0 < edge ? edge - b.y0 : (b.y1 > H - edge ? H - edge - b.y1 : 0.0);
-            if (b.x1 - b.x0 <= W - 2.0 * edge) b = {b.x0 + dx, b.y0, b.x1 + dx, b.y1};
-            if (b.y1 - b.y0 <= H - 2.0 * edge) b = {b.x0, b.y0 + dy, b.x1, b.y1 + dy};
-            return b;
-        };
-        for (const Pt& c : places) {
-            const Box b = inside(place_text(m, c, anchor).box);
-            if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
-        }
-        return clear;
+        return apart_from_values(ctx, d, places, text, font, anchor);
     };
-    const std::vector<Pt> clear = apart(shown, cands);
-    Fit f = fit(ctx, d, clear.empty() ? cands : clear, shown, font, anchor, 2.0, true);
-    if (clear.empty()) f.free = false;
+    Fit f = load_label_fit(ctx, d, cands, shown, size, anchor);
     if (!f.free && !name.empty() && !ctx.short_all && !alone) {
         ctx.needs_short = true;
         if (ctx.stop_when_short) throw ShortLabelsNeeded();

@@ -467,6 +467,18 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
     }
 }
 
+std::vector<std::vector<Pt>> distributed_areas_near(const Pass& ps, Pt c, double reach) {
+    const LoadOutlines& lo = outlines_of(ps);
+    std::vector<std::vector<Pt>> out;
+    for (std::size_t o = 0; o < lo.areas.size(); ++o) {
+        const Box& b = lo.area_boxes[o];
+        if (lo.areas[o].size() < 3 || c.x < b.x0 - reach || c.x > b.x1 + reach || c.y < b.y0 - reach || c.y > b.y1 + reach)
+            continue;
+        out.push_back(lo.areas[o]);
+    }
+    return out;
+}
+
 namespace {
 // A point load's arrow as drawn: its shaft from `tail` to `tip`, `dir`
 // the way it acts (on the page), `out` the way from its point to the far
@@ -933,18 +945,42 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             for (const Pt& q : more())
                 if (owns(inside(q))) owned.push_back(inside(q));
         const std::size_t eq = label().find(" = ");
-        if (owned.empty() && by_name && eq != std::string::npos && !ps.ctx.collecting) {
+        // Whether the label, at one of its own places, stands there whole,
+        // or by its name where that place is the name's own too.  (Where
+        // the whole finds no free place there, load_label writes the name
+        // at the middle of one, which stands further out than the name
+        // needs: away from the mark, past the bound `owns` keeps.)
+        std::optional<NamePlaces> np;
+        const auto stands_there = [&] {
+            if (owned.empty()) return false;
+            if (load_label_fit(ps.ctx, ps.d, owned, label(), 12.0 * s).free) return true;
+            if (!by_name || eq == std::string::npos) return true;
+            const Fit g = fit(ps.ctx, ps.d, owned, label().substr(0, eq), font, "mm", 2.0, true);
+            np = by_name();
+            return g.free && np->owns(g.point);
+        };
+        if (by_name && eq != std::string::npos && !ps.ctx.collecting && !stands_there()) {
+            // The name by itself, at its own places round its mark (the
+            // whole label's places after them, where they are its own).
             const std::string name = label().substr(0, eq);
-            const NamePlaces np = by_name();
+            if (!np) np = by_name();
             std::vector<Pt> mine;
-            for (const Pt& q : np.places)
-                if (np.owns(inside_for(q, name))) mine.push_back(inside_for(q, name));
+            for (const Pt& q : np->places)
+                if (np->owns(inside_for(q, name))) mine.push_back(inside_for(q, name));
+            for (const Pt& q : owned)
+                if (np->owns(q)) mine.push_back(q);
             if (!mine.empty())
                 if (const Fit f = fit(ps.ctx, ps.d, mine, name, font, "mm", 2.0, true); f.free) {
                     ps.ctx.legend.push_back({label(), color});
                     load_label(ps.ctx, ps.d, f.point, name, 12.0 * s, color, "mm", {}, true, false, nullptr, alone);
                     return;
                 }
+            // With none free, the name is left out (the legend gives it)
+            // rather than written where it reads as no mark's.
+            if (!owned.empty()) {
+                load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
+                return;
+            }
         }
         if (owned.empty()) {
             load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
@@ -1147,6 +1183,11 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 if (spreads.area_boxes.visit(grow(b, 1.0, 1.0), [&](std::uint32_t k) {
                         return box_meets_polygon(b, spreads.areas[k]);
                     }))
+                    return false;
+                // Within 36 px of its arc as drawn (a place facing its
+                // opening lies further from the arc than from its ring).
+                if (mine != ps.couples.end() &&
+                    box_to_couple(b, static_cast<std::size_t>(mine - ps.couples.begin())) > 36.0 * s)
                     return false;
                 // A load further than its own arc by more than a pixel
                 // cannot take the place, so only those nearer are looked at.

@@ -5,7 +5,9 @@
 #include "solution/scene_keys.hpp"
 #include "ui_tk/box_grid.hpp"
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -24,10 +26,62 @@ void supports_layer(Pass& ps) {
         if (ps.view.node.count(sup.node) != 0) support(ps.d, ps.view, sup, ps.s, color);
 }
 
+namespace {
+
+// The joints where no two members are joined rigidly: of the two or more
+// members meeting there, all but one at most are released at it.  Such a
+// joint is a hinge, drawn as one circle on the joint; a release at a joint
+// that stays rigid for the others is drawn at its member's end, touching
+// the joint on that member's side.
+std::set<std::string> hinge_joints(const Scene& scene) {
+    std::map<std::string, std::pair<int, int>> ends;  // (members, rigid ends)
+    for (const SceneMember& m : scene.members) {
+        if (m.i == m.j) continue;
+        auto& [all_i, rigid_i] = ends[m.i];
+        ++all_i;
+        if (!m.release_i) ++rigid_i;
+        auto& [all_j, rigid_j] = ends[m.j];
+        ++all_j;
+        if (!m.release_j) ++rigid_j;
+    }
+    std::set<std::string> out;
+    for (const SceneMember& m : scene.members)
+        for (const auto& [key, released] : {std::pair{m.i, m.release_i}, std::pair{m.j, m.release_j}}) {
+            const auto& [all, rigid] = ends[key];
+            if (released && all >= 2 && rigid <= 1) out.insert(key);
+        }
+    return out;
+}
+
+// The point `run` px along a polyline from its first point (its last point
+// where the polyline is shorter).
+Pt along(const std::vector<Pt>& line, double run) {
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        const Pt p = line[k - 1], q = line[k];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (len >= run && len > 0.0) return {p.x + (q.x - p.x) * run / len, p.y + (q.y - p.y) * run / len};
+        run -= len;
+    }
+    return line.back();
+}
+
+}  // namespace
+
 std::vector<AxialLabel> member_layer(Pass& ps) {
     const Palette& pal = ps.ctx.palette;
     const double s = ps.s;
     std::vector<AxialLabel> labels;
+    const std::set<std::string> hinges = hinge_joints(ps.scene);
+    // The releases' circles, drawn over the members and the deformed shape.
+    std::vector<Pt> circles;
+    const auto joint_at = [&ps](const std::string& key) {
+        if (ps.scene.deformed)
+            if (const auto it = ps.scene.deformed->joints_at.find(key); it != ps.scene.deformed->joints_at.end())
+                return ps.view.p(it->second);
+        return ps.view.p(ps.view.at_node(key));
+    };
+    for (const std::string& key : hinges)
+        if (ps.view.node.count(key) != 0) circles.push_back(joint_at(key));
     for (const SceneMember& m : ps.scene.members) {
         const Pt a = ps.view.p(ps.view.at_node(m.i));
         const Pt b = ps.view.p(ps.view.at_node(m.j));
@@ -55,14 +109,27 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
             dashed(ps.d, a, b, color, width, 8.0 * s);
         else
             solid(ps.d, a, b, color, width);
-        auto release = [&](Pt end, Pt other) {
+        // A release at a rigid joint: 9 px along the member from its end,
+        // along the deflected member where the figure draws one (the
+        // undeflected outline carries no release of its own).
+        const std::vector<Pt>* curve = nullptr;
+        if (ps.scene.deformed)
+            if (const auto it = ps.scene.deformed->curve_of.find(m.key); it != ps.scene.deformed->curve_of.end())
+                if (ps.scene.deformed->curves[it->second].size() >= 2) curve = &ps.scene.deformed->curves[it->second];
+        const auto release = [&](Pt end, Pt other, bool from_i) {
+            if (curve != nullptr) {
+                std::vector<Pt> px;
+                px.reserve(curve->size());
+                for (const Pt& q : *curve) px.push_back(ps.view.p(q));
+                if (!from_i) std::reverse(px.begin(), px.end());
+                circles.push_back(along(px, 9.0 * s));
+                return;
+            }
             const double ang = std::atan2(other.y - end.y, other.x - end.x);
-            const Pt c{end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)};
-            const double r = 4.5 * s;
-            ps.d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, WHITE, pal.ink, width_of(1.5, s));
+            circles.push_back({end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)});
         };
-        if (m.release_i) release(a, b);
-        if (m.release_j) release(b, a);
+        if (m.release_i && hinges.count(m.i) == 0) release(a, b, true);
+        if (m.release_j && hinges.count(m.j) == 0) release(b, a, false);
         if (ps.scene.axial && ps.scene.axial_labels) {
             const auto printed = ps.scene.axial_texts.find(m.key);
             labels.push_back(
@@ -75,6 +142,10 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
             for (const Pt& q : curve) px.push_back(ps.view.p(q));
             ps.d.polyline(px, pal.deform, width_of(2.5, s));
         }
+    for (const Pt& c : circles) {
+        const double r = 4.5 * s;
+        ps.d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, WHITE, pal.ink, width_of(1.5, s));
+    }
     // A force diagram is washed over its supports (drawn before it).
     if (!ps.scene.diagram) supports_layer(ps);
     return labels;
@@ -160,7 +231,9 @@ void joint_letters(Pass& ps) {
         const double th = deg * PI / 180.0;
         return std::pair{std::cos(th), std::sin(th)};
     };
+    const std::set<std::string> hinges = hinge_joints(ps.scene);
     for (const SceneNode& n : ps.scene.nodes) {
+        if (hinges.count(n.key) != 0) continue;  // its circle marks it
         const Pt J = at(n);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
@@ -338,6 +411,67 @@ void joint_letters(Pass& ps) {
         }
         return (lined && lined->covers(b)) || draw::placement::crossings(ps.ctx.segments, b, 1) != 0;
     };
+    // A chain hung between its ends (a cable): no joint joins three members,
+    // every inner one bends by less than 45 degrees, and each bent one lies
+    // below the line between its neighbours.  Its joints stand in one row a
+    // segment apart: a letter between two of them reads as either's unless
+    // it is plainly nearer its own, every other joint half as far again
+    // from it; so each inner joint's letter goes first to the open side of
+    // its bend, square to the cable, below it where the cable runs
+    // straight.
+    const bool hung = [&] {
+        if (ps.scene.members.size() < 2 || at_joint.size() < 3) return false;
+        bool bent = false;
+        for (const auto& [key, meets] : at_joint) {
+            if (meets.size() > 2) return false;
+            if (meets.size() < 2) continue;
+            const Pt J = at_key(std::string(key));
+            const Pt a = at_key(meets[0]->i == key ? meets[0]->j : meets[0]->i);
+            const Pt b = at_key(meets[1]->i == key ? meets[1]->j : meets[1]->i);
+            const double la = std::hypot(a.x - J.x, a.y - J.y), lb = std::hypot(b.x - J.x, b.y - J.y);
+            if (!(la > 0.0) || !(lb > 0.0)) return false;
+            // (The cosine of the angle between the two members: -1 in line.)
+            const double cos_ab = ((a.x - J.x) * (b.x - J.x) + (a.y - J.y) * (b.y - J.y)) / (la * lb);
+            if (cos_ab > -std::cos(PI / 4.0)) return false;
+            // Below the line from a to b: y grows downwards on the canvas.
+            const double chord_y = a.x == b.x ? (a.y + b.y) / 2.0 : a.y + (b.y - a.y) * (J.x - a.x) / (b.x - a.x);
+            if (cos_ab > -1.0 + 1e-6) {
+                if (J.y < chord_y) return false;
+                bent = true;
+            }
+        }
+        return bent;
+    }();
+    const double clear_by = hung ? 1.5 : 1.0;
+    // Under a spread load a hung chain's sag is written under it, tied by a
+    // leader up to its line's foot: the letters keep off the way down from
+    // there, room for the sag's symbol across it, and where they can off
+    // the room its whole value takes there.
+    std::optional<Box> sag_way, sag_room;
+    if (hung && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(),
+                            [](const SceneLoad& ld) { return ld.member && (ld.w1 || ld.w2); }))
+        for (const SceneDimension& dim : ps.scene.dimensions) {
+            if (dim.axis != k::SAG || !dim.at || ps.view.node.count(dim.i) == 0 || ps.view.node.count(dim.j) == 0)
+                continue;
+            const double x = sag_line(ps.ctx, ps.view, dim, s).x, low = ps.view.p(0.0, dim.from).y;
+            const double half = ps.d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0 + 3.0 * s;
+            sag_way = Box{x - 5.0 * s, low, x + 5.0 * s, low + 40.0 * s};
+            sag_room = Box{x - half, low, x + half, low + 40.0 * s};
+        }
+    const auto box_meets = [](const std::optional<Box>& o, const Box& b) {
+        return o && b.x0 < o->x1 && b.x1 > o->x0 && b.y0 < o->y1 && b.y1 > o->y0;
+    };
+    const auto on_sag_way = [&](const Box& b) { return box_meets(sag_way, b); };
+
+    // Whether a letter's place lies on a mark: one the marks' pass found,
+    // or a moment's ring where the pass before this one drew it (the marks'
+    // pass, which writes no names, may have drawn it elsewhere).
+    const auto marked_at = [&](const Box& b) {
+        if (on_mark(ps.ctx, b)) return true;
+        const Box t{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s};
+        return std::any_of(ps.ctx.rings_before.begin(), ps.ctx.rings_before.end(),
+                           [&](const std::pair<Pt, Pt>& q) { return draw::placement::seg_hits_box(q.first, q.second, t); });
+    };
     // The joints that forces hang from.
     std::set<std::string> hanging;
     for (const SceneLoad& ld : ps.scene.loads)
@@ -365,7 +499,20 @@ void joint_letters(Pass& ps) {
             const double L = std::hypot(o.x - J.x, o.y - J.y);
             if (L > 0.0) inward = inward + (1.0 / L) * (o - J);
         }
-        const double pull = meeting >= 3 ? std::hypot(inward.x, inward.y) : 0.0;
+        double pull = meeting >= 3 ? std::hypot(inward.x, inward.y) : 0.0;
+        if (hung && meeting == 2 && meets != at_joint.end()) {
+            // (Square to the cable where it runs straight: the members' sum
+            // is then nothing, and the way below it stands for it.)
+            const auto& two = meets->second;
+            const Pt a = at_key(two[0]->i == n.key ? two[0]->j : two[0]->i);
+            const Pt b = at_key(two[1]->i == n.key ? two[1]->j : two[1]->i);
+            const double run = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-9);
+            Pt down{-(b.y - a.y) / run, (b.x - a.x) / run};
+            if (down.y < 0.0) down = -1.0 * down;
+            const double bend = std::hypot(inward.x, inward.y);
+            inward = bend > 1e-3 ? (1.0 / bend) * inward : -1.0 * down;
+            pull = 1.0;
+        }
         std::vector<std::pair<double, double>> places;  // (distance, angle)
         const bool outer = second_row.count(n.key) != 0 && second_row.at(n.key);
         // The usual places first (the corners and sides at four distances),
@@ -405,10 +552,24 @@ void joint_letters(Pass& ps) {
         // mark or label that says it is not.
         const bool free_or_none =
             fills.empty() && (ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0);
-        // Whether another joint is as near a box's centre as its own.
+        // Whether a letter at a place (its box grown by 2 px × s) stands on
+        // the line of a value placed before it less than an em from it.
+        const auto runs_on_a_value = [&](const Box& b) {
+            return draw::placement::runs_into(ps.ctx, {b.x0 + 2.0 * s, b.y0 + 2.0 * s, b.x1 - 2.0 * s, b.y1 - 2.0 * s},
+                                              false);
+        };
+        // Whether another joint is as near a box's centre as its own (in a
+        // hung chain, less than half as far again).
         const auto ambiguous_at = [&](const Box& b) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-            const double own = std::hypot(c.x - J.x, c.y - J.y);
+            const double own = clear_by * std::hypot(c.x - J.x, c.y - J.y);
+            // A hung chain's shape drawn apart from its loaded one: the
+            // letter names the loaded joint, so is plainly nearer it than
+            // the joint as drawn.
+            if (hung && ps.scene.deformed) {
+                const Pt D = ps.view.p(ps.view.at_node(n.key));
+                if (std::hypot(D.x - J.x, D.y - J.y) > 1.0 && std::hypot(c.x - D.x, c.y - D.y) < own + 1.0) return true;
+            }
             // (A joint as far along either axis is no nearer.)
             const auto nearer = [&](std::size_t o) {
                 return std::fabs(c.x - px[o].x) < own + 1.0 && std::fabs(c.y - px[o].y) < own + 1.0 &&
@@ -427,6 +588,13 @@ void joint_letters(Pass& ps) {
                 return false;
             }
             return across_from(ni, c.x, own + 1.0, nearer);
+        };
+        // Whether a letter at a place stands across a cut's line from its
+        // joint: on the other part, where it reads as a joint of that part
+        // (a truss section's discarded joint beside the section line).
+        const auto across_the_cut = [&](const Box& b) {
+            if (ps.faint == nullptr) return false;
+            return ps.faint->ahead(J) * ps.faint->ahead({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}) < 0.0;
         };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
@@ -456,9 +624,10 @@ void joint_letters(Pass& ps) {
                     std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
                     continue;
                 b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                if (on_sag_way(b)) continue;
                 crossed[i] = line_through(b) ? 1 : 0;
                 if (crossed[i] != 0) continue;
-                marked[i] = on_mark(ps.ctx, b) ? 1 : 0;
+                marked[i] = marked_at(b) ? 1 : 0;
                 if (marked[i] != 0) continue;
                 if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
                 clear_somewhere = true;
@@ -489,10 +658,11 @@ void joint_letters(Pass& ps) {
                                                        std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
                         continue;
                     b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                    if (on_sag_way(b)) continue;
                     if (free_or_none) {
-                        if (line_through(b) || ambiguous_at(b) ||
+                        if (line_through(b) || ambiguous_at(b) || across_the_cut(b) ||
                             draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) != 0.0 ||
-                            on_mark(ps.ctx, b))
+                            marked_at(b) || runs_on_a_value(b))
                             continue;
                         best = {0.0, {P, b, font}};
                         break;
@@ -508,7 +678,14 @@ void joint_letters(Pass& ps) {
                     // than one on a line, and in a deformed shape, whose
                     // letters may be left out, it is never taken.
                     const bool ambiguous = ambiguous_at(b);
-                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + over;
+                    // One an em or less along the line of a value reads as
+                    // part of it ("4.83 H"): as bad as a place nearer
+                    // another joint.
+                    // One across a cut's line is as bad as one on a line.
+                    // (One on the room of the sag's value costs less.)
+                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 5.0 : 0.0) +
+                                              (across_the_cut(b) ? 10.0 : 0.0) + (box_meets(sag_room, b) ? 3.0 : 0.0) +
+                                              over;
                     if (best && fixed_part >= best->first) continue;
                     // Crossings that make up what is left of the bound (a
                     // hair more, for its rounding).
@@ -521,14 +698,14 @@ void joint_letters(Pass& ps) {
                     int crossing = was_crossed == 0 ? 0 : draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough) {
                         const signed char was_marked = first_size ? marked[i] : -1;
-                        if (was_marked == 1 || (was_marked == -1 && on_mark(ps.ctx, b))) ++crossing;
+                        if (was_marked == 1 || (was_marked == -1 && marked_at(b))) ++crossing;
                     }
                     if (crossing >= enough) continue;
                     // (A place far from the joint costs less than one on a
                     // band, and more than one beside its joint: the letter
                     // keeps clear of the bands, by its joint where it can.)
                     const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
-                    const double lines_part = 10.0 * crossing + (ambiguous ? 5.0 : 0.0) + over;
+                    const double lines_part = 10.0 * crossing + fixed_part;
                     // (No count of the bands makes a place that costs as much
                     // without them any better.)
                     if (best && !fills.empty() && lines_part + (far ? 0.25 : 0.0) >= best->first) continue;

@@ -125,6 +125,9 @@ public:
     // A text kept wherever it stands (the name of a load acting on the
     // discarded part, also where its value follows it: "P1 = 20.00 kN").
     void veil_text(std::string t) { texts_.insert(std::move(t)); }
+    // A round mark centred at `c` kept wherever it stands (the dot of a
+    // joint of the discarded part, on whichever side of the line).
+    void veil_dot(Pt c) { dots_.push_back(c); }
     // The veil over every place kept, once (after the layers that draw the
     // discarded part's marks).
     // (Over the places' union, in whole pixels, each pixel once: bands
@@ -171,7 +174,15 @@ public:
     }
     void wash(const std::vector<Pt>& p, Rgb fill, double opacity) override { in_.wash(p, fill, opacity); }
     void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
-        keep(corners(b), outline ? outline : fill, width);
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const bool veiled = std::any_of(dots_.begin(), dots_.end(),
+                                        [&](Pt q) { return std::hypot(q.x - c.x, q.y - c.y) < 0.5; });
+        const std::optional<Rgb> col = outline ? outline : fill;
+        if (veiled && on_ && !held_ && col && std::min({col->r, col->g, col->b}) < 176)
+            kept_.push_back({b.x0 - width / 2.0 - 1.0, b.y0 - width / 2.0 - 1.0, b.x1 + width / 2.0 + 1.0,
+                             b.y1 + width / 2.0 + 1.0});
+        else
+            keep(corners(b), col, width);
         in_.ellipse(b, fill, outline, width);
     }
     void arc(Box b, double start, double end, Rgb color, double width) override {
@@ -237,6 +248,7 @@ private:
     bool text_by_middle_ = false;
     bool whole_ = false;
     std::set<std::string> texts_;
+    std::vector<Pt> dots_;
     std::vector<Box> kept_;
 };
 
@@ -359,6 +371,10 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v);
 // drawn (their arrows and the line over them) that come within `reach` px
 // of `c`.
 void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near);
+// The areas the distributed loads cover as drawn (along the member and
+// back over their arrows' tops), those whose box comes within `reach` px
+// of `c`.
+std::vector<std::vector<Pt>> distributed_areas_near(const Pass& ps, Pt c, double reach);
 
 // The strokes of the point loads' arrows as draw_load draws them (each
 // shaft, a resultant's dashes, each head), those within `reach` px of `c`;

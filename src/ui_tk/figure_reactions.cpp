@@ -129,6 +129,21 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     }
     const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
     const double L = 42.0 * s;
+    // A free body's supports are replaced by their reactions: a vertical or
+    // inclined one acts at its joint, its near end touching the joint's
+    // disc (3 px round) rather than beyond the support's faint symbol;
+    // unless it would then run within 2.5 px of a member leaving the joint.
+    // Where the joint has a moment too, it runs in through the opening of
+    // the moment's arc, which is turned to keep clear of it (see
+    // reaction_layer); only where no turn of the arc does (not `touch`)
+    // does it start outside the arc.
+    const auto at_disc = [&](Pt tail, Pt tip) {
+        if (!free_body || (moment_here && !touch)) return false;
+        for (const Pt& v : members)
+            for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+                if (segment_gap(p, q, J, J + v) < 2.5 * s) return false;
+        return true;
+    };
     // Within a degree of an image axis, it is drawn along the axis.
     const double axis = std::sin(PI / 180.0);
     const double len = std::hypot(dx, dy);
@@ -139,16 +154,22 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // (a value not negative) and where it points when it pulls.
         const bool pulls = r.value && *r.value < 0.0;
         const Pt n = pulls ? u : Pt{-u.x, -u.y};
-        const Pt near = J + 28.0 * s * n, far = J + (28.0 * s + L) * n;
-        sh.tail = pulls ? near : far;
-        sh.tip = pulls ? far : near;
+        for (const double out : {3.0 * s, 28.0 * s}) {
+            const Pt near = J + out * n, far = J + (out + L) * n;
+            sh.tail = pulls ? near : far;
+            sh.tip = pulls ? far : near;
+            if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+        }
         return sh;
     }
     if (std::fabs(dy) > 0.5) {
         sh.vertical = true;
-        sh.tail = {J.x, J.y + 28.0 * s + L};
-        sh.tip = {J.x, J.y + 28.0 * s};
-        if (dy > 0.0) std::swap(sh.tail, sh.tip);
+        for (const double out : {3.0 * s, 28.0 * s}) {
+            sh.tail = {J.x, J.y + out + L};
+            sh.tip = {J.x, J.y + out};
+            if (dy > 0.0) std::swap(sh.tail, sh.tip);
+            if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+        }
         return sh;
     }
     // How far below the joint a level shaft runs: under the support's base,
@@ -255,6 +276,22 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         for (double side : {first, -first})
             if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s)
                 return lay(side, 0.0, near_end(side));
+        // (Where only its value's room beyond it is taken, as by the
+        // dimension of a truss's depth beside its bearing, the arrow still
+        // acts at the joint, shorter down to 28 px where it must; its value
+        // finds room elsewhere.)
+        for (double side : {first, -first}) {
+            if (room(side) < gap + L + 4.0 * s) continue;
+            const double near = near_end(side);
+            for (double len = L; len >= 28.0 * s; len -= 2.0 * s) {
+                if (meets(side, near + len + 4.0 * s)) continue;
+                lay(side, 0.0, near);
+                Pt& far = side == from ? sh.tail : sh.tip;
+                const Pt& close = side == from ? sh.tip : sh.tail;
+                far = close + (len / L) * (far - close);
+                return sh;
+            }
+        }
         if (sloping) return lay(first, 0.0, 16.0 * s);
         // Else, where members leave the joint both ways (a pin inside a
         // beam), it runs just under the support's base (its hatching
@@ -631,12 +668,22 @@ void reaction_layer(Pass& ps) {
         if (near.empty()) continue;
         // (Half the arc's width and half an arrow's, and a gap between.)
         const double apart = 3.0 * s;
+        // The joint letters stand before the reactions are drawn, beside
+        // the ring the pass that finds the marks chose; where this pass
+        // turns the ring (to leave a couple's name, placed in this pass
+        // alone, by its own arc), the ring keeps off them too where a ring
+        // leaving the name its place can (see below).
+        bool off_letters = true;
         const auto clear = [&](const CoupleRing& ring) {
             Traced t(ps.W, ps.H, ps.d.measurer());
             turned_arc(t, J, ring.radius, dm.shape.ccw, {}, s, ring.gap, ring.span);
-            for (const auto& [p, q] : t.segs)
+            for (const auto& [p, q] : t.segs) {
                 for (const auto& [u, v] : near)
                     if (segment_gap(p, q, u, v) < apart) return false;
+                if (off_letters)
+                    for (const Box& b : ps.ctx.letter_boxes)
+                        if (seg_hits_box(p, q, b)) return false;
+            }
             return true;
         };
         // Where a couple applied at the joint rings it, an arc inside the
@@ -665,14 +712,38 @@ void reaction_layer(Pass& ps) {
         };
         const auto choose = [&] {
             if (couple_r > 0.0) {
-                const CoupleRing named = choose_by([&](const CoupleRing& ring) { return clear(ring) && leaves_name(ring); });
+                const auto named_ok = [&](const CoupleRing& ring) { return clear(ring) && leaves_name(ring); };
+                const CoupleRing named = choose_by(named_ok);
                 // (Outside the couple's arc only: a ring inside it leaves
                 // its own name no room.)
-                if (named.radius >= couple_r + 9.0 * s - 1e-9 && clear(named) && leaves_name(named)) return named;
+                if (named.radius >= couple_r + 9.0 * s - 1e-9 && named_ok(named)) return named;
+                // Where the usual spans leave the name no room, a shorter
+                // ring opens wider toward it, down to half a turn.
+                for (double span : {170.0, 150.0, 130.0})
+                    for (const double r : {couple_r + 9.0 * s, couple_r + 13.0 * s})
+                        for (int turn = 0; turn < 24; ++turn) {
+                            const CoupleRing ring{usual.gap + 15.0 * turn, r, span};
+                            if (named_ok(ring)) return ring;
+                        }
             }
             return choose_by(clear);
         };
+        // A ring clear of the letters that leaves a couple's name nearer
+        // its own arc; else one that leaves the name, though it cross a
+        // letter (a name nearer the ring reads as the moment's); else one
+        // clear of the letters.
+        const auto names_kept = [&](const CoupleRing& r) { return couple_r <= 0.0 || leaves_name(r); };
         CoupleRing ring = choose();
+        if (!clear(ring) || !names_kept(ring)) {
+            const CoupleRing off = ring;
+            const bool off_clear = clear(ring);
+            off_letters = false;
+            ring = choose();
+            if (off_clear && !(clear(ring) && names_kept(ring))) {
+                ring = off;
+                off_letters = true;
+            }
+        }
         if (!clear(ring)) {
             bool moved = false;
             for (Drawn& o : drawn)
@@ -707,10 +778,12 @@ void reaction_layer(Pass& ps) {
     // A value keeps this far inside the figure's edges: one that would
     // come nearer is moved back in, and is tried after the places that
     // need no moving (the figure's margins hold the usual places of the
-    // outer supports' values, see View).  Its sides keep as far in as the
-    // figure's title (10 px): a wide figure's sides lie over the page's
-    // margins, where a value against the edge reads as no part of it.
-    const double value_edge = 4.0 * s, side_edge = 10.0 * s;
+    // outer supports' values, see View).  All four sides keep as far in
+    // as the figure's title (10 px): a wide figure's sides lie over the
+    // page's margins, where a value against the edge reads as no part of
+    // it, and a value against its top or foot reads as the text's above or
+    // below the figure.
+    const double value_edge = 10.0 * s, side_edge = 10.0 * s;
     // (A hair for the rounding of a box placed against its margin.)
     const auto inside_by = [&](const Box& b, double side) {
         const double hair = 0.05;
@@ -779,6 +852,23 @@ void reaction_layer(Pass& ps) {
             if (node != own.r->node && gap_x < 0.0 && gap_y < o.y1 - o.y0) return true;
         }
         if (nearer_another(drawn, own, b, s)) return true;
+        // Nor, a moment's value, nearer the name of a couple applied at its
+        // joint than that name stands to its own arc: the name would read
+        // as the ring's ("MA = ..." over "C1 = ..." by the ring).
+        for (std::size_t q = 0; own.shape.moment && q < ps.couples.size() && q < ps.couple_gaps.size() &&
+                                q < ps.couple_rings.size();
+             ++q) {
+            const Pt o = ps.couples[q];
+            if (std::hypot(o.x - own.shape.J.x, o.y - own.shape.J.y) >= 0.5) continue;
+            for (const auto& [at, name] : ps.couple_names)
+                if (at == o) {
+                    const double gx = std::max({name.x0 - b.x1, b.x0 - name.x1, 0.0}),
+                                 gy = std::max({name.y0 - b.y1, b.y0 - name.y1, 0.0});
+                    if (std::hypot(gx, gy) <=
+                        box_to_couple_arc(name, o, ps.couple_gaps[q], ps.couple_rings[q].first, ps.couple_rings[q].second))
+                        return true;
+                }
+        }
         // Nor nearer a load's arrow than its own symbol, where it reads as
         // that load's name.
         if (!own.zero) {
@@ -1002,7 +1092,7 @@ void reaction_layer(Pass& ps) {
                            std::none_of(at_joint[own.r->node].begin(), at_joint[own.r->node].end(),
                                         [&](std::size_t q) { return drawn[q].shape.moment; });
         struct Groups {
-            std::vector<Cand> lead, rest, all;
+            std::vector<Cand> lead, rest, all, later;
         };
         const auto groups_at = [&](double size) {
             Groups g;
@@ -1023,6 +1113,13 @@ void reaction_layer(Pass& ps) {
                 const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
                 if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
                 if (runs_on_text(b)) continue;
+                // A moment's value more than a line's height off its arc
+                // reads as no joint's: such places come after every one
+                // close by its arc.
+                if (!own.zero && own.shape.moment && box_to_symbol(b, own.shape) > 15.0 * s) {
+                    g.later.push_back(c);
+                    continue;
+                }
                 (q < first ? g.lead : g.rest).push_back(c);
             }
             // (A member-force figure keeps the order of its other values'
@@ -1048,6 +1145,7 @@ void reaction_layer(Pass& ps) {
                 g.lead = std::move(lead);
                 g.rest.erase(g.rest.begin(), rest_end);
             }
+            g.rest.insert(g.rest.end(), g.later.begin(), g.later.end());
             return g;
         };
         std::vector<std::pair<double, Groups>> by_size;
@@ -1163,10 +1261,18 @@ void reaction_layer(Pass& ps) {
             if (symbols) {
                 if (!zero) {
                     const CoupleRing& ring = sh.ring;
-                    if (ring.gap == (ccw ? 135.0 : 45.0) && ring.radius == 18.0 * s && ring.span == 230.0)
-                        moment_arc(ps.d, J, 18.0 * s, ccw, color, s);
-                    else
-                        turned_arc(ps.d, J, ring.radius, ccw, color, s, ring.gap, ring.span);
+                    const auto draw = [&](Canvas& c) {
+                        if (ring.gap == (ccw ? 135.0 : 45.0) && ring.radius == 18.0 * s && ring.span == 230.0)
+                            moment_arc(c, J, 18.0 * s, ccw, color, s);
+                        else
+                            turned_arc(c, J, ring.radius, ccw, color, s, ring.gap, ring.span);
+                    };
+                    draw(ps.d);
+                    if (!ps.ctx.collecting) {
+                        Traced t(ps.W, ps.H, ps.d.measurer());
+                        draw(t);
+                        ps.ctx.moment_rings.insert(ps.ctx.moment_rings.end(), t.segs.begin(), t.segs.end());
+                    }
                 }
                 continue;
             }

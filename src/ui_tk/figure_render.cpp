@@ -88,6 +88,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
+    ctx.moment_rings.clear();
     for (const SceneLoad& ld : scene.loads) {
         const std::string label = ld.label.value_or("");
         const auto at_eq = label.find(" = ");
@@ -266,6 +267,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     // the members' values: it has the few places beside its joint, they
     // have the length of their members.
     joint_notes(ctx, d, scene, view, s, letters);
+    ctx.support_symbols.clear();
+    for (const SceneSupport& sup : scene.supports) {
+        if (std::fabs(sup.angle_deg - 90.0) > 1e-9 || sup.kind == "fixed" || sup.kind == "cable" ||
+            view.node.find(sup.node) == view.node.end())
+            continue;
+        const Pt J = view.p(view.at_node(sup.node));
+        const double deep = sup.kind == "roller" || sup.kind == "link" ? 25.0 : 18.0;
+        ctx.support_symbols.push_back({J.x - 16.0 * s, J.y, J.x + 19.0 * s, J.y + deep * s});
+    }
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
                                               scene.members_not_drawn);
@@ -342,11 +352,33 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     ctx.stop_when_short = false;
     // The reactions' values are written in one size: where one of them had
     // to take a smaller size, the figure is drawn again with all of them
-    // at that size.
-    for (double at = std::trunc(12.0 * s); ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;) {
-        at = ctx.smallest_reaction_size;
+    // at that size.  And where a moment's ring, turned in the drawing pass
+    // to leave a couple's name its room, runs through a joint letter placed
+    // before it, the figure is drawn again with the letters kept off the
+    // rings where that pass and those before it drew them (a letter moved
+    // may move the name, and the ring with it), a few times at most.
+    const auto ring_on_letter = [](const RenderContext& c) {
+        for (const Box& b : c.letter_boxes)
+            for (const auto& [p, q] : c.moment_rings)
+                if (draw::placement::seg_hits_box(p, q, b)) return true;
+        return false;
+    };
+    int ring_passes = 0;
+    for (double at = std::trunc(12.0 * s);;) {
+        const bool smaller = ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;
+        const bool off_rings = !smaller && ring_passes < 3 && ring_on_letter(ctx);
+        if (!smaller && !off_rings) break;
         RenderContext again;
-        again.reaction_size = ctx.smallest_reaction_size;
+        if (smaller) {
+            at = ctx.smallest_reaction_size;
+            again.reaction_size = ctx.smallest_reaction_size;
+            again.rings_before = ctx.rings_before;
+        } else {
+            ++ring_passes;
+            again.reaction_size = ctx.reaction_size;
+            again.rings_before = ctx.rings_before;
+            again.rings_before.insert(again.rings_before.end(), ctx.moment_rings.begin(), ctx.moment_rings.end());
+        }
         again.view_scene = ctx.view_scene;
         again.view = ctx.view;
         canvas = make(W, H);

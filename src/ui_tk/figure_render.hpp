@@ -133,6 +133,7 @@ struct SceneDiagram {
 
 struct SceneDeformed {
     std::vector<std::vector<Pt>> curves;  // in the map's order
+    std::map<std::string, std::size_t> curve_of;  // each member's curve in `curves`, by the member's key
     std::vector<Pt> extent;
     double scale = 0.0;  // 0 when missing or null
     bool show_scale = true;
@@ -305,6 +306,12 @@ struct RenderContext : draw::placement::Stores {
     // The joint letters this pass placed: a reaction's value keeps off
     // their lines as well ("Ax = 2.68 kip A").
     std::vector<Box> letter_boxes;
+    // The moment reactions' rings this pass drew (as chords), and those a
+    // pass drawn before it drew, which its joint letters keep off: a ring
+    // turned to leave a couple's name its room may come round where the
+    // marks' pass, which writes no names, left a letter its place.
+    std::vector<std::pair<Pt, Pt>> moment_rings;
+    std::vector<std::pair<Pt, Pt>> rings_before;
     std::int64_t reactions_left_out = 0;
     // The shafts of the reaction arrows drawn (tail, tip): a member's value
     // keeps nearer its member than any of them.
@@ -323,6 +330,10 @@ struct RenderContext : draw::placement::Stores {
     std::int64_t values_left_out = 0;  // of a force diagram
     // The places the force diagram's values were given (for tests).
     std::vector<DiagramLabelRecord> diagram_layout;
+    // The room the upright supports' symbols take below their joints
+    // (their triangles or rollers and the hatching), which the members'
+    // values keep off.
+    std::vector<Box> support_symbols;
     // The view of the scene at `view_scene` kept from one pass to the next
     // of one render (the passes of a figure share its size and scale).
     const Scene* view_scene = nullptr;
@@ -514,7 +525,9 @@ void block(RenderContext& ctx, Pt a, Pt b, double half);
 // ("P1 = 20.00 kN P2 = 40.00 kN").
 bool runs_on(const std::vector<Box>& values, const Box& b, double s);
 // Whether a text gives a value: a name and its value ("P1 = 20.00 kN",
-// "Ax = 2.68 kN").
+// "Ax = 2.68 kN"), or a number to its decimals (a member's force "12.00
+// (T)", a length "5.00 m", a diagram's value), which beside another text
+// reads as one with it as a value does.
 bool gives_value(std::string_view text);
 // Enters a text placed at `box` among the texts a value keeps an em from
 // along its line (draw::placement::took_text).
@@ -533,6 +546,11 @@ void label_box(RenderContext& ctx, Canvas& d, const std::vector<Pt>& c, std::str
                Rgb color, double min_size = 0.0, bool* dropped = nullptr);
 Box sub_label(Canvas& d, Pt xy, std::string_view main, std::string_view sub, std::string_view rest, double size,
               Rgb color, bool anchor_left);
+// Where a load's label would stand among `places` as load_label puts it
+// (serif at `size`; a value on the line of another value, or all but
+// touching one, is not free there), before it turns to its name.
+Fit load_label_fit(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& places, std::string_view text,
+                   double size, std::string_view anchor = "mm");
 // With `beside_none` the label has no place that reads as its own: it is
 // left out, and counted among the load labels left out for room.  Where
 // none of its places is free and it would be left out, `further` gives the
@@ -573,6 +591,16 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+// Where a cable's sag line (a dimension of axis "sag") stands across: at
+// the sag point, or aside of it where a load's arrow comes down there
+// (`aside`), towards `side` (-1 left, 1 right) first.  `guess` is where
+// the pass that finds the marks draws it; `x` where the figure does,
+// clear of the arrows that pass found.
+struct SagLine {
+    double x = 0.0, guess = 0.0, side = 1.0;
+    bool aside = false;
+};
+SagLine sag_line(const RenderContext& ctx, const View& view, const SceneDimension& dim, double s);
 // The height (pixels) of the line of the row of horizontal dimensions,
 // whose ticks reach 7 px × s either side of it; none without that row.
 std::optional<double> dimension_row_y(const View& view, const Scene& scene, double s);

@@ -253,6 +253,7 @@ Scene read_scene(const Value& v) {
             for (const auto& [key, pts] : curves->as_map()) {
                 std::vector<Pt> curve;
                 for (const Value& p : pts.as_list()) curve.push_back(pair_of(p));
+                def.curve_of.insert_or_assign(key, def.curves.size());
                 def.curves.push_back(std::move(curve));
             }
         }

@@ -65,6 +65,12 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
     struct Arrow {
         Pt from, to;
         Rgb color;
+        bool head = true;  // false: a member found to carry nothing, drawn as its bare stub
+    };
+    // A member whose force is known to be zero pulls neither way: it is
+    // drawn without a sense, as its value "0" says.
+    auto carries_nothing = [](const JointMember& m) {
+        return m.value && (m.text ? *m.text == "0" : std::fabs(*m.value) <= 1e-9);
     };
     // One label as placed: a member's (by its left or right end) or a
     // force's (by its anchor), with its box and whether that is free.
@@ -119,12 +125,15 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
             const Pt u{std::cos(a), -std::sin(a)};
             taken.push_back(u);
             const Rgb color = m.value ? pal.ink : pal.unknown;
-            if (m.value && *m.value < -1e-9)
+            const bool zero = carries_nothing(m);
+            if (zero)
+                out.arrows.push_back({{cx + 0.45 * R * u.x, cy + 0.45 * R * u.y}, {cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, color, false});
+            else if (m.value && *m.value < -1e-9)
                 out.arrows.push_back({{cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, {cx + 9.0 * s * u.x, cy + 9.0 * s * u.y}, color});
             else
                 out.arrows.push_back({{cx + 0.45 * R * u.x, cy + 0.45 * R * u.y}, {cx + 1.02 * R * u.x, cy + 1.02 * R * u.y}, color});
-            strokes.push_back({{cx, cy}, {cx + (1.02 * R + head) * u.x, cy + (1.02 * R + head) * u.y}});
-            add_head(out.arrows.back().from, out.arrows.back().to);
+            strokes.push_back({{cx, cy}, {cx + (1.02 * R + (zero ? 0.0 : head)) * u.x, cy + (1.02 * R + (zero ? 0.0 : head)) * u.y}});
+            if (!zero) add_head(out.arrows.back().from, out.arrows.back().to);
             lines.push_back({out.arrows.back().from, out.arrows.back().to});
             Pt l{cx + (R + 12.0 * s) * u.x, cy + (R + 12.0 * s) * u.y};
             bool left = u.x >= -0.2;
@@ -355,7 +364,10 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
     for (std::size_t k = 0; k < joint.members.size(); ++k) {
         const double a = joint.members[k].angle_deg * PI / 180.0;
         d.line({cx, cy}, {cx + R * std::cos(a), cy - R * std::sin(a)}, pal.fade, stub);
-        arrow(d, best.arrows[k].from, best.arrows[k].to, best.arrows[k].color, lw, head);
+        if (best.arrows[k].head)
+            arrow(d, best.arrows[k].from, best.arrows[k].to, best.arrows[k].color, lw, head);
+        else
+            d.line(best.arrows[k].from, best.arrows[k].to, best.arrows[k].color, lw);
     }
     for (std::size_t k = joint.members.size(); k < best.arrows.size(); ++k)
         arrow(d, best.arrows[k].from, best.arrows[k].to, best.arrows[k].color, lw, head);

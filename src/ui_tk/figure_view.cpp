@@ -478,15 +478,23 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             if (row_end && a.x - a.narrow / 2.0 < *row_end + 4.0 * s) crowded_reactions = true;
             row_end = a.x + a.narrow / 2.0;
         }
-        // Two rows of values end 105 px below the lowest joint: 70 to the
-        // tails, 5 to the first row, 14 a row and 2 between them.
-        const auto short_of = [&] { return std::max(0.0, lowest + 105.0 * s - height); };
+        // The second row of values ends 105 px below the lowest joint (70
+        // to the tails, 5 to the first row, 14 a row and 2 between them,
+        // the row's text 28 px below the tails), and keeps 10 px inside
+        // the figure's foot.
+        const auto short_of = [&] { return std::max(0.0, lowest + (105.0 + 10.0) * s - height); };
         if (crowded_reactions && short_of() > 0.0) {
             pad_bottom += 16.0 * s;
             fit_view(layers);
             lowest = -1e300;
             for (const auto& [key, q] : node) lowest = std::max(lowest, p(q).y);
             reaction_rows_short = short_of();
+        } else if (!crowded_reactions) {
+            // A value under its arrow's tail ends 89 px below its joint
+            // (70 to the tail, 5 on, 14 for the text) and keeps 10 px
+            // inside the figure's foot: a page's figure grows by what it
+            // lacks.
+            reaction_rows_short = std::max(0.0, lowest + (89.0 + 10.0) * s - height);
         }
     }
     for (const auto& [key, len] : reach)

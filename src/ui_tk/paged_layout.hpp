@@ -1,6 +1,7 @@
 // The paged layout: a worked-solution document becomes Letter-size page
-// images (a cover page, then the content pages with their footers), each
-// with the hover regions and section keys the viewer reads.
+// images, or pages of another sheet's proportions (LayoutOptions::
+// page_height), a cover page, then the content pages with their footers,
+// each with the hover regions and section keys the viewer reads.
 //
 //     auto pages = layout(doc, 1.5, {.cancelled = [&] { return gen != mine; }});
 //     save_pdf(pages, "solution.pdf", 96 * 1.5);
@@ -81,6 +82,11 @@ inline constexpr int PAGE_H = 1056;
 inline constexpr int MARGIN = 96;
 inline constexpr int CONTENT_W = PAGE_W - 2 * MARGIN;       // 624
 inline constexpr int CONTENT_H = PAGE_H - 2 * MARGIN - 48;  // 816
+// The room for blocks on a page `page_h` pixels high (at scale 1): the
+// page less its margins and its footer (CONTENT_H on a Letter page).
+constexpr double content_height(double page_h) { return page_h - 2 * MARGIN - 48; }
+// The lowest page a layout takes: room for a few lines.
+inline constexpr int MIN_PAGE_H = 2 * MARGIN + 48 + 96;
 // The widest a figure is drawn: the page less half its side margins, so a
 // crowded figure's own side margin lies over the page's and its outermost
 // labels keep clear of the paper's edge.
@@ -598,6 +604,12 @@ struct LayoutOptions {
     // out so far, as each one's place is settled, and with the total at
     // the end: the progress a viewer shows.
     std::function<void(int)> progress{};
+    // The page's height in page pixels at scale 1 (at least MIN_PAGE_H);
+    // its width is always PAGE_W.  A page for a sheet of other proportions
+    // than Letter is as tall as the sheet's proportions make it: an A4
+    // page is 816 × 1154.3, its page breaks set for that height.  The
+    // page image is int(PAGE_W·s) × int(page_height·s).
+    double page_height = PAGE_H;
 };
 
 // The cover page followed by the content pages.  Throws LayoutCancelled
@@ -624,8 +636,9 @@ std::string pdf_bytes(std::size_t count, const std::function<Image(std::size_t)>
 
 // A page image as the PDF holds it: its size and its RGB samples
 // run-length coded, then deflated (the filters RunLengthDecode, then
-// FlateDecode, undo them).  `pdf_image` makes one on any thread, so the pages of a long
-// PDF can be compressed several at once; std::runtime_error when zlib fails.
+// FlateDecode, undo them); a pixel's unused top byte is not read.
+// `pdf_image` makes one on any thread, so the pages of a long PDF can be
+// compressed several at once; std::runtime_error when zlib fails.
 struct PdfImage {
     int width = 0;
     int height = 0;
@@ -668,7 +681,11 @@ class PdfWriter {
 public:
     using Sink = std::function<void(std::string_view)>;
     PdfWriter(Sink sink, double dpi, const PdfInfo& info = {});
+    // A page of the image's own size at the writer's dpi.
     void add(const PdfImage& page);
+    // A page of sheet_w × sheet_h pixels at the writer's dpi that the image
+    // covers whole (drawn at that size, whatever its own).
+    void add(const PdfImage& page, int sheet_w, int sheet_h);
     void finish();
     std::size_t pages() const { return pages_; }
 
@@ -787,12 +804,14 @@ struct PagePlan {
 // gets each plan as soon as the next page is begun (all but the last).
 // Holds RENDER_LOCK unit by unit, and lets a page painting that waits for
 // it go first.  Draws nothing.
+// Pages are `page_h` page pixels high at scale 1 (content_height(page_h)
+// for the blocks).
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units,
-                               const std::function<void(const PagePlan&)>& settled = {});
+                               const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
 // The same with the units asked for one at a time, as the layout reaches
 // them (under RENDER_LOCK).
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
-                               const std::function<void(const PagePlan&)>& settled = {});
+                               const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
 
 // The page loop: places the units, breaks pages and gives each page the
 // painting of its blocks and footer, and the cover; draws nothing.  Takes
@@ -804,7 +823,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
                                const FooterParts& footer, const std::function<bool()>& cancelled,
                                const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
-                               const std::function<void(int)>& progress = {});
+                               const std::function<void(int)>& progress = {}, double page_h = PAGE_H);
 
 // Keeps a page's raster that is done with for this thread's next blank
 // page of the same size, which then need not be allocated (and its memory
@@ -820,8 +839,8 @@ bool painting_waits();
 int& render_lock_depth();
 
 // The footer of content page n of `total`; "Page n" alone for a total
-// of 0 (not known yet).
-void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s);
+// of 0 (not known yet); the page is `page_h` page pixels high at scale 1.
+void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h = PAGE_H);
 
 // Markup as plain text: UNICODE_TABLE, then "{", "}", "\", "_", "^" dropped.
 std::string unicode(std::string_view src);

@@ -390,6 +390,22 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         }
         h = height_for(w, std::max(drawn_dx, 1e-09));
     }
+    // A truss's section whose joints would stand closer than 48 px across
+    // at this width grows to the page's width as well: its cut members'
+    // names stand beside their arrows there rather than out on leaders.
+    if (w < FIGURE_MAX_W && truthy(scene.find("truss_cut")) && dx > 1e-9) {
+        std::vector<double> xs;
+        if (const solution::schema::FigureScene::Entry nodes = scene.entry("nodes"); truthy(nodes.get()))
+            for (const core::Value& node : nodes->as_list()) xs.push_back(node.get("x").as_number());
+        std::sort(xs.begin(), xs.end());
+        double closest = 1e300;
+        for (std::size_t q = 1; q < xs.size(); ++q)
+            if (xs[q] - xs[q - 1] > 1e-9 * dx) closest = std::min(closest, xs[q] - xs[q - 1]);
+        if (closest < 1e299 && closest * (w - 210) / dx < 48.0) {
+            w = FIGURE_MAX_W;
+            h = height_for(w, dx);
+        }
+    }
     // A beam whose reaction values need a second row below the arrows
     // grows by what that row needs.  Only a flat structure (a beam) has
     // that row: the renderer's view of a scene whose joints span a height

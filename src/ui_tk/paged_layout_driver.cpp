@@ -55,8 +55,8 @@ std::optional<Image>& spare_raster() {
     return spare;
 }
 
-Page blank_page(double s) {
-    const int w = whole(PAGE_W * s), h = whole(PAGE_H * s);
+Page blank_page(double s, double page_h) {
+    const int w = whole(PAGE_W * s), h = whole(page_h * s);
     std::optional<Image>& spare = spare_raster();
     if (spare && spare->width() == w && spare->height() == h) {
         Image raster = std::move(*spare);
@@ -253,16 +253,16 @@ void recycle_raster(Image&& raster) {
     if (raster.width() > 0 && raster.height() > 0) spare_raster() = std::move(raster);
 }
 
-void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s) {
+void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h) {
     Image& raster = page.image.raster();
     const FontPtr font = fonts::font(page_px(10, s));
     const auto advance = [&font](std::string_view t) { return font->advance(t); };
     {
         platform::gfx::RgbPainter painter(raster);
-        painter.line(MARGIN * s, (PAGE_H - 68) * s, (PAGE_W - MARGIN) * s, (PAGE_H - 68) * s, FOOTER_RULE,
+        painter.line(MARGIN * s, (page_h - 68) * s, (PAGE_W - MARGIN) * s, (page_h - 68) * s, FOOTER_RULE,
                      std::max(1, whole(s)));
     }
-    const double ty = (PAGE_H - 55) * s;
+    const double ty = (page_h - 55) * s;
     std::string right;
     if (footer.page_numbers) {
         right = "Page " + core::num::integer(n);
@@ -280,21 +280,22 @@ namespace {
 
 // Content page n of `total`: its blocks, then its footer, packed when
 // `pack` is true.
-Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, bool pack) {
+Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, double page_h,
+                   bool pack) {
     if (PaintStop::requested()) throw LayoutCancelled();
-    Page page = blank_page(s);
+    Page page = blank_page(s, page_h);
     for (std::size_t k = 0; k < plan.placed.size(); ++k) {
         if (k > 0 && PaintStop::requested()) throw LayoutCancelled();
         plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
     }
-    paint_footer(page, n, total, footer, s);
+    paint_footer(page, n, total, footer, s, page_h);
     if (pack) page.image.pack();
     return page;
 }
 
-Page deferred_page(double s, std::function<Page(bool)> paint) {
+Page deferred_page(double s, double page_h, std::function<Page(bool)> paint) {
     auto painting = std::make_shared<const PagePainting>(std::move(paint));
-    return Page{PageImage(whole(PAGE_W * s), whole(PAGE_H * s), std::move(painting))};
+    return Page{PageImage(whole(PAGE_W * s), whole(page_h * s), std::move(painting))};
 }
 
 }  // namespace
@@ -331,19 +332,19 @@ constexpr double FIGURE_FIT = 0.8;
 }  // namespace
 
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> all,
-                               const std::function<void(const PagePlan&)>& settled) {
+                               const std::function<void(const PagePlan&)>& settled, double page_h) {
     std::size_t next = 0;
     const UnitStream stream = [&all, &next]() -> std::optional<Unit> {
         if (next >= all.size()) return std::nullopt;
         return std::move(all[next++]);
     };
-    return paginate(scale, cancelled, stream, settled);
+    return paginate(scale, cancelled, stream, settled, page_h);
 }
 
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
-                               const std::function<void(const PagePlan&)>& settled) {
+                               const std::function<void(const PagePlan&)>& settled, double page_h) {
     const double s = scale;
-    const double limit = CONTENT_H * s;
+    const double limit = content_height(page_h) * s;
     const auto check = [&cancelled] {
         if (cancelled && cancelled()) throw LayoutCancelled();
     };
@@ -548,18 +549,18 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
                                const std::function<bool()>& cancelled, const UnitStream& source,
                                const std::function<void(const Page&)>& early_page,
-                               const std::function<void(int)>& progress) {
+                               const std::function<void(int)>& progress, double page_h) {
     const double s = scale;
-    Page cover = deferred_page(s, [s, info = cover_page::cover_info(doc)](bool pack) {
-        Page cover = blank_page(s);
-        cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, PAGE_H, MARGIN);
+    Page cover = deferred_page(s, page_h, [s, page_h, info = cover_page::cover_info(doc)](bool pack) {
+        Page cover = blank_page(s, page_h);
+        cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, page_h, MARGIN);
         if (pack) cover.image.pack();
         return cover;
     });
     auto shared_footer = std::make_shared<const FooterParts>(footer);
-    const auto content_page = [s, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
-        Page page = deferred_page(s, [plan, n, total, shared_footer, s](bool pack) {
-            return paint_content(*plan, n, total, *shared_footer, s, pack);
+    const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
+        Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h](bool pack) {
+            return paint_content(*plan, n, total, *shared_footer, s, page_h, pack);
         });
         page.sections = plan->sections;
         page.section_tops = plan->section_tops;
@@ -581,7 +582,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             }
             if (progress) progress(settled_pages);
         };
-    const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled);
+    const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled, page_h);
     if (progress) progress(static_cast<int>(plans.size()));
     std::vector<Page> result;
     result.reserve(plans.size() + 1);
@@ -602,9 +603,13 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
                                   const UnitStream& source) {
     if (!doc) throw core::ValueError("no document to lay out");
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
+    if (!std::isfinite(options.page_height) || options.page_height < MIN_PAGE_H)
+        throw core::ValueError("the page height must be a number of at least " + core::num::integer(MIN_PAGE_H) +
+                               " pixels");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
-    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress);
+    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
+                        options.page_height);
 }
 
 std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
@@ -682,22 +687,27 @@ std::string pdf_text(std::string_view text) {
 
 namespace {
 
-// Past the run of `c` that px[i] continues: the first index from i on
-// whose word is not c, or n.  Eight words at a time while they all match:
-// most of a page is long runs of white.
+// A pixel's colour: the unused top byte of a word (which Cairo may leave
+// anything in) is not looked at.
+constexpr std::uint32_t RGB_BITS = 0xFFFFFFu;
+
+// Past the run of colour `c` that px[i] continues: the first index from i
+// on whose colour is not c, or n.  Eight words at a time while they all
+// match: most of a page is long runs of white.
 std::size_t run_end(const std::uint32_t* px, std::size_t i, std::size_t n, std::uint32_t c) {
     typedef std::uint32_t Words __attribute__((vector_size(16)));
     const Words colour = {c, c, c, c};
+    const Words bits = {RGB_BITS, RGB_BITS, RGB_BITS, RGB_BITS};
     for (; i + 8 <= n; i += 8) {
         Words a, b;
         std::memcpy(&a, px + i, sizeof a);
         std::memcpy(&b, px + i + 4, sizeof b);
-        const Words d = (a ^ colour) | (b ^ colour);
+        const Words d = ((a ^ colour) | (b ^ colour)) & bits;
         std::uint64_t both[2];
         std::memcpy(both, &d, sizeof both);
         if ((both[0] | both[1]) != 0) break;
     }
-    while (i < n && px[i] == c) ++i;
+    while (i < n && (px[i] & RGB_BITS) == c) ++i;
     return i;
 }
 
@@ -710,7 +720,8 @@ bool grey(std::uint32_t c) {
 // pixels' RGB samples to `out`: a run of one grey pixel (white above all,
 // the most of every page) becomes runs of one byte, counted word by word;
 // everything else goes as literal bytes.  `pending` holds the literal
-// bytes not yet written, carried from band to band.
+// bytes not yet written, carried from band to band.  The words' top bytes
+// are not read.
 void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, std::string& out) {
     // The literals are written out once this many are pending.
     constexpr std::size_t FLUSH_AT = 128 * 64;
@@ -725,10 +736,12 @@ void run_length(const std::uint32_t* px, std::size_t n, std::string& pending, st
     };
     // Two grey pixels are six equal bytes: a run of them is shorter than
     // their literals.
-    const auto starts_run = [px, n](std::size_t k) { return k + 1 < n && px[k + 1] == px[k] && grey(px[k]); };
+    const auto starts_run = [px, n](std::size_t k) {
+        return k + 1 < n && ((px[k + 1] ^ px[k]) & RGB_BITS) == 0 && grey(px[k]);
+    };
     for (std::size_t i = 0; i < n;) {
         if (starts_run(i)) {
-            const std::uint32_t c = px[i];
+            const std::uint32_t c = px[i] & RGB_BITS;
             const std::size_t j = run_end(px, i + 2, n, c);
             const char r = static_cast<char>((c >> 16) & 0xFFu);
             flush();
@@ -882,11 +895,14 @@ void PdfWriter::begin(std::size_t id) {
     put(std::to_string(id) + " 0 obj\n");
 }
 
-void PdfWriter::add(const PdfImage& image) {
+void PdfWriter::add(const PdfImage& image) { add(image, image.width, image.height); }
+
+void PdfWriter::add(const PdfImage& image, int sheet_w, int sheet_h) {
     if (finished_) throw std::logic_error("the PDF is already finished");
     if (image.width < 1 || image.height < 1) throw core::ValueError("the page image is empty");
-    const std::string w = pdf_number(image.width * points_);
-    const std::string h = pdf_number(image.height * points_);
+    if (sheet_w < 1 || sheet_h < 1) throw core::ValueError("the sheet is empty");
+    const std::string w = pdf_number(sheet_w * points_);
+    const std::string h = pdf_number(sheet_h * points_);
     const std::size_t id = page_id(pages_);
     begin(id);
     put("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h + " ] /Resources << /XObject << /Im0 " +

@@ -390,6 +390,18 @@ void quietly(F&& f) noexcept {
 // fresh window (every load category shown, the basic loads rather than a
 // combination or a live-load case, no picks in the panels), the display
 // units of the saved preference, and panels that show the new project.
+// A tool armed for the model that was shown (a load to place, a node or a
+// member to draw) ends with it: the canvas takes no tool and names none,
+// as in a fresh window.
+void leave_tool(QuorvaneApp& app) {
+    app.tools.active_tool.reset();
+    quietly([&] { app.highlight_tool(std::nullopt); });
+    quietly([&] {
+        if (app.hooks.view.show_mode_label) app.hooks.view.show_mode_label(app, "");
+        else app.view.mode_label_text.clear();
+    });
+}
+
 void start_fresh_view(QuorvaneApp& app) {
     // The view of a fresh window too: an opened project was fitted.
     const draw::ViewState fresh;
@@ -434,6 +446,7 @@ void start_fresh_view(QuorvaneApp& app) {
 void new_project(QuorvaneApp& app) {
     if (!confirm_discard(app)) return;
     io::reset(app);
+    leave_tool(app);
     start_fresh_view(app);
     io::mark_clean(app);
     refresh(app);
@@ -482,6 +495,7 @@ bool open_file(QuorvaneApp& app, const std::string& path, bool remember, Value* 
     }
     if (is_project_file(path)) app.project.project_path = path;
     else app.project.project_path.reset();
+    leave_tool(app);
     io::mark_clean(app);
     if (remember) io::push_recent(path);
     refresh(app);

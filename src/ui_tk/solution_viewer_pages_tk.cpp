@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/parallel.hpp"
 #include "platform/gfx/resample.hpp"
 #include "style/controls_tk.hpp"
 #include "utils/applog.hpp"
@@ -108,15 +109,20 @@ void SolutionViewer::place(bool redraw) {
     const auto placed = sv::place_sheets(sizes, width);
     page_offsets = placed.offsets;
     page_items_.clear();
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto [x, y] = placed.offsets[k];
-        tk.call({canvas, "create", "rectangle", x, y, x + sizes[k].w, y + sizes[k].h, "-fill", "#ffffff", "-outline",
-                 "", "-tags", "page"});
-        Obj item = photos_[k] ? tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page", "-image",
-                                         *photos_[k]})
-                              : tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page"});
-        page_items_.push_back(item.str());
-    }
+    for (std::size_t k = 0; k < n; ++k) add_sheet(k, placed.offsets[k], sizes[k]);
+    show_placed(placed);
+}
+
+void SolutionViewer::add_sheet(std::size_t k, sv::Point at, sv::Size size) {
+    const auto [x, y] = at;
+    tk.call({canvas, "create", "rectangle", x, y, x + size.w, y + size.h, "-fill", "#ffffff", "-outline", "", "-tags",
+             "page"});
+    Obj item = photos_[k] ? tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page", "-image", *photos_[k]})
+                          : tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page"});
+    page_items_.push_back(item.str());
+}
+
+void SolutionViewer::show_placed(const sv::Placement& placed) {
     tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, placed.scroll_width, placed.scroll_height})});
     render_visible();
     schedule_rest(30);
@@ -142,16 +148,8 @@ void SolutionViewer::extend_sheets(std::size_t from) {
     photos_.resize(n);
     provisional_.resize(n, false);
     page_offsets = placed.offsets;
-    for (std::size_t k = from; k < n; ++k) {
-        const auto [x, y] = placed.offsets[k];
-        tk.call({canvas, "create", "rectangle", x, y, x + sizes[k].w, y + sizes[k].h, "-fill", "#ffffff", "-outline",
-                 "", "-tags", "page"});
-        page_items_.push_back(tk.call({canvas, "create", "image", x, y, "-anchor", "nw", "-tags", "page"}).str());
-    }
-    tk.call({canvas, "configure", "-scrollregion", Obj::list({0, 0, placed.scroll_width, placed.scroll_height})});
-    render_visible();
-    schedule_rest(30);
-    update_page_label();
+    for (std::size_t k = from; k < n; ++k) add_sheet(k, placed.offsets[k], sizes[k]);
+    show_placed(placed);
 }
 
 double SolutionViewer::canvas_top() const { return tk.call({canvas, "canvasy", 0}).as_double(); }
@@ -179,8 +177,7 @@ void SolutionViewer::queue_conversion(std::shared_ptr<Conversion> job, std::func
     if (!convert_poll_job_.pending()) convert_poll_job_ = tk.after(10, [this] { poll_conversions(); });
 }
 
-void SolutionViewer::start_conversion(int k) {
-    const auto idx = static_cast<std::size_t>(k);
+std::shared_ptr<SolutionViewer::Conversion> SolutionViewer::new_conversion(int k) const {
     auto job = std::make_shared<Conversion>();
     job->page = k;
     job->epoch = convert_epoch_->load();
@@ -188,21 +185,22 @@ void SolutionViewer::start_conversion(int k) {
     const sv::Size size = page_size(k);
     job->w = static_cast<int>(size.w);
     job->h = static_cast<int>(size.h);
+    return job;
+}
+
+void SolutionViewer::start_conversion(int k) {
+    const auto idx = static_cast<std::size_t>(k);
+    auto job = new_conversion(k);
     // Taken here, where the page is painted: the worker decodes this
     // painting even when the page lets go of it meanwhile.
     std::shared_ptr<const pl::Page> painted = (*pages)[idx].painted();
     auto work = [job, painted = std::move(painted), epoch = convert_epoch_] {
-        std::vector<std::uint8_t> rgba;
-        std::exception_ptr error;
-        if (epoch->load() == job->epoch && !sv::workers_stopping()) {
-            try {
-                if (const auto observer = page_decode_observer().get()) observer();
-                if (epoch->load() == job->epoch) rgba = sheet_rgba(painted->image.decode(), job->w, job->h);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        job->finish(std::move(rgba), error);
+        job->produce([&] { return epoch->load() != job->epoch || sv::workers_stopping(); },
+                     [&] {
+                         if (const auto observer = page_decode_observer().get()) observer();
+                         if (epoch->load() != job->epoch) return std::vector<std::uint8_t>{};
+                         return sheet_rgba(painted->image.decode(), job->w, job->h);
+                     });
     };
     queue_conversion(job, std::move(work));
 }
@@ -229,6 +227,9 @@ int SolutionViewer::highlights_under_way() const {
 
 void SolutionViewer::drop_conversions() {
     convert_epoch_->fetch_add(1);
+    // A finished conversion may hold the last of the pages it was made
+    // for: they are freed off the window's thread.
+    for (auto& c : conversions_) core::parallel::release_later(std::move(c));
     conversions_.clear();
     convert_poll_job_.cancel();
 }
@@ -251,6 +252,7 @@ void SolutionViewer::poll_conversions() {
             const bool stale = (*it)->epoch != epoch || (*it)->pages != pages || (*it)->overtaken.load() ||
                                (highlight && !highlight_wanted(**it));
             if (stale && done) {
+                core::parallel::release_later(std::move(*it));
                 it = conversions_.erase(it);
             } else if (done && !ready && (pass == 1 || highlight)) {
                 ready = *it;
@@ -591,14 +593,8 @@ void SolutionViewer::start_highlight(int k, const pl::Region* region) {
         // Nothing to light on this page: the page as it is.
         if (!best && !photos_[idx]) return;
     }
-    auto job = std::make_shared<Conversion>();
+    auto job = new_conversion(k);
     job->kind = Conversion::Kind::highlight;
-    job->page = k;
-    job->epoch = convert_epoch_->load();
-    job->pages = pages;
-    const sv::Size size = page_size(k);
-    job->w = static_cast<int>(size.w);
-    job->h = static_cast<int>(size.h);
     if (region) job->keys = region->highlights;
     // A highlight of this page still being drawn is overtaken.
     for (const auto& c : conversions_)
@@ -623,23 +619,17 @@ void SolutionViewer::start_highlight(int k, const pl::Region* region) {
     // RENDER_LOCK even while a layout runs.  The renderer is the one the
     // layouts use, read here where it is set.
     auto work = [job, painted, lit = std::move(lit), render = pl::figure_renderer(), epoch = convert_epoch_] {
-        std::vector<std::uint8_t> rgba;
-        std::exception_ptr error;
         const auto gone = [&] { return epoch->load() != job->epoch || job->overtaken.load() || sv::workers_stopping(); };
-        if (!gone()) {
-            try {
-                if (const auto observer = highlight_observer().get()) observer();
-                platform::gfx::RgbImage image = painted->image.decode();
-                if (lit && !gone()) {
-                    const platform::gfx::RgbImage fig = render(lit->figure->scene.value(), lit->w, lit->h, sv::BASE_SCALE, lit->keys);
-                    platform::gfx::paste(image, fig, lit->x, lit->y);
-                }
-                if (!gone()) rgba = sheet_rgba(image, job->w, job->h);
-            } catch (...) {
-                error = std::current_exception();
+        job->produce(gone, [&] {
+            if (const auto observer = highlight_observer().get()) observer();
+            platform::gfx::RgbImage image = painted->image.decode();
+            if (lit && !gone()) {
+                const platform::gfx::RgbImage fig = render(lit->figure->scene.value(), lit->w, lit->h, sv::BASE_SCALE, lit->keys);
+                platform::gfx::paste(image, fig, lit->x, lit->y);
             }
-        }
-        job->finish(std::move(rgba), error);
+            if (gone()) return std::vector<std::uint8_t>{};
+            return sheet_rgba(image, job->w, job->h);
+        });
     };
     queue_conversion(job, std::move(work));
 }

@@ -85,6 +85,21 @@ struct SolutionViewer::Conversion {
         error = failure;
         done = true;
     }
+    // The worker's part: the pixels `make` answers, none where the job is
+    // `gone` before it starts; what `make` throws is handed on with them.
+    template <class Gone, class Make>
+    void produce(Gone&& gone, Make&& make) {
+        std::vector<std::uint8_t> pixels;
+        std::exception_ptr failure;
+        if (!gone()) {
+            try {
+                pixels = make();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        finish(std::move(pixels), failure);
+    }
 };
 
 }  // namespace ui_tk

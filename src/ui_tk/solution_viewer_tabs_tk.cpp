@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "core/parallel.hpp"
 #include "solution/quiz.hpp"
 #include "style/controls_tk.hpp"
 #include "ui_tk/deflection_animation_tk.hpp"
@@ -347,18 +348,12 @@ void SolutionViewer::start_quiz_conversion(int k) {
     job->h = std::max(1, static_cast<int>(quiz_place_.sizes[idx].h));
     // The quiz's pages come painted; one that is not is painted there.
     auto work = [job, epoch = quiz_epoch_] {
-        std::vector<std::uint8_t> rgba;
-        std::exception_ptr error;
-        if (epoch->load() == job->epoch && !sv::workers_stopping()) {
-            try {
-                if (const auto observer = quiz_decode_observer().get()) observer();
-                if (epoch->load() == job->epoch)
-                    rgba = sheet_rgba((*job->pages)[static_cast<std::size_t>(job->page)].image.decode(), job->w, job->h);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        job->finish(std::move(rgba), error);
+        job->produce([&] { return epoch->load() != job->epoch || sv::workers_stopping(); },
+                     [&] {
+                         if (const auto observer = quiz_decode_observer().get()) observer();
+                         if (epoch->load() != job->epoch) return std::vector<std::uint8_t>{};
+                         return sheet_rgba((*job->pages)[static_cast<std::size_t>(job->page)].image.decode(), job->w, job->h);
+                     });
     };
     quiz_conversions_.push_back(job);
     if (!sv::start_display_worker(work)) work();
@@ -367,6 +362,7 @@ void SolutionViewer::start_quiz_conversion(int k) {
 
 void SolutionViewer::drop_quiz_conversions() {
     quiz_epoch_->fetch_add(1);
+    for (auto& c : quiz_conversions_) core::parallel::release_later(std::move(c));
     quiz_conversions_.clear();
     quiz_convert_poll_job_.cancel();
 }
@@ -383,6 +379,7 @@ void SolutionViewer::poll_quiz_conversions() {
             done = (*it)->done;
         }
         if (done && !quiz_current(**it)) {
+            core::parallel::release_later(std::move(*it));
             it = quiz_conversions_.erase(it);
         } else if (done && !ready) {
             ready = *it;

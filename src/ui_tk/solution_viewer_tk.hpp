@@ -396,6 +396,11 @@ private:
     static void release_early(solution_viewer::RunState& state);
     // Places the sheets of the pages from `from` on, after those placed.
     void extend_sheets(std::size_t from);
+    // Sheet k's white page and its image item (with its photo where it has
+    // one) at `at`; then the scroll region of the sheets placed, the pages
+    // in view rendered and the rest scheduled.
+    void add_sheet(std::size_t k, solution_viewer::Point at, solution_viewer::Size size);
+    void show_placed(const solution_viewer::Placement& placed);
     void apply_zoom();
     void place(bool redraw);
     solution_viewer::Size page_size(int k) const;
@@ -411,6 +416,9 @@ private:
     // for other sheets (another zoom or document) or a closed viewer is
     // dropped.
     struct Conversion;
+    // A sheet's conversion of page k for the sheets on show, at its
+    // sheet's size (a caller sets another kind).
+    std::shared_ptr<Conversion> new_conversion(int k) const;
     void start_conversion(int k);
     // Holds `job` for the poll and runs `work` on a display worker.
     void queue_conversion(std::shared_ptr<Conversion> job, std::function<void()> work);

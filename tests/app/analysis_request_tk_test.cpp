@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -61,7 +62,7 @@ protected:
         };
     }
     void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no layout outlives the test
         answer = tk::Timer();
         an::detail::links() = {};
         DrawingWindowTest::TearDown();

@@ -6,6 +6,8 @@
 // c(cosh(40/c) − 1) = 8 with c = H/w gives H = 50.65 kN.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -361,6 +363,32 @@ namespace {
 // T_B = √(56.267² + 21.081²) = 60.09.
 StructuralModel four_point_cable() {
     return test_support::funicular_cable({0, 6, 14, 22, 30, 36}, {8, 14, 20, 10}, -4.0, 5.0, 14.0);
+}
+
+// A cable carrying point loads alone hangs straight between them, a
+// polygon and no parabola: it is named by its loads wherever the document
+// names its type (title, cover, the given type line).  With the uniform
+// load as well it is a parabola between the loads again.
+TEST(CableSolution, APointLoadedCableIsNotCalledAParabola) {
+    struct Case {
+        const char* what;
+        StructuralModel model;
+        std::string type;
+    };
+    const Case cases[] = {
+        {"point loads on a parabolic cable", four_point_cable(), "Cable under Point Loads"},
+        {"point loads on a catenary", cable("catenary", 5.0, 0.0, 40.0, 0.0, {model::structure::NodalLoad(1, 3, 0.0, -20.0)}), "Cable under Point Loads"},
+        {"point loads and the uniform load", cable("parabolic", 5.0, 10.0, 40.0, 0.0, {model::structure::NodalLoad(1, 3, 0.0, -20.0)}), "Parabolic Cable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Solved s = solve(c.model);
+        EXPECT_EQ(s.doc->title, c.type + " " + EM + " Cable Analysis");
+        EXPECT_EQ(s.doc->cover.structure, c.type);
+        std::string lower = c.type;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(s.doc->problem.given.at(0), "Cable type: " + lower);
+    }
 }
 
 // H stated once (in the box); both support tensions written with one count

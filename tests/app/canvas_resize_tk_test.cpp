@@ -148,8 +148,9 @@ TEST_F(CanvasResizeTest, AStageSwitchRedrawsTheCanvasAtMostOnce) {
         const std::uint64_t before = draw::full_redraw_count(app());
         ASSERT_TRUE(switch_to(page));
         EXPECT_LE(draw::full_redraw_count(app()) - before, 1u) << page;
-        if (std::abs(canvas_width() - width) <= draw::RESIZE_SLACK_PX)
+        if (std::abs(canvas_width() - width) <= draw::RESIZE_SLACK_PX) {
             EXPECT_EQ(draw::full_redraw_count(app()), before) << page;
+        }
     }
     EXPECT_EQ(coords("joint_mark"), joints);
 

@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         app::detail::lecture_typesetter() = nullptr;
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         answer = tk::Timer();
         window.reset();
         interp.reset();

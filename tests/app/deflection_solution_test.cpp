@@ -334,6 +334,22 @@ TEST(DeflectionSolution, TrussUnitLoadOverAE) {
     EXPECT_TRUE(doc->completeness.at("joint_deflection"));
 }
 
+TEST(DeflectionSolution, CastiglianoOnATrussSpeaksOfAxialForces) {
+    // A truss member carries no moment: the dummy load's derivative that
+    // enters the sum is ∂N/∂Q = n, the bar force of a unit load, summed
+    // member by member, not ∂M/∂Q integrated along them.
+    const auto m = test_support::pratt_truss();
+    const auto r = ac::run_analysis(m, "method_of_joints", std::string("castigliano_deflection"));
+    ASSERT_TRUE(r->ok) << r->message;
+    const auto doc = ac::build_solution(m, *r);
+    const Section* sec = doc->section("deflection");
+    ASSERT_NE(sec, nullptr);
+    const std::string& why = sec->steps[0].explanation;
+    EXPECT_NE(why.find("\u2202N/\u2202Q = n (the axial force due to a unit load)"), std::string::npos) << why;
+    EXPECT_EQ(why.find("\u2202M/\u2202Q"), std::string::npos) << why;
+    EXPECT_EQ(why.find("integral"), std::string::npos) << why;
+}
+
 TEST(DeflectionSolution, FromDisplacementLeavesTheResultAlone) {
     const Solved s = solve(simple_span(true), "from_displacement_method");
     const sd::Record before = *s.result->deflection;

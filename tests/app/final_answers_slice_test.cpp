@@ -110,10 +110,11 @@ TEST(FinalAnswersSlice, SimpleBeamPointLoadAtMidspan) {
     EXPECT_EQ(regions.steps[2].equations[5].latex, "M(x) = 60.00 - 10.00x\\ \\mathrm{kN \\cdot m}");
     const auto& sfd = section(*s.doc, "sfd");
     EXPECT_EQ(sfd.steps[1].title, "Shear changes sign at x = 3.00 m");
-    // The shear the diagram draws: +10 on AB's left half, -10 on its right.
+    // The shear the diagram draws: +10 on AB's left half, -10 on its right,
+    // each run marked once.
     EXPECT_EQ(sfd.steps.back().explanation,
               "The maximum shear magnitude is 10.00 kN at x = 0 m. The diagram marks these values (kN): "
-              "AB: 10.00 at A, 10.00 and \u221210.00 at 3.00 m from A, \u221210.00 at B.");
+              "AB: 10.00 between A and 3.00 m from A, \u221210.00 between 3.00 m from A and B.");
     const auto& bmd = section(*s.doc, "bmd");
     EXPECT_EQ(bmd.steps[1].equations.at(0).latex,
               "M_{max}^{+} = 30.00" + KNM + "\\ \\mathrm{at}\\ x = 3.00\\ \\mathrm{m}");

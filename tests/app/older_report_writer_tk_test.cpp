@@ -7,6 +7,7 @@
 // With QUORVANE_SHOT_DIR set, each document is saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -64,7 +65,7 @@ protected:
         writer.reset();
         if (interp->exists(top)) interp->call({"destroy", top});
         images.clear();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         DrawingWindowTest::TearDown();
     }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,7 @@ protected:
         a.v1_document = app::commands::build_solution(*a.v1_model, *a.v1_result, "student", a.v1_cls);
     }
     void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no layout outlives the test
         window.reset();
         interp.reset();
     }

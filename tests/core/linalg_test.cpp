@@ -335,9 +335,9 @@ TEST(LinalgClearlyRegular, AnswersOnlyWhereLstsqFindsFullRank) {
             const double rcond = la::eps * static_cast<double>(n);
             const la::LstsqResult ls = la::lstsq(A, b, rcond);
             const auto shortcut = la::solve_if_clearly_regular(A, b, rcond);
-            if (smallest >= 1e-3) EXPECT_TRUE(shortcut.has_value());
-            if (ls.rank < n) EXPECT_FALSE(shortcut.has_value());
-            if (smallest <= 1e-13 && n > 1) EXPECT_FALSE(shortcut.has_value());
+            if (smallest >= 1e-3) { EXPECT_TRUE(shortcut.has_value()); }
+            if (ls.rank < n) { EXPECT_FALSE(shortcut.has_value()); }
+            if (smallest <= 1e-13 && n > 1) { EXPECT_FALSE(shortcut.has_value()); }
             if (shortcut) {
                 EXPECT_EQ(ls.rank, n);
                 EXPECT_LT((*shortcut - ls.x).norm(), 1e-9 * ls.x.norm());

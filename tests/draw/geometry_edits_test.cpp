@@ -158,7 +158,7 @@ TEST_F(Edits, DeletingSupportsOnlyKeepsResultsAndMembers) {
 // it (supported joints first, then by x and y):
 //
 //            D (4, 3)
-//          /  |  \
+//          /  |  \        (three members meet at D)
 //     A (0,0)-C (4,0)-B (8,0)      hinge at A, roller at B
 //
 // Store y is down, so D stands at y = -3.

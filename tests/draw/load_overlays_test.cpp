@@ -828,7 +828,7 @@ TEST(LoadOverlays, AJointLoadIsDrawnClearOfItsSupportsGlyph) {
             const double t = k / 40.0, x = a[0] + (a[2] - a[0]) * t, y = a[1] + (a[3] - a[1]) * t;
             if (std::hypot(x - 200, y - 200) < 12.0) continue;
             EXPECT_FALSE(x > g[0] && x < g[2] && y > g[1] && y < g[3]) << c.what << " at t = " << t;
-            if (c.member_above) EXPECT_GT(to_segment(x, y, 200, 200, 200, 125), 3.0) << c.what << " at t = " << t;
+            if (c.member_above) { EXPECT_GT(to_segment(x, y, 200, 200, 200, 125), 3.0) << c.what << " at t = " << t; }
         }
         // It still acts at D.
         EXPECT_LT(std::min(std::hypot(a[0] - 200, a[1] - 200), std::hypot(a[2] - 200, a[3] - 200)), 11.0) << c.what;
@@ -1080,7 +1080,7 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
             EXPECT_EQ(memo.kept, kept_passes) << k;
             EXPECT_EQ(common, 0) << k;
         }
-        if (changes[k].in_place) EXPECT_EQ(ids_of("load_2"), load_2) << "a load whose look stayed keeps its items";
+        if (changes[k].in_place) { EXPECT_EQ(ids_of("load_2"), load_2) << "a load whose look stayed keeps its items"; }
     }
     // Hidden loads leave none behind, and the next pass draws them again.
     r.sets.loads_visible = false;

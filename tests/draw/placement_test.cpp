@@ -366,7 +366,7 @@ TEST(Placement, AStoreEnteredAtOnceGivesWhatAScanGives) {
         st.placed = c.boxes;
         st.discs = c.boxes;
         ASSERT_EQ(st.marks.size(), c.segs.size()) << c.name;
-        if (c.small_cells) EXPECT_LT(st.marks.cell(), CELL) << c.name;
+        if (c.small_cells) { EXPECT_LT(st.marks.cell(), CELL) << c.name; }
         for (const Box& q : queries)
             expect_same_as_scan(st, q, std::string(c.name) + ", query " + std::to_string(q.x0) + "," + std::to_string(q.y0));
         // Added after: found beside what was entered at once.
@@ -440,8 +440,9 @@ TEST(Placement, FitTakesTheFirstFreePlace) {
 
 // Along a line a value and any other text keep an em (12 px × s) apart,
 // whichever was placed first; two texts that give no value may stand
-// closer, and a text a little higher or lower than half its height is on
-// another line.
+// closer.  Two texts are on one line wherever their boxes share any
+// height: one more than half a line lower still stands beside the other
+// diagonally; only one wholly below it is on another line.
 TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
     const auto box_at = [](Pt p) { return Box{p.x - 20, p.y - 7, p.x + 20, p.y + 7}; };
     struct Case {
@@ -461,7 +462,11 @@ TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
         {"a value an em from a letter", false, {132, 43, 142, 57}, true, 1.0, {100, 50}, true},
         {"a name 11 px from a name", false, {131, 43, 141, 57}, false, 1.0, {100, 50}, true},
         {"a letter 6.9 px lower beside a value", true, {131, 49.9, 141, 63.9}, false, 1.0, {100, 50}, false},
-        {"a letter 7 px lower beside a value", true, {131, 50, 141, 64}, false, 1.0, {100, 50}, true},
+        {"a letter 7 px lower beside a value", true, {131, 50, 141, 64}, false, 1.0, {100, 50}, false},
+        {"a letter 13.9 px lower beside a value", true, {131, 56.9, 141, 70.9}, false, 1.0, {100, 50}, false},
+        {"a letter 13.9 px higher beside a value", true, {131, 29.1, 141, 43.1}, false, 1.0, {100, 50}, false},
+        {"a letter wholly below a value's line", true, {131, 57, 141, 71}, false, 1.0, {100, 50}, true},
+        {"a value wholly above another", true, {70, 20, 130, 43}, true, 1.0, {100, 50}, true},
         // At scale 2 the em is 24 px.
         {"a letter 23 px from a value at scale 2", true, {143, 43, 153, 57}, false, 2.0, {100, 50}, false},
         {"a letter 24 px from a value at scale 2", true, {144, 43, 154, 57}, false, 2.0, {100, 50}, true},
@@ -475,9 +480,10 @@ TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
         EXPECT_EQ(f.free, c.free) << c.name;
         EXPECT_EQ(runs_into(st, box_at(c.at), c.value), !c.free) << c.name;
         // The next free place is taken instead.
-        if (!c.free) EXPECT_EQ(fit_box(st, 620, 330, {c.at, {100, 200}}, box_at, 0.0, false, true, 0.0, c.value).point,
-                               (Pt{100, 200}))
-            << c.name;
+        if (!c.free) {
+            EXPECT_EQ(fit_box(st, 620, 330, {c.at, {100, 200}}, box_at, 0.0, false, true, 0.0, c.value).point, (Pt{100, 200}))
+                << c.name;
+        }
         // Without the rule, every place is free.
         st.lines_apart = false;
         EXPECT_TRUE(fit_box(st, 620, 330, {c.at}, box_at, 0.0, false, true, 0.0, c.value).free) << c.name;

@@ -471,8 +471,8 @@ TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
 namespace {
 
 // Joint names that would overlap at the current zoom thin out: the names
-// drawn never overlap, the selected joint keeps its name, and zoomed in
-// every joint is named again.
+// drawn never overlap nor stand over another joint, the selected joint
+// keeps its name, and zoomed in every joint is named again.
 TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
     const struct {
         double zoom;
@@ -503,6 +503,19 @@ TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
                 EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
                     << c.zoom << ": " << names[i].options.text << " over " << names[j].options.text;
             }
+        // No name stands over another joint than its own (it would read as
+        // that one's), the selected one's aside.
+        for (const auto& n : names) {
+            if (n.options.text == "N30") continue;
+            const auto b = *f.canvas.bbox(std::to_string(n.id));
+            int inside = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 12; ++i) {
+                    const double x = (double(i) * c.zoom) + 40.0, y = (-double(j) * c.zoom) + 300.0;
+                    inside += x >= b[0] - 2.0 && x <= b[2] + 2.0 && y >= b[1] - 2.0 && y <= b[3] + 2.0;
+                }
+            EXPECT_EQ(inside, 0) << c.zoom << ": " << n.options.text << " over another joint";
+        }
         // Every joint keeps its square.
         std::size_t squares = 0;
         for (const auto& it : f.canvas.items) squares += it.kind == ItemKind::Rectangle;
@@ -552,7 +565,7 @@ TEST(Contrast, SupportsAndNamesStandOutFromAWhiteCanvas) {
         const std::string want = std::string(bg) == "#ffffff" ? "#1f2937" : "#e5e7eb";
         int support_items = 0;
         for (const auto& it : f.canvas.items) {
-            if (it.has_tag("joint_name")) EXPECT_EQ(it.options.fill, want) << bg;
+            if (it.has_tag("joint_name")) { EXPECT_EQ(it.options.fill, want) << bg; }
             if (it.options.fill == draw::SUPPORT_COLOR || it.options.outline == draw::SUPPORT_COLOR ||
                 it.options.fill == std::string("#1f2937") || it.options.outline == std::string("#1f2937"))
                 ++support_items;

@@ -196,7 +196,7 @@ TEST(Classify, AMemberWithoutAreaHoldsBackOnlyTheStiffnessMethod) {
         EXPECT_FALSE(stiffness->selectable());
         EXPECT_EQ(stiffness->needs(), std::vector<std::string>{"E, A and I for Member AB"});
         for (const auto& o : got.methods()) {
-            if (o.code() != "direct_stiffness") EXPECT_TRUE(o.needs().empty()) << o.code();
+            if (o.code() != "direct_stiffness") { EXPECT_TRUE(o.needs().empty()) << o.code(); }
         }
         EXPECT_TRUE(got.recommended().has_value());
     }

@@ -124,6 +124,58 @@ TEST_F(LoadStore, DeleteUndoAndRestore) {
     EXPECT_TRUE(list_loads().empty());
 }
 
+// Deleting one placement leaves its definition's register as the
+// placements left name their targets, first holder first.
+TEST_F(LoadStore, DeletingAPlacementKeepsTheRegisterTrue) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, std::int64_t>> placed;  // applied in turn
+        // A further placement on a target already held, stored as a file
+        // brings it in (no apply, which would replace the first).
+        std::optional<std::pair<char, std::int64_t>> shared;
+        std::size_t deleted;  // index into placed
+        Targets after;
+    };
+    const std::vector<Case> cases{
+        {"a target held once goes, the others keep their order", {{'M', 1}, {'M', 2}, {'M', 3}}, {}, 1, {"M1", "M3"}},
+        {"the first and the last", {{'M', 4}, {'M', 2}, {'M', 7}}, {}, 0, {"M2", "M7"}},
+        {"a joint and a member of one number are two targets", {{'M', 3}, {'N', 3}}, {}, 1, {"M3"}},
+        {"a target another placement holds stays, at that holder", {{'M', 1}, {'M', 2}}, std::pair{'M', 1}, 0,
+         {"M2", "M1"}},
+        {"a joint target another placement holds", {{'N', 5}, {'M', 5}}, std::pair{'N', 5}, 0, {"M5", "N5"}},
+    };
+    for (const Case& c : cases) {
+        reset_stores();
+        auto def = definition();
+        std::vector<LoadPtr> placements;
+        for (const auto& [kind, target] : c.placed) {
+            auto copy = copy_load_for_application(*def);
+            if (kind == 'M') apply_load_to_member(target, copy);
+            else apply_load_to_node(target, copy);
+            placements.push_back(copy);
+        }
+        if (c.shared) {
+            auto extra = copy_load_for_application(*def);
+            extra->scope = c.shared->first == 'M' ? "member" : "node";
+            if (c.shared->first == 'M') extra->member_id = c.shared->second;
+            else extra->node_id = c.shared->second;
+            save_load(extra);
+        }
+        delete_load(placements[c.deleted]->id);
+        EXPECT_EQ(def->applied_targets, c.after) << c.what;
+    }
+    // A register that lacks the deleted placement's target is not the
+    // placements' own: it is made again from them.
+    reset_stores();
+    auto def = definition();
+    auto a = copy_load_for_application(*def), b = copy_load_for_application(*def);
+    apply_load_to_member(1, a);
+    apply_load_to_member(2, b);
+    def->applied_targets = {"M9"};
+    delete_load(a->id);
+    EXPECT_EQ(def->applied_targets, (Targets{"M2"}));
+}
+
 TEST_F(LoadStore, SavingAnEditedPlacement) {
     auto def = definition();
     auto p1 = copy_load_for_application(*def);

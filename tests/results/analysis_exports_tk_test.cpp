@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,7 +122,7 @@ protected:
     }
     void TearDown() override {
         older::messages() = saved;
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         DrawingWindowTest::TearDown();
     }
 

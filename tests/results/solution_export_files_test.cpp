@@ -90,14 +90,18 @@ std::string info_field(const std::string& info, const std::string& key) {
 TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
     results_test::PrivateFolders folders;
     const auto& s = solved();
+    // A page is painted at 192 pixels per inch for Letter and Legal; an
+    // A4 page, 1632 × 2308, covers the 595.125 × 841.875 pt sheet at
+    // 1632 / 8.2656 in = 197.4 per inch.
     struct Case {
         std::string paper;
         std::string size;
         std::string image;
+        std::string ppi;
     };
-    const Case cases[] = {{LETTER, "612 x 792 pts (letter)", "1632  2112"},
-                          {A4, "595.125 x 841.875 pts (A4)", "1587  2245"},
-                          {LEGAL, "612 x 1008 pts", "1632  2688"}};
+    const Case cases[] = {{LETTER, "612 x 792 pts (letter)", "1632  2112", "192"},
+                          {A4, "595.125 x 841.875 pts (A4)", "1632  2308", "197"},
+                          {LEGAL, "612 x 1008 pts", "1632  2688", "192"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paper);
         const fs::path pdf = folders / "beam solution.pdf";
@@ -109,7 +113,7 @@ TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
         EXPECT_EQ(info_field(info, "Page size"), c.size);
         EXPECT_EQ(info_field(info, "Title"), s.doc->title);
         EXPECT_EQ(info_field(info, "Author"), "Quorvane");
-        // One full-page image per page at 192 pixels per inch.
+        // One full-page image per page.
         const std::string images = run(tool("pdfimages") + " -list " + results_test::quoted(pdf));
         int rows = 0;
         const std::regex row(R"(\n\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+)\s+rgb.*?\s(\d+)\s+(\d+)\s+\S+\s+\S+\s*(?=\n|$))");
@@ -117,8 +121,8 @@ TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
              it != end; ++it) {
             ++rows;
             EXPECT_EQ((*it)[1].str() + "  " + (*it)[2].str(), c.image);
-            EXPECT_EQ((*it)[3].str(), "192");
-            EXPECT_EQ((*it)[4].str(), "192");
+            EXPECT_EQ((*it)[3].str(), c.ppi);
+            EXPECT_EQ((*it)[4].str(), c.ppi);
         }
         EXPECT_EQ(rows, n) << images;
         // Nothing but the target in the folder.
@@ -129,6 +133,65 @@ TEST(ExportFiles, PdfOnEachPaperReadByPoppler) {
     }
     // A look at the first pages of the last export.
     look(folders / "beam solution.pdf", "export_pdf_legal", 2);
+}
+
+// The samples of image `n` (from 0) of `pdf` as poppler reads them.
+struct Samples {
+    int w = 0, h = 0;
+    std::string rgb;
+    bool white(int x, int y) const { return rgb.compare(3 * (static_cast<std::size_t>(y) * w + x), 3, "\xff\xff\xff") == 0; }
+};
+Samples image_samples(const fs::path& pdf, int page, const fs::path& folder) {
+    const fs::path stem = folder / ("page" + std::to_string(page));
+    run(tool("pdfimages") + " -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+        results_test::quoted(pdf) + " " + results_test::quoted(stem));
+    const std::string ppm = read(stem.string() + "-000.ppm");
+    Samples out;
+    std::istringstream in(ppm);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> out.w >> out.h >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(depth, 255);
+    out.rgb = ppm.substr(static_cast<std::size_t>(in.tellg()));
+    EXPECT_EQ(out.rgb.size(), 3u * out.w * out.h);
+    return out;
+}
+
+// A page is laid out for its sheet, not laid out for Letter and shrunk or
+// bordered onto it: on every paper the footer rule stands 68 page pixels
+// (136 at 192 per inch) above the page image's foot, the cover's bands
+// run to the image's top and foot, and a longer sheet takes more of the
+// document a page.  Laid out for Letter and fitted, the A4 rule stood
+// some 227 pixels above the foot of a 2245-row image (95 white rows below
+// the page, 1977 × 0.972 above them), the Legal one 2688 − 288 − 1976 =
+// 424 above.
+TEST(ExportFiles, PdfPagesAreLaidOutForTheirSheet) {
+    results_test::PrivateFolders folders;
+    const auto& s = solved();
+    int letter_pages = 0;
+    for (const std::string& paper : {LETTER, A4, LEGAL}) {
+        SCOPED_TRACE(paper);
+        const fs::path pdf = folders / "beam.pdf";
+        const int n = se::export_pdf(s.doc, pdf, paper);
+        if (paper == LETTER) letter_pages = n;
+        else EXPECT_LE(n, letter_pages) << "a longer sheet holds more a page";
+        const Samples cover = image_samples(pdf, 1, folders.path());
+        ASSERT_GT(cover.w, 0);
+        for (const int x : {0, cover.w / 2, cover.w - 1}) {
+            EXPECT_FALSE(cover.white(x, 0)) << "the cover's top band at x = " << x;
+            EXPECT_FALSE(cover.white(x, cover.h - 1)) << "the cover's foot band at x = " << x;
+        }
+        const Samples page = image_samples(pdf, 2, folders.path());
+        ASSERT_GT(page.w, 0);
+        // The rule spans the text column; the page's middle column is white
+        // below it (no centre footer), so the lowest ink there is the rule.
+        int lowest = -1;
+        for (int y = page.h - 1; y >= 0 && lowest < 0; --y)
+            if (!page.white(page.w / 2, y)) lowest = y;
+        EXPECT_NEAR(page.h - lowest, 136, 2) << "the footer rule sits at row " << lowest << " of " << page.h;
+    }
 }
 
 TEST(ExportFiles, PdfIntoAMissingFolderIsAnOsError) {

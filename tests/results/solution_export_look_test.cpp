@@ -6,6 +6,7 @@
 // tests run only when $QV_TRIAL_OUT names a folder, and leave there
 // <name>.pdf, its pages as <name>-<n>.png at 60 dpi (pdftoppm), its text as
 // <name>.txt (pdftotext -layout) and the document's texts as <name>.doc.txt.
+// $QV_TRIAL_PAPER ("A4 — 210 × 297 mm") sets the paper.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,7 +63,11 @@ void look(const std::string& name, const StructuralModel& m, const std::string& 
     ASSERT_TRUE(r->ok) << name << " by " << method << ": " << r->message;
     const auto doc = ac::build_solution(m, *r, "student", cls);
     const fs::path pdf = out_dir() / (name + ".pdf");
-    const int pages = results::solution_export::export_pdf(doc, pdf);
+    // $QV_TRIAL_PAPER names the paper (exactly as the Settings list it),
+    // else the saved paper.
+    const char* paper = std::getenv("QV_TRIAL_PAPER");
+    const int pages = results::solution_export::export_pdf(
+        doc, pdf, paper && *paper ? std::optional<std::string>(paper) : std::nullopt);
     EXPECT_GE(pages, 1);
     int status = -1;
     const std::string raster = "pdftoppm -r 60 -png " + quoted(pdf) + " " + quoted(out_dir() / name) + " 2>&1";
@@ -175,6 +180,75 @@ TEST(Look, RoofTrussInUsUnitsByJointsAndBySections) {
 TEST(Look, GableFrameUnderWindBySlopeDeflection) {
     LOOK_OR_SKIP();
     look("gable_sd", gable_frame(), "slope_deflection");
+}
+
+// A two-span Gerber beam: pin A at 0, roller B at 6 m, a hinge H at 9 m,
+// roller C at 13 m.  A 20 kN·m clockwise couple 2 m from A, 0 → 12 kN/m
+// down over BH (ending at the hinge), 16 kN 2 m beyond H pointing down and
+// to the left at 60° below the horizontal.  By statics (HC first):
+// C = 6.93 kN, then B_y = 37.73 kN, A_y = −12.80 kN, A_x = 8.00 kN.
+StructuralModel gerber_beam() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 6, 0), Node(3, 9, 0), Node(4, 13, 0)},
+                           {steel(1, 1, 2), Member(2, 2, 3, "auto", false, true, 200e6, 0.01, 80e-6), steel(3, 3, 4)},
+                           {Support(1, "pin"), Support(2, "roller"), Support(4, "roller")}, {},
+                           {MemberLoad(1, 1, "moment", 2.0, std::nullopt, 0, -1, -20),
+                            MemberLoad(2, 2, "linear", 0, 3.0, 0, -1, 0, 0, 12),
+                            MemberLoad(3, 3, "point", 2.0, std::nullopt, -0.5, -std::sqrt(3.0) / 2.0, 16)});
+}
+
+// A parabolic cable of 10 equal segments over 50 m, the right support 5 m
+// above the left, 6 m below the chord at mid-span, 9 kN per horizontal
+// metre: H = wL²/8s = 468.75 kN, A_y = 178.13 kN, B_y = 271.88 kN.
+StructuralModel rising_parabolic_cable() {
+    const double span = 50.0, rise = 5.0, sag = 6.0;
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<int> chain;
+    for (int k = 0; k <= 10; ++k) {
+        const double x = span * k / 10;
+        nodes.emplace_back(k + 1, x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span));
+        chain.push_back(k + 1);
+        if (k > 0) members.emplace_back(k, k, k + 1);
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(11, "pin")}, {}, {}, std::nullopt,
+                           model::structure::DEFAULT_LOAD_CASE_NAME, "",
+                           CableSpec("parabolic", chain, sag, 25.0, 9.0));
+}
+
+// A cable over 32 m with 6, 14, 9 and 20 kN at 5, 12, 20 and 26 m, its
+// right support 5 m above the left, 6 m below the chord at the 9 kN load.
+StructuralModel four_load_cable() {
+    return test_support::funicular_cable({0.0, 5.0, 12.0, 20.0, 26.0, 32.0}, {6.0, 14.0, 9.0, 20.0}, 5.0, 6.0, 20.0);
+}
+
+// A K-truss bridge of six 15 ft panels, 20 ft deep: bottom joints 1 … 7,
+// top joints 8 … 14, the split verticals' middle joints 15 … 18 (at
+// panels 1, 2, 4, 5), the middle vertical whole.  Pin at the left bearing,
+// roller at the right bearing at 75°; 10, 15, 20 and 5 kip down at the
+// bottom joints 2, 3, 5 and 6 and 6 kip to the right at the top left
+// corner.  By statics R_n = 2295 / (90 sin 75°) = 26.40 kip,
+// A_y = 24.50 kip, A_x = −12.83 kip.
+StructuralModel k_truss_us() { return test_support::k_truss_on_a_leaning_roller(FT, KIP); }
+
+TEST(Look, GerberBeamWithCoupleInclinedLoadAndTriangleToTheHinge) {
+    LOOK_OR_SKIP();
+    look("gerber_eq_di", gerber_beam(), "classical_equilibrium", "double_integration");
+    look("gerber_eq_ul", gerber_beam(), "classical_equilibrium", "unit_load");
+    look("gerber_ds_ca", gerber_beam(), "direct_stiffness", "castigliano_deflection");
+}
+
+TEST(Look, RisingCablesUnderPointAndDistributedLoads) {
+    LOOK_OR_SKIP();
+    look("cable_rising_w", rising_parabolic_cable(), "cable_analysis");
+    look("cable_rising_p", four_load_cable(), "cable_analysis");
+}
+
+TEST(Look, KTrussInUsUnitsOnAnInclinedRoller) {
+    LOOK_OR_SKIP();
+    const test_support::UnitsGuard us("US");
+    look("ktruss_joints", k_truss_us(), "method_of_joints", "unit_load");
+    look("ktruss_sections", k_truss_us(), "method_of_sections");
+    look("ktruss_tc", k_truss_us(), "tension_coefficients", "castigliano_deflection");
 }
 
 }  // namespace

@@ -321,6 +321,14 @@ TEST(PdfImage, SamplesComeBackExactlyFromTheirRunsAndFlate) {
         EXPECT_EQ(pdf.width, c.w);
         EXPECT_EQ(pdf.height, c.h);
         EXPECT_TRUE(decoded_samples(pdf) == expected);
+        // Anything in the pixels' unused top byte (Cairo's raster) changes
+        // nothing: not the samples, not the runs.
+        RgbImage garbled = img;
+        std::uint32_t* w = garbled.words();
+        for (std::size_t k = 0; k < static_cast<std::size_t>(c.w) * c.h; ++k) w[k] |= (random() & 0xFFu) << 24;
+        const ui_tk::paged_layout::PdfImage again = ui_tk::paged_layout::pdf_image(garbled);
+        EXPECT_TRUE(decoded_samples(again) == expected);
+        EXPECT_TRUE(again.deflated == pdf.deflated) << again.deflated.size() << " bytes for " << pdf.deflated.size();
     }
 }
 

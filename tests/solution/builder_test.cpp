@@ -907,6 +907,9 @@ TEST(ProblemStatement, AnInclinedSupportSaysWhichWayItReacts) {
 }
 
 TEST(ProblemStatement, FrameAndUsDisplay) {
+    // The given E and I keep the units they are entered and held in (GPa,
+    // mm⁴) on a US page too; the working that computes with E·I states its
+    // conversion into kip·ft² where it first uses it.
     UnitsGuard us("US");
     const ms::StructuralModel model(
         {{1, 0.0, 0.0}, {2, 6.0, 0.0}},

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -1034,6 +1036,41 @@ TEST_F(ThreeHingedPortal, SimultaneousWhenNoEquationHasOneUnknown) {
     EXPECT_NEAR(s.solution.at("Ry@1"), 40.0, 1e-9);
     EXPECT_NEAR(s.solution.at("Rx@5"), -20.0, 1e-9);
     EXPECT_NEAR(s.solution.at("Ry@5"), 40.0, 1e-9);
+}
+
+// A roller at 75° at the end of a 90 m span under 100 kN at 30 m: moments
+// about A give B_n sin 75° (90) = 3000, sin 75° × 90 = 86.933, B_n =
+// 34.51 kN.  The line that collects B_n's terms prints the coefficient the
+// factors above it give: 0.966 × 90.00 is 86.94, not the 86.93 of sin 75°
+// × 90.
+TEST(Reactions, AnInclinedRollersCoefficientIsCollectedAsPrinted) {
+    const ms::StructuralModel model({{1, 0.0, 0.0}, {2, 90.0, 0.0}}, {{1, 1, 2}},
+                                    {{1, "pin"}, {2, "roller", 75.0}}, {},
+                                    {point_load(1, 1, 30.0, 100.0)});
+    const Labels labels = make_labels(model);
+    const auto forces = known_forces(model, &labels, load_labels(model));
+    const auto unknowns = reaction_unknowns(model, labels);
+    const LinEq about_a = moment_eq({0.0, 0.0}, "A", unknowns, forces);
+    const Presented p = present(about_a, "Rn@2", KeyValues{}, symbols_of(unknowns), KN);
+    const std::vector<std::string> all = latex_of(p.lines);
+    ASSERT_GE(all.size(), 4u);
+    // The factor written before B_n in the substituted line, times 90.00.
+    const std::string& line = all[1];
+    const std::size_t at = line.find("B_n");
+    ASSERT_NE(at, std::string::npos) << line;
+    std::size_t from = at;
+    while (from > 0 && (std::isdigit(static_cast<unsigned char>(line[from - 1])) || line[from - 1] == '.')) --from;
+    const double factor = std::stod(line.substr(from, at - from));
+    // The coefficient the next line prints, and the half unit of its last
+    // decimal: the factor times the 90.00 arm reads as it.
+    const std::string& next = all[2];
+    const std::size_t end = next.find("B_n");
+    ASSERT_NE(end, std::string::npos) << next;
+    const std::string printed = next.substr(0, end);
+    const std::size_t point = printed.find('.');
+    const double half = 0.5 * std::pow(10.0, -static_cast<double>(point == std::string::npos ? 0 : printed.size() - point - 1));
+    EXPECT_LE(std::fabs(factor * 90.0 - std::stod(printed)), half) << line << "\n" << next;
+    EXPECT_EQ(p.answer, "B_n = 34.51\\ \\mathrm{kN}");
 }
 
 // A beam with non-dyadic spans and a 60° roller: span 0.7, 10 kN downward at

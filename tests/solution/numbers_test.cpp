@@ -633,7 +633,9 @@ TEST(Numbers, TableColumnsAndCellsFollowTheActiveSystem) {
 TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
     // By hand: E·I = 2 × 10⁸ kPa × 8 × 10⁻⁵ m⁴ = 16000 kN·m² = 16000 /
     // 0.413253 = 38717.2 kip·ft²; E·A = 2 × 10⁸ × 0.002 = 400000 kN =
-    // 89923.6 kip.  Repeated pairs are named once.
+    // 89923.6 kip.  Repeated pairs are named once.  The given E, I and A
+    // stay in the units they are entered in, so this line is what takes a
+    // reader from them to the kip and foot numbers of the working.
     const std::pair<double, double> steel{200e6, 80e-6};
     EXPECT_EQ(rigidity_conversion({steel}), "");
     units::set_system("US");
@@ -644,7 +646,12 @@ TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
               "E\u00b7I = 200.0 GPa \u00d7 160.00 \u00d7 10\u2076 mm\u2074 = 77434.3 kip\u00b7ft\u00b2.");
     EXPECT_EQ(axial_conversion({{200e6, 0.002}}), "E\u00b7A = 200.0 GPa \u00d7 2000 mm\u00b2 = 89923.6 kip.");
     EXPECT_EQ(rigidity_conversion({}), "");
+    // 1 in² = 645.16 mm²: 2000 / 645.16 = 3.100006, 2500 / 645.16 = 3.875008.
+    EXPECT_EQ(area_conversion({0.002, 0.002, 0.0025}),
+              "A = 2000 mm\u00b2 = 3.10001 in\u00b2; A = 2500 mm\u00b2 = 3.87501 in\u00b2.");
+    EXPECT_EQ(area_conversion({}), "");
     units::set_system("SI");
+    EXPECT_EQ(area_conversion({0.002}), "");
 }
 
 TEST(Numbers, RoundingBesideTheValuesOfItsKindIsZero) {

@@ -380,6 +380,48 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
         " E and I are not assigned, so values are given in terms of EI (kN\u00B7m\u00B2 units)."));
 }
 
+// A value over EI just above the size at which the exponent form takes
+// over keeps the four figures that form shows, so that no value in the
+// column reads to one figure beside its neighbours' four: E·I·u =
+// 0.0051234 printed "0.005/EI" beside "−4.843 × 10⁻³/EI".  Larger values
+// keep their three decimals, an exact one reads as before, and the part
+// over EA of a split value keeps its figures the same way.
+TEST(DisplacementSection, SmallValuesOverEiKeepTheirFigures) {
+    const ms::StructuralModel beam({{1, 0.0, 0.0}, {2, 2.0, 0.0}, {3, 4.0, 0.0}, {4, 6.0, 0.0}, {5, 8.0, 0.0}},
+                                   {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 3, 4),
+                                    ms::Member(4, 4, 5)},
+                                   {{1, "fixed"}});
+    AnalysisResult r;
+    r.record = core::Value(core::Value::Map{});
+    r.record.as_map().insert_or_assign("displacements_real", core::Value(false));
+    r.displacements = solver::result::Displacements{};
+    struct Case {
+        int joint;
+        double uy, rz;
+        const char *uy_text, *rz_text;
+    };
+    const Case cases[] = {
+        {2, -0.0051234, 0.0612345, "-0.005123/EI", "0.06123/EI"},
+        {3, -0.004843, -0.00061234, "\u22124.843 \u00d7 10\u207b\u00b3/EI", "\u22126.123 \u00d7 10\u207b\u2074/EI"},
+        {4, 0.010, 0.5, "0.010/EI", "0.500/EI"},
+        {5, 103.111, -12.3456, "103.111/EI", "-12.346/EI"},
+    };
+    r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
+    for (const Case& c : cases)
+        r.displacements->insert_or_assign(c.joint, solver::result::JointDisplacement{0.0, c.uy, c.rz});
+    Fixture f(beam, cls_of("beam"), r);
+    const auto section = ps::displacement_section(f.ctx, 3);
+    const core::Value& table = *section.steps[0].table;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joint);
+        const std::vector<std::string> got = row(table, static_cast<std::size_t>(c.joint - 1));
+        EXPECT_EQ(got[2], c.uy_text);
+        EXPECT_EQ(got[3], c.rz_text);
+    }
+    EXPECT_EQ(ps::detail::over_stiffness({0.0051234, -0.0071234}, false), "0.005123/EI \u2212 0.007123/EA");
+    EXPECT_EQ(ps::detail::over_stiffness({126.0, 34.125}, true), "126.000/EI + 34.125/EA");
+}
+
 // Bases at two heights are no storey: a frame on a pin at 0 m and another
 // at 2 m printed a drift row "2.00 | 0 | 0" for the higher base alone, and
 // the first floor above them is measured from the higher one.
@@ -465,12 +507,14 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     // The crown: one row per member end, each with its own rotation.
     const std::string left = f.ctx.labels.m(2);
     const std::string right = f.ctx.labels.m(3);
-    EXPECT_EQ(find(C, left)[3], "-126.000/EI - 34.125/EA");
-    EXPECT_EQ(find(C, right)[3], "-126.000/EI - 34.125/EA");
+    // (The sign between the two terms is the minus sign, as the page
+    // prints a value's own.)
+    EXPECT_EQ(find(C, left)[3], "-126.000/EI \u2212 34.125/EA");
+    EXPECT_EQ(find(C, right)[3], "-126.000/EI \u2212 34.125/EA");
     EXPECT_EQ(find(C, left)[2], "0");
     // E·I·θ and E·A·θ are of an ordinary size: written as E·I·u is, never
     // as 5.100 × 10¹ or 3.375 × 10⁰.
-    EXPECT_EQ(find(C, left)[4], "-51.000/EI - 3.375/EA");
+    EXPECT_EQ(find(C, left)[4], "-51.000/EI \u2212 3.375/EA");
     EXPECT_EQ(find(C, right)[4], "51.000/EI + 3.375/EA");
     for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
         if (row(table, k)[0] == C) {

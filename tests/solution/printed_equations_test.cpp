@@ -216,6 +216,175 @@ TEST(PrintedEquations, DisplacementsOverEiNameTheUnitOfTheirValues) {
     }
 }
 
+// A 1 m (1 ft) cantilever without E or I, its middle a joint, carrying P
+// at its tip: by hand E·I·v(x) = −Px²(3L − x)/6 and E·I·θ(x) = −Px(2L −
+// x)/2, so for P = 0.016 kN (kip) v is −0.0016667 at the middle and
+// −0.0053333 kN·m³ (kip·ft³) at the tip, θ −0.006 and −0.008 kN·m²
+// (kip·ft²); for P = 0.16 ten times that.  Values just above the size at
+// which the exponent form takes over keep the four figures that form
+// shows, "−0.005333/EI" and not "−0.005/EI", in the joint table, in each
+// method's result, and in the moment-area and conjugate-beam sums, which
+// would otherwise print E·I·v_max = −0.005 beside v_max = −5.333 × 10⁻³/EI.
+TEST(PrintedEquations, ASmallDisplacementOverEiKeepsItsFigures) {
+    struct Case {
+        double P;
+        std::vector<std::string> uy, rz;
+        const char* sum;     // E·I·v at the tip, as the sums print it
+        const char* result;  // the same as the result lines print it
+    };
+    const Case cases[] = {
+        {0.016, {"0", "\u22121.667 \u00d7 10\u207b\u00b3/EI", "\u22120.005333/EI"},
+         {"0", "\u22120.006/EI", "\u22120.008/EI"}, "-0.005333", "-5.333 \\times 10^{-3}"},
+        {0.16, {"0", "\u22120.01667/EI", "\u22120.05333/EI"}, {"0", "\u22120.060/EI", "\u22120.080/EI"},
+         "-0.05333", "-0.05333"},
+    };
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard guard(system);
+        const bool us = std::string(system) == "US";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(system) + ", P = " + core::num::shortest(c.P));
+            const double L = us ? 0.3048 : 1.0, P = us ? c.P * units::KN_PER_KIP : c.P;
+            const ms::StructuralModel cantilever({ms::Node(1, 0, 0), ms::Node(2, L / 2.0, 0), ms::Node(3, L, 0)},
+                                                 {ms::Member(1, 1, 2), ms::Member(2, 2, 3)},
+                                                 {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 3, 0.0, -P)});
+            const Solved table = solve(cantilever, "classical_equilibrium", "from_displacement_method");
+            const core::Value& t = table_of(table.doc, "deflection", "Joint displacements");
+            std::vector<std::string> uy, rz;
+            for (const core::Value& row : t.get("rows").as_list()) {
+                uy.push_back(row.as_list().at(2).as_text());
+                rz.push_back(row.as_list().at(3).as_text());
+            }
+            EXPECT_EQ(uy, c.uy);
+            EXPECT_EQ(rz, c.rz);
+            for (const char* method : {"unit_load", "double_integration", "moment_area", "conjugate_beam"}) {
+                SCOPED_TRACE(method);
+                const Solved s = solve(cantilever, "classical_equilibrium", method);
+                std::optional<std::string> result, sum;
+                for (const Equation& e : lines_of(s.doc, "deflection")) {
+                    if (e.role == "result") result = e.latex;
+                    if (starts_with(e.latex, "EI\\,v_{max} = ") || starts_with(e.latex, "EI\\,\\bar{M}_{max} = "))
+                        sum = e.latex;
+                }
+                ASSERT_TRUE(result.has_value());
+                EXPECT_NE(result->find(std::string("\\frac{") + c.result + "\\ "), std::string::npos) << *result;
+                if (std::string(method) == "moment_area" || std::string(method) == "conjugate_beam") {
+                    ASSERT_TRUE(sum.has_value());
+                    EXPECT_TRUE(sum->ends_with(std::string(" = ") + c.sum)) << *sum;
+                }
+            }
+        }
+    }
+}
+
+// A 10 ft steel cantilever (E = 200 GPa, I = 80 × 10⁶ mm⁴) with 1 kip at its
+// tip, on a US page: by hand E·I = 2 × 10⁸ kPa × 8 × 10⁻⁵ m⁴ = 16000 kN·m²
+// = 16000 / (4.448222 × 0.3048²) = 38717.2 kip·ft², and δ = PL³/3EI =
+// 1000 / (3 × 38717.2) = 8.609 × 10⁻³ ft = 0.103 in.  The given E and I
+// stay in GPa and mm⁴, so the step whose working divides by E·I says how
+// they make the kip·ft² it uses.
+TEST(PrintedEquations, AUsDeflectionStatesTheRigidityItDividesBy) {
+    const test_support::UnitsGuard guard("US");
+    const ms::StructuralModel cantilever(
+        {ms::Node(1, 0, 0), ms::Node(2, 10 * 0.3048, 0)},
+        {ms::Member(1, 1, 2, "auto", false, false, 200e6, 0.01, 8e-5)}, {ms::Support(1, "fixed")},
+        {ms::NodalLoad(1, 2, 0.0, -units::KN_PER_KIP)});
+    const std::string conversion =
+        "E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2.";
+    struct Case {
+        const char* method;
+        const char* divides;  // the printed line that divides by E·I, if any
+    };
+    const Case cases[] = {
+        {"double_integration", nullptr},
+        {"moment_area", "v_{max} = -\\frac{333.333}{38717}"},
+        {"conjugate_beam", "\\bar{M}_{max} = -\\frac{333.333}{38717}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Solved s = solve(cantilever, "classical_equilibrium", c.method);
+        const solution::schema::Step* result = nullptr;
+        for (const auto& step : s.doc.section("deflection")->steps) {
+            for (const Equation& e : step.equations) {
+                if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) result = &step;
+            }
+        }
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(result->explanation.find(conversion), std::string::npos) << result->explanation;
+        std::string lines;
+        for (const Equation& e : result->equations) lines += e.latex + "\n";
+        EXPECT_NE(lines.find("-8.609 \\times 10^{-3}\\ \\mathrm{ft} = -0.103\\ \\mathrm{in}"), std::string::npos) << lines;
+        if (c.divides) EXPECT_NE(lines.find(c.divides), std::string::npos) << lines;
+    }
+}
+
+// A 20 ft + 16 ft steel beam on a US page, fixed at A, its second span twice
+// as stiff (I = 80 and 160 × 10⁶ mm⁴): the force method's terms carry each
+// member's own E·I, 38717.2 and 2 × 38717.2 = 77434.3 kip·ft² (by hand as
+// above), so their table says how the given E and I make them; with one
+// E·I for both spans it is factored out and the table needs no such line.
+TEST(PrintedEquations, AUsForceMethodStatesTheRigiditiesOfItsTerms) {
+    const test_support::UnitsGuard guard("US");
+    const auto beam = [](double I2) {
+        return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 20 * 0.3048, 0), ms::Node(3, 36 * 0.3048, 0)},
+                                   {ms::Member(1, 1, 2, "auto", false, false, 200e6, 0.01, 8e-5),
+                                    ms::Member(2, 2, 3, "auto", false, false, 200e6, 0.01, I2)},
+                                   {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                                   {test_support::udl(1, 1, 20 * 0.3048, 14.6)});
+    };
+    const std::string both =
+        " E\u00b7I = 200.0 GPa \u00d7 80.00 \u00d7 10\u2076 mm\u2074 = 38717.2 kip\u00b7ft\u00b2; "
+        "E\u00b7I = 200.0 GPa \u00d7 160.00 \u00d7 10\u2076 mm\u2074 = 77434.3 kip\u00b7ft\u00b2.";
+    for (const char* method : {"force_method", "castigliano"}) {
+        SCOPED_TRACE(method);
+        for (const double I2 : {1.6e-4, 8e-5}) {
+            const Solved s = solve(beam(I2), method);
+            std::optional<std::string> caption;
+            for (const auto& step : s.doc.section("force_method")->steps) {
+                if (step.table && (step.title == "Displacements by virtual work" || step.title == "Theorem of least work"))
+                    caption = step.table->get("caption").as_text();
+            }
+            ASSERT_TRUE(caption.has_value());
+            if (I2 > 1e-4) EXPECT_TRUE(caption->ends_with(both)) << *caption;
+            else EXPECT_EQ(caption->find("GPa"), std::string::npos) << *caption;
+        }
+    }
+}
+
+// A 24 ft truss 9 ft high (3-4-5 triangles) with 10 kip at its bottom middle
+// joint C, every bar of 2000 mm², on a US page: by hand A = 2000 / 645.16 =
+// 3.10001 in²; 5 kip at each support, so F_AD = −5/0.6 = −8.333 kip and
+// F_AC = 8.333 × 0.8 = 6.667 kip, σ = N/A = 2.15 ksi in AC and −2.69 ksi in
+// AD.  The areas stay in mm² in the given data, so the caption of the
+// stresses says what they are in in².
+TEST(PrintedEquations, AUsTrussStatesTheAreasOfItsStresses) {
+    const test_support::UnitsGuard guard("US");
+    const double ft = 0.3048;
+    const auto bar = [](int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.002, 1e-4); };
+    const ms::StructuralModel truss({ms::Node(1, 0, 0), ms::Node(2, 12 * ft, 0), ms::Node(3, 24 * ft, 0),
+                                     ms::Node(4, 12 * ft, 9 * ft)},
+                                    {bar(1, 1, 2), bar(2, 2, 3), bar(3, 1, 4), bar(4, 4, 3), bar(5, 2, 4)},
+                                    {ms::Support(1, "pin"), ms::Support(3, "roller")},
+                                    {ms::NodalLoad(1, 2, 0.0, -10.0 * units::KN_PER_KIP)}, {});
+    const Solved s = solve(truss, "method_of_joints");
+    const core::Value* table = nullptr;
+    for (const auto& section : s.doc.sections)
+        for (const auto& step : section.steps)
+            if (step.title == "Member forces" && step.table) table = &*step.table;
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->get("caption").as_text().ends_with(" Stress = N/A with A = 2000 mm\u00b2 = 3.10001 in\u00b2."))
+        << table->get("caption").as_text();
+    const auto row_of = [&](const std::string& member) {
+        for (const core::Value& r : table->get("rows").as_list())
+            if (r.as_list().at(0).as_text() == member) return r.as_list();
+        ADD_FAILURE() << "no row " << member;
+        return core::Value::List(4, core::Value(std::string()));
+    };
+    EXPECT_EQ(row_of("AC").at(1).as_text(), "6.67");
+    EXPECT_EQ(row_of("AC").at(3).as_text(), "2.15");
+    EXPECT_EQ(row_of("AD").at(1).as_text(), "8.33");
+    EXPECT_EQ(row_of("AD").at(3).as_text(), "\u22122.69");
+}
+
 // A 7 m beam fixed at both ends under a load rising from 0 to 18 kN/m; by
 // hand: M_A = −wL²/30 = −29.4 kN·m, M_B = −wL²/20 = −44.1 kN·m, A_y =
 // 3wL/20 = 18.9 kN, so V = 18.9 − (9/7)x² = 18.9 − 1.285714x² and M =

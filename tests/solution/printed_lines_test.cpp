@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/value.hpp"
@@ -302,6 +303,50 @@ TEST(PrintedLines, DiagramTextRoundsAMarksPositionOnce) {
                                        {K::MEMBERS, Value(Value::List{Value(std::move(entry))})}});
         const std::string text = solution::scenes::diagram_values_text(diagram);
         EXPECT_NE(text.find(std::string("12.45 at ") + c.shown + " m from C"), std::string::npos) << text;
+    }
+}
+
+// A value the figure draws once for a run where the diagram is flat (a
+// member's constant axial force, the shear between point loads, the
+// moment between two equal loads) is stated once for the run, not as two
+// marks at its ends; equal values with the diagram changing between them
+// stay two marks.
+TEST(PrintedLines, DiagramTextStatesAFlatRunOnce) {
+    namespace K = solution::scene_keys;
+    using core::Value;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        std::vector<std::tuple<double, double, const char*>> labels;  // x, value and text, in the order drawn
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"a constant axial force", {{0, -13.0}, {2, -13.0}, {4, -13.0}}, {{0, -13.0, "-13.00"}, {4, -13.0, "-13.00"}},
+         "AB: \u221213.00 from A to B."},
+        {"the shear each side of a point load",
+         {{0, 6.67}, {1, 6.67}, {2, 6.67}, {2, -3.33}, {4, -3.33}, {6, -3.33}},
+         {{0, 6.67, "6.67"}, {2, 6.67, "6.67"}, {2, -3.33, "-3.33"}, {6, -3.33, "-3.33"}},
+         "AB: 6.67 between A and 2.00 m from A, \u22123.33 between 2.00 m from A and B."},
+        {"the moment between two equal loads",
+         {{0, 0.0}, {2, 10.0}, {3, 10.0}, {4, 10.0}, {6, 0.0}},
+         {{0, 0.0, "0"}, {2, 10.0, "10.00"}, {4, 10.0, "10.00"}, {6, 0.0, "0"}},
+         "AB: 0 at A, 10.00 between 2.00 m and 4.00 m from A, 0 at B."},
+        {"equal values on a curve", {{0, 0.0}, {1, 7.5}, {3, 13.5}, {5, 7.5}, {6, 0.0}},
+         {{1, 7.5, "7.50"}, {3, 13.5, "13.50"}, {5, 7.5, "7.50"}},
+         "AB: 7.50 at 1.00 m from A, 13.50 at 3.00 m from A, 7.50 at 5.00 m from A."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value::List points, labels;
+        for (const auto& [x, v] : c.points) points.emplace_back(Value::List{Value(x), Value(v)});
+        for (const auto& [x, v, t] : c.labels)
+            labels.emplace_back(Value::Map{{K::X, Value(x)}, {K::VALUE, Value(v)}, {K::TEXT, Value(t)}});
+        Value::Map entry{{K::MEMBER, Value("AB")}, {K::I, Value("A")}, {K::J, Value("B")},
+                         {K::POINTS, Value(std::move(points))}, {K::LABELS, Value(std::move(labels))}};
+        const Value diagram(Value::Map{{K::QUANTITY, Value("V")}, {K::UNIT, Value("kN")},
+                                       {K::MEMBERS, Value(Value::List{Value(std::move(entry))})}});
+        EXPECT_EQ(solution::scenes::diagram_values_text(diagram),
+                  std::string("The diagram marks these values (kN): ") + c.expected);
     }
 }
 

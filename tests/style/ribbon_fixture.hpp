@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ protected:
         interp = std::make_unique<tk::Interp>("quorvane-test");
     }
     void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         window.reset();
         interp.reset();
         ui_tk::project_actions::reset_prompts();

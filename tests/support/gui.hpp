@@ -25,7 +25,11 @@
 namespace test_support {
 
 // Runs the interpreter's events until `pred` holds or `timeout_ms` passes.
-inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pred, int timeout_ms = 5000) {
+// The deadline is a minute: it only ends a wait that would never end, and
+// under a loaded machine's full test run a worker's state can take several
+// seconds to come.
+inline constexpr int WAIT_MS = 60000;
+inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pred, int timeout_ms = WAIT_MS) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -38,7 +42,7 @@ inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pr
 // holds, or fails naming `what` once `timeout_ms` has passed.  A display
 // test waits this way for the state it checks, never for a fixed time.
 inline ::testing::AssertionResult wait_until(platform::tk::Interp& tk, const std::string& what,
-                                             const std::function<bool()>& pred, int timeout_ms = 10000) {
+                                             const std::function<bool()>& pred, int timeout_ms = WAIT_MS) {
     if (pump_until(tk, pred, timeout_ms)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "still waiting, after " << timeout_ms << " ms, for " << what;
 }

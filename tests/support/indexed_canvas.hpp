@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/numtext.hpp"
@@ -73,16 +74,19 @@ public:
     void tag_lower(const std::string& tag_or_id, const std::string& below) override {
         const auto target = ids_of(below);
         if (target.empty()) return;
-        // Renumbers the stacking order with the moved items just below the first target.
+        // Renumbers the stacking order with the moved items just below the
+        // first target, in one walk of the items as Tk's relinking takes.
         const long long below_id = target.front();
         const auto moving = ids_of(tag_or_id);
+        const std::unordered_set<long long> moved(moving.begin(), moving.end());
         std::vector<long long> sequence;
+        sequence.reserve(order_.size());
         for (const auto& [pos, id] : order_) {
             if (id == below_id) {
                 for (const long long m : moving)
                     if (m != below_id) sequence.push_back(m);
             }
-            if (std::find(moving.begin(), moving.end(), id) == moving.end() || id == below_id) sequence.push_back(id);
+            if (!moved.count(id) || id == below_id) sequence.push_back(id);
         }
         order_.clear();
         position_.clear();
@@ -118,6 +122,10 @@ public:
     std::vector<double> coords(long long id) override {
         const auto it = items_.find(id);
         return it == items_.end() ? std::vector<double>{} : it->second.coords;
+    }
+    std::string arrow(long long id) override {
+        const auto it = items_.find(id);
+        return it == items_.end() ? "none" : it->second.options.arrow.value_or("none");
     }
 
     const Item* by_id(long long id) const {

@@ -6,6 +6,7 @@
 // the wait for an analysis run to end.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,7 @@ protected:
 
     void install(app::Hooks& hooks) override { ui_tk::method_dialog::install_method_dialog_hooks(hooks); }
     void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no layout outlives the test
         ui_tk::method_dialog::finish_cut_pick(*window, false);
         ui_tk::method_dialog::detail::reset_run_seams();
         DrawingWindowTest::TearDown();

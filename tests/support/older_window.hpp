@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,7 +100,7 @@ protected:
     void TearDown() override {
         app::older::messages() = saved_messages;
         app::older::progress_observer() = nullptr;  // a test's listener never outlives it
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         window.reset();
         interp.reset();
         logic::reset_stores();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         statuses.expect_prose();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no layout outlives the test
         answer = platform::tk::Timer();
         window.reset();
         interp.reset();

@@ -141,6 +141,12 @@ public:
         }
         return {};
     }
+    std::string arrow(long long id) override {
+        for (const auto& it : items) {
+            if (it.id == id) return it.options.arrow.value_or("none");
+        }
+        return "none";
+    }
     const RecordedItem* by_id(long long id) const {
         for (const auto& it : items) {
             if (it.id == id) return &it;

@@ -17,10 +17,11 @@ namespace test_support {
 
 // The first metric unit in `text`, or "" when it has none.  The conversion
 // of the given data's E, I and A ("E·I = 200.0 GPa × 80.00 × 10⁶ mm⁴ =
-// 38717.2 kip·ft²", "E·A = … mm² = …") names their pinned SI units on
-// purpose and is left out.
+// 38717.2 kip·ft²", "E·A = … mm² = …", and an area's "A = 2000 mm² =
+// 3.10001 in²") names their pinned SI units on purpose and is left out.
 inline std::string si_unit_in(std::string text) {
-    static const std::regex pinned(R"(E\xC2\xB7[IA] = .*? = [0-9.]+ kip\S*)");
+    static const std::regex pinned(
+        R"(E\xC2\xB7[IA] = .*? = [0-9.]+ kip\S*|A = [0-9]+ mm\xC2\xB2 = [0-9.]+ in\xC2\xB2)");
     text = std::regex_replace(text, pinned, "");
     static const std::regex unit(
         R"(kN|MPa|\d (?:mm|m)(?![A-Za-z0-9_{])|\\mathrm\{(?:mm|m)[}^ ]|\((?:mm|m)(?:[) ,]|\xC2\xB2|\xC2\xB3)|, m[),])");

@@ -367,6 +367,22 @@ inline model::structure::StructuralModel continuous_beam_with_a_couple(double I 
         {linear_load(1, 1, 0.0, 4.0, 5.0, 15.0), couple_load(2, 2, 2.5, 30.0), point_load(3, 3, 2.0, 20.0, c, -s)});
 }
 
+// A gable frame 8 m wide: fixed feet A (0, 0) and B (8, 0), eaves C (0, 4)
+// and E (8, 4), ridge D (4, 6); 10 kN to the right at C and 6 kN/m normal
+// to the rafter CD, pressing on it.  Solved by hand (slope-deflection,
+// members alike, clockwise end moments): M_AC = -26.02, M_CA = -8.22,
+// M_CD = 8.22, M_DC = 2.64, M_DE = -2.64, M_ED = 19.76, M_EB = -19.76,
+// M_BE = -34.00 kN·m.
+inline model::structure::StructuralModel gable_frame() {
+    namespace ms = model::structure;
+    const double r = std::sqrt(20.0);
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 0, 4), ms::Node(4, 4, 6), ms::Node(5, 8, 4)},
+        {beam_member(1, 1, 3), beam_member(2, 3, 4), beam_member(3, 4, 5), beam_member(4, 2, 5)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {ms::NodalLoad(1, 3, 10.0, 0.0)},
+        {linear_load(1, 2, 0.0, r, 6.0, 6.0, 2.0 / r, -4.0 / r)});
+}
+
 // A cable hung from A at (0, 0) to B at (span, rise) through the joints at
 // `xs`, on a parabola `sag` below its chord at mid-span, on pins; `w` per
 // horizontal metre and the point loads `loads` (kN, down) at its inner
@@ -455,6 +471,48 @@ inline model::structure::StructuralModel us_pratt_on_a_leaning_roller() {
     for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -10.0 * kip);
     loads.emplace_back(6, U(1), 5.0 * kip, 0.0);
     return ms::StructuralModel(nodes, members, {ms::Support(L(0), "pin"), ms::Support(L(6), "roller", 60.0)}, loads,
+                               {});
+}
+
+// A K-truss of six 15-unit panels, 20 deep (`length` a unit: 1 for metres,
+// 0.3048 for feet), on a pin at the left bearing and a roller leaning at 75°
+// at the right: bottom joints 1 … 7, top joints 8 … 14, the split
+// verticals' middle joints 15 … 18 (panels 1, 2, 4 and 5).  10, 15, 20 and
+// 5 `force` down at bottom joints 2, 3, 5 and 6, 6 `force` to the right at
+// the top left corner.  Bars of E = 200 GPa, A = 3000 mm².
+inline model::structure::StructuralModel k_truss_on_a_leaning_roller(double length, double force) {
+    namespace ms = model::structure;
+    std::vector<ms::Node> n;
+    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 1, 15.0 * length * k, 0.0);
+    for (int k = 0; k <= 6; ++k) n.emplace_back(k + 8, 15.0 * length * k, 20.0 * length);
+    const int mids[] = {1, 2, 4, 5};
+    for (int q = 0; q < 4; ++q) n.emplace_back(15 + q, 15.0 * length * mids[q], 10.0 * length);
+    const auto B = [](int k) { return k + 1; };
+    const auto T = [](int k) { return k + 8; };
+    const auto M = [](int k) { return k == 1 ? 15 : k == 2 ? 16 : k == 4 ? 17 : 18; };
+    std::vector<ms::Member> mm;
+    const auto bar = [&](int a, int b) {
+        mm.emplace_back(static_cast<int>(mm.size()) + 1, a, b, "truss", false, false, 200e6, 0.003, 1e-6);
+    };
+    for (int k = 0; k < 6; ++k) bar(B(k), B(k + 1));
+    for (int k = 0; k < 6; ++k) bar(T(k), T(k + 1));
+    bar(B(0), T(0));
+    bar(T(0), B(1));
+    bar(B(6), T(6));
+    bar(T(6), B(5));
+    for (int k : {1, 2, 4, 5}) {
+        bar(B(k), M(k));
+        bar(M(k), T(k));
+    }
+    bar(B(3), T(3));
+    for (auto [mid, far] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 3}, std::pair{5, 4}}) {
+        bar(M(mid), T(far));
+        bar(M(mid), B(far));
+    }
+    return ms::StructuralModel(n, mm, {ms::Support(B(0), "pin"), ms::Support(B(6), "roller", 75.0)},
+                               {ms::NodalLoad(1, B(1), 0, -10 * force), ms::NodalLoad(2, B(2), 0, -15 * force),
+                                ms::NodalLoad(3, B(4), 0, -20 * force), ms::NodalLoad(4, B(5), 0, -5 * force),
+                                ms::NodalLoad(5, T(0), 6 * force, 0)},
                                {});
 }
 

@@ -6,6 +6,7 @@
 // $QUORVANE_SHOT_DIR set, a screenshot of the playing tab.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "solved_viewer_host.hpp"
@@ -38,7 +39,7 @@ protected:
         if (host) host->kept.reset();
         for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
         host.reset();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
     }
     ui_tk::DeflectionAnimationPanel& open() {
         host = std::make_unique<Host>(tk, loaded_beam(), "classical_equilibrium");

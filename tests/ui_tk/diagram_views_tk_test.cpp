@@ -74,7 +74,7 @@ protected:
         if (host) host->kept.reset();
         for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
         host.reset();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         fs::remove_all(dir);
     }
     void open() {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -111,9 +112,13 @@ struct CaseFolder {
 };
 
 // The scene's sag record, and the chord's and the drawn cable's pixel
-// heights at its position.
+// heights at its position; and the drawn sag line's abscissa (an upright
+// of the dimension colour as long as the sag, the nearest the sag point
+// within 16 px, times s), the sag point's where none is drawn.
 struct SagAt {
     double x = 0.0, chord = 0.0, cable = 0.0;
+    double line = 0.0;
+    bool drawn = false;
     std::string label;
     Pt a{}, b{};  // the chord's ends
 };
@@ -131,6 +136,15 @@ std::optional<SagAt> sag_at(const Drawing& d) {
         for (const auto& [p, q] : members_of(d))
             if (std::min(p.x, q.x) <= out.x + 1e-9 && out.x <= std::max(p.x, q.x) + 1e-9 && p.x != q.x)
                 out.cable = p.y + (q.y - p.y) * (out.x - p.x) / (q.x - p.x);
+        out.line = out.x;
+        const Palette pal;
+        double nearest = 16.0 * d.s;
+        for (const Op& op : d.ops) {
+            if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
+            const Pt p = op.pts[0], q = op.pts[1];
+            if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (out.cable - out.chord)) > 2.0) continue;
+            if (std::fabs(p.x - out.x) <= nearest) nearest = std::fabs(p.x - out.x), out.line = p.x, out.drawn = true;
+        }
         return out;
     }
     return std::nullopt;
@@ -141,14 +155,14 @@ std::optional<SagAt> sag_at(const Drawing& d) {
 // across it or tied to it by a leader, a thin line of the dimension colour
 // from the text up to the foot.
 bool by_sag_line(const Drawing& d, const SagAt& sag, const Box& box) {
-    if (box_to_segment(box, {sag.x, sag.chord}, {sag.x, sag.cable}) <= 12.0 * d.s) return true;
-    if (box.y0 < sag.cable || distance(box, {sag.x, sag.cable}) > 40.0 * d.s) return false;
-    if (box.x0 <= sag.x && sag.x <= box.x1) return true;
+    if (box_to_segment(box, {sag.line, sag.chord}, {sag.line, sag.cable}) <= 12.0 * d.s) return true;
+    if (box.y0 < sag.cable || distance(box, {sag.line, sag.cable}) > 40.0 * d.s) return false;
+    if (box.x0 <= sag.line && sag.line <= box.x1) return true;
     const Palette pal;
     for (const Op& op : d.ops)
         if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2)
             for (const auto& [p, q] : {std::pair{op.pts[0], op.pts[1]}, std::pair{op.pts[1], op.pts[0]}})
-                if (distance(box, p) <= 1.5 * d.s && std::fabs(q.x - sag.x) < 1.0 && q.y > sag.cable &&
+                if (distance(box, p) <= 1.5 * d.s && std::fabs(q.x - sag.line) < 1.0 && q.y > sag.cable &&
                     q.y - sag.cable < 4.0 * d.s)
                     return true;
     return false;
@@ -185,42 +199,47 @@ void each_sag_figure(Faults&& faults) {
 
 }  // namespace
 
-// A cable's sag line stands at the sag point, ticked where it meets the
-// chord and where it meets the cable, and its value "f = ..." stands beside
-// it, never only in the legend while the figure has room for it.
+// A cable's sag line stands at the sag point from the chord down to the
+// cable, ticked at both ends, or (moved off a load's arrow there) a few
+// pixels beside it, each end tied back to the sag point by an extension
+// line; and its value "f = ..." stands beside it, never only in the
+// legend while the figure has room for it.
 TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
     const Palette pal;
     each_sag_figure([&](const Drawing& d, const SagAt& sag) {
         std::ostringstream out;
-        // The sag line: an upright of the dimension colour from the
-        // chord down to the cable.
-        const Op* line = nullptr;
-        double nearest = 1e300;
-        for (const Op& op : d.ops) {
-            if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
-            const Pt p = op.pts[0], q = op.pts[1];
-            if (std::fabs(p.x - q.x) > 0.5 || std::fabs(std::fabs(p.y - q.y) - (sag.cable - sag.chord)) > 2.0) continue;
-            if (std::fabs(p.x - sag.x) < nearest) nearest = std::fabs(p.x - sag.x), line = &op;
-        }
-        if (line == nullptr) {
+        const double off = std::fabs(sag.line - sag.x);
+        if (!sag.drawn) {
             out << "  no sag line\n";
-        } else {
-            if (nearest > 1.0) out << "  the sag line stands " << nearest << " px off the sag point\n";
-            const double top = std::min(line->pts[0].y, line->pts[1].y), low = std::max(line->pts[0].y, line->pts[1].y);
-            if (std::fabs(top - sag.chord) > 1.0) out << "  the sag line starts " << top - sag.chord << " px off the chord\n";
-            if (std::fabs(low - sag.cable) > 1.0) out << "  the sag line ends " << low - sag.cable << " px off the cable\n";
+        } else if (off > 1.0) {
+            // Extension lines: thin level lines of the dimension colour at
+            // the chord's and the cable's heights, from within 4 px (times
+            // s) of the sag point to the line, or just beyond it.
+            for (const auto& [what, y] : {std::pair{"chord", sag.chord}, std::pair{"cable", sag.cable}}) {
+                bool tied = false;
+                for (const Op& op : d.ops) {
+                    if (op.kind != "line" || op.color != pal.dim || op.pts.size() != 2) continue;
+                    const Pt p = op.pts[0], q = op.pts[1];
+                    if (std::fabs(p.y - y) > 1.0 || std::fabs(q.y - y) > 1.0) continue;
+                    const double near = std::min(std::fabs(p.x - sag.x), std::fabs(q.x - sag.x));
+                    const double lo = std::min(p.x, q.x), hi = std::max(p.x, q.x);
+                    if (near <= 4.0 * d.s && lo <= sag.line + 0.5 && sag.line - 0.5 <= hi) tied = true;
+                }
+                if (!tied) out << "  the sag line stands " << off << " px off the sag point, not tied to the " << what << " there\n";
+            }
+            if (off > 12.0 * d.s) out << "  the sag line stands " << off << " px off the sag point\n";
         }
         // Its ticks: slashes of the dimension colour centred on the
-        // chord and on the cable at the sag point.
+        // line's ends, at the chord's and the cable's heights.
         for (const auto& [what, y] : {std::pair{"chord", sag.chord}, std::pair{"cable", sag.cable}}) {
             bool ticked = false;
             for (const Op& op : d.ops)
                 if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
                     std::fabs(std::fabs(op.pts[0].x - op.pts[1].x) - std::fabs(op.pts[0].y - op.pts[1].y)) < 0.5 &&
                     std::fabs(op.pts[0].x - op.pts[1].x) > 2.0 &&
-                    std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag.x, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
+                    std::hypot((op.pts[0].x + op.pts[1].x) / 2.0 - sag.line, (op.pts[0].y + op.pts[1].y) / 2.0 - y) < 1.0)
                     ticked = true;
-            if (!ticked) out << "  no tick on the " << what << " at the sag point\n";
+            if (!ticked) out << "  no tick at the " << what << "'s height on the sag line\n";
         }
         // Its value, whole, beside it (see by_sag_line): where the
         // arrows of a load over the cable leave no room beside the
@@ -229,6 +248,32 @@ TEST(CableSag, TheSagLineStandsAtTheSagPointWithItsValueBesideIt) {
         for (const Op* t : texts_of(d.ops))
             if (t->text == sag.label && by_sag_line(d, sag, t->box)) beside = true;
         if (!beside && d.s >= 2.0) out << "  \"" << sag.label << "\" is not written beside the sag line\n";
+        return out.str();
+    });
+}
+
+// Where the sag point is a loaded joint (the 18 kN load of the first case,
+// the 14 kN load of the third), the sag line and the load's arrow both
+// stand upright over the same joint: drawn along one another, the arrow
+// reads as the dimension's line and the sag's value as the load's.  The
+// sag line keeps clear of the arrow, a few pixels to one side, as a
+// textbook moves a dimension off a force.  (The ends of a uniform load's
+// runs meet at the sag joint of the parabolic case, their arrows there
+// too.)
+TEST(CableSag, TheSagLineKeepsOffALoadsArrowAtTheSagPoint) {
+    const Palette pal;
+    each_sag_figure([&](const Drawing& d, const SagAt& sag) {
+        std::ostringstream out;
+        const double top = std::min(sag.chord, sag.cable), low = std::max(sag.chord, sag.cable);
+        for (const Op& op : d.ops) {
+            if (op.kind != "line" || op.color != pal.load || op.pts.size() != 2) continue;
+            const Pt p = op.pts[0], q = op.pts[1];
+            if (std::fabs(p.x - q.x) > 0.5) continue;  // upright arrows only
+            const double along = std::min(low, std::max(p.y, q.y)) - std::max(top, std::min(p.y, q.y));
+            if (std::fabs(p.x - sag.line) < 3.0 * d.s && along > 4.0 * d.s)
+                out << "  a load's arrow runs " << along << " px along the sag line, " << std::fabs(p.x - sag.line)
+                    << " px from it\n";
+        }
         return out.str();
     });
 }
@@ -614,5 +659,92 @@ TEST(CableTensions, EachValueBesideItsSegmentAndTheLargestByItsSupport) {
         ASSERT_NE(f, nullptr) << c.name;
         for (const Drawing& d : drawings(*f, {{760, 330, 1.0}, {480, 300, 1.0}}))
             EXPECT_EQ(tension_faults(d, c), "") << c.name << ", " << d.where;
+    });
+}
+
+namespace {
+
+// Where a support's glyph stands in a drawing: the box round the strokes
+// of the ink colour (its triangle, its hatching, its joint's dot) that
+// keep within 28 px (times s) of the support's joint; the cable's wide
+// segments leave the joint and reach further.
+std::vector<std::pair<std::string, Box>> support_glyphs(const Drawing& d) {
+    const Palette pal;
+    std::vector<std::pair<std::string, Box>> out;
+    for (const SceneSupport& sup : d.scene.supports) {
+        const Pt J = d.view.p(d.view.at_node(sup.node));
+        Box b{J.x, J.y, J.x, J.y};
+        for (const Op& op : d.ops) {
+            if ((op.kind != "line" && op.kind != "polyline" && op.kind != "polygon") || op.color != pal.ink ||
+                op.pts.empty())
+                continue;
+            if (std::any_of(op.pts.begin(), op.pts.end(),
+                            [&](Pt p) { return std::hypot(p.x - J.x, p.y - J.y) > 28.0 * d.s; }))
+                continue;
+            for (const Pt& p : op.pts)
+                b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+        }
+        out.push_back({sup.node, b});
+    }
+    return out;
+}
+
+// The 50 m cable of a look through the exported pages: B 5 m above A, a
+// 6 m sag at mid-span, 9 kN/m, in ten segments; its largest segment
+// tension by B.
+std::vector<SagCase> lettered_cables() {
+    std::vector<SagCase> out = tensioned_cables();
+    out.push_back(uniform_cable("parabolic, 50 m in ten, B 5 m higher", {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50},
+                                5.0, 6.0, 9.0));
+    return out;
+}
+
+}  // namespace
+
+// On a cable's tension figure each segment's value keeps a gap of 4 px
+// (times s) off the supports' glyphs, and stands further from each than
+// from its own segment (under a support's hatching it reads as the
+// support's; the largest tension, which names its support, stands by it),
+// and each joint letter stands nearer its own joint than any
+// other: a letter nearer the next joint names that one.
+TEST(CableTensions, ValuesKeepOffTheSupportsAndEachLetterByItsOwnJoint) {
+    const Palette pal;
+    each_solved(lettered_cables(), [&](const SagCase& c, const sch::SolutionDocument& doc) {
+        const sch::Figure* f = figure_of_kind(doc, "member_force");
+        ASSERT_NE(f, nullptr) << c.name;
+        for (const Drawing& d : drawings(*f, {{760, 330, 1.0}, {480, 300, 1.0}})) {
+            std::ostringstream out;
+            std::map<std::string, std::vector<std::pair<Pt, Pt>>> values;  // each value's segments
+            for (const SceneMember& m : d.scene.members)
+                if (const auto it = d.scene.axial_texts.find(m.key); it != d.scene.axial_texts.end())
+                    values[it->second].push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
+            const auto glyphs = support_glyphs(d);
+            for (const Op* t : texts_of(d.ops)) {
+                if (t->box.y0 >= d.view.height) continue;  // the legend
+                if (const auto it = values.find(t->text); it != values.end()) {
+                    double own = 1e300;
+                    for (const auto& [p, q] : it->second) own = std::min(own, box_to_segment(t->box, p, q));
+                    for (const auto& [node, g] : glyphs) {
+                        const double dx = std::max({g.x0 - t->box.x1, t->box.x0 - g.x1, 0.0});
+                        const double dy = std::max({g.y0 - t->box.y1, t->box.y0 - g.y1, 0.0});
+                        if (std::hypot(dx, dy) < std::max(4.0 * d.s, own))
+                            out << "  \"" << t->text << "\" stands " << std::hypot(dx, dy) << " px from the support at "
+                                << node << ", " << own << " px from its segment\n";
+                    }
+                }
+                if (t->color != pal.ink || d.view.node.find(t->text) == d.view.node.end()) continue;
+                // (From the letter's middle, a pixel's rounding aside.)
+                const Pt c{(t->box.x0 + t->box.x1) / 2.0, (t->box.y0 + t->box.y1) / 2.0};
+                const Pt J = d.view.p(d.view.at_node(t->text));
+                const double own = std::hypot(c.x - J.x, c.y - J.y);
+                for (const auto& [key, at] : d.view.node) {
+                    const Pt K = d.view.p(at);
+                    if (key != t->text && std::hypot(c.x - K.x, c.y - K.y) + 1.0 < own)
+                        out << "  the letter " << t->text << " stands nearer " << key << " ("
+                            << std::hypot(c.x - K.x, c.y - K.y) << " px) than its own joint (" << own << " px)\n";
+                }
+            }
+            EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+        }
     });
 }

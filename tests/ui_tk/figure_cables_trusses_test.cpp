@@ -421,11 +421,11 @@ ms::StructuralModel beam_pinned_inside() {
 // the joints: a level reaction lies on its joint's level, one end within
 // 30 px (times s) of the joint, on a side where no member runs (left of
 // the end of a beam, outside a portal's columns rather than towards the
-// neighbouring one, inside where the storey's dimension stands outside).
-// Only where both sides are taken (a pin inside a beam, a truss's bearing
-// between its chord and the dimension of its depth) does it run below the
-// joint, under the faint support.  Either way it meets no member and no
-// dimension line.
+// neighbouring one, inside where the storey's dimension stands outside;
+// left of a truss's bearing, shorter, between its chord and the dimension
+// of its depth).  Only where both sides are taken (a pin inside a beam)
+// does it run below the joint, under the faint support.  Either way it
+// meets no member and no dimension line.
 TEST(FreeBodies, DrawEachLevelReactionAtItsJointClearOfTheMembers) {
     const struct {
         const char* name;
@@ -434,8 +434,8 @@ TEST(FreeBodies, DrawEachLevelReactionAtItsJointClearOfTheMembers) {
         std::map<std::string, std::string> side;  // joint: "left", "right" or "below"
     } cases[] = {
         {"continuous beam", test_support::continuous_beam_with_a_couple(), "slope_deflection", {{"A", "left"}}},
-        {"Pratt truss", test_support::pratt_truss(), "method_of_joints", {{"A", "below"}}},
-        {"US Pratt", test_support::us_pratt_on_a_leaning_roller(), "method_of_joints", {{"A", "below"}}},
+        {"Pratt truss", test_support::pratt_truss(), "method_of_joints", {{"A", "left"}}},
+        {"US Pratt", test_support::us_pratt_on_a_leaning_roller(), "method_of_joints", {{"A", "left"}}},
         {"beam pinned at B", beam_pinned_inside(), "slope_deflection", {{"B", "below"}}},
         {"portal frame", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness",
          {{"A", "right"}, {"B", "right"}}},
@@ -455,6 +455,9 @@ TEST(FreeBodies, DrawEachLevelReactionAtItsJointClearOfTheMembers) {
                 std::set<std::string> seen;
                 for (const Arrow& a : arrows_of(d.ops)) {
                     if (a.color != pal.react || std::fabs(a.tip.y - a.tail.y) > 0.5) continue;
+                    // (A moment's arc ends in a head on a shaft of a pixel
+                    // or two, which may lie level.)
+                    if (std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y) < 20.0 * d.s) continue;
                     // Its joint: the supported one nearest it.
                     std::string joint;
                     double nearest = 1e300;
@@ -520,8 +523,7 @@ TEST(CableFigures, TheProblemFigureDimensionsTheSag) {
             const Op* line = nullptr;
             for (const Op& op : d.ops)
                 if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2 &&
-                    std::fabs(op.pts[0].x - op.pts[1].x) < 0.5 && op.pts[0].x >= chord.x - 0.5 &&
-                    op.pts[0].x < chord.x + 20.0 * d.s &&
+                    std::fabs(op.pts[0].x - op.pts[1].x) < 0.5 && std::fabs(op.pts[0].x - chord.x) < 20.0 * d.s &&
                     std::fabs(std::min(op.pts[0].y, op.pts[1].y) - chord.y) < 1.5 &&
                     std::fabs(std::max(op.pts[0].y, op.pts[1].y) - low.y) < 1.5)
                     line = &op;

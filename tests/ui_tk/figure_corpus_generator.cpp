@@ -123,9 +123,17 @@ void member_loads(Rng& r, Builder& b, int m, double scale = 1.0) {
     if (r.chance(0.2)) b.couple(m, L * r.stepped(0.25, 0.75, 0.05), r.chance(0.5) ? 20.0 : -15.0);
 }
 
-GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
+// A beam; with `hinge_load`, of two spans or more with a hinge and a
+// triangular load ending at it.
+GeneratedStructure beam_made(Rng& r, std::uint64_t seed, int k, bool hinge_load) {
     Builder b;
-    const int spans = r.integer(1, 6);
+    // Every fourth beam, from the third, has a couple at a support, of a
+    // source of its own, so that the other structures of the seed stay as
+    // they were.
+    Rng own(seed * 0x9E3779B97F4A7C15ULL + 1000 + static_cast<std::uint64_t>(k));
+    const bool support_couple = k % 4 == 2;
+    const int drawn = r.integer(1, 6);
+    const int spans = hinge_load ? std::max(drawn, 2) : drawn;
     // Every fourth beam overhangs at both ends.
     const bool both = k % 4 == 1;
     const double left = both || r.chance(0.3) ? r.stepped(1.0, 3.0, 0.5) : 0.0;
@@ -136,7 +144,7 @@ GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
     if (right > 0.0) xs.push_back(xs.back() + right);
     // A hinge inside an inner span of a continuous beam.
     std::optional<double> hinge;
-    if (spans >= 2 && r.chance(0.35)) {
+    if (spans >= 2 && (r.chance(0.35) || hinge_load)) {
         const std::size_t first = left > 0.0 ? 1 : 0;
         const std::size_t s = first + static_cast<std::size_t>(r.integer(0, spans - 1));
         hinge = xs[s] + (xs[s + 1] - xs[s]) * r.stepped(0.3, 0.7, 0.1);
@@ -192,12 +200,40 @@ GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
     if (r.chance(0.25))
         b.load(ids[static_cast<std::size_t>(r.integer(0, static_cast<int>(ids.size()) - 1))], 0.0, 0.0,
                r.chance(0.5) ? 25.0 : -10.0);
+    // A triangular load over a member beside the hinge, rising to it or
+    // falling from it, ending there.
+    if (hinge && hinge_load)
+        for (std::size_t n = 0; n < xs.size(); ++n) {
+            if (std::fabs(xs[n] - *hinge) >= 1e-9) continue;
+            const bool before = own.chance(0.5);
+            const int m = before ? static_cast<int>(n) : static_cast<int>(n) + 1;
+            const double w = own.stepped(5.0, 25.0, 1.0), L = b.length(m);
+            if (before) own.chance(0.5) ? b.span_load(m, 0.0, L, 0.0, w) : b.span_load(m, 0.0, L, w, 0.0);
+            else own.chance(0.5) ? b.span_load(m, 0.0, L, w, 0.0) : b.span_load(m, 0.0, L, 0.0, w);
+        }
+    // A couple at a support, turning either way.
+    if (support_couple) {
+        const int at = ids[static_cast<std::size_t>(supported[static_cast<std::size_t>(
+            own.integer(0, static_cast<int>(supported.size()) - 1))])];
+        b.load(at, 0.0, 0.0, (own.chance(0.5) ? 1.0 : -1.0) * own.stepped(10.0, 30.0, 5.0));
+    }
     const bool us = k % 5 == 3 || r.chance(0.15);
     return {"generated beam " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
                 std::to_string(spans) + " spans" + (hinge ? ", a hinge" : "") +
                 (left > 0.0 && right > 0.0 ? ", overhangs at both ends" : left + right > 0.0 ? ", overhang" : "") +
                 (inclined ? ", roller at " + num(angle) : "") + (us ? ", US" : "") + ")",
             b.model(), us};
+}
+
+// Every sixth beam, from the fifth, has a hinge with a triangular load
+// ending at it, drawn from a source of its own: the beam the seed's source
+// would have made is made and set aside, so that the structures after it
+// stay as they were.
+GeneratedStructure beam(Rng& r, std::uint64_t seed, int k) {
+    if (k % 6 != 4) return beam_made(r, seed, k, false);
+    (void)beam_made(r, seed, k, false);
+    Rng own(seed * 0xD6E8FEB86659FD93ULL + 4000 + static_cast<std::uint64_t>(k));
+    return beam_made(own, seed, k, true);
 }
 
 GeneratedStructure frame(Rng& r, std::uint64_t seed, int k) {
@@ -340,6 +376,16 @@ GeneratedStructure template_truss(Rng& r, std::uint64_t seed, int k) {
 GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
     Builder b;
     std::string what;
+    // The sideways loads and the leaning roller come from a source of
+    // their own (the arches and cables after them stay as they were).
+    Rng own(seed * 0xBF58476D1CE4E5B9ULL + 2000 + static_cast<std::uint64_t>(k));
+    // A sideways load at the highest joint of the top chord, either way.
+    const auto sideways = [&] {
+        int highest = b.nodes.front().id();
+        for (const ms::Node& n : b.nodes)
+            if (n.y() > b.nodes[static_cast<std::size_t>(highest - 1)].y() + 1e-9) highest = n.id();
+        b.load(highest, (own.chance(0.75) ? 1.0 : -1.0) * own.stepped(5.0, 20.0, 5.0), 0.0);
+    };
     switch (k % 4) {
         case 0: {
             // Two curved trusses of `half` panels on pins, meeting only at
@@ -394,7 +440,8 @@ GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
             b.supports.emplace_back(right, "roller");
             for (const ms::Node& n : std::vector<ms::Node>(b.nodes))
                 if (std::fabs(n.y()) < 1e-9 && n.id() != left && n.id() != right) b.load(n.id(), 0.0, -30.0);
-            what = "K-truss, " + std::to_string(panels) + " panels";
+            if (k % 8 == 5) sideways();
+            what = "K-truss, " + std::to_string(panels) + " panels" + (k % 8 == 5 ? ", a sideways load" : "");
             break;
         }
         default: {
@@ -413,7 +460,8 @@ GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
             for (std::size_t q = 1; q + 1 < bottom.size(); ++q)
                 if (q != bottom.size() / 2 && r.chance(0.7)) b.load(bottom[q].second, 0.0, -r.stepped(10.0, 30.0, 5.0));
             if (b.nodal.empty()) b.load(bottom[1].second, 0.0, -20.0);
-            what = "truss on three supports, " + std::to_string(panels) + " panels";
+            sideways();
+            what = "truss on three supports, " + std::to_string(panels) + " panels, a sideways load";
             break;
         }
         case 3: {
@@ -432,17 +480,27 @@ GeneratedStructure shaped_truss(Rng& r, std::uint64_t seed, int k) {
                 if (n.x() < xmin) xmin = n.x(), low = n.id();
                 if (n.x() > xmax) xmax = n.x(), high = n.id();
             }
+            // Every other one on a roller leaning off the upright (square to
+            // the chord, or steeper).
+            const bool leaning = k % 8 == 3;
+            const double angle =
+                leaning ? own.pick(std::vector<double>{90.0 - std::atan(slope) * 180.0 / std::numbers::pi, 60.0, 75.0, 105.0})
+                        : 90.0;
             b.supports.emplace_back(low, "pin");
-            b.supports.emplace_back(high, "roller");
+            b.supports.emplace_back(high, "roller", angle);
             for (const ms::Node& n : std::vector<ms::Node>(b.nodes))
                 if (std::fabs(n.y() - slope * n.x()) > 1e-9 && r.chance(0.6)) b.load(n.id(), 0.0, -r.stepped(5.0, 25.0, 5.0));
             if (b.nodal.empty()) b.load(b.nodes[b.nodes.size() / 2].id(), 0.0, -20.0);
-            what = kind.substr(7) + " truss on a slope, " + std::to_string(panels) + " panels";
+            what = kind.substr(7) + " truss on a slope, " + std::to_string(panels) + " panels" +
+                   (leaning ? ", roller at " + num(angle) : "");
             break;
         }
     }
-    return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + what + ")", b.model(),
-            false};
+    // Every third solved in US units, from the second.
+    const bool us = k % 3 == 1;
+    return {"generated truss " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + what +
+                (us ? ", US" : "") + ")",
+            b.model(), us};
 }
 
 // A parabolic arch of 6 to 12 straight members on pins or fixed ends,
@@ -480,35 +538,60 @@ GeneratedStructure arch(Rng& r, std::uint64_t seed, int k) {
 }
 
 // A cable hung between two pins through 4 to 12 joints, its chord level
-// or sloping either way: a parabolic cable under a uniform load per
-// horizontal metre, or a cable carrying point loads at some of its inner
-// joints.
+// or sloping either way, in turn: a parabolic cable under a uniform load
+// per horizontal metre, its sag given at the middle joint (at mid-span for
+// an even number of segments); a cable carrying point
+// loads at some of its inner joints on a sloping chord, its sag given at
+// a loaded joint off the middle; a parabolic cable under a uniform load
+// and point loads together, its sag given at a joint off the middle; a
+// catenary (its weight per metre of cable).
 GeneratedStructure cable(Rng& r, std::uint64_t seed, int k) {
     Builder b;
+    // The turns' own choices come from a source of their own.
+    Rng own(seed * 0x94D049BB133111EBULL + 3000 + static_cast<std::uint64_t>(k));
+    const int turn = k % 4;
     const int segments = r.integer(4, 12);
     const double span = r.stepped(12.0, 60.0, 2.0);
-    const double rise = r.chance(0.4) ? 0.0 : (r.chance(0.5) ? 1.0 : -1.0) * r.stepped(0.5, 0.15 * span, 0.5);
+    double rise = r.chance(0.4) ? 0.0 : (r.chance(0.5) ? 1.0 : -1.0) * r.stepped(0.5, 0.15 * span, 0.5);
+    if (turn == 1 && rise == 0.0) rise = (own.chance(0.5) ? 1.0 : -1.0) * own.stepped(0.5, 0.15 * span, 0.5);
     const double sag = std::max(1.0, r.stepped(0.05, 0.15, 0.01) * span);
-    const bool uniform = k % 2 == 0;
+    const bool uniform = turn != 1, points = turn == 1 || turn == 2;
+    const std::string kind = turn == 3 ? "catenary" : "parabolic";
+    // The joint the sag is given at: the middle one, or one a quarter to
+    // a third of the way from either end.
+    int at = segments / 2;
+    if (turn == 1 || turn == 2) {
+        const int off = std::max(1, segments / own.integer(3, 4));
+        at = own.chance(0.5) ? off : segments - off;
+        if (2 * at == segments) at = std::max(1, at - 1);
+    }
+    const double sag_x = span * at / segments;
+    // The joints on the parabola through both supports and the sag point.
+    const double c = sag / (sag_x * (span - sag_x));
     std::vector<int> chain;
     for (int q = 0; q <= segments; ++q) {
         const double x = span * q / segments;
-        chain.push_back(b.node(x, rise * x / span - 4.0 * sag * x * (span - x) / (span * span)));
+        chain.push_back(b.node(x, rise * x / span - c * x * (span - x)));
         if (q > 0) b.member(chain[static_cast<std::size_t>(q - 1)], chain.back());
     }
     b.supports.emplace_back(chain.front(), "pin");
     b.supports.emplace_back(chain.back(), "pin");
     const double w = uniform ? r.stepped(2.0, 30.0, 1.0) : 0.0;
-    if (!uniform) {
+    if (points) {
         for (std::size_t q = 1; q + 1 < chain.size(); ++q)
-            if (r.chance(0.6)) b.load(chain[q], 0.0, -r.stepped(5.0, 40.0, 1.0));
+            if (static_cast<int>(q) != at && own.chance(0.5)) b.load(chain[q], 0.0, -own.stepped(5.0, 40.0, 1.0));
+        // The sag point loaded (a cable with point loads only), or not.
+        if (turn == 1 || own.chance(0.5))
+            b.load(chain[static_cast<std::size_t>(at)], 0.0, -own.stepped(5.0, 40.0, 1.0));
         if (b.nodal.empty()) b.load(chain[chain.size() / 2], 0.0, -20.0);
     }
     const bool us = k % 4 == 3 || r.chance(0.15);
     ms::StructuralModel m(b.nodes, b.members, b.supports, b.nodal, {}, std::nullopt, ms::DEFAULT_LOAD_CASE_NAME, "",
-                          ms::CableSpec("parabolic", chain, sag, span / 2.0, w));
+                          ms::CableSpec(kind, chain, sag, sag_x, w));
+    const std::string loads = !points ? "uniform load" : uniform ? "uniform and point loads" : "point loads";
     return {"generated cable " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
-                std::to_string(segments) + " segments, " + (uniform ? "uniform load" : "point loads") +
+                std::to_string(segments) + " segments, " + (kind == "catenary" ? "catenary, " : "") + loads +
+                (2 * at == segments ? "" : ", sag at joint " + std::to_string(at)) +
                 (rise == 0.0 ? ", level" : rise > 0.0 ? ", B higher" : ", B lower") + (us ? ", US" : "") + ")",
             std::move(m), us};
 }
@@ -1020,6 +1103,56 @@ std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t see
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xC2B2AE3D27D4EB4FULL + 82);
     for (int k = 0; k < count; ++k) out.push_back(gerber_with_loads_by_cuts(r, seed, k));
+    return out;
+}
+
+namespace {
+
+// A cantilever or a propped cantilever with a couple at its fixed end,
+// turning the way `ccw` says, and on its span a point load, a uniform,
+// a triangular or a trapezoidal load (by `k` in turn, the trapezoid
+// falling or rising at random), the fixed end on the left or the right.
+GeneratedStructure fixed_end_with_couple(Rng& r, std::uint64_t seed, int k, bool ccw) {
+    Builder b;
+    const double L = r.stepped(3.0, 7.0, 0.5);
+    const bool fixed_left = r.chance(0.5), propped = (k / 2) % 2 == 1;
+    const int left = b.node(0.0, 0.0), right = b.node(L, 0.0);
+    b.member(left, right);
+    const int fixed = fixed_left ? left : right, other = fixed_left ? right : left;
+    b.supports.emplace_back(fixed, "fixed");
+    if (propped) b.supports.emplace_back(other, "roller");
+    const double w = r.stepped(5.0, 25.0, 1.0), low = r.stepped(2.0, 0.5 * w, 1.0);
+    const int shape = (k / 4) % 4;
+    std::string what;
+    if (shape == 0) {
+        b.point(1, L * r.stepped(0.3, 0.8, 0.1), r.stepped(10.0, 40.0, 5.0));
+        what = "point";
+    } else if (shape == 1) {
+        b.udl(1, w);
+        what = "uniform";
+    } else if (shape == 2) {
+        const bool peak_at_fixed = r.chance(0.5);
+        b.span_load(1, 0.0, L, peak_at_fixed == fixed_left ? w : 0.0, peak_at_fixed == fixed_left ? 0.0 : w);
+        what = "triangular";
+    } else {
+        const bool falling = r.chance(0.5);
+        b.span_load(1, 0.0, L, falling ? w : low, falling ? low : w);
+        what = "trapezoidal";
+    }
+    b.load(fixed, 0.0, 0.0, (ccw ? 1.0 : -1.0) * r.stepped(10.0, 30.0, 5.0));
+    return {std::string(propped ? "propped cantilever" : "cantilever") + " with a " +
+                (ccw ? "counter-clockwise" : "clockwise") + " couple at its fixed end " + std::to_string(k) +
+                " of seed " + std::to_string(seed) + " (" + what + " load, fixed at the " +
+                (fixed_left ? "left" : "right") + ")",
+            b.model(), false};
+}
+
+}  // namespace
+
+std::vector<GeneratedStructure> generated_couples_at_fixed_ends(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xD1B54A32D192ED03ULL + 84);
+    for (int k = 0; k < count; ++k) out.push_back(fixed_end_with_couple(r, seed, k, k % 2 == 0));
     return out;
 }
 

@@ -5,10 +5,15 @@
 // rafters; trusses of every template and hand-made shapes (K-trusses,
 // three-hinged arches, trusses on more than two supports or on a slope);
 // arches of straight members, three-hinged, two-hinged and fixed; cables
-// with level and sloping chords; loads of every kind at random places
+// with level and sloping chords, parabolic and catenary, under a uniform
+// load, point loads or both, their sag given at mid-span or at a joint off
+// it (a loaded one among them); loads of every kind at random places
 // (uniform, triangular, trapezoidal and partial loads, upright and
 // inclined forces, couples on spans and at joints, loads over supports and
-// at hinges).  The same seed gives the same structures.
+// at hinges).  At every seed some beams have a couple at a support and a
+// triangular load ending at a hinge, some hand-made trusses stand on a
+// leaning roller, carry a sideways load or are solved in US units.  The
+// same seed gives the same structures.
 //
 //     for (const auto& st : figure_test::generated_structures(78, 12)) ...
 #pragma once
@@ -58,5 +63,12 @@ std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t see
 // fourth a gable frame with a couple at its ridge or an eaves, where loads
 // on the inclined rafters end (wind square to one, gravity on one or both).
 std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count);
+
+// `count` beams from `seed` with a couple at a fixed end: cantilevers and
+// propped cantilevers, fixed at the left or the right, the couple turning
+// either way in turn, a point, uniform, triangular or trapezoidal load on
+// the span (each kind for four beams in a row, both senses and both
+// kinds of beam).
+std::vector<GeneratedStructure> generated_couples_at_fixed_ends(std::uint64_t seed, int count);
 
 }  // namespace figure_test

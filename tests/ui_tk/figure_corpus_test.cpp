@@ -1258,10 +1258,26 @@ bool gives_a_value(const Op& t) {
     return false;
 }
 
-// A value and any other text on its line (their middles less than half
-// the lower one's height apart) keep an em (12 px at scale 1) between
-// them: nearer, "M1 = 15.00 kN·m V", "Ax = 2.68 kip A" or "w1 = 5.00 kN/m
-// w2" read as one text.  Whichever of the two was drawn first.  The
+// Whether a text states a number to its decimals: a member's force
+// ("12.00 (T)"), a length ("5.00 m", "3 \u00d7 5.00 m"), a value on a
+// diagram.  Beside another text on its line it reads as one with it as a
+// value does ("5.00 m 5.00 m", "12.00 (T) 8.00 (C)").
+bool states_a_number(const std::string& text) {
+    for (std::size_t k = 1; k + 1 < text.size(); ++k)
+        if (text[k] == '.' && std::isdigit(static_cast<unsigned char>(text[k - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[k + 1])))
+            return true;
+    return false;
+}
+
+// A value (or a number: a member's force, a length) and any other text
+// on its line keep an em (12 px at scale 1) between them: nearer, "M1 =
+// 15.00 kN·m V", "Ax = 2.68 kip A", "w1 = 5.00 kN/m w2", "5.00 m 5.00 m"
+// or "20.67 (T) Ay = 20.11 kip" read as one text.  Two texts are on one
+// line where their boxes share any height: one a little higher, even by
+// more than half a line, stands beside the other diagonally and is read
+// along with it; only one wholly above the other needs no more than the
+// gap every label keeps.  Whichever of the two was drawn first.  The
 // pieces of one label written in two fonts ("F" "AC" " = 39.34 kN") abut
 // and are read as one.
 std::string value_runs_into(const std::vector<const Op*>& texts, double s, double H) {
@@ -1278,11 +1294,11 @@ std::string value_runs_into(const std::vector<const Op*>& texts, double s, doubl
             if (std::fabs(t->box.x0 - last.box.x1) < 0.01 && t->box.y0 < last.box.y1 && last.box.y0 < t->box.y1) {
                 last.text += t->text;
                 last.box = {last.box.x0, std::min(last.box.y0, t->box.y0), t->box.x1, std::max(last.box.y1, t->box.y1)};
-                last.value = last.value || gives_a_value(*t);
+                last.value = last.value || gives_a_value(*t) || states_a_number(t->text);
                 continue;
             }
         }
-        labels.push_back({t->text, t->box, gives_a_value(*t)});
+        labels.push_back({t->text, t->box, gives_a_value(*t) || states_a_number(t->text)});
     }
     std::ostringstream out;
     for (std::size_t a = 0; a < labels.size(); ++a)
@@ -1290,8 +1306,7 @@ std::string value_runs_into(const std::vector<const Op*>& texts, double s, doubl
             const Piece &p = labels[a], &q = labels[b];
             if (!p.value && !q.value) continue;
             if (meets(p.box, q.box)) continue;  // (an overlap, said above)
-            const double h = std::min(p.box.y1 - p.box.y0, q.box.y1 - q.box.y0);
-            if (std::fabs(centre_of(p.box).y - centre_of(q.box).y) >= 0.5 * h) continue;
+            if (std::min(p.box.y1, q.box.y1) - std::max(p.box.y0, q.box.y0) <= 0.0) continue;
             const double gap = std::max(q.box.x0 - p.box.x1, p.box.x0 - q.box.x1);
             if (gap < 12.0 * s)
                 out << "  \"" << p.text << "\" and \"" << q.text << "\" at (" << std::lround(std::min(p.box.x0, q.box.x0))
@@ -1383,6 +1398,24 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
                     break;
                 }
             }
+        }
+        // Nor beyond a joint's letter, in a row of its own past the letters
+        // along its chord: its box nearer its member than any letter's.
+        if (!led && bars[nearest].text == t.text) {
+            const Bar& own = bars[nearest];
+            double mine = to_segment(centre_of(t.box), own.a, own.b);
+            for (const Pt& e : {Pt{t.box.x0, t.box.y0}, Pt{t.box.x1, t.box.y0}, Pt{t.box.x0, t.box.y1}, Pt{t.box.x1, t.box.y1}})
+                mine = std::min(mine, to_segment(e, own.a, own.b));
+            if (segment_meets_box(own.a, own.b, t.box)) mine = 0.0;
+            for (const Op& l : ops)
+                if (l.kind == "text" && l.font.family == "serif" && l.font.weight == "bold" &&
+                    std::any_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& nd) { return nd.key == l.text; }) &&
+                    std::hypot(std::max({t.box.x0 - l.box.x1, 0.0, l.box.x0 - t.box.x1}),
+                               std::max({t.box.y0 - l.box.y1, 0.0, l.box.y0 - t.box.y1})) < mine) {
+                    out << "  " << show(t) << " stands " << core::num::fixed(mine, 1) << " px off member " << own.key
+                        << ", nearer the letter " << l.text << "\n";
+                    break;
+                }
         }
         if (bars[nearest].text != t.text)
             out << "  " << show(t) << " sits nearest member " << bars[nearest].key << ", whose force is "
@@ -1955,13 +1988,39 @@ double box_to_segment(const Box& box, Pt a, Pt b) {
 // member's force ("F" with the member as its subscript and the rest of
 // the text) lies nearer its own arrow than any other member's, and each
 // load's or reaction's nearer its own than any other force's.  The arrows
-// are drawn in the joint record's order, its members' first.
+// are drawn in the joint record's order, its members' first; a member
+// found to carry no force is drawn as a bare line along its stub, with no
+// head, which stands for its arrow here.
 std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s) {
     const SceneJoint& joint = *scene.joint;
-    const std::vector<DrawnArrow> arrows = arrows_of(ops);
+    const std::vector<DrawnArrow> headed = arrows_of(ops);
     const std::size_t n = joint.members.size() + joint.forces.size();
-    if (arrows.size() != n)
-        return "  " + std::to_string(arrows.size()) + " arrows drawn for " + std::to_string(n) + " forces\n";
+    std::vector<DrawnArrow> arrows;
+    std::optional<Pt> centre;  // the joint's dot, drawn last
+    for (const Op& op : ops)
+        if (op.kind == "ellipse") centre = Pt{(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0};
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool member = k < joint.members.size();
+        const JointMember* m = member ? &joint.members[k] : nullptr;
+        if (member && m->value && (m->text ? *m->text == "0" : std::fabs(*m->value) <= 1e-9) && centre) {
+            const Pt u{std::cos(m->angle_deg * std::numbers::pi / 180.0), -std::sin(m->angle_deg * std::numbers::pi / 180.0)};
+            for (std::size_t q = 0; q < ops.size(); ++q) {
+                const Op& op = ops[q];
+                const bool heads = q + 1 < ops.size() && ops[q + 1].kind == "polygon";
+                if (op.kind != "line" || heads || op.color == Palette().fade || op.pts.size() != 2) continue;
+                const Pt v{op.pts[1].x - centre->x, op.pts[1].y - centre->y};
+                if (v.x * u.x + v.y * u.y > 0.0 && std::fabs(v.x * u.y - v.y * u.x) < 1.0) {
+                    arrows.push_back({op.pts[0], op.pts[1], op.color, q, 0.0});
+                    break;
+                }
+            }
+        } else if (next < headed.size()) {
+            arrows.push_back(headed[next++]);
+        }
+    }
+    if (arrows.size() != n || next != headed.size())
+        return "  " + std::to_string(headed.size()) + " arrows drawn for " + std::to_string(n) + " forces\n";
     std::ostringstream out;
     auto check = [&](const std::string& what, const Box& box, std::size_t own) {
         const double d_own = box_to_segment(box, arrows[own].tail, arrows[own].tip);
@@ -2352,6 +2411,11 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
                     continue;
                 const bool taken = std::any_of(texts_near.begin(), texts_near.end(), [&](const Op* t) {
                     if (meets(grow(t->box, 3.0, 2.0), bg)) return true;
+                    // (The label is a value: any text on its line keeps an
+                    // em off it.)
+                    if (std::min(b.y1, t->box.y1) - std::max(b.y0, t->box.y0) > -spare &&
+                        std::max(t->box.x0 - b.x1, b.x0 - t->box.x1) < 12.0 * s + spare)
+                        return true;
                     if (t->text.find(" = ") == std::string::npos) return false;
                     const double h = std::min(b.y1 - b.y0, t->box.y1 - t->box.y0);
                     const double gap = std::max(t->box.x0 - b.x1, b.x0 - t->box.x1);
@@ -2378,7 +2442,7 @@ double box_gap(const Box& a, const Box& b) {
 // text, and more on its own line, where a joint letter or another value
 // close beside it reads as part of it ("Ax = 2.68 kip A"); and a margin
 // inside the W x H figure, whose edge would cut its ink or press it
-// against the border, 10 px (times s) at its sides.
+// against the border, 10 px (times s) on all four sides.
 std::string reaction_label_room_faults(const Scene& scene, const std::vector<const Op*>& texts, double s, int W,
                                        int H) {
     std::ostringstream out;
@@ -2392,7 +2456,7 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
     };
     // (Touching: the logical boxes closer than their air, a pixel each
     // at most, where the inks meet.)
-    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 4.0 * s, side_margin = 10.0 * s;
+    const double touch = std::min(2.0, 2.0 * s), on_line = 12.0 * s, margin = 10.0 * s;
     for (const Op* t : texts) {
         // (The legend below the figure is no part of it.)
         if (!is_value(t) || t->box.y0 >= H) continue;
@@ -2414,12 +2478,13 @@ std::string reaction_label_room_faults(const Scene& scene, const std::vector<con
                 break;
             }
         }
-        const double inside = std::min(t->box.y0, H - t->box.y1);
-        if (inside < margin - 0.05)  // (a hair for the rounding of a box moved in)
+        // Its four sides keep as far in as the figure's title: a wide
+        // figure's sides lie over the page's margins, and a value against
+        // its top or foot reads as the text's above or below the figure.
+        // (A hair for the rounding of a box moved in.)
+        if (const double inside = std::min(t->box.y0, H - t->box.y1); inside < margin - 0.05)
             out << "  " << show(*t) << " stands " << core::num::general(inside, 3) << " px inside the figure's edge\n";
-        // Its sides keep as far in as the figure's title: a wide figure's
-        // sides lie over the page's margins.
-        if (const double side = std::min(t->box.x0, W - t->box.x1); side < side_margin - 0.05)
+        if (const double side = std::min(t->box.x0, W - t->box.x1); side < margin - 0.05)
             out << "  " << show(*t) << " stands " << core::num::general(side, 3) << " px inside the figure's side\n";
     }
     return out.str();
@@ -2547,6 +2612,18 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                     break;
                 }
             }
+            // A cable's joints stand in one row a segment apart: a letter
+            // between two of them reads as either's unless it is plainly
+            // nearer its own, half as far again from every other.
+            if (cable)
+                for (const SceneNode& o : scene.nodes) {
+                    const Pt K = joint_at(o);
+                    if (const double other = std::hypot(c.x - K.x, c.y - K.y); o.key != n.key && other < 1.5 * own) {
+                        out << "  the letter " << n.key << " stands " << core::num::general(own, 3) << " px from its joint and "
+                            << core::num::general(other, 3) << " px from the joint " << o.key << "\n";
+                        break;
+                    }
+                }
         }
     }
     if (letters_missing != stated("joint letter"))
@@ -2906,7 +2983,8 @@ struct KnownFault {
     const char* what;     // what is wrong
 };
 
-const std::vector<KnownFault> KNOWN_FAULTS = {};
+const std::vector<KnownFault> KNOWN_FAULTS = {
+};
 
 // The fault lines of a figure not known to be mended elsewhere.
 std::string unknown_faults(const std::string& structure, const sch::Figure& f, const std::string& found) {
@@ -3087,9 +3165,11 @@ std::string deformed_joint_faults(const sch::Figure& f, const std::vector<Op>& o
         end_at(m.j, at(curve->at(curve->size() - 1)));
     }
     const Palette pal;
+    // A joint is drawn by its dot, a hinge by its open circle.
     std::vector<Pt> dots;
     for (const Op& op : ops)
-        if (op.kind == "ellipse" && op.fill && *op.fill == pal.ink && op.box.x1 - op.box.x0 < 10.0 * s)
+        if (op.kind == "ellipse" && op.fill && (*op.fill == pal.ink || *op.fill == WHITE) &&
+            op.box.x1 - op.box.x0 < 10.0 * s)
             dots.push_back({(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0});
     for (const auto& [key, D] : ends)
         if (std::none_of(dots.begin(), dots.end(), [&](Pt c) { return std::hypot(c.x - D.x, c.y - D.y) < 1.5; }))
@@ -3738,10 +3818,92 @@ TEST(FigureCorpus, TheLoadNamesAndLengthsOfCrowdedJointsReadAsTheirOwn) {
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 }
 
+// Numbers keep an em from the texts on their line, and two texts are on
+// one line wherever their boxes share any height; each structure once
+// misled so:
+//   - a chain of lengths starting with a 1.5 m overhang beside its 4.5 m
+//     span: "1.50 m" and "4.50 m" stood 7 px apart over their lines at
+//     the page's size, and where the figure left no room below the row
+//     the second went on along the line, over the next length's ticks;
+//   - a Pratt truss in kip on a leaning roller: "44.08 (T)" under A-C
+//     stood 15 px from the letter C at the PDF's scale, its box a little
+//     lower than the letter's, and "44.08 (T)" under C-E beside it.
+TEST(FigureCorpus, NumbersKeepAnEmFromTheTextsOnTheirLine) {
+    std::vector<Case> cases;
+    {
+        std::vector<ms::Node> nodes;
+        for (double x : {0.0, 1.5, 6.0, 12.0, 17.0, 22.5, 27.0})
+            nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, 0.0);
+        std::vector<ms::Member> members;
+        for (int k = 1; k <= 6; ++k) members.push_back(bar(k, k, k + 1));
+        std::vector<ms::Support> supports{{2, "pin"}};
+        for (int n = 3; n <= 7; ++n) supports.emplace_back(n, "roller");
+        const std::vector<ms::NodalLoad> nodal{{1, 1, 0.0, -10.0}};
+        const std::vector<ms::MemberLoad> loads{{1, 4, "point", 2.5, std::nullopt, 0.0, -1.0, 20.0}};
+        cases.push_back({"beam with a 1.5 m overhang beside a 4.5 m span",
+                         ms::StructuralModel(nodes, members, supports, nodal, loads), "direct_stiffness", 1, true});
+    }
+    cases.push_back({"Pratt truss in kip on a leaning roller", test_support::us_pratt_on_a_leaning_roller(),
+                     "method_of_joints", 0, true, true});
+    for (const Case& c : cases)
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+}
+
 // Every figure kind of every offered method is drawn at every seed of the
 // generated corpus, and the generator makes every kind of load and support
 // a problem may hold: the corpus checks them all.
 class GeneratedCorpusSeed : public ::testing::TestWithParam<std::size_t> {};
+
+// The figures a method's worked solution draws, as its builder makes them:
+// the problem figure, the reactions' free body, and the diagrams of a beam
+// or frame (shear, moment; a frame's axial force too) or a truss's member
+// forces; the joint free bodies of the method of joints, the cut of the
+// method of sections; the force methods' primary structure, and for a beam
+// or frame its M0 diagram and the virtual systems under each unit
+// redundant; the unit-load method's virtual system; the moment-area
+// method's M diagram; a cable's free body, tensions and shape.
+struct MethodFigures {
+    const char* method;
+    const char* family;  // "beam", "frame", "truss", "cable", "" for any
+    std::vector<const char*> kinds;
+};
+
+const std::vector<MethodFigures>& method_figures() {
+    static const std::vector<MethodFigures> table{
+        {"", "", {"structure"}},
+        {"", "beam", {"sfd", "bmd"}},
+        {"", "frame", {"afd", "sfd", "bmd"}},
+        {"", "truss", {"member_force"}},
+        {"", "cable", {"fbd", "member_force", "deflected"}},
+        {"classical_equilibrium", "", {"fbd"}},
+        {"method_of_joints", "", {"joint_fbd"}},
+        {"method_of_sections", "", {"truss_cut"}},
+        {"force_method", "", {"primary_structure"}},
+        {"flexibility_matrix", "", {"primary_structure"}},
+        {"castigliano", "", {"primary_structure"}},
+        {"force_method", "beam", {"mdiagram", "unit_load"}},
+        {"flexibility_matrix", "beam", {"mdiagram", "unit_load"}},
+        {"castigliano", "beam", {"mdiagram", "unit_load"}},
+        {"force_method", "frame", {"mdiagram", "unit_load"}},
+        {"flexibility_matrix", "frame", {"mdiagram", "unit_load"}},
+        {"castigliano", "frame", {"mdiagram", "unit_load"}},
+        {"unit_load", "", {"unit_load"}},
+        {"castigliano_deflection", "", {"unit_load"}},
+        {"moment_area", "", {"mdiagram"}},
+    };
+    return table;
+}
+
+// What a structure is, as the table above names it.
+std::string family_of(const ms::StructuralModel& m) {
+    if (m.cable()) return "cable";
+    if (std::all_of(m.members().begin(), m.members().end(), [](const ms::Member& b) { return b.role() == "truss"; }))
+        return "truss";
+    const bool level = std::all_of(m.members().begin(), m.members().end(), [&](const ms::Member& b) {
+        return std::fabs(m.node(b.i()).y() - m.node(b.j()).y()) < 1e-9;
+    });
+    return level ? "beam" : "frame";
+}
 
 TEST_P(GeneratedCorpusSeed, DrawsEveryFigureKindOfEveryMethod) {
     const Generated& g = the_generated()[GetParam()];
@@ -3756,10 +3918,19 @@ TEST_P(GeneratedCorpusSeed, DrawsEveryFigureKindOfEveryMethod) {
         if (!doc) continue;
         used.insert(c.method);
         if (!c.deflection.empty()) used.insert(c.deflection);
+        std::set<std::string> own;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            own.insert(f->kind);
             kinds.insert(f->kind);
             highlighted = highlighted || f->caption.find("highlighted") != std::string::npos ||
                           f->caption.find("Zero-force member") != std::string::npos;
+        }
+        const std::string family = family_of(c.model);
+        for (const MethodFigures& row : method_figures()) {
+            if (*row.method != 0 && row.method != c.method && row.method != c.deflection) continue;
+            if (*row.family != 0 && row.family != family) continue;
+            for (const char* kind : row.kinds)
+                EXPECT_EQ(own.count(kind), 1u) << c.name << " (" << family << ") draws no " << kind << " figure";
         }
     }
     for (const char* kind : {"structure", "fbd", "moment_arms", "cut", "joint_fbd", "truss_cut", "member_force", "afd",
@@ -3775,11 +3946,26 @@ TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
     std::set<std::string> seen;
     for (const Case& c : generated_cases(GetParam())) {
         const ms::StructuralModel& m = c.model;
-        if (c.us) seen.insert("US units");
+        const bool truss = !m.members().empty() && std::all_of(m.members().begin(), m.members().end(),
+                                                                [](const ms::Member& b) { return b.role() == "truss"; });
+        if (c.us) seen.insert(truss ? "truss in US units" : "US units");
         if (m.cable()) {
-            seen.insert(m.nodal_loads().empty() ? "cable under a uniform load" : "cable with point loads");
-            const auto& n = m.nodes();
-            if (std::fabs(n.front().y() - n.back().y()) > 1e-9) seen.insert("cable with a sloping chord");
+            const ms::CableSpec& cs = *m.cable();
+            const bool points = !m.nodal_loads().empty(), uniform = cs.w() > 0.0;
+            if (uniform) seen.insert("cable under a uniform load");
+            if (points) seen.insert("cable with point loads");
+            if (points && uniform) seen.insert("cable under a uniform load and point loads");
+            const ms::Node &a = m.node(cs.nodes().front()), &b = m.node(cs.nodes().back());
+            if (std::fabs(a.y() - b.y()) > 1e-9) {
+                seen.insert("cable with a sloping chord");
+                if (points) seen.insert("cable with point loads on a sloping chord");
+            }
+            if (cs.kind() == "catenary") seen.insert("catenary");
+            const double span = b.x() - a.x();
+            if (std::fabs(cs.sag_x() - span / 2.0) > 1e-6 * span) seen.insert("cable sag point off mid-span");
+            for (const ms::NodalLoad& ld : m.nodal_loads())
+                if (std::fabs(m.node(ld.node()).x() - a.x() - cs.sag_x()) < 1e-6 * span && ld.fy() != 0.0)
+                    seen.insert("cable sag point at a loaded joint");
         }
         if (c.name.find("arch") != std::string::npos) seen.insert("arch");
         std::set<int> supported, hinged;
@@ -3787,7 +3973,8 @@ TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
         for (const ms::Support& s : m.supports()) {
             supported.insert(s.node());
             height[s.node()] = m.node(s.node()).y();
-            if (s.kind() == "roller" && std::fabs(s.angle_deg() - 90.0) > 1e-9) seen.insert("inclined roller");
+            if (s.kind() == "roller" && std::fabs(s.angle_deg() - 90.0) > 1e-9)
+                seen.insert(truss ? "truss on an inclined roller" : "inclined roller");
         }
         if (!height.empty()) {
             const auto [lo, hi] = std::minmax_element(height.begin(), height.end(),
@@ -3799,7 +3986,8 @@ TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
             if (mem.release_j()) hinged.insert(mem.j());
         }
         for (const ms::NodalLoad& ld : m.nodal_loads()) {
-            if (std::fabs(ld.mz()) > 0.0) seen.insert("couple at a joint");
+            if (std::fabs(ld.mz()) > 0.0) seen.insert(supported.count(ld.node()) != 0 ? "couple at a support" : "couple at a joint");
+            if (truss && std::fabs(ld.fx()) > 0.0 && ld.fy() == 0.0) seen.insert("sideways truss load");
             if (std::fabs(ld.fx()) > 0.0 && std::fabs(ld.fy()) > 0.0) seen.insert("inclined load");
             if (supported.count(ld.node()) != 0 && (ld.fx() != 0.0 || ld.fy() != 0.0)) seen.insert("load at a support");
             if (hinged.count(ld.node()) != 0) seen.insert("load at a hinge");
@@ -3808,8 +3996,18 @@ TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
             if (ld.kind() == "moment") seen.insert("couple on a span");
             if (ld.kind() == "point" && std::fabs(ld.dx()) > 0.0) seen.insert("inclined load");
             if (ld.kind() == "linear") {
-                if ((ld.w1() == 0.0) != (ld.w2() == 0.0)) seen.insert("triangular load");
-                else if (ld.w1() != ld.w2()) seen.insert("trapezoidal load");
+                if ((ld.w1() == 0.0) != (ld.w2() == 0.0)) {
+                    seen.insert("triangular load");
+                    // Ending at a hinge: at a member's end on a hinged joint.
+                    const ms::Member& mem = m.member(ld.member());
+                    const ms::Node &i = m.node(mem.i()), &j = m.node(mem.j());
+                    const double L = std::hypot(j.x() - i.x(), j.y() - i.y());
+                    if ((ld.a() < 1e-9 * L && hinged.count(mem.i()) != 0) ||
+                        (ld.b() && std::fabs(*ld.b() - L) < 1e-9 * L && hinged.count(mem.j()) != 0))
+                        seen.insert("triangular load ending at a hinge");
+                } else if (ld.w1() != ld.w2()) {
+                    seen.insert("trapezoidal load");
+                }
             }
         }
         // A beam overhanging both its end supports.
@@ -3820,10 +4018,14 @@ TEST_P(GeneratedCorpusSeed, MakesEveryKindOfLoadAndSupport) {
             if (xmin < smin - 1e-9 && xmax > smax + 1e-9) seen.insert("overhangs at both ends");
         }
     }
-    for (const char* kind : {"couple on a span", "couple at a joint", "triangular load", "trapezoidal load",
-                             "inclined load", "load at a support", "load at a hinge", "inclined roller",
-                             "supports at different heights", "overhangs at both ends", "cable with point loads",
-                             "cable under a uniform load", "cable with a sloping chord", "arch", "US units"})
+    for (const char* kind :
+         {"couple on a span", "couple at a joint", "couple at a support", "triangular load",
+          "triangular load ending at a hinge", "trapezoidal load", "inclined load", "load at a support",
+          "load at a hinge", "inclined roller", "truss on an inclined roller", "sideways truss load",
+          "supports at different heights", "overhangs at both ends", "cable with point loads",
+          "cable under a uniform load", "cable under a uniform load and point loads", "cable with a sloping chord",
+          "cable with point loads on a sloping chord", "cable sag point off mid-span",
+          "cable sag point at a loaded joint", "catenary", "arch", "US units", "truss in US units"})
         EXPECT_EQ(seen.count(kind), 1u) << "no " << kind << " at seed " << g.seed;
 }
 

@@ -16,9 +16,11 @@
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/couple_figures.hpp"
+#include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <optional>
@@ -101,6 +104,27 @@ std::vector<Drawn> figures(const ms::StructuralModel& model, const char* what) {
 }
 
 bool ours(Rgb c) { return c == colours.load || c == colours.hil; }
+
+// The arcs round the joint at J (a couple's, a moment reaction's ring) that
+// run through the joint's letter `key` where the figure writes it: a fault
+// line for each.
+std::string arcs_through_letter(const Drawn& d, Pt J, const std::string& key) {
+    std::ostringstream out;
+    for (const Op& t : d.ops) {
+        if (t.kind != "text" || t.text != key || t.box.y0 >= d.h) continue;
+        for (const Op& a : d.ops) {
+            if (a.kind != "arc" || std::hypot((a.box.x0 + a.box.x1) / 2.0 - J.x, (a.box.y0 + a.box.y1) / 2.0 - J.y) >= 0.5)
+                continue;
+            for (const Pt& p : arc_points(a))
+                if (figure_test::distance(t.box, p) == 0.0) {
+                    out << d.where() << ": the " << (a.color == colours.react ? "moment reaction's ring" : "couple's arc")
+                        << " runs through the letter " << key << " at (" << p.x << ", " << p.y << ")\n";
+                    break;
+                }
+        }
+    }
+    return out.str();
+}
 
 // A force's arrow as drawn: its strokes (the shaft run back along the
 // dashes in line behind it, then the head's edges) and the shaft's width.
@@ -480,17 +504,12 @@ TEST_P(CouplesAtSupports, TheArcKeepsOffTheLoadsEndAndTheGlyphAndItsValueStandsB
         if (value == nullptr) continue;
         ++valued;
         const Box vb = value->box;
-        // By its arc: within 40 px of it (the joint's letter may take the
-        // place nearest it, and the value keeps an em from the letter along
-        // its line), and nearer it than any other load's stroke.
-        // Where a fixed support's moment reaction is drawn, its ring closes
-        // round the couple's arc and leaves the couple's name room by its
-        // own arc, nearer it than the ring: within 36 px.
-        const bool ringed = std::string(st.what).find("fixed") != std::string::npos &&
-                            d.caption.find("reactions") != std::string::npos;
+        // By its arc: within 36 px of it (where the joint's letter takes
+        // the place nearest it too), and nearer it than any other load's
+        // stroke.
         double off = 1e300;
         for (const Pt& p : ends) off = std::min(off, figure_test::distance(vb, p));
-        EXPECT_LE(off, (ringed ? 36.0 : 40.0) * d.s) << d.where() << ": the value stands " << off << " px from its arc";
+        EXPECT_LE(off, 36.0 * d.s) << d.where() << ": the value stands " << off << " px from its arc";
         const Pt mid{(vb.x0 + vb.x1) / 2.0, (vb.y0 + vb.y1) / 2.0};
         double own = 1e300;
         for (const Pt& p : ends) own = std::min(own, std::hypot(mid.x - p.x, mid.y - p.y));
@@ -572,6 +591,177 @@ INSTANTIATE_TEST_SUITE_P(Figures, CouplesAtSupports, ::testing::Range<std::size_
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
+                         });
+
+// Couples at a fixed end, as a seeded generator makes them (cantilevers and
+// propped cantilevers, fixed at either end, the couple turning either way,
+// a point, uniform, triangular or trapezoidal load on the span): on the
+// problem's figure and the reactions' figure, at the viewer's two sizes and
+// at its block's on a page at the PDF's scale, the couple's name and value
+// stand by its own arc, within 36 px of it, and nearer it than the moment
+// reaction's ring round the same joint and than the ring's label
+// ("MA = ..."), where either would read the couple's name as the ring's;
+// and the fixed end's letter lies over neither the couple's arc nor the ring.
+constexpr std::uint64_t FIXED_END_SEEDS[] = {84, 3, 11};
+constexpr int FIXED_ENDS_PER_SEED = 16;
+
+class CouplesAtFixedEnds : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(CouplesAtFixedEnds, TheCouplesNameStandsNearerItsArcThanTheRingAndTheRingsLabel) {
+    const auto [seed, k] = GetParam();
+    const figure_test::GeneratedStructure st =
+        figure_test::generated_couples_at_fixed_ends(seed, FIXED_ENDS_PER_SEED)[static_cast<std::size_t>(k)];
+    const ms::StructuralModel& model = st.model;
+    const ms::Support* fixed = nullptr;
+    for (const ms::Support& sup : model.supports())
+        if (sup.kind() == "fixed") fixed = &sup;
+    ASSERT_NE(fixed, nullptr) << st.name;
+    double couple = 0.0;
+    for (const ms::NodalLoad& l : model.nodal_loads())
+        if (l.node() == fixed->node()) couple = l.mz();
+    ASSERT_NE(couple, 0.0) << st.name;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f kN\u00b7m", std::fabs(couple));
+    const sch::DocumentPtr doc = solved(model);
+    ASSERT_TRUE(doc) << st.name << ": not solved";
+    int problem = 0, rings = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const bool loading = f->caption.find("structure and its loading") != std::string::npos;
+        const bool reactions = f->caption.find("calculated reactions") != std::string::npos;
+        if (!loading && !reactions) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_COUPLES_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, "fixed end " + std::to_string(seed) + "-" + std::to_string(k) + " " +
+                                                      (loading ? "loading" : "reactions"),
+                                          *f, block.w(), block.h(), 2.0);
+        const Scene scene = read_scene(f->scene.value());
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{500, 300, 1.25}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const Drawn d{f->caption, s, std::trunc(h * s), static_cast<const FontRecordingCanvas&>(*canvas).ops};
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            std::optional<Pt> J;
+            std::string letter;
+            const ms::Node& node = model.node(fixed->node());
+            for (const auto& [key, q] : view.node)
+                if (std::fabs(q.x - node.x()) < 1e-9 && std::fabs(q.y - node.y()) < 1e-9) J = view.p(q), letter = key;
+            ASSERT_TRUE(J) << st.name << ", " << d.where();
+            EXPECT_EQ(arcs_through_letter(d, *J, letter), "") << st.name;
+            const auto centred = [&](const Op& o) {
+                return o.kind == "arc" && std::hypot((o.box.x0 + o.box.x1) / 2.0 - J->x, (o.box.y0 + o.box.y1) / 2.0 - J->y) < 0.5;
+            };
+            const Op *arc = nullptr, *ring = nullptr;
+            for (const Op& o : d.ops) {
+                if (centred(o) && ours(o.color)) arc = &o;
+                if (centred(o) && o.color == colours.react) ring = &o;
+            }
+            ASSERT_NE(arc, nullptr) << st.name << ", " << d.where() << ": no couple drawn at the fixed end";
+            // The couple's texts in the drawing (its name, or its name and
+            // value), and the ring's label.
+            std::vector<const Op*> names;
+            const Op* ring_label = nullptr;
+            std::string ma;
+            for (const SceneReaction& r : scene.reactions)
+                if (r.type && *r.type == solution::scene_keys::TYPE_MOMENT && r.label) ma = *r.label;
+            for (const Op& o : d.ops) {
+                if (o.kind != "text" || o.box.y0 >= d.h) continue;
+                if (gives(o.text, value, d.ops)) names.push_back(&o);
+                if (!ma.empty() && (o.text == ma || o.text == ma.substr(0, ma.find(" = ")))) ring_label = &o;
+            }
+            if (loading) {
+                ++problem;
+                EXPECT_FALSE(names.empty()) << st.name << ", " << d.where() << ": the couple is not named";
+            }
+            if (ring != nullptr) ++rings;
+            for (const Op* t : names) {
+                // (Measured from the text's box: its nearest letter is read
+                // with the nearest mark.)
+                double off = 1e300;
+                for (const Pt& p : arc_points(*arc)) off = std::min(off, figure_test::distance(t->box, p));
+                const std::string where = st.name + ", " + d.where() + ": \"" + t->text + "\"";
+                EXPECT_LE(off, 36.0 * s) << where << " stands " << off << " px from its arc";
+                if (ring != nullptr) {
+                    double by_ring = 1e300;
+                    for (const Pt& p : arc_points(*ring)) by_ring = std::min(by_ring, figure_test::distance(t->box, p));
+                    EXPECT_LT(off, by_ring) << where << " stands nearer the moment reaction's ring (" << by_ring
+                                            << " px) than its own arc (" << off << " px)";
+                }
+                if (ring_label != nullptr) {
+                    EXPECT_LT(off, figure_test::gap(t->box, ring_label->box))
+                        << where << " stands nearer \"" << ring_label->text << "\" than its own arc";
+                }
+            }
+        }
+    }
+    EXPECT_GE(problem, 3) << st.name << ": the problem's figure at each size";
+    EXPECT_GE(rings, 3) << st.name << ": the reactions' figure at each size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CouplesAtFixedEnds,
+                         ::testing::Combine(::testing::ValuesIn(FIXED_END_SEEDS), ::testing::Range(0, FIXED_ENDS_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Couples at a pin, a roller or a fixed end where a distributed load ends,
+// and at a gable frame's ridge or eaves, as a seeded generator makes them:
+// on every figure that draws the couple at its joint, at the viewer's size
+// and at the PDF's, its name (with its value, or alone) stands within
+// 36 px of its arc, the joint's letter by it or not; the letter lies over
+// none of the arcs round its joint (the couple's, a moment reaction's ring).
+constexpr std::uint64_t AT_SUPPORT_SEEDS[] = {78, 1, 2, 5};
+constexpr int AT_SUPPORT_PER_SEED = 8;
+
+class GeneratedCouplesAtSupports : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(GeneratedCouplesAtSupports, TheCouplesNameStandsWithin36PxOfItsArc) {
+    const auto [seed, k] = GetParam();
+    const figure_test::GeneratedStructure st =
+        figure_test::generated_couples_at_supports(seed, AT_SUPPORT_PER_SEED)[static_cast<std::size_t>(k)];
+    std::optional<ms::NodalLoad> couple;
+    for (const ms::NodalLoad& l : st.model.nodal_loads())
+        if (l.mz() != 0.0) couple = l;
+    ASSERT_TRUE(couple) << st.name;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f kN\u00b7m", std::fabs(couple->mz()));
+    const std::vector<DrawnScene> drawn = drawn_scenes(st.model, st.name.c_str());
+    ASSERT_FALSE(drawn.empty()) << st.name << ": not solved";
+    int named = 0;
+    for (const DrawnScene& ds : drawn) {
+        const Drawn& d = ds.d;
+        const View view(ds.scene, ds.W, ds.H, d.s);
+        std::optional<Pt> J;
+        std::string letter;
+        const ms::Node& node = st.model.node(couple->node());
+        for (const auto& [key, q] : view.node)
+            if (std::fabs(q.x - node.x()) < 1e-9 && std::fabs(q.y - node.y()) < 1e-9) J = view.p(q), letter = key;
+        if (!J) continue;
+        EXPECT_EQ(arcs_through_letter(d, *J, letter), "") << st.name;
+        const Op* arc = nullptr;
+        for (const Op& o : d.ops)
+            if (o.kind == "arc" && ours(o.color) &&
+                std::hypot((o.box.x0 + o.box.x1) / 2.0 - J->x, (o.box.y0 + o.box.y1) / 2.0 - J->y) < 0.5)
+                arc = &o;
+        if (arc == nullptr) continue;
+        for (const Op& t : d.ops) {
+            if (t.kind != "text" || t.box.y0 >= d.h || !gives(t.text, value, d.ops)) continue;
+            ++named;
+            double off = 1e300;
+            for (const Pt& p : arc_points(*arc)) off = std::min(off, figure_test::distance(t.box, p));
+            EXPECT_LE(off, 36.0 * d.s) << st.name << ", " << d.where() << ": \"" << t.text << "\" stands " << off
+                                       << " px from its arc";
+        }
+    }
+    EXPECT_GE(named, 2) << st.name << ": the problem's figure at both sizes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, GeneratedCouplesAtSupports,
+                         ::testing::Combine(::testing::ValuesIn(AT_SUPPORT_SEEDS), ::testing::Range(0, AT_SUPPORT_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, int>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -199,15 +199,136 @@ inline std::optional<CutSymbols> cut_symbols(const std::vector<Op>& ops, double 
     return c;
 }
 
+
+// The strokes of the distributed loads drawn in `color`: the line over
+// their arrows, and each arrow (a shaft with a filled head smaller than a
+// point load's), as one symbol each.
+inline std::vector<Symbol> distributed_in(const std::vector<Op>& ops, Rgb color, double s) {
+    std::vector<Symbol> out;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind == "polyline" && op.color == color && op.pts.size() >= 2) {
+            Symbol line{"distributed load's line", {}, op.width};
+            for (std::size_t j = 0; j + 1 < op.pts.size(); ++j) line.segs.push_back({op.pts[j], op.pts[j + 1]});
+            out.push_back(std::move(line));
+            continue;
+        }
+        if (op.kind != "line" || op.color != color || op.pts.size() != 2 || k + 1 >= ops.size()) continue;
+        const Op& head = ops[k + 1];
+        if (head.kind != "polygon" || head.pts.size() != 3 || !head.fill || *head.fill != color ||
+            std::hypot(head.pts[0].x - op.pts[1].x, head.pts[0].y - op.pts[1].y) > 0.01 ||
+            std::hypot(head.pts[1].x - head.pts[0].x, head.pts[1].y - head.pts[0].y) >= 7.5 * s)
+            continue;
+        Symbol a{"distributed load's arrow", {{op.pts[0], op.pts[1]}}, op.width};
+        for (const Seg& g : outline(head)) a.segs.push_back(g);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// The areas the distributed loads drawn in `color` cover: from the line
+// over each one's arrows down to the member their tips stand on.
+inline std::vector<std::vector<Pt>> distributed_areas(const std::vector<Op>& ops, Rgb color, double s) {
+    const std::vector<Symbol> strokes = distributed_in(ops, color, s);
+    std::vector<std::vector<Pt>> out;
+    for (const Op& top : ops) {
+        if (top.kind != "polyline" || top.color != color || top.pts.size() < 2) continue;
+        const auto on_top = [&](Pt e) {
+            for (std::size_t j = 0; j + 1 < top.pts.size(); ++j)
+                if (to_segment(e, top.pts[j], top.pts[j + 1]) < 1.0) return true;
+            return false;
+        };
+        std::vector<Pt> tips;
+        for (const Symbol& a : strokes)
+            if (a.what == "distributed load's arrow" && on_top(a.segs.front().first)) tips.push_back(a.segs.front().second);
+        if (tips.empty()) continue;
+        // The member's line: through the tips farthest apart, else along
+        // the line over the arrows.
+        Pt a = tips.front(), b = tips.front();
+        for (const Pt& p : tips)
+            for (const Pt& q : tips)
+                if (std::hypot(q.x - p.x, q.y - p.y) > std::hypot(b.x - a.x, b.y - a.y)) a = p, b = q;
+        Pt u{top.pts.back().x - top.pts.front().x, top.pts.back().y - top.pts.front().y};
+        if (std::hypot(b.x - a.x, b.y - a.y) > 1.0) u = {b.x - a.x, b.y - a.y};
+        const double lu = std::hypot(u.x, u.y);
+        if (lu <= 0.0) continue;
+        u = {u.x / lu, u.y / lu};
+        const auto foot = [&](Pt e) {
+            const double t = (e.x - a.x) * u.x + (e.y - a.y) * u.y;
+            return Pt{a.x + t * u.x, a.y + t * u.y};
+        };
+        std::vector<Pt> area = top.pts;
+        area.push_back(foot(top.pts.back()));
+        area.push_back(foot(top.pts.front()));
+        out.push_back(std::move(area));
+    }
+    return out;
+}
+
+// Whether `e` lies inside polygon `poly` by more than `margin` px.
+inline bool well_inside(Pt e, const std::vector<Pt>& poly, double margin) {
+    bool in = false;
+    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++) {
+        if (to_segment(e, poly[a], poly[c]) <= margin) return false;
+        if ((poly[a].y > e.y) != (poly[c].y > e.y) &&
+            e.x < (poly[c].x - poly[a].x) * (e.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+            in = !in;
+    }
+    return in;
+}
+
 }  // namespace cut_checks
+
+// The faults of a cut inside a distributed load (empty where there are
+// none): the cut's moment arc (with its head) or its letter "M" on the
+// load's line or one of its arrows, or standing among them (inside the
+// area the load covers), where the arc reads as one of the load's arrows
+// turning and the letter as the load's name.
+inline std::string cut_in_distributed_load_faults(const std::vector<Op>& ops, double s) {
+    using namespace cut_checks;
+    const Palette pal;
+    const std::optional<CutSymbols> c = cut_symbols(ops, s);
+    if (!c) return "";
+    std::ostringstream out;
+    const std::vector<Symbol> spread = distributed_in(ops, pal.load, s);
+    for (const Symbol& f : spread)
+        if (ink_meets(c->arc(), f))
+            out << "  the cut's moment arc at " << where(c->arc().segs) << " meets the " << f.what << " at " << where(f.segs)
+                << "\n";
+    const std::vector<std::vector<Pt>> areas = distributed_areas(ops, pal.load, s);
+    for (const std::vector<Pt>& a : areas) {
+        const std::vector<Seg> drawn = arc_chords(*std::find_if(ops.begin(), ops.end(), [&](const Op& o) {
+            return o.kind == "arc" && o.color == pal.unknown;
+        }));
+        if (std::any_of(drawn.begin(), drawn.end(), [&](const Seg& g) { return well_inside(g.first, a, 1.0); }))
+            out << "  the cut's moment arc at " << where(c->arc().segs) << " stands among the arrows of the distributed load at "
+                << where({{a.front(), a.back()}}) << "\n";
+    }
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.color != pal.unknown || t.text != "M") continue;
+        const Box b{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
+        for (const Symbol& f : spread)
+            if (std::any_of(f.segs.begin(), f.segs.end(), [&](const Seg& g) { return stroke_meets_box(g.first, g.second, b); }))
+                out << "  \"M\" at " << where({{{b.x0, b.y0}, {b.x1, b.y1}}}) << " stands on the " << f.what << " at "
+                    << where(f.segs) << "\n";
+        const Pt mid{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        for (const std::vector<Pt>& a : areas)
+            if (well_inside(mid, a, 0.0))
+                out << "  \"M\" at " << where({{{b.x0, b.y0}, {b.x1, b.y1}}}) << " stands among the arrows of the distributed load at "
+                    << where({{a.front(), a.back()}}) << "\n";
+    }
+    return out.str();
+}
 
 // The faults of one drawn beam-cut figure (empty where there are none),
 // drawn at scale `s`: the moment's arc (with its head) meeting any force's
 // symbol (a point load's arrow, a couple's arc, a reaction's arrow or arc)
 // or any text but the cut's own letters; the shear's arrow meeting a point
 // load's arrow or a load's name, its ink less than SHEAR_CLEAR_OF_LOADS px
-// (at scale 1) from a point load's arrow, or in line with one or beside it.  Figures whose loads are themselves
-// unknowns (drawn in the internal forces' colour) are not looked at.
+// (at scale 1) from a point load's arrow, or in line with one or beside
+// it; the moment's arc or "M" on a distributed load's arrows or line.
+// Figures whose loads are themselves unknowns (drawn in the internal
+// forces' colour) are not looked at.
 inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
     const Palette pal;
@@ -238,6 +359,7 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
         if (over(*arc)) out << "  the cut's moment arc runs over \"" << t.text << "\"\n";
         if (t.color == pal.load && over(*shear)) out << "  the cut's shear arrow runs over \"" << t.text << "\"\n";
     }
+    out << cut_in_distributed_load_faults(ops, s);
     return out.str();
 }
 

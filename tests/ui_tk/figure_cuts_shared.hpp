@@ -1,19 +1,27 @@
-// What the section-cut figure tests share: a model's worked solution, and
-// on a recorded drawing whether a mark is drawn faint; QV_CUTS_PNG=<folder>
-// writes the figures checked, at the PDF's scale, to be looked at.
+// What the section-cut figure tests share: a model's worked solution, its
+// figures of a kind drawn on a recording canvas at the sizes the program
+// draws them, and on a recorded drawing whether a mark is drawn faint;
+// QV_CUTS_PNG=<folder> writes the figures checked, at the PDF's scale, to
+// be looked at.
 #pragma once
 
 #include "app/commands.hpp"
 #include "figure_recording.hpp"
 #include "platform/gfx/rgb_image.hpp"
+#include "core/numtext.hpp"
 #include "solution/schema.hpp"
+#include "support/document_figures.hpp"
 #include "ui_tk/figure_render.hpp"
+#include "ui_tk/paged_layout.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace figure_test::cut_figures {
@@ -55,6 +63,61 @@ inline void dump(const std::string& name, int index, const solution::schema::Fig
         std::fwrite(png.data(), 1, png.size(), fp);
         std::fclose(fp);
     }
+}
+
+// What figure `f` draws at w x h and scale `s`, recorded with the real
+// fonts.
+inline std::vector<Op> recorded(const solution::schema::Figure& f, int w, int h, double s) {
+    auto [canvas, band] = ui_tk::figure_render::detail::render_on(
+        f.scene.value(), w, h, s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<ui_tk::figure_render::Canvas>(new FontRecordingCanvas(cw, ch)); });
+    return static_cast<const FontRecordingCanvas&>(*canvas).ops;
+}
+
+// One figure as drawn and checked: the figure, its number in the
+// document, its scene, and what it drew at w x h (W x H pixels) and
+// scale s.
+struct Drawn {
+    const solution::schema::Figure& f;
+    int index;
+    const ui_tk::figure_render::Scene& scene;
+    const std::vector<Op>& ops;
+    int w, h, W, H;
+    double s;
+};
+
+// The faults `check` (Drawn -> text, empty where none) finds on each figure
+// of `kind` in `doc`, drawn in the viewer (620 x 330 and 880 x 420) and as
+// its block on a page, each at the viewer's 50 % and 100 % and the PDF's
+// scale; how many figures of that kind there are goes to `count`.  Each
+// figure's faults stand under its number, caption, size and scale.  (The
+// figures checked go to QV_CUTS_PNG under `name`.)
+template <typename Check>
+std::string faults_of_figures(const solution::schema::SolutionDocument& doc, const std::string& kind, const std::string& name,
+                              const Check& check, int& count) {
+    std::ostringstream out;
+    int index = 0;
+    count = 0;
+    for (const solution::schema::Figure* f : test_support::figures_of(doc)) {
+        ++index;
+        if (f->kind != kind) continue;
+        ++count;
+        const ui_tk::figure_render::Scene scene = ui_tk::figure_render::read_scene(f->scene.value());
+        const ui_tk::paged_layout::FigureBlock block(std::make_shared<const solution::schema::Figure>(*f));
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
+            dump(name, index, *f, w, h);
+            for (const double s : {0.75, 1.0, 2.0}) {
+                const std::vector<Op> ops = recorded(*f, w, h, s);
+                const std::string found = check(Drawn{*f, index, scene, ops, w, h, static_cast<int>(std::trunc(w * s)),
+                                                      static_cast<int>(std::trunc(h * s)), s});
+                if (!found.empty())
+                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
+                        << core::num::general(s, 3) << ":\n"
+                        << found;
+            }
+        }
+    }
+    return out.str();
 }
 
 }  // namespace figure_test::cut_figures

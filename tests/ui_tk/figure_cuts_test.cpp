@@ -528,32 +528,12 @@ TEST_P(CutFigure, TheInternalForcesSitClearOfTheOtherMarks) {
     const Case c = cases()[GetParam()];
     const sch::DocumentPtr doc = solved(c.model);
     ASSERT_TRUE(doc) << c.name;
-    int index = 0, cuts = 0;
-    std::ostringstream out;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        ++index;
-        if (f->kind != "cut") continue;
-        ++cuts;
-        const Scene scene = read_scene(f->scene.value());
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
-            dump(c.name, index, *f, w, h);
-            for (double s : {0.75, 1.0, 2.0}) {
-                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                });
-                const std::string found = cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
-                                                     static_cast<int>(std::trunc(w * s)),
-                                                     static_cast<int>(std::trunc(h * s)), s);
-                if (!found.empty())
-                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
-                        << core::num::general(s, 3) << ":\n"
-                        << found;
-            }
-        }
-    }
+    int cuts = 0;
+    const std::string found = faults_of_figures(*doc, "cut", c.name, [](const Drawn& d) {
+        return cut_faults(d.scene, d.ops, d.W, d.H, d.s);
+    }, cuts);
     EXPECT_GT(cuts, 0) << c.name;
-    EXPECT_EQ(out.str(), "") << c.name;
+    EXPECT_EQ(found, "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
@@ -563,6 +543,25 @@ INSTANTIATE_TEST_SUITE_P(Beams, CutFigure, ::testing::Range<std::size_t>(0, 6),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// A cut inside a distributed load: the moment's arc and "M" stand clear of
+// the load's arrows and out of the area they cover (the arc had stood
+// between two of them over the member, "M" among them), on the 12 m beam
+// under 10 kN/m throughout and on the 9 m beam whose 8 kN/m starts at the
+// couple.
+TEST(CutFigure, TheMomentAndItsLetterStandClearOfADistributedLoadOverTheCut) {
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        const Case c = cases()[k];
+        const sch::DocumentPtr doc = solved(c.model);
+        ASSERT_TRUE(doc) << c.name;
+        int cuts = 0;
+        const std::string found = faults_of_figures(*doc, "cut", c.name, [](const Drawn& d) {
+            return figure_test::cut_in_distributed_load_faults(d.ops, d.s);
+        }, cuts);
+        EXPECT_GT(cuts, 0) << c.name;
+        EXPECT_EQ(found, "") << c.name;
+    }
+}
 
 // A continuous beam of three spans (4, 6 and 5 m) with a 1.5 m overhang,
 // 5 → 15 kN/m on the first span, a 30 kN·m couple 2.5 m into the middle
@@ -586,10 +585,7 @@ std::string continuous_beam_faults(bool letters) {
         const Scene scene = read_scene(f->scene.value());
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(*f, w, h, s);
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             std::string found;
             if (f->kind == "cut") {
@@ -647,11 +643,8 @@ TEST_P(GeneratedCutBeams, KeepTheirLettersClear) {
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
                 dump(g.name + " " + m.code(), index, *f, w, h);
-                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                });
                 // (The letters' faults.)
-                std::istringstream all(cut_faults(scene, static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                std::istringstream all(cut_faults(scene, recorded(*f, w, h, s),
                                                   static_cast<int>(std::trunc(w * s)),
                                                   static_cast<int>(std::trunc(h * s)), s));
                 std::string found;
@@ -685,10 +678,7 @@ TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
         if (f->kind != "cut") continue;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(*f, w, h, s);
             // The couple's arc is drawn 16 px (times the scale) round its
             // centre, the cut's moment on a smaller ring.
             const auto ring = [](const Op& o, Pt q) {
@@ -856,10 +846,7 @@ TEST(CutFigure, AnOverhangAtTheLeft) {
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
             dump("overhang at the left", index, *f, w, h);
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(*f, w, h, s);
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             const std::string found = cut_faults(scene, ops, W, H, s) +
                                       cut_placement_faults(scene, ops, W, H, s, f->caption, true) +
@@ -903,10 +890,7 @@ TEST(CutFigure, AReactionAlongTheBeamOnTheKeptSegmentIsNamedWithItsValue) {
             EXPECT_EQ(ax, holds_a ? "Ax = 10.00 kN" : "Ax");
             EXPECT_EQ(ay.find(" = ") != std::string::npos, holds_a) << ay;
             EXPECT_EQ(step.explanation.find("Ax = 10.00 kN") != std::string::npos, holds_a) << step.explanation;
-            auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(f, 620, 330, 1.0);
             EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& op) { return op.kind == "text" && op.text == ax; }))
                 << "\"" << ax << "\" not drawn";
         }
@@ -947,10 +931,7 @@ TEST(CutFigure, ACutBesideACoupleKeepsOffItsArc) {
         const Scene scene = read_scene(f->scene.value());
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 0.75}, std::tuple{block.w(), block.h(), 2.0}}) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(*f, w, h, s);
             const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
             const std::string found = figure_test::cut_force_faults(ops, s) + figure_test::cut_crowding_faults(ops, s) +
                                       cut_faults(scene, ops, W, H, s);
@@ -1064,10 +1045,7 @@ std::string structure_cut_faults(const figure_test::GeneratedStructure& g, std::
         std::vector<std::tuple<int, int, double>> sizes{{620, 330, 1.0}, {880, 420, 0.75}, {block.w(), block.h(), 2.0}};
         if (narrow) sizes.emplace_back(500, 300, 1.25);
         for (const auto& [w, h, s] : sizes) {
-            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-            });
-            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = recorded(*f, w, h, s);
             std::string found;
             if constexpr (std::is_invocable_v<const Check&, const std::vector<Op>&, double, const Scene&>)
                 found = check(ops, s, read_scene(f->scene.value()));
@@ -1199,10 +1177,7 @@ TEST(CutFigure, ASketchedCutFigureSaysItIsNotToScale) {
     std::vector<bool> noted;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (f->kind != "cut") continue;
-        auto [canvas, band] = dt::render_on(f->scene.value(), 880, 420, 1.0, f->highlights, [](int cw, int ch) {
-            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-        });
-        const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        const std::vector<Op> ops = recorded(*f, 880, 420, 1.0);
         noted.push_back(std::any_of(ops.begin(), ops.end(), [](const Op& op) {
             return op.kind == "text" && op.text.find("Not to scale") != std::string::npos;
         }));
@@ -1317,17 +1292,13 @@ TEST_P(GerberCuts, TheKeptPartsLoadsAndReactionsAreNamedInFull) {
     EXPECT_GT(cuts, 0);
 }
 
-// Nor do the cut's forces and their letters crowd the other marks there.
-// Five beams are not yet mended, so not checked: in the narrow viewer (500
-// x 300 at 1.25 px a point) or on the page (574 x 232 at 2), the cut's
-// moment arc beside a support, its reaction's arrow and the shear's arrow
-// leave "M" no free place that reads as its own, nor a leader to one, and
-// it stands 18 to 32 px off its arc, nearer the shear's or the reaction's
-// arrow.
+// Nor do the cut's forces and their letters crowd the other marks there,
+// in the narrow viewer (500 x 300 at 1.25 px a point) and on the page
+// (574 x 232 at 2) too: beside a support, its reaction's arrow and the
+// shear's arrow had left "M" no free place by its arc, and it stood 18 to
+// 32 px off it, nearer the shear's or the reaction's arrow.
 TEST_P(GerberCuts, TheInternalForcesAndTheirLettersHaveRoomOfTheirOwn) {
     const auto [seed, k] = GetParam();
-    const std::set<std::pair<std::uint64_t, int>> not_yet{{82, 3}, {3, 5}, {30, 1}, {30, 7}, {30, 8}};
-    if (not_yet.count({seed, k}) != 0) GTEST_SKIP() << "\"M\" has no place of its own by the arc: not yet mended";
     int cuts = 0;
     EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
                                    static_cast<std::size_t>(k + static_cast<int>(seed)), figure_test::cut_crowding_faults, cuts, true),

@@ -85,10 +85,6 @@ struct TrussCase {
     std::string name;
     ms::StructuralModel model;
     bool us = false;  // solved and drawn in US units
-    // Names still standing beyond the section line, far from their arrows,
-    // where the kept side has no room beside them (a steep diagonal cut
-    // beside a post): not yet mended, so not checked.
-    bool names_beyond = false;
 };
 
 // A Pratt truss of six 12 ft panels, 12 ft deep, on a pin and a roller
@@ -104,13 +100,13 @@ std::vector<TrussCase> truss_cases() {
     // its section cuts a steep diagonal right beside a post.
     for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(1, 12))
         if (g.name.rfind("generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0) == 0)
-            out.push_back({g.name, g.model, false, true});
+            out.push_back({g.name, g.model});
     out.push_back({"Parker of 6 panels", template_truss("Bridge:Parker", 6, 18.0, 3.0)});
     out.push_back({"Howe of 6 panels", template_truss("Bridge:Howe", 6, 18.0, 3.0)});
     // A K-truss of four 3 m panels, 4 m deep, 30 kN at each inner joint of
     // the bottom chord: its section cuts four members beside a mid joint.
     out.push_back({"K-truss of 4 panels", test_support::k_truss()});
-    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0), false, true});
+    out.push_back({"bowstring of 12 panels", template_truss("Bridge:Bowstring", 12, 24.0, 4.0)});
     out.push_back({"Pratt in US units on a leaning roller", us_pratt(), true});
     // A Howe truss of four 12 ft panels, 9 ft deep, with sloping end posts
     // (6 kip down at the first top joint, 10 kip at the middle one, 12 and
@@ -123,8 +119,7 @@ std::vector<TrussCase> truss_cases() {
 // Each cut member's force name: drawn, over no line, and nearer its own
 // arrow (a shaft in the colour of unknowns along its member) than any
 // other's, within 40 px of it.
-std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                           bool names_beyond = false) {
+std::string section_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
     std::ostringstream out;
     const Palette pal;
     struct Shaft {
@@ -183,9 +178,9 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
         bool beyond = false;
         if (top && bottom && !scene.truss_side.empty()) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-            // (Across it, beside its own arrow's head, where the kept side
-            // has no room, it still reads as the kept portion's; and on a
-            // leader from its arrow.)
+            // (A little across it, beside its own arrow's head, it still
+            // reads as the kept portion's; a name on a leader from its
+            // arrow stands on the kept side too, where the leader ends.)
             const double across = std::hypot(bottom->x - top->x, bottom->y - top->y);
             beyond = side(c) * side(kept_at) < 0.0 && std::fabs(side(c)) / across > 20.0 * s;
         }
@@ -220,8 +215,8 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
                     for (int e = 0; e < 2; ++e)
                         led = led || (on_box(op.pts[e]) && to_segment(op.pts[1 - e], sh.a, sh.b) < 1.5);
         }
+        if (beyond) out << "  " << name << " stands beyond the section line\n";
         if (led) continue;
-        if (beyond && !names_beyond) out << "  " << name << " stands beyond the section line\n";
         if (nearest == nullptr || nearest->member != key)
             out << "  " << name << " is nearer another force's arrow than its own\n";
         else if (best > 40.0 * s)
@@ -268,6 +263,13 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
         }
         for (const std::string& what : full) out << "  a " << what << " beyond the section line drawn in full\n";
     }
+    // The section line passes between joints, never through one: a joint
+    // on it reads as cut through, on neither part.
+    if (top && bottom)
+        for (const SceneNode& nd : scene.nodes) {
+            const Pt q = view.p(view.at_node(nd.key));
+            if (to_segment(q, *top, *bottom) < 4.0 * s) out << "  the section line runs through joint " << nd.key << "\n";
+        }
     // A cut member is highlighted on the kept side only, up to the cut:
     // the last highlight colour drawn at a point a quarter of the member
     // from its discarded joint is no highlight.
@@ -303,9 +305,12 @@ std::string discarded_part_faults(const ms::StructuralModel& model, const Scene&
         if (t.kind != "text" || t.text.empty()) continue;
         const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
         std::optional<std::string> node;
+        // (A load's name alone where the legend gives the values: "P1",
+        // "P1–P11 = 10.00 kN" below.)
         if (t.color == pal.load)
             for (const SceneLoad& ld : scene.loads)
-                if (ld.label && *ld.label == t.text && ld.node) node = ld.node, ++loads;
+                if (ld.label && ld.node && (*ld.label == t.text || ld.label->substr(0, ld.label->find(" = ")) == t.text))
+                    node = ld.node, ++loads;
         if (t.color == pal.react)
             for (const SceneReaction& r : scene.reactions)
                 if (r.label && t.text.rfind(r.label->substr(0, r.label->find(" = ")), 0) == 0 && t.text.size() >= 2)
@@ -336,33 +341,72 @@ TEST_P(SectionFigure, EachCutForceIsNamedByItsOwnArrowOverNoLine) {
     const sch::DocumentPtr doc = solved(c.model, "method_of_sections");
     units::set_system(was);
     ASSERT_TRUE(doc) << c.name;
-    int index = 0, sections = 0;
+    int sections = 0;
+    const std::string found = faults_of_figures(*doc, "truss_cut", c.name, [&](const Drawn& d) {
+        const View view(d.scene, d.W, d.H, d.s);
+        return section_faults(d.scene, view, d.ops, d.s) + discarded_part_faults(c.model, d.scene, d.ops);
+    }, sections);
+    EXPECT_GT(sections, 0) << c.name;
+    EXPECT_EQ(found, "") << c.name;
+}
+
+// Each joint's letter stands by its own dot: its middle nearer the joint
+// than any other joint, and on the joint's own side of the section line
+// (beyond it, among the other part's members, it reads as a joint of that
+// part: the middle joint of a K-truss's cut vertical, just beside the
+// line, whose near places its neighbour's letter and its members take).
+std::string letter_faults(const Scene& scene, const View& view, const std::vector<Op>& ops) {
     std::ostringstream out;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        ++index;
-        if (f->kind != "truss_cut") continue;
-        ++sections;
-        const Scene scene = read_scene(f->scene.value());
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}}) {
-            dump(c.name, index, *f, w, h);
-            for (double s : {0.75, 1.0, 2.0}) {
-                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                });
-                const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
-                const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-                const std::string found =
-                    section_faults(scene, view, ops, s, c.names_beyond) + discarded_part_faults(c.model, scene, ops);
-                if (!found.empty())
-                    out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale "
-                        << core::num::general(s, 3) << ":\n"
-                        << found;
+    // The section line: the ends of the dashed line in the highlight
+    // colour, which reaches past every cut member's highlight.
+    Pt top{0.0, 1e300}, bottom{0.0, -1e300};
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.color == Palette().hil)
+            for (const Pt& q : op.pts) {
+                if (q.y < top.y) top = q;
+                if (q.y > bottom.y) bottom = q;
+            }
+    const auto side = [&](Pt q) { return (bottom.x - top.x) * (q.y - top.y) - (bottom.y - top.y) * (q.x - top.x); };
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.font.weight != "bold" || t.font.family != "serif") continue;
+        const auto own = std::find_if(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& n) { return n.key == t.text; });
+        if (own == scene.nodes.end()) continue;
+        const Pt c{(t.box.x0 + t.box.x1) / 2.0, (t.box.y0 + t.box.y1) / 2.0};
+        const Pt J = view.p(view.at_node(own->key));
+        const double mine = std::hypot(c.x - J.x, c.y - J.y);
+        if (side(c) * side(J) < 0.0) out << "  the letter " << t.text << " stands across the section line from its joint\n";
+        for (const SceneNode& n : scene.nodes) {
+            const Pt o = view.p(view.at_node(n.key));
+            if (n.key != own->key && std::hypot(c.x - o.x, c.y - o.y) < mine) {
+                out << "  the letter " << t.text << " stands nearer joint " << n.key << " than its own\n";
+                break;
             }
         }
     }
-    EXPECT_GT(sections, 0) << c.name;
-    EXPECT_EQ(out.str(), "") << c.name;
+    return out.str();
+}
+
+// The section figures of the trusses above, and of a K-truss of six 15 ft
+// panels, 20 ft deep, on a roller leaning at 75°, whose section cuts the
+// lower half of the last split vertical: its middle joint P, on the
+// discarded part, stands just beside the section line.
+TEST(SectionFigure, EachJointLetterStandsByItsOwnDot) {
+    std::vector<TrussCase> cases = truss_cases();
+    cases.push_back({"K-truss of 6 panels in kip on a leaning roller",
+                     test_support::k_truss_on_a_leaning_roller(0.3048, 4.4482216152605), true});
+    for (const TrussCase& c : cases) {
+        const std::string was = units::system();
+        if (c.us) units::set_system("US");
+        const sch::DocumentPtr doc = solved(c.model, "method_of_sections");
+        units::set_system(was);
+        ASSERT_TRUE(doc) << c.name;
+        int sections = 0;
+        const std::string found = faults_of_figures(*doc, "truss_cut", c.name, [&](const Drawn& d) {
+            return letter_faults(d.scene, View(d.scene, d.W, d.H, d.s), d.ops);
+        }, sections);
+        EXPECT_GT(sections, 0) << c.name;
+        EXPECT_EQ(found, "") << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trusses, SectionFigure, ::testing::Range<std::size_t>(0, truss_cases().size()),
@@ -373,4 +417,108 @@ INSTANTIATE_TEST_SUITE_P(Trusses, SectionFigure, ::testing::Range<std::size_t>(0
                              return n.substr(0, 40);
                          });
 
+// A K-truss of six 15 ft panels, 20 ft deep, in kip, on a roller leaning
+// at 75° at its right bearing: 10, 15, 20 and 5 kip down at the bottom
+// joints of panels 1, 2, 4 and 5, 6 kip to the right at the top left
+// corner.  Its section cuts the last bottom chord, the last top chord and
+// the lower half of the last split vertical, keeping the corner panel's
+// three joints; the middle joint of that vertical lies on the other part,
+// as the text lists it, just beside the section line.  The dot and letter of
+// every joint of the discarded part are drawn faint, and every load's value
+// there: one in full reads as the kept part's.
+TEST(SectionFigure, TheJointsOfTheDiscardedPartAreDrawnFaint) {
+    constexpr double FT = 0.3048, KIP = 4.448222;
+    const ms::StructuralModel k_truss = test_support::k_truss_on_a_leaning_roller(FT, KIP);
+    const std::string was = units::system();
+    units::set_system("US");
+    const sch::DocumentPtr doc = solved(k_truss, "method_of_sections");
+    units::set_system(was);
+    ASSERT_TRUE(doc);
+    const Palette pal;
+    int sections = 0;
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "truss_cut") continue;
+        ++sections;
+        const Scene scene = read_scene(f->scene.value());
+        const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (double s : {1.0, 2.0}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), block.w(), block.h(), s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            for (std::size_t k = 0; k < ops.size(); ++k) {
+                const Op& t = ops[k];
+                if (t.kind != "text" || t.font.weight != "bold" || t.color != pal.ink) continue;
+                const bool joint = std::any_of(scene.nodes.begin(), scene.nodes.end(),
+                                               [&](const SceneNode& nd) { return nd.key == t.text; });
+                if (!joint || kept.count(t.text) != 0) continue;
+                const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
+                if (!veiled(ops, k, box))
+                    out << "  \"" << f->caption << "\" at scale " << s << ": the letter of " << t.text
+                        << ", a joint of the discarded part, is drawn in full\n";
+            }
+            // And the joints' dots (P's, just beside the section line).
+            const View view(scene, static_cast<int>(std::trunc(block.w() * s)), static_cast<int>(std::trunc(block.h() * s)), s);
+            for (std::size_t k = 0; k < ops.size(); ++k) {
+                const Op& o = ops[k];
+                if (o.kind != "ellipse" || !o.fill || *o.fill != pal.ink) continue;
+                const Pt c{(o.box.x0 + o.box.x1) / 2.0, (o.box.y0 + o.box.y1) / 2.0};
+                for (const SceneNode& nd : scene.nodes) {
+                    const Pt J = view.p(view.at_node(nd.key));
+                    if (kept.count(nd.key) != 0 || std::hypot(J.x - c.x, J.y - c.y) > 0.5) continue;
+                    if (!veiled(ops, k, {{o.box.x0 + 0.5, o.box.y0 + 0.5}, {o.box.x1 - 0.5, o.box.y1 - 0.5}}))
+                        out << "  \"" << f->caption << "\" at scale " << s << ": the dot of " << nd.key
+                            << ", a joint of the discarded part, is drawn in full\n";
+                }
+            }
+            // The loads' values as well (P4 at L, its arrow faint).
+            out << discarded_part_faults(k_truss, scene, ops);
+            // And the section line crosses the cut half of the vertical,
+            // clear of its middle joint, highlighting it up to the line.
+            out << section_faults(scene, view, ops, s);
+        }
+    }
+    EXPECT_GT(sections, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace
+
+// A section's figure on a page draws a truss of many panels across the
+// page: at the usual block (574 px, its truss 364 px across, 58 % of the
+// page's 624 px of text) the 12 panels of a bowstring stand 30 px apart
+// and the cut members' names go out on long leaders.  It grows to the
+// width a figure may take (768 px, its truss 558 px across) as a
+// member-force figure does; one of 6 panels, 60 px apart, keeps the
+// usual block.
+TEST(SectionFigure, AManyPanelledTrussUsesThePagesWidth) {
+    const std::vector<TrussCase> cases = truss_cases();
+    const std::vector<std::pair<std::string, double>> wanted{
+        {"generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0.85 * pl::CONTENT_W},
+        {"bowstring of 12 panels", 0.85 * pl::CONTENT_W},
+        {"Howe of 6 panels", 0.0}};
+    for (const auto& [name, least] : wanted) {
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&](const TrussCase& t) { return t.name.rfind(name, 0) == 0; });
+        ASSERT_NE(c, cases.end()) << name;
+        const sch::DocumentPtr doc = solved(c->model, "method_of_sections");
+        ASSERT_TRUE(doc) << name;
+        int sections = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "truss_cut") continue;
+            ++sections;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            const Scene scene = as_drawn(read_scene(f->scene.value()), block.w(), block.h(), 1.0);
+            const View view(scene, block.w(), block.h(), 1.0);
+            const double across = (view.x1 - view.x0) * view.scale;
+            if (least > 0.0) {
+                EXPECT_GE(across, least) << name << ": \"" << f->caption << "\" at " << block.w() << " x " << block.h();
+            } else {
+                EXPECT_EQ(block.w(), static_cast<int>(std::trunc(pl::CONTENT_W * 0.92))) << name << ": \"" << f->caption << "\"";
+            }
+        }
+        EXPECT_GT(sections, 0) << name;
+    }
+}

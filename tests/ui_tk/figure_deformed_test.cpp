@@ -202,4 +202,52 @@ TEST(DeformedShapeFigures, EachLetterStandsBesideItsOwnDeflectedJoint) {
     }
 }
 
+// A Gerber beam's hinge drawn on its deformed shape: pin A at 0, roller B
+// at 6 m, a hinge at 9 m (member BD released at D), roller C at 13 m; a
+// 20 kN·m clockwise couple 2 m from A, 0 → 12 kN/m over BD, 16 kN 2 m past
+// the hinge at 60° below the horizontal.  The hinge drops 28.26 mm (by
+// virtual work, ∫Mm/EI over AB and BD with EI = 16 000 kN·m²), 0.57 m at
+// the figure's 20× magnification, and the slope turns there.  The hinge's
+// circle marks the release on the deflected line; drawn on the thin
+// undeflected outline 9 px along the member from the joint's old place,
+// it marks a hinge where the deformed beam is not.
+TEST(DeformedShapeFigures, AHingesCircleSitsOnTheDeflectedBeam) {
+    using test_support::steel;
+    const ms::StructuralModel gerber(
+        {{1, 0.0, 0.0}, {2, 6.0, 0.0}, {3, 9.0, 0.0}, {4, 13.0, 0.0}},
+        {steel(1, 1, 2), steel(2, 2, 3, false, true), steel(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(4, "roller")}, {},
+        {ms::MemberLoad(1, 1, "moment", 2.0, std::nullopt, 0, -1, -20),
+         ms::MemberLoad(2, 2, "linear", 0, 3.0, 0, -1, 0, 0, 12),
+         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, -0.5, -std::sqrt(3.0) / 2.0, 16)});
+    const Solved run = solved(gerber, "classical_equilibrium", "double_integration", false);
+    ASSERT_TRUE(run.doc) << run.why;
+    const sch::Figure* f = deflected_figure(*run.doc);
+    ASSERT_NE(f, nullptr);
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+    const Palette pal;
+    for (double s : {1.0, 2.0}) {
+        auto [canvas, band] = dt::render_on(f->scene.value(), block.w(), block.h(), s, f->highlights, [](int cw, int ch) {
+            return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+        });
+        (void)band;
+        const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        std::vector<std::pair<Pt, Pt>> curve;
+        for (const Op& op : ops)
+            if (op.kind == "polyline" && op.color == pal.deform)
+                for (const auto& seg : segments_of(op)) curve.push_back(seg);
+        ASSERT_FALSE(curve.empty());
+        int circles = 0;
+        for (const Op& op : ops) {
+            if (op.kind != "ellipse" || !op.fill || *op.fill != WHITE) continue;
+            ++circles;
+            const Pt c{(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0};
+            double nearest = 1e300;
+            for (const auto& [a, b] : curve) nearest = std::min(nearest, figure_test::to_segment(c, a, b));
+            EXPECT_LE(nearest, 2.0 * s) << "the hinge's circle stands " << nearest << " px off the deflected beam at scale " << s;
+        }
+        EXPECT_EQ(circles, 1) << "at scale " << s;
+    }
+}
+
 }  // namespace

@@ -38,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -498,5 +499,106 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 6));
+
+// The gable frame's knees at its eaves, solved by slope-deflection (by
+// hand, the moment's end values at E: 19.76 on the column BE, -19.76 on
+// the rafter DE): at the sizes the program draws its diagrams, an end value
+// at a knee stands off every other member's band as its ordinates give it
+// (from the member's axis out to 46 px times the scale for the largest
+// value), and its text lies nearer its own member's band than any other's:
+// else it reads as the other member's value.
+TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
+    const ms::StructuralModel model = test_support::gable_frame();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    std::ostringstream out;
+    int checked = 0;
+    bool moments = false;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        moments = moments || scene.diagram->quantity == "M";
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_KNEE_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, "gable " + scene.diagram->quantity, *f, block.w(), block.h(), 2.0);
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            double peak = 1e-12;
+            std::map<std::string, const DiagramMember*> last;
+            for (const DiagramMember& m : scene.diagram->members) {
+                last[m.member] = &m;
+                for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+            }
+            std::map<std::string, std::vector<Pt>> bands;
+            for (const auto& [key, m] : last) {
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                std::vector<Pt> axis, ends;
+                for (const auto& [x, v] : m->points) {
+                    const Pt p = view.p(A.x + (B.x - A.x) * x / L, A.y + (B.y - A.y) * x / L);
+                    axis.push_back(p);
+                    const double o = v * 46.0 * s / peak;
+                    ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
+                }
+                axis.insert(axis.end(), ends.rbegin(), ends.rend());
+                bands[key] = axis;
+            }
+            const auto gap_to = [](const Box& b, const std::vector<Pt>& poly) {
+                if (meets_polygon(b, poly)) return 0.0;
+                double g = 1e300;
+                for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+                    g = std::min(g, figure_test::box_to_segment(b, poly[c], poly[a]));
+                return g;
+            };
+            // The end values at the knees C and E (a column meeting a rafter).
+            for (const DiagramLabelRecord& r : diagram_label_layout(f->scene.value(), w, h, s)) {
+                if (r.left_out) continue;
+                const DiagramMember* m = last.count(r.member) ? last.at(r.member) : nullptr;
+                if (m == nullptr) continue;
+                std::string joint;
+                for (const std::string& n : {m->i, m->j})
+                    if (n == "C" || n == "E") {
+                        const Pt J = view.p(view.at_node(n));
+                        const Pt other = view.p(view.at_node(n == m->i ? m->j : m->i));
+                        // The ordinate at this end: its foot nearer this joint than the other end.
+                        const double to_J = figure_test::to_segment({r.source_x, r.source_y}, J, J);
+                        const double to_other = figure_test::to_segment({r.source_x, r.source_y}, other, other);
+                        if (to_J < to_other) joint = n;
+                    }
+                if (joint.empty() || std::fabs(r.value) < 1e-6) continue;
+                const figure_test::Op* text = nullptr;
+                for (const figure_test::Op& op : ops)
+                    if (op.kind == "text" && op.text == r.text &&
+                        std::hypot(r.x - 0.5 * (op.box.x0 + op.box.x1), r.y - 0.5 * (op.box.y0 + op.box.y1)) < 3.0 * s)
+                        text = &op;
+                if (text == nullptr) continue;
+                ++checked;
+                const Box in{text->box.x0 + 1.5, text->box.y0 + 1.5, text->box.x1 - 1.5, text->box.y1 - 1.5};
+                const double own = gap_to(in, bands.at(r.member));
+                std::ostringstream where;
+                where << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \"" << r.text
+                      << "\" of " << m->i << m->j << " at " << joint;
+                for (const auto& [key, poly] : bands) {
+                    if (key == r.member) continue;
+                    const DiagramMember& o = *last.at(key);
+                    const double g = gap_to(in, poly);
+                    if (g == 0.0) out << where.str() << " lies on the band of " << o.i << o.j << "\n";
+                    else if (g <= own)
+                        out << where.str() << " stands " << g << " px off the band of " << o.i << o.j << ", " << own
+                            << " px off its own\n";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(moments);
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(out.str(), "");
+}
 
 }  // namespace

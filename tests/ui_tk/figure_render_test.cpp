@@ -350,6 +350,90 @@ TEST(FigureMembers, WidthsAndColoursByFigureKind) {
     }
 }
 
+// A hinge, where no two members stay rigidly joined, is one circle on its
+// joint (in place of the joint's dot); a release at a joint that stays
+// rigid for the other members is drawn on its own member, 9 px from the
+// joint.  A Gerber beam's hinge drawn 9 px before its joint read as a
+// hinge 0.2 m short of it.  On a deformed shape the circles stand on the
+// deflected members, not on the undeflected outline.
+TEST(FigureMembers, AHingeIsDrawnOnItsJointAndAReleaseBesideIt) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        std::vector<Pt> circles;  // in the model, or (joint, 9 px towards) below
+        std::vector<std::pair<Pt, Pt>> beside;
+        std::vector<Pt> no_dot;  // joints whose dot the circle replaces
+    };
+    const Case cases[] = {
+        {"beam released at its hinge on one side",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "D", "x": 9, "y": 0}, {"key": "C", "x": 13, "y": 0}],
+             "members": [{"key": "AD", "i": "A", "j": "D", "release_j": true}, {"key": "DC", "i": "D", "j": "C"}]})",
+         {{9, 0}}, {}, {{9, 0}}},
+        {"beam released at its hinge on both sides",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "D", "x": 9, "y": 0}, {"key": "C", "x": 13, "y": 0}],
+             "members": [{"key": "AD", "i": "A", "j": "D", "release_j": true},
+                         {"key": "DC", "i": "D", "j": "C", "release_i": true}]})",
+         {{9, 0}}, {}, {{9, 0}}},
+        {"three-hinged frame's crown",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4}, {"key": "C", "x": 3, "y": 5},
+                       {"key": "D", "x": 6, "y": 4}, {"key": "E", "x": 6, "y": 0}],
+             "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "BC", "i": "B", "j": "C", "release_j": true},
+                         {"key": "CD", "i": "C", "j": "D"}, {"key": "DE", "i": "D", "j": "E"}]})",
+         {{3, 5}}, {}, {{3, 5}}},
+        {"beam pinned into a continuous column",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4}, {"key": "C", "x": 0, "y": 8},
+                       {"key": "D", "x": 6, "y": 4}],
+             "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "BC", "i": "B", "j": "C"},
+                         {"key": "BD", "i": "B", "j": "D", "release_i": true}]})",
+         {}, {{{0, 4}, {6, 4}}}, {}},
+    };
+    for (const Case& c : cases)
+        for (double s : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
+            const auto d = draw(json(c.scene), 620, 330, s);
+            std::vector<Pt> circles, dots;
+            for (const Op& e : d->canvas.of("ellipse"))
+                (e.fill == WHITE ? circles : dots).push_back({(e.box.x0 + e.box.x1) / 2, (e.box.y0 + e.box.y1) / 2});
+            std::vector<Pt> want;
+            for (const Pt& q : c.circles) want.push_back(d->view.p(q.x, q.y));
+            for (const auto& [joint, towards] : c.beside) {
+                const Pt j = d->view.p(joint.x, joint.y), t = d->view.p(towards.x, towards.y);
+                const double len = std::hypot(t.x - j.x, t.y - j.y);
+                want.push_back({j.x + 9 * s * (t.x - j.x) / len, j.y + 9 * s * (t.y - j.y) / len});
+            }
+            ASSERT_EQ(circles.size(), want.size());
+            for (std::size_t k = 0; k < want.size(); ++k) expect_pt(circles[k], want[k], 1e-6);
+            for (const Pt& q : c.no_dot) {
+                const Pt j = d->view.p(q.x, q.y);
+                for (const Pt& dot : dots) EXPECT_GT(std::hypot(dot.x - j.x, dot.y - j.y), 1.0) << "a dot inside the hinge";
+            }
+        }
+}
+
+TEST(FigureMembers, AReleaseOnADeformedShapeStandsOnTheDeflectedMember) {
+    // A beam pinned into a column at B (the column continuous through B):
+    // the deflected beam drops 1 m at D and the whole shape moves 0.5 m
+    // right, so the release stands 9 px along the deflected BD from B's
+    // deflected place, off the undeflected outline.
+    const char* scene = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4},
+                                      {"key": "C", "x": 0, "y": 8}, {"key": "D", "x": 6, "y": 4}],
+        "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "BC", "i": "B", "j": "C"},
+                    {"key": "BD", "i": "B", "j": "D", "release_i": true}],
+        "deformed": {"scale": 10,
+                     "curves": {"AB": [[0, 0], [0.5, 4]], "BC": [[0.5, 4], [0.5, 8]], "BD": [[0.5, 4], [6.5, 3]]},
+                     "joints_at": {"A": [0, 0], "B": [0.5, 4], "C": [0.5, 8], "D": [6.5, 3]}}})";
+    for (double s : {1.0, 2.0}) {
+        const auto d = draw(json(scene), 620, 330, s);
+        std::vector<Pt> circles;
+        for (const Op& e : d->canvas.of("ellipse"))
+            if (e.fill == WHITE) circles.push_back({(e.box.x0 + e.box.x1) / 2, (e.box.y0 + e.box.y1) / 2});
+        const Pt b = d->view.p(0.5, 4), t = d->view.p(6.5, 3);
+        const double len = std::hypot(t.x - b.x, t.y - b.y);
+        ASSERT_EQ(circles.size(), 1u) << "at scale " << s;
+        expect_pt(circles[0], {b.x + 9 * s * (t.x - b.x) / len, b.y + 9 * s * (t.y - b.y) / len}, 1e-6);
+    }
+}
+
 TEST(FigureMembers, StylesBesideSharedRecordsDrawLikeTheRecordsOwn) {
     // A frame whose member records all say "normal" and a "styles" entry
     // beside them draws exactly like the records with those styles.
@@ -410,16 +494,18 @@ TEST(FigureCuts, ZigZagAcrossTheMemberAndTrussSection) {
     EXPECT_EQ(polys[0].width, 2);
     EXPECT_EQ(polys[0].color, HIL);
 
-    // Truss section: from the highest midpoint (CD at (6, 4.5)) to the
-    // lowest (AB at (5, 0)), 30 px beyond each, dashes of 9 px.
+    // Truss section: along the line through the highest midpoint (CD at
+    // (6, 4.5)) and the lowest (AB at (5, 0)), on to 30 px above and below
+    // them, dashes of 9 px.
     const Pt top = d->view.p(6, 4.5), bot = d->view.p(5, 0);
+    const double run = (bot.x - top.x) / (bot.y - top.y);
     std::vector<Op> dashes;
     for (const Op& o : d->canvas.of("line"))
         if (o.color == HIL) dashes.push_back(o);
     ASSERT_FALSE(dashes.empty());
-    expect_pt(dashes.front().pts[0], {top.x, top.y - 30}, 1e-9);
+    expect_pt(dashes.front().pts[0], {top.x - 30 * run, top.y - 30}, 1e-9);
     EXPECT_EQ(dashes.front().width, 2);
-    const double L = std::hypot(bot.x - top.x, bot.y + 60 - top.y);
+    const double L = std::hypot((bot.y - top.y + 60) * run, bot.y + 60 - top.y);
     EXPECT_EQ(dashes.size(), static_cast<std::size_t>((static_cast<int>(L / 9) + 1) / 2));
 }
 
@@ -764,7 +850,7 @@ TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
             named.replace(named.find(bare), bare.size(), "\"label\": \"" + std::string(name) + " = 15.00");
         const auto n = draw(json(named.c_str()));
         for (const Op& t : n->canvas.of("text"))
-            if (t.text.find("kN/m") != std::string::npos) EXPECT_EQ(t.text, "w1\u2013w3 = 15.00 kN/m on every beam");
+            if (t.text.find("kN/m") != std::string::npos) { EXPECT_EQ(t.text, "w1\u2013w3 = 15.00 kN/m on every beam"); }
         EXPECT_EQ(n->ctx.legend, (std::vector<LegendEntry>{{"w1\u2013w3 = 15.00 kN/m on every beam", {185, 28, 28}}}));
     }
     // The point load's arrow starts at its joint, not a lane above.

@@ -145,10 +145,14 @@ std::string png_prefix;
 
 // A figure at its page block's size at the PDF's scale 2, and at the
 // Diagrams tab's 620 x 330 at scale 1.
-std::vector<Drawing> drawings(const sch::Figure& f) {
+// With `pages`, also at the block's size on the viewer's pages at 50 %
+// (scale 0.75).
+std::vector<Drawing> drawings(const sch::Figure& f, bool pages = false) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     std::vector<Drawing> out;
-    for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+    std::vector<std::tuple<int, int, double>> sizes{{block.w(), block.h(), 2.0}, {620, 330, 1.0}};
+    if (pages) sizes.push_back({block.w(), block.h(), 0.75});
+    for (const auto& [w, h, s] : sizes) {
         auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
             return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
         });
@@ -329,6 +333,63 @@ TEST(SupportReactions, AFreeBodysLevelReactionTouchesItsJoint) {
     }
 }
 
+// A free body's supports are replaced by their reactions, so every
+// reaction arrow acts at its joint: the end of its arrow nearer the joint
+// (a pushing reaction's head, a pulling one's tail) touches the joint's
+// disc (3 px round), not the base of the support's faint symbol below it.
+// A pin and a roller, and a roller leaning at 60 degrees, under a truss
+// and under a beam (6 m, 10 kN down 2 m from A); and fixed supports, whose
+// force reactions act at the joint inside the moment's arc as well: a
+// cantilever under a load leaning 30 degrees (Ax, Ay and MA), the portal
+// of unequal columns (fixed A, pinned D) and a portal of two fixed feet.
+TEST(SupportReactions, AFreeBodysReactionsActAtTheirJoints) {
+    const auto beam = [](double roller_angle) {
+        return ms::StructuralModel({ms::Node(1, 0.0, 0.0), ms::Node(2, 6.0, 0.0)}, {test_support::beam_member(1, 1, 2)},
+                                   {ms::Support(1, "pin"), ms::Support(2, "roller", roller_angle)}, {},
+                                   {point_load(1, 1, 2.0, 10.0, 0.0, -1.0)});
+    };
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        int drawn;  // force reactions drawn
+    } cases[] = {
+        {"Pratt truss on a pin and a roller", test_support::pratt_truss(4), "method_of_joints", 3},
+        {"Pratt truss on a leaning roller", test_support::pratt_truss(4, 0.0, 60.0), "method_of_joints", 3},
+        {"beam on a pin and a roller", beam(90.0), "classical_equilibrium", 3},
+        {"beam on a leaning roller", beam(60.0), "classical_equilibrium", 3},
+        {"cantilever under a leaning load", cantilever_pushed_along(1.0), "classical_equilibrium", 2},
+        {"portal of unequal columns", unequal_portal(), "slope_deflection", 4},
+        {"fixed portal", test_support::storey_frame(1, 1, 3.5, 6.0, 10.0), "direct_stiffness", 4},
+    };
+    for (const auto& c : cases) {
+        const sch::DocumentPtr doc = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name;
+        png_prefix = std::string(c.name) + " ";
+        int checked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f)) {
+                if (!free_body(d)) continue;
+                ++checked;
+                std::ostringstream out;
+                int drawn = 0;
+                for (const Arrow& a : arrows_in(d.ops, colours.react, 20.0 * d.s)) {
+                    ++drawn;
+                    const std::string node = support_near(d, a.tail, a.tip);
+                    const Pt J = joint(d, node);
+                    const double end = std::min(std::hypot(a.tail.x - J.x, a.tail.y - J.y), std::hypot(a.tip.x - J.x, a.tip.y - J.y));
+                    if (end > 3.5 * d.s)
+                        out << "  the reaction at " << node << " from (" << a.tail.x - J.x << ", " << a.tail.y - J.y
+                            << ") to (" << a.tip.x - J.x << ", " << a.tip.y - J.y << ") px off its joint: its near end "
+                            << end << " px from it\n";
+                }
+                EXPECT_EQ(drawn, c.drawn) << c.name << ", " << d.where;
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GT(checked, 0) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // A level reaction on the whole structure, its support drawn
 
@@ -475,6 +536,7 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
         {"cantilever loaded by its root", cantilever_loaded_by_its_root(), "classical_equilibrium"},
         {"cantilever pushed toward its root", cantilever_pushed_along(-1.0), "classical_equilibrium"},
         {"two-bay portal with a lower pinned foot", two_bay_portal(), "slope_deflection"},
+        {"gable frame", test_support::gable_frame(), "slope_deflection"},
     };
     for (const auto& c : cases) {
         const sch::DocumentPtr doc = solved(c.model, c.method);
@@ -556,6 +618,14 @@ TEST(SupportReactions, AValueStandsClearOfTheOtherReactionsAndAwayFromThem) {
                     for (const Arc& a : arcs)
                         if (&a != own && a.mark.to(b) < 6.0 * d.s - 1e-9)
                             out << "  \"" << *r.label << "\" stands " << a.mark.to(b) << " px off another reaction's arc\n";
+                    // On the figure of the calculated reactions a moment's
+                    // value stands by its own arc, within about a line's
+                    // height of it: further off, between the members, it
+                    // reads as no joint's.
+                    if (own_arrow == nullptr && d.caption.find("calculated reactions") != std::string::npos &&
+                        static_cast<const Arc*>(own)->mark.to(b) > 16.0 * d.s)
+                        out << "  \"" << *r.label << "\" stands " << static_cast<const Arc*>(own)->mark.to(b)
+                            << " px off its own arc\n";
                     if (own_arrow == nullptr) continue;
                     // Which way is away from the other symbols of its joint.
                     const bool tail_out = std::hypot(own_arrow->tail.x - J.x, own_arrow->tail.y - J.y) >=
@@ -642,6 +712,55 @@ TEST(SupportReactions, AMomentsArcKeepsClearOfTheLoadsAndTurnsItsOwnWay) {
         }
     EXPECT_GT(arcs_seen, 2);
     EXPECT_GT(calculated, 0);
+}
+
+// ---------------------------------------------------------------------------
+// A moment's arc and the joint letters
+
+// A 6 m propped cantilever, roller A (0, 0), fixed B (6, 0), under a
+// 25 kN·m couple at B alone, turning either way.  By hand the fixed end
+// takes the couple straight into its moment reaction: MB = 25 kN·m the
+// other way, Ay = By = 0.  The couple's arc and the moment's ring both
+// circle B, and the letter B stands beside them, placed before the
+// reactions are drawn.  On every figure drawing a moment's arc, at the
+// PDF's scale, the Diagrams tab's size and the viewer's pages at 50 %, the
+// arc runs through no joint letter (a letter crossed by an arc reads as
+// part of it, and the arc as the letter's).
+TEST(SupportReactions, AMomentsArcRunsThroughNoJointLetter) {
+    for (const double couple : {25.0, -25.0})
+        for (const std::string method : {"force_method", "direct_stiffness"}) {
+            const ms::StructuralModel model({ms::Node(1, 0.0, 0.0), ms::Node(2, 6.0, 0.0)}, {steel(1, 1, 2)},
+                                            {ms::Support(1, "roller"), ms::Support(2, "fixed")},
+                                            {ms::NodalLoad(1, 2, 0.0, 0.0, couple)}, {});
+            const sch::DocumentPtr doc = solved(model, method);
+            ASSERT_TRUE(doc) << method;
+            const std::string what = std::string(couple > 0.0 ? "a counter-clockwise" : "a clockwise") + " couple at B by " + method;
+            png_prefix = what + " ";
+            int rings = 0;
+            bool stated = false;
+            for (const sch::Figure* f : test_support::figures_of(*doc))
+                for (const Drawing& d : drawings(*f, true)) {
+                    std::vector<const Op*> letters;
+                    for (const Op& o : d.ops)
+                        if (o.kind == "text" && o.color == colours.ink && o.font.weight == "bold" &&
+                            d.scene.nodes.end() != std::find_if(d.scene.nodes.begin(), d.scene.nodes.end(),
+                                                                [&](const SceneNode& n) { return n.key == o.text; }))
+                            letters.push_back(&o);
+                    for (const Op& o : d.ops)
+                        if (o.kind == "text" && o.text == "MB = 25.00 kN·m") stated = true;
+                    for (const Arc& a : arcs_in(d.ops, colours.react)) {
+                        ++rings;
+                        for (const Op* t : letters) {
+                            // (Its ink: the box a pixel in.)
+                            const Box ink{t->box.x0 + 1.0, t->box.y0 + 1.0, t->box.x1 - 1.0, t->box.y1 - 1.0};
+                            EXPECT_GT(a.mark.to(ink), 0.0)
+                                << what << ", " << d.where << ": the moment's arc runs through the letter " << t->text;
+                        }
+                    }
+                }
+            EXPECT_GT(rings, 0) << what;
+            EXPECT_TRUE(stated) << what << ": MB = 25.00 kN·m is drawn";
+        }
 }
 
 }  // namespace

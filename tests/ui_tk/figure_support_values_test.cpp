@@ -137,6 +137,34 @@ std::vector<std::pair<Pt, Pt>> glyph_strokes(const std::vector<Op>& ops, Pt J, d
     return out;
 }
 
+// How a leader p-q out of a support's glyph runs into it: it crosses one
+// stroke at most (its way out), and passes the others but those meeting
+// that edge by a pixel and a half (times s) at least.
+std::string leader_faults(const Op& leader, const std::vector<std::pair<Pt, Pt>>& glyph, double s,
+                          const std::string& at, const std::string& joint) {
+    std::ostringstream out;
+    const Pt p = leader.pts[0], q = leader.pts[1];
+    int crossed = 0;
+    std::optional<std::pair<Pt, Pt>> way_out;
+    for (const auto& e : glyph)
+        if (cross(p, q, e.first, e.second)) ++crossed, way_out = e;
+    if (crossed > 1) out << at << "its leader crosses " << crossed << " strokes of " << joint << "'s glyph\n";
+    // Past its way out, clear of the strokes but those meeting that edge.
+    for (const auto& [e0, e1] : glyph) {
+        if (way_out) {
+            const auto at_end = [&](Pt u) {
+                return std::hypot(u.x - way_out->first.x, u.y - way_out->first.y) < 0.01 ||
+                       std::hypot(u.x - way_out->second.x, u.y - way_out->second.y) < 0.01;
+            };
+            if (at_end(e0) || at_end(e1)) continue;
+        }
+        const double gap = std::min({figure_test::to_segment(e0, p, q), figure_test::to_segment(e1, p, q)});
+        if (!cross(p, q, e0, e1) && gap < 1.5 * s - 0.01 && figure_test::to_segment(p, e0, e1) > 1.5 * s)
+            out << at << "its leader passes " << gap << " px from a stroke of " << joint << "'s glyph\n";
+    }
+    return out.str();
+}
+
 struct Case {
     const char* name;
     ms::StructuralModel model;
@@ -229,29 +257,7 @@ TEST(SupportValues, TheMomentAtARollerIsDrawnBesideItsOrdinate) {
                             out << at.str() << "\"" << c.text << "\" over B's glyph\n";
                             break;
                         }
-                    if (leader != nullptr) {
-                        const Pt p = leader->pts[0], q = leader->pts[1];
-                        int crossed = 0;
-                        std::optional<std::pair<Pt, Pt>> way_out;
-                        for (const auto& e : glyph)
-                            if (cross(p, q, e.first, e.second)) ++crossed, way_out = e;
-                        if (crossed > 1) out << at.str() << "its leader crosses " << crossed << " strokes of B's glyph\n";
-                        // Past its way out, clear of the strokes but those
-                        // meeting that edge.
-                        for (const auto& [e0, e1] : glyph) {
-                            if (way_out) {
-                                const auto at_end = [&](Pt u) {
-                                    return std::hypot(u.x - way_out->first.x, u.y - way_out->first.y) < 0.01 ||
-                                           std::hypot(u.x - way_out->second.x, u.y - way_out->second.y) < 0.01;
-                                };
-                                if (at_end(e0) || at_end(e1)) continue;
-                            }
-                            const double gap = std::min({figure_test::to_segment(e0, p, q), figure_test::to_segment(e1, p, q)});
-                            if (!cross(p, q, e0, e1) && gap < 1.5 * s - 0.01 &&
-                                figure_test::to_segment(p, e0, e1) > 1.5 * s)
-                                out << at.str() << "its leader passes " << gap << " px from a stroke of B's glyph\n";
-                        }
-                    }
+                    if (leader != nullptr) out << leader_faults(*leader, glyph, s, at.str(), "B");
                     // Over no other value.
                     for (const DiagramLabelRecord& o : last.diagram_layout) {
                         if (&o == r || o.left_out) continue;
@@ -268,6 +274,72 @@ TEST(SupportValues, TheMomentAtARollerIsDrawnBesideItsOrdinate) {
         EXPECT_EQ(moment, 1);
         EXPECT_EQ(out.str(), "");
     }
+}
+
+// A three-span beam in kip, pin A (0), a hinge E at 2.1 m, rollers B (7 m),
+// C (9.5 m) and D (14 m) at its end, loads of every kind on AB and a
+// falling load and a leaning force on CD: just before D the shear is
+// small beside the span's largest (its ordinate ends inside D's roller)
+// and the values of CD crowd the room beside it.  On the shear-force
+// diagram, at the page's size on the viewer's pages at 50 % and at the
+// PDF's scale and at the Diagrams tab's size, each value whose ordinate
+// ends in D's glyph is drawn on a leader leaving the glyph across one
+// edge and passing its wheels and ground line clear, or is left out (as
+// the figure's note says), never led over the roller.
+TEST(SupportValues, TheShearAtAnEndRollerIsLedClearOfItsWheels) {
+    const double r = std::sqrt(0.5);
+    const ms::StructuralModel model(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 2.1, 0.0), ms::Node(3, 7.0, 0.0), ms::Node(4, 9.5, 0.0),
+         ms::Node(5, 14.0, 0.0)},
+        {ms::Member(1, 1, 2, "auto", false, true, 200e6, 0.01, 80e-6), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
+        {ms::Support(1, "pin"), ms::Support(3, "roller"), ms::Support(4, "roller"), ms::Support(5, "roller")},
+        {ms::NodalLoad(1, 2, 0.0, -20.0, 0.0), ms::NodalLoad(2, 4, 9.0, -12.0, 0.0), ms::NodalLoad(3, 4, 0.0, 0.0, -15.0)},
+        {test_support::linear_load(1, 1, 0.84, 1.89, 16.0, 20.0), test_support::linear_load(2, 2, 0.0, 4.9, 21.0, 14.0),
+         test_support::point_load(3, 2, 2.695, 55.0), test_support::couple_load(4, 2, 1.47, -15.0),
+         test_support::linear_load(5, 3, 0.75, 2.5, 15.0, 11.0), test_support::linear_load(6, 4, 0.0, 4.5, 7.0, 0.0),
+         test_support::point_load(7, 4, 1.35, 10.0, -r, -r)});
+    const figure_test::UnitSystemScope us(true);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "force_method", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    std::ostringstream out;
+    int shear = 0, at_d = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "V") continue;
+        ++shear;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_SUPPORT_VALUES_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, "end roller shear page", *f, block.w(), block.h(), 2.0);
+        for (const auto& [w, h, s] : {std::tuple{block.w(), block.h(), 0.75}, std::tuple{block.w(), block.h(), 2.0},
+                                      std::tuple{620, 330, 1.0}}) {
+            RenderContext last;
+            auto [canvas, band] = dt::render_on(
+                f->scene.value(), w, h, s, f->highlights,
+                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            const Pt D = view.p(view.at_node("D"));
+            std::ostringstream at;
+            at << "  " << w << " x " << h << " scale " << s << ": ";
+            const std::vector<std::pair<Pt, Pt>> glyph = glyph_strokes(ops, D, s);
+            if (glyph.size() < 6) out << at.str() << "D's roller has " << glyph.size() << " strokes\n";
+            for (const DiagramLabelRecord& l : last.diagram_layout) {
+                const Pt src{l.source_x, l.source_y};
+                if (std::hypot(src.x - D.x, src.y - D.y) >= 12.0 * s) continue;
+                ++at_d;
+                if (l.left_out) continue;
+                for (const Op& o : ops)
+                    if (o.kind == "line" && o.pts.size() == 2 && same(o.color, l.color) &&
+                        std::hypot(o.pts[0].x - src.x, o.pts[0].y - src.y) < 1.0)
+                        out << leader_faults(o, glyph, s, at.str() + "\"" + l.text + "\": ", "D");
+            }
+        }
+    }
+    EXPECT_EQ(shear, 1);
+    EXPECT_GT(at_d, 0);
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

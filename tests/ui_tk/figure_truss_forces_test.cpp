@@ -148,7 +148,8 @@ bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) 
 }
 
 // Each member value (a text that is some member's force) against the bars
-// as drawn: nearer one of its own bars than any other bar, and by half
+// as drawn: nearer one of its own bars than any other bar and than any
+// joint letter, and by half
 // its height than any bar on its own side of its bar's line (a value
 // between its diagonal and the vertical that diagonal meets, about as far
 // from either, reads as the vertical's); a gap of 2 px (times s) off every
@@ -203,6 +204,18 @@ std::string member_force_faults(const Drawing& d) {
         else if (mine > 0.0 && !led && open_other < mine + clear)
             out << "  " << d.where << ": \"" << t->text << "\" stands between its bar (" << mine << " px) and bar "
                 << d.scene.members[nearest_open].key << " (" << open_other << " px)\n";
+        // Nor does a value without a leader stand out past a joint's
+        // letter (a chord's value in a row of its own above the letters
+        // along the chord, a bar's depth off it).
+        if (!led)
+            for (const Op* u : texts)
+                if (u->font.weight == "bold" && u->font.family == "serif" &&
+                    std::any_of(d.scene.nodes.begin(), d.scene.nodes.end(), [&](const SceneNode& n) { return n.key == u->text; }) &&
+                    gap(t->box, u->box) < mine) {
+                    out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its bar, "
+                        << gap(t->box, u->box) << " px from the letter " << u->text << "\n";
+                    break;
+                }
         // Two values on one line less than an em (12 px times s) apart read
         // as one text ("23.90 (T) 26.18 (T)").
         const auto value_of_a_bar = [&](const Op* u) {
@@ -315,6 +328,10 @@ TEST(TrussForceFigures, EachBarForceOfAKTrussStandsBesideItsOwnBar) {
             trusses.push_back({std::string("K-truss under 10 kN at each bottom joint, ") + method + (us ? ", in kip" : ""),
                                template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 10.0), method, us});
     trusses.push_back({"K-truss of 4 panels, 14 joints, in kip", test_support::k_truss(), "method_of_joints", true});
+    constexpr double FT = 0.3048, KIP = 4.4482216152605;
+    for (const char* method : {"method_of_joints", "method_of_sections", "tension_coefficients"})
+        trusses.push_back({std::string("K-truss of six 15 ft panels on a roller at 75\u00B0, in kip, ") + method,
+                           test_support::k_truss_on_a_leaning_roller(FT, KIP), method, true});
     for (std::uint64_t seed : {78u, 91u, 104u, 117u})
         for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
             if (st.name.find("K-Truss") != std::string::npos || st.name.find("K-truss") != std::string::npos)
@@ -331,6 +348,119 @@ TEST(TrussForceFigures, EachBarForceOfAKTrussStandsBesideItsOwnBar) {
                 if (!d.scene.joint && d.scene.axial) faults += member_force_faults(d);
         EXPECT_EQ(faults, "");
     }
+}
+
+// The member-force step says which forces its figure marks.  A K-truss of
+// six 15 ft panels, 20 ft deep, in kip, on a roller leaning at 75°: at page
+// size its figure has no room for every bar force and leaves some out with
+// a note; the step's text must then not claim to list what the figure
+// marks.  Each value the text lists is looked for among the figure's texts.
+TEST(TrussForceFigures, TheStepSaysWhichForcesItsFigureMarks) {
+    constexpr double FT = 0.3048;
+    const ms::StructuralModel k = template_truss("Bridge:K-Truss", 6, 90.0 * FT, 20.0 * FT, 40.0, 75.0);
+    std::string why;
+    const sch::DocumentPtr doc = solved(k, "method_of_joints", true, why);
+    ASSERT_TRUE(doc) << why;
+    const sch::Section* sec = doc->section("member_force");
+    ASSERT_NE(sec, nullptr);
+    ASSERT_FALSE(sec->steps.empty());
+    const sch::Step& st = sec->steps.front();
+    ASSERT_TRUE(st.figure.has_value());
+    // "AD: 12.83 (T); … ; EF: 0" after the first colon.
+    const std::string& text = st.explanation;
+    const std::size_t start = text.find(": ");
+    ASSERT_NE(start, std::string::npos) << text;
+    std::vector<std::string> listed;
+    std::istringstream items(text.substr(start + 2, text.find(". ", start) - start - 2));
+    for (std::string item; std::getline(items, item, ';');) {
+        const std::size_t colon = item.find(": ");
+        if (colon != std::string::npos) listed.push_back(item.substr(colon + 2));
+    }
+    ASSERT_GT(listed.size(), 20u);
+    const bool qualified = text.find("where room allows") != std::string::npos;
+    bool some_left_out = false;
+    for (const Drawing& d : drawings(*st.figure)) {
+        std::multiset<std::string> drawn;
+        for (const Op* t : texts_of(d.ops)) drawn.insert(t->text);
+        std::size_t missing = 0;
+        for (const std::string& v : listed) {
+            const auto it = drawn.find(v);
+            if (it == drawn.end()) {
+                ++missing;
+            } else {
+                drawn.erase(it);
+            }
+        }
+        some_left_out = some_left_out || missing > 0;
+        if (!qualified) {
+            EXPECT_EQ(missing, 0u) << d.where << ": the text lists " << missing << " forces the figure does not mark\n"
+                                   << text;
+        }
+    }
+    // The case the test is about: the figure does leave some out.
+    EXPECT_TRUE(some_left_out);
+}
+
+// A joint's free body draws each member's force with the sense it has: an
+// unknown and a tension pulling away from the joint, a compression pushing
+// on it, each with one arrowhead on its member's line; a member already
+// found to carry no force has no sense to show, so it is drawn without an
+// arrowhead and labelled "0", as the joint's equations substitute it.  The
+// K-truss of six 15 ft panels has EF and PQ (each at a joint of two
+// collinear chords and no load) and JK (found zero at J) read at later
+// joints.
+TEST(TrussForceFigures, AMemberFoundToCarryNothingHasNoSenseOnAJointsFreeBody) {
+    constexpr double FT = 0.3048, KIP = 4.4482216152605;
+    std::string why;
+    const sch::DocumentPtr doc =
+        solved(test_support::k_truss_on_a_leaning_roller(FT, KIP), "method_of_joints", true, why);
+    ASSERT_TRUE(doc) << why;
+    std::set<std::string> zero_drawn;
+    std::string faults;
+    for (const sch::Section& sec : doc->sections)
+        for (const sch::Step& st : sec.steps) {
+            if (!st.figure || st.figure->kind != "joint_fbd") continue;
+            std::string equations;
+            for (const sch::Equation& e : st.equations) equations += e.latex + "\n";
+            for (const Drawing& d : drawings(*st.figure)) {
+                ASSERT_TRUE(d.scene.joint.has_value()) << d.where;
+                // The joint's dot: the last disc drawn.
+                std::optional<Pt> centre;
+                for (const Op& op : d.ops)
+                    if (op.kind == "ellipse") centre = Pt{(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0};
+                ASSERT_TRUE(centre.has_value()) << d.where;
+                for (const JointMember& m : d.scene.joint->members) {
+                    const double a = m.angle_deg * 3.14159265358979323846 / 180.0;
+                    const Pt u{std::cos(a), -std::sin(a)};
+                    int heads = 0;
+                    for (const Op& op : d.ops) {
+                        if (op.kind != "polygon" || op.pts.size() != 3) continue;
+                        const Pt v{op.pts[0].x - centre->x, op.pts[0].y - centre->y};
+                        if (v.x * u.x + v.y * u.y > 4.0 * d.s && std::fabs(v.x * u.y - v.y * u.x) < 1.5) ++heads;
+                    }
+                    const bool zero = m.value && std::fabs(*m.value) < 1e-6;
+                    const std::string text = zero ? " = 0" : "";
+                    if (zero) {
+                        zero_drawn.insert(m.member);
+                        if (heads != 0)
+                            faults += "  " + d.where + ": F" + m.member + ", found zero, is drawn with " +
+                                      std::to_string(heads) + " arrowhead(s)\n";
+                        bool labelled = false;
+                        for (const Op* t : texts_of(d.ops)) labelled = labelled || t->text == " = 0";
+                        if (!labelled) faults += "  " + d.where + ": F" + m.member + " is not labelled \"= 0\"\n";
+                        if (equations.find("F_{" + m.member + "}") == std::string::npos ||
+                            equations.find("(0)") == std::string::npos)
+                            faults += "  " + d.where + ": the equations do not read F" + m.member + " as 0\n" + equations;
+                    } else if (heads != 1) {
+                        faults += "  " + d.where + ": F" + m.member + " is drawn with " + std::to_string(heads) +
+                                  " arrowheads\n";
+                    }
+                }
+            }
+        }
+    EXPECT_EQ(faults, "");
+    // The members the case is about were drawn.
+    for (const char* m : {"EF", "PQ", "JK"}) EXPECT_EQ(zero_drawn.count(m), 1u) << m;
 }
 
 // No value of any of these figures (a reaction's among them) runs past

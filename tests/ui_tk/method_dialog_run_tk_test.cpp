@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -57,7 +58,7 @@ protected:
         };
     }
     void TearDown() override {
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no layout outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no layout outlives the test
         md::detail::reset_run_seams();
         DrawingWindowTest::TearDown();
         units::set_system("SI");

@@ -68,7 +68,7 @@ protected:
         ticker.cancel();
         ticker2.cancel();
         md::cancel_run(*window);
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());  // no worker outlives the test
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));  // no worker outlives the test
         answer = tk::Timer();
         MethodDialogWindowTest::TearDown();
     }

@@ -8,10 +8,12 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include "app/commands.hpp"
+#include "core/errors.hpp"
 #include "support/structures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -110,8 +112,9 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
 // At the viewer's and the PDF's scales: no page is blank, no page ends on
 // a heading (a table's title stays with its first rows), and a table that
 // opens a page could not have begun in the foot of the page before (its
-// heading row and first two rows, or the whole of a table of three rows or
-// fewer, which is never split, would not have fitted there).
+// heading row and the three rows a title keeps with it, or the whole of a
+// table of three rows or fewer, which is never split, would not have
+// fitted there).
 TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
     for (const double s : {1.5, 2.0}) {
         const double limit = pl::CONTENT_H * s;
@@ -142,14 +145,14 @@ TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
                         titles += p.block->height(s);
                         continue;
                     }
-                    // The heading row and the first two rows, each as tall
+                    // The heading row and the first three rows, each as tall
                     // as its lines; a table that is not split (three rows or
                     // fewer) whole.
                     const pl::TableBlock::Layout l = table->layout(s);
                     double first_rows = table->min_height(s);
                     if (table->rows.size() > 3) {
                         first_rows = 10 * s;
-                        for (std::size_t r = 0; r < 3; ++r) first_rows += l.heights[r];
+                        for (std::size_t r = 0; r <= 3; ++r) first_rows += l.heights[r];
                     }
                     EXPECT_GT(titles + first_rows, free) << "a table of " << table->rows.size()
                                                 << " rows moved past a foot of " << free << " px";
@@ -245,6 +248,47 @@ TEST(PageFill, ALongListIsMeasuredAsThePagesReachIt) {
         const auto plans = pl::detail::paginate(s, {}, std::move(units));
         EXPECT_EQ(page_counts(plans), (std::vector<std::size_t>{1, 20}));
         EXPECT_EQ(measures, 21);
+    }
+}
+
+// A page holds what its height holds: 1000 lines of 20 px go 40 to a
+// Letter page (816 px for blocks), 45 to an A4 page (816 × 297/210 =
+// 1154.3 high, 914.3 for blocks) and 55 to a Legal page (1344 high, 1104
+// for blocks), at any scale.  A page too low for a few lines is refused.
+TEST(PageFill, APageHoldsWhatItsHeightHolds) {
+    struct Case {
+        const char* paper;
+        double page_h;
+        double s;
+        std::size_t per_page;
+    };
+    const Case papers[] = {{"Letter", 1056.0, 1.0, 40},
+                          {"A4", 816.0 * 2245.0 / 1587.0, 2.0, 45},
+                          {"A4 at scale 1", 816.0 * 2245.0 / 1587.0, 1.0, 45},
+                          {"Legal", 1344.0, 2.0, 55}};
+    for (const Case& c : papers) {
+        SCOPED_TRACE(c.paper);
+        int measures = 0;
+        std::vector<pl::Unit> units;
+        units.push_back(blocks_of(1000, 20, &measures));
+        const auto plans = pl::detail::paginate(c.s, {}, std::move(units), {}, c.page_h);
+        ASSERT_EQ(plans.size(), (1000 + c.per_page - 1) / c.per_page);
+        for (std::size_t p = 0; p + 1 < plans.size(); ++p) EXPECT_EQ(plans[p].placed.size(), c.per_page) << p;
+        EXPECT_EQ(plans.back().placed.size(), 1000 - (plans.size() - 1) * c.per_page);
+    }
+    const auto doc = solve(cases().front());
+    for (const double low : {100.0, -1.0, std::nan("")}) {
+        pl::LayoutOptions options;
+        options.page_height = low;
+        EXPECT_THROW(pl::layout(doc, 1.0, options), core::ValueError) << low;
+    }
+    pl::LayoutOptions a4;
+    a4.page_height = 816.0 * 2245.0 / 1587.0;
+    const auto pages = pl::layout(doc, 2.0, a4);
+    ASSERT_GE(pages.size(), 2u);
+    for (const auto& page : pages) {
+        EXPECT_EQ(page.image.width(), 1632);
+        EXPECT_EQ(page.image.height(), 2308) << "int(1154.33 × 2)";
     }
 }
 

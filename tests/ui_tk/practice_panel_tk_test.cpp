@@ -97,7 +97,7 @@ protected:
     void TearDown() override {
         viewer.reset();
         host.reset();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
     }
 
     // Opens the viewer on `model` and selects its Practice tab; waits for

@@ -255,8 +255,9 @@ TEST(PrintedDigits, StiffnessPrintsTheReactionsOfEquilibrium) {
                 const auto tb = ui_tk::result_tables::tables(model, b, &*cls);
                 ASSERT_EQ(ta.size(), tb.size());
                 for (std::size_t t = 0; t < ta.size(); ++t) {
-                    if (ta[t].title == "Reactions" || ta[t].title == "Axial")
+                    if (ta[t].title == "Reactions" || ta[t].title == "Axial") {
                         EXPECT_EQ(ta[t].rows, tb[t].rows) << ta[t].title;
+                    }
                 }
             }
         }

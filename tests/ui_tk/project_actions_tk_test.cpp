@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/project_io.hpp"
 #include "core/json.hpp"
+#include "draw/mode_banner.hpp"
 #include "draw/store.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/session.hpp"
@@ -200,15 +201,39 @@ TEST_F(ProjectActionsTest, OpenShowsTheWholeDrawing) {
     ASSERT_TRUE(pa::open_path(a, file.string()));
     const double W = std::max<long long>(200, interp->call({"winfo", "width", *a.canvas}).as_int());
     const double H = std::max<long long>(200, interp->call({"winfo", "height", *a.canvas}).as_int());
-    // The joints' box fills 80 % of the canvas the tighter way, centred.
-    const double zoom = std::min(0.8 * W / 6.0, 0.8 * H / 3.0);
+    // The joints' box fills 80 % of the canvas the tighter way (down, less
+    // the mode banner's strip at the top), centred in what is left.
+    const double strip = draw::MODE_BANNER_STRIP;
+    const double zoom = std::min(0.8 * W / 6.0, (0.8 * H - strip) / 3.0);
     EXPECT_DOUBLE_EQ(a.view.zoom, zoom);
     EXPECT_DOUBLE_EQ(a.view.origin[0], 103.0 * zoom - W / 2.0);
-    EXPECT_DOUBLE_EQ(a.view.origin[1], 48.5 * zoom - H / 2.0);
+    EXPECT_DOUBLE_EQ(a.view.origin[1], 48.5 * zoom - (H + strip) / 2.0);
     // New starts from the view of a fresh window again.
     pa::new_project(a);
     EXPECT_EQ(a.view.zoom, 25.0);
     EXPECT_EQ(a.view.origin, (std::array<double, 2>{0.0, 0.0}));
+}
+
+// A tool armed on the model shown (a load to place: the banner names it)
+// ends when another model takes its place: a click on the new canvas places
+// nothing of the old one, and the canvas names no tool.
+TEST_F(ProjectActionsTest, NewAndOpenEndTheArmedTool) {
+    QuorvaneApp& a = *window;
+    ASSERT_TRUE(test_support::wait_for_size(*interp, *a.canvas));
+    draw::store(a).append_member_direct(0.0, 0.0, 4.0, 0.0);
+    const fs::path file = folders.path() / "beam.qvn";
+    save_answer = file.string();
+    ASSERT_TRUE(pa::save(a));
+    for (const char* step : {"new", "open"}) {
+        a.set_tool(app::Tool::LOAD_POINT);
+        a.hooks.view.show_mode_label(a, "Place Point load");
+        ASSERT_EQ(a.view.mode_label_text, "PLACE POINT LOAD") << step;
+        if (std::string(step) == "new") pa::new_project(a);
+        else ASSERT_TRUE(pa::open_path(a, file.string()));
+        EXPECT_NE(a.tools.active_tool, std::optional<app::Tool>(app::Tool::LOAD_POINT)) << step;
+        EXPECT_EQ(a.view.mode_label_text, "") << step;
+        EXPECT_TRUE(interp->call({*a.canvas, "find", "withtag", draw::MODE_BANNER_TAG}).str().empty()) << step;
+    }
 }
 
 TEST_F(ProjectActionsTest, FailedOpensLeaveTheModelAsItWas) {

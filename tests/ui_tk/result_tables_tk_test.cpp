@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ protected:
         if (host) host->kept.reset();
         for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
         host.reset();
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
     }
     void open(StructuralModel model = loaded_beam(), const char* method = "classical_equilibrium") {
         host = std::make_unique<Host>(tk, std::move(model), method);

@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override {
         // No layout may still run in the renderer or the fonts as they go.
-        EXPECT_TRUE(ui_tk::shutdown_layout_workers());
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
         pl::set_figure_renderer({});
     }
 

@@ -42,8 +42,6 @@ const sch::Step* step_titled(const sch::SolutionDocument& doc, const std::string
     return nullptr;
 }
 
-ms::Member steel(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 1e-4); }
-
 // A cable through joints at `xs` (the last at `span`), `rise` higher at
 // its right end (tests/support/structures.hpp).
 ms::StructuralModel cable(const std::vector<double>& xs, double span, double rise, double sag, double w,
@@ -290,8 +288,9 @@ TEST(PrintedClaims, ATrussSectionKeepsThePartWithFewerForcesWhenItSaysSo) {
     const std::set<std::string> left{"A", "C", "E", "D", "F"};
     const std::set<std::string> kept = letters(m[3].str());
     const int kept_forces = kept == left ? 5 : 4, other_forces = kept == left ? 4 : 5;
-    if (pass->explanation.find("is kept because it carries fewer forces") != std::string::npos)
+    if (pass->explanation.find("is kept because it carries fewer forces") != std::string::npos) {
         EXPECT_LE(kept_forces, other_forces) << pass->explanation;
+    }
     // Where the text counts the forces, its counts are those.
     static const std::regex counted(R"((\d+) forces? \([^)]*\)(?: against|, the other part) (\d+) forces? \()");
     ASSERT_TRUE(std::regex_search(pass->explanation, m, counted)) << pass->explanation;

@@ -597,7 +597,13 @@ std::pair<std::vector<JointEntry>, core::OrderedMap<int, double>> joint_sequence
         } else {
             const auto [c1, s1] = dir(entry.unknowns[0]);
             const auto [c2, s2] = dir(entry.unknowns[1]);
-            if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) break;
+            // Two unknowns on one line: this joint waits until one of them
+            // is found at another joint (its count then falls and it is
+            // placed again); the next open joint is tried.
+            if (std::abs(c1 * s2 - c2 * s1) < DET_TOL) {
+                open.erase(place.at(joint));
+                continue;
+            }
             const auto x = core::linalg::solve_2x2(c1, c2, s1, s2, bx, by);
             forces[solved++] = x[0];
             forces[solved++] = x[1];

@@ -259,8 +259,9 @@ result::AnalysisResult _result(const StructuralModel& model, const statics::Dete
 std::vector<ZeroForceEntry> zero_force_members(const StructuralModel& model);
 
 // Joint by joint: the joint with one or two unknown forces least by
-// (no external force, x, y, id) is solved next, until every member is known,
-// no joint qualifies, or the two unknowns of the chosen joint are collinear.
+// (no external force, x, y, id) is solved next, until every member is known
+// or no joint qualifies; a joint whose two unknowns are collinear is passed
+// over until one of them is found at another joint.
 // Returns the entries in solving order and every known force (the given ones
 // first).  `known` is not changed.  A member of zero length at a visited
 // joint is core::ZeroDivisionError.

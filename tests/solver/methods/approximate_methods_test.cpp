@@ -375,7 +375,7 @@ TEST(PortalMethodTest, ABeamInPiecesIsOneSpanWithItsInflectionAtTheMiddle) {
         expect_pair(m, 4, 10.0, 10.0);
         expect_pair(m, 2, -10.0, 0.0);
         expect_pair(m, 3, 0.0, -10.0);
-        if (portal) EXPECT_FALSE(ap::PortalRecord::from_value(r.record).beam_inflection_relaxed);
+        if (portal) { EXPECT_FALSE(ap::PortalRecord::from_value(r.record).beam_inflection_relaxed); }
         // Beam shear 20/6: the windward foot is pulled down.
         EXPECT_NEAR(r.reaction(1, "Ry"), -10.0 / 3.0, 1e-9);
         EXPECT_NEAR(r.reaction(5, "Ry"), 10.0 / 3.0, 1e-9);

@@ -623,7 +623,7 @@ TEST(SolverRun, AResultThatFailsItsOwnEquilibriumChecksIsWithheld) {
         const AnalysisResult r =
             run_with(registry_with("direct_stiffness", spy.fn()), simple_beam(), cls_of("beam"), "direct_stiffness");
         EXPECT_EQ(r.ok, shown) << r.message;
-        if (!shown) EXPECT_EQ(r.message, solver::methods::NOT_IN_EQUILIBRIUM);
+        if (!shown) { EXPECT_EQ(r.message, solver::methods::NOT_IN_EQUILIBRIUM); }
     }
 }
 

@@ -253,10 +253,12 @@ TEST(JointSequence, SingleUnknownAt45DegreesUsesTheXEquation) {
     EXPECT_NEAR(known.at(2), 2.0 * std::sqrt(2.0), 1e-12);  // bx = −2, c = −1/√2
 }
 
-TEST(JointSequence, CollinearUnknownsStopTheSequence) {
+TEST(JointSequence, CollinearUnknownsWaitUntilOneOfThemIsKnown) {
     // A (0,0), B (4,0), C (2,0) between them, D (2, 2) above; AC and CB on
     // one line, CD known.  C is the only joint with a load, so it comes
-    // first, and its two unknowns are collinear: nothing is solved.
+    // first, and its two unknowns are collinear: it is passed over, A is
+    // solved, and C then has CB alone.  No reactions are given, so A sees
+    // no external force: AC = AD = 0, and at C the x sum gives CB = AC.
     const ms::StructuralModel m(
         {{1, 0, 0}, {2, 4, 0}, {3, 2, 0}, {4, 2, 2}},
         {ms::Member(1, 1, 3, "truss"), ms::Member(2, 3, 2, "truss"), ms::Member(3, 1, 4, "truss"),
@@ -265,8 +267,46 @@ TEST(JointSequence, CollinearUnknownsStopTheSequence) {
     core::OrderedMap<int, double> seed;
     seed.insert_or_assign(5, 10.0);
     const auto [seq, known] = tr::joint_sequence(m, {}, seed);
-    EXPECT_TRUE(seq.empty());
-    EXPECT_EQ(known, seed);
+    std::vector<int> order;
+    for (const auto& e : seq) order.push_back(e.joint);
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 3);
+    EXPECT_EQ(seq[1].unknowns, (std::vector<int>{2}));
+    EXPECT_EQ(known.size(), 5u);
+}
+
+// A K-truss of six 15 m panels, 20 m deep, on a pin at the left bearing and
+// a roller at the right bearing leaning at 75°: bottom joints 1 … 7, top
+// joints 8 … 14, the split verticals' middle joints 15 … 18 (panels 1, 2,
+// 4 and 5).  10, 15, 20 and 5 kN down at bottom joints 2, 3, 5 and 6, 6 kN
+// to the right at the top left corner.
+ms::StructuralModel k_truss() { return test_support::k_truss_on_a_leaning_roller(1.0, 1.0); }
+
+TEST(MethodOfJoints, AJointOfTwoCollinearUnknownsDoesNotEndTheSequence) {
+    // Top joint 13 (x = 75 m) holds two collinear chords and a zero-force
+    // half vertical, so once the left half is solved it is the first open
+    // joint and cannot be solved; the top right corner 14 still can, and
+    // from it the rest of the truss joint by joint (13's chords are then
+    // found at its neighbours).  By hand: moments
+    // about the pin give R_n sin 75° = (10·15 + 15·30 + 20·60 + 5·75 +
+    // 6·20)/90 = 25.5 kN, so at the roller the end vertical carries
+    // −25.5 kN; at 14 the diagonal to joint 6 (cos = 0.6, sin = 0.8) carries
+    // 25.5/0.8 = 31.875 kN and the top chord −0.6·31.875 = −19.125 kN, and
+    // through the zero-force joint 13 the next chord the same.
+    const ms::StructuralModel m = k_truss();
+    const AnalysisResult r = tr::solve_joints(m, classification("truss", 0), {});
+    ASSERT_TRUE(r.ok) << r.message;
+    const tr::JointsRecord rec = tr::JointsRecord::from_value(r.record);
+    EXPECT_TRUE(rec.simultaneous.empty());
+    std::set<int> visited;
+    for (const auto& e : rec.sequence) visited.insert(e.joint);
+    EXPECT_TRUE(visited.contains(14));
+    const int br = 15, r6 = 16, t56 = 12, t45 = 11;  // members: 7–14, 14–6, 13–14, 12–13
+    EXPECT_NEAR(r.axial.at(br), -25.5, 1e-9);
+    EXPECT_NEAR(r.axial.at(r6), 31.875, 1e-9);
+    EXPECT_NEAR(r.axial.at(t56), -19.125, 1e-9);
+    EXPECT_NEAR(r.axial.at(t45), -19.125, 1e-9);
 }
 
 TEST(MethodOfJoints, HandValuesDisagreeingWithTheStaticsAreRefused) {
