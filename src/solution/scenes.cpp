@@ -14,6 +14,7 @@
 #include "core/angle.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "solution/diagram_runs.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
 #include "solver/loads.hpp"
@@ -905,26 +906,13 @@ std::string diagram_values_text(const core::Value& diagram) {
                 length = std::max(length, x);
                 points.emplace_back(x, p.as_list()[1].as_number());
             }
-        const double tol_v = 1e-9 * peak, tol_x = 1e-6 * length;
         // A value the same all along the member (an axial force) is drawn
         // once, for the whole member; a flat run inside it (the shear
         // between two point loads) once for the run: the prose says so,
         // rather than naming the ends of the run as places it marks.
-        bool constant = labels > 1 && one_text;
-        for (const auto& [x, v] : points) constant = constant && std::abs(v - points.front().second) <= tol_v;
+        const bool constant = labels > 1 && one_text && diagram_runs::constant(points, peak);
         const auto flat_between = [&](double xa, double xb, double value) {
-            if (xb - xa <= tol_x) return false;
-            bool from = false, to = false;
-            for (const auto& [x, v] : points) {
-                const bool same = std::abs(v - value) <= tol_v;
-                if (x > xa + tol_x && x < xb - tol_x) {
-                    if (!same) return false;
-                } else if (same) {
-                    from = from || std::abs(x - xa) <= tol_x;
-                    to = to || std::abs(x - xb) <= tol_x;
-                }
-            }
-            return from && to;
+            return diagram_runs::flat_between(points, xa, xb, value, length, peak);
         };
         const auto written = [](const std::string& t) {
             // The prose writes a negative value with the minus sign

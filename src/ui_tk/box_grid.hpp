@@ -263,7 +263,7 @@ private:
 
 // A polygon that many boxes are tested against (a diagram's band): whether
 // a box overlaps it, more than touches, with the answer and the arithmetic
-// of the plain test over every edge (figure_loads.cpp's box_meets_polygon:
+// of the plain test over every edge (figure_loads_labels.cpp's box_meets_polygon:
 // the box shrunk a pixel meets an edge longer than half a pixel, or holds
 // a corner or its middle inside the polygon), but looking only at the
 // edges in the box's rows of the polygon.

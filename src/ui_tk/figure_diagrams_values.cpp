@@ -4,6 +4,8 @@
 // end, the bands each value reads against, and the sides of a jump.
 #include "ui_tk/figure_diagrams_parts.hpp"
 
+#include "solution/diagram_runs.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -30,9 +32,7 @@ std::set<const DiagramMember*> runs_labelled_elsewhere(const View& view, const S
     const auto is_constant = [&](const DiagramMember* m) {
         bool constant = m->labels.size() > 1;
         for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
-        for (const auto& [x, v] : m->points)
-            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
-        return constant;
+        return constant && solution::diagram_runs::constant(m->points, peak);
     };
     std::set<const DiagramMember*> in_longer_run;  // constant members whose run is labelled on another
     const std::vector<const DiagramMember*> ms = detail::unique_members(diag);
@@ -131,28 +131,16 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
         // once, at the member's middle.
         bool constant = m->labels.size() > 1;
         for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
-        for (const auto& [x, v] : m->points)
-            constant = constant && std::fabs(v - m->points.front().second) <= 1e-9 * peak;
+        constant = constant && solution::diagram_runs::constant(m->points, peak);
         // A flat run inside the member (the shear from an end to a point
         // load, or between two loads), whose two ends carry the one value,
-        // is given once, at the run's middle.
+        // is given once, at the run's middle (stations compared to a part
+        // of the member's model length: A and B are engineering points).
         std::vector<double> at_x;
         std::vector<bool> in_run(m->labels.size(), false);
         for (const DiagramLabel& l : m->labels) at_x.push_back(l.x);
         const auto flat_between = [&](double xa, double xb, double value) {
-            const double tol_x = 1e-6 * length, tol_v = 1e-9 * peak;
-            if (xb - xa <= tol_x) return false;
-            bool from = false, to = false;
-            for (const auto& [x, v] : m->points) {
-                const bool same = std::fabs(v - value) <= tol_v;
-                if (x > xa + tol_x && x < xb - tol_x) {
-                    if (!same) return false;
-                } else if (same) {
-                    from = from || std::fabs(x - xa) <= tol_x;
-                    to = to || std::fabs(x - xb) <= tol_x;
-                }
-            }
-            return from && to;
+            return solution::diagram_runs::flat_between(m->points, xa, xb, value, length, peak);
         };
         for (std::size_t idx = 0; !constant && idx < m->labels.size(); ++idx) {
             const DiagramLabel& l = m->labels[idx];

@@ -288,7 +288,7 @@ struct Pass {
     std::vector<std::pair<double, double>> couple_rings{};
     // The distributed loads' outlines as drawn, worked out on the first
     // question about them and shared by the passes over one view
-    // (figure_loads.cpp).
+    // (figure_loads_distributed.cpp).
     mutable std::shared_ptr<const LoadOutlines> outlines{};
     // `ends` in a grid, made on the first question once they are all
     // there (figure_loads.cpp).
@@ -341,8 +341,8 @@ void cut_layer(Pass& ps);
 bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld);
 void cut_labels(Pass& ps);
 
-// Loads: their arrows or their labels, and every load's labels in their
-// full or short forms (figure_loads.cpp).
+// Loads: their arrows or their labels (figure_loads.cpp), and every load's
+// labels in their full or short forms (figure_loads_labels.cpp).
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels);
 void load_labels(Pass& ps);
 
@@ -391,7 +391,7 @@ std::vector<Pt> cut_zigzag(Pt c, Pt dir, double s);
 double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std::pair<Pt, Pt>>& b);
 
 // The bands of the force diagram as drawn, and whether a box meets one
-// (figure_loads.cpp).
+// (figure_loads_labels.cpp).
 std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);
 bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
 

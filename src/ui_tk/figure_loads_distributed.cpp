@@ -1,0 +1,549 @@
+// Distributed loads: their outlines as drawn (the arrows and the line over
+// them, lifted over the loads under them), the places of their labels
+// beside their outlines or over a run of members, and their drawing.
+#include "ui_tk/figure_loads_parts.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+namespace {
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld) {
+    const double s = ps.s;
+    const Pt dir{need(ld.dx, "dx"), -need(ld.dy, "dy")};
+    const std::string& mkey = need(ld.member, "member");
+    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
+    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
+    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
+    const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
+    // On its member, the arrows take part of the room above it, however
+    // little; the label is then given once for all loads of its value.
+    double tall = 36.0 * s;
+    if (ps.view.loads_on_members) {
+        const auto rm = ps.view.room.find(mkey);
+        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
+    }
+    as = as - lift * dir;
+    bs = bs - lift * dir;
+    const bool parabolic = ld.type == "parabolic";
+    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
+    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
+    Spread out;
+    for (int kk = 0; kk < n; ++kk) {
+        const double t = static_cast<double>(kk) / (n - 1);
+        const double w = parabolic ? 4.0 * t * (1.0 - t)
+                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
+        const Pt base = as + t * (bs - as);
+        out.bases.push_back(base);
+        out.tops.push_back(base - tall * std::fabs(w) * dir);
+        out.lengths.push_back(tall * std::fabs(w));
+    }
+    return out;
+}
+
+// Whether a load is drawn as a distributed load's outline: spread along
+// its member from a to b, acting along (dx, dy).
+bool spread_load(const SceneLoad& o) {
+    return o.type != k::TYPE_POINT && o.type != k::TYPE_MOMENT && o.member && o.a && o.b && o.dx && o.dy;
+}
+
+}  // namespace
+
+const LoadOutlines& outlines_of(const Pass& ps) {
+    if (ps.outlines) return *ps.outlines;
+    auto out = std::make_shared<LoadOutlines>();
+    const double s = ps.s;
+    out->of_load.assign(ps.scene.loads.size(), LoadOutlines::NONE);
+    std::vector<std::pair<Pt, Pt>> strokes;
+    std::vector<Box> boxes;
+    for (std::size_t at_load = 0; at_load < ps.scene.loads.size(); ++at_load) {
+        const SceneLoad& o = ps.scene.loads[at_load];
+        if (!spread_load(o)) continue;
+        const std::size_t me = out->spreads.size();
+        out->of_load[at_load] = me;
+        Spread sp = spread_of(ps, o);
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) {
+            strokes.emplace_back(sp.tops[q], sp.tops[q + 1]);
+            out->stroke_of.push_back(me);
+        }
+        for (std::size_t q = 0; q < sp.tops.size(); ++q)
+            if (sp.lengths[q] > 6.0 * s) {
+                strokes.emplace_back(sp.tops[q], sp.bases[q]);
+                out->stroke_of.push_back(me);
+            }
+        out->lines.emplace_back(ps.view.p(at(ps.view, ps.scene, *o.member, *o.a).point),
+                                ps.view.p(at(ps.view, ps.scene, *o.member, *o.b).point));
+        out->lifts.push_back(ps.view.loads_on_members ? 0.0 : o.stack * 62.0 * s * ps.view.stack_k);
+        std::vector<Pt> area = sp.bases;
+        area.insert(area.end(), sp.tops.rbegin(), sp.tops.rend());
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& q : area) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+        boxes.push_back(area.empty() ? Box{} : b);
+        out->areas.push_back(std::move(area));
+        out->spreads.push_back(std::move(sp));
+    }
+    out->strokes = strokes;
+    out->area_boxes = boxes;
+    ps.outlines = std::move(out);
+    return *ps.outlines;
+}
+
+namespace {
+
+// The strokes of the distributed loads within `reach` px of `c` (by their
+// centre lines), in the order they were drawn: their positions among
+// outlines_of's strokes.  (The grid's cells a whole pixel wider than
+// `reach`, so that none within it is missed.)
+std::vector<std::uint32_t> strokes_near(const LoadOutlines& lo, Pt c, double reach) {
+    std::vector<std::uint32_t> ks;
+    const double r = reach + 1.0;
+    lo.strokes.near({c.x - r, c.y - r, c.x + r, c.y + r}, ks);
+    std::sort(ks.begin(), ks.end());
+    std::erase_if(ks, [&](std::uint32_t k) { return !(seg_distance(c, lo.strokes[k].first, lo.strokes[k].second) <= reach); });
+    return ks;
+}
+
+// The places for a distributed load's label: of its usual ones (over
+// its middle), those whose middle stands nearer its own outline than any
+// other load's; then further ones, nearest its outline first, for where
+// those are taken (a label wider than the room the arrows leave over it,
+// a lateral load on a column with its text across the arrows, a short
+// load by another one): the label's box a gap off a point of its outline
+// (its ends, its middle, its quarter points) beyond the outline, or
+// beyond its ends along the member, or round the corners there; only
+// where the box keeps off every load's outline and arrows, stands nearer
+// its own outline than any other load's (a label nearer another load
+// would be read as that one's) and leaves the room round each support to
+// its reactions' values.
+//
+// With `sweep`, the places are sought all round its outline instead, for a
+// label that would else be left out: every box centre on a grid of 2 px
+// whose box lies within 24 px of its outline and reads as its own as
+// above, the nearest its outline first.
+std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
+                               const std::vector<Pt>& usual, bool sweep = false) {
+    const double s = ps.s;
+    const FontSpec font{12.0 * s, "serif", "regular"};
+    const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
+    const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+    std::vector<std::pair<Pt, Pt>> mine;
+    for (std::size_t q = 0; q + 1 < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.tops[q + 1]);
+    for (std::size_t q = 0; q < own.tops.size(); ++q) mine.emplace_back(own.tops[q], own.bases[q]);
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    const std::size_t self = at_load < lo.of_load.size() ? lo.of_load[at_load] : LoadOutlines::NONE;
+    const auto to_box = [](const Box& b, Pt p, Pt q) {
+        if (seg_hits_box(p, q, b)) return 0.0;
+        double best = 1e300;
+        for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+            best = std::min(best, seg_distance(e, p, q));
+        for (const Pt& e : {p, q})
+            best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+        return best;
+    };
+    // How far box `b` lies from the nearest stroke of another load (another
+    // distributed load's outline, a point load's shaft), where that is
+    // within `bound`; else some distance beyond it.
+    const auto near_other_to = [&](const Box& b, double bound) {
+        double best = 1e300;
+        const Box around = grow(b, bound + 1.0, bound + 1.0);
+        lo.strokes.visit(around, [&](std::uint32_t k) {
+            if (lo.stroke_of[k] != self) best = std::min(best, to_box(b, lo.strokes[k].first, lo.strokes[k].second));
+            return false;
+        });
+        ps.forces.visit(around, [&](std::uint32_t k) {
+            best = std::min(best, to_box(b, ps.forces[k].first, ps.forces[k].second));
+            return false;
+        });
+        return best;
+    };
+    const std::size_t n = own.tops.size();
+    if (n < 2) return sweep ? std::vector<Pt>{} : usual;
+    // (Its middle, too, nearer its own outline than any other's: a box
+    // over the place two loads meet stands as near both.)
+    const auto middle_nearer_own = [&](Pt c) {
+        const Box b{c.x, c.y, c.x, c.y};
+        double near_own = 1e300;
+        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        return near_own + 2.0 * s < near_other_to(b, near_own + 2.0 * s);
+    };
+    const Pt first = own.tops.front(), last = own.tops.back();
+    const double run = std::hypot(last.x - first.x, last.y - first.y);
+    if (run <= 0.0) return sweep ? std::vector<Pt>{} : usual;
+    const Pt along{(last.x - first.x) / run, (last.y - first.y) / run};
+    // Away from the member: from the arrows' heads to their tails.
+    Pt away{own.tops[n / 2].x - own.bases[n / 2].x, own.tops[n / 2].y - own.bases[n / 2].y};
+    if (const double a = std::hypot(away.x, away.y); a > 0.0) away = {away.x / a, away.y / a};
+    else away = {-along.y, along.x};
+    std::vector<std::pair<Pt, Pt>> anchors;  // a point of the outline and the way out from it
+    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) {
+        const std::size_t q = static_cast<std::size_t>(std::lround(t * static_cast<double>(n - 1)));
+        anchors.emplace_back(own.tops[q], away);
+    }
+    for (const Pt& u : {-1.0 * along, along}) {
+        const Pt end = u.x * along.x + u.y * along.y < 0.0 ? first : last;
+        const Pt base = u.x * along.x + u.y * along.y < 0.0 ? own.bases.front() : own.bases.back();
+        anchors.emplace_back(end, u);
+        anchors.emplace_back(Pt{(end.x + base.x) / 2.0, (end.y + base.y) / 2.0}, u);
+        const Pt corner{u.x + away.x, u.y + away.y};
+        const double c = std::hypot(corner.x, corner.y);
+        anchors.emplace_back(end, Pt{corner.x / c, corner.y / c});
+    }
+    struct Place {
+        double own;
+        Pt c;
+    };
+    std::vector<Place> found;
+    // A box centred at `c` where it reads as the load's own (up to `most`
+    // px off its outline), kept with its distance from the outline.
+    const auto keep_if_own = [&](Pt c, double most) {
+        const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        double near_own = 1e300;
+        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        if (near_own < 3.0 * s || near_own > most) return;
+        // (Only another load as near as its own outline, or nearer than
+        // 3 px, can take the place.)
+        const double near_other = near_other_to(b, near_own + 2.0 * s);
+        if (near_other < 3.0 * s || near_own + 2.0 * s > near_other) return;
+        if (!middle_nearer_own(c)) return;
+        // Nor by a support, where its reactions' values go.
+        if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
+                if (ps.view.node.count(sup.node) == 0) return false;
+                const Pt J = ps.view.p(ps.view.at_node(sup.node));
+                return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
+                       36.0 * s;
+            }))
+            return;
+        found.push_back({near_own, c});
+    };
+    if (sweep) {
+        Box span{1e300, 1e300, -1e300, -1e300};
+        for (const auto& [a, e] : mine)
+            for (const Pt& q : {a, e})
+                span = {std::min(span.x0, q.x), std::min(span.y0, q.y), std::max(span.x1, q.x), std::max(span.y1, q.y)};
+        const double most = 24.0 * s;
+        for (double y = span.y0 - most - hh; y <= span.y1 + most + hh; y += 2.0)
+            for (double x = span.x0 - most - hw; x <= span.x1 + most + hw; x += 2.0) keep_if_own({x, y}, most);
+    } else {
+        for (const double gap : {6.0 * s, 14.0 * s, 26.0 * s})
+            for (const auto& [p, u] : anchors) {
+                // The box's centre a gap off `p` the way `u` goes: its near
+                // side (or corner) the gap from it.
+                const double reach = hw * std::fabs(u.x) + hh * std::fabs(u.y);
+                keep_if_own(p + (gap + reach) * u, 40.0 * s);
+            }
+    }
+    // Nearest first (to half a pixel), else in the order above.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Place& a, const Place& b) { return std::floor(2.0 * a.own) < std::floor(2.0 * b.own); });
+    // (The label is placed by its middle: its box's centre may stand off
+    // that a little.)
+    const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
+    std::vector<Pt> out;
+    for (const Pt& c : usual)
+        if (middle_nearer_own(c)) out.push_back(c);
+    for (const Place& f : found) out.push_back(f.c - centre);
+    return out.empty() && !sweep ? usual : out;
+}
+
+}  // namespace
+
+namespace {
+
+// The loads a labelled distributed load is continued by: the unnamed ones
+// of its kind, value and way on the members joined to its own, one after
+// the other (a cable's uniform load, one a segment), its own first; none
+// where it stands alone.  Each as its place among outlines_of's spreads.
+std::vector<std::size_t> run_of(const Pass& ps, const SceneLoad& ld) {
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    if (at_load >= lo.of_load.size() || lo.of_load[at_load] == LoadOutlines::NONE || !ld.member) return {};
+    const auto same = [&](const SceneLoad& o) {
+        return spread_load(o) && !o.label && o.type == ld.type && o.w1 == ld.w1 && o.w2 == ld.w2 && o.dx == ld.dx &&
+               o.dy == ld.dy && o.stack == ld.stack;
+    };
+    const auto ends = [&](const SceneLoad& o) -> std::optional<std::pair<std::string, std::string>> {
+        const auto m = ps.members.find(*o.member);
+        if (m == ps.members.end() || m->second == nullptr) return std::nullopt;
+        return std::pair{m->second->i, m->second->j};
+    };
+    const auto own = ends(ld);
+    if (!own) return {};
+    std::vector<std::size_t> out{lo.of_load[at_load]};
+    std::set<std::string> reached{own->first, own->second};
+    std::vector<bool> taken(ps.scene.loads.size(), false);
+    taken[at_load] = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t k = 0; k < ps.scene.loads.size(); ++k) {
+            const SceneLoad& o = ps.scene.loads[k];
+            if (taken[k] || lo.of_load[k] == LoadOutlines::NONE || !same(o)) continue;
+            const auto e = ends(o);
+            if (!e || (reached.count(e->first) == 0 && reached.count(e->second) == 0)) continue;
+            taken[k] = true;
+            reached.insert(e->first);
+            reached.insert(e->second);
+            out.push_back(lo.of_load[k]);
+            grew = true;
+        }
+    }
+    return out.size() >= 2 ? out : std::vector<std::size_t>{};
+}
+
+// The places for the label of a load continued along a run of members
+// (`run`, see run_of) and acting straight down: over the band of its
+// arrows, each a gap above the line over them wherever that line comes
+// within half the label's width (24 px at least) of the label's sides.
+// Nearer, the band rising to the label's height on a side (the end of a
+// cable's load on a sloping chord, rising towards the upper support)
+// stands beside it as its arrows do, and the label reads as one of
+// theirs.  The places lowest over the band under them first (to 10 px,
+// times s), the nearer the run's middle of those first; none off the figure, by a support
+// (where its reactions' values go) or nearer another load's arrow than
+// the run's own.
+std::vector<Pt> over_run(const Pass& ps, const std::vector<std::size_t>& run, const std::string& text) {
+    const double s = ps.s;
+    const LoadOutlines& lo = outlines_of(ps);
+    const FontSpec font{12.0 * s, "serif", "regular"};
+    const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
+    const double hw = (at0.x1 - at0.x0) / 2.0, hh = (at0.y1 - at0.y0) / 2.0;
+    const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
+    std::vector<std::pair<Pt, Pt>> line, arrows;
+    double x0 = 1e300, x1 = -1e300;
+    for (const std::size_t r : run) {
+        const Spread& sp = lo.spreads[r];
+        for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) line.emplace_back(sp.tops[q], sp.tops[q + 1]);
+        for (std::size_t q = 0; q < sp.tops.size(); ++q) {
+            arrows.emplace_back(sp.tops[q], sp.bases[q]);
+            x0 = std::min(x0, sp.tops[q].x);
+            x1 = std::max(x1, sp.tops[q].x);
+        }
+    }
+    if (line.empty() || !(x1 > x0)) return {};
+    // The highest the line over the arrows stands over [a, b] (the least y
+    // on the page), and where it stands at x.
+    const auto highest = [&](double a, double b) {
+        double best = 1e300;
+        for (const auto& [p, q] : line) {
+            const double lo_x = std::max(a, std::min(p.x, q.x)), hi_x = std::min(b, std::max(p.x, q.x));
+            if (lo_x > hi_x) continue;
+            for (const double x : {lo_x, hi_x})
+                best = std::min(best, p.x == q.x ? std::min(p.y, q.y) : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x));
+        }
+        return best;
+    };
+    const double reach = std::max(24.0 * s, hw), gap = 4.0 * s;
+    const double mid = (x0 + x1) / 2.0;
+    struct Place {
+        double lift, off;
+        Pt c;
+    };
+    std::vector<Place> found;
+    const auto own_near = [&](const Box& b) {
+        double best = 1e300;
+        for (const auto& [p, q] : arrows) best = std::min(best, seg_distance({(b.x0 + b.x1) / 2.0, b.y1}, p, q));
+        return best;
+    };
+    for (double x = x0; x <= x1 + 0.5; x += 4.0 * s) {
+        const double under = highest(x, x);
+        const double top = highest(x - hw - reach, x + hw + reach);
+        if (under >= 1e300 || top >= 1e300) continue;
+        const Pt c{x, top - gap - hh};
+        const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        if (b.y0 < 2.0 * s || b.x0 < 2.0 * s || b.x1 > ps.W - 2.0 * s) continue;
+        if (std::any_of(ps.scene.supports.begin(), ps.scene.supports.end(), [&](const SceneSupport& sup) {
+                if (ps.view.node.count(sup.node) == 0) return false;
+                const Pt J = ps.view.p(ps.view.at_node(sup.node));
+                return std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1})) <
+                       36.0 * s;
+            }))
+            continue;
+        // (Nor nearer a point load's arrow than its own band.)
+        const double mine = own_near(b);
+        bool other = false;
+        ps.forces.visit(grow(b, mine + 1.0, mine + 1.0), [&](std::uint32_t k) {
+            const auto& [p, q] = ps.forces[k];
+            if (seg_distance({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}, p, q) < mine) other = true;
+            return other;
+        });
+        if (other) continue;
+        found.push_back({under - b.y1, std::fabs(x - mid), c});
+    }
+    std::stable_sort(found.begin(), found.end(), [&](const Place& a, const Place& b) {
+        const double la = std::floor(a.lift / (10.0 * s)), lb = std::floor(b.lift / (10.0 * s));
+        return la != lb ? la < lb : a.off < b.off;
+    });
+    std::vector<Pt> out;
+    for (const Place& f : found) out.push_back(f.c - centre);
+    return out;
+}
+
+}  // namespace
+
+void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near) {
+    const double s = ps.s;
+    const auto keep_near = [&](Pt p, Pt q) {
+        if (seg_distance(c, p, q) <= reach) near.emplace_back(p, q);
+    };
+    // (Only the loads whose arrows can reach that far from their member's
+    // line, lifted over the loads under them, are looked at.)
+    const LoadOutlines& lo = outlines_of(ps);
+    for (const std::uint32_t k : strokes_near(lo, c, reach)) {
+        const std::size_t o = lo.stroke_of[k];
+        const auto [a, b] = lo.lines[o];
+        if (seg_distance(c, a, b) > reach + lo.lifts[o] + 36.0 * s) continue;
+        keep_near(lo.strokes[k].first, lo.strokes[k].second);
+    }
+}
+
+std::vector<std::vector<Pt>> distributed_areas_near(const Pass& ps, Pt c, double reach) {
+    const LoadOutlines& lo = outlines_of(ps);
+    std::vector<std::vector<Pt>> out;
+    for (std::size_t o = 0; o < lo.areas.size(); ++o) {
+        const Box& b = lo.area_boxes[o];
+        if (lo.areas[o].size() < 3 || c.x < b.x0 - reach || c.x > b.x1 + reach || c.y < b.y0 - reach || c.y > b.y1 + reach)
+            continue;
+        out.push_back(lo.areas[o]);
+    }
+    return out;
+}
+
+// Whether a stroke of the distributed loads as drawn (the line over each
+// one's arrows, and those arrows), of those within `reach` px of `c`, lies
+// nearer `q` than `d` by more than half a pixel.  (Only the strokes in the
+// cells about `q` are looked at.)
+bool spread_nearer(const Pass& ps, Pt c, double reach, Pt q, double d) {
+    const LoadOutlines& lo = outlines_of(ps);
+    const double r = d + 1.0;
+    return lo.strokes.visit({q.x - r, q.y - r, q.x + r, q.y + r}, [&](std::uint32_t k) {
+        const auto& [a, b] = lo.strokes[k];
+        return seg_distance(q, a, b) + 0.5 < d && seg_distance(c, a, b) <= reach;
+    });
+}
+
+void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels) {
+    const double s = ps.s;
+    const double lw = width_of(2.0, s);
+    auto label = [&]() -> const std::string& { return need(ld.label, "label"); };
+    const LoadOutlines& lo = outlines_of(ps);
+    const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
+    const bool listed = at_load < lo.of_load.size() && lo.of_load[at_load] != LoadOutlines::NONE;
+    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld);
+    const Spread& spread = listed ? lo.spreads[lo.of_load[at_load]] : unlisted;
+    const std::vector<Pt>& tops = spread.tops;
+    const int n = static_cast<int>(tops.size());
+    // On a section cut's figure, a load over both parts is the kept part's
+    // up to the cut: its arrows past the cut, and its line from the cut on,
+    // are drawn faint with the rest of the part the cut discards, wherever
+    // they stand (also just past the cut, where the rest of that part is
+    // left as drawn).
+    FaintBeyond* const faint = arrows && ps.faint != nullptr && !acts_beyond_cut(ps, ld) ? ps.faint : nullptr;
+    const auto drawn_faint = [&](bool gone, const std::function<void()>& draw) {
+        if (gone) faint->whole(true);
+        draw();
+        if (gone) faint->whole(false);
+    };
+    for (int kk = 0; kk < n; ++kk) {
+        const auto at_k = static_cast<std::size_t>(kk);
+        const Pt base = spread.bases[at_k], top = tops[at_k];
+        const double Lk = spread.lengths[at_k];
+        if (arrows && Lk > 6.0 * s)
+            drawn_faint(faint != nullptr && faint->past(base), [&] {
+                arrow(ps.d, top, base, color, width_of(1.4, s),
+                      ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
+            });
+    }
+    if (arrows) {
+        if (faint == nullptr || tops.empty()) {
+            ps.d.polyline(tops, color, lw);
+        } else {
+            // (In runs on either side of the cut, each ending where the
+            // line crosses it.)
+            std::vector<Pt> run{tops[0]};
+            bool gone = faint->past(tops[0]);
+            for (std::size_t kk = 1; kk < tops.size(); ++kk) {
+                const bool here = faint->past(tops[kk]);
+                if (here != gone) {
+                    const Pt p = tops[kk - 1], q = tops[kk];
+                    const double a = faint->ahead(p), b = faint->ahead(q);
+                    const double t = b != a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
+                    const Pt x = p + t * (q - p);
+                    run.push_back(x);
+                    drawn_faint(gone, [&] { ps.d.polyline(run, color, lw); });
+                    run = {x};
+                    gone = here;
+                }
+                run.push_back(tops[kk]);
+            }
+            drawn_faint(gone, [&] { ps.d.polyline(run, color, lw); });
+        }
+        for (std::size_t kk = 0; kk + 1 < tops.size(); ++kk) block(ps.ctx, tops[kk], tops[kk + 1], 3.0 * s);
+    }
+    // (A load continued over the members of a run, as a cable's uniform
+    // load over its segments, is named once, by the member that carries
+    // its label.)
+    if (labels && !ld.label) return;
+    if (labels) {
+        const auto eq = label().find(" = ");
+        if (ps.ctx.loads_in_legend.count(eq == std::string::npos ? label() : label().substr(eq + 3)) != 0) return;
+    }
+    if (labels) {
+        // A load continued along a run of members straight down (a cable's
+        // uniform load) is named over the band of all its arrows.
+        if (const std::vector<std::size_t> run = dx == 0.0 && dy > 0.0 ? run_of(ps, ld) : std::vector<std::size_t>{};
+            !run.empty()) {
+            const std::vector<Pt> places = over_run(ps, run, label());
+            if (!places.empty()) {
+                std::vector<Pt> then;
+                for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
+                load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
+                           [&](std::string_view shown) { return over_run(ps, run, std::string(shown)); });
+                return;
+            }
+        }
+        // On a section cut's figure, a load over both parts acts on the
+        // kept one: it is named over its kept run, beside the kept part,
+        // never over the faint run past the cut.
+        std::vector<std::size_t> kept_tops;
+        if (ps.faint != nullptr && !acts_beyond_cut(ps, ld))
+            for (std::size_t q = 0; q < tops.size(); ++q)
+                if (!ps.faint->past(tops[q])) kept_tops.push_back(q);
+        const bool spans_cut = !kept_tops.empty() && kept_tops.size() < tops.size();
+        const auto on_kept_side = [&](std::vector<Pt> places) {
+            if (spans_cut) std::erase_if(places, [&](Pt q) { return ps.faint->ahead(q) > 0.0; });
+            return places;
+        };
+        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : tops[static_cast<std::size_t>(n / 2)];
+        std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
+        for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
+        const Pt first{mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s};
+        std::vector<Pt> usual{first};
+        for (const Pt& o : around) usual.push_back(first + o);
+        std::vector<Pt> kept_usual = on_kept_side(usual);
+        if (kept_usual.empty()) kept_usual = usual;
+        std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
+        if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
+        std::vector<Pt> then;
+        for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
+        // Where none of those is free and the label would be left out,
+        // the room all round its outline.  (Where its value finds no room,
+        // the load is named alone, as a couple is.)
+        load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
+                   [&](std::string_view shown) {
+                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), {}, true));
+                   },
+                   true);
+    }
+}
+
+}  // namespace ui_tk::figure_render::pass

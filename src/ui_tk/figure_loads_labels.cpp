@@ -1,0 +1,193 @@
+// The load labels as a pass: every load's label, the couples' last, at
+// their full texts or, where one finds no free place, all in their short
+// forms; and the force diagram's bands as drawn, which those labels keep
+// off.
+#include "ui_tk/figure_pass.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+// The bands of the scene's force diagram as drawn (each member's, from its
+// line to its ordinates), in pixels; none without a diagram.
+std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
+    std::vector<std::vector<Pt>> out;
+    if (!ps.scene.diagram) return out;
+    double peak = 0.0;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram))
+        for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0.0) return out;
+    const double amp = 46.0 * ps.s / peak;
+    for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
+        if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
+        const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        std::vector<Pt> poly, ords;
+        for (const auto& [x, v] : m->points) {
+            const Pt base = ps.view.p(A.x + tx * x, A.y + ty * x);
+            poly.push_back(base);
+            ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        }
+        poly.insert(poly.end(), ords.rbegin(), ords.rend());
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+// Whether box `b` and polygon `poly` overlap (more than touch).
+bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
+    const auto inside = [&](Pt p) {
+        bool in = false;
+        for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+            if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+                p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+                in = !in;
+        return in;
+    };
+    if (poly.size() < 3) return false;
+    const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
+    for (const Pt& p : {Pt{inner.x0, inner.y0}, Pt{inner.x1, inner.y0}, Pt{inner.x0, inner.y1},
+                        Pt{inner.x1, inner.y1}, Pt{(inner.x0 + inner.x1) / 2.0, (inner.y0 + inner.y1) / 2.0}})
+        if (inside(p)) return true;
+    for (std::size_t a = 0; a < poly.size(); ++a) {
+        const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 && seg_hits_box(p, q, inner)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A canvas that keeps what is drawn on it, to be drawn on `under` later
+// (`replay`) or forgotten.
+class DrawnAside : public Canvas {
+public:
+    explicit DrawnAside(Canvas& under) : under_(under) {}
+    int width() const override { return under_.width(); }
+    int height() const override { return under_.height(); }
+    const TextMeasurer& measurer() const override { return under_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.line(a, b, color, width); });
+    }
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.polyline(points, color, width); });
+    }
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        ops_.push_back([=](Canvas& c) { c.polygon(points, fill, outline); });
+    }
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override {
+        ops_.push_back([=](Canvas& c) { c.wash(points, fill, opacity); });
+    }
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        ops_.push_back([=](Canvas& c) { c.ellipse(box, fill, outline, width); });
+    }
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.arc(box, start_deg, end_deg, color, width); });
+    }
+    void rectangle(Box box, Rgb fill) override {
+        ops_.push_back([=](Canvas& c) { c.rectangle(box, fill); });
+    }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops_.push_back([at, a = std::string(anchor), t = std::string(text), font, color](Canvas& c) {
+            c.text(at, a, t, font, color);
+        });
+    }
+    void grow_height(int new_height) override {
+        ops_.push_back([=](Canvas& c) { c.grow_height(new_height); });
+    }
+    // Draws everything kept on `under`, in the order it came.
+    void replay() {
+        for (const auto& op : ops_) op(under_);
+        ops_.clear();
+    }
+
+private:
+    Canvas& under_;
+    std::vector<std::function<void(Canvas&)>> ops_;
+};
+
+}  // namespace
+
+namespace {
+
+// Every load's label, the couples' last: a couple's name and value, which
+// may stand anywhere round its arc, take the room the forces' and the
+// distributed loads' labels leave.
+void each_label(Pass& ps) {
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type != k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+}
+
+}  // namespace
+
+// The load labels.  A pass that may need the short labels (stop_when_short)
+// draws them aside at their full texts first; where one finds no free
+// place, those drawn are forgotten with the places they took, and every
+// label is placed again in its short form, on what the pass has drawn
+// before them (the marks, arrows and letters are the same either way).
+void load_labels(Pass& ps) {
+    if (!ps.ctx.stop_when_short) {
+        each_label(ps);
+        return;
+    }
+    // The context as it stands before the first label, to start from
+    // again; the marks, members and discs, which no label changes, are
+    // kept aside meanwhile rather than copied.
+    RenderContext& ctx = ps.ctx;
+    const auto marks_aside = [&ctx] {
+        return std::make_tuple(std::move(ctx.marks), std::move(ctx.segments), std::move(ctx.discs));
+    };
+    const auto marks_back = [&ctx](auto&& kept) {
+        std::tie(ctx.marks, ctx.segments, ctx.discs) = std::move(kept);
+    };
+    auto kept = marks_aside();
+    const RenderContext before = ctx;
+    marks_back(std::move(kept));
+    DrawnAside aside(ps.d);
+    Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
+              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
+              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
+              ps.ends_grid, ps.couple_names};
+    bool shorten = false;
+    try {
+        each_label(full);
+    } catch (const ShortLabelsNeeded&) {
+        shorten = true;
+    }
+    ps.members = std::move(full.members);
+    ps.ends = std::move(full.ends);
+    ps.sideways = std::move(full.sideways);
+    ps.forces = std::move(full.forces);
+    ps.couples = std::move(full.couples);
+    ps.couple_gaps = std::move(full.couple_gaps);
+    ps.couple_rings = std::move(full.couple_rings);
+    ps.cut_shapes = std::move(full.cut_shapes);
+    ps.outlines = std::move(full.outlines);
+    ps.ends_grid = std::move(full.ends_grid);
+    ps.ctx.stop_when_short = false;
+    if (!shorten) {
+        ps.couple_names = std::move(full.couple_names);
+        aside.replay();
+        return;
+    }
+    kept = marks_aside();
+    ctx = before;
+    marks_back(std::move(kept));
+    ctx.short_all = true;
+    ctx.stop_when_short = false;
+    each_label(ps);
+}
+
+}  // namespace ui_tk::figure_render::pass

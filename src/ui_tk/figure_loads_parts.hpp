@@ -1,0 +1,62 @@
+// What the load layers share (figure_loads.cpp, figure_loads_distributed.cpp):
+// the distributed loads' outlines as drawn, which the point loads' and
+// couples' labels keep off, and the drawing of a distributed load.
+#pragma once
+
+#include "ui_tk/figure_pass.hpp"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render::pass {
+
+// A distributed load's arrows as drawn: their bases along its member (or
+// lifted over the loads under it) and their tops.
+struct Spread {
+    std::vector<Pt> bases, tops;
+    std::vector<double> lengths;
+};
+
+// The distributed loads' outlines as drawn, worked out once a view: each
+// one's arrows, in the scene's order, and the strokes the labels and arcs
+// keep off (the line over each one's arrows and those of its arrows taller
+// than 6 px) in a grid, so that the strokes near a place are found among
+// the loads there rather than among every load of the figure.
+struct LoadOutlines {
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    // Each of the scene's loads' place in the lists below (NONE: not a
+    // distributed load).
+    std::vector<std::size_t> of_load;
+    std::vector<Spread> spreads;
+    // Each one's points a and b on its member, in pixels, and how far it is
+    // lifted over the loads under it: how far from its member's line its
+    // arrows can reach.
+    std::vector<std::pair<Pt, Pt>> lines;
+    std::vector<double> lifts;
+    // The strokes, load by load in that order (the line, then the arrows),
+    // and the load each is of.
+    draw::placement::Indexed<std::pair<Pt, Pt>> strokes;
+    std::vector<std::size_t> stroke_of;
+    // The area each one covers (along its member and back over its arrows'
+    // tops) and that area's box.
+    std::vector<std::vector<Pt>> areas;
+    draw::placement::Indexed<Box> area_boxes;
+};
+
+// The outlines of the pass's view, worked out on the first call and kept
+// in the pass (`Pass::outlines`).
+const LoadOutlines& outlines_of(const Pass& ps);
+
+// Whether a stroke of the distributed loads as drawn (the line over each
+// one's arrows, and those arrows), of those within `reach` px of `c`, lies
+// nearer `q` than `d` by more than half a pixel.  (Only the strokes in the
+// cells about `q` are looked at.)
+bool spread_nearer(const Pass& ps, Pt c, double reach, Pt q, double d);
+
+// A distributed load (not a point load or a couple) as draw_load draws
+// it: its arrows and the line over them, and its label; `color` the
+// load's colour and (dx, dy) the way it acts, on the page.
+void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels);
+
+}  // namespace ui_tk::figure_render::pass
