@@ -192,9 +192,10 @@ void SolutionViewer::ensure_quiz() {
     auto state = std::make_shared<sv::RunState>();
     state->current = quiz_gen_;
     state->gen = quiz_gen_->fetch_add(1) + 1;
-    // The quiz-type solution is made and shown whole, every page painted
-    // on the worker; its first pages show as soon as they are laid out,
-    // each painted there before it is handed over.
+    // The quiz-type solution is made and shown whole; its first pages show
+    // as soon as they are laid out, the first two painted on the worker
+    // before they are handed over, the others painted for their photos
+    // when they come near the view.
     state->early_pages = true;
     state->paint_early = true;
     sv::start_layout_worker(
@@ -202,7 +203,7 @@ void SolutionViewer::ensure_quiz() {
         [d = doc] {
             return std::make_shared<const solution::schema::SolutionDocument>(solution::quiz::quiz_document(*d));
         },
-        false, SIZE_MAX);
+        false);
     quiz_poll_job_ = tk.after(100, [this, state] { quiz_poll(state); });
     bindings_.push_back(tk.bind(
         quiz_canvas, "<Configure>",
@@ -346,13 +347,18 @@ void SolutionViewer::start_quiz_conversion(int k) {
     job->pages = quiz_pages;
     job->w = std::max(1, static_cast<int>(quiz_place_.sizes[idx].w));
     job->h = std::max(1, static_cast<int>(quiz_place_.sizes[idx].h));
-    // The quiz's pages come painted; one that is not is painted there.
+    // A page not painted yet is painted here for its photo alone and not
+    // kept, so a long quiz holds no more paintings for having been scrolled
+    // through (its first pages come painted).
     auto work = [job, epoch = quiz_epoch_] {
         job->produce([&] { return epoch->load() != job->epoch || sv::workers_stopping(); },
                      [&] {
                          if (const auto observer = quiz_decode_observer().get()) observer();
                          if (epoch->load() != job->epoch) return std::vector<std::uint8_t>{};
-                         return sheet_rgba((*job->pages)[static_cast<std::size_t>(job->page)].image.decode(), job->w, job->h);
+                         const pl::Page& page = (*job->pages)[static_cast<std::size_t>(job->page)];
+                         std::optional<pl::Page> fresh = page.paint_once();
+                         return fresh ? sheet_rgba(fresh->image.raster(), job->w, job->h)
+                                      : sheet_rgba(page.image.decode(), job->w, job->h);
                      });
     };
     quiz_conversions_.push_back(job);

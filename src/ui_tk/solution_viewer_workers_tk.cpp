@@ -242,9 +242,12 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
             opts.progress = [state](int laid) { state->laid.store(laid); };
+            // The first `painted_pages` early pages are painted here too (what
+            // shows first); the others when they come near the view.
             if (state->early_pages)
-                opts.early_page = [state, cancelled = opts.cancelled](const pl::Page& page) {
-                    if (state->paint_early) {
+                opts.early_page = [state, cancelled = opts.cancelled, painted_pages,
+                                   handed = std::size_t{0}](const pl::Page& page) mutable {
+                    if (state->paint_early && handed++ < painted_pages) {
                         const pl::PaintStop stop(cancelled);
                         (void)page.painted();
                     }

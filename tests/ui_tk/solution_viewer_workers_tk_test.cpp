@@ -499,34 +499,44 @@ TEST_F(ViewerWorkersTest, TheQuizTabShowsItsFirstPagesWhileTheRestIsLaidOut) {
     tk.call({v->book, "select", v->quiz});
     tk.update();
     // The cover and the first content page show while the rest of the
-    // quiz is still being laid out, each painted before it is handed over.
+    // quiz is still being laid out, painted before they are handed over.
     ASSERT_TRUE(test_support::wait_until(tk, "the quiz's first pages shown", [&] {
         return v->quiz_pages && v->quiz_pages->size() >= 2 && sheets(*v) == v->quiz_pages->size();
     }, 120000));
     EXPECT_FALSE(v->quiz_laid_out);
     EXPECT_LT(v->quiz_pages->size(), whole.size());
-    for (const pl::Page& p : *v->quiz_pages) EXPECT_TRUE(p.is_painted());
+    for (std::size_t k = 0; k < sv::FIRST_PAINTED_PAGES; ++k) EXPECT_TRUE((*v->quiz_pages)[k].is_painted()) << k;
     shot("viewer-quiz-first-pages");
-    // Then every page: the same as the quiz laid out at once.
+    // Then every page.
     ASSERT_TRUE(test_support::wait_until(tk, "the whole quiz shown", [&] {
         return v->quiz_laid_out && sheets(*v) == v->quiz_pages->size();
     }, 120000));
     ASSERT_EQ(v->quiz_pages->size(), whole.size());
-    for (std::size_t k = 0; k < whole.size(); ++k)
-        EXPECT_TRUE((*v->quiz_pages)[k].image.decode().same_pixels(whole[k].image.decode())) << k;
     // Only the pages near the view get photos, one an event; the last page
-    // gets its photo once the view is scrolled down to it.
+    // gets its photo once the view is scrolled down to it.  The pages
+    // painted for their photos are not kept painted (a long quiz scrolled
+    // through would hold every page): only the first ones stay.
     const auto last_image = [&] {
         const auto items = tk.call({v->quiz_canvas, "find", "withtag", "all"}).as_strings();
         return tk.call({v->quiz_canvas, "itemcget", tk::Obj(items.back()), "-image"}).str();
+    };
+    const auto painted = [&] {
+        std::size_t n = 0;
+        for (const pl::Page& p : *v->quiz_pages) n += p.is_painted() ? 1 : 0;
+        return n;
     };
     ASSERT_TRUE(test_support::wait_until(
         tk, "the pages near the view converted",
         [&] { return v->quiz_converted_pages() > 0 && !v->quiz_converting(); }, 60000));
     EXPECT_LT(std::size_t(v->quiz_converted_pages()), whole.size());
+    EXPECT_LE(painted(), sv::FIRST_PAINTED_PAGES);
     EXPECT_EQ(last_image(), "");
     tk.call({v->quiz_canvas, "yview", "moveto", 1.0});
     ASSERT_TRUE(test_support::wait_until(tk, "the last page converted", [&] { return !last_image().empty(); }, 60000));
+    EXPECT_LE(painted(), sv::FIRST_PAINTED_PAGES);
+    // Every page the same as the quiz laid out at once.
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        EXPECT_TRUE((*v->quiz_pages)[k].image.decode().same_pixels(whole[k].image.decode())) << k;
 }
 
 namespace {
