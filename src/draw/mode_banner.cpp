@@ -363,12 +363,18 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
         return found;
     };
     if (const auto box = least_over(places, obstacles)) return backed(*box);
-    // Farther off: the nearest place, off the line first and then along
-    // it, whose backing meets no text anywhere on the canvas, on a backing
-    // where it meets a line or mark.  The texts are read once into cells
-    // of FAR_CELL pixels.
+    // Farther off (up to FAR_REACH pixels more, so that a crowded drawing
+    // costs no more a pointer move than a bare one): the nearest place,
+    // off the line first and then along it, whose backing meets no text,
+    // on a backing where it meets a line or mark.  The texts there are
+    // read once into cells of FAR_CELL pixels.
+    constexpr double FAR_REACH = 160.0;
+    const double far_margin = gaps.back() + FAR_REACH + std::max(w, h) + 2.0;
     Obstacles all;
-    collect(canvas, {0.0, 0.0, W, H}, PREVIEW_PASSES, all, id);
+    collect(canvas,
+            {std::min(a[0], a[0] + dx) - far_margin, std::min(a[1], a[1] + dy) - far_margin,
+             std::max(a[0], a[0] + dx) + far_margin, std::max(a[1], a[1] + dy) + far_margin},
+            PREVIEW_PASSES, all, id);
     constexpr double FAR_CELL = 32.0;
     const auto cell_of = [](double v) { return static_cast<long long>(std::floor(v / FAR_CELL)); };
     std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
@@ -391,7 +397,7 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
             }
         return false;
     };
-    for (double gap = gaps.back() + STEP; gap <= std::max(W, H); gap += STEP)
+    for (double gap = gaps.back() + STEP; gap <= gaps.back() + FAR_REACH; gap += STEP)
         for (double s = 0.0; s <= LENGTH_PREVIEW_SPAN / 2 * L; s += STEP)
             for (const double t : {0.5 - s / std::max(L, 1.0), 0.5 + s / std::max(L, 1.0)}) {
                 if (s == 0.0 && t > 0.5) continue;
