@@ -324,10 +324,91 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
     if (apart) return place(*apart);
     if (tight_best) return place(*tight_best);
     if (best) return place(*best);
-    // Nowhere free: beside the middle on a backing, read over the drawing.
-    const auto at = place(box_at(0.5, 1.0, STEP));
-    if (at) back_with(canvas, {(*at)[0] - 1, (*at)[1] - 1, (*at)[2] + 1, (*at)[3] + 1}, "", "hover", id);
-    return at;
+    // Nowhere free beside the line: on a backing, read over the lines and
+    // marks there but never over another text.  Of the places beside the
+    // line, the first (nearest the middle) whose backing meets no text,
+    // the ones over no fill or mark and then over no member or dimension
+    // line first; else the nearest such place farther off the line.
+    auto backed = [&](const Box& box) {
+        const auto at = place(box);
+        if (at) back_with(canvas, {(*at)[0] - 1, (*at)[1] - 1, (*at)[2] + 1, (*at)[3] + 1}, "", "hover", id);
+        return at;
+    };
+    // 0 over lines only, 1 over a member or dimension line, 2 over a fill
+    // or mark; none over a text.
+    auto over = [](const Box& box, const Obstacles& in) -> std::optional<int> {
+        const Box backing{box[0] - 2, box[1] - 2, box[2] + 2, box[3] + 2};
+        for (const Box& x : in.boxes)
+            if (backing[0] < x[2] && x[0] < backing[2] && backing[1] < x[3] && x[1] < backing[3]) return std::nullopt;
+        for (const Box& x : in.shapes)
+            if (box[0] <= x[2] && x[0] <= box[2] && box[1] <= x[3] && x[1] <= box[3]) return 2;
+        for (const auto& poly : in.polygons)
+            if (inside((box[0] + box[2]) / 2, (box[1] + box[3]) / 2, poly)) return 2;
+        for (const Segment& r : in.rivals)
+            if (box_gap(box, r) == 0.0) return 1;
+        return 0;
+    };
+    auto least_over = [&](const std::vector<Place>& tried, auto&& obstacles_at) -> std::optional<Box> {
+        std::optional<Box> found;
+        int found_over = 3;
+        for (const Place& p : tried) {
+            const Box box = box_at(p.t, p.side, p.gap);
+            if (box[0] < 0 || box[1] < 0 || box[2] > W || box[3] > H) continue;
+            const Obstacles& in = obstacles_at(p.t);
+            if (const auto o = over(box, in); o && *o < found_over) {
+                found = box, found_over = *o;
+                if (found_over == 0) break;
+            }
+        }
+        return found;
+    };
+    if (const auto box = least_over(places, obstacles)) return backed(*box);
+    // Farther off (up to FAR_REACH pixels more, so that a crowded drawing
+    // costs no more a pointer move than a bare one): the nearest place,
+    // off the line first and then along it, whose backing meets no text,
+    // on a backing where it meets a line or mark.  The texts there are
+    // read once into cells of FAR_CELL pixels.
+    constexpr double FAR_REACH = 160.0;
+    const double far_margin = gaps.back() + FAR_REACH + std::max(w, h) + 2.0;
+    Obstacles all;
+    collect(canvas,
+            {std::min(a[0], a[0] + dx) - far_margin, std::min(a[1], a[1] + dy) - far_margin,
+             std::max(a[0], a[0] + dx) + far_margin, std::max(a[1], a[1] + dy) + far_margin},
+            PREVIEW_PASSES, all, id);
+    constexpr double FAR_CELL = 32.0;
+    const auto cell_of = [](double v) { return static_cast<long long>(std::floor(v / FAR_CELL)); };
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    for (std::size_t k = 0; k < all.boxes.size(); ++k) {
+        const Box& x = all.boxes[k];
+        for (long long i = cell_of(std::max(x[0], -FAR_CELL)); i <= cell_of(std::min(x[2], W + FAR_CELL)); ++i)
+            for (long long j = cell_of(std::max(x[1], -FAR_CELL)); j <= cell_of(std::min(x[3], H + FAR_CELL)); ++j)
+                cells[{i, j}].push_back(k);
+    }
+    const auto over_text = [&](const Box& box) {
+        const Box backing{box[0] - 2, box[1] - 2, box[2] + 2, box[3] + 2};
+        for (long long i = cell_of(backing[0]); i <= cell_of(backing[2]); ++i)
+            for (long long j = cell_of(backing[1]); j <= cell_of(backing[3]); ++j) {
+                const auto it = cells.find({i, j});
+                if (it == cells.end()) continue;
+                for (const std::size_t k : it->second) {
+                    const Box& x = all.boxes[k];
+                    if (backing[0] < x[2] && x[0] < backing[2] && backing[1] < x[3] && x[1] < backing[3]) return true;
+                }
+            }
+        return false;
+    };
+    for (double gap = gaps.back() + STEP; gap <= gaps.back() + FAR_REACH; gap += STEP)
+        for (double s = 0.0; s <= LENGTH_PREVIEW_SPAN / 2 * L; s += STEP)
+            for (const double t : {0.5 - s / std::max(L, 1.0), 0.5 + s / std::max(L, 1.0)}) {
+                if (s == 0.0 && t > 0.5) continue;
+                for (const double side : {1.0, -1.0}) {
+                    const Box box = box_at(t, side, gap);
+                    if (box[0] < 0 || box[1] < 0 || box[2] > W || box[3] > H || over_text(box)) continue;
+                    return meets(box, all) ? backed(box) : place(box);
+                }
+            }
+    // Texts all round: beside the middle on a backing, read over the drawing.
+    return backed(box_at(0.5, 1.0, STEP));
 }
 
 void fit_view_to(const DrawingStore& dg, double W, double H, ViewState& view) {

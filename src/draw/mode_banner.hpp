@@ -51,8 +51,12 @@ std::optional<Box> draw_axis_mark(CanvasOps& canvas, const std::string& color);
 // (within the middle LENGTH_PREVIEW_SPAN of the line), then a little
 // farther off it (within LABEL_REACH); on the canvas; where it can, with
 // no other line or mark nearer it than the rubber band, else no member or
-// dimension line.  Where no such place is free it stands above the middle
-// on a backing.  Answers the text's box.
+// dimension line.  Where no such place is free it stands over the lines
+// and marks there, on a backing, but over no other text: at the first such
+// place beside the line, else at the nearest place farther off the line's
+// middle part that meets no text (on a backing where it meets a line or
+// mark); only where texts fill the canvas all round, above the middle on a
+// backing.  Answers the text's box.
 inline constexpr double LENGTH_PREVIEW_SPAN = 0.7;  // the middle part of the line the length stands beside
 std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<double, 2>& a,
                                        const std::array<double, 2>& b, const std::string& text,

@@ -92,6 +92,57 @@ ItemOptions dim_text(const RenderContext& ctx, double length) {
     return t;
 }
 
+// The canvas items a dimension's number may stand over where it moves off
+// its usual side: the grid and the pointer's marks.
+bool passable(const std::vector<std::string>& tags) {
+    static const std::vector<std::string> passing{"grid", "crosshair", "snap", "preview", "hover", "marquee"};
+    return std::any_of(tags.begin(), tags.end(), [](const std::string& t) {
+        return std::find(passing.begin(), passing.end(), t) != passing.end();
+    });
+}
+
+// Keeps the number of a dimension (text item `id`) inside the visible
+// canvas when its dimension line, from d0 to d1, shows on it: where the
+// number would cross the edge it takes the other side of the line when
+// that is inside and meets nothing drawn (`other` its centre there), else
+// it slides in just far enough to lie wholly inside.  A canvas that cannot
+// tell its size, and a dimension whose line lies off it, leave the number
+// where it is.
+void keep_dimension_text(RenderContext& ctx, long long id, CanvasInt d0, CanvasInt d1,
+                         std::optional<std::array<double, 2>> other) {
+    const auto [W, H] = ctx.canvas.size();
+    if (W <= 1 || H <= 1) return;
+    const double lx0 = double(std::min(d0[0], d1[0])), lx1 = double(std::max(d0[0], d1[0]));
+    const double ly0 = double(std::min(d0[1], d1[1])), ly1 = double(std::max(d0[1], d1[1]));
+    if (lx1 < 0 || ly1 < 0 || lx0 > W || ly0 > H) return;
+    const std::string key = core::num::integer(id);
+    const auto b = ctx.canvas.bbox(key);
+    if (!b) return;
+    constexpr double EDGE = 2.0;
+    auto inside = [&](const Box& x) { return x[0] >= EDGE && x[1] >= EDGE && x[2] <= W - EDGE && x[3] <= H - EDGE; };
+    if (inside(*b)) return;
+    if (other) {
+        const double dx = (*other)[0] - ((*b)[0] + (*b)[2]) / 2, dy = (*other)[1] - ((*b)[1] + (*b)[3]) / 2;
+        const Box moved{(*b)[0] + dx, (*b)[1] + dy, (*b)[2] + dx, (*b)[3] + dy};
+        bool free = inside(moved);
+        if (free)
+            for (const long long o : ctx.canvas.find_overlapping(moved[0], moved[1], moved[2], moved[3]))
+                if (o != id && !passable(ctx.canvas.gettags(o))) {
+                    free = false;
+                    break;
+                }
+        if (free) {
+            ctx.canvas.move(key, dx, dy);
+            return;
+        }
+    }
+    auto shift = [](double lo, double hi, double c0, double c1) {
+        if (hi - lo > c1 - c0 || lo < c0) return c0 - lo;
+        return hi > c1 ? c1 - hi : 0.0;
+    };
+    ctx.canvas.move(key, shift((*b)[0], (*b)[2], EDGE, W - EDGE), shift((*b)[1], (*b)[3], EDGE, H - EDGE));
+}
+
 }  // namespace
 
 VisualScale dimension_visual_scale(const ViewState& view) {
@@ -139,8 +190,10 @@ void draw_horizontal_dimension(RenderContext& ctx, double x0, double x1, double 
     const CanvasInt d0 = to_canvas(v, x0, dimension_y), d1 = to_canvas(v, x1, dimension_y);
     dimension_items(ctx, to_canvas(v, x0, source_y), to_canvas(v, x1, source_y), d0, d1, to_canvas(v, x0, ext_y),
                     to_canvas(v, x1, ext_y));
-    const double ly = double(d0[1]) + (label_below ? 10.0 : -10.0);
-    ctx.canvas.create(ItemKind::Text, {canvas_midpoint(d0, d1)[0], ly}, dim_text(ctx, std::fabs(x1 - x0)));
+    const double side = label_below ? 10.0 : -10.0;
+    const double mx = canvas_midpoint(d0, d1)[0];
+    const long long id = ctx.canvas.create(ItemKind::Text, {mx, double(d0[1]) + side}, dim_text(ctx, std::fabs(x1 - x0)));
+    keep_dimension_text(ctx, id, d0, d1, std::array<double, 2>{mx, double(d0[1]) - side});
 }
 
 void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, double y1, double dimension_x) {
@@ -154,7 +207,15 @@ void draw_vertical_dimension(RenderContext& ctx, double source_x, double y0, dou
                     to_canvas(v, ext_x, y1));
     ItemOptions t = dim_text(ctx, std::fabs(y1 - y0));
     t.anchor = "e";
-    ctx.canvas.create(ItemKind::Text, {double(d0[0]) - 10.0, canvas_midpoint(d0, d1)[1]}, t);
+    const double my = canvas_midpoint(d0, d1)[1];
+    const long long id = ctx.canvas.create(ItemKind::Text, {double(d0[0]) - 10.0, my}, t);
+    // Right of the line, where the left would cross the canvas's edge:
+    // the middle of the text's box as far right of it as its right end
+    // stands left of it now.
+    std::optional<std::array<double, 2>> other;
+    if (const auto b = ctx.canvas.bbox(core::num::integer(id)))
+        other = std::array<double, 2>{double(d0[0]) + 10.0 + ((*b)[2] - (*b)[0]) / 2, my};
+    keep_dimension_text(ctx, id, d0, d1, other);
 }
 
 void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, double x1, double y1) {
@@ -181,7 +242,8 @@ void draw_single_member_dimension(RenderContext& ctx, double x0, double y0, doub
     dimension_items(ctx, to_canvas(v, x0, y0), to_canvas(v, x1, y1), d0, d1, to_canvas(v, x0 + nx * ext, y0 + ny * ext),
                     to_canvas(v, x1 + nx * ext, y1 + ny * ext));
     const auto [mx, my] = canvas_midpoint(d0, d1);
-    ctx.canvas.create(ItemKind::Text, {mx + 10.0 * nx, my + 10.0 * ny}, dim_text(ctx, L));
+    const long long id = ctx.canvas.create(ItemKind::Text, {mx + 10.0 * nx, my + 10.0 * ny}, dim_text(ctx, L));
+    keep_dimension_text(ctx, id, d0, d1, std::array<double, 2>{mx - 10.0 * nx, my - 10.0 * ny});
 }
 
 void draw_structure_dimensions(RenderContext& ctx) {

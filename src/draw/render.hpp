@@ -72,6 +72,10 @@ std::vector<double> dimension_levels(std::vector<double> values, double toleranc
 // Box of the load graphics (tag "analysis_load") in drawing units, if any.
 std::optional<Box> visible_load_bounds_world(RenderContext& ctx);
 
+// The dimensions' numbers stand at their usual side of their lines; one
+// that would cross the canvas's edge, on a dimension whose line shows on
+// the canvas, takes the line's other side where that is inside and free,
+// else slides in to lie wholly inside.
 void draw_structure_dimensions(RenderContext& ctx);
 void draw_horizontal_dimension(RenderContext& ctx, double x0, double x1, double source_y, double dimension_y,
                                bool label_below);

@@ -949,15 +949,26 @@ bool room_beside(const Segment& band, double w, double h, const Drawn& d, double
     return false;
 }
 
+// The texts of a drawing alone: its labels, joint letters and the others.
+Drawn texts_of(const Drawn& d) {
+    Drawn out;
+    out.load_labels = d.load_labels;
+    out.joint_names = d.joint_names;
+    out.other_texts = d.other_texts;
+    return out;
+}
+
 // While a member is drawn, its length stands beside the dashed line from
 // the joint it starts at to the joint under the pointer: by the line's
 // middle, within reach of it and off it, on the canvas; over no joint
 // letter, load label, dimension, member, support, load mark or fill
 // wherever such a place beside the line is free; and with no member or
 // dimension line nearer it (which the length would be read as) wherever
-// such a place is free.  The lines run between joints picked from each
-// drawing, across it as well as between neighbours, on a large canvas
-// and on one the size of a laptop's drafting area.
+// such a place is free.  Over no other text at all: only where every place
+// within reach meets one does it stand farther off.  The lines run between
+// joints picked from each drawing, across it as well as between
+// neighbours, on a large canvas and on one the size of a laptop's drafting
+// area.
 TEST(CanvasLabelCorpus, LengthWhileDrawingStandsBesideItsLineOverNothingElse) {
     std::vector<Drawing> corpus = edge_corpus();
     int checked = 0;
@@ -967,6 +978,7 @@ TEST(CanvasLabelCorpus, LengthWhileDrawingStandsBesideItsLineOverNothingElse) {
             IndexedCanvas canvas;
             draw_structure(d, view, canvas, W, H);
             const Drawn drawn = read(canvas, {});
+            const Drawn texts = texts_of(drawn);
             // The lines a length would be read as: the members' (their
             // middle lines) and the dimension lines.
             std::vector<Segment> length_lines;
@@ -1006,7 +1018,11 @@ TEST(CanvasLabelCorpus, LengthWhileDrawingStandsBesideItsLineOverNothingElse) {
                 EXPECT_TRUE(l[0] >= 0 && l[1] >= 0 && l[2] <= W && l[3] <= H) << where << ": off the canvas";
                 const double gap = draw::box_gap(l, band);
                 EXPECT_GT(gap, 0.0) << where << ": its own line runs through it";
-                EXPECT_LE(gap, draw::LABEL_REACH) << where << ": too far from its line";
+                EXPECT_EQ(what_meets(l, texts), "") << where << ": over another text";
+                if (gap > draw::LABEL_REACH) {
+                    EXPECT_FALSE(room_beside(band, l[2] - l[0], l[3] - l[1], texts, W, H))
+                        << where << ": too far from its line (" << gap << " px)";
+                }
                 // Beside the line's middle, not by the joint at either end.
                 const double L = std::hypot(band[2] - band[0], band[3] - band[1]);
                 const double along = ((l[0] + l[2]) / 2 - band[0]) * (band[2] - band[0]) / L +

@@ -238,6 +238,65 @@ TEST(Dimensions, FarApartJointsKeepLabelsInPlace) {
     EXPECT_NEAR(truss.canvas.texts()[0].coords[1], 13 / std::sqrt(2.0), 1e-9);
 }
 
+// A dimension's number keeps inside the canvas where its line shows on
+// it.  The frame of WorkedExampleInSiAndUs with a third level (joints at
+// x 0, 4, 10 and y 0, −3, −6), at zoom 25: offset 25 px, the overall
+// dimension 72 px farther out.  At the number's usual side it would cross
+// the edge; it takes the other side of its line, between the overall line
+// and the chain, where that is free, and else slides in over its line.
+TEST(Dimensions, NumbersKeepInsideTheCanvas) {
+    struct Case {
+        const char* name;
+        std::array<double, 2> origin;
+        std::string text;           // the overall dimension's number
+        bool vertical;
+        bool taken;                 // a label stands at the number's other side
+        std::array<double, 2> at;   // the middle of its box
+    };
+    const Case cases[] = {
+        // The overall height's line at x = 3: its number right of it.
+        {"height at the left edge", {-100, -200}, "6.000 m", true, false, {37.5, 125}},
+        {"height at the left edge, right side taken", {-100, -200}, "6.000 m", true, true, {26.5, 125}},
+        // The overall width's line at y = 4: its number below it.
+        {"width at the top edge", {-100, -251}, "10.000 m", false, false, {225, 14}},
+        {"width at the top edge, below taken", {-100, -251}, "10.000 m", false, true, {225, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.view.zoom = 25;
+        f.view.origin = c.origin;
+        f.view.dimension_offset_world = 1.0;
+        f.view.dimension_ext_world = 0.1;
+        portal(f.dg);
+        f.dg.add_node_direct(0, -6);
+        if (c.taken) {
+            draw::ItemOptions o;
+            o.tags = {"analysis_load_label"};
+            o.text = "5 kN";
+            f.canvas.create(ItemKind::Text, c.vertical ? std::vector<double>{37, 125} : std::vector<double>{225, 14}, o);
+        }
+        draw::draw_structure_dimensions(f.ctx);
+        const auto texts = f.canvas.texts();
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const RecordedItem& t) {
+            return t.options.text == c.text && t.has_tag("dimension") && (t.options.anchor == "e") == c.vertical;
+        });
+        ASSERT_NE(it, texts.end());
+        const draw::Box b = test_support::item_box(it->kind, it->coords, it->options);
+        EXPECT_TRUE(b[0] >= 0 && b[1] >= 0 && b[2] <= 1000 && b[3] <= 600)
+            << "box " << b[0] << ", " << b[1] << ", " << b[2] << ", " << b[3];
+        EXPECT_NEAR((b[0] + b[2]) / 2, c.at[0], 0.5);
+        EXPECT_NEAR((b[1] + b[3]) / 2, c.at[1], 0.5);
+        // Over no other text where the other side is free.
+        if (!c.taken)
+            for (const auto& t : texts)
+                if (&t != &*it) {
+                    const draw::Box o = test_support::item_box(t.kind, t.coords, t.options);
+                    EXPECT_FALSE(b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3]) << t.options.text;
+                }
+    }
+}
+
 TEST(Levels, MeanOfMergedValues) {
     EXPECT_EQ(draw::dimension_levels({4, 0, 0.3, 10}, 0.32), (std::vector<double>{0.15, 4, 10}));
     EXPECT_EQ(draw::dimension_levels({0, 0.32}, 0.32), (std::vector<double>{0.16}));
