@@ -488,6 +488,18 @@ bool on_mark(const Stores& st, const Box& box) {
     return hitting(st.marks, t, 1) > 0 || discs_meeting(st.discs, t, 1) > 0;
 }
 
+bool on_mark_but(const Stores& st, const Box& box, const Box& own) {
+    const Box t = grow(box, st.s, st.s);
+    if (hitting(st.marks, t, 1) > 0) return true;
+    bool other = false;
+    st.discs.visit(t, [&](std::uint32_t k) {
+        const Box& d = st.discs[k];
+        other = boxes_meet(d, t) && !(d.x0 == own.x0 && d.y0 == own.y0 && d.x1 == own.x1 && d.y1 == own.y1);
+        return other;
+    });
+    return other;
+}
+
 void block(Stores& st, Pt a, Pt b, double half) {
     st.placed.push_back({std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half,
                          std::max(a.y, b.y) + half});

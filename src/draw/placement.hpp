@@ -395,6 +395,9 @@ double line_cover(const Stores& st, const Box& box);
 double line_cover_below(const Stores& st, const Box& box, double bound);
 // Whether `box` grown by 1 px × s meets a mark or a disc.
 bool on_mark(const Stores& st, const Box& box);
+// The same, but for the disc `own` (a joint's own dot, which its letter
+// stands right beside).
+bool on_mark_but(const Stores& st, const Box& box, const Box& own);
 // Blocks the band of half-width `half` round a–b (its bounding box).
 void block(Stores& st, Pt a, Pt b, double half);
 

@@ -465,9 +465,14 @@ void joint_letters(Pass& ps) {
 
     // Whether a letter's place lies on a mark: one the marks' pass found,
     // or a moment's ring where the pass before this one drew it (the marks'
-    // pass, which writes no names, may have drawn it elsewhere).
-    const auto marked_at = [&](const Box& b) {
-        if (on_mark(ps.ctx, b)) return true;
+    // pass, which writes no names, may have drawn it elsewhere).  Its own
+    // joint's dot is no mark to it, so long as the letter itself (the box
+    // without its 2 px × s margin) keeps off it: a letter stands right
+    // beside its dot.
+    const auto marked_at = [&](const Box& b, const Box& own_dot) {
+        const Box bare{b.x0 + 2.0 * s, b.y0 + 2.0 * s, b.x1 - 2.0 * s, b.y1 - 2.0 * s};
+        if (bare.x0 < own_dot.x1 && own_dot.x0 < bare.x1 && bare.y0 < own_dot.y1 && own_dot.y0 < bare.y1) return true;
+        if (draw::placement::on_mark_but(ps.ctx, b, own_dot)) return true;
         const Box t{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s};
         return std::any_of(ps.ctx.rings_before.begin(), ps.ctx.rings_before.end(),
                            [&](const std::pair<Pt, Pt>& q) { return draw::placement::seg_hits_box(q.first, q.second, t); });
@@ -481,6 +486,7 @@ void joint_letters(Pass& ps) {
         detail::stop_point();
         const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
         const Pt J = px[ni];
+        const Box own_dot{J.x - 3.0 * s, J.y - 3.0 * s, J.x + 3.0 * s, J.y + 3.0 * s};
         const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
         // A letter over another label is the worst, then one over a mark;
         // where no place is free at the letter's size, a smaller size down
@@ -515,26 +521,33 @@ void joint_letters(Pass& ps) {
         }
         std::vector<std::pair<double, double>> places;  // (distance, angle)
         const bool outer = second_row.count(n.key) != 0 && second_row.at(n.key);
-        // The usual places first (the corners and sides at four distances),
-        // then every 15 degrees at the distances between.
-        for (double dist : {13.0, 20.0, 28.0, 34.0})
-            for (std::size_t k = 0; k < 12; ++k) places.push_back({dist, ANGLES[k]});
+        // The places right by the dot first, all round it, and only then
+        // further out, a ring at a time: a letter a ring further off than
+        // a free place by its dot reads as another joint's.  In each ring
+        // the usual corners and sides first, then every 15 degrees.
         // A crowded figure, which leaves out a letter with no free place,
         // tries only the usual places: a joint with none of them free has
         // no room for its letter.
-        if (!ps.ctx.leave_out)
-            for (double dist : {13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0})
-                for (std::size_t k = 0; k < ANGLES.size(); ++k)
-                    if (k >= 12 || (dist != 13.0 && dist != 20.0 && dist != 28.0 && dist != 34.0))
-                        places.push_back({dist, ANGLES[k]});
+        static const std::array<double, 7> RINGS{13.0, 17.0, 20.0, 24.0, 28.0, 31.0, 34.0};
+        static const std::array<double, 4> USUAL_RINGS{13.0, 20.0, 28.0, 34.0};
+        const auto add_ring = [&](double dist, std::size_t angles) {
+            for (std::size_t k = 0; k < angles; ++k) places.push_back({dist, ANGLES[k]});
+        };
+        if (ps.ctx.leave_out)
+            for (double dist : USUAL_RINGS) add_ring(dist, 12);
+        else
+            for (double dist : RINGS) add_ring(dist, ANGLES.size());
         if (outer) places.push_back({13.0 + row_step / s, 0.0});
         if (pull > 0.5) {
+            // A chord joint's letter goes to its open side first, in each
+            // ring; a second row's letter to its row first, nearest the
+            // open side.
             const double open = std::atan2(inward.y, -inward.x) * 180.0 / PI;
             if (outer) places.back().second = open;
-            const double wanted = outer ? 13.0 + row_step / s : 13.0;
+            const double wanted = 13.0 + row_step / s;
             auto cost = [&](const std::pair<double, double>& q) {
                 const double off = std::fabs(std::remainder(q.second - open, 360.0));
-                return std::fabs(q.first - wanted) + 0.5 * off;
+                return outer ? std::fabs(q.first - wanted) + 0.5 * off : 1000.0 * q.first + off;
             };
             // (Each place's cost found once, not at every comparison.)
             std::vector<std::pair<double, std::pair<double, double>>> keyed;
@@ -627,7 +640,7 @@ void joint_letters(Pass& ps) {
                 if (on_sag_way(b)) continue;
                 crossed[i] = line_through(b) ? 1 : 0;
                 if (crossed[i] != 0) continue;
-                marked[i] = marked_at(b) ? 1 : 0;
+                marked[i] = marked_at(b, own_dot) ? 1 : 0;
                 if (marked[i] != 0) continue;
                 if (ps.ctx.leave_out && (ambiguous_at(b) || 1e4 * overlap(ps.ctx, b, 1.0) >= 1e-6)) continue;
                 clear_somewhere = true;
@@ -662,7 +675,7 @@ void joint_letters(Pass& ps) {
                     if (free_or_none) {
                         if (line_through(b) || ambiguous_at(b) || across_the_cut(b) ||
                             draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) != 0.0 ||
-                            marked_at(b) || runs_on_a_value(b))
+                            marked_at(b, own_dot) || runs_on_a_value(b))
                             continue;
                         best = {0.0, {P, b, font}};
                         break;
@@ -698,7 +711,7 @@ void joint_letters(Pass& ps) {
                     int crossing = was_crossed == 0 ? 0 : draw::placement::crossings(ps.ctx.segments, b, enough);
                     if (crossing < enough) {
                         const signed char was_marked = first_size ? marked[i] : -1;
-                        if (was_marked == 1 || (was_marked == -1 && marked_at(b))) ++crossing;
+                        if (was_marked == 1 || (was_marked == -1 && marked_at(b, own_dot))) ++crossing;
                     }
                     if (crossing >= enough) continue;
                     // (A place far from the joint costs less than one on a

@@ -328,25 +328,32 @@ void joint_fbd(const RenderContext& ctx, Canvas& d, const SceneJoint& joint, int
             for (const auto& [gap, start] : gaps) order.push_back(start + gap / 2.0);
         }
         for (double a : {3.0 * PI / 4.0, PI / 4.0, -3.0 * PI / 4.0, -PI / 4.0}) order.push_back(a);
-        // Nearest the joint first; where every place there meets a line,
-        // further out; else the first place on no label (a corner at the
-        // last).
+        // Right by the dot first, in any gap; where every place there
+        // meets a line or a label, further out; else the first place 26 px
+        // (times s) out on no label (a corner at the last).
         bool named = false;
         std::optional<Pt> off_labels;
-        for (double r : {26.0, 34.0, 44.0}) {
+        // (Clear of the dot, 6 px × s round the joint, by 2 px × s.)
+        static const double RINGS[] = {18.0, 22.0, 26.0, 34.0, 44.0};
+        const Box dot{cx - 8.0 * s, cy - 8.0 * s, cx + 8.0 * s, cy + 8.0 * s};
+        for (double r : RINGS) {
             for (double a : order) {
                 const Pt c{cx + r * s * std::cos(a), cy - r * s * std::sin(a)};
                 const Box b = d.text_box(c, "mm", joint.node, name_font);
-                if (hits(b)) continue;
+                if (hits(b) || meets(b, dot)) continue;
                 if (r == 26.0 && !off_labels) off_labels = c;
-                if (crossed(b)) continue;
+                // (The stubs are drawn 5 px × s wide: the name keeps off
+                // their edges, not only their middles.)
+                if (crossed({b.x0 - 3.5 * s, b.y0 - 3.5 * s, b.x1 + 3.5 * s, b.y1 + 3.5 * s})) continue;
                 out.name = c;
                 named = true;
                 break;
             }
             if (named) break;
         }
-        if (!named) out.name = off_labels.value_or(Pt{cx + 26.0 * s * std::cos(order.back()), cy - 26.0 * s * std::sin(order.back())});
+        if (!named)
+            out.name = off_labels.value_or(
+                Pt{cx + 26.0 * s * std::cos(order.back()), cy - 26.0 * s * std::sin(order.back())});
         for (const Label& l : out.members) out.not_free += l.free ? 0 : 1;
         for (const Label& l : out.forces) out.not_free += l.free ? 0 : 1;
         out.not_free += named ? 0 : 1;

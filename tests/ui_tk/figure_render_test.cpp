@@ -1456,7 +1456,7 @@ std::unique_ptr<Drawn> joint(const std::string& members, const std::string& forc
 // 620 x 330 at s = 1: centre (310, 169), R = min(136.4, 112.2).
 constexpr double CX = 310, CY = 169, R = 112.2;
 
-TEST(FigureJointFbd, NameGoesToTheWidestGap) {
+TEST(FigureJointFbd, NameGoesToTheWidestGapRightByTheDot) {
     struct Case {
         const char* members;
         double angle;
@@ -1466,7 +1466,14 @@ TEST(FigureJointFbd, NameGoesToTheWidestGap) {
         const auto d = joint(c.members, "");
         const Op* name = d->canvas.text_op("B");
         ASSERT_NE(name, nullptr);
-        expect_pt(name->pts[0], {CX + 26 * std::cos(c.angle), CY - 26 * std::sin(c.angle)}, 1e-9);
+        // In the middle of the gap, right by the dot (6 px round the
+        // joint): its box 2 px off the dot's square at least and within
+        // 14 px of the dot.
+        EXPECT_NEAR(std::atan2(CY - name->pts[0].y, name->pts[0].x - CX), std::remainder(c.angle, 2 * PI), 1e-9);
+        const Box& b = name->box;
+        EXPECT_TRUE(b.x1 <= CX - 8 || b.x0 >= CX + 8 || b.y1 <= CY - 8 || b.y0 >= CY + 8) << b.x0 << " " << b.y0;
+        const double gap = std::hypot(std::max({b.x0 - CX, 0.0, CX - b.x1}), std::max({b.y0 - CY, 0.0, CY - b.y1}));
+        EXPECT_LE(gap - 6.0, 14.0);
         EXPECT_EQ(name->font, (FontSpec{15, "serif", "bold"}));
     }
 }
