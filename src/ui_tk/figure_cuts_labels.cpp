@@ -65,7 +65,8 @@ void cut_labels(Pass& ps) {
         // aside) and stands clear of the other labels; where it reads as
         // its own but stands close to a label; where it stands clear but
         // nearer another mark; and the rest.  The first two keep their
-        // order, the last two nearest their own mark first.
+        // order (the moment's, nearest its arc first, see below), the last
+        // two nearest their own mark first.
         const auto own_places = [&](Pt xy, std::vector<Pt> offsets, std::string_view letter,
                                     const std::vector<std::pair<Pt, Pt>>& own) {
             std::vector<Pt> all{xy};
@@ -91,7 +92,7 @@ void cut_labels(Pass& ps) {
             };
             std::vector<Pt> tiers[4], past;
             std::vector<signed char> skip;
-            std::vector<double> off[2];
+            std::vector<double> off[2], by_own[2];
             std::vector<std::uint32_t> near;
             for (Pt q : all) {
                 // (Moved inside the figure as the label's fit moves it.)
@@ -140,8 +141,23 @@ void cut_labels(Pass& ps) {
                 if (in_spread(b)) owned = false;
                 const bool crowded = crowds(b);
                 tiers[(owned ? 0 : 2) + (crowded ? 1 : 0)].push_back(q);
-                if (!owned) (crowded ? off[1] : off[0]).push_back(mine);
+                (owned ? by_own : off)[crowded ? 1 : 0].push_back(mine);
             }
+            // The moment's letter stands by its arc as a textbook writes
+            // it: its own places within 4 px steps of the arc first, in
+            // their order (one 12 px off the arc with a place free beside
+            // it reads as loose).
+            if (letter == "M")
+                for (const std::size_t t : {0, 1}) {
+                    const std::vector<double>& d = by_own[t];
+                    const auto step = [&](std::size_t kk) { return std::floor(d[kk] / (4.0 * s)); };
+                    std::vector<std::size_t> by(tiers[t].size());
+                    for (std::size_t kk = 0; kk < by.size(); ++kk) by[kk] = kk;
+                    std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) { return step(x) < step(y); });
+                    std::vector<Pt> sorted;
+                    for (const std::size_t kk : by) sorted.push_back(tiers[t][kk]);
+                    tiers[t] = std::move(sorted);
+                }
             // (The others nearest their own mark first.)
             for (const std::size_t t : {2, 3}) {
                 const std::vector<double>& d = off[t - 2];

@@ -687,7 +687,6 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
-            const auto further = [&] { return further_for(w); };
             const double spread_reach = 16.0 * s + 26.0 * s + w;
             // The joints whose moment reaction the figure draws as an arc
             // (a couple's own joint aside: its ring goes round the couple's).
@@ -724,6 +723,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 }
                 return best;
             };
+            // The places further out round its arc, nearest the arc as drawn
+            // first (a place facing its opening lies further from the arc
+            // than from its ring), for a text `wd` wide.
+            const auto round_arc = [&](std::vector<Pt> pts, double wd) {
+                if (mine == ps.couples.end()) return pts;
+                const auto k = static_cast<std::size_t>(mine - ps.couples.begin());
+                std::vector<std::pair<double, Pt>> by;
+                for (const Pt& q : pts)
+                    by.push_back({box_to_couple(Box{q.x - wd / 2.0, q.y - h / 2.0, q.x + wd / 2.0, q.y + h / 2.0}, k), q});
+                std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (std::size_t n = 0; n < by.size(); ++n) pts[n] = by[n].second;
+                return pts;
+            };
+            const auto further = [&] { return round_arc(further_for(w), w); };
             // Where its value finds no room by its arc, the couple is
             // named alone (its value in the legend): the forces keep their
             // values by their arrows.
@@ -779,7 +792,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const double nx = std::clamp(c.x, b.x0, b.x1), ny = std::clamp(c.y, b.y0, b.y1);
                     return std::max(0.0, std::hypot(nx - c.x, ny - c.y) - 16.0 * s);
                 });
-                const std::vector<Pt> out = further_for(wn);
+                const std::vector<Pt> out = round_arc(further_for(wn), wn);
                 near.insert(near.end(), out.begin(), out.end());
                 return NamePlaces{near, [owns, name](Pt q) { return owns(q, name); }};
             };
@@ -799,6 +812,16 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         };
                         return step(p) < step(q);
                     });
+            }
+            // A value by its arc reads as the couple's at a glance; one
+            // 20 px off it, as loose or as the next mark's.  So its places
+            // within 12 px of the arc as drawn are tried first, in their
+            // order, the further ones after them.
+            if (mine != ps.couples.end()) {
+                const auto k = static_cast<std::size_t>(mine - ps.couples.begin());
+                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+                    return box_to_couple(ps.d.text_box(q, "mm", label(), name_font), k) <= 12.0 * s;
+                });
             }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);

@@ -1113,10 +1113,10 @@ void reaction_layer(Pass& ps) {
                 const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
                 if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
                 if (runs_on_text(b)) continue;
-                // A moment's value more than a line's height off its arc
-                // reads as no joint's: such places come after every one
+                // A moment's value more than 12 px off its arc reads as
+                // loose, as no joint's: such places come after every one
                 // close by its arc.
-                if (!own.zero && own.shape.moment && box_to_symbol(b, own.shape) > 15.0 * s) {
+                if (!own.zero && own.shape.moment && box_to_symbol(b, own.shape) > 12.0 * s) {
                     g.later.push_back(c);
                     continue;
                 }
