@@ -110,7 +110,8 @@ bool passable(const std::vector<std::string>& tags) {
 // where it is.
 void keep_dimension_text(RenderContext& ctx, long long id, CanvasInt d0, CanvasInt d1,
                          std::optional<std::array<double, 2>> other) {
-    const auto [W, H] = ctx.canvas.size();
+    const auto size = ctx.canvas.size();
+    const double W = size[0], H = size[1];
     if (W <= 1 || H <= 1) return;
     const double lx0 = double(std::min(d0[0], d1[0])), lx1 = double(std::max(d0[0], d1[0]));
     const double ly0 = double(std::min(d0[1], d1[1])), ly1 = double(std::max(d0[1], d1[1]));
