@@ -472,7 +472,7 @@ void joint_letters(Pass& ps) {
     const auto marked_at = [&](const Box& b, const Box& own_dot) {
         const Box bare{b.x0 + 2.0 * s, b.y0 + 2.0 * s, b.x1 - 2.0 * s, b.y1 - 2.0 * s};
         if (bare.x0 < own_dot.x1 && own_dot.x0 < bare.x1 && bare.y0 < own_dot.y1 && own_dot.y0 < bare.y1) return true;
-        if (draw::placement::on_mark_but(ps.ctx, b, own_dot)) return true;
+        if (fills.empty() ? draw::placement::on_mark_but(ps.ctx, b, own_dot) : on_mark(ps.ctx, b)) return true;
         const Box t{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s};
         return std::any_of(ps.ctx.rings_before.begin(), ps.ctx.rings_before.end(),
                            [&](const std::pair<Pt, Pt>& q) { return draw::placement::seg_hits_box(q.first, q.second, t); });
@@ -533,10 +533,20 @@ void joint_letters(Pass& ps) {
         const auto add_ring = [&](double dist, std::size_t angles) {
             for (std::size_t k = 0; k < angles; ++k) places.push_back({dist, ANGLES[k]});
         };
-        if (ps.ctx.leave_out)
+        // (A force diagram's letters keep their usual places first, every
+        // 15 degrees only after them: right by the dot the bands begin.)
+        const bool banded = !fills.empty();
+        if (ps.ctx.leave_out) {
             for (double dist : USUAL_RINGS) add_ring(dist, 12);
-        else
+        } else if (banded) {
+            for (double dist : USUAL_RINGS) add_ring(dist, 12);
+            for (double dist : RINGS)
+                for (std::size_t k = 0; k < ANGLES.size(); ++k)
+                    if (k >= 12 || std::find(USUAL_RINGS.begin(), USUAL_RINGS.end(), dist) == USUAL_RINGS.end())
+                        places.push_back({dist, ANGLES[k]});
+        } else {
             for (double dist : RINGS) add_ring(dist, ANGLES.size());
+        }
         if (outer) places.push_back({13.0 + row_step / s, 0.0});
         if (pull > 0.5) {
             // A chord joint's letter goes to its open side first, in each
@@ -544,10 +554,10 @@ void joint_letters(Pass& ps) {
             // open side.
             const double open = std::atan2(inward.y, -inward.x) * 180.0 / PI;
             if (outer) places.back().second = open;
-            const double wanted = 13.0 + row_step / s;
+            const double wanted = outer || banded ? 13.0 + (outer ? row_step / s : 0.0) : 13.0;
             auto cost = [&](const std::pair<double, double>& q) {
                 const double off = std::fabs(std::remainder(q.second - open, 360.0));
-                return outer ? std::fabs(q.first - wanted) + 0.5 * off : 1000.0 * q.first + off;
+                return outer || banded ? std::fabs(q.first - wanted) + 0.5 * off : 1000.0 * q.first + off;
             };
             // (Each place's cost found once, not at every comparison.)
             std::vector<std::pair<double, std::pair<double, double>>> keyed;
