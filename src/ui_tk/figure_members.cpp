@@ -469,10 +469,55 @@ void joint_letters(Pass& ps) {
     // joint's dot is no mark to it, so long as the letter itself (the box
     // without its 2 px × s margin) keeps off it: a letter stands right
     // beside its dot.
+    // A member's outline, drawn along its line a pixel or so (times s)
+    // either side, is to a letter one of the member's own edges: the box
+    // keeps its 2 px (times s) margin off it, as off a symbol, and a pixel
+    // more off the line itself, as off every other mark.  (Right beside a
+    // bottom chord's joint, over a bearing's ground, that pixel more off
+    // the outline took the last place by the dot.)
+    const auto outline_edge = [&](Pt p, Pt q) {
+        const double off_line = 0.5 * s, within = 1.6 * s;
+        const Box reach{std::min(p.x, q.x) - within, std::min(p.y, q.y) - within, std::max(p.x, q.x) + within,
+                        std::max(p.y, q.y) + within};
+        return ps.ctx.segments.visit(reach, [&](std::uint32_t k) {
+            const auto& [a, c] = ps.ctx.segments[k];
+            const double L = std::hypot(c.x - a.x, c.y - a.y);
+            if (!(L > 0.0)) return false;
+            const auto beside = [&](Pt r) {
+                const double along = ((r.x - a.x) * (c.x - a.x) + (r.y - a.y) * (c.y - a.y)) / L;
+                const double across = std::fabs((r.x - a.x) * (c.y - a.y) - (r.y - a.y) * (c.x - a.x)) / L;
+                return across >= off_line && across <= within && along >= -within && along <= L + within;
+            };
+            return beside(p) && beside(q);
+        });
+    };
+    // (The outlines among the marks met are told apart after the marks'
+    // search: a store's search asks no other store meanwhile.)
+    std::vector<std::pair<Pt, Pt>> met;
+    const auto on_a_mark = [&](const Box& b, const Box& own_dot) {
+        const Box t{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s};
+        met.clear();
+        const bool marked = ps.ctx.marks.visit(t, [&](std::uint32_t k) {
+            const auto& [p, q] = ps.ctx.marks[k];
+            if (!draw::placement::seg_hits_box(p, q, t)) return false;
+            if (draw::placement::seg_hits_box(p, q, b)) return true;
+            met.push_back({p, q});
+            return false;
+        });
+        if (marked ||
+            std::any_of(met.begin(), met.end(), [&](const auto& m) { return !outline_edge(m.first, m.second); }))
+            return true;
+        // (And the dots but its own, as on_mark_but.)
+        return ps.ctx.discs.visit(t, [&](std::uint32_t k) {
+                   const Box& d = ps.ctx.discs[k];
+                   return d.x0 < t.x1 && t.x0 < d.x1 && d.y0 < t.y1 && t.y0 < d.y1 &&
+                          !(d.x0 == own_dot.x0 && d.y0 == own_dot.y0 && d.x1 == own_dot.x1 && d.y1 == own_dot.y1);
+               });
+    };
     const auto marked_at = [&](const Box& b, const Box& own_dot) {
         const Box bare{b.x0 + 2.0 * s, b.y0 + 2.0 * s, b.x1 - 2.0 * s, b.y1 - 2.0 * s};
         if (bare.x0 < own_dot.x1 && own_dot.x0 < bare.x1 && bare.y0 < own_dot.y1 && own_dot.y0 < bare.y1) return true;
-        if (fills.empty() ? draw::placement::on_mark_but(ps.ctx, b, own_dot) : on_mark(ps.ctx, b)) return true;
+        if (fills.empty() ? on_a_mark(b, own_dot) : on_mark(ps.ctx, b)) return true;
         const Box t{b.x0 - s, b.y0 - s, b.x1 + s, b.y1 + s};
         return std::any_of(ps.ctx.rings_before.begin(), ps.ctx.rings_before.end(),
                            [&](const std::pair<Pt, Pt>& q) { return draw::placement::seg_hits_box(q.first, q.second, t); });
@@ -662,88 +707,111 @@ void joint_letters(Pass& ps) {
                 continue;
             }
         }
-        for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
-            const FontSpec font{std::trunc(sz), "serif", "bold"};
-            const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
-            // Further out only where the near places are taken (a fixed
-            // support's moment arc circles its joint).
-            {
-                // (What the test above found holds at its size only.)
-                const bool first_size = sz == size && !crossed.empty();
-                for (std::size_t i = 0; i < places.size(); ++i) {
-                    const auto [dist, deg] = places[i];
-                    const auto [cos_th, sin_th] = way_to(deg);
-                    const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
-                    Box b = place_text(metrics, P, "mm").box;
-                    // A crowded figure, which leaves out a letter rather
-                    // than overprint, keeps each letter by its joint.
-                    if (ps.ctx.leave_out && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
-                                                       std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
-                        continue;
-                    b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
-                    if (on_sag_way(b)) continue;
-                    if (free_or_none) {
-                        if (line_through(b) || ambiguous_at(b) || across_the_cut(b) ||
-                            draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) != 0.0 ||
-                            marked_at(b, own_dot) || runs_on_a_value(b))
+        // A letter right beside its dot at a smaller size reads as that
+        // joint's better than one at its full size a row away: where no
+        // place within 14 px (times s) of the dot (3 px times s round the
+        // joint) is free at the full size, the smaller sizes are tried
+        // there before any place further out.  (Not a force diagram's
+        // letter, of one size, nor a crowded figure's, which keeps to its
+        // joint's usual places, nor one of a second row.)
+        const bool near_round = !banded && !ps.ctx.leave_out && !outer;
+        for (int round = near_round ? 0 : 1; round < 2; ++round) {
+            const bool by_the_dot = round == 0;
+            if (!by_the_dot && near_round) {
+                if (best && best->first == 0.0) break;
+                best.reset();
+                best_fill = 0.0;
+            }
+            for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
+                const FontSpec font{std::trunc(sz), "serif", "bold"};
+                const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
+                // Further out only where the near places are taken (a fixed
+                // support's moment arc circles its joint).
+                {
+                    // (What the test above found holds at its size only.)
+                    const bool first_size = sz == size && !crossed.empty();
+                    for (std::size_t i = 0; i < places.size(); ++i) {
+                        const auto [dist, deg] = places[i];
+                        const auto [cos_th, sin_th] = way_to(deg);
+                        const Pt P{J.x + dist * s * cos_th, J.y - dist * s * sin_th};
+                        Box b = place_text(metrics, P, "mm").box;
+                        // (The first round only beside the dot.)
+                        if (by_the_dot && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
+                                                     std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 17.0 * s)
                             continue;
-                        best = {0.0, {P, b, font}};
-                        break;
+                        // A crowded figure, which leaves out a letter rather
+                        // than overprint, keeps each letter by its joint.
+                        if (ps.ctx.leave_out && std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}),
+                                                           std::max({b.y0 - J.y, 0.0, J.y - b.y1})) > 26.0 * s)
+                            continue;
+                        b = {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s};
+                        if (on_sag_way(b)) continue;
+                        if (free_or_none) {
+                            if (line_through(b) || ambiguous_at(b) || across_the_cut(b) ||
+                                draw::placement::overlap_below(ps.ctx, b, 1.0, std::numeric_limits<double>::min()) !=
+                                    0.0 ||
+                                marked_at(b, own_dot) || runs_on_a_value(b))
+                                continue;
+                            best = {0.0, {P, b, font}};
+                            break;
+                        }
+                        // The overlap first, then the crossings, each only as
+                        // far as the best so far: a place that reaches it
+                        // cannot be better.
+                        const double over = 1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first)
+                                                        : overlap(ps.ctx, b, 1.0));
+                        if (best && over >= best->first) continue;
+                        // A letter reads as its own joint's where no other joint
+                        // is as near it: a place nearer another joint costs less
+                        // than one on a line, and in a deformed shape, whose
+                        // letters may be left out, it is never taken.
+                        const bool ambiguous = ambiguous_at(b);
+                        // One an em or less along the line of a value reads as
+                        // part of it ("4.83 H"): as bad as a place nearer
+                        // another joint.
+                        // One across a cut's line is as bad as one on a line.
+                        // (One on the room of the sag's value costs less.)
+                        const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 5.0 : 0.0) +
+                                                  (across_the_cut(b) ? 10.0 : 0.0) +
+                                                  (box_meets(sag_room, b) ? 3.0 : 0.0) + over;
+                        if (best && fixed_part >= best->first) continue;
+                        // Crossings that make up what is left of the bound (a
+                        // hair more, for its rounding).
+                        const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
+                        const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
+                                                              : std::numeric_limits<int>::max();
+                        const signed char was_crossed = first_size ? crossed[i] : -1;
+                        // (One line through it is already enough.)
+                        if (was_crossed == 1 && enough <= 1) continue;
+                        int crossing = was_crossed == 0 ? 0 : draw::placement::crossings(ps.ctx.segments, b, enough);
+                        if (crossing < enough) {
+                            const signed char was_marked = first_size ? marked[i] : -1;
+                            if (was_marked == 1 || (was_marked == -1 && marked_at(b, own_dot))) ++crossing;
+                        }
+                        if (crossing >= enough) continue;
+                        // (A place far from the joint costs less than one on a
+                        // band, and more than one beside its joint: the letter
+                        // keeps clear of the bands, by its joint where it can.)
+                        const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
+                        const double lines_part = 10.0 * crossing + fixed_part;
+                        // (No count of the bands makes a place that costs as much
+                        // without them any better.)
+                        if (best && !fills.empty() && lines_part + (far ? 0.25 : 0.0) >= best->first) continue;
+                        // (The bands counted only until the place can be no
+                        // better than the best: more of them costs no less.)
+                        const auto band_bound = [&](double met) {
+                            return best && lines_part + (far ? 0.25 + met : met) >= best->first;
+                        };
+                        const double fill = fills.empty() ? 0.0
+                                            : far         ? 0.25 + on_fill(b, band_bound)
+                                                          : on_fill(b, band_bound);
+                        const double hits = lines_part + fill;
+                        if (!best || hits < best->first) {
+                            best = {hits, {P, b, font}};
+                            best_fill = fill;
+                        }
+                        if (hits == 0.0) break;
                     }
-                    // The overlap first, then the crossings, each only as
-                    // far as the best so far: a place that reaches it
-                    // cannot be better.
-                    const double over =
-                        1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first) : overlap(ps.ctx, b, 1.0));
-                    if (best && over >= best->first) continue;
-                    // A letter reads as its own joint's where no other joint
-                    // is as near it: a place nearer another joint costs less
-                    // than one on a line, and in a deformed shape, whose
-                    // letters may be left out, it is never taken.
-                    const bool ambiguous = ambiguous_at(b);
-                    // One an em or less along the line of a value reads as
-                    // part of it ("4.83 H"): as bad as a place nearer
-                    // another joint.
-                    // One across a cut's line is as bad as one on a line.
-                    // (One on the room of the sag's value costs less.)
-                    const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 5.0 : 0.0) +
-                                              (across_the_cut(b) ? 10.0 : 0.0) + (box_meets(sag_room, b) ? 3.0 : 0.0) +
-                                              over;
-                    if (best && fixed_part >= best->first) continue;
-                    // Crossings that make up what is left of the bound (a
-                    // hair more, for its rounding).
-                    const double left = best ? (best->first - fixed_part) / 10.0 * (1.0 + 1e-9) : 0.0;
-                    const int enough = best && left < 1e9 ? std::max(1, static_cast<int>(std::ceil(left)))
-                                                          : std::numeric_limits<int>::max();
-                    const signed char was_crossed = first_size ? crossed[i] : -1;
-                    // (One line through it is already enough.)
-                    if (was_crossed == 1 && enough <= 1) continue;
-                    int crossing = was_crossed == 0 ? 0 : draw::placement::crossings(ps.ctx.segments, b, enough);
-                    if (crossing < enough) {
-                        const signed char was_marked = first_size ? marked[i] : -1;
-                        if (was_marked == 1 || (was_marked == -1 && marked_at(b, own_dot))) ++crossing;
-                    }
-                    if (crossing >= enough) continue;
-                    // (A place far from the joint costs less than one on a
-                    // band, and more than one beside its joint: the letter
-                    // keeps clear of the bands, by its joint where it can.)
-                    const bool far = std::hypot((b.x0 + b.x1) / 2.0 - J.x, (b.y0 + b.y1) / 2.0 - J.y) > 20.0 * s;
-                    const double lines_part = 10.0 * crossing + fixed_part;
-                    // (No count of the bands makes a place that costs as much
-                    // without them any better.)
-                    if (best && !fills.empty() && lines_part + (far ? 0.25 : 0.0) >= best->first) continue;
-                    // (The bands counted only until the place can be no
-                    // better than the best: more of them costs no less.)
-                    const auto band_bound = [&](double met) {
-                        return best && lines_part + (far ? 0.25 + met : met) >= best->first;
-                    };
-                    const double fill = fills.empty() ? 0.0 : far ? 0.25 + on_fill(b, band_bound) : on_fill(b, band_bound);
-                    const double hits = lines_part + fill;
-                    if (!best || hits < best->first) {
-                        best = {hits, {P, b, font}};
-                        best_fill = fill;
-                    }
-                    if (hits == 0.0) break;
                 }
             }
         }

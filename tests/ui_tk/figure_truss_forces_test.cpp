@@ -523,23 +523,22 @@ std::optional<Pt> room_by_the_dot(const std::vector<Op>& ops, const Op& letter, 
     return std::nullopt;
 }
 
-// A joint's letter stands right beside its joint's dot, as a textbook
-// figure puts it: a student reading "C" looks for the nearest dot.  On the
-// problem figure, the joints' free bodies and the member-force figure of
-// K-trusses, Howe trusses (bridge and roof) and bowstring trusses of
-// several panel counts, in kN and in kip, drawn at the viewer's sizes
-// (620 x 330 and 880 x 420 at scale 1) and at the page's figure block (at
-// the viewer's pages at 50 % and 100 % and the PDF's scale), every letter
-// drawn has its box within 14 px (times the scale) of its joint's dot
-// (3 px times the scale round the joint; a joint's free body draws a dot
-// of 6 px), unless every place that near is taken by a line, a mark or
-// another text, and no other joint is nearer its middle than its own.  (A
-// Howe truss's letter A stood 21 px, times the scale, off its dot, 32 px
-// on the viewer's page, with the place beside the dot free; a joint's
-// free body wrote its name 14 to 16 px off its dot.)
-TEST(TrussForceFigures, EachJointLetterStandsRightBesideItsOwnDot) {
+// The trusses of one part of the test below: those named (seed 0), or the
+// K-trusses, Howe and bowstring trusses the corpus generator makes from
+// one seed (each part runs on its own).
+std::vector<TrussCase> letter_trusses(std::uint64_t seed) {
+    if (seed != 0) {
+        std::vector<TrussCase> out;
+        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
+            for (const char* kind : {"K-Truss", "K-truss", "Howe", "Bowstring"})
+                if (st.name.find(kind) != std::string::npos) {
+                    out.push_back({st.name, st.model, "method_of_joints", st.us});
+                    break;
+                }
+        return out;
+    }
     constexpr double FT = 0.3048, KIP = 4.4482216152605;
-    std::vector<TrussCase> trusses{
+    return {
         {"K-truss, 4 panels", template_truss("Bridge:K-Truss", 4, 12.0, 4.0, 30.0), "method_of_joints", false},
         {"K-truss, 6 panels, in kip", template_truss("Bridge:K-Truss", 6, 90.0 * FT, 20.0 * FT, 40.0, 75.0),
          "method_of_joints", true},
@@ -561,18 +560,30 @@ TEST(TrussForceFigures, EachJointLetterStandsRightBesideItsOwnDot) {
         {"Bowstring roof, 6 panels", template_truss("Roof:Bowstring Roof", 6, 18.0, 3.0, 10.0), "method_of_joints",
          false},
     };
-    // And those of the corpus generator's seeds.  (Not yet the 12-panel
-    // K-truss in US units of seed 78, whose letter AG by the right bearing
-    // still stands a row off its dot on the page at scales 1.5 and 2 where
-    // a place right by it is free.)
-    for (std::uint64_t seed : {78u, 1u, 2u, 3u, 5u, 6u})
-        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
-            for (const char* kind : {"K-Truss", "K-truss", "Howe", "Bowstring"})
-                if (st.name.find(kind) != std::string::npos &&
-                    st.name.rfind("generated truss 25 of seed 78 (", 0) == std::string::npos) {
-                    trusses.push_back({st.name, st.model, "method_of_joints", st.us});
-                    break;
-                }
+}
+
+// A joint's letter stands right beside its joint's dot, as a textbook
+// figure puts it: a student reading "C" looks for the nearest dot.  On the
+// problem figure, the joints' free bodies and the member-force figure of
+// K-trusses, Howe trusses (bridge and roof) and bowstring trusses of
+// several panel counts, in kN and in kip, drawn at the viewer's sizes
+// (620 x 330 and 880 x 420 at scale 1) and at the page's figure block (at
+// the viewer's pages at 50 % and 100 % and the PDF's scale), every letter
+// drawn has its box within 14 px (times the scale) of its joint's dot
+// (3 px times the scale round the joint; a joint's free body draws a dot
+// of 6 px), unless every place that near is taken by a line, a mark or
+// another text, and no other joint is nearer its middle than its own.  (A
+// Howe truss's letter A stood 21 px, times the scale, off its dot, 32 px
+// on the viewer's page, with the place beside the dot free; a joint's
+// free body wrote its name 14 to 16 px off its dot; and a 12-panel
+// K-truss's letter AG by its right bearing stood a row off its dot at
+// scales 1.5 and 2, kept a pixel further off the member's outline than
+// off any other mark.)
+class TrussForceFigureLetters : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(TrussForceFigureLetters, EachJointLetterStandsRightBesideItsOwnDot) {
+    const std::vector<TrussCase> trusses = letter_trusses(GetParam());
+    ASSERT_FALSE(trusses.empty());
     const auto wanted = [](const sch::Figure& f, bool problem) {
         return problem || f.kind == "joint_fbd" || f.kind == "member_force";
     };
@@ -663,6 +674,11 @@ TEST(TrussForceFigures, EachJointLetterStandsRightBesideItsOwnDot) {
     EXPECT_GT(letters, 500);
     EXPECT_EQ(faults, "") << "the farthest letter: " << worst << " px (over the scale) from its dot, " << worst_at;
 }
+
+INSTANTIATE_TEST_SUITE_P(Trusses, TrussForceFigureLetters, ::testing::Values(0u, 78u, 1u, 2u, 3u, 5u, 6u),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
+                             return info.param == 0 ? std::string("named") : "seed_" + std::to_string(info.param);
+                         });
 
 // No value of any of these figures (a reaction's among them) runs past
 // the figure's edge.
