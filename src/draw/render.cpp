@@ -607,7 +607,10 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     // The joints' places: a name over another joint than its own would be
     // read as that one's, so where the joints stand closer than a name is
     // wide (a large model zoomed out) their names are left out until the
-    // view is zoomed in (a selected joint's is kept).
+    // view is zoomed in.  A selected joint's name may stand over joints
+    // not selected (its highlight tells it apart), never over another
+    // selected one: with the whole model selected the names thin out as
+    // they do with none.
     placement::Indexed<placement::Box> joints;
     joints.reserve(dg.nodes.size());
     for (const auto& n : dg.nodes) {
@@ -644,10 +647,11 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
                 }
             const placement::Box box = box_at(at);
             const placement::Box near{box.x0 - 2.0, box.y0 - 2.0, box.x1 + 2.0, box.y1 + 2.0};
-            if (!dg.sel_nodes.count(n->id) && joints.visit(near, [&](std::uint32_t k) {
+            const bool selected = dg.sel_nodes.count(n->id) > 0;
+            if (joints.visit(near, [&](std::uint32_t k) {
                     const placement::Box& j = joints[k];
                     return (j.x0 != double(p[0]) || j.y0 != double(p[1])) && j.x0 >= near.x0 && j.x0 <= near.x1 &&
-                           j.y0 >= near.y0 && j.y0 <= near.y1;
+                           j.y0 >= near.y0 && j.y0 <= near.y1 && (!selected || dg.sel_nodes.count(dg.nodes[k].id));
                 }))
                 return;
             if (drawn.visit(box, [&](std::uint32_t k) {

@@ -313,8 +313,15 @@ void select_load_from_panel(app::QuorvaneApp& app, const tk::Widget& table) {
     if (placed) {
         app.update_status("Selected load #" + picked + "; all of its applied targets are highlighted.");
     } else {
+        // A few members by name, as the status line of a placement names
+        // them (up to eight); a whole model selected by its number.
+        constexpr std::size_t MAX_NAMED = 8;
+        const std::string on = kept.size() <= MAX_NAMED
+                                   ? draw::spoken_list(kept)
+                                   : "the " + core::num::integer(static_cast<std::int64_t>(kept.size())) +
+                                         " selected members";
         app.update_status("Selected load #" + picked + "; it is not placed yet." +
-                          (kept.empty() ? "" : " On selected members puts it on " + draw::spoken_list(kept) + "."));
+                          (kept.empty() ? "" : " On selected members puts it on " + on + "."));
     }
 }
 

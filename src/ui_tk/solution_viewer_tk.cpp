@@ -486,6 +486,16 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         if (!cancelled) pages_ready(got, error);
         let_go(got);
         set_busy(false);
+        if (cancelled) {
+            // Stopped from outside this viewer (the program's exit, whose
+            // question may still be answered No or Cancel): the pages so
+            // far stay on show, and the status line says they are not all.
+            update_page_label();
+            try {
+                host.update_status("Layout stopped: " + page_count(state->laid.load()) + " laid out.");
+            } catch (...) {
+            }
+        }
         return;
     }
     ++ticks;

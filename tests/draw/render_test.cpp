@@ -530,14 +530,19 @@ TEST(OverlayView, GridAxesCrosshairPreviewAndSnap) {
 namespace {
 
 // Joint names that would overlap at the current zoom thin out: the names
-// drawn never overlap nor stand over another joint, the selected joint
-// keeps its name, and zoomed in every joint is named again.
+// drawn never overlap nor stand over another joint, a lone selected joint
+// keeps its name, and zoomed in every joint is named again.  With every
+// joint selected (Select all on a large model) the names thin out as they
+// do with none: a selected name may stand over joints not selected only.
 TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
     const struct {
         double zoom;
+        bool all_selected;
         bool all_named;
-    } cases[] = {{4.0, false}, {12.0, false}, {60.0, true}};
+    } cases[] = {{4.0, false, false}, {12.0, false, false}, {60.0, false, true},
+                 {4.0, true, false},  {12.0, true, false},  {60.0, true, true}};
     for (const auto& c : cases) {
+        const std::string at = std::to_string(c.zoom) + (c.all_selected ? " (all selected)" : "");
         Fixture f;
         f.view.zoom = c.zoom;
         f.view.origin = {-40, -300};
@@ -545,6 +550,8 @@ TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 12; ++i) f.dg.add_node_direct(double(i), -double(j));
         f.dg.sel_nodes = {30};
+        if (c.all_selected)
+            for (const auto& n : f.dg.nodes) f.dg.sel_nodes.insert(n.id);
         draw::render(f.ctx);
         const auto names = f.canvas.with_tag("joint_name");
         std::vector<draw::Box> boxes;
@@ -553,19 +560,19 @@ TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
             boxes.push_back(*f.canvas.bbox(std::to_string(n.id)));
             selected_named = selected_named || n.options.text == "N30";
         }
-        EXPECT_EQ(names.size() == 48, c.all_named) << c.zoom << ": " << names.size() << " names";
-        EXPECT_FALSE(names.empty()) << c.zoom;
-        EXPECT_TRUE(selected_named) << c.zoom;
+        EXPECT_EQ(names.size() == 48, c.all_named) << at << ": " << names.size() << " names";
+        EXPECT_FALSE(names.empty()) << at;
+        if (!c.all_selected) EXPECT_TRUE(selected_named) << at;
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = 0; j < i; ++j) {
                 const auto &a = boxes[i], &b = boxes[j];
                 EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
-                    << c.zoom << ": " << names[i].options.text << " over " << names[j].options.text;
+                    << at << ": " << names[i].options.text << " over " << names[j].options.text;
             }
         // No name stands over another joint than its own (it would read as
-        // that one's), the selected one's aside.
+        // that one's), the lone selected one's aside.
         for (const auto& n : names) {
-            if (n.options.text == "N30") continue;
+            if (n.options.text == "N30" && !c.all_selected) continue;
             const auto b = *f.canvas.bbox(std::to_string(n.id));
             int inside = 0;
             for (int j = 0; j < 4; ++j)
@@ -573,12 +580,12 @@ TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
                     const double x = (double(i) * c.zoom) + 40.0, y = (-double(j) * c.zoom) + 300.0;
                     inside += x >= b[0] - 2.0 && x <= b[2] + 2.0 && y >= b[1] - 2.0 && y <= b[3] + 2.0;
                 }
-            EXPECT_EQ(inside, 0) << c.zoom << ": " << n.options.text << " over another joint";
+            EXPECT_EQ(inside, 0) << at << ": " << n.options.text << " over another joint";
         }
         // Every joint keeps its square.
         std::size_t squares = 0;
         for (const auto& it : f.canvas.items) squares += it.kind == ItemKind::Rectangle;
-        EXPECT_EQ(squares, 48u) << c.zoom;
+        EXPECT_EQ(squares, 48u) << at;
     }
 }
 

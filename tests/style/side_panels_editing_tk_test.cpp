@@ -935,6 +935,35 @@ TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
                             "; it is not placed yet. On selected members puts it on M1 and M2.");
 }
 
+// A load placed nowhere, picked with members selected: the status line
+// names up to eight of them and counts more (Select all on a large model
+// would otherwise run a thousand names off the line).
+TEST_F(EditingTest, ALoadPlacedNowhereNamesAFewSelectedMembersAndCountsMore) {
+    QuorvaneApp& a = build();
+    for (int k = 0; k < 9; ++k) draw::create_member(a, 4.0 * k, 0.0, 4.0 * (k + 1), 0.0);
+    const auto point = stored_load("point", "Live", 10.0);
+    a.installed.set_load_sidebar_visible(true);
+    interp->update();
+    const std::string table = ".main.load_panel.tabs.library.canvas.content.load_table";
+    const struct {
+        std::set<draw::Id> members;
+        std::string on;
+    } cases[] = {
+        {{1, 2}, "M1 and M2"},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, "M1, M2, M3, M4, M5, M6, M7 and M8"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, "the 9 selected members"},
+    };
+    for (const auto& c : cases) {
+        call({tk::Widget(table), "selection", "remove", std::to_string(point->id)});
+        interp->update();
+        draw::store(a).sel_members = c.members;
+        call({tk::Widget(table), "selection", "set", std::to_string(point->id)});
+        interp->update();
+        EXPECT_EQ(status(), "Selected load #" + std::to_string(point->id) +
+                                "; it is not placed yet. On selected members puts it on " + c.on + ".");
+    }
+}
+
 // ---- a look at the panels with a drawn frame -------------------------------------------
 
 TEST_F(EditingTest, Screenshots) {

@@ -126,6 +126,12 @@ TEST_F(ExitDuringWork, ClosingWhileTheDocumentIsLaidOutStopsTheLayout) {
     EXPECT_FALSE(sv::long_work_running());
     EXPECT_EQ(sv::running_workers(), 0);
     EXPECT_TRUE(files_in(folders / "tmp").empty());
+    // The exit may yet be called off (Cancel on its unsaved-changes
+    // question): the viewer then shows the pages laid out so far and the
+    // status line says the layout was stopped, as its own Cancel does.
+    ASSERT_TRUE(test_support::wait_until(*interp, "the viewer done with the stopped layout",
+                                         [&] { return !viewer->busy; }));
+    EXPECT_EQ(host->status.rfind("Layout stopped: ", 0), 0u) << host->status;
 }
 
 TEST_F(ExitDuringWork, ClosingWhileThePdfIsWrittenStopsItWithoutAFile) {
