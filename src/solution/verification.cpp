@@ -502,7 +502,9 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
         if (r.component == "Mz") {
             rrows.push_back({ctx.labels.n(r.node), sym, val(std::abs(r.value), "moment"),
                              unit_text("moment"),
-                             r.value >= 0.0 ? "counter-clockwise" : "clockwise"});
+                             // No moment, so no sense to show, as for a force.
+                             std::abs(r.value) > 1e-9 ? (r.value > 0.0 ? "counter-clockwise" : "clockwise")
+                                                      : EM_DASH});
             continue;
         }
         double dx = 0.0, dy = 0.0;

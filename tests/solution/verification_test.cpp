@@ -298,7 +298,8 @@ TEST(FinalTables, ReactionDirectionsAndTheEiTable) {
     EXPECT_EQ(row(t[0], 0), (std::vector<std::string>{"A", "Ax", "0", "kN", "\u2014"}));
     EXPECT_EQ(row(t[0], 1), (std::vector<std::string>{"A", "Ay", "25.00", "kN", "downward"}));
     EXPECT_EQ(row(t[0], 2)[4], "at -150.0\u00B0 from the +x axis");
-    EXPECT_EQ(row(t[0], 3)[4], "counter-clockwise");
+    // A zero moment has no sense, as a zero force has none.
+    EXPECT_EQ(row(t[0], 3), (std::vector<std::string>{"B", "MB", "0", "kN\u00B7m", "\u2014"}));
     EXPECT_EQ(row(t[0], 4),
               (std::vector<std::string>{"A", "MA", "40.00", "kN\u00B7m", "clockwise"}));
     EXPECT_EQ(t[3].get("title").as_text(), "Table 4: Deflection");
