@@ -253,11 +253,21 @@ SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<s
         std::string label, text;
     };
     std::vector<Entry> entries;
+    // A few names each; past that the sidebar would show a slice of a
+    // list it cannot hold (the whole model selected), so the first few and
+    // the number of the rest.
+    constexpr std::size_t MAX_NAMED = 8;
     const auto add = [&](const std::set<Id>& ids, const char* one, const char* many, bool joints) {
         if (ids.empty()) return;
         std::string text;
-        for (const Id id : ids)
+        std::size_t named = 0;
+        for (const Id id : ids) {
+            if (named == MAX_NAMED) break;
             text += (text.empty() ? "" : ", ") + (joints ? names.joint(id) : names.member(id));
+            ++named;
+        }
+        if (ids.size() > named)
+            text += " and " + core::num::integer(static_cast<std::int64_t>(ids.size() - named)) + " more";
         entries.push_back({ids.size() == 1 ? one : many, std::move(text)});
     };
     add(dg->sel_nodes, "Selected Node", "Selected Nodes", true);

@@ -61,7 +61,8 @@ struct SelectionSummary {
 // Load" / "Dead udl\nLoad 7", or "Load <id>" when no record has that id);
 // else one entry per non-empty set of nodes, members and supports, ids in
 // ascending order ("Selected Node" / "N4", or "C" with the letter of
-// `names`, as the canvas names it; "Selected Items" / one "<label>: <names>" line per entry).  A
+// `names`, as the canvas names it; "Selected Items" / one "<label>: <names>" line per entry; past eight
+// names, the first eight and "and <n> more").  A
 // load id that is not an integer leaves the starting texts.  Null reads as
 // an empty drawing.
 SelectionSummary selection_summary(const DrawingStore* dg, const std::optional<std::string>& selected_load_id,

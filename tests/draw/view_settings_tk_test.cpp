@@ -438,6 +438,11 @@ TEST(SelectionSummary, NamesTheSelectionFromIdsAlone) {
          {"Selected Items", "Selected Nodes: N1, N3\nSelected Member: M2"}},
         {"all three", {1}, {2, 4}, {1}, std::nullopt,
          {"Selected Items", "Selected Node: N1\nSelected Members: M2, M4\nSelected Support: N1"}},
+        {"eight named", {}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, std::nullopt,
+         {"Selected Members", "M1, M2, M3, M4, M5, M6, M7, M8"}},
+        {"the rest counted", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, std::nullopt,
+         {"Selected Items", "Selected Nodes: N1, N2, N3, N4, N5, N6, N7, N8 and 3 more\n"
+                            "Selected Members: M1, M2, M3, M4, M5, M6, M7, M8 and 1 more"}},
         {"load wins", {1, 3}, {2}, {}, "7", {"Selected Load", "Dead udl\nLoad 7"}},
         {"no category", {}, {}, {}, "9", {"Selected Load", "Load moment\nLoad 9"}},
         {"deleted load", {}, {}, {}, "42", {"Selected Load", "Load 42"}},
