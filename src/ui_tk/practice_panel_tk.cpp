@@ -11,6 +11,7 @@
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
 #include "style/controls_tk.hpp"
+#include "ui_tk/hook_slot.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
@@ -150,6 +151,15 @@ std::string attempts_text(std::string_view state, int checked, int wrong) {
 // The page typesetter's own steps (paged_layout's equation_block_image),
 // here without its cache and so without RENDER_LOCK: each typesetting is
 // self-contained (its own options; the font faces carry their own locks).
+namespace {
+HookSlot& hint_draw_observer() {
+    static auto* hook = new HookSlot();  // read by late workers too
+    return *hook;
+}
+}  // namespace
+
+void set_hint_draw_observer(std::function<void()> observer) { hint_draw_observer().set(std::move(observer)); }
+
 platform::gfx::RgbImage hint_image(std::string_view tex, double scale, double max_w, double size_pt) {
     constexpr std::string_view ink = "#0f172a";
     auto set = [&](std::string_view src) { return pl::detail::typeset_equation(src, scale, size_pt, ink); };
@@ -697,10 +707,11 @@ void PracticePanel::place_choice_pictures(const Question& q, const core::Value& 
             if (!made) return;  // the blank boxes stay
             std::vector<tk::Photo> drawn;
             for (const Rgba& picture : *made) drawn.push_back(photo_from(picture));
+            // As for a hint: pictures kept for the question meanwhile stay.
+            const std::vector<tk::Photo>& kept = choice_photos_.try_emplace(key, std::move(drawn)).first->second;
             if (card == card_)
-                for (std::size_t n = 0; n < labels.size() && n < drawn.size(); ++n)
-                    if (tk.exists(labels[n])) tk.call({labels[n], "configure", "-image", drawn[n]});
-            choice_photos_[key] = std::move(drawn);
+                for (std::size_t n = 0; n < labels.size() && n < kept.size(); ++n)
+                    if (tk.exists(labels[n])) tk.call({labels[n], "configure", "-image", kept[n]});
         });
 }
 
@@ -1303,13 +1314,21 @@ void PracticePanel::hint() {
         show_hint(box, q.hint_latex, kept->second ? &*kept->second : nullptr);
         return;
     }
-    draw_later([tex = q.hint_latex] { return Pictures{rgba_of(pp::hint_image(tex, 1.0, 720))}; },
-               [this, ask, box, key = q.key, tex = q.hint_latex](Pictures* made) {
-                   std::optional<tk::Photo> picture;
-                   if (made && !made->empty()) picture = photo_from(made->front());
-                   std::optional<tk::Photo>& kept = hint_photos_[key] = std::move(picture);
-                   if (ask == hint_ask_ && tk.exists(box)) show_hint(box, tex, kept ? &*kept : nullptr);
-               });
+    draw_later(
+        [tex = q.hint_latex] {
+            if (const auto observe = pp::hint_draw_observer().get()) observe();
+            return Pictures{rgba_of(pp::hint_image(tex, 1.0, 720))};
+        },
+        [this, ask, box, key = q.key, tex = q.hint_latex](Pictures* made) {
+            // Asked twice before either was drawn, the drawings may come in
+            // either order: the first one in is kept and the other dropped,
+            // never put in its place, which would delete the picture a
+            // card may be showing.
+            std::optional<tk::Photo> picture;
+            if (made && !made->empty()) picture = photo_from(made->front());
+            std::optional<tk::Photo>& kept = hint_photos_.try_emplace(key, std::move(picture)).first->second;
+            if (ask == hint_ask_ && tk.exists(box)) show_hint(box, tex, kept ? &*kept : nullptr);
+        });
     fit_scroll();
 }
 

@@ -181,6 +181,10 @@ std::string attempts_text(std::string_view state, int checked, int wrong);
 // taking RENDER_LOCK; markup the typesetter rejects comes out as text.
 platform::gfx::RgbImage hint_image(std::string_view tex, double scale, double max_w, double size_pt = 12.0);
 
+// Called on the thread that draws a card's hint, as it starts; an empty
+// function (the default) calls nothing.  Tests hold a drawing there.
+void set_hint_draw_observer(std::function<void()> observer);
+
 }  // namespace practice_panel
 
 class PracticePanel {

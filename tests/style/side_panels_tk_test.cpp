@@ -449,10 +449,22 @@ TEST_F(PanelsTest, ButtonsCallTheirSlotOrSayNotImplemented) {
             const bool prefilled = b.button.ends_with(".import") || b.button.ends_with(".sample") ||
                                    b.button.ends_with(".show_all");
             if (!filled && prefilled) continue;
-            if (!b.table.empty() && !call({tk::Widget(b.table), "exists", b.row}).as_bool()) {
-                insert(b.table, b.row, {1, "x"});
+            if (!b.table.empty()) {
+                // The row stands for a record the store does not hold: a
+                // refill the last selection put off (a redraw) takes it
+                // away again, and the buttons go grey with the selection.
+                // It is put back until it stays selected with its button
+                // ready, as a user's click finds it.
+                const std::vector<std::string> wanted{b.row};
+                const auto picked = [&] { return call({tk::Widget(b.table), "selection"}).as_strings() == wanted; };
+                if (!call({tk::Widget(b.table), "exists", b.row}).as_bool()) insert(b.table, b.row, {1, "x"});
+                select(b.table, {b.row});
+                ASSERT_TRUE(test_support::wait_until(*interp, b.button + " ready", [&] {
+                    if (!call({tk::Widget(b.table), "exists", b.row}).as_bool()) insert(b.table, b.row, {1, "x"});
+                    if (!picked()) select(b.table, {b.row});
+                    return picked() && state(b.button) == "normal";
+                }));
             }
-            if (!b.table.empty()) select(b.table, {b.row});
             a.update_status("");
             call({tk::Widget(b.button), "invoke"});
             interp->update();

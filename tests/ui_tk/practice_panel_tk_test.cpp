@@ -816,6 +816,45 @@ TEST_F(PanelTest, HintIsTypesetOnceAndBelowItTheFigure) {
     test_support::screenshot(tk, "practice_hint", 200);
 }
 
+TEST_F(PanelTest, AHintDrawnLateLeavesTheShownHintInPlace) {
+    auto& p = open();
+    p.show(position_of("moment:AB:4.5"));
+    // Hint asked twice; the first drawing is held until the second is shown.
+    struct Hold {
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+    };
+    const auto hold = std::make_shared<Hold>();
+    ui_tk::practice_panel::set_hint_draw_observer([hold] {
+        if (hold->started.fetch_add(1) == 0)
+            while (!hold->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct LetGo {
+        Hold& hold;
+        ~LetGo() {
+            hold.release = true;
+            ui_tk::practice_panel::set_hint_draw_observer({});
+        }
+    } const let_go{*hold};
+    p.hint();
+    p.hint();
+    const auto shown = [&]() -> std::vector<std::string> {
+        const auto boxes = tk.call({"winfo", "children", p.hint_box}).as_strings();
+        if (boxes.size() != 1) return {};
+        return tk.call({"winfo", "children", tk::Widget(boxes[0])}).as_strings();
+    };
+    ASSERT_TRUE(test_support::wait_until(tk, "the second hint", [&] { return shown().size() == 2; }));
+    const tk::Widget equation(shown()[1]);
+    const std::string image = option(equation, "-image");
+    ASSERT_FALSE(image.empty());
+    hold->release = true;
+    ASSERT_TRUE(test_support::wait_until(tk, "the first drawing", [&] { return !p.drawing(); }));
+    tk.update();
+    // The picture on show is still there, and still the one shown.
+    EXPECT_GT(tk.call({"image", "width", image}).as_int(), 20);
+    EXPECT_EQ(option(equation, "-image"), image);
+}
+
 TEST_F(PanelTest, HintWaitsForNoPageLayout) {
     auto& p = open();
     // A layout holding the lock on another thread must not stall the hint:
