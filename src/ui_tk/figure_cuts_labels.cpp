@@ -90,9 +90,9 @@ void cut_labels(Pass& ps) {
                     return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) && std::min(g.y1, o.y1) > std::max(g.y0, o.y0);
                 });
             };
-            std::vector<Pt> tiers[4], past;
+            std::vector<Pt> tiers[4], past, beside;
             std::vector<signed char> skip;
-            std::vector<double> off[2], by_own[2];
+            std::vector<double> off[2], by_own[2], by_beside;
             std::vector<std::uint32_t> near;
             for (Pt q : all) {
                 // (Moved inside the figure as the label's fit moves it.)
@@ -129,11 +129,17 @@ void cut_labels(Pass& ps) {
                 // (On the kept segment's side of the zigzag: past it, a
                 // letter reads as the discarded part's.  The shear's arrow
                 // always has room there; the moment's letter stands past
-                // the zigzag only beside its own arc where no place before
-                // it is free.)
+                // the zigzag only close beside its own arc, where no place
+                // before it lies as near (below), else where no place
+                // before it is free.)
                 if (!kept_side(b)) {
                     if (letter == "V") {
                         past.push_back(q);
+                        continue;
+                    }
+                    if (owned && !in_spread(b) && !crowds(b) && mine <= 12.0 * s) {
+                        beside.push_back(q);
+                        by_beside.push_back(mine);
                         continue;
                     }
                     owned = false;
@@ -146,16 +152,28 @@ void cut_labels(Pass& ps) {
             // The moment's letter stands by its arc as a textbook writes
             // it: its own places within 4 px steps of the arc first, in
             // their order (one 12 px off the arc with a place free beside
-            // it reads as loose).
+            // it reads as loose).  Beside the arc's far side its box may
+            // reach past the zigzag: where no place before the zigzag lies
+            // within 12 px of the arc, one there, as near it and clear of
+            // the rest, comes before those further off.
             if (letter == "M")
                 for (const std::size_t t : {0, 1}) {
-                    const std::vector<double>& d = by_own[t];
+                    std::vector<Pt> pts = tiers[t];
+                    std::vector<double> d = by_own[t];
+                    if (t == 0) {
+                        pts.insert(pts.end(), beside.begin(), beside.end());
+                        d.insert(d.end(), by_beside.begin(), by_beside.end());
+                    }
                     const auto step = [&](std::size_t kk) { return std::floor(d[kk] / (4.0 * s)); };
-                    std::vector<std::size_t> by(tiers[t].size());
+                    const auto within = [&](std::size_t kk) { return d[kk] <= 12.0 * s; };
+                    const std::size_t kept = tiers[t].size();
+                    std::vector<std::size_t> by(pts.size());
                     for (std::size_t kk = 0; kk < by.size(); ++kk) by[kk] = kk;
-                    std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) { return step(x) < step(y); });
+                    std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) {
+                        return std::tuple{!within(x), x >= kept, step(x)} < std::tuple{!within(y), y >= kept, step(y)};
+                    });
                     std::vector<Pt> sorted;
-                    for (const std::size_t kk : by) sorted.push_back(tiers[t][kk]);
+                    for (const std::size_t kk : by) sorted.push_back(pts[kk]);
                     tiers[t] = std::move(sorted);
                 }
             // (The others nearest their own mark first.)

@@ -636,25 +636,27 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // round its arc, up to 26 px off its ring, the nearest first
             // (over its joint's letter, beside the other marks there), but
             // none nearer a reaction's arrow than its arc, where it would
-            // read as that reaction's value.  (The arrows as the reactions
-            // draw them: a vertical or inclined one 28 to 70 px out from its
-            // joint, a level one 18 to 23 px below it, either side.)
-            std::vector<std::pair<Pt, Pt>> shafts;
-            for (const SceneReaction& r : ps.scene.reactions) {
-                const auto it = ps.view.node.find(r.node);
-                if (it == ps.view.node.end() || !r.dx || !r.dy || (r.type && *r.type == k::TYPE_MOMENT)) continue;
-                const Pt J = ps.view.p(it->second);
-                const double len = std::hypot(*r.dx, *r.dy);
-                if (len <= 0.0) continue;
-                const Pt u{*r.dx / len, -*r.dy / len};
-                if (std::fabs(u.y) < std::sin(PI / 180.0)) {
-                    shafts.push_back({{J.x - 58.0 * s, J.y + 18.0 * s}, {J.x + 58.0 * s, J.y + 18.0 * s}});
-                    shafts.push_back({{J.x - 58.0 * s, J.y + 23.0 * s}, {J.x + 58.0 * s, J.y + 23.0 * s}});
-                } else {
-                    const Pt n = std::fabs(u.x) < std::sin(PI / 180.0) ? Pt{0.0, 1.0} : (r.value && *r.value < 0.0 ? u : -1.0 * u);
-                    shafts.push_back({J + 28.0 * s * n, J + 70.0 * s * n});
+            // read as that reaction's value.  (The arrows where the marks'
+            // pass drew them; else as the reactions draw them: a vertical
+            // or inclined one 28 to 70 px out from its joint, a level one
+            // 18 to 23 px below it, either side.)
+            std::vector<std::pair<Pt, Pt>> shafts = ps.ctx.reaction_shafts;
+            if (shafts.empty())
+                for (const SceneReaction& r : ps.scene.reactions) {
+                    const auto it = ps.view.node.find(r.node);
+                    if (it == ps.view.node.end() || !r.dx || !r.dy || (r.type && *r.type == k::TYPE_MOMENT)) continue;
+                    const Pt J = ps.view.p(it->second);
+                    const double len = std::hypot(*r.dx, *r.dy);
+                    if (len <= 0.0) continue;
+                    const Pt u{*r.dx / len, -*r.dy / len};
+                    if (std::fabs(u.y) < std::sin(PI / 180.0)) {
+                        shafts.push_back({{J.x - 58.0 * s, J.y + 18.0 * s}, {J.x + 58.0 * s, J.y + 18.0 * s}});
+                        shafts.push_back({{J.x - 58.0 * s, J.y + 23.0 * s}, {J.x + 58.0 * s, J.y + 23.0 * s}});
+                    } else {
+                        const Pt n = std::fabs(u.x) < std::sin(PI / 180.0) ? Pt{0.0, 1.0} : (r.value && *r.value < 0.0 ? u : -1.0 * u);
+                        shafts.push_back({J + 28.0 * s * n, J + 70.0 * s * n});
+                    }
                 }
-            }
             const auto box_to_segment = [](const Box& b, Pt p, Pt q) {
                 if (seg_hits_box(p, q, b)) return 0.0;
                 const auto to_box = [&](Pt e) {
@@ -761,9 +763,11 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         : to_couple(q, static_cast<std::size_t>(mine - ps.couples.begin()));
                 if (theirs != ps.couples.end())
                     own = std::min(own, to_couple(q, static_cast<std::size_t>(theirs - ps.couples.begin())));
-                // (Nor over the end of a distributed load, nearer its line or
-                // arrows than its own arc: it would read as that load's.)
-                if (spread_nearer(ps, c, spread_reach, q, own)) return false;
+                // (Nor over the end of a distributed load, unless its own
+                // arc is nearer than that load's line and arrows by half a
+                // pixel, as it is kept nearer than the other loads below:
+                // it would read as that load's.)
+                if (spread_nearer(ps, c, spread_reach, q, own + 1.0)) return false;
                 // Nor nearer a support's moment arc (18 px round its joint,
                 // taken whole) than its own, box to arc, where the two arcs
                 // stand close: it would read as that moment's value.
@@ -773,6 +777,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                                : box_to_couple(b, static_cast<std::size_t>(mine - ps.couples.begin()));
                     for (const Pt& J : moment_joints)
                         if (box_to_ring(b, J, 18.0 * s) <= own_box) return false;
+                }
+                // Nor nearer a section cut's moment arc (taken whole) than
+                // its own, box to arc: beside the cut it reads as the
+                // cut's moment.
+                if (mine != ps.couples.end()) {
+                    const double own_box = box_to_couple(b, static_cast<std::size_t>(mine - ps.couples.begin()));
+                    for (const CutShape& sh : ps.cut_shapes)
+                        if (sh.keeps && box_to_ring(b, sh.m_centre, sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s) <= own_box)
+                            return false;
                 }
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             };
@@ -816,12 +829,27 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // A value by its arc reads as the couple's at a glance; one
             // 20 px off it, as loose or as the next mark's.  So its places
             // within 12 px of the arc as drawn are tried first, in their
-            // order, the further ones after them.
+            // order, then those a little further out round it that lie as
+            // near (between the usual gaps), nearest first, the further
+            // ones after them.  (Of those, only one whose middle keeps
+            // nearer its arc than any other load's arrow, head and all: on
+            // the grid round the arc a place can come within a hair of
+            // one, and a head reaches up to 4 px beside its shaft.)
             if (mine != ps.couples.end()) {
                 const auto k = static_cast<std::size_t>(mine - ps.couples.begin());
-                std::stable_partition(places.begin(), places.end(), [&](Pt q) {
+                const auto close = [&](Pt q) {
                     return box_to_couple(ps.d.text_box(q, "mm", label(), name_font), k) <= 12.0 * s;
-                });
+                };
+                const auto far = std::stable_partition(places.begin(), places.end(), close);
+                std::vector<Pt> between;
+                const auto clear = [&](Pt q) {
+                    const double own = to_couple(q, k) + 4.0 * s;
+                    return !spread_nearer(ps, c, spread_reach, q, own + 0.5) &&
+                           own < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own < best); });
+                };
+                for (const Pt& q : further())
+                    if (close(q) && clear(q)) between.push_back(q);
+                places.insert(far, between.begin(), between.end());
             }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);

@@ -513,6 +513,16 @@ std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, dou
         for (double gap : {4.0, 12.0, 22.0})
             for (const Pt& u : dirs)
                 out.push_back(off({sh.J.x + u.x * sh.ring.radius, sh.J.y + u.y * sh.ring.radius}, u, gap * s));
+        // Then those beside the vertical a little further out, still
+        // within 12 px of the arc: past a joint's letter over the arc, or
+        // a neighbour's label close beside it.
+        for (double gap : {8.0, 12.0})
+            for (double side : {4.0, 10.0})
+                for (double up : {-1.0, 1.0})
+                    for (double left : {-1.0, 1.0})
+                        out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                        sh.J.y + up * (sh.ring.radius + gap * s + h / 2.0)},
+                                       "mm"});
         return out;
     }
     const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
@@ -888,6 +898,14 @@ void reaction_layer(Pass& ps) {
                 if (std::hypot(o.x - own.shape.J.x, o.y - own.shape.J.y) < 0.5) continue;
                 if (box_to_couple_arc(b, o, ps.couple_gaps[q], ps.couple_rings[q].first, ps.couple_rings[q].second) <= mine)
                     return true;
+            }
+            // Nor as near a section cut's moment arc, where it reads as
+            // the cut's moment.
+            for (const CutShape& cut : ps.cut_shapes) {
+                if (!cut.keeps) continue;
+                const double opens = cut.m_gap < 0.0 ? (cut.ccw ? 135.0 : 45.0) : cut.m_gap;
+                const double radius = cut.m_radius > 0.0 ? cut.m_radius : 10.0 * s;
+                if (box_to_couple_arc(b, cut.m_centre, opens, radius, cut.m_span) <= mine) return true;
             }
         }
         // Nor close by another reaction's arrow (its shaft or head) or

@@ -332,6 +332,7 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     ctx.marks = std::move(collector.segs);
     ctx.discs = std::move(collector.discs);
     ctx.discs.insert(ctx.discs.end(), first.discs.begin(), first.discs.end());
+    ctx.reaction_shafts = std::move(first.reaction_arrows);
 }
 
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,

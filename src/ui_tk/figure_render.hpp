@@ -316,6 +316,9 @@ struct RenderContext : draw::placement::Stores {
     // The shafts of the reaction arrows drawn (tail, tip): a member's value
     // keeps nearer its member than any of them.
     std::vector<std::pair<Pt, Pt>> reaction_arrows;
+    // Those the marks' pass drew: the load labels, placed before the
+    // reactions, keep off them.
+    std::vector<std::pair<Pt, Pt>> reaction_shafts;
     // The size every reaction value is written at (a smaller one only
     // where it finds no place), and the smallest one this pass wrote.
     std::optional<double> reaction_size;

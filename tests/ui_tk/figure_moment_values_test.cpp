@@ -55,12 +55,6 @@ constexpr double ROOM_WITHIN = 10.0;
 struct Family {
     const char* what;
     std::vector<GeneratedStructure> (*make)();
-    // Whether its section cuts are checked as well as its members' figures.
-    // (On the cuts of the others, and of beams with couples at fixed ends
-    // and with loads by their cuts, a few values still stand 13 to 21 px
-    // off their arc where a place nearer it is free, and a support's
-    // moment or a couple by a fixed end nearer the other's arc.)
-    bool cuts;
 };
 
 std::vector<GeneratedStructure> beams_and_frames() {
@@ -71,16 +65,15 @@ std::vector<GeneratedStructure> beams_and_frames() {
 }
 
 const Family FAMILIES[] = {
-    {"couples at supports", [] { return figure_test::generated_couples_at_supports(16, 8); }, true},
-    {"couples by forces", [] { return figure_test::generated_couples_by_forces(16, 8); }, false},
-    {"beams and frames", beams_and_frames, false},
+    {"couples at supports", [] { return figure_test::generated_couples_at_supports(16, 8); }},
+    {"couples by forces", [] { return figure_test::generated_couples_by_forces(16, 8); }},
+    {"beams and frames", beams_and_frames},
 };
 
 // A figure the check is about: a member picked out of its structure, or a
-// section cut where `cuts`.
-bool checked_figure(const std::string& caption, bool cuts) {
-    return caption.find(" highlighted") != std::string::npos ||
-           (cuts && caption.find("Section cut") != std::string::npos);
+// section cut.
+bool checked_figure(const std::string& caption) {
+    return caption.find(" highlighted") != std::string::npos || caption.find("Section cut") != std::string::npos;
 }
 
 // Whether a drawn text is a moment's value ("C1 = 15.00 kN·m", "MA = …"),
@@ -206,7 +199,7 @@ TEST_P(FigureMomentValues, EachStandsAtItsOwnArc) {
         int index = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             ++index;
-            if (!checked_figure(f->caption, family.cuts)) continue;
+            if (!checked_figure(f->caption)) continue;
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             if (png != nullptr && *png != 0)
                 figure_test::write_figure_png(png, st.name + " " + std::to_string(index), *f, block.w(), block.h(), 2.0);
