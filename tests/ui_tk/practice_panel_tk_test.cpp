@@ -837,6 +837,9 @@ TEST_F(PanelTest, AHintDrawnLateLeavesTheShownHintInPlace) {
         }
     } const let_go{*hold};
     p.hint();
+    // The second is asked once the first is held, so that it is the first
+    // that comes in late, whichever worker starts first.
+    ASSERT_TRUE(test_support::wait_until(tk, "the first drawing to start", [&] { return hold->started == 1; }));
     p.hint();
     const auto shown = [&]() -> std::vector<std::string> {
         const auto boxes = tk.call({"winfo", "children", p.hint_box}).as_strings();
