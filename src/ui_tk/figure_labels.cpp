@@ -240,7 +240,6 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     if (beside_none) {
         if (!ctx.short_all || name.empty()) ctx.legend.push_back({std::string(full), color});
         ++ctx.load_labels_left_out;
-        if (!name.empty()) ctx.names_left_out.insert(name);
         return;
     }
     const auto apart = [&](std::string_view text, const std::vector<Pt>& places) {
@@ -269,7 +268,6 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     }
     if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
         ++ctx.load_labels_left_out;
-        ctx.names_left_out.insert(name);
         return;
     }
     // Before it is left out, the further places the caller has, where one
@@ -281,13 +279,12 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     }
     // A crowded figure leaves out a label that would overprint, and so
     // does any figure where even the short name (or a label without one)
-    // finds no free place: the legend says how many (and gives the value of
-    // one without a name; it lists the names on the figure, see
-    // grouped_legend).
+    // finds no free place: the legend says how many and gives its value
+    // (by its name, put there above when it was shortened, or alone for a
+    // label without one).
     if (!f.free && (ctx.leave_out || by_name || name.empty())) {
         ++ctx.load_labels_left_out;
-        if (!name.empty()) ctx.names_left_out.insert(name);
-        else ctx.legend.push_back({std::string(full), color});
+        if (name.empty()) ctx.legend.push_back({std::string(full), color});
         return;
     }
     ctx.placed.push_back(f.box);
@@ -382,14 +379,9 @@ std::vector<LegendEntry> grouped_legend(const RenderContext& ctx) {
     }
     std::vector<std::pair<std::string, LegendEntry>> entries;  // (first name, entry)
     for (Group& g : groups) {
-        // A crowded figure lists the names it shows, where it shows one of
-        // the value; else every name, which gives the value of each.
-        if (!ctx.names_left_out.empty()) {
-            std::vector<std::string> shown;
-            for (const std::string& n : g.names)
-                if (ctx.names_left_out.count(n) == 0) shown.push_back(n);
-            if (!shown.empty()) g.names = std::move(shown);
-        }
+        // Every name of the value, those whose labels were left out for
+        // room too: a load drawn bare is named, and given its value, here
+        // alone.
         std::stable_sort(g.names.begin(), g.names.end(),
                          [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
         const std::string joined = names_text(g.names);

@@ -128,7 +128,6 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.loads_in_legend.clear();
     ctx.leave_out = view.loads_on_members;
     ctx.load_labels_left_out = 0;
-    ctx.names_left_out.clear();
     ctx.load_values.clear();
     ctx.reactions_left_out = 0;
     if (view.loads_on_members) {

@@ -299,7 +299,6 @@ struct RenderContext : draw::placement::Stores {
     // out, and the legend says how many of each kind.
     bool leave_out = false;
     std::int64_t load_labels_left_out = 0;
-    std::set<std::string> names_left_out;  // of the load labels left out
     // The load labels written with their values ("P1 = 20.00 kN"): another
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
