@@ -25,7 +25,7 @@ void cut_labels(Pass& ps) {
         const Rgb color = ps.ctx.palette.unknown;
         // Beside its arrow or arc, else all round it (relative to `from`,
         // `centre` the middle of the mark), smaller down to 8 px.
-        const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach) {
+        const auto around_it = [&](std::vector<Pt> first, Pt from, Pt centre, double reach, bool fine = false) {
             for (const double r : {reach + 9.0 * s, reach + 15.0 * s, reach + 22.0 * s, reach + 30.0 * s})
                 for (int k = 0; k < 12; ++k) {
                     const double ang = k * PI / 6.0;
@@ -41,6 +41,15 @@ void cut_labels(Pass& ps) {
                     const double ang = k * PI / 12.0;
                     first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
                 }
+            // With `fine`, the places between those, close round it: a
+            // letter between a label and another letter close by its arc
+            // finds the gap the coarser steps pass over.
+            if (fine)
+                for (double r = 4.0 * s; r <= reach + 16.0 * s; r += 2.0 * s)
+                    for (int k = 0; k < 24; ++k) {
+                        const double ang = (k + 0.5) * PI / 12.0;
+                        first.push_back({centre.x + r * std::cos(ang) - from.x, centre.y + r * std::sin(ang) - from.y});
+                    }
             return first;
         };
         // A letter keeps 4.5 px clear of the other labels: against a label
@@ -364,7 +373,7 @@ void cut_labels(Pass& ps) {
         const auto m_tiers = own_places(
             m_first,
             around_it({{0.0, -30.0 * s}, {-8.0 * s, 8.0 * s}, {-8.0 * s, -38.0 * s}, {32.0 * s, -38.0 * s}}, m_first, m,
-                      mr),
+                      mr, true),
             "M", m_segs);
         write("M", m_tiers, 5, m_segs);
         if (!sh->x_dimension) continue;

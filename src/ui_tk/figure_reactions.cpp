@@ -523,6 +523,18 @@ std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, dou
                         out.push_back({{sh.J.x + left * (side * s + w / 2.0),
                                         sh.J.y + up * (sh.ring.radius + gap * s + h / 2.0)},
                                        "mm"});
+        // Last, those between and a little further from the vertical,
+        // still within 12 px of the arc: clear of a load's arrow down the
+        // vertical (the end of a distributed load over a fixed end), or of
+        // the head of a reaction's arrow on it (a fixed end's vertical
+        // force under its ring).
+        for (double side : {7.0, 16.0})
+            for (double gap : {4.0, 8.0})
+                for (double up : {-1.0, 1.0})
+                    for (double left : {-1.0, 1.0})
+                        out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                        sh.J.y + up * (sh.ring.radius + gap * s + h / 2.0)},
+                                       "mm"});
         return out;
     }
     const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
@@ -1162,6 +1174,13 @@ void reaction_layer(Pass& ps) {
                 lead.insert(lead.end(), lead_end, g.lead.end());
                 g.lead = std::move(lead);
                 g.rest.erase(g.rest.begin(), rest_end);
+            }
+            // (Those further off, nearest its arc first.)
+            if (!own.zero && own.shape.moment) {
+                std::vector<std::pair<double, Cand>> by;
+                for (const Cand& c : g.later) by.push_back({box_to_symbol(place_text(m, c.at, c.anchor).box, own.shape), c});
+                std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (std::size_t q = 0; q < by.size(); ++q) g.later[q] = by[q].second;
             }
             g.rest.insert(g.rest.end(), g.later.begin(), g.later.end());
             return g;

@@ -5,9 +5,11 @@
 // arrow head or round its outside, as a textbook writes them) wherever a
 // free place lies that near, and nearer it than any other arc, where a
 // value 25 px off reads as loose or as the next mark's.  Over seeded beams
-// and frames with couples at supports and by forces, and generated beams
-// and frames, each figure drawn at the viewer's sizes and at its block's
-// on a page at the PDF's scale, on a recording canvas with the real fonts.
+// and frames with couples at supports, at fixed ends and by forces, beams
+// and Gerber beams with loads by their cuts and hinges, and generated
+// beams and frames, each figure drawn at the viewer's sizes and at its
+// block's on a page at the PDF's scale, on a recording canvas with the
+// real fonts.
 //
 // QV_MOMENT_VALUES_PNG=<folder> writes the figures checked there, at the
 // PDF's scale, to be looked at.
@@ -64,9 +66,19 @@ std::vector<GeneratedStructure> beams_and_frames() {
     return out;
 }
 
+// Beams and Gerber beams with loads at and by the places they are cut,
+// and couples by them, at supports and at hinges.
+std::vector<GeneratedStructure> loads_by_cuts() {
+    std::vector<GeneratedStructure> out = figure_test::generated_loads_by_cuts(16, 8);
+    for (GeneratedStructure& g : figure_test::generated_gerber_loads_by_cuts(16, 8)) out.push_back(std::move(g));
+    return out;
+}
+
 const Family FAMILIES[] = {
     {"couples at supports", [] { return figure_test::generated_couples_at_supports(16, 8); }},
     {"couples by forces", [] { return figure_test::generated_couples_by_forces(16, 8); }},
+    {"couples at fixed ends", [] { return figure_test::generated_couples_at_fixed_ends(16, 8); }},
+    {"loads by cuts", loads_by_cuts},
     {"beams and frames", beams_and_frames},
 };
 
@@ -124,7 +136,11 @@ double box_to_mark(const Box& b, const Op& o) {
 // arc's ink: 2 px (times s) or more off that arc, 3 px off every other
 // mark, 4.5 px off every other text and an em from any on its line,
 // inside the drawing by 2 px, and nearer its own arc than any other arc or
-// any arrow of its colour, from its box and from its middle.  The free room the check asks a value to use.
+// any arrow or line of its colour (a distributed load's outline beside a
+// couple), from its box and from its middle; nor nearer another moment's
+// value than that value stands to its own arc, where the two values
+// stacked read either way ("MA = …" close under "C1 = …" by their rings).
+// The free room the check asks a value to use.
 bool free_near(const std::vector<Op>& ops, const Op& t, const Op& own, double s, double W, double drawing,
                double within) {
     const double w = t.box.x1 - t.box.x0, h = t.box.y1 - t.box.y0;
@@ -133,6 +149,16 @@ bool free_near(const std::vector<Op>& ops, const Op& t, const Op& own, double s,
     std::vector<const Op*> others;
     for (const Op& o : ops)
         if (&o != &t && &o != &own && o.kind != "grow" && o.kind != "rectangle") others.push_back(&o);
+    // How far each other moment's value stands from its own arc (the
+    // nearest of its colour).
+    std::vector<std::pair<const Op*, double>> values;
+    for (const Op* o : others) {
+        if (o->kind != "text" || !moment_text(*o)) continue;
+        double d = 1e300;
+        for (const Op& a : ops)
+            if (a.kind == "arc" && a.color == o->color) d = std::min(d, box_to_arc(o->box, a));
+        if (d < 1e300) values.push_back({o, d});
+    }
     const auto free = [&](const Box& b) {
         if (b.x0 < 2.0 * s || b.y0 < 2.0 * s || b.x1 > W - 2.0 * s || b.y1 > drawing - 2.0 * s) return false;
         const double mine = box_to_arc(b, own);
@@ -141,6 +167,8 @@ bool free_near(const std::vector<Op>& ops, const Op& t, const Op& own, double s,
         const Pt mid{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const Box at_mid{mid.x, mid.y, mid.x, mid.y};
         const double mine_mid = box_to_arc(at_mid, own);
+        for (const auto& [o, d] : values)
+            if (figure_test::gap(b, o->box) <= d) return false;
         for (const Op* o : others) {
             if (o->kind == "text") {
                 if (o->text.find_first_not_of(' ') == std::string::npos || o->box.y0 >= drawing) continue;
@@ -153,7 +181,7 @@ bool free_near(const std::vector<Op>& ops, const Op& t, const Op& own, double s,
             }
             const double d = box_to_mark(b, *o);
             if (d < 3.0 * s) return false;
-            if ((o->kind == "arc" || (o->color == t.color && o->kind == "line")) &&
+            if ((o->kind == "arc" || (o->color == t.color && (o->kind == "line" || o->kind == "polyline"))) &&
                 (d <= mine || box_to_mark(at_mid, *o) <= mine_mid))
                 return false;
         }
