@@ -294,7 +294,11 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // an arrow, a force's or a distributed load's, where it can, a gap wide enough that the arc's end
     // does not seem to meet it.)
     // (From a glyph, half its widest stroke, a fixed support's plate.)
+    // (From a distributed load's strokes, a pixel clear besides at every
+    // scale: at a page's small scale 3 px times s leaves the arc all but
+    // touching the end of a load that stops at its joint.)
     const double apart = 3.0 * s, off_arrows = 5.0 * s, off_glyphs = 2.5 * s + 1.0;
+    const double off_spread = std::max(apart, 2.0 * s + 1.0);
     // What a ring comes onto: how many of its strokes meet an arrow, how
     // many (of the others) a cut's marks, how many an outline, a glyph or
     // a band, how many come near an arrow, how many meet a name's place,
@@ -314,7 +318,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
             } else if (meets(p, q, cut_marks, apart)) {
                 ++std::get<1>(out);
             } else {
-                bool hits = meets(p, q, near, apart) || meets(p, q, glyph_near, std::max(apart, off_glyphs));
+                bool hits = meets(p, q, near, off_spread) || meets(p, q, glyph_near, std::max(apart, off_glyphs));
                 for (const Pt& e : {p, q}) {
                     const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
                     for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);

@@ -767,11 +767,12 @@ void joint_letters(Pass& ps) {
                         // letters may be left out, it is never taken.
                         const bool ambiguous = ambiguous_at(b);
                         // One an em or less along the line of a value reads as
-                        // part of it ("4.83 H"): as bad as a place nearer
-                        // another joint.
+                        // part of it ("4.83 H", "−5.86 B"): as bad as one with
+                        // a line through it, and left out where no place is
+                        // better.
                         // One across a cut's line is as bad as one on a line.
                         // (One on the room of the sag's value costs less.)
-                        const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 5.0 : 0.0) +
+                        const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 10.0 : 0.0) +
                                                   (across_the_cut(b) ? 10.0 : 0.0) +
                                                   (box_meets(sag_room, b) ? 3.0 : 0.0) + over;
                         if (best && fixed_part >= best->first) continue;

@@ -2859,8 +2859,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << reaction_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << load_faults(scene, view, ops, s, H, stated("load label"));
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
-    // (On a section's figure the cut's marks beside the joint come first.)
-    if ((!scene.axial || scene.axial_show_loads) && f.kind != "cut") out << couple_at_load_end_faults(scene, view, ops, s);
+    if (!scene.axial || scene.axial_show_loads) out << couple_at_load_end_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);
@@ -4040,7 +4039,10 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusSeed,
 // of the methods offered for it (the seed and `k` pick which, so that the
 // structures of a seed go through each in turn): every figure is checked
 // as the generated corpus checks its figures.
-void check_by_a_method_offered(const figure_test::GeneratedStructure& st, std::uint64_t seed, int k) {
+// With `viewer`, at the viewer's sizes too (620 x 330 and 880 x 420 at
+// scale 1).
+void check_by_a_method_offered(const figure_test::GeneratedStructure& st, std::uint64_t seed, int k,
+                               bool viewer = false) {
     const auto cls = ac::classify(st.model);
     ASSERT_EQ(cls->stability(), "Stable") << st.name;
     std::vector<std::string> methods;
@@ -4052,6 +4054,9 @@ void check_by_a_method_offered(const figure_test::GeneratedStructure& st, std::u
     const auto [doc, why] = solved(c.model, c.method, c.us);
     ASSERT_TRUE(doc) << c.name << ": " << why;
     for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    if (viewer) {
+        EXPECT_EQ(figure_faults(c, 1.0), "") << c.name << " at the viewer's sizes";
+    }
 }
 
 // A generated case's name: its seed and its index among the seed's.
@@ -4099,6 +4104,47 @@ TEST_P(CouplesAtSupports, TheArcsKeepOffTheLoadsEndAndTheLabelsBesideTheirMarks)
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesAtSupports,
                          ::testing::Combine(::testing::ValuesIn(SUPPORT_COUPLE_SEEDS), ::testing::Range(0, SUPPORT_COUPLES_PER_SEED)),
                          seed_and_index_name);
+
+// Beams cut into many short regions, as seeded generators make them: point
+// loads, couples and distributed loads at and by the places their worked
+// solutions cut (beams and Gerber beams with loads by their cuts and
+// hinges) and cantilevers with a couple at the fixed end.  Every figure
+// of each, the section cuts among them, by each method offered in turn,
+// is checked as the generated corpus checks its figures: a label with no
+// room by its own mark is left out and counted, never written over another
+// mark.
+struct CutFamily {
+    const char* what;
+    std::vector<figure_test::GeneratedStructure> (*make)(std::uint64_t seed, int count);
+};
+
+const CutFamily CUT_FAMILIES[] = {
+    {"loads by cuts", figure_test::generated_loads_by_cuts},
+    {"Gerber loads by cuts", figure_test::generated_gerber_loads_by_cuts},
+    {"couples at fixed ends", figure_test::generated_couples_at_fixed_ends},
+};
+constexpr std::uint64_t CUT_SEEDS[] = {78, 1};
+constexpr int CUTS_PER_SEED = 8;
+
+class SectionCuts : public ::testing::TestWithParam<std::tuple<std::size_t, std::uint64_t, int>> {};
+
+TEST_P(SectionCuts, TheLabelsSitBesideTheirMarks) {
+    const auto [family, seed, k] = GetParam();
+    const std::vector<figure_test::GeneratedStructure> made = CUT_FAMILIES[family].make(seed, CUTS_PER_SEED);
+    check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SectionCuts,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(CUT_FAMILIES)),
+                                            ::testing::ValuesIn(CUT_SEEDS), ::testing::Range(0, CUTS_PER_SEED)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, std::uint64_t, int>>& info) {
+                             std::string name = std::string(CUT_FAMILIES[std::get<0>(info.param)].what) + "_seed_" +
+                                                std::to_string(std::get<1>(info.param)) + "_" +
+                                                std::to_string(std::get<2>(info.param));
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 }  // namespace
 
