@@ -178,6 +178,10 @@ PointArrow point_arrow(const Pass& ps, const SceneLoad& ld) {
         return o.type == k::TYPE_MOMENT && o.node == ld.node;
     });
     const double short_of = ringed ? 20.0 * s : 2.0 * s;
+    // (Its far end no nearer than a shaft and a head beyond the arc: an
+    // arrow shortened to make room over a crowded figure would otherwise
+    // end inside the ring and point the other way.)
+    if (ringed) L = std::max(L, short_of + 14.0 * s);
     const Pt tail = pull ? c + short_of * dir : c - L * dir;
     const Pt tip = pull ? c + L * dir : c - short_of * dir;
     // The end away from the joint, where the label goes.

@@ -3419,6 +3419,51 @@ std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::ValuesIn(generated_groups()), group_name);
 
+// Structures of seeds the suite does not run, each solved by the methods it
+// was seen drawn wrong by, checked as the generated corpus checks its own
+// (the first `figures` of each document): a frame whose chain of bays held
+// two equal lengths too close for their labels side by side, and a beam
+// whose redundant at a joint with a couple on it stood on a short arrow.
+struct OtherSeed {
+    std::uint64_t seed;
+    const char* name;  // how the structure's name begins
+    const char* method;
+    const char* deflection;
+    std::size_t figures;
+};
+
+void PrintTo(const OtherSeed& o, std::ostream* os) { *os << o.name << "by " << o.method; }
+
+class GeneratedCorpusOtherSeed : public ::testing::TestWithParam<OtherSeed> {};
+
+TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
+    const OtherSeed& o = GetParam();
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(o.seed, PER_FAMILY)) {
+        if (st.name.rfind(o.name, 0) != 0) continue;
+        found = true;
+        const Case c{st.name, std::move(st.model), o.method, o.figures, true, st.us, o.deflection};
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << why;
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    }
+    EXPECT_TRUE(found) << o.name;
+}
+
+const OtherSeed OTHER_SEEDS[] = {
+    {11, "generated frame 10 of seed 11 ", "moment_distribution", "castigliano_deflection", 2},
+    {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
+};
+
+std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusOtherSeed, ::testing::ValuesIn(OTHER_SEEDS), other_seed_name);
+
 // Lengths too short for their labels, as the generator made them at seed
 // 9, where they misled:
 //   - a 12-panel North Light roof truss in US units: the levels of its
