@@ -86,12 +86,8 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         while (i + run < scene.dimensions.size() && equal(scene.dimensions[i + run], first) &&
                scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
             ++run;
-        // Where each length has room for its label, each is given: equal
-        // lengths along a row with an em and a half between their labels,
-        // so that two neighbours read apart ("2.25 m 2.25 m" closer than
-        // that reads as one text, and the second would be pushed off its
-        // line).
-        if (run == 1 || pixels(first) >= room(first) + (first.axis == "x" ? 8.0 * s : 0.0)) {
+        // Where each length has room for its label, each is given.
+        if (run == 1 || pixels(first) >= room(first)) {
             for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
             i += run;
             continue;

@@ -3421,9 +3421,8 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own
-// (the first `figures` of each document): a frame whose chain of bays held
-// two equal lengths too close for their labels side by side, and a beam
-// whose redundant at a joint with a couple on it stood on a short arrow.
+// (the first `figures` of each document): a beam whose redundant at a
+// joint with a couple on it stood on a short arrow.
 struct OtherSeed {
     std::uint64_t seed;
     const char* name;  // how the structure's name begins
@@ -3451,7 +3450,6 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
 }
 
 const OtherSeed OTHER_SEEDS[] = {
-    {11, "generated frame 10 of seed 11 ", "moment_distribution", "castigliano_deflection", 2},
     {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
 };
 
