@@ -574,6 +574,9 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {(b - a) / 4.0, 0.0},
                   {0.0, -7.0 * s},
                   {0.0, 25.0 * s},
+                  // (A line higher, off the line of a neighbour's label
+                  // that stands within an em of this one's place.)
+                  {0.0, -16.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}}));
         } else {

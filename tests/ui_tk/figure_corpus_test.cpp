@@ -3450,6 +3450,7 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
 }
 
 const OtherSeed OTHER_SEEDS[] = {
+    {11, "generated frame 10 of seed 11 ", "moment_distribution", "castigliano_deflection", 2},
     {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
 };
 
