@@ -1,5 +1,6 @@
-// Force diagrams: their colours and bands, kept within their sectors at
-// the knees, and their value labels as drawn (placed by
+// Force diagrams: their colours and bands, each whole on its own member at
+// the knees (the overlap of two in a corner washed once, in a colour of
+// its own), and their value labels as drawn (placed by
 // diagram_label_layout, figure_diagrams_layout.cpp).
 #include "ui_tk/figure_diagrams_parts.hpp"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -33,6 +35,9 @@ constexpr double BAND_OPACITY = 0.28;
 // Two bands overlap where they share more than this (pixels squared): a
 // corner they only touch at, or an edge they share, is no overlap.
 constexpr double OVERLAP_AREA = 0.25;
+// A piece of a band shares no more than this with a piece of another that
+// it keeps its part of (many such slivers along a band's edge add up).
+constexpr double SLIVER_AREA = 1e-3;
 
 // A convex polygon of a band's piece, or a part of one, held in place:
 // the pieces are cut many times over at a large frame's joints.  (A
@@ -98,15 +103,18 @@ bool cut(const Convex& in, const KneeSide& h, Convex& out) {
     return true;
 }
 
-// A band's part that another member's band gives up to its own: with the
-// sides of its edges, each the side that holds it.
+// A piece of another member's band that a band at a knee leaves to be
+// washed as the two bands' overlap: with the sides of its edges, each the
+// side that holds it, its colour and the band it is of.
 struct Claim {
     Convex poly;
     Box extent;
     std::vector<KneeSide> sides;
+    Rgb color{};
+    std::size_t band = 0;
 };
 Claim claim_of(const Convex& c) {
-    Claim out{c, c.extent(), {}};
+    Claim out{c, c.extent(), {}, {}, 0};
     Pt mid{0.0, 0.0};
     for (std::size_t k = 0; k < c.n; ++k) mid = {mid.x + c.pt[k].x / static_cast<double>(c.n), mid.y + c.pt[k].y / static_cast<double>(c.n)};
     for (std::size_t a = 0; a < c.n; ++a) {
@@ -129,6 +137,19 @@ double shared_with(const Convex& p, const Claim& c) {
         if (a.n == 0) return 0.0;
     }
     return a.area();
+}
+
+// The part of convex polygon p inside the claim; false where it would
+// have more corners than a Convex holds.
+bool within_claim(const Convex& p, const Claim& c, Convex& out) {
+    Convex a = p, b;
+    for (const KneeSide& side : c.sides) {
+        if (!cut(a, side, b)) return false;
+        std::swap(a, b);
+        if (a.n == 0) break;
+    }
+    out = a;
+    return true;
 }
 
 // Convex polygon p less the claim, as convex pieces: for each edge of the
@@ -263,12 +284,12 @@ double diagram_peak(const SceneDiagram& diag) {
 }
 
 // Where members of the diagram meet at a joint at an angle (a frame's knee
-// or T), each one's band, which would reach along its neighbours and fill
-// the corners between them, is kept within its own sector: on its own
-// side of the bisector of the corner it makes with each neighbour round
-// the joint (across from a member straight on, of the line through the
-// joint square to it).  Each member's band and values then read as its
-// own.
+// or T), each one's sector there: its own side of the bisector of the
+// corner it makes with each neighbour round the joint (across from a
+// member straight on, of the line through the joint square to it).  A
+// value inside a member reads against its band within its sectors (the
+// layout's bands); the members with sectors at a joint are those whose
+// bands' overlap in the corner is washed on its own.
 KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
@@ -354,6 +375,49 @@ std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const V
     return std::move(t.segs);
 }
 
+std::vector<std::pair<Pt, Pt>> support_glyph_strokes_once(const Scene& scene, const View& view, double s,
+                                                          const TextMeasurer& measurer) {
+    std::vector<std::pair<Pt, Pt>> all = support_glyph_strokes(scene, view, s, measurer), once;
+    const auto same = [](Pt a, Pt b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
+    // (The strokes kept are looked up by the cell of their first end,
+    // twice as wide as `same` is near: a large frame has a glyph under
+    // every column.  An end not finite, or far off, is looked at by
+    // every stroke.)
+    constexpr double CELL = 0.02;
+    const auto cell_of = [](Pt p, std::int64_t& cx, std::int64_t& cy) {
+        const double x = std::floor(p.x / CELL), y = std::floor(p.y / CELL);
+        if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return false;
+        cx = static_cast<std::int64_t>(x), cy = static_cast<std::int64_t>(y);
+        return true;
+    };
+    const auto key = [](std::int64_t cx, std::int64_t cy) {
+        return (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept;  // by the cell of the first end
+    std::vector<std::size_t> loose;
+    for (const auto& [c, d] : all) {
+        const auto seen = [&](std::size_t k) {
+            const std::pair<Pt, Pt>& o = once[k];
+            return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
+        };
+        bool dup = std::any_of(loose.begin(), loose.end(), seen);
+        for (const Pt& e : {c, d}) {
+            std::int64_t cx = 0, cy = 0;
+            if (dup || !cell_of(e, cx, cy)) continue;
+            for (std::int64_t dx = -1; dx <= 1 && !dup; ++dx)
+                for (std::int64_t dy = -1; dy <= 1 && !dup; ++dy)
+                    if (const auto it = kept.find(key(cx + dx, cy + dy)); it != kept.end())
+                        dup = std::any_of(it->second.begin(), it->second.end(), seen);
+        }
+        if (dup) continue;
+        once.emplace_back(c, d);
+        std::int64_t cx = 0, cy = 0;
+        if (cell_of(c, cx, cy)) kept[key(cx, cy)].push_back(once.size() - 1);
+        else loose.push_back(once.size() - 1);
+    }
+    return once;
+}
+
 bool leader_along_stroke(Pt a, Pt b, Pt c, Pt d) {
     const double l = std::hypot(b.x - a.x, b.y - a.y);
     if (l <= 0.0) return false;
@@ -396,11 +460,10 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const Rgb line_color = darker(pos);
     // Where members meet at an angle (a frame's knee), each member's band
     // runs to its own end, whose ordinate is the end value, and each end
-    // ordinate is outlined from the joint.  Where two bands would overlap
-    // inside the corner, each is washed over its own side of the corner's
-    // bisector alone (its sector, knee_sides): the overlap takes the wash
-    // of the member whose side it lies on, and both outlines run on
-    // through it, so each member's band reads whole and as its own.
+    // ordinate is outlined from the joint.  Where two bands overlap inside
+    // the corner, the overlap is washed once in a colour of its own and
+    // both outlines run on through it, so each member's band reads whole
+    // and as its own.
     const auto knees = knee_sides(view, diag);
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
@@ -467,45 +530,42 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
         drawn.push_back(std::move(out));
     }
-    // What each member at a knee gives up: the parts of the bands of the
-    // other members there that lie in those members' own sectors (each
-    // found from the bands as they are before any gives up a part).  Only
-    // where the two overlap in the corner: where each band reaches past the
-    // middle of the other's member (a crowded frame's, whose members are
-    // short beside their bands), they overlap along both, not at the
-    // joint, and both are washed there.  A deep band beside a short
-    // member's shallow one (a long beam's end shear over a short column)
-    // still meets it in the corner, and each keeps its own side there.
+    // Where two members' bands overlap in the corner of a knee, each band
+    // is drawn whole on its own member and the overlap is washed once, in
+    // a colour between the two (the pieces of each band there, found from
+    // the bands as they are before any gives up a part, taken out of the
+    // other and their common part washed on its own): each band's wash
+    // reaches its own end ordinate, and the overlap reads as both.  Only
+    // where the two overlap in the corner: where each band reaches past
+    // the middle of the other's member (a crowded frame's, whose members
+    // are short beside their bands), they overlap along both, not at the
+    // joint, and both are washed there.
     std::unordered_map<std::string, std::vector<std::size_t>> at_joint;
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         at_joint[drawn[k].m->i].push_back(k);
         if (drawn[k].m->j != drawn[k].m->i) at_joint[drawn[k].m->j].push_back(k);
     }
-    // (Each member's parts in its sector at a joint, found once.)
+    // (Each member's pieces by a joint where it meets another at an angle,
+    // found once.)
     std::map<std::pair<std::size_t, std::string>, std::vector<Claim>> claims;
     const auto claims_of = [&](std::size_t o, const std::string& joint, Pt J) -> const std::vector<Claim>& {
         const auto [it, fresh] = claims.try_emplace({o, joint});
         if (!fresh) return it->second;
         const auto theirs = knees.find(drawn[o].m->member);
         if (theirs == knees.end()) return it->second;
-        std::vector<KneeSide> sector;
-        for (const KneeSide& side : theirs->second)
-            if (std::hypot(side.J.x - J.x, side.J.y - J.y) < 0.5) sector.push_back(side);
-        if (sector.empty()) return it->second;
+        if (std::none_of(theirs->second.begin(), theirs->second.end(),
+                         [&](const KneeSide& side) { return std::hypot(side.J.x - J.x, side.J.y - J.y) < 0.5; }))
+            return it->second;
         // (Only its pieces that reach another member's band there.)
         Box others{1e300, 1e300, -1e300, -1e300};
         for (const std::size_t k : at_joint[joint])
             if (k != o) others = hull(others, drawn[k].extent);
         for (const Band& piece : drawn[o].pieces) {
-            if (!boxes_meet(piece.poly.extent(), others)) continue;
-            Convex a = piece.poly, b;
-            bool whole = true;
-            for (const KneeSide& side : sector) {
-                whole = cut(a, side, b);
-                if (!whole) break;
-                std::swap(a, b);
-            }
-            if (whole && a.area() > OVERLAP_AREA) it->second.push_back(claim_of(a));
+            if (!boxes_meet(piece.poly.extent(), others) || piece.poly.area() <= OVERLAP_AREA) continue;
+            Claim c = claim_of(piece.poly);
+            c.color = piece.color;
+            c.band = o;
+            it->second.push_back(std::move(c));
         }
         return it->second;
     };
@@ -523,6 +583,25 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             if (own.m->j == own.m->i) break;
         }
     }
+    // The overlaps, each washed once (found on the side of the band drawn
+    // first; a part three bands share, once).
+    std::vector<Band> overlaps;
+    std::vector<Claim> overlap_claims;
+    const auto add_overlap = [&](const Convex& part, Rgb color) {
+        std::vector<Convex> rest{part}, next;
+        for (const Claim& o : overlap_claims) {
+            next.clear();
+            for (const Convex& r : rest)
+                if (!boxes_meet(o.extent, r.extent()) || shared_with(r, o) <= OVERLAP_AREA || !less_claim(r, o, next))
+                    next.push_back(r);
+            std::swap(rest, next);
+        }
+        for (const Convex& r : rest)
+            if (r.area() > 1e-9) {
+                overlaps.push_back({r, color, false, {}, {}});
+                overlap_claims.push_back(claim_of(r));
+            }
+    };
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         if (given_up[k].empty()) continue;
         Drawn& own = drawn[k];
@@ -533,10 +612,18 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             for (const Claim* g : given_up[k]) {
                 if (!boxes_meet(g->extent, piece.poly.extent())) continue;
                 next.clear();
-                for (const Convex& part : parts)
-                    if (!boxes_meet(g->extent, part.extent()) || shared_with(part, *g) <= OVERLAP_AREA ||
-                        !less_claim(part, *g, next))
+                for (const Convex& part : parts) {
+                    if (!boxes_meet(g->extent, part.extent()) || shared_with(part, *g) <= SLIVER_AREA ||
+                        !less_claim(part, *g, next)) {
                         next.push_back(part);
+                        continue;
+                    }
+                    Convex common;
+                    if (k < g->band && within_claim(part, *g, common) && common.area() > 1e-9)
+                        add_overlap(common, Rgb{static_cast<std::uint8_t>((piece.color.r + g->color.r) / 2),
+                                                static_cast<std::uint8_t>((piece.color.g + g->color.g) / 2),
+                                                static_cast<std::uint8_t>((piece.color.b + g->color.b) / 2)});
+                }
                 std::swap(parts, next);
             }
             if (parts.size() == 1 && parts[0].n == piece.poly.n &&
@@ -602,6 +689,11 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                     outlines.push_back({base[k], ord[k]});
             }
         }
+    }
+    for (const Band& o : overlaps) {
+        std::vector<Pt> poly;
+        for (std::size_t c = 0; c < o.poly.n; ++c) poly.push_back(o.poly.pt[c]);
+        wash(std::move(poly), o.color);
     }
     for (const auto& [color, polys] : washes) d.washes(polys, color, BAND_OPACITY);
     // (Each outline a stroke of its own: one stroke of them all costs
@@ -690,7 +782,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     std::vector<std::pair<Pt, Pt>> kept, drawn;
     std::vector<std::pair<double, std::size_t>> short_ones;
     for (std::size_t k = 0; k < layout.size(); ++k)
-        if (const auto l = leader_to(layout[k])) {
+        if (const auto l = leader_to(layout[k]); l && !layout[k].beside_own_band) {
             if (layout[k].leader)
                 kept.push_back(*l);
             else
@@ -719,6 +811,9 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // A label that had to move away from its ordinate is joined to it
         // by a thin leader, from the ordinate's end to the nearest point of
         // the label's box.
+        // (Nor an end value at a knee beside its own band's outline: its
+        // leader would run into the corner.)
+        if (r.beside_own_band) continue;
         const Box& b = ctx.placed.back();
         const Pt source{r.source_x, r.source_y};
         const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};

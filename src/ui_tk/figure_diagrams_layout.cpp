@@ -25,31 +25,6 @@ namespace {
 constexpr std::size_t PROBE_BUDGET_BASE = 250000;
 constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 
-// Whether a and b stand less than r apart, as std::hypot tells: from the
-// squares where they leave no doubt.
-bool nearer_than(Pt a, Pt b, double r) {
-    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
-    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
-    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
-    return std::hypot(dx, dy) < r;
-}
-// Whether they stand more than r apart, as std::hypot tells.
-bool farther_than(Pt a, Pt b, double r) {
-    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
-    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return true;
-    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
-    return std::hypot(dx, dy) > r;
-}
-// Whether box b lies within r of p (its distance from p, as std::hypot
-// tells, at most r; with `strictly`, less than r): from the squares where
-// they leave no doubt.
-bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
-    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
-    const double d2 = dx * dx + dy * dy, r2 = r * r;
-    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
-    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
-    return strictly ? std::hypot(dx, dy) < r : std::hypot(dx, dy) <= r;
-}
 }  // namespace
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
@@ -91,47 +66,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // The supports' glyphs, which no leader crosses.
     // (Each stroke once: a glyph's outline drawn over its fill gives its
     // edges twice, and a leader's way out crosses one edge.)
-    const std::vector<std::pair<Pt, Pt>> glyphs = [&] {
-        std::vector<std::pair<Pt, Pt>> all = support_glyph_strokes(scene, view, s, measurer), once;
-        const auto same = [](Pt a, Pt b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
-        // (The strokes kept are looked up by the cell of their first end,
-        // twice as wide as `same` is near: a large frame has a glyph under
-        // every column.  An end not finite, or far off, is looked at by
-        // every stroke.)
-        constexpr double CELL = 0.02;
-        const auto cell_of = [](Pt p, std::int64_t& cx, std::int64_t& cy) {
-            const double x = std::floor(p.x / CELL), y = std::floor(p.y / CELL);
-            if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return false;
-            cx = static_cast<std::int64_t>(x), cy = static_cast<std::int64_t>(y);
-            return true;
-        };
-        const auto key = [](std::int64_t cx, std::int64_t cy) {
-            return (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
-        };
-        std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept;  // by the cell of the first end
-        std::vector<std::size_t> loose;
-        for (const auto& [c, d] : all) {
-            const auto seen = [&](std::size_t k) {
-                const std::pair<Pt, Pt>& o = once[k];
-                return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
-            };
-            bool dup = std::any_of(loose.begin(), loose.end(), seen);
-            for (const Pt& e : {c, d}) {
-                std::int64_t cx = 0, cy = 0;
-                if (dup || !cell_of(e, cx, cy)) continue;
-                for (std::int64_t dx = -1; dx <= 1 && !dup; ++dx)
-                    for (std::int64_t dy = -1; dy <= 1 && !dup; ++dy)
-                        if (const auto it = kept.find(key(cx + dx, cy + dy)); it != kept.end())
-                            dup = std::any_of(it->second.begin(), it->second.end(), seen);
-            }
-            if (dup) continue;
-            once.emplace_back(c, d);
-            std::int64_t cx = 0, cy = 0;
-            if (cell_of(c, cx, cy)) kept[key(cx, cy)].push_back(once.size() - 1);
-            else loose.push_back(once.size() - 1);
-        }
-        return once;
-    }();
+    const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes_once(scene, view, s, measurer);
     // The member lines and the boxes kept off are found through grids, so
     // that a label's test costs what is near it, not the whole figure.
     const double grid_cell = 40.0 * std::max(s, 0.25);
@@ -432,6 +367,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (const auto v = values_of.find(bands[k].member); v != values_of.end()) band_values[k] = &v->second;
     // The values whose leaders may leave the glyph their ordinate ends in.
     std::vector<bool> leaves_glyph(pending.size(), false);
+    // The end values at a knee that take only places beside their own
+    // band's outline (below).
+    std::vector<bool> knee_beside(pending.size(), false);
     // A value at a joint given once for two members in line (a continuous
     // beam's moment at a support) reads as either's: where its leader
     // leaves a glyph, it may stand on the other member's side as well, and
@@ -659,6 +597,12 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // its two fonts: the farther from the ordinate.)
     auto leader_at = [&](const Pending& q, Pt c, std::size_t size, bool& reaches) {
         const bool leaves = leaves_glyph[static_cast<std::size_t>(&q - pending.data())];
+        // (An end value at a knee beside its own band's outline needs none:
+        // the outline leads from it to its ordinate's end.)
+        if (knee_beside[static_cast<std::size_t>(&q - pending.data())]) {
+            reaches = true;
+            return false;
+        }
         const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         reaches = true;
@@ -700,10 +644,13 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     enum : std::uint16_t {
         FREE_KNOWN = 1 << 0, FREE = 1 << 1, FILL_KNOWN = 1 << 2, FILL = 1 << 3, SIDED_KNOWN = 1 << 4,
         SIDED = 1 << 5, LEAD_KNOWN = 1 << 6, LED = 1 << 7, REACHES = 1 << 8, ALONG_KNOWN = 1 << 9, ALONG = 1 << 10,
-        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12,
+        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12, OWN_KNOWN = 1 << 13, OWN = 1 << 14,
     };
     constexpr std::size_t SIZES = std::size(LABEL_SIZES);
     std::vector<std::vector<std::uint16_t>> memo(pending.size());
+    // (And of an end value at a knee taking its places as any other value
+    // does, kept apart: it may turn to those again and again.)
+    std::vector<std::vector<std::uint16_t>> plain_memo(pending.size());
     const auto known = [&](std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
                            const auto& test) {
         // (Grown as far as asked: most values are placed from their first
@@ -725,7 +672,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                      [&] { return is_free(box_of(pending[n], pending[n].places[i].second, size)); });
     };
     const auto fill_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
-        return known(n, i, size, FILL_KNOWN, FILL, [&] { return on_fill(pending[n], pending[n].places[i].second, size); });
+        return known(n, i, size, FILL_KNOWN, FILL, [&] {
+            const Pending& q = pending[n];
+            // (An end value at a knee beside its own band, which may stand
+            // close by its long straight edges, as over_any_fill tells.)
+            if (knee_beside[n])
+                return over_any_fill(band_shapes,
+                                     grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 2.0 * s, 1.0 * s));
+            return on_fill(q, q.places[i].second, size);
+        });
     };
     // An end value at a knee (a joint another member of the diagram meets
     // at an angle), whose ordinate's end the other member's band may
@@ -740,62 +695,71 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         for (const auto& side : kn->second)
             at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
         if (!at_knee[n]) continue;
-        // A beam's end value at a knee has its ordinate run down the
-        // column, and the places beside it by the ordinate touch the
-        // column's line: each such place has a twin moved back along its
-        // own member to stand just clear of the line, tried after all the
-        // others (where those leave it no room).
-        const Pt A = view.p(view.at_node(q.member->i)), B = view.p(view.at_node(q.member->j));
-        const bool at_i = std::hypot(A.x - foot.x, A.y - foot.y) < 0.5;
-        const Pt J = at_i ? A : B, far = at_i ? B : A;
-        const double L = std::hypot(far.x - J.x, far.y - J.y);
-        if (L <= 0.0) continue;
-        const Pt into{(far.x - J.x) / L, (far.y - J.y) / L};
-        // (Only where the ordinate runs along another member's line at J.)
-        std::vector<std::pair<Pt, Pt>> others;
-        for (const std::uint32_t k : line_grid.near({J.x - 1.0, J.y - 1.0, J.x + 1.0, J.y + 1.0})) {
-            const auto& [a, b] = lines[k];
-            const bool from_j = std::hypot(a.x - J.x, a.y - J.y) < 0.5, to_j = std::hypot(b.x - J.x, b.y - J.y) < 0.5;
-            const Pt o = from_j ? b : a;
-            const double lo = std::hypot(o.x - J.x, o.y - J.y);
-            if ((from_j || to_j) && std::hypot(o.x - far.x, o.y - far.y) >= 0.5 && lo > 0.0 &&
-                std::fabs(q.out_dir.x * (o.y - J.y) - q.out_dir.y * (o.x - J.x)) < 0.1 * lo)
-                others.emplace_back(J, o);
-        }
-        if (others.empty()) continue;
-        // (A line's extent first, as seg_hits_box takes it: most places
-        // are well clear of the line.)
-        const auto on_other = [&](const Box& b) {
-            return std::any_of(others.begin(), others.end(), [&](const auto& line) {
-                const auto& [a, e] = line;
-                if (std::max(a.x, e.x) < b.x0 || std::min(a.x, e.x) > b.x1 || std::max(a.y, e.y) < b.y0 ||
-                    std::min(a.y, e.y) > b.y1)
-                    return false;
-                return detail::seg_hits_box(a, e, b);
-            });
-        };
-        std::vector<Places::value_type> twins;
-        for (const auto& [d, c] : pending[n].places) {
-            if (d > 74.0 * s) break;
-            const Box b = box_of(q, c);
-            if (!on_other(b)) continue;
-            // Back until its box clears each line it meets by 3 px (times
-            // s): the line as drawn, whose width the labels keep off.
-            double back = 0.0;
-            for (const auto& [a, e] : others) {
-                const double l = std::hypot(e.x - a.x, e.y - a.y);
-                Pt nl{-(e.y - a.y) / l, (e.x - a.x) / l};
-                if (nl.x * into.x + nl.y * into.y < 0.0) nl = {-nl.x, -nl.y};
-                const double rate = nl.x * into.x + nl.y * into.y;
-                if (rate < 0.1) continue;
-                double lowest = 1e300;
-                for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
-                    lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
-                back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
+        // (A beam's end value, whose places by its ordinate down the
+        // column touch the column's line, gets twins clear of it.)
+        add_line_twins(pending[n], view, lines, line_grid, amp, s);
+    }
+    // An end value at a knee reads as its own member's, as a textbook sets
+    // it, where its text stands beside its own band's outline, off every
+    // other member's band and nearer its own (reads_as_own): by its
+    // ordinate's end on the side away from the other member, or slid along
+    // its own member out of the corner where the other's band surrounds
+    // that end (add_outline_places).  Such a value takes only such places,
+    // within a leader's reach of its ordinate's end and without a leader
+    // (its own band's outline leads from it to that end, and a leader would
+    // run from the end into the corner), where it has one free of the
+    // marks; else it keeps by its ordinate as any other value.
+    const auto own_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
+        return known(n, i, size, OWN_KNOWN, OWN, [&] {
+            return owner[n].band && reads_as_own(band_shapes, *owner[n].band, pending[n], pending[n].places[i].second,
+                                                 size, amp, s);
+        });
+    };
+    std::vector<std::size_t> places_before(pending.size(), 0);
+    std::vector<std::optional<std::pair<Places, std::size_t>>> knee_had(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (!at_knee[n]) continue;
+        places_before[n] = pending[n].places.size();
+        add_outline_places(pending[n], view, amp, s);
+    }
+    // The knee's end values that have such a place.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (!at_knee[n]) continue;
+        Pending& q = pending[n];
+        for (std::size_t i = 0; i < q.places.size() && !knee_beside[n]; ++i) {
+            if (i < q.sorted && q.places[i].first > KNEE_REACH * s + q.first) {
+                i = q.sorted - 1;
+                continue;
             }
-            if (back > 0.0 && back <= q.step_along) twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
+            const Pt c = q.places[i].second;
+            const Box b = box_of(q, c);
+            const Box ink = place_text(q.drawn[0], c, "mm").box;
+            if (!box_within(ink, q.source, KNEE_REACH * s, true) || !inside(b) || covers(b)) continue;
+            const double half =
+                0.5 * (std::fabs(q.out_dir.y) * (ink.x1 - ink.x0) + std::fabs(q.out_dir.x) * (ink.y1 - ink.y0));
+            knee_beside[n] = side_of(n, c, half) != nullptr && free_at(n, i) && own_at(n, i);
         }
-        for (const Places::value_type& t : twins) pending[n].places.push_back(t);
+        // Its places nearest its ordinate's end first where it takes only
+        // those beside its band (the places it had kept, should it find
+        // none of those free); else the places it had.
+        if (knee_beside[n]) {
+            Places before = q.places;
+            std::vector<Places::value_type> had;
+            for (std::size_t i = 0; i < places_before[n]; ++i) had.push_back(before[i]);
+            if (places_before[n] < before.size()) before.assign(std::move(had));
+            knee_had[n] = {std::move(before), q.sorted};
+        }
+        std::vector<Places::value_type> all;
+        const std::size_t keep = knee_beside[n] ? q.places.size() : places_before[n];
+        for (std::size_t i = 0; i < keep; ++i) all.push_back(q.places[i]);
+        if (knee_beside[n])
+            std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t sorted = knee_beside[n] ? all.size() : q.sorted;
+        if (keep < q.places.size() || knee_beside[n]) {
+            q.places.assign(std::move(all));
+            q.sorted = sorted;
+            memo[n].clear();
+        }
     }
     // The values a student needs most, placed first where they compete
     // for room (0 the most).
@@ -814,7 +778,24 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         });
     };
     const auto sided_at = [&](std::size_t n, std::size_t i, std::size_t size = 0) {
-        return known(n, i, size, SIDED_KNOWN, SIDED, [&] { return sided(pending[n], pending[n].places[i].second, size); });
+        return known(n, i, size, SIDED_KNOWN, SIDED, [&] {
+            const Pending& q = pending[n];
+            const Pt c = q.places[i].second;
+            if (!knee_beside[n]) return sided(q, c, size);
+            const Box ink = place_text(q.drawn[size], c, "mm").box;
+            const double half =
+                0.5 * (std::fabs(q.out_dir.y) * (ink.x1 - ink.x0) + std::fabs(q.out_dir.x) * (ink.y1 - ink.y0));
+            // (Over its own member's length where other members meet at its
+            // ends: beyond the joint it would stand over theirs.)
+            if (owner[n].band) {
+                const BandShape& own = bands[*owner[n].band];
+                const double L = band_length[*owner[n].band];
+                const double tc =
+                    L > 0.0 ? ((c.x - own.a.x) * (own.b.x - own.a.x) + (c.y - own.a.y) * (own.b.y - own.a.y)) / L : 0.0;
+                if ((tc < 0.0 && owner[n].at_i >= 2) || (tc > L && owner[n].at_j >= 2)) return false;
+            }
+            return box_within(ink, q.source, KNEE_REACH * s, true) && side_of(n, c, half) != nullptr && own_at(n, i, size);
+        });
     };
     // leader_at for label n at its place i, and whether a leader reaching
     // it passes over another label placed so far.
@@ -887,9 +868,20 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // A value goes beside its ordinate over no band where there is room,
     // on a short leader if need be; over its own band (on its white box)
     // only where no such place is free.
+    // (An end value at a knee with no place beside its own band free, the
+    // others taking the room there, keeps by its ordinate as any other
+    // value: what its places meet is found again for that, and after.)
     auto choose = [&](std::size_t n) {
         if (const Choice c = choose_in(n, true); c.reach != FAR_OFF) return c;
-        return choose_in(n, false);
+        const Choice c = choose_in(n, false);
+        if (c.reach != FAR_OFF || !knee_beside[n]) return c;
+        knee_beside[n] = false;
+        std::swap(memo[n], plain_memo[n]);
+        Choice plain = choose_in(n, true);
+        if (plain.reach == FAR_OFF) plain = choose_in(n, false);
+        knee_beside[n] = true;
+        std::swap(memo[n], plain_memo[n]);
+        return plain.reach != FAR_OFF ? plain : c;
     };
     // In the diagram's order, each label takes its nearest free place.
     std::vector<Choice> chosen(pending.size());
@@ -953,8 +945,10 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             // (What a place meets but for the marks, the note among them,
             // stays known: its bands, its side, its leader along a member.)
             constexpr auto unmoved = static_cast<std::uint16_t>(FILL_KNOWN | FILL | SIDED_KNOWN | SIDED | ALONG_KNOWN |
-                                                                ALONG | OTHER_KNOWN | OTHER);
+                                                                ALONG | OTHER_KNOWN | OTHER | OWN_KNOWN | OWN);
             for (std::vector<std::uint16_t>& m : memo)
+                for (std::uint16_t& k : m) k = static_cast<std::uint16_t>(k & unmoved);
+            for (std::vector<std::uint16_t>& m : plain_memo)
                 for (std::uint16_t& k : m) k = static_cast<std::uint16_t>(k & unmoved);
             probes = 0;
             for (std::size_t n = 0; n < pending.size(); ++n)
@@ -1321,6 +1315,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         // What its places meet stays known; only its leaders and the sides
         // it may take change.
         for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES | SIDED_KNOWN | SIDED));
+        plain_memo[n].clear();
         // The places it could take were the other values elsewhere, and
         // what a value there would be in the way of: the place, the leader
         // to its text and the leader the figure draws.  Where there are
@@ -1351,6 +1346,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         if (zones.empty()) {
             leaves_glyph[n] = false;
             for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & ~(LEAD_KNOWN | LED | REACHES | SIDED_KNOWN | SIDED));
+            plain_memo[n].clear();
             continue;
         }
         has_room[n] = true;
@@ -1419,6 +1415,63 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         has_room[n] = had_room;
         settle(n, was);
     }
+    // An end value at a knee that kept by its ordinate as any other value
+    // takes a place beside its own band where one is free now.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (!knee_beside[n] || chosen[n].reach == FAR_OFF || !owner[n].band ||
+            reads_as_own(band_shapes, *owner[n].band, pending[n], chosen[n].centre, chosen[n].size, amp, s))
+            continue;
+        const Choice was = chosen[n];
+        unsettle(n);
+        Choice c = choose_in(n, true);
+        if (c.reach == FAR_OFF) c = choose_in(n, false);
+        if (c.reach != FAR_OFF) {
+            settle(n, c);
+            continue;
+        }
+        // Or it and a neighbour (the other value at the knee) placed again
+        // together, each by its ordinate where it was.
+        bool done = false;
+        const Pt at = pending[n].source;
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (done || o == n || chosen[o].reach == FAR_OFF || spent()) continue;
+            const Choice was_o = chosen[o];
+            unsettle(o);
+            std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
+            for (const Choice& a : options(n)) {
+                settle(n, a);
+                for (const Choice& b : options(o)) {
+                    if (b.reach > was_o.reach) continue;
+                    const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                                        std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
+                    if (!best || cost < best->first) best = {cost, {a, b}};
+                }
+                unsettle(n);
+            }
+            if (best) {
+                settle(n, best->second.first);
+                settle(o, best->second.second);
+                done = true;
+            } else {
+                settle(o, was_o);
+            }
+        }
+        if (!done) settle(n, was);
+    }
+    // An end value at a knee that found no place beside its own band free
+    // (another value there took the room) keeps by its ordinate as any
+    // other value, where it has room for that.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (!knee_beside[n] || chosen[n].reach != FAR_OFF || !knee_had[n]) continue;
+        knee_beside[n] = false;
+        pending[n].places = std::move(knee_had[n]->first);
+        pending[n].sorted = knee_had[n]->second;
+        memo[n].clear();
+        plain_memo[n].clear();
+        unsettle(n);
+        has_room[n] = room_of(n);
+        settle(n, has_room[n] ? choose(n) : chosen[n]);
+    }
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;
@@ -1434,6 +1487,9 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
+        // (Beside its own band where it took such a place.)
+        out.back().beside_own_band = knee_beside[n] && chosen[n].reach == BY_ORDINATE && owner[n].band &&
+                                     reads_as_own(band_shapes, *owner[n].band, q, chosen[n].centre, chosen[n].size, amp, s);
         // Over a fill as the figure draws it: the text at its whole pixels
         // on its white background, against the bands' edges exactly.
         out.back().over_fill = chosen[n].reach != FAR_OFF && [&] {

@@ -1,14 +1,17 @@
 // Internal to the force diagram's files (src/ui_tk/figure_diagrams*.cpp):
 // the sizes a value label is measured and drawn at, the bands kept within
 // their sectors at the knees, the values a diagram gives with the places
-// each may take (figure_diagrams_values.cpp), and the layout that places
-// them (figure_diagrams_layout.cpp).
+// each may take (figure_diagrams_values.cpp), the end values at the knees
+// (figure_diagrams_knees.cpp), and the layout that places them
+// (figure_diagrams_layout.cpp).
 #pragma once
 
 #include "ui_tk/box_grid.hpp"
 #include "ui_tk/figure_pass.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -35,6 +38,32 @@ inline constexpr double FIGURE_LABEL_SIZE = 10.5;
 // else it is left out and counted.
 inline constexpr double LABEL_SIZES[] = {1.0};
 
+// Whether a and b stand less than r apart, as std::hypot tells: from the
+// squares where they leave no doubt.
+inline bool nearer_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return std::hypot(dx, dy) < r;
+}
+// Whether they stand more than r apart, as std::hypot tells.
+inline bool farther_than(Pt a, Pt b, double r) {
+    const double dx = a.x - b.x, dy = a.y - b.y, d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return true;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
+    return std::hypot(dx, dy) > r;
+}
+// Whether box b lies within r of p (its distance from p, as std::hypot
+// tells, at most r; with `strictly`, less than r): from the squares where
+// they leave no doubt.
+inline bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    const double d2 = dx * dx + dy * dy, r2 = r * r;
+    if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return true;
+    if (r > 0.0 && d2 > r2 * (1.0 + 1e-12)) return false;
+    return strictly ? std::hypot(dx, dy) < r : std::hypot(dx, dy) <= r;
+}
+
 // The largest ordinate's value (at least 1e-12).
 double diagram_peak(const SceneDiagram& diag);
 
@@ -58,6 +87,10 @@ std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides
 // wheels by their squares).
 std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const View& view, double s,
                                                      const TextMeasurer& measurer);
+// The same, each stroke once (a glyph's outline drawn over its fill gives
+// its edges twice, and a leader's way out crosses one edge).
+std::vector<std::pair<Pt, Pt>> support_glyph_strokes_once(const Scene& scene, const View& view, double s,
+                                                          const TextMeasurer& measurer);
 
 // Whether a leader from a to b runs along the glyph stroke c–d for more
 // than a few pixels (a value at a fixed foot, level with the glyph's base
@@ -207,6 +240,7 @@ struct BandShape {
     // k - 1 to corner k), so that a distance to the outline looks only at
     // the runs that may hold its nearest edge.
     std::vector<Box> runs;
+    std::vector<Box> fill_runs;  // the same of fill
 };
 inline constexpr std::size_t BAND_RUN = 8;
 // The runs of poly's edges (BandShape::runs).
@@ -222,6 +256,50 @@ struct Bands {
     std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
 };
 Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knees);
+
+// ---------------------------------------------------------------------------
+// The end values at a frame's knees (figure_diagrams_knees.cpp)
+
+// A beam's end value at a knee (q, whose ordinate's foot is the joint) has
+// its ordinate run down the column, and the places beside it by the
+// ordinate touch the column's line: each such place gets a twin moved back
+// along its own member to stand just clear of the line, after all its
+// places (`lines`: the member lines, found through `line_grid`).
+void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt, Pt>>& lines,
+                    const box_grid::BoxGrid& line_grid, double amp, double s);
+
+// The places beside its own band's outline an end value at a knee may
+// take, after its others: just outside the outline (a few pixels, its
+// text centred on the outline's point or with a corner there) at points
+// a couple of pixels apart along its member from the knee, as far as
+// KNEE_REACH or to where the band's sign turns.  Where the other
+// member's band surrounds its ordinate's end, the nearest of them is where
+// its own band comes out of the other's.
+void add_outline_places(Pending& q, const View& view, double amp, double s);
+
+// How near its own band an end value at a knee stands to read as its
+// own (pixels, times the scale): beside its outline; and how far from its
+// ordinate's end it may stand so (its text).
+inline constexpr double KNEE_TOUCH = 10.0;
+inline constexpr double KNEE_REACH = 60.0;
+
+// The distance from box b to the band `poly` (0 where they meet or b's
+// centre lies inside): every edge taken whole, a long straight one too.
+// Given poly's runs (band_runs), it looks only at the edges within
+// `within` of b: farther, it gives some distance beyond `within`.
+double box_to_band(const Box& b, const std::vector<Pt>& poly, const std::vector<Box>& runs, double within);
+// Whether box b meets a band's fill, as box_to_band tells.
+bool over_any_fill(const Bands& bands, const Box& b);
+
+// Whether end value q at a knee, centred at c in LABEL_SIZES[size], reads
+// as its own member's (its band `own`), as a textbook sets it: its text
+// beside its own band's outline (within KNEE_TOUCH), off every other
+// member's band as filled (the corner's overlap included) and nearer its
+// own band than any other, its white box cutting no band's outline (but
+// standing over its own band, the last resort).  A band with the same
+// value at the same joint (a knee's moment given once for both members)
+// is its own too.
+bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, std::size_t size, double amp, double s);
 
 // Whether box `b` (centre `c`) meets the band outline `poly`: an edge
 // crosses it or its centre lies inside.

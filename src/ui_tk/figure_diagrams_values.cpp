@@ -328,7 +328,7 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         const double length = std::hypot(B.x - A.x, B.y - A.y);
         if (length <= 0.0) continue;
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
-        BandShape band{m->member, {}, view.p(A), view.p(B), {}, {}};
+        BandShape band{m->member, {}, view.p(A), view.p(B), {}, {}, {}};
         std::vector<Pt> ords;
         for (const auto& [x, v] : m->points) {
             const Pt base = view.p(A.x + tx * x, A.y + ty * x);
@@ -340,6 +340,7 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
             band.poly = clip_to(band.poly, kn->second);
         band.runs = band_runs(band.poly);
+        band.fill_runs = band_runs(band.fill);
         for (const DiagramLabel& l : m->labels) {
             const Pt base = view.p(A.x + tx * l.x, A.y + ty * l.x);
             values_of[m->member].emplace_back(l.text, Pt{base.x - ty * l.value * amp, base.y - tx * l.value * amp}, base);

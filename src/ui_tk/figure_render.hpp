@@ -269,6 +269,10 @@ struct DiagramLabelRecord {
     // Drawn on its white box over a band's fill, where no place beside the
     // bands was free: the last resort.
     bool over_fill = false;
+    // An end value at a frame's knee set beside its own band's outline, off
+    // the other members' bands: drawn without a leader (the outline leads
+    // from it to its ordinate's end; a leader would run into the corner).
+    bool beside_own_band = false;
 };
 
 // Everything one render shares between its layers: the label placement's

@@ -1445,11 +1445,135 @@ double to_polygon(Pt c, const std::vector<Pt>& poly) {
     return inside ? 0.0 : best;
 }
 
+// An end value at a frame's knee (its ordinate's foot a joint another
+// member of the diagram meets at an angle) set as a textbook sets it where
+// the other member's band surrounds its ordinate's end: its text (as the
+// figure measures it) within 12 px (times s) of its own member's band as
+// its ordinates give it, off every other member's band and nearer its own
+// than any other (but one with the same value at that joint, given once),
+// and within a leader's reach (80 px) of its ordinate's end.  Its own
+// band's outline leads from it to that end: it needs no leader, and reads
+// as its own member's wherever it stands so.
+class KneeEndsBesideTheirBands {
+public:
+    KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s) : view_(view), s_(s) {
+        if (!scene.diagram) return;
+        double peak = 1e-12;
+        for (const DiagramMember& m : scene.diagram->members)
+            for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+        amp_ = 46.0 * s / peak;
+        for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            if (L <= 0.0) continue;
+            members_.push_back(m);
+            const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+            std::vector<Pt> poly, ords;
+            for (const auto& [x, v] : m->points) {
+                const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
+                poly.push_back(base);
+                ords.push_back({base.x - t.y * v * amp_, base.y - t.x * v * amp_});
+            }
+            poly.insert(poly.end(), ords.rbegin(), ords.rend());
+            bands_.push_back(std::move(poly));
+        }
+    }
+
+    bool beside_own(const DiagramLabelRecord& l) const {
+        const std::size_t own = index_of(l.key.substr(0, l.key.rfind(':')));
+        if (own == members_.size()) return false;
+        const DiagramMember& m = *members_[own];
+        const Pt src{l.source_x, l.source_y};
+        // The joint its ordinate stands at, and a member meeting it there
+        // at an angle.
+        std::string joint;
+        for (const std::string& end : {m.i, m.j}) {
+            const DiagramLabel* label = label_at(m, end, src);
+            if (label != nullptr) joint = end;
+        }
+        if (joint.empty()) return false;
+        const Pt J = view_.p(view_.at_node(joint));
+        const Pt far = view_.p(view_.at_node(joint == m.i ? m.j : m.i));
+        bool knee = false;
+        for (const DiagramMember* o : members_) {
+            if (o == &m || (o->i != joint && o->j != joint)) continue;
+            const Pt K = view_.p(view_.at_node(o->i == joint ? o->j : o->i));
+            const double cross = (far.x - J.x) * (K.y - J.y) - (far.y - J.y) * (K.x - J.x);
+            knee = knee || std::fabs(cross) > 0.1 * std::hypot(far.x - J.x, far.y - J.y) * std::hypot(K.x - J.x, K.y - J.y);
+        }
+        if (!knee) return false;
+        const FontMeasurer fonts;
+        const Box b = place_text(fonts.metrics({std::trunc(10.5 * s_), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
+        if (distance(b, src) > 80.0 * s_) return false;
+        const double mine = gap(b, bands_[own]);
+        if (mine > 12.0 * s_) return false;
+        for (std::size_t k = 0; k < members_.size(); ++k) {
+            if (k == own) continue;
+            const DiagramMember& o = *members_[k];
+            if ((o.i == joint || o.j == joint) && same_at(o, joint, l.text)) continue;
+            const double g = gap(b, bands_[k]);
+            if (g == 0.0 || g <= mine) return false;
+        }
+        return true;
+    }
+
+private:
+    std::size_t index_of(const std::string& member) const {
+        for (std::size_t k = 0; k < members_.size(); ++k)
+            if (members_[k]->member == member) return k;
+        return members_.size();
+    }
+    // Member m's label at its end `end` whose ordinate ends at src.
+    const DiagramLabel* label_at(const DiagramMember& m, const std::string& end, Pt src) const {
+        const Pt A = view_.at_node(m.i), B = view_.at_node(m.j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+        for (const DiagramLabel& ml : m.labels) {
+            if (!((end == m.i && std::fabs(ml.x) <= 1e-6 * L) || (end == m.j && std::fabs(ml.x - L) <= 1e-6 * L))) continue;
+            const Pt base = view_.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+            if (std::hypot(base.x - t.y * ml.value * amp_ - src.x, base.y - t.x * ml.value * amp_ - src.y) < 1.0) return &ml;
+        }
+        return nullptr;
+    }
+    bool same_at(const DiagramMember& o, const std::string& joint, const std::string& text) const {
+        const Pt A = view_.at_node(o.i), B = view_.at_node(o.j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        for (const DiagramLabel& ml : o.labels)
+            if (ml.text == text && ((joint == o.i && std::fabs(ml.x) <= 1e-6 * L) || (joint == o.j && std::fabs(ml.x - L) <= 1e-6 * L)))
+                return true;
+        return false;
+    }
+    // The distance from box b to the band (0 where they meet).
+    static double gap(const Box& b, const std::vector<Pt>& poly) {
+        if (poly.size() < 3) return 1e300;
+        const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        bool in = false;
+        double best = 1e300;
+        for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+            const Pt p = poly[a], q = poly[e];
+            if (draw::placement::seg_meets_box(q, p, b)) return 0.0;
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                best = std::min(best, to_segment(k, q, p));
+            best = std::min({best, distance(b, p), distance(b, q)});
+        }
+        return in ? 0.0 : best;
+    }
+
+    const View& view_;
+    double s_;
+    double amp_ = 1.0;
+    std::vector<const DiagramMember*> members_;
+    std::vector<std::vector<Pt>> bands_;
+};
+
 // Every diagram value reads as its own member's: nearer its own member's
 // diagram (the band between the member and its ordinates) than the
 // diagram of any other member, but for one that has the same value at the
-// same point; and where other members meet at the end its ordinate stands
-// at, over its own member's length, not beyond the joint.
+// same point (an end value at a knee set beside its own band reads as its
+// own, KneeEndsBesideTheirBands); and where other members meet at the end
+// its ordinate stands at, over its own member's length, not beyond the
+// joint.
 std::string diagram_value_faults(const Scene& scene, const View& view, double s,
                                  const std::vector<DiagramLabelRecord>& layout) {
     if (!scene.diagram) return "";
@@ -1571,6 +1695,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
         }
         return mine + 0.5 * std::max(1.0, s) < theirs;
     };
+    const KneeEndsBesideTheirBands knee_ends(scene, view, s);
     for (const DiagramLabelRecord& l : layout) {
         if (l.left_out) continue;
         const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
@@ -1579,8 +1704,9 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
             if (b.member == l.member) own = &b;
         if (own == nullptr) continue;
         const double d_own = to_polygon(c, own->poly);
+        const bool beside_own = knee_ends.beside_own(l);
         for (const Band& b : bands) {
-            if (b.member == l.member) continue;
+            if (b.member == l.member || beside_own) continue;
             // The same value at the same point (a continuous beam's support
             // moment) or at the same joint (a knee's moment, each member's
             // ordinate at its own end) is one label for both.
@@ -2676,6 +2802,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         }
         if (values_missing != stated("value"))
             out << "  " << values_missing << " diagram values are left out, the figure says " << stated("value") << "\n";
+        const KneeEndsBesideTheirBands knee_ends(scene, view, s);
         for (std::size_t a = 0; a < layout.size(); ++a) {
             const DiagramLabelRecord& l = layout[a];
             if (l.left_out) continue;
@@ -2684,13 +2811,14 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             // Near its ordinate, or a short way off and joined to it by a
             // leader line in its own colour that starts at the ordinate's
             // end (a member line starts there too where the ordinate is
-            // under a pixel long).
+            // under a pixel long), or an end value at a knee beside its own
+            // band's outline (KneeEndsBesideTheirBands).
             auto is_leader = [&](const Op& op) {
                 return op.kind == "line" && op.color == l.color &&
                        std::hypot(op.pts[0].x - source.x, op.pts[0].y - source.y) < 1.0;
             };
             const bool leader = std::any_of(ops.begin(), ops.end(), is_leader);
-            if (distance(b, source) > (leader ? 80.0 : 30.0) * s)
+            if (distance(b, source) > (leader ? 80.0 : 30.0) * s && !knee_ends.beside_own(l))
                 out << "  \"" << l.text << "\" (" << l.key << ") is " << distance(b, source)
                     << " px from its ordinate\n";
             // A leader runs along no member and crosses none: it would read
@@ -3716,7 +3844,7 @@ TEST(FigureCorpus, TheDiagramValuesOfAFrameLieAtScale2AsAtScale1) {
             ++diagrams;
             // The values at a joint where members of the diagram meet at an
             // angle (a knee, a T) share the corners between the members'
-            // bands, each within its own member's sector: a place there
+            // bands, each beside its own member's band: a place there
             // turns on a pixel, and may be another (as good) one at scale
             // 2.  They are left out of this comparison; the corpus checks
             // them at every scale.

@@ -8,9 +8,10 @@
 // over a band hides the band under it.  Checked on the portals and on a
 // continuous beam.
 //
-// Where members meet at a knee, each member's band is washed on its own
-// member's side of the corner: no two washes share an area, and together
-// they cover every band, the overlap of two included.
+// Where members meet at a knee, each member's band is washed whole on its
+// own member, the overlap of two in the corner once on its own: no two
+// washes share an area, and together they cover every band, the overlap
+// included.
 //
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
@@ -500,19 +501,39 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
 
 INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 6));
 
-// The gable frame's knees at its eaves, solved by slope-deflection (by
-// hand, the moment's end values at E: 19.76 on the column BE, -19.76 on
-// the rafter DE): at the sizes the program draws its diagrams, an end value
-// at a knee stands off every other member's band as its ordinates give it
-// (from the member's axis out to 46 px times the scale for the largest
-// value), and its text lies nearer its own member's band than any other's:
-// else it reads as the other member's value.
-TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
-    const ms::StructuralModel model = test_support::gable_frame();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
+// At a frame's knee, an end value is drawn as a textbook draws it, beside
+// its own ordinate's end and on its own member's side of the corner: at
+// the sizes the program draws its diagrams, an end value at a knee (a
+// joint another member of the diagram meets at an angle) stands off every
+// other member's band as its ordinates give it (from the member's axis out
+// to 46 px times the scale for the largest value, the corner's overlap
+// included), and its text lies nearer its own member's band than any
+// other's: else it reads as the other member's value.  (A value given once
+// for the members there, the same at the joint on each, reads as each
+// one's.)  Checked on the gable frame solved by slope-deflection (by hand,
+// the moment's end values at E: 19.76 on the column BE, -19.76 on the
+// rafter DE) and on the portals, whose beam's end ordinate runs down the
+// column and whose column's runs along the beam.
+struct KneeCase {
+    std::string name;
+    ms::StructuralModel model;
+    std::string method;
+};
+
+std::vector<KneeCase> knee_cases() {
+    std::vector<KneeCase> out{{"gable frame by slope-deflection", test_support::gable_frame(), "slope_deflection"}};
+    for (Case& c : cases()) out.push_back({c.name, std::move(c.model), "direct_stiffness"});
+    return out;
+}
+
+class KneeEndValues : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(KneeEndValues, ReadAsTheirOwnMembers) {
+    const KneeCase c = knee_cases()[GetParam()];
+    const auto cls = ac::classify(c.model);
+    const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
     ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = ac::build_solution(c.model, *run, "student", cls);
     std::ostringstream out;
     int checked = 0;
     bool moments = false;
@@ -522,7 +543,35 @@ TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
         moments = moments || scene.diagram->quantity == "M";
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         if (const char* folder = std::getenv("QV_KNEE_PNG"); folder != nullptr && *folder != 0)
-            figure_test::write_figure_png(folder, "gable " + scene.diagram->quantity, *f, block.w(), block.h(), 2.0);
+            figure_test::write_figure_png(folder, "knee" + std::to_string(GetParam()) + " " + scene.diagram->quantity, *f,
+                                          block.w(), block.h(), 2.0);
+        std::map<std::string, const DiagramMember*> last;
+        for (const DiagramMember& m : scene.diagram->members) last[m.member] = &m;
+        // The knees: joints where two members of the diagram meet at an angle.
+        const View unit_view(scene, 620, 330);
+        std::set<std::string> knees;
+        for (const auto& [ka, a] : last)
+            for (const auto& [kb, b] : last) {
+                if (ka >= kb) continue;
+                for (const std::string& joint : {a->i, a->j}) {
+                    if (joint != b->i && joint != b->j) continue;
+                    const Pt A = unit_view.at_node(a->i), B = unit_view.at_node(a->j);
+                    const Pt C = unit_view.at_node(b->i), D = unit_view.at_node(b->j);
+                    const double cross = (B.x - A.x) * (D.y - C.y) - (B.y - A.y) * (D.x - C.x);
+                    if (std::fabs(cross) > 0.1 * std::hypot(B.x - A.x, B.y - A.y) * std::hypot(D.x - C.x, D.y - C.y))
+                        knees.insert(joint);
+                }
+            }
+        // Member m's label at joint J with text `text`, if it has one.
+        const auto value_at = [&](const DiagramMember& m, const std::string& joint, const std::string& text) {
+            const Pt A = unit_view.at_node(m.i), B = unit_view.at_node(m.j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            for (const DiagramLabel& l : m.labels)
+                if (l.text == text && ((joint == m.i && std::fabs(l.x) <= 1e-6 * L) ||
+                                       (joint == m.j && std::fabs(l.x - L) <= 1e-6 * L)))
+                    return true;
+            return false;
+        };
         for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
             auto [canvas, band] = detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
@@ -530,11 +579,8 @@ TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
             const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
             const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
             double peak = 1e-12;
-            std::map<std::string, const DiagramMember*> last;
-            for (const DiagramMember& m : scene.diagram->members) {
-                last[m.member] = &m;
+            for (const DiagramMember& m : scene.diagram->members)
                 for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-            }
             std::map<std::string, std::vector<Pt>> bands;
             for (const auto& [key, m] : last) {
                 const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -552,26 +598,31 @@ TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
             const auto gap_to = [](const Box& b, const std::vector<Pt>& poly) {
                 if (meets_polygon(b, poly)) return 0.0;
                 double g = 1e300;
-                for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-                    g = std::min(g, figure_test::box_to_segment(b, poly[c], poly[a]));
+                for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++)
+                    g = std::min(g, figure_test::box_to_segment(b, poly[e], poly[a]));
                 return g;
             };
-            // The end values at the knees C and E (a column meeting a rafter).
             for (const DiagramLabelRecord& r : diagram_label_layout(f->scene.value(), w, h, s)) {
-                if (r.left_out) continue;
-                const DiagramMember* m = last.count(r.member) ? last.at(r.member) : nullptr;
-                if (m == nullptr) continue;
-                std::string joint;
-                for (const std::string& n : {m->i, m->j})
-                    if (n == "C" || n == "E") {
-                        const Pt J = view.p(view.at_node(n));
-                        const Pt other = view.p(view.at_node(n == m->i ? m->j : m->i));
-                        // The ordinate at this end: its foot nearer this joint than the other end.
-                        const double to_J = figure_test::to_segment({r.source_x, r.source_y}, J, J);
-                        const double to_other = figure_test::to_segment({r.source_x, r.source_y}, other, other);
-                        if (to_J < to_other) joint = n;
-                    }
-                if (joint.empty() || std::fabs(r.value) < 1e-6) continue;
+                if (r.left_out || std::fabs(r.value) < 1e-6) continue;
+                // Its own member and label, from its key "<member>:<index>".
+                const std::string member = r.key.substr(0, r.key.rfind(':'));
+                const std::size_t idx = std::stoul(r.key.substr(r.key.rfind(':') + 1));
+                const DiagramMember* m = last.count(member) ? last.at(member) : nullptr;
+                if (m == nullptr || idx >= m->labels.size()) continue;
+                const Pt A = unit_view.at_node(m->i), B = unit_view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const double x = m->labels[idx].x;
+                const std::string joint = std::fabs(x) <= 1e-6 * L ? m->i : std::fabs(x - L) <= 1e-6 * L ? m->j : "";
+                if (joint.empty() || knees.count(joint) == 0) continue;
+                // (At its end ordinate: a value the same all along its
+                // member is given at the member's middle.)
+                {
+                    const Pt P = view.at_node(m->i), Q = view.at_node(m->j);
+                    const double l = std::hypot(Q.x - P.x, Q.y - P.y), o = m->labels[idx].value * 46.0 * s / peak;
+                    const Pt J = view.p(view.at_node(joint));
+                    if (std::hypot(J.x - (Q.y - P.y) / l * o - r.source_x, J.y - (Q.x - P.x) / l * o - r.source_y) > 1.0)
+                        continue;
+                }
                 const figure_test::Op* text = nullptr;
                 for (const figure_test::Op& op : ops)
                     if (op.kind == "text" && op.text == r.text &&
@@ -580,13 +631,13 @@ TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
                 if (text == nullptr) continue;
                 ++checked;
                 const Box in{text->box.x0 + 1.5, text->box.y0 + 1.5, text->box.x1 - 1.5, text->box.y1 - 1.5};
-                const double own = gap_to(in, bands.at(r.member));
+                const double own = gap_to(in, bands.at(member));
                 std::ostringstream where;
                 where << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": \"" << r.text
                       << "\" of " << m->i << m->j << " at " << joint;
                 for (const auto& [key, poly] : bands) {
-                    if (key == r.member) continue;
                     const DiagramMember& o = *last.at(key);
+                    if (key == member || value_at(o, joint, r.text)) continue;
                     const double g = gap_to(in, poly);
                     if (g == 0.0) out << where.str() << " lies on the band of " << o.i << o.j << "\n";
                     else if (g <= own)
@@ -598,7 +649,9 @@ TEST(KneeValues, DISABLED_AGableFramesEndValuesReadAsTheirOwnMembers) {
     }
     EXPECT_TRUE(moments);
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.str(), "") << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(GableAndPortals, KneeEndValues, ::testing::Range<std::size_t>(0, 4));
 
 }  // namespace

@@ -1064,8 +1064,9 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     const auto polys = d->canvas.of("polygon");
     // AB's rise to its peak and its jump at the break are one wash of the
     // positive tint, BC's another (the washes of one tint drawn together),
-    // then AB's negative part.
-    ASSERT_EQ(polys.size(), 3u);
+    // then AB's negative part; then the corner at B where AB's negative
+    // part and BC's band overlap, washed once on its own.
+    ASSERT_EQ(polys.size(), 4u);
     // Each band is a wash of its sign's colour, whose blend over white is
     // the tint (over a support under it, the support shows through).
     for (const Op& p : polys) EXPECT_LT(p.alpha, 1.0);
@@ -1083,6 +1084,21 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y + 9.2}, 1e-9);
     EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{189, 229, 204}));
     EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
+    // The overlap, in the colour halfway between the two signs' (22, 163,
+    // 74 and 220, 38, 38) at the bands' opacity: inside BC's band (23 px to
+    // the left of BC, below B) and AB's negative part (at most 9.2 px below
+    // AB), the joint B one of its corners.
+    EXPECT_TRUE(near_rgb(over_white(polys[3]), Rgb{217, 212, 199}));
+    const Pt B = d->view.p(10, 0);
+    bool at_joint = false;
+    for (const Pt& q : polys[3].pts) {
+        EXPECT_GE(q.x, B.x - 23 - 1e-9);
+        EXPECT_LE(q.x, B.x + 1e-9);
+        EXPECT_GE(q.y, B.y - 1e-9);
+        EXPECT_LE(q.y, B.y + 9.2 + 1e-9);
+        at_joint = at_joint || std::hypot(q.x - B.x, q.y - B.y) < 1e-9;
+    }
+    EXPECT_TRUE(at_joint);
     const auto outlines = d->canvas.of("polyline");
     EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
     EXPECT_EQ(outlines[0].width, 1);

@@ -1,0 +1,215 @@
+// A force diagram's end values at a frame's knees: the places such a
+// value takes, beside its ordinate's end and beside its own band's
+// outline along its member, and whether a place reads as its own
+// member's (used by the layout, figure_diagrams_layout.cpp).
+#include "ui_tk/figure_diagrams_parts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ui_tk::figure_render::diagram_parts {
+
+using namespace pass;
+
+void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt, Pt>>& lines,
+                    const box_grid::BoxGrid& line_grid, double amp, double s) {
+    // (Each twin tried after all the places, where those leave it no room.)
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt A = view.p(view.at_node(q.member->i)), B = view.p(view.at_node(q.member->j));
+    const bool at_i = std::hypot(A.x - foot.x, A.y - foot.y) < 0.5;
+    const Pt J = at_i ? A : B, far = at_i ? B : A;
+    const double L = std::hypot(far.x - J.x, far.y - J.y);
+    if (L <= 0.0) return;
+    const Pt into{(far.x - J.x) / L, (far.y - J.y) / L};
+    // (Only where the ordinate runs along another member's line at J.)
+    std::vector<std::pair<Pt, Pt>> others;
+    for (const std::uint32_t k : line_grid.near({J.x - 1.0, J.y - 1.0, J.x + 1.0, J.y + 1.0})) {
+        const auto& [a, b] = lines[k];
+        const bool from_j = std::hypot(a.x - J.x, a.y - J.y) < 0.5, to_j = std::hypot(b.x - J.x, b.y - J.y) < 0.5;
+        const Pt o = from_j ? b : a;
+        const double lo = std::hypot(o.x - J.x, o.y - J.y);
+        if ((from_j || to_j) && std::hypot(o.x - far.x, o.y - far.y) >= 0.5 && lo > 0.0 &&
+            std::fabs(q.out_dir.x * (o.y - J.y) - q.out_dir.y * (o.x - J.x)) < 0.1 * lo)
+            others.emplace_back(J, o);
+    }
+    if (others.empty()) return;
+    // (A line's extent first, as seg_hits_box takes it: most places
+    // are well clear of the line.)
+    const auto on_other = [&](const Box& b) {
+        return std::any_of(others.begin(), others.end(), [&](const auto& line) {
+            const auto& [a, e] = line;
+            if (std::max(a.x, e.x) < b.x0 || std::min(a.x, e.x) > b.x1 || std::max(a.y, e.y) < b.y0 ||
+                std::min(a.y, e.y) > b.y1)
+                return false;
+            return detail::seg_hits_box(a, e, b);
+        });
+    };
+    std::vector<Places::value_type> twins;
+    for (const auto& [d, c] : q.places) {
+        if (d > 74.0 * s) break;
+        const Box b{q.probe.x0 + c.x - q.source.x, q.probe.y0 + c.y - q.source.y, q.probe.x1 + c.x - q.source.x,
+                    q.probe.y1 + c.y - q.source.y};
+        if (!on_other(b)) continue;
+        // Back until its box clears each line it meets by 3 px (times
+        // s): the line as drawn, whose width the labels keep off.
+        double back = 0.0;
+        for (const auto& [a, e] : others) {
+            const double l = std::hypot(e.x - a.x, e.y - a.y);
+            Pt nl{-(e.y - a.y) / l, (e.x - a.x) / l};
+            if (nl.x * into.x + nl.y * into.y < 0.0) nl = {-nl.x, -nl.y};
+            const double rate = nl.x * into.x + nl.y * into.y;
+            if (rate < 0.1) continue;
+            double lowest = 1e300;
+            for (const Pt& p : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                lowest = std::min(lowest, (p.x - a.x) * nl.x + (p.y - a.y) * nl.y);
+            back = std::max(back, (3.0 * std::max(1.0, s) - lowest) / rate);
+        }
+        if (back > 0.0 && back <= q.step_along) twins.push_back({d, {c.x + back * into.x, c.y + back * into.y}});
+    }
+    for (const Places::value_type& t : twins) q.places.push_back(t);
+}
+
+double box_to_band(const Box& b, const std::vector<Pt>& poly, const std::vector<Box>& runs, double within) {
+    const std::size_t n = poly.size();
+    if (n < 3) return std::numeric_limits<double>::infinity();
+    const Pt mid{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+    const Box near = grow(b, within, within);
+    const auto to_box2 = [&](Pt p) {
+        const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+        return dx * dx + dy * dy;
+    };
+    const auto to_segment2 = [](Pt c, Pt p, Pt q) {
+        const double ux = q.x - p.x, uy = q.y - p.y, l2 = ux * ux + uy * uy;
+        const double t = l2 == 0.0 ? 0.0 : std::clamp(((c.x - p.x) * ux + (c.y - p.y) * uy) / l2, 0.0, 1.0);
+        const double dx = c.x - p.x - t * ux, dy = c.y - p.y - t * uy;
+        return dx * dx + dy * dy;
+    };
+    bool in = false;
+    double best = std::numeric_limits<double>::infinity();  // squared
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Box& e = runs[r];
+        // (A run may hold an edge that a level line from the box's centre
+        // to the right crosses, or one within reach of the box.)
+        const bool crossing = !(mid.y < e.y0) && !(mid.y > e.y1) && !(e.x1 < mid.x);
+        const bool close = e.x0 <= near.x1 && near.x0 <= e.x1 && e.y0 <= near.y1 && near.y0 <= e.y1;
+        if (!crossing && !close) continue;
+        for (std::size_t a = r * BAND_RUN; a < std::min(n, (r + 1) * BAND_RUN); ++a) {
+            const Pt p = poly[a], q = poly[a == 0 ? n - 1 : a - 1];
+            if ((p.y > mid.y) != (q.y > mid.y) && mid.x < (q.x - p.x) * (mid.y - p.y) / (q.y - p.y) + p.x) in = !in;
+            if (!close || std::max(p.x, q.x) < near.x0 || std::min(p.x, q.x) > near.x1 || std::max(p.y, q.y) < near.y0 ||
+                std::min(p.y, q.y) > near.y1)
+                continue;
+            if (draw::placement::seg_meets_box(q, p, b)) return 0.0;
+            for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+                best = std::min(best, to_segment2(k, p, q));
+            best = std::min({best, to_box2(p), to_box2(q)});
+        }
+    }
+    if (in) return 0.0;
+    return std::sqrt(best);
+}
+
+bool over_any_fill(const Bands& bands, const Box& b) {
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+    return bands.fill_boxes.visit(b, [&](std::uint32_t k) {
+        return box_to_band(b, bands.bands[k].fill, bands.bands[k].fill_runs, 0.0) == 0.0;
+    });
+}
+
+bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, std::size_t size, double amp, double s) {
+    // (Its text as measured at scale 1 and times s, a pixel in from its
+    // edges, and its white box: a layout reads the same at every scale.)
+    const Box drawn = place_text(q.drawn[size], c, "mm").box;
+    const Box t = grow(drawn, -1.0 * s, -1.0 * s);
+    const BandShape& mine_band = bands.bands[own];
+    const double mine = box_to_band(t, mine_band.fill, mine_band.fill_runs, KNEE_TOUCH * s);
+    if (mine > KNEE_TOUCH * s) return false;
+    // Its white box clear of the outlines it would cut (their width and a
+    // little more): of its own band, unless it stands over the band (the
+    // last resort), and of every other.
+    const Box bg = grow(drawn, 3.0 * s, 2.0 * s);
+    const double clear = 2.5 * s;
+    if (box_to_band(bg, mine_band.fill, mine_band.fill_runs, clear) < clear &&
+        !over_any_fill(bands, grow(bg, -clear, -clear)))
+        return false;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const double r = mine + 1.0 * s;
+    return !bands.fill_boxes.visit(grow(bg, r, r), [&](std::uint32_t k) {
+        if (k == own) return false;
+        if (const auto theirs = bands.values_of.find(bands.bands[k].member); theirs != bands.values_of.end())
+            for (const auto& [text, end, at] : theirs->second)
+                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                              std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                    return false;
+        const BandShape& other = bands.bands[k];
+        return box_to_band(t, other.fill, other.fill_runs, r) <= r ||
+               box_to_band(bg, other.fill, other.fill_runs, clear) < clear;
+    });
+}
+
+void add_outline_places(Pending& q, const View& view, double amp, double s) {
+    const DiagramMember* m = q.member;
+    const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+    const double length = std::hypot(B.x - A.x, B.y - A.y);
+    if (length <= 0.0 || m->points.empty()) return;
+    const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt pa = view.p(A);
+    const bool at_i = std::hypot(pa.x - foot.x, pa.y - foot.y) < 0.5;
+    const double sign = q.label->value > 0.0 ? 1.0 : -1.0;
+    const double w = q.drawn[0].advance, h = q.drawn[0].ascent + q.drawn[0].descent;
+    const double half = 0.5 * (std::fabs(q.out_dir.x) * w + std::fabs(q.out_dir.y) * h);
+    const Pt along{q.out_dir.y, -q.out_dir.x};
+    const double half_along = 0.5 * (std::fabs(along.x) * w + std::fabs(along.y) * h);
+    const double reach = KNEE_REACH * s + 0.5 * std::max(w, h);
+    std::optional<std::pair<Pt, Pt>> last;  // (station on the member, its ordinate's end)
+    double last_x = 0.0, last_v = 0.0;
+    for (std::size_t k = 0; k < m->points.size(); ++k) {
+        auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
+        // (As far as the band's zero where its sign turns.)
+        const bool turns = v * sign <= 0.0;
+        if (turns && !last) break;
+        if (turns && last_v * sign > 0.0) {
+            x = last_x + last_v / (last_v - v) * (x - last_x);
+            v = 0.0;
+        }
+        last_x = x, last_v = v;
+        const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+        const Pt end{base.x - ty * v * amp, base.y - tx * v * amp};
+        // (Beyond the reach, the samples stop at it.)
+        const double off = std::hypot(base.x - foot.x, base.y - foot.y);
+        // (Centred on the station or with a corner at it, a few pixels
+        // out: beside a sloping outline one corner comes nearest it.)
+        const auto beside = [&](Pt e) {
+            for (const double g : {5.0, 7.0, 9.0})
+                for (const double a : {0.0, -half_along, half_along}) {
+                    const Pt c{e.x + q.out_dir.x * (half + g * s) + along.x * a,
+                               e.y + q.out_dir.y * (half + g * s) + along.y * a};
+                    q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
+                }
+        };
+        if (!last) {
+            beside(end);
+        } else {
+            const double step = std::hypot(base.x - last->first.x, base.y - last->first.y);
+            const double from = std::hypot(last->first.x - foot.x, last->first.y - foot.y);
+            const double upto = off > reach && off > from ? (reach - from) / (off - from) : 1.0;
+            const int parts = std::max(1, static_cast<int>(std::ceil(upto * step / (2.0 * s))));
+            for (int j = 1; j <= parts; ++j) {
+                const double t = upto * static_cast<double>(j) / parts;
+                beside({last->second.x + t * (end.x - last->second.x), last->second.y + t * (end.y - last->second.y)});
+            }
+        }
+        if (off > reach || turns) break;
+        last = {base, end};
+    }
+}
+
+}  // namespace ui_tk::figure_render::diagram_parts
