@@ -1747,7 +1747,20 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
             std::string joint;
             for (const DiagramMember* m : dt::unique_members(diag))
                 if (m->member == l.member) joint = t_end == 0.0 ? m->i : m->j;
-            if (meeting[joint] >= 2)
+            // (Unless every other member ending there has the same value
+            // at that end: a continuous beam's support moment, given once
+            // for both, reads as the value at the joint on either side.)
+            bool shared = true;
+            for (const DiagramMember* m : dt::unique_members(diag)) {
+                if (m->member == l.member || (m->i != joint && m->j != joint)) continue;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double Lm = std::hypot(B.x - A.x, B.y - A.y);
+                const double x_at = m->i == joint ? 0.0 : Lm;
+                shared = shared && std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& ml) {
+                    return ml.text == l.text && std::fabs(ml.x - x_at) <= 1e-6 * std::max(1.0, Lm);
+                });
+            }
+            if (meeting[joint] >= 2 && !shared)
                 out << "  \"" << l.text << "\" (" << l.key << ") stands beyond the end of its member at " << joint
                     << ", where another member meets\n";
         }
@@ -3550,7 +3563,10 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own
 // (the first `figures` of each document): a beam whose redundant at a
-// joint with a couple on it stood on a short arrow.
+// joint with a couple on it stood on a short arrow, a frame whose second
+// of two equal bays had no room for its label on the row's line, and a
+// continuous beam whose support moment, one value for both spans, stands
+// under its roller's glyph a little past the joint.
 struct OtherSeed {
     std::uint64_t seed;
     const char* name;  // how the structure's name begins
@@ -3580,6 +3596,7 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
 const OtherSeed OTHER_SEEDS[] = {
     {11, "generated frame 10 of seed 11 ", "moment_distribution", "castigliano_deflection", 2},
     {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
+    {11, "generated beam 4 of seed 11 ", "slope_deflection", "castigliano_deflection", 13},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
