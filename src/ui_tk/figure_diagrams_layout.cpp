@@ -1234,6 +1234,37 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             }
         return out;
     };
+    // A value and a neighbour placed again together: the value at one of
+    // its places once the neighbour is lifted (`touch` as for options; off
+    // the bands' fills and only while the search's budget lasts, where
+    // `off_fills`: a knee's last try takes its places whatever is spent),
+    // the neighbour at one of its own no farther off than the one it had,
+    // the pair nearest their ordinates' ends.  Whether they were; else the
+    // neighbour keeps its place.
+    auto place_together = [&](std::size_t n, std::size_t o, double touch, bool off_fills) {
+        const Choice was_o = chosen[o];
+        unsettle(o);
+        std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
+        for (const Choice& a : options(n, touch)) {
+            if (off_fills && spent()) break;
+            if (off_fills && on_fill(pending[n], a.centre, a.size)) continue;
+            settle(n, a);
+            for (const Choice& b : options(o)) {
+                if (b.reach > was_o.reach) continue;
+                const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                                    std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
+                if (!best || cost < best->first) best = {cost, {a, b}};
+            }
+            unsettle(n);
+        }
+        if (!best) {
+            settle(o, was_o);
+            return false;
+        }
+        settle(n, best->second.first);
+        settle(o, best->second.second);
+        return true;
+    };
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (chosen[n].reach != FAR_OFF || !has_room[n]) continue;
         const Pt at = pending[n].source;
@@ -1388,28 +1419,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         // ordinate where it was by it.
         for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
             if (done || o == n || chosen[o].reach == FAR_OFF || spent() || !in_way(o)) continue;
-            const Choice was_o = chosen[o];
-            unsettle(o);
-            std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
-            for (const Choice& a : options(n, 0.5 * std::max(1.0, s))) {
-                if (spent()) break;
-                if (on_fill(pending[n], a.centre, a.size)) continue;
-                settle(n, a);
-                for (const Choice& b : options(o)) {
-                    if (b.reach > was_o.reach) continue;
-                    const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
-                                        std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
-                    if (!best || cost < best->first) best = {cost, {a, b}};
-                }
-                unsettle(n);
-            }
-            if (best) {
-                settle(n, best->second.first);
-                settle(o, best->second.second);
-                done = true;
-            } else {
-                settle(o, was_o);
-            }
+            done = place_together(n, o, 0.5 * std::max(1.0, s), true);
         }
         if (done) continue;
         has_room[n] = had_room;
@@ -1435,26 +1445,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const Pt at = pending[n].source;
         for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
             if (done || o == n || chosen[o].reach == FAR_OFF || spent()) continue;
-            const Choice was_o = chosen[o];
-            unsettle(o);
-            std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
-            for (const Choice& a : options(n)) {
-                settle(n, a);
-                for (const Choice& b : options(o)) {
-                    if (b.reach > was_o.reach) continue;
-                    const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
-                                        std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
-                    if (!best || cost < best->first) best = {cost, {a, b}};
-                }
-                unsettle(n);
-            }
-            if (best) {
-                settle(n, best->second.first);
-                settle(o, best->second.second);
-                done = true;
-            } else {
-                settle(o, was_o);
-            }
+            done = place_together(n, o, 0.0, false);
         }
         if (!done) settle(n, was);
     }
