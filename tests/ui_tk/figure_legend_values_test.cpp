@@ -21,6 +21,7 @@
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/seeded_figures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,8 @@ namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
 
-struct Family {
-    const char* what;
-    std::vector<GeneratedStructure> (*make)();
-};
-
-std::vector<GeneratedStructure> beams_and_frames() {
-    std::vector<GeneratedStructure> out;
-    for (GeneratedStructure& g : figure_test::generated_structures(16, 4))
-        if (g.name.find("generated beam") == 0 || g.name.find("generated frame") == 0) out.push_back(std::move(g));
-    return out;
-}
+using figure_test::seeded::beams_and_frames;
+using figure_test::seeded::Family;
 
 const Family FAMILIES[] = {
     {"couples at supports", [] { return figure_test::generated_couples_at_supports(16, 8); }},
@@ -106,11 +98,6 @@ Named names_and_value(std::string text) {
     return out;
 }
 
-struct Size {
-    int w, h;
-    double s;
-};
-
 // The faults of one figure drawn at one size: each load named with a
 // value (its label's, as the scene gives it in the document's units) is
 // named by its mark with its value, or given its value in the legend; no
@@ -145,48 +132,22 @@ std::string legend_faults(const Scene& scene, const std::vector<Op>& ops, double
     return out.str();
 }
 
-void PrintTo(const Family& f, std::ostream* os) { *os << f.what; }
-
 class FigureLegendValues : public ::testing::TestWithParam<Family> {};
 
 TEST_P(FigureLegendValues, EveryLoadsValueIsByItsMarkOrInTheLegend) {
     const Family& family = GetParam();
-    const char* png = std::getenv("QV_LEGEND_VALUES_PNG");
     int checked = 0;
-    for (const GeneratedStructure& st : family.make()) {
-        const figure_test::UnitSystemScope units(st.us);
-        const sch::DocumentPtr doc = figure_test::couples::solved(st.model);
-        if (!doc) continue;
-        int index = 0;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            ++index;
-            const Scene scene = read_scene(f->scene.value());
-            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-            if (png != nullptr && *png != 0)
-                figure_test::write_figure_png(png, st.name + " " + std::to_string(index), *f, block.w(), block.h(), 2.0);
-            for (const Size& size : {Size{620, 330, 1.0}, Size{900, 520, 1.0}, Size{block.w(), block.h(), 2.0}}) {
-                auto [canvas, band] = dt::render_on(f->scene.value(), size.w, size.h, size.s, f->highlights,
-                                                    [](int cw, int ch) {
-                                                        return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                                                    });
-                (void)band;
-                ++checked;
-                const std::string faults = legend_faults(
-                    scene, static_cast<const FontRecordingCanvas&>(*canvas).ops, std::trunc(size.h * size.s));
-                EXPECT_EQ(faults, "") << st.name << ", figure " << index << " \"" << f->caption << "\" at " << size.w
-                                      << " x " << size.h << " scale " << size.s;
-            }
-        }
-    }
+    figure_test::seeded::each_drawn(family, "QV_LEGEND_VALUES_PNG", [](const std::string&) { return true; },
+                                    [&](const figure_test::seeded::Drawn& d) {
+                                        ++checked;
+                                        const Scene scene = read_scene(d.figure.scene.value());
+                                        EXPECT_EQ(legend_faults(scene, d.ops, d.drawing), "")
+                                            << d.structure.name << ", figure " << d.index << " \"" << d.figure.caption
+                                            << "\" at " << d.size.w << " x " << d.size.h << " scale " << d.size.s;
+                                    });
     EXPECT_GT(checked, 0) << family.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, FigureLegendValues, ::testing::ValuesIn(FAMILIES),
-                         [](const ::testing::TestParamInfo<Family>& info) {
-                             std::string out = info.param.what;
-                             for (char& ch : out)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return out;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeded, FigureLegendValues, ::testing::ValuesIn(FAMILIES), figure_test::seeded::family_name);
 
 }  // namespace

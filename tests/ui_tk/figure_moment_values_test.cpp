@@ -21,6 +21,7 @@
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/seeded_figures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,17 +55,8 @@ const Palette colours;
 constexpr double AT_ITS_ARC = 12.0;
 constexpr double ROOM_WITHIN = 10.0;
 
-struct Family {
-    const char* what;
-    std::vector<GeneratedStructure> (*make)();
-};
-
-std::vector<GeneratedStructure> beams_and_frames() {
-    std::vector<GeneratedStructure> out;
-    for (GeneratedStructure& g : figure_test::generated_structures(16, 4))
-        if (g.name.find("generated beam") == 0 || g.name.find("generated frame") == 0) out.push_back(std::move(g));
-    return out;
-}
+using figure_test::seeded::beams_and_frames;
+using figure_test::seeded::Family;
 
 // Beams and Gerber beams with loads at and by the places they are cut,
 // and couples by them, at supports and at hinges.
@@ -205,78 +197,44 @@ bool free_near(const std::vector<Op>& ops, const Op& t, const Op& own, double s,
     return false;
 }
 
-struct Size {
-    int w, h;
-    double s;
-};
-
-void PrintTo(const Family& f, std::ostream* os) { *os << f.what; }
-
 class FigureMomentValues : public ::testing::TestWithParam<Family> {};
 
 TEST_P(FigureMomentValues, EachStandsAtItsOwnArc) {
     const Family& family = GetParam();
-    const char* png = std::getenv("QV_MOMENT_VALUES_PNG");
     double worst = 0.0;
     std::string worst_where;
     int checked = 0;
-    for (const GeneratedStructure& st : family.make()) {
-        const figure_test::UnitSystemScope units(st.us);
-        const sch::DocumentPtr doc = figure_test::couples::solved(st.model);
-        if (!doc) continue;
-        int index = 0;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            ++index;
-            if (!checked_figure(f->caption)) continue;
-            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-            if (png != nullptr && *png != 0)
-                figure_test::write_figure_png(png, st.name + " " + std::to_string(index), *f, block.w(), block.h(), 2.0);
-            for (const Size& size : {Size{620, 330, 1.0}, Size{900, 520, 1.0}, Size{block.w(), block.h(), 2.0}}) {
-                auto [canvas, band] = dt::render_on(f->scene.value(), size.w, size.h, size.s, f->highlights,
-                                                    [](int cw, int ch) {
-                                                        return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
-                                                    });
-                const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-                const double drawing = std::trunc(size.h * size.s);
-                std::ostringstream where;
-                where << st.name << ", figure " << index << " \"" << f->caption << "\" at " << size.w << " x "
-                      << size.h << " scale " << size.s;
-                for (const Op& t : ops) {
-                    if (t.kind != "text" || t.box.y0 >= drawing || !moment_text(t)) continue;
-                    // Its own arc: the nearest of its colour.
-                    const Op* own = nullptr;
-                    double mine = 1e300;
-                    for (const Op& a : ops) {
-                        if (a.kind != "arc" || a.color != t.color) continue;
-                        if (const double d = box_to_arc(t.box, a); d < mine) mine = d, own = &a;
-                    }
-                    if (own == nullptr) continue;
-                    ++checked;
-                    if (mine > worst) worst = mine, worst_where = where.str() + ": \"" + t.text + "\"";
-                    if (mine > AT_ITS_ARC * size.s &&
-                        free_near(ops, t, *own, size.s, canvas->width(), drawing, ROOM_WITHIN * size.s))
-                        ADD_FAILURE() << where.str() << ": \"" << t.text << "\" stands " << mine
-                                      << " px from its arc, with room nearer";
-                    for (const Op& a : ops) {
-                        if (a.kind != "arc" || a.color == t.color) continue;
-                        EXPECT_LT(mine, box_to_arc(t.box, a))
-                            << where.str() << ": \"" << t.text << "\" stands nearer another arc than its own";
-                    }
-                }
+    figure_test::seeded::each_drawn(family, "QV_MOMENT_VALUES_PNG", checked_figure, [&](const figure_test::seeded::Drawn& d) {
+        const std::vector<Op>& ops = d.ops;
+        std::ostringstream where;
+        where << d.structure.name << ", figure " << d.index << " \"" << d.figure.caption << "\" at " << d.size.w << " x "
+              << d.size.h << " scale " << d.size.s;
+        for (const Op& t : ops) {
+            if (t.kind != "text" || t.box.y0 >= d.drawing || !moment_text(t)) continue;
+            // Its own arc: the nearest of its colour.
+            const Op* own = nullptr;
+            double mine = 1e300;
+            for (const Op& a : ops) {
+                if (a.kind != "arc" || a.color != t.color) continue;
+                if (const double dist = box_to_arc(t.box, a); dist < mine) mine = dist, own = &a;
+            }
+            if (own == nullptr) continue;
+            ++checked;
+            if (mine > worst) worst = mine, worst_where = where.str() + ": \"" + t.text + "\"";
+            if (mine > AT_ITS_ARC * d.size.s && free_near(ops, t, *own, d.size.s, d.width, d.drawing, ROOM_WITHIN * d.size.s))
+                ADD_FAILURE() << where.str() << ": \"" << t.text << "\" stands " << mine << " px from its arc, with room nearer";
+            for (const Op& a : ops) {
+                if (a.kind != "arc" || a.color == t.color) continue;
+                EXPECT_LT(mine, box_to_arc(t.box, a))
+                    << where.str() << ": \"" << t.text << "\" stands nearer another arc than its own";
             }
         }
-    }
+    });
     std::printf("%s: %d moment values checked, the farthest %.1f px from its arc (%s)\n", family.what, checked, worst,
                 worst_where.c_str());
     EXPECT_GT(checked, 0) << family.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, FigureMomentValues, ::testing::ValuesIn(FAMILIES),
-                         [](const ::testing::TestParamInfo<Family>& info) {
-                             std::string out = info.param.what;
-                             for (char& ch : out)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return out;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeded, FigureMomentValues, ::testing::ValuesIn(FAMILIES), figure_test::seeded::family_name);
 
 }  // namespace
