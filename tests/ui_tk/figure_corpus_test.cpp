@@ -1445,6 +1445,25 @@ double to_polygon(Pt c, const std::vector<Pt>& poly) {
     return inside ? 0.0 : best;
 }
 
+// A member's band of a force diagram as its ordinates give it (`amp` px
+// per unit of the diagram's quantity): along the member from end i to end
+// j, then back out along the ordinates' ends; empty for a member of no
+// length.
+std::vector<Pt> band_polygon(const View& view, const DiagramMember& m, double amp) {
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    if (L <= 0.0) return {};
+    const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+    std::vector<Pt> poly, ords;
+    for (const auto& [x, v] : m.points) {
+        const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
+        poly.push_back(base);
+        ords.push_back({base.x - t.y * v * amp, base.y - t.x * v * amp});
+    }
+    poly.insert(poly.end(), ords.rbegin(), ords.rend());
+    return poly;
+}
+
 // An end value at a frame's knee (its ordinate's foot a joint another
 // member of the diagram meets at an angle) set as a textbook sets it where
 // the other member's band surrounds its ordinate's end: its text (as the
@@ -1464,18 +1483,9 @@ public:
         amp_ = 46.0 * s / peak;
         for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-            const double L = std::hypot(B.x - A.x, B.y - A.y);
-            if (L <= 0.0) continue;
+            if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
             members_.push_back(m);
-            const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
-            std::vector<Pt> poly, ords;
-            for (const auto& [x, v] : m->points) {
-                const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
-                poly.push_back(base);
-                ords.push_back({base.x - t.y * v * amp_, base.y - t.x * v * amp_});
-            }
-            poly.insert(poly.end(), ords.rbegin(), ords.rend());
-            bands_.push_back(std::move(poly));
+            bands_.push_back(band_polygon(view, *m, amp_));
         }
     }
 
@@ -1592,17 +1602,8 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     std::map<std::string, int> meeting;  // joint -> members of the diagram there
     for (const DiagramMember* m : dt::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
-        if (L <= 0.0) continue;
-        const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
-        Band band{m->member, view.p(A), view.p(B), {}};
-        std::vector<Pt> ords;
-        for (const auto& [x, v] : m->points) {
-            const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
-            band.poly.push_back(base);
-            ords.push_back({base.x - t.y * v * amp, base.y - t.x * v * amp});
-        }
-        band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
+        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+        Band band{m->member, view.p(A), view.p(B), band_polygon(view, *m, amp)};
         if (band.poly.size() >= 3) bands.push_back(std::move(band));
         ++meeting[m->i];
         ++meeting[m->j];
@@ -1891,17 +1892,7 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
         }
     }
     for (const DiagramMember* m : dt::unique_members(diag)) {
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
-        if (L <= 0.0) continue;
-        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
-        std::vector<Pt> band, ords;
-        for (const auto& [x, v] : m->points) {
-            const Pt base = view.p(A.x + u.x * x, A.y + u.y * x);
-            band.push_back(base);
-            ords.push_back({base.x - u.y * v * amp, base.y - u.x * v * amp});
-        }
-        band.insert(band.end(), ords.rbegin(), ords.rend());
+        const std::vector<Pt> band = band_polygon(view, *m, amp);
         if (band.size() < 3 || !meets(band)) continue;
         met = true;
         if (m->member == r.member) {
@@ -1909,6 +1900,9 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
             continue;
         }
         bool shared = false;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
         for (const DiagramLabel& l : m->labels) {
             const Pt at = view.p(A.x + u.x * l.x, A.y + u.y * l.x);
             for (const Pt& e : own_ends) shared = shared || (l.text == r.text && std::hypot(at.x - e.x, at.y - e.y) < 0.5);
