@@ -697,7 +697,6 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (const auto& [off, q] : out) pts.push_back(q);
                 return pts;
             };
-            const double spread_reach = 16.0 * s + 26.0 * s + w;
             // The joints whose moment reaction the figure draws as an arc
             // (a couple's own joint aside: its ring goes round the couple's).
             std::vector<Pt> moment_joints;
@@ -775,7 +774,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 // arc is nearer than that load's line and arrows by half a
                 // pixel, as it is kept nearer than the other loads below:
                 // it would read as that load's.)
-                if (spread_nearer(ps, c, spread_reach, q, own + 1.0)) return false;
+                if (spread_nearer(ps, q, own + 1.0)) return false;
                 // Nor nearer a support's moment arc (18 px round its joint,
                 // taken whole) than its own, box to arc, where the two arcs
                 // stand close: it would read as that moment's value.
@@ -852,7 +851,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 std::vector<Pt> between;
                 const auto clear = [&](Pt q) {
                     const double own = to_couple(q, k) + 4.0 * s;
-                    return !spread_nearer(ps, c, spread_reach, q, own + 0.5) &&
+                    return !spread_nearer(ps, q, own + 0.5) &&
                            own < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own < best); });
                 };
                 for (const Pt& q : further())
@@ -932,8 +931,6 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // arrow is the nearest force's to it: a name nearer another
             // arrow would be read as that one's.
             const FontSpec name_font{12.0 * s, "serif", "regular"};
-            const Pt middle{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
-            const double spread_reach = std::hypot(tip.x - tail.x, tip.y - tail.y) / 2.0 + 120.0 * s;
             name_at_own_place(places, [&](Pt c) {
                 const Box b = ps.d.text_box(c, "mm", label(), name_font);
                 if (!seg_hits_box(tail, tip, b)) {
@@ -944,7 +941,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         gap = std::min(gap, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
                     if (gap > 40.0 * s) return false;
                 }
-                if (spread_nearer(ps, middle, spread_reach, c, seg_distance(c, tail, tip))) return false;
+                if (spread_nearer(ps, c, seg_distance(c, tail, tip))) return false;
                 const double own = seg_distance(c, tail, tip);
                 return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
                                           [&](double best) { return !(own <= best + 0.5); }) + 0.5;

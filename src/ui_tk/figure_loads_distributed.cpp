@@ -419,15 +419,16 @@ std::vector<std::vector<Pt>> distributed_areas_near(const Pass& ps, Pt c, double
 }
 
 // Whether a stroke of the distributed loads as drawn (the line over each
-// one's arrows, and those arrows), of those within `reach` px of `c`, lies
-// nearer `q` than `d` by more than half a pixel.  (Only the strokes in the
-// cells about `q` are looked at.)
-bool spread_nearer(const Pass& ps, Pt c, double reach, Pt q, double d) {
+// one's arrows, and those arrows) lies nearer `q` than `d` by more than
+// half a pixel, however far it stands from the mark the text at `q` names:
+// a name nearer such a stroke than its own mark reads as that load's.
+// (Only the strokes in the cells about `q` are looked at.)
+bool spread_nearer(const Pass& ps, Pt q, double d) {
     const LoadOutlines& lo = outlines_of(ps);
     const double r = d + 1.0;
     return lo.strokes.visit({q.x - r, q.y - r, q.x + r, q.y + r}, [&](std::uint32_t k) {
         const auto& [a, b] = lo.strokes[k];
-        return seg_distance(q, a, b) + 0.5 < d && seg_distance(c, a, b) <= reach;
+        return seg_distance(q, a, b) + 0.5 < d;
     });
 }
 

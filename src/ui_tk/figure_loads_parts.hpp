@@ -49,10 +49,9 @@ struct LoadOutlines {
 const LoadOutlines& outlines_of(const Pass& ps);
 
 // Whether a stroke of the distributed loads as drawn (the line over each
-// one's arrows, and those arrows), of those within `reach` px of `c`, lies
-// nearer `q` than `d` by more than half a pixel.  (Only the strokes in the
-// cells about `q` are looked at.)
-bool spread_nearer(const Pass& ps, Pt c, double reach, Pt q, double d);
+// one's arrows, and those arrows) lies nearer `q` than `d` by more than
+// half a pixel.  (Only the strokes in the cells about `q` are looked at.)
+bool spread_nearer(const Pass& ps, Pt q, double d);
 
 // A distributed load (not a point load or a couple) as draw_load draws
 // it: its arrows and the line over them, and its label; `color` the

@@ -3560,7 +3560,9 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // joint with a couple on it stood on a short arrow, a frame whose second
 // of two equal bays had no room for its label on the row's line, and a
 // continuous beam whose support moment, one value for both spans, stands
-// under its roller's glyph a little past the joint.
+// under its roller's glyph a little past the joint; a beam whose couple on
+// a section cut's figure, crowded at its support by the cut, was named over
+// the end of a distributed load a hundred pixels off.
 struct OtherSeed {
     std::uint64_t seed;
     const char* name;  // how the structure's name begins
@@ -3591,6 +3593,7 @@ const OtherSeed OTHER_SEEDS[] = {
     {11, "generated frame 10 of seed 11 ", "moment_distribution", "castigliano_deflection", 2},
     {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
     {11, "generated beam 4 of seed 11 ", "slope_deflection", "castigliano_deflection", 13},
+    {13, "generated beam 5 of seed 13 ", "force_method", "moment_area", 12},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
