@@ -1241,17 +1241,59 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
     // the neighbour at one of its own no farther off than the one it had,
     // the pair nearest their ordinates' ends.  Whether they were; else the
     // neighbour keeps its place.
-    auto place_together = [&](std::size_t n, std::size_t o, double touch, bool off_fills) {
+    // Whether label q at c and LABEL_SIZES[size] lies over a fill as the
+    // figure draws it: the text at its whole pixels on its white
+    // background, against the bands' edges exactly.
+    const auto drawn_over_fill = [&](const Pending& q, Pt c, std::size_t size) {
+        const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+        const Box b = grow(bg, -1.0, -1.0);
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        const Pt mid{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+        return fill_boxes.visit(b, [&](std::uint32_t k) {
+            const std::vector<Pt>& poly = bands[k].fill;
+            bool in = false;
+            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+                const Pt p = poly[a], r = poly[e];
+                if (draw::placement::seg_meets_box(r, p, b)) return true;
+                if ((p.y > mid.y) != (r.y > mid.y) && mid.x < (r.x - p.x) * (mid.y - p.y) / (r.y - p.y) + p.x) in = !in;
+            }
+            return in;
+        });
+    };
+    // Either way: as the layout measures a place, or as the figure draws it.
+    const auto any_fill = [&](const Pending& q, Pt c, std::size_t size) {
+        return on_fill(q, c, size) || drawn_over_fill(q, c, size);
+    };
+    // Whether the leader label o would take to place b passes within 3 px
+    // of another value's ordinate's end (at a couple's jump, the other end
+    // of the jump): it would lead the eye to that value's point.
+    const auto leads_past_a_value = [&](std::size_t o, const Choice& b) {
+        const auto [from, to] = drawn_at(pending[o], b.centre, b.size);
+        const double by = 3.0 * s;
+        const Box span = grow(box_grid::span(from, to), by, by);
+        for (const std::uint32_t m : source_grid.near(span))
+            if (m != o && detail::seg_distance(pending[m].source, from, to) < by) return true;
+        return false;
+    };
+    // (With `keep_clear`, a neighbour clear of the fills stays clear, and
+    // may take a leader to make room: a value on a fill reads worse.)
+    auto place_together = [&](std::size_t n, std::size_t o, double touch, bool off_fills, bool keep_clear = false) {
         const Choice was_o = chosen[o];
+        const bool o_clear = keep_clear && !any_fill(pending[o], was_o.centre, was_o.size);
         unsettle(o);
         std::optional<std::pair<double, std::pair<Choice, Choice>>> best;
         for (const Choice& a : options(n, touch)) {
             if (off_fills && spent()) break;
-            if (off_fills && on_fill(pending[n], a.centre, a.size)) continue;
+            if (off_fills && (keep_clear ? any_fill(pending[n], a.centre, a.size) : on_fill(pending[n], a.centre, a.size)))
+                continue;
             settle(n, a);
             for (const Choice& b : options(o)) {
-                if (b.reach > was_o.reach) continue;
-                const double cost = std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
+                if (b.reach > (keep_clear ? std::max(was_o.reach, ON_LEADER) : was_o.reach)) continue;
+                if (o_clear && any_fill(pending[o], b.centre, b.size)) continue;
+                if (keep_clear && b.reach == ON_LEADER && was_o.reach != ON_LEADER && leads_past_a_value(o, b)) continue;
+                // (Made room for, the two take the fewest leaders first.)
+                const double cost = (keep_clear ? 1e4 * static_cast<double>(a.reach + b.reach) : 0.0) +
+                                    std::hypot(a.centre.x - pending[n].source.x, a.centre.y - pending[n].source.y) +
                                     std::hypot(b.centre.x - pending[o].source.x, b.centre.y - pending[o].source.y);
                 if (!best || cost < best->first) best = {cost, {a, b}};
             }
@@ -1425,6 +1467,33 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         has_room[n] = had_room;
         settle(n, was);
     }
+    // A value that found no place clear of the bands and stands on its
+    // own band's white box (three values a few pixels apart, where a
+    // couple's jump and a load's start crowd one span) is placed again
+    // together with a neighbour whose place is in the way of its clear
+    // places: the value clear of the fills, the neighbour as near its
+    // ordinate as it was and, where it was clear of them, still clear.
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (spent()) break;
+        if (chosen[n].reach == FAR_OFF || !has_room[n] || knee_beside[n] ||
+            !any_fill(pending[n], chosen[n].centre, chosen[n].size))
+            continue;
+        const Pt at = pending[n].source;
+        const Choice was = chosen[n];
+        unsettle(n);
+        if (const Choice c = choose_in(n, true); c.reach != FAR_OFF && !drawn_over_fill(pending[n], c.centre, c.size)) {
+            settle(n, c);
+            continue;
+        }
+        settle(n, was);
+        bool done = false;
+        for (const std::uint32_t o : source_grid.near({at.x - 120.0 * s, at.y - 120.0 * s, at.x + 120.0 * s, at.y + 120.0 * s})) {
+            if (done || o == n || chosen[o].reach == FAR_OFF || !has_room[o] || knee_beside[o] || spent()) continue;
+            unsettle(n);
+            done = place_together(n, o, 0.0, true, true);
+            if (!done) settle(n, was);
+        }
+    }
     // An end value at a knee that kept by its ordinate as any other value
     // takes a place beside its own band where one is free now.
     for (std::size_t n = 0; n < pending.size(); ++n) {
@@ -1483,22 +1552,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                      reads_as_own(band_shapes, *owner[n].band, q, chosen[n].centre, chosen[n].size, amp, s);
         // Over a fill as the figure draws it: the text at its whole pixels
         // on its white background, against the bands' edges exactly.
-        out.back().over_fill = chosen[n].reach != FAR_OFF && [&] {
-            const Box bg = grow(place_text(q.whole[chosen[n].size], chosen[n].centre, "mm").box, 3.0, 2.0);
-            const Box b = grow(bg, -1.0, -1.0);
-            if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
-            const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
-            return fill_boxes.visit(b, [&](std::uint32_t k) {
-                const std::vector<Pt>& poly = bands[k].fill;
-                bool in = false;
-                for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
-                    const Pt p = poly[a], r = poly[e];
-                    if (draw::placement::seg_meets_box(r, p, b)) return true;
-                    if ((p.y > c.y) != (r.y > c.y) && c.x < (r.x - p.x) * (c.y - p.y) / (r.y - p.y) + p.x) in = !in;
-                }
-                return in;
-            });
-        }();
+        out.back().over_fill = chosen[n].reach != FAR_OFF && drawn_over_fill(q, chosen[n].centre, chosen[n].size);
     }
     return out;
 }
