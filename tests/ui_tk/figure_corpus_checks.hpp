@@ -1,0 +1,166 @@
+// Every label of every figure a student reads sits beside its own mark and
+// over no other mark, on structures of every size.  A corpus of generated
+// structures (beams of one to five spans, portals of one to three bays, a
+// three-hinged frame, bridge and roof trusses of 4 to 30 panels, cables
+// under uniform and point loads, storey frames of 2 x 2 to 25 x 25 bays)
+// is solved and its worked solution's figures are drawn on a recording canvas that
+// measures with the real fonts, at two figure sizes (620 x 330 and
+// 880 x 420) and at the size of the figure's block on a page.  From the
+// recorded drawing and the scene each figure is checked:
+//   - no text box meets another text box;
+//   - no two leader lines cross, and none passes through another label;
+//   - no text box meets a mark: a line or polyline (member, arrow shaft,
+//     support, dimension line, load line), a polygon edge (arrow head,
+//     member band), an arc (moment arrow) or an ellipse (joint glyph, hinge);
+//   - a joint letter lies within 30 px of its joint and nearer it than
+//     any other joint, a reaction label within 80 px of its joint, or
+//     110 px on a leader from the lower end of its arrow (a
+//     crowded figure or a deformed shape may leave some out when it says
+//     how many), a diagram value within 30 px of the end of
+//     its ordinate (80 px when a leader line joins them), over its own
+//     member's length and on the side its ordinate goes to (unless right
+//     at its ordinate's end), its leader along and across no member;
+//   - a level reaction's arrow ends at its joint (but between members
+//     leaving it both ways, and outside a moment's or a couple's arc
+//     there);
+//   - a reaction's arrow meets no member and, at the end of the
+//     structure, reaches under no joint its members run to; the value of
+//     a force not vertical lies within 24 px of its own arrow; a
+//     reaction's value lies nearer its own symbol than any other
+//     reaction's, its own support's other arrow or arc included;
+//   - the same value at one joint is labelled once; a member force lies
+//     over its own member's span, beside it and nearer it than any member
+//     of another force, its middle nearer it than any other member at all
+//     by 2 px, or is joined to its member's middle by a leader
+//     (a cable's segment value: its middle over the segment, within
+//     24 px of it);
+//   - the name of a sideways load lies nearer its own arrow than any
+//     other sideways arrow (the storeys of a frame);
+//   - no couple's arc crosses or touches a force's arrow or a resultant's
+//     dashed line, and no name of a force or a couple lies nearer a
+//     distributed load's line or arrows than any force or couple;
+//   - a distributed load's label is left out only where no room beside
+//     its own outline is free;
+//   - the numbers of the dimension lines have two decimals;
+//   - every mark lies on the figure;
+//   - a deformed shape draws each joint where its members' deflected
+//     lines meet (and its letter is measured from there);
+//   - the reactions' values are written in one size, each clear of every
+//     other text, off the line of a joint letter or another value close
+//     beside it ("Ax = 2.68 kip A"), and 4 px inside the figure's edges;
+//   - every value a figure draws (of every kind: free bodies, joints,
+//     member forces, sections, diagrams, primary and virtual systems) is
+//     one the text of the figure's own step states, to the figure's
+//     printed digits, and no unit of another system is drawn (a load's
+//     value may be one of the problem's data);
+//   - a member-force figure laid out on a page prints every value unless
+//     it is already as wide as a figure is drawn, and grows only when it
+//     must.
+//
+// This header gives the corpus's structures and checks to its tests, which
+// stand by family in figure_corpus*_test.cpp; the checks themselves are in
+// figure_corpus_checks*.cpp (figure_corpus_checks_detail.hpp joins them), the
+// structures listed by hand in figure_corpus_cases.cpp.
+#pragma once
+
+#include "app/commands.hpp"
+#include "model/structure.hpp"
+#include "solution/schema.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/figure_render.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace figure_corpus {
+
+using namespace ui_tk::figure_render;
+using figure_test::Op;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+
+using figure_test::FontRecordingCanvas;
+using figure_test::distance;
+using figure_test::to_segment;
+
+// --- the structures ---------------------------------------------------------
+
+struct Case {
+    std::string name;
+    ms::StructuralModel model;
+    std::string method;
+    // The figures checked: the first `figures` of the document (all when
+    // 0), at both sizes or at the smaller only.
+    std::size_t figures = 0;
+    bool both_sizes = true;
+    // Solved and labelled in US customary units (kip, ft).
+    bool us = false;
+    // The deflection method run with it, if any.
+    std::string deflection{};
+};
+
+ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false);
+
+// A truss template laid into a model: pins at the left bearing, a roller at
+// the right, 10 kN down at every joint of the loaded chord but the ends.
+ms::StructuralModel truss(const std::string& kind, int panels, double span, double height);
+
+// A parabolic cable of 60 m span and 4.5 m sag through 11 joints carrying
+// 14 kN per horizontal metre: H = w L² / (8 h) = 1400 kN.
+ms::StructuralModel cable();
+
+// A cable of `segments` equal segments from A at (0, 0) to B at
+// (span, rise), drawn on a parabola `sag` below its chord at mid-span,
+// on pins; `w` per horizontal metre and the point loads `loads` (kN,
+// down) at its inner joints from the left, one for each joint while they
+// last.
+ms::StructuralModel hung_cable(double span, double rise, int segments, double sag, double w,
+                               const std::vector<double>& loads = {});
+
+// The structures listed by hand: those the labels were seen to fail on,
+// the generated sizes of each kind and those a new student brought.
+const std::vector<Case>& the_corpus();
+
+// How many structures of each family a seed of the generated corpus makes.
+constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
+
+// The scales the generated corpus is drawn at: the viewer's pages at 50 %
+// and the PDF; the sanitized build, many times slower, draws the first
+// alone (the layouts at the PDF's scale are the release build's to check,
+// the memory the sanitizers watch is the same at both).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double GENERATED_SCALES[] = {0.75};
+#else
+constexpr double GENERATED_SCALES[] = {0.75, 2.0};
+#endif
+
+// --- the checks -------------------------------------------------------------
+
+// The worked solution of a model by a method, or null and why it was not
+// solved.
+std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
+                                                bool us = false, const std::string& deflection = "");
+
+// Every fault of one drawn figure, one per line.
+// `layout`: the places the render gave the force diagram's values.
+std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,
+                   const std::vector<DiagramLabelRecord>& layout);
+
+// The faults of the case's figures at scale s, at each of their sizes; at
+// scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
+std::string figure_faults(const Case& c, double s, bool page_only = false);
+
+// The values of vertical reactions that sit nearer another support's
+// arrow than their own (a reader would take them for that support's), one
+// per line.  The vertical arrows stand 28 to 70 px below their joints; a
+// horizontal one is the level line in the reactions' colour with an end
+// nearest its joint.
+std::string reaction_misreads(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+
+}  // namespace figure_corpus

@@ -1,0 +1,150 @@
+// What the figure corpus's checks share among their files: the geometry
+// of the recorded drawing, the symbols of a drawing and what they say
+// (figure_corpus_checks.cpp), and the checks of each family that the
+// checks of one figure run: the reactions, loads and couples
+// (figure_corpus_checks_loads.cpp), the values and numbers as printed
+// (figure_corpus_checks_values.cpp) and the force diagrams
+// (figure_corpus_checks_diagrams.cpp).
+#pragma once
+
+#include "figure_corpus_checks.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace figure_corpus {
+
+// --- geometry of the recorded drawing ----------------------------------------
+
+bool meets(const Box& a, const Box& b);
+Box inner(const Box& b);
+bool light(Rgb c);
+
+struct Mark {
+    std::string what;
+    std::vector<std::pair<Pt, Pt>> segments;
+    std::optional<Box> disc;
+};
+
+std::string show(const Op& t);
+
+// A leader line: a thin line in the colour of a value label (a diagram
+// value, a member force), from a mark to the label's white background.
+struct Leader {
+    Pt from, to;
+    const Op* label;
+};
+
+std::vector<Leader> leaders_of(const std::vector<Op>& ops, double s);
+
+bool lines_cross(Pt p, Pt q, Pt u, Pt v);
+bool segment_meets_box(Pt p, Pt q, const Box& b);
+double box_to_segment(const Box& box, Pt a, Pt b);
+
+// --- the symbols of a drawing and what they say ------------------------------
+
+Pt operator-(Pt a, Pt b);
+Pt unit(Pt v);
+Pt centre_of(const Box& b);
+
+// A straight arrow as drawn: its shaft, then a filled triangle whose first
+// corner is the shaft's end.
+struct DrawnArrow {
+    Pt tail, tip;
+    Rgb color;
+    std::size_t op = 0;  // of its shaft
+    double head = 0.0;   // the length of the head's sides
+};
+
+std::vector<DrawnArrow> arrows_of(const std::vector<Op>& ops);
+
+// A curved arrow: an arc and the arrow of its head drawn right after it.
+struct DrawnArc {
+    Pt c;
+    double r = 0.0, start = 0.0, end = 0.0;  // screen degrees, growing clockwise
+    Rgb color;
+    std::optional<DrawnArrow> head;
+    std::vector<std::pair<Pt, Pt>> chords;  // the arc as short chords, and the head's shaft
+};
+
+std::vector<DrawnArc> arcs_of(const std::vector<Op>& ops);
+
+std::string arc_sense_fault(const DrawnArc& a, bool ccw);
+double to_mark(Pt c, const std::vector<std::pair<Pt, Pt>>& segs);
+double angle_between(Pt u, Pt v);
+
+std::string printed_force(const Scene& scene, const std::string& member);
+
+// --- the faults known and being mended elsewhere ------------------------------
+
+std::string unknown_faults(const std::string& structure, const sch::Figure& f, const std::string& found);
+
+// --- the reactions, loads and couples (figure_corpus_checks_loads.cpp) --------
+
+std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
+std::string load_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H,
+                        long long stated_left_out);
+std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s);
+std::string couple_crossing_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+std::string couple_at_load_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+std::string name_by_distributed_load_faults(const Scene& scene, const std::vector<Op>& ops, double s, int H);
+std::string left_out_with_room_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                      const std::vector<const Op*>& texts, const std::vector<Mark>& marks, double s,
+                                      int W, int H);
+std::string reaction_label_room_faults(const Scene& scene, const std::vector<const Op*>& texts, double s, int W,
+                                       int H);
+
+// --- the values and numbers as printed (figure_corpus_checks_values.cpp) ------
+
+std::string run_together(const std::vector<const Op*>& texts, double s);
+std::string value_runs_into(const std::vector<const Op*>& texts, double s, double H);
+std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H, double s,
+                                long long stated_left_out);
+std::string unstated_values(const std::string& structure, const sch::SolutionDocument& doc, bool us,
+                            std::size_t figures);
+
+// --- the force diagrams (figure_corpus_checks_diagrams.cpp) -------------------
+
+// An end value at a frame's knee (its ordinate's foot a joint another
+// member of the diagram meets at an angle) set as a textbook sets it where
+// the other member's band surrounds its ordinate's end: its text (as the
+// figure measures it) within 12 px (times s) of its own member's band as
+// its ordinates give it, off every other member's band and nearer its own
+// than any other (but one with the same value at that joint, given once),
+// and within a leader's reach (80 px) of its ordinate's end.  Its own
+// band's outline leads from it to that end: it needs no leader, and reads
+// as its own member's wherever it stands so.
+class KneeEndsBesideTheirBands {
+public:
+    KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s);
+
+    bool beside_own(const DiagramLabelRecord& l) const;
+
+private:
+    std::size_t index_of(const std::string& member) const;
+    // Member m's label at its end `end` whose ordinate ends at src.
+    const DiagramLabel* label_at(const DiagramMember& m, const std::string& end, Pt src) const;
+    bool same_at(const DiagramMember& o, const std::string& joint, const std::string& text) const;
+    // The distance from box b to the band (0 where they meet).
+    static double gap(const Box& b, const std::vector<Pt>& poly);
+
+    const View& view_;
+    double s_;
+    double amp_ = 1.0;
+    std::vector<const DiagramMember*> members_;
+    std::vector<std::vector<Pt>> bands_;
+};
+
+std::string diagram_value_faults(const Scene& scene, const View& view, double s,
+                                 const std::vector<DiagramLabelRecord>& layout);
+std::string support_under_diagram_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                         double s);
+std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                           const std::vector<DiagramLabelRecord>& layout);
+std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                             const std::vector<DiagramLabelRecord>& layout);
+
+}  // namespace figure_corpus

@@ -1,0 +1,693 @@
+// The checks of the figure corpus on the force diagrams: every value reads
+// as its own member's, an end value at a knee beside its own band, the
+// supports drawn under the diagram and clear of its leaders, a value at a
+// jump on its own side (figure_corpus_checks_detail.hpp).
+#include "figure_corpus_checks_detail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace figure_corpus {
+
+namespace {
+
+// A point's distance from a polygon: 0 inside it.
+double to_polygon(Pt c, const std::vector<Pt>& poly) {
+    bool inside = false;
+    double best = 1e300;
+    for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+        const Pt p = poly[a], q = poly[b];
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) inside = !inside;
+        best = std::min(best, to_segment(c, p, q));
+    }
+    return inside ? 0.0 : best;
+}
+
+// A member's band of a force diagram as its ordinates give it (`amp` px
+// per unit of the diagram's quantity): along the member from end i to end
+// j, then back out along the ordinates' ends; empty for a member of no
+// length.
+std::vector<Pt> band_polygon(const View& view, const DiagramMember& m, double amp) {
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    if (L <= 0.0) return {};
+    const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+    std::vector<Pt> poly, ords;
+    for (const auto& [x, v] : m.points) {
+        const Pt base = view.p(A.x + t.x * x, A.y + t.y * x);
+        poly.push_back(base);
+        ords.push_back({base.x - t.y * v * amp, base.y - t.x * v * amp});
+    }
+    poly.insert(poly.end(), ords.rbegin(), ords.rend());
+    return poly;
+}
+
+}  // namespace
+
+KneeEndsBesideTheirBands::KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s)
+    : view_(view), s_(s) {
+    if (!scene.diagram) return;
+    double peak = 1e-12;
+    for (const DiagramMember& m : scene.diagram->members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    amp_ = 46.0 * s / peak;
+    for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+        members_.push_back(m);
+        bands_.push_back(band_polygon(view, *m, amp_));
+    }
+}
+
+bool KneeEndsBesideTheirBands::beside_own(const DiagramLabelRecord& l) const {
+    const std::size_t own = index_of(l.key.substr(0, l.key.rfind(':')));
+    if (own == members_.size()) return false;
+    const DiagramMember& m = *members_[own];
+    const Pt src{l.source_x, l.source_y};
+    // The joint its ordinate stands at, and a member meeting it there
+    // at an angle.
+    std::string joint;
+    for (const std::string& end : {m.i, m.j}) {
+        const DiagramLabel* label = label_at(m, end, src);
+        if (label != nullptr) joint = end;
+    }
+    if (joint.empty()) return false;
+    const Pt J = view_.p(view_.at_node(joint));
+    const Pt far = view_.p(view_.at_node(joint == m.i ? m.j : m.i));
+    bool knee = false;
+    for (const DiagramMember* o : members_) {
+        if (o == &m || (o->i != joint && o->j != joint)) continue;
+        const Pt K = view_.p(view_.at_node(o->i == joint ? o->j : o->i));
+        const double cross = (far.x - J.x) * (K.y - J.y) - (far.y - J.y) * (K.x - J.x);
+        knee = knee || std::fabs(cross) > 0.1 * std::hypot(far.x - J.x, far.y - J.y) * std::hypot(K.x - J.x, K.y - J.y);
+    }
+    if (!knee) return false;
+    const FontMeasurer fonts;
+    const Box b = place_text(fonts.metrics({std::trunc(10.5 * s_), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
+    if (distance(b, src) > 80.0 * s_) return false;
+    const double mine = gap(b, bands_[own]);
+    if (mine > 12.0 * s_) return false;
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+        if (k == own) continue;
+        const DiagramMember& o = *members_[k];
+        if ((o.i == joint || o.j == joint) && same_at(o, joint, l.text)) continue;
+        const double g = gap(b, bands_[k]);
+        if (g == 0.0 || g <= mine) return false;
+    }
+    return true;
+}
+
+std::size_t KneeEndsBesideTheirBands::index_of(const std::string& member) const {
+    for (std::size_t k = 0; k < members_.size(); ++k)
+        if (members_[k]->member == member) return k;
+    return members_.size();
+}
+
+// Member m's label at its end `end` whose ordinate ends at src.
+const DiagramLabel* KneeEndsBesideTheirBands::label_at(const DiagramMember& m, const std::string& end, Pt src) const {
+    const Pt A = view_.at_node(m.i), B = view_.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+    for (const DiagramLabel& ml : m.labels) {
+        if (!((end == m.i && std::fabs(ml.x) <= 1e-6 * L) || (end == m.j && std::fabs(ml.x - L) <= 1e-6 * L))) continue;
+        const Pt base = view_.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+        if (std::hypot(base.x - t.y * ml.value * amp_ - src.x, base.y - t.x * ml.value * amp_ - src.y) < 1.0) return &ml;
+    }
+    return nullptr;
+}
+
+bool KneeEndsBesideTheirBands::same_at(const DiagramMember& o, const std::string& joint,
+                                       const std::string& text) const {
+    const Pt A = view_.at_node(o.i), B = view_.at_node(o.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    for (const DiagramLabel& ml : o.labels)
+        if (ml.text == text && ((joint == o.i && std::fabs(ml.x) <= 1e-6 * L) || (joint == o.j && std::fabs(ml.x - L) <= 1e-6 * L)))
+            return true;
+    return false;
+}
+
+// The distance from box b to the band (0 where they meet).
+double KneeEndsBesideTheirBands::gap(const Box& b, const std::vector<Pt>& poly) {
+    if (poly.size() < 3) return 1e300;
+    const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+    bool in = false;
+    double best = 1e300;
+    for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+        const Pt p = poly[a], q = poly[e];
+        if (draw::placement::seg_meets_box(q, p, b)) return 0.0;
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+        for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
+            best = std::min(best, to_segment(k, q, p));
+        best = std::min({best, distance(b, p), distance(b, q)});
+    }
+    return in ? 0.0 : best;
+}
+
+// Every diagram value reads as its own member's: nearer its own member's
+// diagram (the band between the member and its ordinates) than the
+// diagram of any other member, but for one that has the same value at the
+// same point (an end value at a knee set beside its own band reads as its
+// own, KneeEndsBesideTheirBands); and where other members meet at the end
+// its ordinate stands at, over its own member's length, not beyond the
+// joint.
+std::string diagram_value_faults(const Scene& scene, const View& view, double s,
+                                 const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    struct Band {
+        std::string member;
+        Pt a, b;
+        std::vector<Pt> poly;
+    };
+    std::vector<Band> bands;
+    std::map<std::string, int> meeting;  // joint -> members of the diagram there
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+        Band band{m->member, view.p(A), view.p(B), band_polygon(view, *m, amp)};
+        if (band.poly.size() >= 3) bands.push_back(std::move(band));
+        ++meeting[m->i];
+        ++meeting[m->j];
+    }
+    // Where members meet at an angle (a knee, a T), each band is drawn to
+    // its member's end, and the bands overlap inside the corner; a label
+    // there reads as the member's in whose sector of the joint it stands:
+    // on its own side of the bisector of the corner it makes with each
+    // neighbour round the joint (of the line through the joint square to a
+    // neighbour straight across).  Cut each band so.
+    const std::vector<Band> whole = bands;
+    for (Band& band : bands)
+        for (const auto& [J, o] : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
+            const Pt u = unit(o - J);
+            // The other members at the joint, by their angle round it.
+            std::vector<std::pair<double, Pt>> others;
+            for (const Band& k : whole) {
+                if (k.member == band.member) continue;
+                if (std::hypot(k.a.x - J.x, k.a.y - J.y) < 0.5) others.push_back({0.0, unit(k.b - J)});
+                else if (std::hypot(k.b.x - J.x, k.b.y - J.y) < 0.5) others.push_back({0.0, unit(k.a - J)});
+            }
+            if (others.empty()) continue;
+            const double mine = std::atan2(u.y, u.x);
+            for (auto& [turn, v] : others) {
+                turn = std::atan2(v.y, v.x) - mine;
+                while (turn <= 0.0) turn += 2.0 * std::numbers::pi;
+            }
+            std::sort(others.begin(), others.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+            std::vector<Pt> neighbours{others.front().second, others.back().second};
+            if (std::all_of(neighbours.begin(), neighbours.end(), [&](Pt v) { return std::hypot(u.x + v.x, u.y + v.y) < 0.25; }))
+                continue;  // straight on: nothing cut
+            for (const Pt& v : neighbours) {
+                const double bl = std::hypot(u.x + v.x, u.y + v.y);
+                const Pt bis = bl < 0.25 ? Pt{-u.y, u.x} : Pt{(u.x + v.x) / bl, (u.y + v.y) / bl};
+                const auto side = [&](Pt p) { return bis.x * (p.y - J.y) - bis.y * (p.x - J.x); };
+                const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
+                std::vector<Pt> cut;
+                for (std::size_t k = 0; k < band.poly.size(); ++k) {
+                    const Pt p = band.poly[k], q = band.poly[(k + 1) % band.poly.size()];
+                    const double sp = keep * side(p), sq = keep * side(q);
+                    if (sp >= 0.0) cut.push_back(p);
+                    if ((sp >= 0.0) != (sq >= 0.0))
+                        cut.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
+                }
+                band.poly = cut;
+                if (band.poly.empty()) break;
+            }
+        }
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
+    // An end value at a knee, where the members' bands overlap inside the
+    // corner and each end ordinate runs along or over the other member's
+    // band, reads as its own member's beside its own end ordinate (its
+    // centre within 36 px of it) and nearer it than the end ordinate at
+    // that joint of a member meeting it at an angle.
+    const auto knee_end_owned = [&](const DiagramLabelRecord& l, const Band& other) {
+        const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
+        const Band* own = nullptr;
+        for (const Band& b : whole)
+            if (b.member == l.member) own = &b;
+        if (own == nullptr) return false;
+        const double L = std::hypot(own->b.x - own->a.x, own->b.y - own->a.y);
+        const Pt u = unit(own->b - own->a);
+        const double ts = (src.x - own->a.x) * u.x + (src.y - own->a.y) * u.y;
+        std::string joint_i, joint_j;
+        for (const DiagramMember* m : dt::unique_members(diag))
+            if (m->member == l.member) joint_i = m->i, joint_j = m->j;
+        Pt J;
+        if (std::fabs(ts) <= 2.0 * s && meeting[joint_i] >= 2) J = own->a;
+        else if (std::fabs(ts - L) <= 2.0 * s && meeting[joint_j] >= 2) J = own->b;
+        else return false;
+        Pt far_end;
+        if (std::hypot(other.a.x - J.x, other.a.y - J.y) < 0.5) far_end = other.b;
+        else if (std::hypot(other.b.x - J.x, other.b.y - J.y) < 0.5) far_end = other.a;
+        else return false;
+        const Pt v = unit(far_end - J);
+        if (std::fabs(u.x * v.y - u.y * v.x) < 0.25) return false;  // straight on
+        const double mine = to_segment(c, J, src);
+        if (mine > 36.0 * s) return false;
+        double theirs = std::hypot(c.x - J.x, c.y - J.y);
+        for (const DiagramMember* m : dt::unique_members(diag)) {
+            if (m->member != other.member) continue;
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double Lm = std::hypot(B.x - A.x, B.y - A.y);
+            const Pt t{(B.x - A.x) / Lm, (B.y - A.y) / Lm};
+            for (const DiagramLabel& ml : m->labels) {
+                const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+                if (std::hypot(base.x - J.x, base.y - J.y) >= 0.5) continue;
+                theirs = std::min(theirs, to_segment(c, J, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp}));
+            }
+        }
+        return mine + 0.5 * std::max(1.0, s) < theirs;
+    };
+    const KneeEndsBesideTheirBands knee_ends(scene, view, s);
+    for (const DiagramLabelRecord& l : layout) {
+        if (l.left_out) continue;
+        const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
+        const Band* own = nullptr;
+        for (const Band& b : bands)
+            if (b.member == l.member) own = &b;
+        if (own == nullptr) continue;
+        const double d_own = to_polygon(c, own->poly);
+        const bool beside_own = knee_ends.beside_own(l);
+        for (const Band& b : bands) {
+            if (b.member == l.member || beside_own) continue;
+            // The same value at the same point (a continuous beam's support
+            // moment) or at the same joint (a knee's moment, each member's
+            // ordinate at its own end) is one label for both.
+            const Pt ou = unit(own->b - own->a);
+            const double along_own = (src.x - own->a.x) * ou.x + (src.y - own->a.y) * ou.y;
+            const Pt foot{own->a.x + ou.x * along_own, own->a.y + ou.y * along_own};
+            bool same = false;
+            for (const DiagramMember* m : dt::unique_members(diag)) {
+                if (m->member != b.member) continue;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+                for (const DiagramLabel& ml : m->labels) {
+                    const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
+                    const Pt end{base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp};
+                    same = same || (ml.text == l.text && (std::hypot(end.x - src.x, end.y - src.y) < 3.0 * s ||
+                                                          std::hypot(base.x - foot.x, base.y - foot.y) < 0.5));
+                }
+            }
+            if (same) continue;
+            if (knee_end_owned(l, b)) continue;
+            if (to_polygon(c, b.poly) <= d_own + 0.5) {
+                out << "  \"" << l.text << "\" (" << l.key << ") sits nearer the diagram of " << b.member
+                    << " than its own\n";
+                break;
+            }
+        }
+        // At a joint where other members meet, over its own member's
+        // length.
+        const double L = std::hypot(own->b.x - own->a.x, own->b.y - own->a.y);
+        const Pt u{(own->b.x - own->a.x) / L, (own->b.y - own->a.y) / L};
+        const double ts = (src.x - own->a.x) * u.x + (src.y - own->a.y) * u.y;
+        const double tc = (c.x - own->a.x) * u.x + (c.y - own->a.y) * u.y;
+        for (const auto& [end, t_end, beyond] :
+             {std::tuple{std::string_view("i"), 0.0, tc < -1.0}, std::tuple{std::string_view("j"), L, tc > L + 1.0}}) {
+            (void)end;
+            if (!beyond || std::fabs(ts - t_end) > 2.0 * s) continue;
+            std::string joint;
+            for (const DiagramMember* m : dt::unique_members(diag))
+                if (m->member == l.member) joint = t_end == 0.0 ? m->i : m->j;
+            // (Unless every other member ending there has the same value
+            // at that end: a continuous beam's support moment, given once
+            // for both, reads as the value at the joint on either side.)
+            bool shared = true;
+            for (const DiagramMember* m : dt::unique_members(diag)) {
+                if (m->member == l.member || (m->i != joint && m->j != joint)) continue;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double Lm = std::hypot(B.x - A.x, B.y - A.y);
+                const double x_at = m->i == joint ? 0.0 : Lm;
+                shared = shared && std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& ml) {
+                    return ml.text == l.text && std::fabs(ml.x - x_at) <= 1e-6 * std::max(1.0, Lm);
+                });
+            }
+            if (meeting[joint] >= 2 && !shared)
+                out << "  \"" << l.text << "\" (" << l.key << ") stands beyond the end of its member at " << joint
+                    << ", where another member meets\n";
+        }
+    }
+    return out.str();
+}
+
+namespace {
+
+// The strokes of the support glyph at joint J among the recorded ops: ink
+// drawn close round its joint, but the joint's dot and the hinge rings on
+// the members (`members`, pixels).
+std::vector<std::size_t> support_strokes(Pt J, const std::vector<std::pair<Pt, Pt>>& members, const std::vector<Op>& ops,
+                                         double s) {
+    const Palette pal;
+    std::vector<std::size_t> own;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        std::vector<Pt> pts = op.pts;
+        if (op.kind == "ellipse") {
+            const Pt c = centre_of(op.box);
+            if (std::hypot(c.x - J.x, c.y - J.y) < 1.0 || op.outline != pal.ink) continue;
+            if (op.fill == WHITE && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+                    return to_segment(c, m.first, m.second) < 1.0;
+                }))
+                continue;
+            pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};
+        } else if ((op.kind != "line" && op.kind != "polygon" && op.kind != "polyline") ||
+                   !(op.color == pal.ink || op.outline == pal.ink)) {
+            continue;
+        }
+        if (pts.empty() || std::any_of(pts.begin(), pts.end(), [&](Pt q) {
+                return std::hypot(q.x - J.x, q.y - J.y) > 35.0 * s;
+            }))
+            continue;
+        // A member's own line (a short overhang) is drawn over its band.
+        const bool on_member = op.kind != "ellipse" && std::any_of(members.begin(), members.end(), [&](const auto& m) {
+            return std::all_of(pts.begin(), pts.end(), [&](Pt q) { return to_segment(q, m.first, m.second) < 3.0 * s; });
+        });
+        if (!on_member) own.push_back(k);
+    }
+    return own;
+}
+
+}  // namespace
+
+// A diagram is drawn over the supports, not the supports over it, and the
+// supports show through it: the band of a value at a support stays whole
+// and readable, and so does the support.
+std::string support_under_diagram_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
+                                         double s) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const Palette pal;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    for (const SceneSupport& sup : scene.supports) {
+        const auto it = view.node.find(sup.node);
+        if (it == view.node.end()) continue;
+        const Pt J = view.p(it->second);
+        const std::vector<std::size_t> own = support_strokes(J, members, ops, s);
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const Op& band = ops[k];
+            if (band.kind != "polygon" || !band.fill || !(light(*band.fill) || band.alpha < 1.0) ||
+                band.pts.size() < 3 || *band.fill == WHITE)
+                continue;
+            for (std::size_t o : own) {
+                const Op& op = ops[o];
+                std::vector<Pt> pts = op.kind == "ellipse" ? std::vector<Pt>{centre_of(op.box)} : op.pts;
+                bool over = false;
+                for (const Pt& q : pts) over = over || to_polygon(q, band.pts) == 0.0;
+                if (!over) continue;
+                if (o > k) {
+                    out << "  the support at " << sup.node << " is drawn over the diagram\n";
+                    return out.str();
+                }
+                if (band.alpha >= 1.0) {
+                    out << "  the diagram hides the support at " << sup.node << "\n";
+                    return out.str();
+                }
+            }
+        }
+    }
+    return out.str();
+}
+
+namespace {
+
+// A value drawn over a fill matches the fill it stands on: its white box
+// (`inner`: a pixel and a half inside it) meets its own member's band, or
+// that of a member with the same value at the same joint (a continuous
+// beam's support moment, a knee's, given once for both), and no other
+// member's: over another member's band it would read as that band's value.
+std::string over_fill_faults(const Scene& scene, const View& view, double s, const DiagramLabelRecord& r, const Op& text,
+                             const Box& inner) {
+    if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    const auto meets = [&](const std::vector<Pt>& poly) {
+        if (to_polygon(centre_of(inner), poly) == 0.0) return true;
+        for (std::size_t a = 0; a < poly.size(); ++a)
+            if (segment_meets_box(poly[a], poly[(a + 1) % poly.size()], inner)) return true;
+        return false;
+    };
+    bool on_own = false, met = false;  // (touching a band's edge is not over it)
+    std::vector<Pt> own_ends;
+    for (const DiagramMember* m : dt::unique_members(diag))
+        if (m->member == r.member) own_ends = {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))};
+    // An end value at a knee (a joint another member of the diagram meets
+    // at an angle) may stand over the other member's band as its last
+    // resort, by its own ordinate.
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        if (m->member != r.member || own_ends.size() != 2) continue;
+        const Pt a = own_ends[0], b = own_ends[1];
+        const double ordinate = std::fabs(r.value) * amp;
+        for (const Pt& J : own_ends) {
+            const Pt far = std::hypot(J.x - a.x, J.y - a.y) < 0.5 ? b : a;
+            const Pt n{(J.x - far.x) / std::hypot(J.x - far.x, J.y - far.y), (J.y - far.y) / std::hypot(J.x - far.x, J.y - far.y)};
+            // The ordinate's end lies square off the member at J.
+            const double along = (r.source_x - J.x) * n.x + (r.source_y - J.y) * n.y;
+            const double across = std::fabs((r.source_x - J.x) * n.y - (r.source_y - J.y) * n.x);
+            if (std::fabs(along) > 0.5 || std::fabs(across - ordinate) > 0.5) continue;
+            for (const DiagramMember* o : dt::unique_members(diag)) {
+                if (o->member == r.member) continue;
+                const Pt p = view.p(view.at_node(o->i)), q = view.p(view.at_node(o->j));
+                const Pt other = std::hypot(p.x - J.x, p.y - J.y) < 0.5 ? q : std::hypot(q.x - J.x, q.y - J.y) < 0.5 ? p : J;
+                const double lo = std::hypot(other.x - J.x, other.y - J.y);
+                if (lo > 0.0 && std::fabs(n.x * (other.y - J.y) - n.y * (other.x - J.x)) > 0.1 * lo) return "";
+            }
+        }
+    }
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const std::vector<Pt> band = band_polygon(view, *m, amp);
+        if (band.size() < 3 || !meets(band)) continue;
+        met = true;
+        if (m->member == r.member) {
+            on_own = true;
+            continue;
+        }
+        bool shared = false;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+        for (const DiagramLabel& l : m->labels) {
+            const Pt at = view.p(A.x + u.x * l.x, A.y + u.y * l.x);
+            for (const Pt& e : own_ends) shared = shared || (l.text == r.text && std::hypot(at.x - e.x, at.y - e.y) < 0.5);
+        }
+        if (!shared) out << "  " << show(text) << " (" << r.key << ") stands over the band of " << m->member << "\n";
+        on_own = on_own || shared;
+    }
+    if (met && !on_own) out << "  " << show(text) << " (" << r.key << ") stands over a fill, not its own member's band\n";
+    return out.str();
+}
+
+}  // namespace
+
+// A diagram value's leader crosses no support's glyph: it would read as
+// part of the support (from an ordinate's end inside the glyph it crosses
+// only its way out).  And a value the layout says stands over a band's
+// fill (the last resort, at a knee) is drawn over one, and one it says
+// stands clear of the fills is drawn clear of them.
+std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                           const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    std::set<std::string> values;
+    for (const DiagramLabelRecord& r : layout) values.insert(r.text);
+    const std::vector<Leader> leaders = leaders_of(ops, s);
+    for (const SceneSupport& sup : scene.supports) {
+        const auto it = view.node.find(sup.node);
+        if (it == view.node.end()) continue;
+        const Pt J = view.p(it->second);
+        // The glyph's strokes, each once (an outline drawn over its fill
+        // gives its edges twice).
+        std::vector<std::pair<Pt, Pt>> strokes;
+        const auto add = [&](Pt p, Pt q) {
+            if (std::none_of(strokes.begin(), strokes.end(), [&](const auto& e) {
+                    return (std::hypot(e.first.x - p.x, e.first.y - p.y) < 0.01 && std::hypot(e.second.x - q.x, e.second.y - q.y) < 0.01) ||
+                           (std::hypot(e.first.x - q.x, e.first.y - q.y) < 0.01 && std::hypot(e.second.x - p.x, e.second.y - p.y) < 0.01);
+                }))
+                strokes.push_back({p, q});
+        };
+        for (const std::size_t k : support_strokes(J, members, ops, s)) {
+            const Op& op = ops[k];
+            if (op.kind == "ellipse") {
+                const Box& b = op.box;
+                const Pt c[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+                for (int e = 0; e < 4; ++e) add(c[e], c[(e + 1) % 4]);
+            } else {
+                for (std::size_t p = 0; p + 1 < op.pts.size(); ++p) add(op.pts[p], op.pts[p + 1]);
+                if (op.kind == "polygon" && op.pts.size() > 2) add(op.pts.back(), op.pts.front());
+            }
+        }
+        // Whether p lies inside the glyph's outline: a level line from it
+        // crosses the strokes an odd number of times to either side.
+        const auto inside = [&](Pt p) {
+            const double y = p.y + 0.013;
+            int left = 0, right = 0;
+            for (const auto& [c, d] : strokes)
+                if ((c.y > y) != (d.y > y)) ++(c.x + (y - c.y) / (d.y - c.y) * (d.x - c.x) < p.x ? left : right);
+            return left % 2 == 1 && right % 2 == 1;
+        };
+        for (const Leader& l : leaders) {
+            if (values.count(l.label->text) == 0) continue;
+            const double in = std::hypot(l.from.x - J.x, l.from.y - J.y);
+            std::vector<std::size_t> crossed;
+            for (std::size_t e = 0; e < strokes.size(); ++e)
+                if (lines_cross(l.from, l.to, strokes[e].first, strokes[e].second)) crossed.push_back(e);
+            if (crossed.empty()) continue;
+            // A leader from an ordinate's end inside the glyph (a small
+            // value at the support) leaves it by the joint: within twice
+            // the end's distance from the joint, the crossing is its way
+            // out.
+            if (in < 12.0 * s) {
+                const double r = 2.0 * in + 2.0 * s + 0.5;
+                const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y, fx = l.from.x - J.x, fy = l.from.y - J.y;
+                const double A = dx * dx + dy * dy, B = fx * dx + fy * dy, C = fx * fx + fy * fy - r * r;
+                const double t = A > 0.0 ? (-B + std::sqrt(std::max(0.0, B * B - A * C))) / A : 1.0;
+                if (t >= 1.0) continue;
+                const Pt from{l.from.x + t * dx, l.from.y + t * dy};
+                if (std::none_of(strokes.begin(), strokes.end(),
+                                 [&](const auto& e) { return lines_cross(from, l.to, e.first, e.second); }))
+                    continue;
+            }
+            // Or it leaves the outline its end lies inside across one edge,
+            // crossing no other stroke, and past that edge keeps a pixel
+            // (times s) clear of the strokes that do not meet it.
+            bool way_out = in < 12.0 * s && crossed.size() == 1 && inside(l.from);
+            if (way_out) {
+                const auto [e0, e1] = strokes[crossed[0]];
+                const auto meets_edge = [&](Pt u) {
+                    return std::hypot(u.x - e0.x, u.y - e0.y) < 0.01 || std::hypot(u.x - e1.x, u.y - e1.y) < 0.01;
+                };
+                for (std::size_t e = 0; e < strokes.size() && way_out; ++e) {
+                    const auto [c, d] = strokes[e];
+                    if (e == crossed[0] || meets_edge(c) || meets_edge(d)) continue;
+                    const double gap = std::min({to_segment(c, l.from, l.to), to_segment(d, l.from, l.to),
+                                                 to_segment(l.from, c, d), to_segment(l.to, c, d)});
+                    if (gap < 1.0 * s) way_out = false;
+                }
+            }
+            if (!way_out) out << "  the leader of " << show(*l.label) << " crosses the support at " << sup.node << "\n";
+        }
+    }
+    // The bands as drawn, and each value's white box (drawn just before
+    // its text).
+    std::vector<const std::vector<Pt>*> bands;
+    for (const Op& op : ops)
+        if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) bands.push_back(&op.pts);
+    const auto meets_band = [&](const Box& b) {
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        for (const std::vector<Pt>* poly : bands) {
+            if (to_polygon(centre_of(b), *poly) == 0.0) return true;
+            for (std::size_t a = 0; a < poly->size(); ++a)
+                if (segment_meets_box((*poly)[a], (*poly)[(a + 1) % poly->size()], b)) return true;
+        }
+        return false;
+    };
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out) continue;
+        for (std::size_t k = 1; k < ops.size(); ++k) {
+            const Op& t = ops[k];
+            if (t.kind != "text" || t.text != r.text || ops[k - 1].kind != "rectangle" ||
+                std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) > 3.0 * s)
+                continue;
+            const Box& bg = ops[k - 1].box;
+            // Clear of the edges by more than a pixel and a half either way.
+            const double in = 1.5 * std::max(1.0, s);
+            if (r.over_fill && !meets_band({bg.x0 - in, bg.y0 - in, bg.x1 + in, bg.y1 + in}))
+                out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
+            if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
+                out << "  " << show(t) << " (" << r.key << ") stands over a fill, and is said to stand clear of them\n";
+            if (r.over_fill) out << over_fill_faults(scene, view, s, r, t, {bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in});
+            break;
+        }
+    }
+    return out.str();
+}
+
+// A value at a jump inside a member (a couple's) reads as its own side's:
+// its white box lies over none of the band across the jump line, nor over
+// the line, nor beyond the other side's ordinate end, where the eye would
+// take it for the other side's value.  (Where the other side's ordinate
+// runs the other way across the member, the value's own face is open.)
+std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                             const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) continue;
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+        // On the figure: along the member, and the way a positive ordinate goes.
+        const Pt along{u.x, -u.y}, up{-u.y, -u.x};
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto& [x0, v0] = m->points[k];
+            const auto& [x1, v1] = m->points[k + 1];
+            if (std::fabs(x1 - x0) > 1e-6 * L || std::fabs(v1 - v0) <= 1e-9 * peak) continue;
+            const Pt foot = view.p(A.x + u.x * x0, A.y + u.y * x0);
+            for (const auto& [own, other, way] : {std::tuple{v0, v1, 1.0}, std::tuple{v1, v0, -1.0}}) {
+                if (std::fabs(other) <= 1e-9 * peak) continue;
+                const Pt end{foot.x + up.x * own * amp, foot.y + up.y * own * amp};
+                const Pt to_other{way * along.x, way * along.y};
+                const double sign = other > 0.0 ? 1.0 : -1.0;
+                const Pt toward{sign * up.x, sign * up.y};
+                for (const DiagramLabelRecord& r : layout) {
+                    // (Two ends a pixel apart tell their values apart by value.)
+                    if (r.left_out || r.member != m->member || std::hypot(r.source_x - end.x, r.source_y - end.y) > 0.5 ||
+                        std::fabs(r.value - own) >= std::fabs(r.value - other))
+                        continue;
+                    for (std::size_t j = 1; j < ops.size(); ++j) {
+                        const Op& t = ops[j];
+                        if (t.kind != "text" || t.text != r.text || ops[j - 1].kind != "rectangle" ||
+                            std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) > 3.0 * s)
+                            continue;
+                        // The white box a pixel in from its edges, in the
+                        // jump's frame: how far past the jump line along the
+                        // member and how far toward the other ordinate.
+                        const Box bg = inner(ops[j - 1].box);
+                        const auto a_of = [&](Pt p) { return (p.x - foot.x) * to_other.x + (p.y - foot.y) * to_other.y; };
+                        const auto w_of = [&](Pt p) { return (p.x - foot.x) * toward.x + (p.y - foot.y) * toward.y; };
+                        const Pt c[4] = {{bg.x0, bg.y0}, {bg.x1, bg.y0}, {bg.x1, bg.y1}, {bg.x0, bg.y1}};
+                        bool across = false;
+                        for (std::size_t e = 0; e < 4; ++e) {
+                            const Pt p = c[e], q = c[(e + 1) % 4];
+                            if (a_of(p) > 0.0 && w_of(p) > 0.0) across = true;
+                            if ((a_of(p) > 0.0) != (a_of(q) > 0.0)) {
+                                const double f = a_of(p) / (a_of(p) - a_of(q));
+                                if (w_of({p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)}) > 0.0) across = true;
+                            }
+                        }
+                        if (across)
+                            out << "  " << show(t) << " (" << r.key << ") stands across the jump from its ordinate\n";
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return out.str();
+}
+
+}  // namespace figure_corpus
