@@ -17,7 +17,8 @@ namespace detail {
 // Dimension lines
 
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
-                                             const TextMeasurer& measurer) {
+                                             const TextMeasurer& measurer,
+                                             const std::function<bool(const SceneDimension&)>& raise_ok) {
     // Equal lengths in a row or column whose labels do not fit their
     // lengths (the panels of a long truss, the storeys of a tall frame) are
     // given as one line over the whole run, "25 × 3.50 m", ticked at its
@@ -139,9 +140,60 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     const auto kept_apart = [&](const SceneDimension& a, const SceneDimension& b) {
         return (counted(a) || counted(b)) && pixels(a) + pixels(b) >= room(a) + room(b);
     };
+    // A short length at a support whose label fits inside its own line is
+    // given on its own rather than summed with its neighbour (a sum over a
+    // support dimensions neither span), its label a line higher over its
+    // own length (see dimensions), where its neighbours have room for
+    // theirs; so are two such lengths at an end of the chain, the end
+    // one's label beyond the chain's end.  A longer run of short lengths
+    // is summed as before (staggered, its labels would take their
+    // neighbours' rows): by its line, between the end ticks' slashes, a
+    // short length's label has no room.
+    const auto inside_own = [&](const SceneDimension& o) {
+        return o.axis == "x" && measurer.metrics(font, o.label).advance + 4.0 * s <= pixels(o);
+    };
+    const auto is_short = [&](const SceneDimension& o) { return pixels(o) < room(o); };
+    const auto joined = [&](std::size_t a, std::size_t b) {
+        return shown[a].axis == shown[b].axis && shown[a].to == shown[b].from;
+    };
+    // Whether length i's label by its line stands an em (and the labels'
+    // margins) from its neighbour j's there, j where it is joined to i:
+    // else, given on its own, it would leave that row for another.
+    const auto middle = [&](const SceneDimension& o) { return (view.p(o.from, 0.0).x + view.p(o.to, 0.0).x) / 2.0; };
+    const auto keeps_row = [&](std::size_t i, std::ptrdiff_t j) {
+        if (j < 0 || static_cast<std::size_t>(j) >= shown.size()) return true;
+        const auto o = static_cast<std::size_t>(j);
+        if (!(o < i ? joined(o, i) : joined(i, o))) return true;
+        const double gap = std::fabs(middle(shown[o]) - middle(shown[i])) -
+                           (measurer.metrics(font, shown[o].label).advance + measurer.metrics(font, shown[i].label).advance) / 2.0;
+        return gap >= 16.0 * s;
+    };
+    // Which of the two lengths k - 1 and k takes the higher row (0: none,
+    // they are summed; 1: k; -1: k - 1).
+    const auto staggered = [&](std::size_t k, bool last_whole) {
+        if (!last_whole || k == 0 || !joined(k - 1, k)) return 0;
+        const SceneDimension &p = shown[k - 1], &q = shown[k];
+        const bool first = k < 2 || !joined(k - 2, k - 1), last = k + 1 >= shown.size() || !joined(k, k + 1);
+        const auto i = static_cast<std::ptrdiff_t>(k);
+        // (Where the figure finds a line higher taken, as under a support's
+        // glyph close over the row, or a neighbour's label would leave its
+        // row, the two are summed.)
+        const auto may = [&](const SceneDimension& o) { return !raise_ok || raise_ok(o); };
+        // (One between two with room: the chain's last one goes beyond
+        // its end instead.)
+        if (!is_short(p) && is_short(q) && inside_own(q) && !last && !is_short(shown[k + 1]))
+            return keeps_row(k - 1, i - 2) && keeps_row(k + 1, i + 2) && may(q) ? 1 : 0;
+        if (!is_short(p) || !is_short(q) || !inside_own(p) || !inside_own(q)) return 0;
+        if (first && (last || !is_short(shown[k + 1]))) return keeps_row(k + 1, i + 2) && may(q) ? 1 : 0;
+        if (last && !is_short(shown[k - 2])) return keeps_row(k - 2, i - 3) && may(p) ? -1 : 0;
+        return 0;
+    };
+    bool last_whole = false;      // whether merged.back() is shown[k - 1] itself
+    bool last_staggered = false;  // and one of a staggered pair
     std::vector<SceneDimension> merged;
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const SceneDimension& dim = shown[k];
+        int raise = 0;
         // A short length next to another short one joins it rather than a
         // long one before it: only the two short lengths are summed, and
         // the long one keeps its own label.
@@ -161,18 +213,28 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             }
             const bool last_short = pixels(last) < room(last), dim_short = pixels(dim) < room(dim);
             const bool support = at_support(dim.axis, dim.from);
+            raise = support ? staggered(k, last_whole) : 0;
+            // (The second of a staggered pair keeps apart from the next
+            // length too, which has room for its label.)
             const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
-                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)));
+                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)) ||
+                                           raise != 0 || last_staggered);
+            if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 if (support) last.ticks.push_back(dim.from);
                 const double from = last.from;
                 last.to = dim.to;
                 last.label = written(unit, from, dim.to).value_or(core::num::fixed_display(a->first + b->first, 2) + a->second);
+                last_whole = false;
+                last_staggered = false;
                 continue;
             }
         }
         merged.push_back(dim);
+        last_whole = true;
+        if (raise > 0) merged.back().raised = true;
+        last_staggered = raise != 0;
     }
     return merged;
 }
@@ -470,7 +532,15 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
-    const std::vector<SceneDimension> shown = dimension_groups(scene, view, s, d.measurer());
+    // A label a line higher over its own length (see dimension_groups)
+    // where that place is free of the marks and the labels placed so far.
+    const FontSpec raised_font{11.0 * s, "serif", "regular"};
+    const std::vector<SceneDimension> shown =
+        dimension_groups(scene, view, s, d.measurer(), [&](const SceneDimension& dim) {
+            if (ctx.collecting) return true;
+            const Pt at{(view.p(dim.from, 0.0).x + view.p(dim.to, 0.0).x) / 2.0, ybot - 25.0 * s};
+            return fit(ctx, d, {at}, dim.label, raised_font, "mm", 2.0 * s, true).free;
+        });
     bool shifted = false;  // the marks found before stand where the line was
     // A sideways load's arrow that would start on the ticks of the storeys'
     // dimension line (its tail within reach of them) moves the line further
@@ -513,6 +583,11 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                           dim_font);
     };
     const auto crowds = [&](const SceneDimension& dim, const SceneDimension& other) {
+        // (Beside a neighbour whose label stands a line higher, a length
+        // with room for its own keeps it by its line.)
+        if (other.raised && std::fabs(view.p(dim.to, 0.0).x - view.p(dim.from, 0.0).x) >=
+                                d.advance(dim.label, dim_font) + 10.0 * s)
+            return false;
         const Box p = first_box(dim), q = first_box(other);
         return std::max(q.x0 - p.x1, p.x0 - q.x1) < 12.0 * s;
     };
@@ -533,7 +608,13 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         }
         return 0;
     };
-    for (std::size_t at = 0; at < shown.size(); ++at) {
+    // (A label a line higher first, at the place found free for it before
+    // the others are placed.)
+    std::vector<std::size_t> order;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t at = 0; at < shown.size(); ++at)
+            if (shown[at].raised == (pass == 0)) order.push_back(at);
+    for (const std::size_t at : order) {
         const SceneDimension& dim = shown[at];
         if (dim.axis == solution::scene_keys::SAG) {
             continue;
@@ -558,14 +639,15 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
             // (Beyond the row's left end, or its right, first.)
             const double lo = std::min(a, b), hi = std::max(a, b);
-            const int end = beyond_end(at);
-            const Pt first = end < 0   ? Pt{lo - half - 6.0 * s, ybot}
-                             : end > 0 ? Pt{hi + half + 6.0 * s, ybot}
-                                       : Pt{(a + b) / 2.0, ybot - 9.0 * s};
+            const int end = dim.raised ? 0 : beyond_end(at);
+            const Pt first = end < 0     ? Pt{lo - half - 6.0 * s, ybot}
+                             : end > 0   ? Pt{hi + half + 6.0 * s, ybot}
+                             : dim.raised ? Pt{(a + b) / 2.0, ybot - 25.0 * s}
+                                         : Pt{(a + b) / 2.0, ybot - 9.0 * s};
             const Pt back{(a + b) / 2.0 - first.x, ybot - 9.0 * s - first.y};
             const auto from_first = [&](std::vector<Pt> offsets) {
                 for (Pt& o : offsets) o = {o.x + back.x, o.y + back.y};
-                if (end != 0) offsets.insert(offsets.begin(), back);
+                if (end != 0 || dim.raised) offsets.insert(offsets.begin(), back);
                 return offsets;
             };
             text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif",

@@ -103,6 +103,9 @@ struct SceneDimension {
     double to = 0.0;
     std::string label;
     std::vector<double> ticks{};  // levels between from and to marked as well (the supports a sum passes)
+    // Its label a line higher, over the end ticks, where its neighbour's
+    // takes the row by the line (a short length at a support).
+    bool raised = false;
     // A cable's sag (axis "sag"): the line stands at x = at, from the
     // cable (from) up to the chord (to) between the joints i and j, which
     // is drawn dashed.
@@ -594,8 +597,11 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // The dimension lines as drawn at `view`: a run of equal dimensions too
 // short for their labels is given as one, "25 × 3.50 m", over the whole
 // run, ticked inside it only at the supports.
+// (`raise_ok`: whether a length's label may stand a line higher, where
+// the figure knows; see SceneDimension::raised.)
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
-                                             const TextMeasurer& measurer);
+                                             const TextMeasurer& measurer,
+                                             const std::function<bool(const SceneDimension&)>& raise_ok = {});
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 // Where a cable's sag line (a dimension of axis "sag") stands across: at
 // the sag point, or aside of it where a load's arrow comes down there

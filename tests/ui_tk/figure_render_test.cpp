@@ -5,6 +5,7 @@
 
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "core/numtext.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -1442,6 +1443,48 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
     for (const Op& l : d->canvas.of("line"))
         if (l.color == DIM && std::fabs(l.pts[0].x - xb) < 1e-6 && std::fabs(l.pts[1].x - xb) < 1e-6) ++ticks;
     EXPECT_EQ(ticks, 1);
+    // A short length at a support whose label fits inside its own line,
+    // though not with an em to spare, is given on its own rather than
+    // summed with its neighbour, so that each span is dimensioned: its
+    // label a line higher over its own length, where its neighbours keep
+    // theirs by their lines (between two long spans), or with the other
+    // one's beyond the chain's end (two such lengths at the chain's start).
+    struct Short {
+        const char* what;
+        std::vector<double> x;           // the joints, each a support
+        std::vector<std::string> labels; // every length's, in order
+        std::size_t raised;              // the length whose label stands higher
+    };
+    for (const Short& k : {Short{"between two long spans", {0, 8, 10, 18.5}, {"8.00 m", "2.00 m", "8.50 m"}, 1},
+                           Short{"two at the chain's start", {0, 2, 4.05, 18}, {"2.00 m", "2.05 m", "13.95 m"}, 1}}) {
+        SCOPED_TRACE(k.what);
+        std::string nodes, supports, dims;
+        for (std::size_t n = 0; n < k.x.size(); ++n) {
+            const std::string key(1, static_cast<char>('A' + n));
+            nodes += std::string(n ? ", " : "") + R"({"key": ")" + key + R"(", "x": )" + core::num::general(k.x[n], 6) + R"(, "y": 0})";
+            supports += std::string(n ? ", " : "") + R"({"node": ")" + key + R"(", "kind": ")" + (n ? "roller" : "pin") + R"("})";
+            if (n + 1 < k.x.size())
+                dims += std::string(n ? ", " : "") + R"({"axis": "x", "from": )" + core::num::general(k.x[n], 6) +
+                        R"(, "to": )" + core::num::general(k.x[n + 1], 6) + R"(, "label": ")" + k.labels[n] + R"("})";
+        }
+        const auto e = draw(json((R"({"nodes": [)" + nodes + R"(], "supports": [)" + supports + R"(], "dimensions": [)" +
+                                  dims + "]}")
+                                     .c_str()));
+        std::vector<const Op*> shown;
+        for (const std::string& l : k.labels) {
+            shown.push_back(e->canvas.text_op(l));
+            ASSERT_NE(shown.back(), nullptr) << l << " is not given";
+        }
+        for (std::size_t n = 0; n < shown.size(); ++n) {
+            const Box& b = shown[n]->box;
+            const double from = e->view.p(k.x[n], 0.0).x, to = e->view.p(k.x[n + 1], 0.0).x;
+            // Over its own length, or just beyond the chain's start.
+            EXPECT_LE(b.x1, to + 0.5) << k.labels[n];
+            EXPECT_GE(b.x0, n == 0 ? from - 12.0 - (b.x1 - b.x0) : from - 0.5) << k.labels[n];
+            if (n == k.raised) continue;
+            EXPECT_LT(shown[k.raised]->box.y1, b.y0) << k.labels[k.raised] << " stands no higher than " << k.labels[n];
+        }
+    }
 }
 
 TEST(FigureNotes, DeformationScaleNote) {
