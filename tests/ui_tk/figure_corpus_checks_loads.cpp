@@ -434,17 +434,29 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                 out << "  the arrow of " << sym.name << " does not end at its point\n";
             } else {
                 // The whole shaft of a dashed arrow: the dashes in line
-                // with its head, behind it.
+                // with its head, behind it, each within a dash's gap of the
+                // shaft so far (not those of another resultant in line with
+                // it, a storey up, beyond a longer gap).
                 Pt tail = own->tail;
                 const Pt dir = unit(own->tip - own->tail);
-                for (const Op& op : ops)
-                    if (ld.dashed && op.kind == "line" && op.color == own->color && op.pts.size() == 2)
-                        for (const Pt& e : op.pts) {
-                            const double back = (own->tip.x - e.x) * dir.x + (own->tip.y - e.y) * dir.y;
-                            const double off = std::fabs((e.x - own->tip.x) * dir.y - (e.y - own->tip.y) * dir.x);
-                            const double now = (own->tip.x - tail.x) * dir.x + (own->tip.y - tail.y) * dir.y;
-                            if (off < 0.5 && back > now && back < 80.0 * s) tail = e;
-                        }
+                for (bool grown = ld.dashed; grown;) {
+                    grown = false;
+                    const double now = (own->tip.x - tail.x) * dir.x + (own->tip.y - tail.y) * dir.y;
+                    for (const Op& op : ops) {
+                        if (op.kind != "line" || op.color != own->color || op.pts.size() != 2) continue;
+                        const auto along = [&](const Pt& e) { return (own->tip.x - e.x) * dir.x + (own->tip.y - e.y) * dir.y; };
+                        const auto off = [&](const Pt& e) {
+                            return std::fabs((e.x - own->tip.x) * dir.y - (e.y - own->tip.y) * dir.x);
+                        };
+                        const Pt& near_end = along(op.pts[0]) < along(op.pts[1]) ? op.pts[0] : op.pts[1];
+                        const Pt& far_end = &near_end == &op.pts[0] ? op.pts[1] : op.pts[0];
+                        if (off(near_end) >= 0.5 || off(far_end) >= 0.5 || along(far_end) <= now + 0.5) continue;
+                        if (along(near_end) > now + 12.0 * s + 1.0 || along(far_end) >= 80.0 * s) continue;
+                        tail = far_end;
+                        grown = true;
+                        break;
+                    }
+                }
                 sym.mark = {{tail, own->tip}};
                 const Pt d = own->tip - tail;
                 const double len = std::hypot(d.x, d.y);

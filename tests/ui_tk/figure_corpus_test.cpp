@@ -203,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // continuous beam whose support moment, one value for both spans, stands
 // under its roller's glyph a little past the joint; a beam whose couple on
 // a section cut's figure, crowded at its support by the cut, was named over
-// the end of a distributed load a hundred pixels off.
+// the end of a distributed load a hundred pixels off; and a frame whose
+// free body has resultants in line one storey over another (the dashes of
+// both are not one shaft) beside an inclined load.
 struct OtherSeed {
     std::uint64_t seed;
     const char* name;  // how the structure's name begins
@@ -235,6 +237,7 @@ const OtherSeed OTHER_SEEDS[] = {
     {12, "generated beam 10 of seed 12 ", "flexibility_matrix", "castigliano_deflection", 3},
     {11, "generated beam 4 of seed 11 ", "slope_deflection", "castigliano_deflection", 13},
     {13, "generated beam 5 of seed 13 ", "force_method", "moment_area", 12},
+    {17, "generated frame 10 of seed 17 ", "slope_deflection", "castigliano_deflection", 2},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
