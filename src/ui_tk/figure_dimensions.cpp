@@ -140,12 +140,13 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     const auto kept_apart = [&](const SceneDimension& a, const SceneDimension& b) {
         return (counted(a) || counted(b)) && pixels(a) + pixels(b) >= room(a) + room(b);
     };
-    // A short length at a support whose label fits inside its own line is
-    // given on its own rather than summed with its neighbour (a sum over a
+    // A short length at a support between two with room for their labels
+    // is given on its own rather than summed with a neighbour (a sum over a
     // support dimensions neither span), its label a line higher over its
-    // own length (see dimensions), where its neighbours have room for
-    // theirs; so are two such lengths at an end of the chain, the end
-    // one's label beyond the chain's end.  A longer run of short lengths
+    // own length (see dimensions), reaching an em past its ends at the
+    // most; so are two short lengths at an end of the chain, each with its
+    // label inside its own line, the end one's label beyond the chain's
+    // end.  A longer run of short lengths
     // is summed as before (staggered, its labels would take their
     // neighbours' rows): by its line, between the end ticks' slashes, a
     // short length's label has no room.
@@ -153,6 +154,11 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         return o.axis == "x" && measurer.metrics(font, o.label).advance + 4.0 * s <= pixels(o);
     };
     const auto is_short = [&](const SceneDimension& o) { return pixels(o) < room(o); };
+    // (A line higher, over the ticks, a label may reach a little past its
+    // length's ends, an em at the most.)
+    const auto over_own = [&](const SceneDimension& o) {
+        return o.axis == "x" && measurer.metrics(font, o.label).advance <= pixels(o) + 24.0 * s;
+    };
     const auto joined = [&](std::size_t a, std::size_t b) {
         return shown[a].axis == shown[b].axis && shown[a].to == shown[b].from;
     };
@@ -181,7 +187,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         const auto may = [&](const SceneDimension& o) { return !raise_ok || raise_ok(o); };
         // (One between two with room: the chain's last one goes beyond
         // its end instead.)
-        if (!is_short(p) && is_short(q) && inside_own(q) && !last && !is_short(shown[k + 1]))
+        if (!is_short(p) && is_short(q) && over_own(q) && !last && !is_short(shown[k + 1]))
             return keeps_row(k - 1, i - 2) && keeps_row(k + 1, i + 2) && may(q) ? 1 : 0;
         if (!is_short(p) || !is_short(q) || !inside_own(p) || !inside_own(q)) return 0;
         if (first && (last || !is_short(shown[k + 1]))) return keeps_row(k + 1, i + 2) && may(q) ? 1 : 0;

@@ -1456,6 +1456,7 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
         std::size_t raised;              // the length whose label stands higher
     };
     for (const Short& k : {Short{"between two long spans", {0, 8, 10, 18.5}, {"8.00 m", "2.00 m", "8.50 m"}, 1},
+                           Short{"narrower than its label", {0, 8, 9.2, 17.2}, {"8.00 m", "1.20 m", "8.00 m"}, 1},
                            Short{"two at the chain's start", {0, 2, 4.05, 18}, {"2.00 m", "2.05 m", "13.95 m"}, 1}}) {
         SCOPED_TRACE(k.what);
         std::string nodes, supports, dims;
@@ -1470,17 +1471,28 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
         const auto e = draw(json((R"({"nodes": [)" + nodes + R"(], "supports": [)" + supports + R"(], "dimensions": [)" +
                                   dims + "]}")
                                      .c_str()));
+        // (Each length's label in its order: two alike are told apart
+        // by where they stand.)
         std::vector<const Op*> shown;
-        for (const std::string& l : k.labels) {
-            shown.push_back(e->canvas.text_op(l));
-            ASSERT_NE(shown.back(), nullptr) << l << " is not given";
+        for (std::size_t n = 0; n < k.labels.size(); ++n) {
+            const double mid = (e->view.p(k.x[n], 0.0).x + e->view.p(k.x[n + 1], 0.0).x) / 2.0;
+            const Op* best = nullptr;
+            for (const Op& t : e->canvas.of("text"))
+                if (t.text == k.labels[n] &&
+                    (best == nullptr || std::fabs((t.box.x0 + t.box.x1) / 2.0 - mid) <
+                                            std::fabs((best->box.x0 + best->box.x1) / 2.0 - mid)))
+                    best = &t;
+            ASSERT_NE(best, nullptr) << k.labels[n] << " is not given";
+            shown.push_back(best);
         }
         for (std::size_t n = 0; n < shown.size(); ++n) {
             const Box& b = shown[n]->box;
             const double from = e->view.p(k.x[n], 0.0).x, to = e->view.p(k.x[n + 1], 0.0).x;
-            // Over its own length, or just beyond the chain's start.
-            EXPECT_LE(b.x1, to + 0.5) << k.labels[n];
-            EXPECT_GE(b.x0, n == 0 ? from - 12.0 - (b.x1 - b.x0) : from - 0.5) << k.labels[n];
+            // Over its own length (the one a line higher reaching an em
+            // past its ends at the most), or just beyond the chain's start.
+            const double past = n == k.raised ? 12.0 : 0.5;
+            EXPECT_LE(b.x1, to + past) << k.labels[n];
+            EXPECT_GE(b.x0, n == 0 ? from - 12.0 - (b.x1 - b.x0) : from - past) << k.labels[n];
             if (n == k.raised) continue;
             EXPECT_LT(shown[k.raised]->box.y1, b.y0) << k.labels[k.raised] << " stands no higher than " << k.labels[n];
         }
