@@ -1473,11 +1473,12 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
                                      .c_str()));
         // (Each length's label in its order: two alike are told apart
         // by where they stand.)
+        const std::vector<Op> texts = e->canvas.of("text");
         std::vector<const Op*> shown;
         for (std::size_t n = 0; n < k.labels.size(); ++n) {
             const double mid = (e->view.p(k.x[n], 0.0).x + e->view.p(k.x[n + 1], 0.0).x) / 2.0;
             const Op* best = nullptr;
-            for (const Op& t : e->canvas.of("text"))
+            for (const Op& t : texts)
                 if (t.text == k.labels[n] &&
                     (best == nullptr || std::fabs((t.box.x0 + t.box.x1) / 2.0 - mid) <
                                             std::fabs((best->box.x0 + best->box.x1) / 2.0 - mid)))
