@@ -515,8 +515,12 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
                                     {.parent = a.root})) {
                 return;
             }
+        }
+        if (solution_viewer::long_work_running()) {
             // Every layout and output is told to end at its next page or
-            // block, and joined, before the unsaved work is asked about.
+            // block, and joined, before the unsaved work is asked about; no
+            // export's progress window stays over those questions.
+            solution_viewer::withdraw_output_progress(a.tk);
             (void)shutdown_layout_workers(EXIT_STOP_WAIT);
         }
         if (inner) inner(a);
