@@ -41,6 +41,7 @@ protected:
         hooks.project.request_exit = [this](QuorvaneApp&) {
             ++exits;
             progress_shown_at_exit = test_support::mapped_window_titled(*interp, "Export in progress").has_value();
+            test_support::screenshot(*interp, "exit_work_at_the_unsaved_question");
         };
         MethodDialogWindowTest::install(hooks);
     }
