@@ -314,10 +314,15 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     }
     // The given areas stay in mm² on a US page: the caption says what they
     // are in the in² that give the stresses in ksi.
+    // Each area with the forces of its members, whose stresses it gives.
     std::vector<double> areas;
-    for (const auto& m : ctx.model.members())
-        if (m.A().has_value() && *m.A() != 0.0) areas.push_back(*m.A());
-    const std::string area_note = numbers::area_conversion(areas);
+    std::vector<std::vector<double>> area_forces;
+    for (const auto& m : ctx.model.members()) {
+        if (!m.A().has_value() || *m.A() == 0.0) continue;
+        areas.push_back(*m.A());
+        area_forces.push_back({ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0});
+    }
+    const std::string area_note = numbers::area_conversion(areas, area_forces);
     summary.table = make_table(columns, rows,
                                "Axial forces in all members." +
                                    (area_note.empty() ? std::string() : " Stress = N/A with " + area_note));
