@@ -535,14 +535,13 @@ struct Deviation {
     }
     // t_{x/B}, from which the deflection follows with the slope's exact
     // value: the slope's own figures (slope_and_deviation) then close in on
-    // the printed deflection, so the deviation is held to half its margin.
+    // the printed deflection.
     std::string target(double value) const {
         const bool slope = ma.span.has_value() && ma.theta_ref != 0.0;
         const double theta = slope ? (sym() ? shown(ma.theta_ref, "rigidity") : ma.theta_ref) : 0.0;
         const double arm = shown(ma.target_x, "length") - shown(ma.x_ref, "length");
-        numbers::ReadBack want = printed_value(value);
-        if (slope) want.half_unit *= 0.5;
-        return number(ma.t_target, [this, theta, arm](double x) { return theta * arm + length_of(x); }, want);
+        return number(ma.t_target, [this, theta, arm](double x) { return theta * arm + length_of(x); },
+                      printed_value(value));
     }
 };
 
@@ -611,9 +610,12 @@ std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
         "becomes free, a free end becomes fixed, end pins and rollers stay, and an interior "
         "support becomes an internal hinge. The shear in the conjugate beam equals the real slope, "
         "and its moment equals the real deflection.";
-    for (const auto& [node, kind] : *ma.conjugate_supports)
-        cb.equations.push_back(
-            eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + kind + "}", "governing"));
+    // Upright text sets no blank of its own: each of the kind's is written.
+    for (const auto& [node, kind] : *ma.conjugate_supports) {
+        std::string words;
+        for (const char c : kind) words += c == ' ' ? std::string("\\ ") : std::string(1, c);
+        cb.equations.push_back(eq("\\mathrm{" + ctx.labels.n(node) + ":\\ " + words + "}", "governing"));
+    }
     steps.push_back(std::move(cb));
 
     const std::string ref = letter_or_A(ctx, ma.reference);

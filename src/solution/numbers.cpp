@@ -512,9 +512,36 @@ std::string carried_by(double value, const std::string& least, const std::functi
                        const std::vector<std::function<double(double)>>& next, const std::vector<ReadBack>& target);
 }  // namespace
 
+std::string area_text(double area, const std::vector<double>& forces) {
+    // A length in inches is a deflection in the US system.
+    const units::Quantity& inch = units::quantity("deflection");
+    const double shown = area * inch.factor * inch.factor;
+    // Every stress of the members of this area: the force over the area as
+    // printed gives the stress as its cell prints it; the forces' own
+    // figures (stress_force_text) then close in on it.
+    std::vector<std::function<double(double)>> next;
+    std::vector<ReadBack> target;
+    for (const double N : forces) {
+        const double n = std::abs(N) * units::quantity("force").factor;
+        next.emplace_back([n](double a) { return n / a; });
+        target.push_back(read_back(cell(std::abs(N) / area, "stress")));
+    }
+    // Four significant figures at the least, the figures of a given
+    // section's area.
+    return carried_by(shown, coef_text(shown, 3, TABLE_DIGITS), [&](int d) { return coef_text(shown, 3, d); }, next,
+                      target);
+}
+
+std::string stress_force_text(double force, double area, const std::string& area_in2) {
+    if (units::system() != "US") return cell(std::abs(force), "force");
+    const std::string stress = cell(std::abs(force) / area, "stress");
+    const double a = read_back(area_in2).value;
+    return carried_text(std::abs(force) * units::quantity("force").factor, 2, [a](double n) { return n / a; },
+                        read_back(stress));
+}
+
 std::string area_conversion(const std::vector<double>& areas, const std::vector<std::vector<double>>& forces) {
     if (units::system() != "US") return {};
-    // A length in inches is a deflection in the US system.
     const units::Quantity& inch = units::quantity("deflection");
     std::vector<double> seen;
     std::string out;
@@ -522,25 +549,12 @@ std::string area_conversion(const std::vector<double>& areas, const std::vector<
         const double A = areas[k];
         if (std::find(seen.begin(), seen.end(), A) != seen.end()) continue;
         seen.push_back(A);
-        // Every stress of the members of this area, N as printed over the
-        // area as printed, and the stress as its cell prints it.
-        std::vector<std::function<double(double)>> next;
-        std::vector<ReadBack> target;
+        std::vector<double> of_area;
         for (std::size_t j = k; j < areas.size() && j < forces.size(); ++j) {
-            if (areas[j] != A) continue;
-            for (const double N : forces[j]) {
-                const double n = read_back(cell(std::abs(N), "force")).value;
-                next.emplace_back([n](double a) { return n / a; });
-                target.push_back(read_back(cell(std::abs(N) / A, "stress")));
-            }
+            if (areas[j] == A) of_area.insert(of_area.end(), forces[j].begin(), forces[j].end());
         }
-        // Four significant figures at the least, the figures of a given
-        // section's area.
-        const double shown = A * inch.factor * inch.factor;
-        const std::string text = carried_by(
-            shown, coef_text(shown, 3, TABLE_DIGITS), [&](int d) { return coef_text(shown, 3, d); }, next, target);
-        out += (out.empty() ? "A = " : "; A = ") + plain(A * 1e6, 0) + " mm\u00b2 = " + text + " " + inch.text +
-               "\u00b2";
+        out += (out.empty() ? "A = " : "; A = ") + plain(A * 1e6, 0) + " mm\u00b2 = " + area_text(A, of_area) + " " +
+               inch.text + "\u00b2";
     }
     return out.empty() ? out : out + ".";
 }

@@ -114,8 +114,13 @@ std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and
 // Each area in in² is written with four significant figures, or with as
 // many more as its members' stresses take to follow from their forces:
 // `forces` are the axial forces (kN) of the members of each area, beside
-// `areas`, each written as cell() writes a "force" and divided by the area
-// as printed, giving the stress as cell() writes it.
+// `areas`.  area_text() is the area so written ("3.100"), for the members'
+// `forces` (kN) of that area; stress_force_text() the cell of a member's
+// force (kN) on a US page, written with the figures from which, over its
+// area `area` (m²) as `area_in2` (area_text()) prints it, its stress cell
+// follows (cell() in SI).
+std::string area_text(double area, const std::vector<double>& forces);
+std::string stress_force_text(double force, double area, const std::string& area_in2);
 std::string area_conversion(const std::vector<double>& areas,
                             const std::vector<std::vector<double>>& forces = {});
 

@@ -796,12 +796,23 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     const auto reads_zero = [](double m) {
                         return std::abs(m) <= numbers::half_unit(0.0) * (1.0 - 1e-6);
                     };
-                    const int digits =
-                        at_break ? break_digits[*at_break] : position_digits(shown, [&](const numbers::ReadBack& r) {
-                            const double own = dv(M(units::from_display(r.value, "length")), "moment");
-                            return reads_zero(own) && (!printed || reads_zero(m_shown[piece](r.value))) &&
-                                   std::abs(shown - r.value) <= r.half_unit * (1.0 - 1e-6);
-                        });
+                    // Where the printed M(x) strays from the moment's own by
+                    // more than their rounding about the point, the reader's
+                    // check alone, on the printed M(x), sets the figures.
+                    const auto holds = [&](const numbers::ReadBack& r, bool own_too) {
+                        const double own = dv(M(units::from_display(r.value, "length")), "moment");
+                        return (!own_too || reads_zero(own)) && (!printed || reads_zero(m_shown[piece](r.value))) &&
+                               std::abs(shown - r.value) <= r.half_unit * (1.0 - 1e-6);
+                    };
+                    int digits = 0;
+                    if (at_break) {
+                        digits = break_digits[*at_break];
+                    } else {
+                        digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, true); });
+                        if (!holds(numbers::read_back(position_plain(shown, digits)), true)) {
+                            digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, false); });
+                        }
+                    }
                     if (at_break) shown = dv(brk[*at_break], "length");
                     zeros.push_back("x = " + position_plain(shown, digits) + " " + unit_text("length"));
                 }

@@ -403,6 +403,41 @@ inline Generated arch(Rng& rng, const Scale& s) {
                                                       s.intensity(w))})};
 }
 
+// A beam whose EI changes along it: one or two spans on a pin and rollers,
+// each span of two members, the second of twice (or half) the first's second
+// moment of area, with a uniform load on a member and a point load at a
+// joint inside a span; sometimes a fixed left end.
+inline Generated stepped_beam(Rng& rng, const Scale& s) {
+    const int spans = pick(rng, 1, 2);
+    const bool fixed = chance(rng, 0.3);
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    std::vector<ms::Member> members;
+    std::vector<ms::Support> supports{ms::Support(1, fixed ? "fixed" : "pin")};
+    std::vector<ms::MemberLoad> loads;
+    std::vector<ms::NodalLoad> joint_loads;
+    double x = 0.0;
+    int id = 1;
+    for (int k = 0; k < spans; ++k) {
+        for (int half = 0; half < 2; ++half) {
+            const int L = s.us ? one_of(rng, std::vector<int>{8, 10, 12}) : pick(rng, 2, 4);
+            x += s.length(L);
+            nodes.emplace_back(id + 1, x, 0.0);
+            const double I = half == 0 ? 1e-4 : one_of(rng, std::vector<double>{2e-4, 0.5e-4});
+            members.emplace_back(id, id, id + 1, "auto", false, false, 200e6, 0.01, I);
+            if (chance(rng, 0.6)) {
+                const double w = s.us ? one_of(rng, std::vector<double>{0.5, 1.0, 1.5}) : one_of(rng, std::vector<double>{5, 10, 12});
+                loads.emplace_back(id, id, "linear", 0.0, s.length(L), 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+            }
+            ++id;
+        }
+        supports.emplace_back(id, "roller");
+        const double p = s.us ? one_of(rng, std::vector<double>{5, 8, 10}) : one_of(rng, std::vector<double>{10, 20, 25});
+        joint_loads.emplace_back(k + 1, id - 1, 0.0, -s.force(p));
+    }
+    std::string name = core::num::integer(spans) + "-span beam of stepped EI" + (fixed ? " from a fixed end" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
+}
+
 inline const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};
