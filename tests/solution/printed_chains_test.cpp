@@ -334,6 +334,25 @@ TEST(PrintedChains, TrussStressesFollowFromThePrintedArea) {
     sweep({"truss", truss, {"method_of_joints", "force_method"}, {"unit_load"}, 8}, 96);
 }
 
+// By hand: 1.495 in is 0.1245833 ft, which 0.12 ft (1.44 in) does not give
+// but 0.1246 ft (1.4952 in) does; 3.000 in follows from 0.25 ft as it is;
+// 1.80652 in (0.1505433 ft) prints 1.807, which 0.1505 ft (1.806) and
+// 0.15054 ft (1.80648) miss and 0.150543 ft (1.806516) gives; a metre in
+// the exponent form keeps its three mantissa decimals.
+TEST(PrintedChains, ACarriedValueTakesTheFiguresItsUseNeeds) {
+    using solution::numbers::carried;
+    using solution::numbers::read_back;
+    const auto inches = [](double ft) { return ft * 12.0; };
+    EXPECT_EQ(carried(-1.495 / 12.0, 2, inches, read_back("-1.495")), "-0.1246");
+    EXPECT_EQ(carried(0.25, 2, inches, read_back("3.000")), "0.25");
+    EXPECT_EQ(carried(1.80652 / 12.0, 2, inches, read_back("1.807")), "0.150543");
+    EXPECT_EQ(carried(-1.495e-3, 2, [](double m) { return m * 1000.0; }, read_back("-1.495")),
+              "-1.495 \\times 10^{-3}");
+    EXPECT_EQ(solution::numbers::carried_text(2.5291, 2, [](double v) { return v * 19.685 / 2.0; },
+                                              read_back("24.89")),
+              "2.529");
+}
+
 // By hand: 2000 mm² is 2000 / 645.16 = 3.100006 in².  26 kip over it is
 // 8.38708 ksi (8.39), and over 3.100 it is 8.38710, 8.39 as well: four
 // figures do.  2580.64 mm² is 4 in² exactly (written 2581 mm²).  A stress
