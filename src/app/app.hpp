@@ -67,6 +67,8 @@ struct Installed {
     std::optional<platform::tk::Widget> drafting_sidebar;
     platform::tk::Var* snap_var = nullptr;                  // the sidebar's "Snap to grid"
     platform::tk::Var* dimension_visibility_var = nullptr;  // the sidebar's "Dimensions"
+    platform::tk::Var* joint_names_var = nullptr;           // the sidebar's "Joint names"
+    platform::tk::Var* member_names_var = nullptr;          // the sidebar's "Member names"
     std::optional<platform::tk::Var> selection_heading_var;  // "Selection"
     std::optional<platform::tk::Var> selection_detail_var;   // "Nothing selected"
     std::optional<platform::tk::Var> structure_type_var;     // "No structure drawn"
@@ -129,6 +131,10 @@ struct Installed {
     // -- ribbon
     platform::tk::Var* ribbon_dimension_var = nullptr;  // the Geometry ribbon's dimensions switch
     platform::tk::Var* ribbon_snap_var = nullptr;       // the Geometry ribbon's "Snap Grid (F8)"
+    // The View ribbon's "Node labels", "Member labels" and "Letters (A, B, AB)".
+    platform::tk::Var* ribbon_node_labels_var = nullptr;
+    platform::tk::Var* ribbon_member_labels_var = nullptr;
+    platform::tk::Var* ribbon_letter_labels_var = nullptr;
     std::optional<platform::tk::Widget> units_button;
 };
 
