@@ -15,6 +15,7 @@
 // worked solution is named by its run number (analysis.analysis_result).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -176,11 +177,24 @@ struct WorkspaceFrames {
 };
 
 // The workspaces' records, shared by the switches.
+// Where the reader is in a worked-solution viewer: its zoom, and the top of
+// its view as the page there and how far below that page's top (in page
+// pixels at zoom 1), with the left edge of the horizontal view.
+struct ReadingPlace {
+    double zoom = 1.0;
+    std::size_t page = 0;
+    double below = 0.0;
+    double x_fraction = 0.0;
+};
+
 struct WorkspaceGroup {
     std::optional<WorkspaceFrames> frames;
     // The result whose view the analysis workspace holds: its run number and
     // the canonical text of the wind and seismic cases; none: rebuild.
     std::optional<std::string> result_token;
+    // The reader's place in the viewer that a run or an edit took away: the
+    // next viewer opens there (the first one fits the page width).
+    std::optional<ReadingPlace> reading_place;
     bool live_menu_visible = false;  // the live-pattern menu was shown when analysis was last entered
     bool settings_built = false;
     bool help_built = false;

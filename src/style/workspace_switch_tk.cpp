@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/solution_view.hpp"
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
@@ -182,6 +183,8 @@ bool show_analysis_workspace(app::QuorvaneApp& app) {
     t.call({"pack", "forget", f.live_pattern_menu});
     if (app.canvas) t.call({"pack", "forget", *app.canvas});
     if (token != app.workspace.result_token) {
+        // The view built anew opens where the reader was in the old one.
+        core::guarded([&] { app::remember_reading_place(app); });
         for (const std::string& child : t.call({"winfo", "children", f.analysis_workspace}).as_strings()) {
             t.call({"destroy", tk::Widget(child)});
         }
