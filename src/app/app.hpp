@@ -176,7 +176,6 @@ struct WorkspaceFrames {
     platform::tk::Widget live_pattern_menu;
 };
 
-// The workspaces' records, shared by the switches.
 // Where the reader is in a worked-solution viewer: its zoom, and the top of
 // its view as the page there and how far below that page's top (in page
 // pixels at zoom 1), with the left edge of the horizontal view.
@@ -187,6 +186,7 @@ struct ReadingPlace {
     double x_fraction = 0.0;
 };
 
+// The workspaces' records, shared by the switches.
 struct WorkspaceGroup {
     std::optional<WorkspaceFrames> frames;
     // The result whose view the analysis workspace holds: its run number and
