@@ -8,7 +8,6 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/model_change.hpp"
-#include "app/solution_view.hpp"
 #include "draw/store.hpp"
 #include "logic/model_check.hpp"
 #include "logic/stores.hpp"
@@ -247,7 +246,9 @@ bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
                              a.v1_model_fingerprint.has_value() || a.older_result;
     if (a.v1_viewer) {
         // The solution of the next run opens where the reader was in this one.
-        ignore_errors([&] { remember_reading_place(app); });
+        ignore_errors([&] {
+            if (auto& remember = detail::links().remember_reading_place) remember(app);
+        });
         ignore_errors([&] {
             auto& links = detail::links();
             const std::optional<tk::Widget> frame = links.viewer_frame ? links.viewer_frame(app) : std::nullopt;

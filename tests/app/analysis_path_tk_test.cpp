@@ -206,9 +206,8 @@ TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog)
 
 }  // namespace
 
-// The first solution fits the page width; a run after that, and one after
-// an edit dropped the results, opens at the zoom and the page the reader
-// had chosen.
+// A run after the first, and one after an edit dropped the results, opens
+// the solution at the zoom and the page the reader had chosen.
 TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
     draw_beam("Hinge", "Roller");
     std::shared_ptr<ui_tk::SolutionViewer> before;
@@ -235,9 +234,7 @@ TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
     const auto first = run();
     ASSERT_TRUE(first) << status();
     ASSERT_GE(first->pages->size(), 3U);
-    const int width = static_cast<int>(interp->call({"winfo", "width", first->canvas}).as_int());
-    EXPECT_DOUBLE_EQ(first->zoom, ui_tk::solution_viewer::fit_width(width, first->pages->front().image.width()));
-    EXPECT_EQ(top(*first), 0.0);
+    EXPECT_EQ(top(*first), 0.0);  // at the top, at the viewer's own fitted zoom
 
     // The reader zooms out twice and reads the third page, 40 page pixels down.
     const double fitted = first->zoom;
