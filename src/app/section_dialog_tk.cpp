@@ -341,6 +341,8 @@ void CreateSectionDialog::save() {
         return;
     }
     record_property_change(app_, "Save section", before);
+    // The new section is the chosen one, as if picked in the table.
+    app_.installed.selected_section_id = record->id;
     refresh_sections_table(app_);
     app_.update_status("Section " + record->name + " saved: A=" + core::num::fixed(record->A_mm2, 1) +
                        " mm\u00b2, Ixx=" + core::num::fixed(record->Ixx_mm4, 1) + " mm\u2074");
