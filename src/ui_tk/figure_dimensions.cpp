@@ -93,15 +93,18 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     // force's or a couple's place, a distributed load's ends inside the
     // member, a redundant drawn on a primary structure) and a cut are
     // located on them as well: a length of the chain that such a place
-    // falls inside is given as its two parts.  A place on an upright
+    // falls inside is given as its parts (see below).  A place on an upright
     // member is located by its height, any other by its x.  (A resultant
     // drawn for a distributed load stands where the text finds it.)
     const std::vector<SceneDimension> dims = [&] {
         std::vector<double> at_x, at_y;
         const auto place = [&](const std::string& mkey, double t) {
-            const auto m = std::find_if(scene.members.begin(), scene.members.end(),
-                                        [&](const SceneMember& o) { return o.key == mkey; });
-            if (m == scene.members.end() || view.node.find(m->i) == view.node.end() || view.node.find(m->j) == view.node.end())
+            // (The member by the view's index of them: a figure of many
+            // loads does not look each one's member up along the list.)
+            const auto it = view.member.find(mkey);
+            if (it == view.member.end() || it->second >= scene.members.size()) return;
+            const SceneMember* m = &scene.members[it->second];
+            if (m->key != mkey || view.node.find(m->i) == view.node.end() || view.node.find(m->j) == view.node.end())
                 return;
             const Pt a = view.at_node(m->i), b = view.at_node(m->j);
             const double L = std::hypot(b.x - a.x, b.y - a.y);
