@@ -594,9 +594,10 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
 // members, come separately.
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
-// The dimension lines as drawn at `view`: a run of equal dimensions too
-// short for their labels is given as one, "25 × 3.50 m", over the whole
-// run, ticked inside it only at the supports.
+// The dimension lines as drawn at `view`: the scene's chains, parted
+// where a load on a member, a redundant or a cut stands; a run of equal
+// dimensions too short for their labels is given as one, "25 × 3.50 m",
+// over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
 // the figure knows; see SceneDimension::raised.)
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,

@@ -41,7 +41,10 @@
 //     distributed load's line or arrows than any force or couple;
 //   - a distributed load's label is left out only where no room beside
 //     its own outline is free;
-//   - the numbers of the dimension lines have two decimals;
+//   - the numbers of the dimension lines have two decimals, and the
+//     chains tick the x of every joint, of every load on a member (a
+//     force's or couple's place, a distributed load's ends), redundant
+//     and cut, and the height of every joint;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
 //     lines meet (and its letter is measured from there);
@@ -127,7 +130,8 @@ ms::StructuralModel hung_cable(double span, double rise, int segments, double sa
 // the generated sizes of each kind and those a new student brought.
 const std::vector<Case>& the_corpus();
 
-// How many structures of each family a seed of the generated corpus makes.
+// How many structures of each family a seed of the generated corpus makes
+// (it adds those of figure_test::generated_located after them).
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
 
 // The scales the generated corpus is drawn at: the viewer's pages at 50 %
