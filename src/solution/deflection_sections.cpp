@@ -103,6 +103,29 @@ std::string max_line(const builder::Ctx& ctx, double v, double x) {
     return _v(ctx, v, "v_{max}") + "\\quad \\mathrm{at}\\ x = " + q(x, "length");
 }
 
+// The point the moment-area and conjugate-beam working sums the deflection
+// at: the asked point by its position, or the point of largest deflection.
+struct TargetWords {
+    std::string title;   // "the point of maximum deflection" / "x = 18.00 m"
+    std::string v;       // the deflection's symbol: v_{max} / v
+    std::string M;       // the conjugate moment's: \bar{M}_{max} / \bar{M}
+};
+TargetWords target_words(const sd::MomentArea& ma) {
+    if (!ma.asked) return {"the point of maximum deflection", "v_{max}", "\\bar{M}_{max}"};
+    return {"x = " + qt(ma.target_x, "length"), "v", "\\bar{M}"};
+}
+
+// The result line and the answer of the deflection at the target.
+std::string target_line(const builder::Ctx& ctx, const sd::MomentArea& ma, double v) {
+    if (!ma.asked) return max_line(ctx, v, ma.target_x);
+    return _v(ctx, v, "v") + "\\quad \\mathrm{at}\\ x = " + q(ma.target_x, "length");
+}
+std::string target_answer(const builder::Ctx& ctx, const sd::MomentArea& ma, double v) {
+    if (!ma.asked) return delta_max(ctx, v);
+    return _v(ctx, std::abs(v), "\\delta") + numbers::deflection_direction(v) + "\\ \\mathrm{at}\\ x = " +
+           q(ma.target_x, "length");
+}
+
 std::string letter_or_A(const builder::Ctx& ctx, const std::optional<int>& node) {
     return node ? ctx.labels.n(*node) : std::string("A");
 }
@@ -630,8 +653,9 @@ std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
     // support and x: its reaction times the arm, and the M/EI load between
     // them by its first moment about x (the deviation t_x/ref).  The moment
     // there is zero, so the sum is the conjugate moment at x.
+    const TargetWords at = target_words(ma);
     Step cm;
-    cm.title = "Conjugate moment at the point of maximum deflection";
+    cm.title = "Conjugate moment at " + at.title;
     cm.explanation = "Taking moments about the point x of the conjugate beam, of the part between " +
                      ref + " and x: the conjugate reaction at " + ref +
                      " times its arm, plus the moment of the M/EI load on that part about x. The "
@@ -643,11 +667,10 @@ std::vector<Step> conjugate(builder::Ctx& ctx, const sd::Record& d) {
     cm.equations.push_back(eq("\\int_{x_{" + ref + "}}^{x} \\frac{M}{EI}(x - \\xi)\\,d\\xi = " +
                                   Deviation{ctx, ma}.text(Deviation{ctx, ma}.target(value)),
                               "substituted"));
-    cm.equations.push_back(eq((symbolic(ctx) ? "EI\\,\\bar{M}_{max} = " : "\\bar{M}_{max} = ") +
-                                  slope_and_deviation(ctx, ma, value),
+    cm.equations.push_back(eq((symbolic(ctx) ? "EI\\," : "") + at.M + " = " + slope_and_deviation(ctx, ma, value),
                               "substituted"));
-    cm.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    cm.answer = delta_max(ctx, value);
+    cm.equations.push_back(eq(target_line(ctx, ma, value), "result"));
+    cm.answer = target_answer(ctx, ma, value);
     steps.push_back(std::move(cm));
     return steps;
 }
@@ -715,17 +738,17 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     }
     steps.push_back(std::move(sl));
 
+    const TargetWords at = target_words(ma);
     Step dv;
-    dv.title = "Deflection at the point of maximum deflection";
+    dv.title = "Deflection at " + at.title;
     if (const std::string note = rigidity_note(ctx); !note.empty()) dv.explanation = note.substr(1);
     dv.equations.push_back(eq("v(x) = \\theta_{" + ref + "}(x - x_{" + ref + "}) + t_{x/" + ref + "}",
                               "governing"));
     dv.equations.push_back(eq("t_{x/" + ref + "} = " + dev.text(dev.target(value)), "substituted"));
-    dv.equations.push_back(eq((symbolic(ctx) ? "EI\\,v_{max} = " : "v_{max} = ") +
-                                  slope_and_deviation(ctx, ma, value),
+    dv.equations.push_back(eq((symbolic(ctx) ? "EI\\," : "") + at.v + " = " + slope_and_deviation(ctx, ma, value),
                               "substituted"));
-    dv.equations.push_back(eq(max_line(ctx, value, ma.target_x), "result"));
-    dv.answer = delta_max(ctx, value);
+    dv.equations.push_back(eq(target_line(ctx, ma, value), "result"));
+    dv.answer = target_answer(ctx, ma, value);
     steps.push_back(std::move(dv));
     return steps;
 }
