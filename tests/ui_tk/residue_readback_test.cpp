@@ -309,15 +309,17 @@ std::optional<Solved> solve(const ms::StructuralModel& model, const std::string&
     return Solved{std::move(r), std::move(doc), *cls};
 }
 
-// The moment diagram's values at the zero-moment ends and its sentence:
-// each such end's label reads 0 (its value and its text), and the sentence,
-// made of the labels' texts, holds no residue.
-void check_moment_diagram(const ms::StructuralModel& model, const SolutionDocument& doc, const std::string& what) {
-    const auto* st = step_titled(doc, "Bending-Moment Diagram");
+// A diagram's values, its sentence (made of the values' texts) and its
+// figure hold no residue; on the bending-moment diagram each zero-moment
+// end's value reads 0, its number and its text.
+void check_diagram(const ms::StructuralModel& model, const SolutionDocument& doc, const std::string& title,
+                   const std::string& what) {
+    const auto* st = step_titled(doc, title);
+    if (st == nullptr && title != "Bending-Moment Diagram") return;  // (a beam's axial force)
     ASSERT_NE(st, nullptr) << what;
     ASSERT_TRUE(st->figure) << what;
     const auto labels = solution::labels::make_labels(model);
-    const auto zeros = zero_moment_ends(model);
+    const auto zeros = title == "Bending-Moment Diagram" ? zero_moment_ends(model) : std::set<std::pair<int, bool>>{};
     const Value* diagram_entry = st->figure->scene.find(K::DIAGRAM);
     ASSERT_NE(diagram_entry, nullptr) << what;
     const Value& diagram = *diagram_entry;
@@ -440,7 +442,8 @@ TEST(ResidueReadBack, ZerosOfMechanicsPrintAsZeroByEveryMethod) {
                     const auto s = solve(g.model, method);
                     if (!s) continue;
                     ++solved;
-                    check_moment_diagram(g.model, s->doc, what);
+                    for (const char* title : {"Bending-Moment Diagram", "Shear-Force Diagram", "Axial-Force Diagram"})
+                        check_diagram(g.model, s->doc, title, what + ", " + title);
                     check_tables(g.model, *s, method, what);
                 }
                 EXPECT_GE(solved, 3) << g.name << " #" << k << ": too few methods took it";
@@ -448,9 +451,46 @@ TEST(ResidueReadBack, ZerosOfMechanicsPrintAsZeroByEveryMethod) {
         }
 }
 
-}  // namespace
-
-namespace {
+// The largest value of each diagram, and the greatest and least moments of
+// the final answers, are named in the same member by every method: members
+// whose extremes differ by rounding alone (the two ends of a knee, a
+// symmetric frame's mirror images), or print alike, tie, and a tie goes to
+// the first of them.
+TEST(ResidueReadBack, EveryMethodNamesTheSameMemberForTheLargestValue) {
+    int answers = 0;  // final answers that name a member
+    for (const Family& f : FAMILIES)
+        for (const Pass& pass : PASSES) {
+            const UnitsGuard guard(pass.system);
+            Rng rng(f.seed);
+            for (int k = 0; k < f.count; ++k) {
+                const Generated g = f.make(rng, Scale{pass.drawn_us});
+                const std::string what = g.name + " #" + core::num::integer(k) + " (" + f.name + " seed " +
+                                         core::num::integer(f.seed) + ", " + pass.name + ")";
+                const std::vector<std::string> titles{"Bending-Moment Diagram", "Shear-Force Diagram",
+                                                      "Axial-Force Diagram"};
+                std::map<std::string, std::map<std::string, std::string>> named;  // title -> method -> member
+                for (const std::string& method : METHODS) {
+                    const auto s = solve(g.model, method);
+                    if (!s) continue;
+                    for (const std::string& title : titles)
+                        if (const auto m = largest_in(s->doc, title)) named[title][method] = *m;
+                    // And the final answers' greatest and least moments.
+                    static const std::regex answer("^(M_\\{max\\}\\^\\{[+-]\\}) = .*\\(member\\\\ ([A-Za-z0-9]+)\\)");
+                    for (const std::string& line : s->doc.final_answers) {
+                        std::smatch m;
+                        if (std::regex_search(line, m, answer)) named[m[1].str()][method] = m[2].str(), ++answers;
+                    }
+                }
+                for (const auto& [title, by] : named) {
+                    std::set<std::string> members;
+                    std::string list;
+                    for (const auto& [method, m] : by) members.insert(m), list += method + ": " + m + "; ";
+                    EXPECT_LE(members.size(), 1u) << what << ", " << title << ": " << list;
+                }
+            }
+        }
+    EXPECT_GT(answers, 0);
+}
 
 // The texts a figure draws at 620 x 330.
 std::vector<std::string> drawn_texts(const Value& scene, const std::vector<std::string>& highlights) {
