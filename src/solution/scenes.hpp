@@ -189,8 +189,8 @@ core::Value reactions_scene(
 // "M", at the interior peaks), duplicates removed.  A label's value that is
 // rounding residue beside the field about its member (residue::FieldSizes:
 // the moment at a hinge or a pinned end) is 0, and so is its text.  Values
-// stay in internal units; the label texts are in the active display system.  `kind_unit` is
-// stored as it is.  Another quantity is a core::KeyError at the first member
+// stay in internal units; the label texts are in the active display
+// system.  `kind_unit` is stored as it is.  Another quantity is a core::KeyError at the first member
 // with fields.
 core::Value diagram_scene(const model::structure::StructuralModel& model,
                           const labels::Labels& labels, const solver::result::FieldsMap& fields,

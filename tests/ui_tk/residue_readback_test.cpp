@@ -520,8 +520,8 @@ ms::StructuralModel hinged_gable(double factor) {
 // The figure judges a value beside the values about its member, as the
 // scene does: residue that a scene carries at the hinge (a shear of
 // −1.261 × 10⁻⁵ beside some 50 along the rafter, above any absolute floor
-// of a millionth) gets no label, while a value of the same size on a
-// member whose own values are that small does.
+// of a millionth) gets no label, while the values of the same frame under
+// loads so light that all its values are some 10⁻⁴ are labelled.
 TEST(ResidueReadBack, TheFigureLabelsNoResidueButASmallMembersValues) {
     const ms::StructuralModel model = hinged_gable(1.0);
     const auto s = solve(model, "moment_distribution");
