@@ -2,6 +2,7 @@
 // and diagrams, and a truss's beam-columns.
 #include "core/parallel.hpp"
 #include "solution/post_sections_internal.hpp"
+#include "solution/residue.hpp"
 
 namespace solution::post_sections {
 
@@ -158,10 +159,18 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
             }
             return own;
         });
+        // Members whose largest values are one size but for residue (the
+        // two ends of a knee, mirror images), or that print alike (two
+        // columns whose axial forces their shortening parts in the fifth
+        // figure), tie: the first of them is named whichever method solved
+        // the structure, as the final answers name it.
+        const auto ties = [&](double a, double b) {
+            return residue::same_size(a, b) || qt(std::abs(a), row.kind) == qt(std::abs(b), row.kind);
+        };
         std::optional<std::pair<int, double>> best;
         for (std::size_t k = 0; k < model_members.size(); ++k) {
             const std::optional<double>& own = owns[k];
-            if (own && (!best || std::abs(*own) > std::abs(best->second))) {
+            if (own && (!best || (std::abs(*own) > std::abs(best->second) && !ties(*own, best->second)))) {
                 best = std::pair{model_members[k].id(), *own};
             }
         }
