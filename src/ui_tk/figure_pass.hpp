@@ -255,8 +255,34 @@ private:
 // ---------------------------------------------------------------------------
 // The layers of one pass
 
-struct CutShape;
 struct LoadOutlines;
+
+// Where a section cut is drawn, in pixels: its point on the member and the
+// member's direction; and where the cut keeps a segment, where its internal
+// forces are drawn: `along` runs from the segment's first joint to the
+// cut, `up` across it (upward on the page where it can), the shear V
+// downward at the segment's face at the cut, the sagging moment M round a
+// point of the segment just before it (counter-clockwise where the
+// segment lies to the left of the cut), and the distance x from the
+// segment's first joint to the cut.
+struct CutShape {
+    Pt point;
+    Pt dir;  // the member's direction, engineering (y up)
+    bool keeps = false;
+    Pt along, up;
+    Pt v_tail, v_tip;
+    Pt m_centre;
+    double m_radius = 0.0;  // 0: the usual 10 px
+    // Where the moment's arc opens (degrees clockwise on the page from the
+    // right, as turned_arc takes it; below 0: where moment_arc opens it)
+    // and the angle it spans: turned, or shorter, where the usual arc
+    // would cross a load's arrow.
+    double m_gap = -1.0, m_span = 230.0;
+    bool m_free = false;  // the arc keeps clear of every other mark
+    bool ccw = true;
+    Pt x_from, x_to;
+    bool x_dimension = false;  // there is room for it
+};
 
 struct Pass {
     RenderContext& ctx;
@@ -292,36 +318,10 @@ struct Pass {
     mutable std::shared_ptr<const LoadOutlines> outlines{};
     // `ends` in a grid, made on the first question once they are all
     // there (figure_loads.cpp).
-    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};    // Each couple's name or value as written by its arc: its centre and
+    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};
+    // Each couple's name or value as written by its arc: its centre and
     // the text's box.
     std::vector<std::pair<Pt, Box>> couple_names{};
-};
-
-// Where a section cut is drawn, in pixels: its point on the member and the
-// member's direction; and where the cut keeps a segment, where its internal
-// forces are drawn: `along` runs from the segment's first joint to the
-// cut, `up` across it (upward on the page where it can), the shear V
-// downward at the segment's face at the cut, the sagging moment M round a
-// point of the segment just before it (counter-clockwise where the
-// segment lies to the left of the cut), and the distance x from the
-// segment's first joint to the cut.
-struct CutShape {
-    Pt point;
-    Pt dir;  // the member's direction, engineering (y up)
-    bool keeps = false;
-    Pt along, up;
-    Pt v_tail, v_tip;
-    Pt m_centre;
-    double m_radius = 0.0;  // 0: the usual 10 px
-    // Where the moment's arc opens (degrees clockwise on the page from the
-    // right, as turned_arc takes it; below 0: where moment_arc opens it)
-    // and the angle it spans: turned, or shorter, where the usual arc
-    // would cross a load's arrow.
-    double m_gap = -1.0, m_span = 230.0;
-    bool m_free = false;  // the arc keeps clear of every other mark
-    bool ccw = true;
-    Pt x_from, x_to;
-    bool x_dimension = false;  // there is room for it
 };
 
 // The layers draw_pass runs, each drawing onto the pass's canvas and
