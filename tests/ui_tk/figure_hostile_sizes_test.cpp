@@ -10,6 +10,7 @@
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
+#include "support/structures.hpp"
 #include "solution/schema.hpp"
 #include "ui_tk/figure_pass.hpp"
 #include "ui_tk/figure_recording.hpp"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,11 +63,18 @@ model::structure::StructuralModel pratt(double panel) {
     return StructuralModel(nodes, members, {Support(L(0), "pin"), Support(L(6), "roller")}, loads);
 }
 
-// Every figure of the truss's worked solution (method of joints).
-std::vector<std::shared_ptr<const sch::Figure>> figures(double panel) {
-    const auto model = pratt(panel);
+// A simply supported beam `span` m long under 10 kN/m over its length.
+model::structure::StructuralModel loaded_beam(double span) {
+    using namespace model::structure;
+    return StructuralModel({Node(1, 0, 0), Node(2, span, 0)}, {test_support::beam_member(1, 1, 2)},
+                           {Support(1, "pin"), Support(2, "roller")}, {}, {test_support::udl(1, 1, span, 10.0)});
+}
+
+// Every figure of the worked solution of `model` by `method`.
+std::vector<std::shared_ptr<const sch::Figure>> figures(const model::structure::StructuralModel& model,
+                                                        const char* method) {
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
     std::vector<std::shared_ptr<const sch::Figure>> out;
     if (!run->ok) return out;
     const auto doc = ac::build_solution(model, *run, "student", cls);
@@ -88,15 +97,26 @@ Drawn draw(const sch::Figure& f, int w, int h, double s) {
     return {static_cast<const RecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
 }
 
-class HugeTruss : public ::testing::TestWithParam<double> {};
+struct Huge {
+    const char* what;
+    model::structure::StructuralModel (*make)(double);
+    const char* method;
+    double usual, huge;  // the textbook size (m) and the hostile one
+};
 
-TEST_P(HugeTruss, ItsFiguresDrawWhatTheirPixelsHold) {
-    const double panel = GetParam();
-    // 4 m: the truss as drawn in the textbook, for the counts to compare.
+void PrintTo(const Huge& h, std::ostream* os) { *os << h.what; }
+
+class HugeStructure : public ::testing::TestWithParam<Huge> {};
+
+TEST_P(HugeStructure, ItsFiguresDrawWhatTheirPixelsHold) {
+    const Huge& c = GetParam();
+    // The structure as drawn in the textbook, for the counts to compare.
     std::size_t usual = 0;
-    for (const auto& f : figures(4.0)) usual = std::max(usual, draw(*f, 760, 420, 2.0).ops.size());
+    for (const auto& f : figures(c.make(c.usual), c.method))
+        usual = std::max(usual, draw(*f, 760, 420, 2.0).ops.size());
     ASSERT_GT(usual, 0u);
-    const auto figs = figures(panel);
+    const double panel = c.huge;
+    const auto figs = figures(c.make(c.huge), c.method);
     ASSERT_FALSE(figs.empty());
     for (const auto& f : figs) {
         SCOPED_TRACE(f->caption);
@@ -112,12 +132,14 @@ TEST_P(HugeTruss, ItsFiguresDrawWhatTheirPixelsHold) {
     }
 }
 
-// Panels of 3e13 m: 30 million px each at the view's smallest scale; of
-// 1e17 m: dash counts beyond the range of an int.
-INSTANTIATE_TEST_SUITE_P(Panels, HugeTruss, ::testing::Values(3e13, 1e17),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param < 1e15 ? std::string("of_3e13_m") : std::string("of_1e17_m");
-                         });
+// Truss panels of 3e13 m: 30 million px each at the view's smallest
+// scale; of 1e17 m: dash counts beyond the range of an int.  A beam of
+// 3e13 m: its load's arrows, one every 38 px of its length.
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeStructure,
+                         ::testing::Values(Huge{"truss_of_3e13_m_panels", pratt, "method_of_joints", 4.0, 3e13},
+                                           Huge{"truss_of_1e17_m_panels", pratt, "method_of_joints", 4.0, 1e17},
+                                           Huge{"beam_of_3e13_m", loaded_beam, "direct_stiffness", 6.0, 3e13}),
+                         [](const ::testing::TestParamInfo<Huge>& info) { return std::string(info.param.what); });
 
 TEST(HostileSizes, ADashedLineDrawsTheDashesOfItsVisiblePartOnly) {
     const Rgb ink{0, 0, 0};
