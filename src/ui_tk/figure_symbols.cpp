@@ -34,6 +34,12 @@ namespace detail {
 // Line styles and symbols
 
 void solid(Canvas& d, Pt a, Pt b, Rgb color, double width) {
+    // A line reaching farther past the canvas than the canvas is wide is
+    // cut there: a structure at the view's smallest scale reaches millions
+    // of pixels past it, beyond where Cairo's fixed-point coordinates hold
+    // a line's direction.
+    const double m = std::max(d.width(), d.height()) + std::max(0.0, width) + 2.0;
+    if (!std::isfinite(m) || !clip_to(a, b, {-m, -m, d.width() + m, d.height() + m})) return;
     const double L = std::hypot(b.x - a.x, b.y - a.y);
     if (L <= 0.0 || width <= 1.0) {
         d.line(a, b, color, std::max(1.0, std::trunc(width)));

@@ -12,6 +12,7 @@
 #include "model/structure.hpp"
 #include "support/structures.hpp"
 #include "solution/schema.hpp"
+#include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_pass.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -32,6 +33,7 @@ namespace {
 using namespace ui_tk::figure_render;
 using figure_test::Op;
 using figure_test::RecordingCanvas;
+using ui_tk::figure_render::CairoCanvas;
 namespace ac = app::commands;
 namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
@@ -186,6 +188,30 @@ TEST(HostileSizes, ADashedLineDrawsTheDashesOfItsVisiblePartOnly) {
     EXPECT_DOUBLE_EQ(d.ops[0].pts[0].x, 100.0);
     EXPECT_DOUBLE_EQ(d.ops[0].pts[1].x, 108.0);
     EXPECT_DOUBLE_EQ(d.ops[1].pts[0].x, 116.0);
+}
+
+TEST(HostileSizes, ALineReachingMillionsOfPixelsOffKeepsItsDirection) {
+    // From (20, 180) up and to the right at 3 in 4, its far end 4e7 px off
+    // (beyond Cairo's fixed-point range): it leaves the 200 px canvas at
+    // its top, through (200, 45).  Drawn as one line and as a member.
+    const Rgb ink{0, 0, 0};
+    const Pt a{20, 180}, b{20 + 4e7, 180 - 3e7};
+    for (const bool member : {false, true}) {
+        CairoCanvas c(200, 200);
+        if (member)
+            dt::solid(c, a, b, ink, 3.0);
+        else
+            c.line(a, b, ink, 2.0);
+        const auto img = c.take_image();
+        const auto inked = [&](double x) {
+            const double y = 180.0 - 0.75 * (x - 20.0);
+            return img.at(static_cast<int>(x), static_cast<int>(std::lround(y))) != platform::gfx::WHITE_RGB;
+        };
+        for (const double x : {30.0, 100.0, 190.0}) EXPECT_TRUE(inked(x)) << (member ? "member" : "line") << " at x " << x;
+        // Nothing where no part of it runs (below its start).
+        EXPECT_EQ(img.at(150, 190), platform::gfx::WHITE_RGB);
+        EXPECT_EQ(img.at(190, 150), platform::gfx::WHITE_RGB);
+    }
 }
 
 TEST(HostileSizes, TruncIntSaturatesForEveryDouble) {
