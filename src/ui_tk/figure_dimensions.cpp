@@ -1,5 +1,6 @@
 // Dimension lines: chains of spans and storeys, and a cable's sag.
 #include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_pass.hpp"
 
 #include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
@@ -419,21 +420,24 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     // dashes too: a name on the dashed line reads as struck through.  The
     // chord is blocked in short pieces, so that the band round a sloping
     // chord stays narrow.
+    // (Only its part on the figure, where the labels go.)
     struct BlockChord {
         RenderContext& ctx;
         Pt a, b;
         double s;
+        Box figure;
         ~BlockChord() {
-            if (ctx.collecting) return;
+            if (ctx.collecting || !pass::clip_to(a, b, figure)) return;
             const double L = std::hypot(b.x - a.x, b.y - a.y);
-            const int n = std::max(1, static_cast<int>(std::ceil(L / (4.0 * s))));
+            const int n = std::max(1, pass::trunc_int(std::ceil(L / (4.0 * s))));
             const auto at = [&](int k) {
                 const double t = static_cast<double>(k) / n;
                 return Pt{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
             };
             for (int k = 0; k < n; ++k) block(ctx, at(k), at(k + 1), 2.0 * s);
         }
-    } const chord_blocked{ctx, chord_a, chord_b, s};
+    } chord_blocked{ctx, chord_a, chord_b, s,
+                    {-4.0 * s, -4.0 * s, d.width() + 4.0 * s, d.height() + 4.0 * s}};
     const double at_x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
     const SagLine line = sag_line(ctx, view, dim, s);
     const bool arrow_at_sag = line.aside;

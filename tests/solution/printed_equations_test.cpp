@@ -313,7 +313,9 @@ TEST(PrintedEquations, AUsDeflectionStatesTheRigidityItDividesBy) {
         std::string lines;
         for (const Equation& e : result->equations) lines += e.latex + "\n";
         EXPECT_NE(lines.find("-8.609 \\times 10^{-3}\\ \\mathrm{ft} = -0.103\\ \\mathrm{in}"), std::string::npos) << lines;
-        if (c.divides) EXPECT_NE(lines.find(c.divides), std::string::npos) << lines;
+        if (c.divides) {
+            EXPECT_NE(lines.find(c.divides), std::string::npos) << lines;
+        }
     }
 }
 
