@@ -110,7 +110,9 @@ TEST(DeflectionAtAnAskedPoint, MomentAreaAndConjugateBeamNameThePointAndGiveTheC
             EXPECT_EQ(st.title.find("max"), std::string::npos) << st.title;
             EXPECT_EQ(st.explanation.find("max"), std::string::npos) << st.explanation;
             for (const Equation& e : st.equations) EXPECT_EQ(e.latex.find("max"), std::string::npos) << e.latex;
-            if (st.answer) EXPECT_EQ(st.answer->find("max"), std::string::npos) << *st.answer;
+            if (st.answer) {
+                EXPECT_EQ(st.answer->find("max"), std::string::npos) << *st.answer;
+            }
             if (st.title == (method == "moment_area" ? "Deflection at x = 18.00 m" : "Conjugate moment at x = 18.00 m"))
                 last = &st;
         }

@@ -358,8 +358,11 @@ void check_diagram(const ms::StructuralModel& model, const SolutionDocument& doc
         st->figure->scene.value(), 620, 330, 1.0, st->figure->highlights,
         [](int w, int h) { return std::unique_ptr<ui_tk::figure_render::Canvas>(new figure_test::RecordingCanvas(w, h)); });
     (void)band;
-    for (const figure_test::Op& op : static_cast<const figure_test::RecordingCanvas&>(*canvas).ops)
-        if (op.kind == "text") EXPECT_EQ(residue_in(op.text, size), std::vector<std::string>{}) << what << ": drawn";
+    for (const figure_test::Op& op : static_cast<const figure_test::RecordingCanvas&>(*canvas).ops) {
+        if (op.kind == "text") {
+            EXPECT_EQ(residue_in(op.text, size), std::vector<std::string>{}) << what << ": drawn";
+        }
+    }
 }
 
 void check_tables(const ms::StructuralModel& model, const Solved& s, const std::string& method,
