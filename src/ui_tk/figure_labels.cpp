@@ -55,6 +55,98 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text) {
     draw::placement::took_text(ctx, box, gives_value(text));
 }
 
+Box structure_box(const View& view) {
+    if (view.node.empty()) return {0.0, 0.0, 0.0, 0.0};
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (const auto& [key, q] : view.node) {
+        const Pt p = view.p(q);
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+    }
+    return b;
+}
+
+std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+                                      const FontSpec& font, const Box& structure,
+                                      const std::function<bool(const Box&)>& refuse,
+                                      const std::function<bool(Pt, Pt)>& refuse_leader) {
+    const double s = ctx.s;
+    const TextMetrics m = d.measurer().metrics(font, text);
+    const Box probe = place_text(m, {0.0, 0.0}, "mm").box;
+    const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
+    // The places, nearest first: rings round `from` (each a little more
+    // than a label's height beyond the last), then rows beyond each side
+    // of the structure.
+    std::vector<std::pair<double, Pt>> rings, beyond;
+    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
+        const int count = std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 8.0 * s))), 12, 72);
+        for (int k = 0; k < count; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / count;
+            rings.push_back({r, {from.x + r * std::cos(a), from.y - r * std::sin(a)}});
+        }
+    }
+    const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+    for (int row = 0; row < 4; ++row) {
+        const double out = gap + row * (h + 4.0 * s);
+        for (int k = -24; k <= 24; ++k) {
+            const double along = k * step;
+            for (const Pt c : {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
+                               Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
+                               Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
+                beyond.push_back({std::hypot(c.x - from.x, c.y - from.y), c});
+        }
+    }
+    std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // A leader crosses no mark but those at its start (the mark it leads
+    // from), and passes through no label.
+    // (Past its first 4 px: it starts on its mark, or by it.)
+    const auto leader_clear = [&](Pt from_pt, Pt b) {
+        const double L = std::hypot(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
+        if (L <= start) return true;
+        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        const Box span{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs) {
+            return segs.visit(span, [&](std::uint32_t k) {
+                const auto& [p, q] = segs.items()[k];
+                return draw::placement::segments_cross(a, b, p, q);
+            });
+        };
+        // Nor does it cross a member line at all, unless it starts on it.
+        const Box whole{std::min(from_pt.x, b.x), std::min(from_pt.y, b.y), std::max(from_pt.x, b.x),
+                        std::max(from_pt.y, b.y)};
+        const bool across_member = ctx.segments.visit(whole, [&](std::uint32_t k) {
+            const auto& [p, q] = ctx.segments.items()[k];
+            return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
+        });
+        if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
+        return !ctx.placed.visit(span, [&](std::uint32_t k) {
+            return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[k], 1.0 * s, 1.0 * s));
+        });
+    };
+    for (const auto* list : {&rings, &beyond})
+        for (const auto& [dist, c] : *list) {
+            const Box b = place_text(m, c, "mm").box;
+            if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
+            const Fit f = fit(ctx, d, {c}, text, font, "mm", 3.0 * s, true, true, edge);
+            if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
+            if (refuse && refuse(f.box)) continue;
+            const Box bg = grow(f.box, 3.0, 2.0);
+            const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+            if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) continue;
+            return LeaderFit{f, from, to};
+        }
+    return std::nullopt;
+}
+
+void draw_leader(RenderContext& ctx, Canvas& d, const LeaderFit& f, Rgb color) {
+    // (A label that close reads as its mark's without one: a stroke that
+    // short by a text would read as a dash, "−P4".)
+    if (std::hypot(f.to.x - f.from.x, f.to.y - f.from.y) <= 14.0 * ctx.s) return;
+    d.line(f.from, f.to, color, std::max(1.0, std::trunc(ctx.s)));
+    ctx.marks.emplace_back(f.from, f.to);
+}
+
 std::vector<Pt> ring(double step, int count) {
     std::vector<Pt> out;
     for (int r = 1; r <= count; ++r) {
@@ -235,9 +327,25 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         ctx.legend.push_back({std::string(full), color});
         shown = name;
     }
+    // A document figure's label that would be left out takes the nearest
+    // free place farther off or beyond the structure, on a leader from its
+    // first place (by its arrow); whether it did.
+    const auto on_leader = [&](const std::string& text) {
+        if (!ctx.document || ctx.view == nullptr) return false;
+        const std::optional<LeaderFit> g = leader_place(ctx, d, xy, text, font, structure_box(*ctx.view));
+        if (!g) return false;
+        ctx.placed.push_back(g->fit.box);
+        took_text(ctx, g->fit.box, text);
+        if (text.find(" = ") != std::string::npos) ctx.load_values.push_back(g->fit.box);
+        d.rectangle(grow(g->fit.box, 3.0, 2.0), WHITE);
+        d.text(g->fit.point, "mm", text, font, color);
+        draw_leader(ctx, d, *g, color);
+        return true;
+    };
     // A label with no place nearer its own arrow than the others is left
     // out, its value given in the legend.
     if (beside_none) {
+        if (on_leader(shown)) return;
         if (!ctx.short_all || name.empty()) ctx.legend.push_back({std::string(full), color});
         ++ctx.load_labels_left_out;
         return;
@@ -267,6 +375,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         }
     }
     if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
+        if (on_leader(shown)) return;
         ++ctx.load_labels_left_out;
         return;
     }
@@ -283,6 +392,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // (by its name, put there above when it was shortened, or alone for a
     // label without one).
     if (!f.free && (ctx.leave_out || by_name || name.empty())) {
+        if (on_leader(shown)) return;
         ++ctx.load_labels_left_out;
         if (name.empty()) ctx.legend.push_back({std::string(full), color});
         return;
