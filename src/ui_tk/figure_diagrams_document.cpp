@@ -18,7 +18,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
     // ordinate takes the nearest free place a leader from its ordinate's
     // end reaches over no mark, label or leader, farther out or beyond the
     // structure; only where the figure has none is it left out.
-    if (std::none_of(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; })) return;
+    // (A figure leaving out more values than it may place on leaders is
+    // too small for them: they stay left out, the note counting them.)
+    const auto left_out =
+        std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    if (left_out == 0 || left_out > ctx.leader_places_left) {
+        ctx.values_left_out += left_out;
+        return;
+    }
     {
         Box structure = structure_box(view);
         // The bands as drawn, which neither such a value nor its leader

@@ -66,10 +66,12 @@ Box structure_box(const View& view) {
     return b;
 }
 
-std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader) {
+    if (ctx.leader_places_left <= 0) return std::nullopt;
+    --ctx.leader_places_left;
     const double s = ctx.s;
     const TextMetrics m = d.measurer().metrics(font, text);
     const Box probe = place_text(m, {0.0, 0.0}, "mm").box;
@@ -79,7 +81,8 @@ std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d,
     // of the structure.
     std::vector<std::pair<double, Pt>> rings, beyond;
     for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
-        const int count = std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 8.0 * s))), 12, 72);
+        const int count =
+            std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         for (int k = 0; k < count; ++k) {
             const double a = 2.0 * std::numbers::pi * k / count;
             rings.push_back({r, {from.x + r * std::cos(a), from.y - r * std::sin(a)}});
@@ -93,7 +96,11 @@ std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d,
             for (const Pt c : {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
                                Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
                                Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
-                beyond.push_back({std::hypot(c.x - from.x, c.y - from.y), c});
+                // (Within 400 px, times s: a leader longer than that leads
+                // the eye nowhere, and each place's test costs what lies
+                // along its leader.)
+                if (const double dist = std::hypot(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
+                    beyond.push_back({dist, c});
         }
     }
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -105,30 +112,45 @@ std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d,
         const double L = std::hypot(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
         if (L <= start) return true;
         const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
-        const Box span{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs) {
-            return segs.visit(span, [&](std::uint32_t k) {
-                const auto& [p, q] = segs.items()[k];
-                return draw::placement::segments_cross(a, b, p, q);
+        // (Asked piece by piece, 24 px (times s) at a time: a long leader's
+        // box would take in much that lies nowhere near it.)
+        const int pieces = std::max(1, static_cast<int>(std::ceil(L / (24.0 * s))));
+        for (int k = 0; k < pieces; ++k) {
+            const double u0 = static_cast<double>(k) / pieces, u1 = static_cast<double>(k + 1) / pieces;
+            const Pt p0{from_pt.x + (b.x - from_pt.x) * u0, from_pt.y + (b.y - from_pt.y) * u0};
+            const Pt p1{from_pt.x + (b.x - from_pt.x) * u1, from_pt.y + (b.y - from_pt.y) * u1};
+            const Box span{std::min(p0.x, p1.x) - 1.0, std::min(p0.y, p1.y) - 1.0, std::max(p0.x, p1.x) + 1.0,
+                           std::max(p0.y, p1.y) + 1.0};
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs) {
+                return segs.visit(span, [&](std::uint32_t m) {
+                    const auto& [p, q] = segs.items()[m];
+                    return draw::placement::segments_cross(a, b, p, q);
+                });
+            };
+            // Nor does it cross a member line at all, unless it starts on it.
+            const bool across_member = ctx.segments.visit(span, [&](std::uint32_t m) {
+                const auto& [p, q] = ctx.segments.items()[m];
+                return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
             });
-        };
-        // Nor does it cross a member line at all, unless it starts on it.
-        const Box whole{std::min(from_pt.x, b.x), std::min(from_pt.y, b.y), std::max(from_pt.x, b.x),
-                        std::max(from_pt.y, b.y)};
-        const bool across_member = ctx.segments.visit(whole, [&](std::uint32_t k) {
-            const auto& [p, q] = ctx.segments.items()[k];
-            return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
-        });
-        if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
-        return !ctx.placed.visit(span, [&](std::uint32_t k) {
-            return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[k], 1.0 * s, 1.0 * s));
-        });
+            if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
+            if (ctx.placed.visit(span, [&](std::uint32_t m) {
+                    return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[m], 1.0 * s, 1.0 * s));
+                }))
+                return false;
+        }
+        return true;
     };
     for (const auto* list : {&rings, &beyond})
         for (const auto& [dist, c] : *list) {
             const Box b = place_text(m, c, "mm").box;
             if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
-            const Fit f = fit(ctx, d, {c}, text, font, "mm", 3.0 * s, true, true, edge);
+            // (Off the placed labels first: the cheapest test, and the one
+            // most places of a crowded figure fail.)
+            if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
+            const draw::placement::Found found = draw::placement::fit_box(
+                ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
+                gives_value(text));
+            const Fit f{found.point, found.box, found.free};
             if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
             if (refuse && refuse(f.box)) continue;
             const Box bg = grow(f.box, 3.0, 2.0);

@@ -287,6 +287,9 @@ struct RenderContext : draw::placement::Stores {
     // A figure of a document (a page of the PDF, a DOCX picture): it leaves
     // no label out for room (see RenderOptions).
     bool document = false;
+    // How many more labels of this pass may look for a place on a leader
+    // (detail::leader_place).
+    std::int64_t leader_places_left = 24;
     // How much larger than asked a document figure was drawn to leave
     // nothing out (1: as asked; see render_on).
     double grown = 1.0;
@@ -570,12 +573,15 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // the caller will not take (over a diagram's band); `refuse_leader`, a
 // leader it will not draw (through a band).  The leader runs from `from`
 // to the nearest point of the text's background; none where the figure
-// has no such place.
+// has no such place.  A figure asks for such places for a few labels at
+// the most (RenderContext::leader_places_left): one leaving out more is
+// too small for its labels, and its search would cost more the more it
+// has.
 struct LeaderFit {
     Fit fit;
     Pt from, to;
 };
-std::optional<LeaderFit> leader_place(const RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {});
