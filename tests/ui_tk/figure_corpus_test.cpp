@@ -187,6 +187,22 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     }
 }
 
+// The same structures' figures as the PDF draws them leave nothing out
+// for room.  (The release build's to check, as the layouts at the PDF's
+// scale are: see GENERATED_SCALES.)  Not yet run with the suite: the
+// section cuts' sketches still leave a load's or a reaction's label out,
+// a large frame's or truss's diagram more values than it may place on
+// leaders; --gtest_also_run_disabled_tests runs it.
+TEST_P(GeneratedCorpusGroup, DISABLED_TheDocumentFiguresLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [g, first, count] = GetParam();
+    const std::vector<Case>& cases = generated_cases(g);
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+        EXPECT_EQ(document_faults(cases[k]), "") << cases[k].name;
+}
+
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
     const auto [g, first, count] = info.param;
     (void)count;
