@@ -18,14 +18,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
     // ordinate takes the nearest free place a leader from its ordinate's
     // end reaches over no mark, label or leader, farther out or beyond the
     // structure; only where the figure has none is it left out.
-    // (A figure leaving out more values than it may place on leaders is
-    // too small for them: they stay left out, the note counting them.)
     const auto left_out =
         std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
-    if (left_out == 0 || left_out > ctx.leader_places_left) {
-        ctx.values_left_out += left_out;
-        return;
-    }
+    if (left_out == 0) return;
+    ctx.cover.update(ctx, d.width(), d.height());
     {
         Box structure = structure_box(view);
         // The bands as drawn, which neither such a value nor its leader
@@ -46,6 +42,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Pt base = view.p(A.x + tx * x, A.y + ty * x);
                 poly.push_back(base);
                 ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+            }
+            // (The band's pieces, station to station, cover their cells.)
+            for (std::size_t k = 1; k < poly.size(); ++k) {
+                const Pt q[4] = {poly[k - 1], poly[k], ords[k], ords[k - 1]};
+                ctx.cover.cover_quad(q);
             }
             poly.insert(poly.end(), ords.rbegin(), ords.rend());
             fills.push_back(std::move(poly));

@@ -66,13 +66,117 @@ Box structure_box(const View& view) {
     return b;
 }
 
+}  // namespace detail
+
+void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
+    if (!ready_ || W != W_ || H != H_ || st.placed.size() < placed_ || st.segments.size() < segments_ ||
+        st.marks.size() < marks_) {
+        cell_ = 2.0 * std::max(st.s, 0.25);
+        W_ = W, H_ = H;
+        cols_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(W / cell_)));
+        rows_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(H / cell_)));
+        words_ = (cols_ + 63) / 64;
+        bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
+        placed_ = segments_ = marks_ = 0;
+        ready_ = true;
+    }
+    for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
+    for (; segments_ < st.segments.size(); ++segments_) cover_segment(st.segments[segments_].first, st.segments[segments_].second);
+    for (; marks_ < st.marks.size(); ++marks_) cover_segment(st.marks[marks_].first, st.marks[marks_].second);
+}
+
+void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
+    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
+    bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] |= std::uint64_t{1} << (cx % 64);
+}
+
+void CoverGrid::cover_box(const Box& b) {
+    if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) cover_cell(cx, cy);
+}
+
+void CoverGrid::cover_segment(Pt a, Pt b) {
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+    // (Clipped to the canvas: a mark beyond it covers no cell.)
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::min(L, 4.0 * (W_ + H_)) / (0.5 * cell_))));
+    for (int k = 0; k <= steps; ++k) {
+        const double u = static_cast<double>(k) / steps;
+        const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+        cover_cell(static_cast<std::int64_t>(x / cell_), static_cast<std::int64_t>(y / cell_));
+    }
+}
+
+void CoverGrid::cover_quad(const Pt (&q)[4]) {
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (const Pt& p : q) b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+    if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    // The edges' sides of a cell's middle: inside where it is on no edge's
+    // outer side (either winding).
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+            const Pt c{(cx + 0.5) * cell_, (cy + 0.5) * cell_};
+            bool pos = false, neg = false;
+            for (int k = 0; k < 4; ++k) {
+                const Pt& p = q[k];
+                const Pt& r = q[(k + 1) % 4];
+                const double cr = (r.x - p.x) * (c.y - p.y) - (r.y - p.y) * (c.x - p.x);
+                pos = pos || cr > 0.0, neg = neg || cr < 0.0;
+            }
+            if (!(pos && neg)) cover_cell(cx, cy);
+        }
+}
+
+bool CoverGrid::box_covered(const Box& b) const {
+    if (!ready_) return false;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
+    if (cx0 > cx1 || cy0 > cy1) return false;
+    // Row by row, a 64-cell word at a time.
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t w = cx0 / 64; w <= cx1 / 64; ++w) {
+            std::uint64_t mask = ~std::uint64_t{0};
+            if (w == cx0 / 64) mask &= ~std::uint64_t{0} << (cx0 % 64);
+            if (w == cx1 / 64 && cx1 % 64 != 63) mask &= (std::uint64_t{1} << (cx1 % 64 + 1)) - 1;
+            if ((bits_[static_cast<std::size_t>(cy * words_ + w)] & mask) != 0) return true;
+        }
+    return false;
+}
+
+bool CoverGrid::segment_covered(Pt a, Pt b) const {
+    if (!ready_) return false;
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
+    for (int k = 0; k <= steps; ++k) {
+        const double u = static_cast<double>(k) / steps;
+        const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+        if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+    }
+    return false;
+}
+
+namespace detail {
+
 std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader) {
-    if (ctx.leader_places_left <= 0) return std::nullopt;
-    --ctx.leader_places_left;
     const double s = ctx.s;
+    ctx.cover.update(ctx, d.width(), d.height());
     const TextMetrics m = d.measurer().metrics(font, text);
     const Box probe = place_text(m, {0.0, 0.0}, "mm").box;
     const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
@@ -144,6 +248,19 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         for (const auto& [dist, c] : *list) {
             const Box b = place_text(m, c, "mm").box;
             if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
+            // (The covered cells first: a place over anything drawn, or
+            // whose leader passes over it past its first few pixels, is
+            // not free; a crowded figure's places mostly are.)
+            if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) continue;
+            {
+                const Box bg0 = grow(b, 3.0, 2.0);
+                const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
+                const double L0 = std::hypot(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
+                if (L0 > skip &&
+                    ctx.cover.segment_covered(
+                        {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
+                    continue;
+            }
             // (Off the placed labels first: the cheapest test, and the one
             // most places of a crowded figure fail.)
             if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;

@@ -282,14 +282,44 @@ struct DiagramLabelRecord {
 // stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
 class View;
 
+// What a document figure's leader search asks first of each place it
+// tries (detail::leader_place): whether anything drawn so far (a label's
+// box, a mark, a member line, a diagram's band) covers a cell of a grid
+// over the canvas, its cells 2 px (times s) a side, one bit each.  A place
+// or a leader over a covered cell is refused without the exact tests, so
+// that each place costs what its own box and leader cover, however many
+// members the figure has; those it passes are tested exactly.  It takes
+// what the stores gained since it last looked (they only grow).
+class CoverGrid {
+public:
+    // Brings the grid up to the stores of `ctx` (a canvas W x H).
+    void update(const draw::placement::Stores& ctx, double W, double H);
+    // Marks the cells whose middles lie inside the convex quadrilateral
+    // q[0..3] (a piece of a diagram's band).
+    void cover_quad(const Pt (&q)[4]);
+    // Whether any cell that `b` meets is covered.
+    bool box_covered(const Box& b) const;
+    // Whether any cell the segment a-b passes over is covered.
+    bool segment_covered(Pt a, Pt b) const;
+
+private:
+    void cover_box(const Box& b);
+    void cover_segment(Pt a, Pt b);
+    void cover_cell(std::int64_t cx, std::int64_t cy);
+    bool ready_ = false;
+    double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
+    std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
+    std::vector<std::uint64_t> bits_;
+    std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
+};
+
 struct RenderContext : draw::placement::Stores {
     Palette palette;
     // A figure of a document (a page of the PDF, a DOCX picture): it leaves
     // no label out for room (see RenderOptions).
     bool document = false;
-    // How many more labels of this pass may look for a place on a leader
-    // (detail::leader_place).
-    std::int64_t leader_places_left = 24;
+    // The cells a document figure's leader search finds covered.
+    CoverGrid cover;
     // How much larger than asked a document figure was drawn to leave
     // nothing out (1: as asked; see render_on).
     double grown = 1.0;
@@ -573,10 +603,9 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // the caller will not take (over a diagram's band); `refuse_leader`, a
 // leader it will not draw (through a band).  The leader runs from `from`
 // to the nearest point of the text's background; none where the figure
-// has no such place.  A figure asks for such places for a few labels at
-// the most (RenderContext::leader_places_left): one leaving out more is
-// too small for its labels, and its search would cost more the more it
-// has.
+// has no such place.  Each place is first asked of the figure's covered
+// cells (RenderContext::cover), so that a label's search costs what its
+// places cover, not what the figure holds.
 struct LeaderFit {
     Fit fit;
     Pt from, to;
