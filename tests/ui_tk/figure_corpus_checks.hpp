@@ -162,8 +162,10 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // the diagram's scene gives (its ends and extremes, as the step's text
 // states them) not drawn to its printed digits, and an end value by its
 // ordinate that stands past its joint (where another member goes on from
-// there) or nearer its member's middle than its own end.
-std::string document_faults(const Case& c);
+// there) or nearer its member's middle than its own end.  Without
+// `every_kind`, the figure kinds still short of room in the generated
+// corpus are left aside (listed in figure_corpus_checks_document.cpp).
+std::string document_faults(const Case& c, bool every_kind = true);
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one
