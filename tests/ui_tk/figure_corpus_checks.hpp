@@ -160,6 +160,17 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
 std::string figure_faults(const Case& c, double s, bool page_only = false);
 
+// The faults of the case's figures as the PDF draws them (each page
+// block at scale 2, a document figure), one per line: a label left out for
+// room (a note that says so, or a count), a reaction's value or a value
+// the diagram's scene gives (its ends and extremes, as the step's text
+// states them) not drawn to its printed digits, and an end value by its
+// ordinate that stands past its joint (where another member goes on from
+// there) or nearer its member's middle than its own end.  Without
+// `every_kind`, the figure kinds still short of room in the generated
+// corpus are left aside (listed in figure_corpus_checks_document.cpp).
+std::string document_faults(const Case& c, bool every_kind = true);
+
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one
 // per line.  The vertical arrows stand 28 to 70 px below their joints; a

@@ -10,6 +10,7 @@
 #include "core/numtext.hpp"
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,22 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
         }
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
     }
+}
+
+// The same structures' figures as the PDF draws them leave nothing out
+// for room.  (The release build's to check, as the layouts at the PDF's
+// scale are: see GENERATED_SCALES.)  The figure kinds some of whose
+// figures still leave labels out (the section cuts' sketches, the force
+// diagrams of large frames and trusses, ...) are left aside: see
+// document_faults.
+TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [g, first, count] = GetParam();
+    const std::vector<Case>& cases = generated_cases(g);
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+        EXPECT_EQ(document_faults(cases[k], false), "") << cases[k].name;
 }
 
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
@@ -576,6 +593,20 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SectionCuts,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Frames whose bending-moment diagrams have end values at every knee, as
+// the PDF draws them: each end value stands on its own member, nearer its
+// own end than the middle and on its own side of the joint (a column's
+// not at mid-height, a beam's not past its joint over the next member),
+// and none is left out for room.
+TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
+    const std::vector<Case> frames{
+        {"two-storey three-bay frame, gravity on the beams and lateral joint loads",
+         test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0), ""},
+        {"three-storey two-bay frame", test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 12.0), ""},
+    };
+    for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
+}
 
 }  // namespace
 
