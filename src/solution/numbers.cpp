@@ -396,7 +396,11 @@ double clean(double value, double scale) {
     return value;
 }
 
-double clean_beside(double value, double size) { return clean(value, std::fabs(size) * (BESIDE / ZERO)); }
+double clean_beside(double value, double size) {
+    if (!std::isfinite(value)) return value;
+    if (std::fabs(value) <= BESIDE * std::fabs(size)) return 0.0;
+    return value;
+}
 
 double clean(std::string_view value, double scale) {
     const auto parsed = core::num::parse_real(value);

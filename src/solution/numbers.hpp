@@ -58,7 +58,10 @@ double clean(std::string_view value, double scale = 1.0);
 inline constexpr double BESIDE = 1e-6;
 
 // The value, or +0.0 when |value| <= BESIDE × |size|, `size` the largest
-// magnitude of its kind about it; never a floor below that of clean().
+// magnitude of its kind about it (solution::residue names these sizes).
+// Relative alone: a structure under a tiny load keeps its small values, to
+// the floor below which the text family writes "0" in the printed unit.  A
+// value that is not finite stays.
 double clean_beside(double value, double size);
 
 // Typeset number: `decimals` fixed decimals, or the exponent form

@@ -9,10 +9,7 @@
 
 namespace solution::residue {
 
-double beside(double value, double size) {
-    if (std::fabs(value) <= numbers::BESIDE * std::fabs(size)) return 0.0;
-    return value;
-}
+double beside(double value, double size) { return numbers::clean_beside(value, size); }
 
 Field field_named(std::string_view quantity) {
     if (quantity == "N") return Field::N;

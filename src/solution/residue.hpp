@@ -47,7 +47,8 @@ namespace solution::residue {
 
 // `value`, or +0.0 where |value| <= numbers::BESIDE × |size|, `size` the
 // largest magnitude of its kind about it.  A value that is not finite
-// stays.
+// stays.  The one rule: numbers::clean_beside is this same test, for the
+// worked solution's hand-sized places.
 double beside(double value, double size);
 
 // A member field.

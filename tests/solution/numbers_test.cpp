@@ -664,9 +664,12 @@ TEST(Numbers, RoundingBesideTheValuesOfItsKindIsZero) {
     EXPECT_EQ(clean_beside(-3.70727e-8, 35.28), 0.0);
     EXPECT_FALSE(std::signbit(clean_beside(-3.70727e-8, 35.28)));
     EXPECT_EQ(clean_beside(1e-3, 49.97), 1e-3);
-    // Beside values below a thousandth the floor is that of clean().
+    // The rule is relative alone: the deflections of a beam under a tiny
+    // load, some 10⁻⁹ m, keep their figures beside one another.
     EXPECT_EQ(clean_beside(2e-9, 1e-4), 2e-9);
-    EXPECT_EQ(clean_beside(1e-9, 0.0), 0.0);
+    EXPECT_EQ(clean_beside(-1.2e-9, 2.9e-9), -1.2e-9);
+    EXPECT_EQ(clean_beside(2e-15, 2.9e-9), 0.0);
+    EXPECT_EQ(clean_beside(0.0, 0.0), 0.0);
 }
 
 TEST(Numbers, AColumnIsWrittenWithOneCountOfDecimals) {

@@ -624,4 +624,211 @@ TEST(ResidueReadBack, ATinyLoadsValuesStillPrint) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The worked solution's own tables
+
+// A cantilever of one or two members fixed at its left end (its right end
+// now and then propped on a roller), a load at the tip or a uniform load
+// along it.
+Generated cantilever(Rng& rng, const Scale& s) {
+    const bool propped = chance(rng, 0.4);
+    const int parts = pick(rng, 1, 2);
+    const int each = s.us ? one_of(rng, std::vector<int>{6, 8, 10}) : pick(rng, 2, 4);
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0)};
+    std::vector<ms::Member> members;
+    for (int k = 0; k < parts; ++k) {
+        nodes.emplace_back(k + 2, s.length(each * (k + 1)), 0.0);
+        members.push_back(steel(k + 1, k + 1, k + 2));
+    }
+    std::vector<ms::Support> supports{ms::Support(1, "fixed")};
+    if (propped) supports.emplace_back(parts + 1, "roller");
+    std::vector<ms::NodalLoad> joint_loads;
+    std::vector<ms::MemberLoad> loads;
+    if (propped || chance(rng, 0.5)) {
+        for (int k = 0; k < parts; ++k)
+            loads.push_back(uniform(k + 1, k + 1, s.length(each), s.intensity(s.us ? 1.0 : 10.0)));
+    } else {
+        joint_loads.emplace_back(1, parts + 1, 0.0, -s.force(s.us ? 5 : 20));
+    }
+    return {std::string(propped ? "propped cantilever" : "cantilever") + " of " + core::num::integer(parts) +
+                " member(s)",
+            ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
+}
+
+// A simple span carried on beyond its roller, a uniform load on the span
+// and a load at the tip (or the tip alone).
+Generated overhang_beam(Rng& rng, const Scale& s) {
+    const int span = s.us ? one_of(rng, std::vector<int>{12, 16, 20}) : pick(rng, 4, 8);
+    const int tip = s.us ? one_of(rng, std::vector<int>{4, 6}) : pick(rng, 1, 2);
+    std::vector<ms::Node> nodes{ms::Node(1, 0, 0), ms::Node(2, s.length(span), 0.0),
+                                ms::Node(3, s.length(span + tip), 0.0)};
+    std::vector<ms::Member> members{steel(1, 1, 2), steel(2, 2, 3)};
+    std::vector<ms::MemberLoad> loads;
+    if (chance(rng, 0.7)) loads.push_back(uniform(1, 1, s.length(span), s.intensity(s.us ? 1.0 : 10.0)));
+    return {"overhang beam",
+            ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                                {ms::NodalLoad(1, 3, 0.0, -s.force(s.us ? 2 : 10))}, loads)};
+}
+
+// The numbers a table cell prints, in either exponent form.
+std::vector<double> numbers_in(const std::string& cell) {
+    static const std::regex number(
+        "(?:\u2212|-)?[0-9]+(?:\\.[0-9]+)?(?: \\\\times 10\\^\\{(?:\u2212|-)?[0-9]+\\}| \u00d7 10(?:\u207b|\u2070|"
+        "\u00b9|\u00b2|\u00b3|\u2074|\u2075|\u2076|\u2077|\u2078|\u2079)+)?");
+    std::vector<double> out;
+    for (std::sregex_iterator it(cell.begin(), cell.end(), number), end; it != end; ++it) {
+        try {
+            out.push_back(solution::numbers::read_back(it->str()).value);
+        } catch (const std::exception&) {
+        }
+    }
+    return out;
+}
+
+// No cell of a table prints residue: a value at most a millionth of the
+// largest of its column.  (A deflection table's greatest value near a joint
+// may be far smaller than the beam's peak and still true: the rise of an
+// overhang beside a knee that turns a little, second order in that turn, is
+// 6.157 × 10⁻⁷ in beside 0.58 in, the same to four figures by every method,
+// as a residue would not be.)
+void check_table(const Value& table, const std::string& what) {
+    const Value& rows = field(table, "rows");
+    if (!rows.is_list()) return;
+    std::map<std::size_t, double> size;
+    for (const Value& row : rows.as_list())
+        for (std::size_t c = 0; row.is_list() && c < row.as_list().size(); ++c)
+            for (const double v : numbers_in(text(row.as_list()[c]))) size[c] = std::max(size[c], std::abs(v));
+    for (const Value& row : rows.as_list()) {
+        if (!row.is_list()) continue;
+        std::string line;
+        for (const Value& c : row.as_list()) line += text(c) + " | ";
+        for (std::size_t c = 0; c < row.as_list().size(); ++c)
+            for (const double v : numbers_in(text(row.as_list()[c])))
+                if (v != 0.0 && std::abs(v) <= solution::numbers::BESIDE * size[c])
+                    ADD_FAILURE() << what << ": " << text(field(table, "title")) << text(field(table, "caption"))
+                                  << " row " << line << " prints " << v << " beside " << size[c];
+    }
+}
+
+const std::vector<std::string> DEFLECTION_METHODS{"double_integration", "moment_area", "conjugate_beam", "unit_load",
+                                                  "castigliano_deflection"};
+
+// Overhangs, cantilevers, propped cantilevers and continuous beams, by each
+// primary method and each deflection method, in both unit systems and in
+// SI shown in US units: the worked solution's displacement, member-end and
+// unknowns tables and its final tables (the deflection table's greatest
+// and least values among them) print no residue.
+TEST(ResidueReadBack, TheWorkedSolutionsTablesPrintNoResidue) {
+    const std::vector<Family> families{{"overhang", overhang_beam, 41, 6}, {"cantilever", cantilever, 42, 8},
+                                       {"beam", beam, 33, 12}, {"gable", gable, 31, 10}, {"portal", portal, 32, 10}};
+    int deflection_tables = 0;
+    for (const Family& f : families)
+        for (const Pass& pass : PASSES) {
+            const UnitsGuard guard(pass.system);
+            Rng rng(f.seed);
+            for (int k = 0; k < f.count; ++k) {
+                const Generated g = f.make(rng, Scale{pass.drawn_us});
+                const auto cls = engine::classify(g.model);
+                ASSERT_TRUE(cls) << g.name;
+                std::vector<std::pair<std::string, std::optional<std::string>>> runs;
+                for (const std::string& d : DEFLECTION_METHODS) runs.emplace_back("classical_equilibrium", d);
+                for (const std::string& m : METHODS) runs.emplace_back(m, std::nullopt);
+                runs.emplace_back("slope_deflection", "double_integration");
+                for (const auto& [primary, deflection] : runs) {
+                    const std::string what = g.name + " #" + core::num::integer(k) + " (" + f.name + ", " +
+                                             pass.name + ") by " + primary + (deflection ? " + " + *deflection : "");
+                    AnalysisResult r;
+                    try {
+                        r = solver::methods::run(g.model, *cls, primary, deflection);
+                    } catch (const std::exception&) {
+                        continue;
+                    }
+                    if (!r.ok) continue;
+                    const SolutionDocument doc = solution::builder::build(g.model, *cls, r, "student");
+                    for (const auto& sec : doc.sections)
+                        for (const auto& st : sec.steps)
+                            if (st.table) check_table(*st.table, what + ", " + st.title);
+                    for (const Value& t : doc.final_tables) {
+                        if (text(field(t, "title")).find("Deflection") != std::string::npos) ++deflection_tables;
+                        check_table(t, what);
+                    }
+                }
+            }
+        }
+    EXPECT_GT(deflection_tables, 0);
+}
+
+// A beam under a load ten-millionths of the usual (deflections about
+// 10⁻⁹ m) keeps its values in the worked solution's tables: every cell the
+// beam of full loads prints other than 0 is other than 0 on the light one,
+// by each primary and deflection method.
+TEST(ResidueReadBack, ATinyLoadsWorkedSolutionTablesStillPrint) {
+    const auto scaled = [](double factor) {
+        return ms::StructuralModel(
+            {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0)}, {steel(1, 1, 2), steel(2, 2, 3)},
+            {ms::Support(1, "fixed"), ms::Support(2, "roller")}, {ms::NodalLoad(1, 3, 0.0, -10.0 * factor)},
+            {uniform(1, 1, 6.0, 12.0 * factor)});
+    };
+    const ms::StructuralModel full = scaled(1.0), tiny = scaled(1e-7);
+    const auto cls = engine::classify(full);
+    ASSERT_TRUE(cls);
+    std::vector<std::pair<std::string, std::optional<std::string>>> runs;
+    for (const std::string& m : METHODS) runs.emplace_back(m, std::nullopt);
+    for (const std::string& d : DEFLECTION_METHODS) runs.emplace_back("slope_deflection", d);
+    int cells = 0;
+    for (const auto& [primary, deflection] : runs) {
+        const std::string what = primary + (deflection ? " + " + *deflection : "");
+        AnalysisResult ra, rb;
+        try {
+            ra = solver::methods::run(full, *cls, primary, deflection);
+            rb = solver::methods::run(tiny, *engine::classify(tiny), primary, deflection);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!ra.ok) continue;
+        ASSERT_TRUE(rb.ok) << what;
+        const SolutionDocument a = solution::builder::build(full, *cls, ra, "student");
+        const SolutionDocument b = solution::builder::build(tiny, *engine::classify(tiny), rb, "student");
+        std::vector<std::pair<const Value*, const Value*>> tables;
+        ASSERT_EQ(a.sections.size(), b.sections.size()) << what;
+        for (std::size_t i = 0; i < a.sections.size(); ++i) {
+            ASSERT_EQ(a.sections[i].steps.size(), b.sections[i].steps.size()) << what;
+            for (std::size_t j = 0; j < a.sections[i].steps.size(); ++j)
+                if (a.sections[i].steps[j].table && b.sections[i].steps[j].table)
+                    tables.emplace_back(&*a.sections[i].steps[j].table, &*b.sections[i].steps[j].table);
+        }
+        ASSERT_EQ(a.final_tables.size(), b.final_tables.size()) << what;
+        for (std::size_t i = 0; i < a.final_tables.size(); ++i) tables.emplace_back(&a.final_tables[i], &b.final_tables[i]);
+        for (const auto& [ta, tb] : tables) {
+            const Value& rows_a = field(*ta, "rows");
+            const Value& rows_b = field(*tb, "rows");
+            if (!rows_a.is_list() || !rows_b.is_list()) continue;
+            const std::string title = text(field(*ta, "title")) + text(field(*ta, "caption")).substr(0, 40);
+            // (A location's x is a length, the same under either load.)
+            if (text(field(*ta, "title")).find("Shear") == std::string::npos &&
+                text(field(*ta, "title")).find("Moment") == std::string::npos &&
+                text(field(*ta, "title")).find("Deflection") == std::string::npos && ta == tb)
+                continue;
+            ASSERT_EQ(rows_a.as_list().size(), rows_b.as_list().size()) << what << ": " << title;
+            for (std::size_t r = 0; r < rows_a.as_list().size(); ++r) {
+                const auto& ca = rows_a.as_list()[r].as_list();
+                const auto& cb = rows_b.as_list()[r].as_list();
+                ASSERT_EQ(ca.size(), cb.size()) << what << ": " << title;
+                for (std::size_t c = 0; c < ca.size(); ++c) {
+                    const std::vector<double> na = numbers_in(text(ca[c])), nb = numbers_in(text(cb[c]));
+                    if (na.size() != nb.size()) continue;  // (a text, not a number)
+                    for (std::size_t n = 0; n < na.size(); ++n) {
+                        // (A rotation of 10⁻¹⁰ rad is below any text's floor.)
+                        if (std::abs(na[n]) * 1e-7 <= solution::numbers::ZERO) continue;
+                        ++cells;
+                        EXPECT_NE(nb[n], 0.0) << what << ": " << title << " row " << r << ": " << text(ca[c])
+                                              << " / " << text(cb[c]);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cells, 0);
+}
+
 }  // namespace
