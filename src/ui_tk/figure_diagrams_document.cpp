@@ -62,15 +62,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                          std::max(structure.y1, b.y1)};
         }
         const auto in_fill = [&](Pt p) {
-            return fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
-                const std::vector<Pt>& poly = fills[k];
-                bool in = false;
-                for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-                    if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
-                        p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
-                        in = !in;
-                return in;
-            });
+            return fill_grid.visit({p.x, p.y, p.x, p.y},
+                                   [&](std::uint32_t k) { return pass::point_in_polygon(p, fills[k]); });
         };
         const auto box_on_fill = [&](const Box& b) {
             for (double u : {0.0, 0.5, 1.0})

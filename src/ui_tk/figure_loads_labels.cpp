@@ -45,15 +45,18 @@ std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
 }
 
 // Whether box `b` and polygon `poly` overlap (more than touch).
+bool point_in_polygon(Pt p, const std::vector<Pt>& poly) {
+    bool in = false;
+    if (poly.empty()) return in;
+    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+            in = !in;
+    return in;
+}
+
 bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
-    const auto inside = [&](Pt p) {
-        bool in = false;
-        for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-            if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
-                p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
-                in = !in;
-        return in;
-    };
+    const auto inside = [&](Pt p) { return point_in_polygon(p, poly); };
     if (poly.size() < 3) return false;
     const Box inner{b.x0 + 1.0, b.y0 + 1.0, b.x1 - 1.0, b.y1 - 1.0};
     for (const Pt& p : {Pt{inner.x0, inner.y0}, Pt{inner.x1, inner.y0}, Pt{inner.x0, inner.y1},

@@ -451,6 +451,8 @@ double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std:
 // (figure_loads_labels.cpp).
 std::vector<std::vector<Pt>> diagram_fills(const Pass& ps);
 bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly);
+// Whether `p` lies inside the polygon `poly` (even-odd rule).
+bool point_in_polygon(Pt p, const std::vector<Pt>& poly);
 
 // Reaction arrows and their labels (figure_reactions.cpp).
 void reaction_layer(Pass& ps);

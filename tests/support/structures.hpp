@@ -143,7 +143,8 @@ inline model::structure::StructuralModel fixed_roller_fixed_stepped() {
 // ---------------------------------------------------------------------------
 // Determinate trusses (members without section data, role "truss")
 
-// Pratt truss of six 4 m panels, 3 m deep, on a pin at L0 and a roller at L6,
+// Pratt truss of six 4 m panels, 3 m deep (or of panels of any length, 3/4
+// as deep: pratt_truss_of_panel), on a pin at L0 and a roller at L6,
 // 20 kN down at L1 … L5.  Joint ids: L0 … L6 = 1 … 7 (x = 0, 4, …, 24,
 // y = 0), U1 … U5 = 8 … 12 (x = 4 … 20, y = 3).  Members in this order:
 //   1–6   bottom chords L0L1 … L5L6        7–10  top chords U1U2 … U4U5
@@ -152,11 +153,11 @@ inline model::structure::StructuralModel fixed_roller_fixed_stepped() {
 // By hand (symmetric): R = 50 / 50; L0L1 = L1L2 = 66.67, L2L3 = 106.67,
 // U1U2 = −106.67, U2U3 = −120, L0U1 = −83.33, L1U1 = 20, L2U2 = −10,
 // U1L2 = 50, U2L3 = 16.67, L3U3 = 0 (unloaded U3 between collinear chords).
-inline model::structure::StructuralModel pratt_truss() {
+inline model::structure::StructuralModel pratt_truss_of_panel(double panel) {
     using namespace model::structure;
     std::vector<Node> nodes;
-    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, 4.0 * k, 0.0);
-    for (int k = 1; k <= 5; ++k) nodes.emplace_back(k + 7, 4.0 * k, 3.0);
+    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, panel * k, 0.0);
+    for (int k = 1; k <= 5; ++k) nodes.emplace_back(k + 7, panel * k, 0.75 * panel);
     const auto L = [](int k) { return k + 1; };
     const auto U = [](int k) { return k + 7; };
     std::vector<Member> members;
@@ -175,6 +176,7 @@ inline model::structure::StructuralModel pratt_truss() {
     return StructuralModel(nodes, members, {Support(L(0), "pin"), Support(L(6), "roller")},
                            loads);
 }
+inline model::structure::StructuralModel pratt_truss() { return pratt_truss_of_panel(4.0); }
 
 // Warren truss of four 6 m panels, 4 m deep: pin A (0, 0), roller B (24, 0),
 // bottom joints D, F, H at x = 6, 12, 18, top joints C, E, G, I at

@@ -39,31 +39,8 @@ namespace sch = solution::schema;
 namespace dt = ui_tk::figure_render::detail;
 namespace pl = ui_tk::paged_layout;
 
-// A Pratt truss of six panels `panel` m long and 3/4 as deep, pinned at
-// the left and on a roller at the right, 20 kN down at each inner bottom
-// joint.  Its middle vertical carries no force (drawn dashed).
-model::structure::StructuralModel pratt(double panel) {
-    using namespace model::structure;
-    std::vector<Node> nodes;
-    for (int k = 0; k <= 6; ++k) nodes.emplace_back(k + 1, panel * k, 0.0);
-    for (int k = 1; k <= 5; ++k) nodes.emplace_back(k + 7, panel * k, 0.75 * panel);
-    const auto L = [](int k) { return k + 1; };
-    const auto U = [](int k) { return k + 7; };
-    std::vector<Member> members;
-    int id = 1;
-    for (int k = 0; k < 6; ++k) members.emplace_back(id++, L(k), L(k + 1), "truss");
-    for (int k = 1; k < 5; ++k) members.emplace_back(id++, U(k), U(k + 1), "truss");
-    members.emplace_back(id++, L(0), U(1), "truss");
-    members.emplace_back(id++, U(5), L(6), "truss");
-    for (int k = 1; k <= 5; ++k) members.emplace_back(id++, L(k), U(k), "truss");
-    members.emplace_back(id++, U(1), L(2), "truss");
-    members.emplace_back(id++, U(2), L(3), "truss");
-    members.emplace_back(id++, U(4), L(3), "truss");
-    members.emplace_back(id++, U(5), L(4), "truss");
-    std::vector<NodalLoad> loads;
-    for (int k = 1; k <= 5; ++k) loads.emplace_back(k, L(k), 0.0, -20.0);
-    return StructuralModel(nodes, members, {Support(L(0), "pin"), Support(L(6), "roller")}, loads);
-}
+// The trusses are test_support's Pratt truss with panels of any length (its
+// middle vertical carries no force and is drawn dashed).
 
 // A simply supported beam `span` m long under 10 kN/m over its length.
 model::structure::StructuralModel loaded_beam(double span) {
@@ -138,8 +115,8 @@ TEST_P(HugeStructure, ItsFiguresDrawWhatTheirPixelsHold) {
 // scale; of 1e17 m: dash counts beyond the range of an int.  A beam of
 // 3e13 m: its load's arrows, one every 38 px of its length.
 INSTANTIATE_TEST_SUITE_P(Sizes, HugeStructure,
-                         ::testing::Values(Huge{"truss_of_3e13_m_panels", pratt, "method_of_joints", 4.0, 3e13},
-                                           Huge{"truss_of_1e17_m_panels", pratt, "method_of_joints", 4.0, 1e17},
+                         ::testing::Values(Huge{"truss_of_3e13_m_panels", test_support::pratt_truss_of_panel, "method_of_joints", 4.0, 3e13},
+                                           Huge{"truss_of_1e17_m_panels", test_support::pratt_truss_of_panel, "method_of_joints", 4.0, 1e17},
                                            Huge{"beam_of_3e13_m", loaded_beam, "direct_stiffness", 6.0, 3e13}),
                          [](const ::testing::TestParamInfo<Huge>& info) { return std::string(info.param.what); });
 
