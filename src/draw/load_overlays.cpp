@@ -221,15 +221,26 @@ struct Pass {
         const double n = std::max(std::hypot(dx, dy), 1.0);
         Pt tip{p.x - dy / n * lane * LANE_SPACING, p.y + dx / n * lane * LANE_SPACING};
         // An arrow drawn along a member at its joint would read as that
-        // member, and one over the joint's support glyph hides it: it comes
-        // from the other side of the joint where that side is free, else it
-        // stands beside them.
+        // member, and one over the joint's support glyph hides it.  A steep
+        // one then comes from the other side of the joint where that side is
+        // free, else it stands beside them.  A level one keeps its head at
+        // the joint, pushing, and stands just above the members and the
+        // glyph (below them where the side above is taken): drawn from the
+        // joint it would point past the point the load acts at.
         const Id joint = d.load.node_id.value_or(0);
         if (n > 1.0) {
             const double ux = dx / n, uy = dy / n;
             if (taken_along(joint, -ux, -uy)) {
-                if (!taken_along(joint, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
-                tip = {tip.x - uy * SIDE_STEP, tip.y + ux * SIDE_STEP};
+                const bool level = std::abs(uy) < 0.5;
+                if (!level && !taken_along(joint, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
+                // The side (−uy, ux), or the other one for a level arrow
+                // whose side it is not above the joint or is taken.
+                double sx = -uy, sy = ux;
+                if (level && (sy > 0.0 || taken_along(joint, sx, sy)) && !taken_along(joint, uy, -ux)) {
+                    sx = uy;
+                    sy = -ux;
+                }
+                tip = {tip.x + sx * SIDE_STEP, tip.y + sy * SIDE_STEP};
             }
         }
         arrow(tip, dx, dy, d, color, tags);

@@ -361,7 +361,9 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         std::get<5>(c) = 0;
         return c;
     };
-    if (ld.node && firm(best->first) != Cost{0, 0, 0, 0, 0, 0})
+    // (So does a couple on a member a short way from a support, beside a
+    // point load, where every full arc still comes onto the load's arrow.)
+    if ((ld.node || std::get<0>(best->first) > 0) && firm(best->first) != Cost{0, 0, 0, 0, 0, 0})
         for (double span : {170.0, 150.0, 130.0, 115.0, 100.0})
             for (double radius : {16.0 * s, 13.0 * s})
                 for (int turn = 0; turn < 144; ++turn) {

@@ -2,6 +2,7 @@
 // and the joint letters of a figure.
 #include "ui_tk/figure_pass.hpp"
 
+#include "draw/placement.hpp"
 #include "solution/scene_keys.hpp"
 #include "ui_tk/box_grid.hpp"
 
@@ -151,6 +152,41 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
     return labels;
 }
 
+namespace {
+
+// The white backing of a joint's letter: its box, drawn back off the
+// members' strokes it would cut into (a letter beside a member placed
+// within its margin, as beside an inclined leg at its base, would take a
+// bite out of the stroke, a jog in its line), by up to 3 px a side (at
+// scale 1).
+Box letter_backing(const Pass& ps, Box b) {
+    const double half = ps.lw / 2.0 + 0.5;
+    const auto meets = [&](const Box& box, Pt a, Pt e) {
+        return draw::placement::seg_hits_box(a, e, {box.x0 - half, box.y0 - half, box.x1 + half, box.y1 + half});
+    };
+    const Box start = b;
+    for (const auto& [a, e] : ps.ends) {
+        for (int step = 0; step < 16 * ps.s && meets(b, a, e); ++step) {
+            const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+            const double vx = e.x - a.x, vy = e.y - a.y, L2 = vx * vx + vy * vy;
+            const double t = L2 > 0.0 ? std::clamp(((c.x - a.x) * vx + (c.y - a.y) * vy) / L2, 0.0, 1.0) : 0.0;
+            const Pt q{a.x + t * vx, a.y + t * vy};
+            const double w = std::max(b.x1 - b.x0, 1e-9), h = std::max(b.y1 - b.y0, 1e-9);
+            if (std::fabs(q.x - c.x) / w >= std::fabs(q.y - c.y) / h)
+                (q.x > c.x ? b.x1 : b.x0) += q.x > c.x ? -0.5 : 0.5;
+            else
+                (q.y > c.y ? b.y1 : b.y0) += q.y > c.y ? -0.5 : 0.5;
+        }
+    }
+    // (A letter through a member keeps its whole backing: it is left as
+    // placed.)
+    const double most = 3.0 * ps.s;
+    if (b.x0 - start.x0 > most || start.x1 - b.x1 > most || b.y0 - start.y0 > most || start.y1 - b.y1 > most) return start;
+    return b;
+}
+
+}  // namespace
+
 void joint_letters(Pass& ps) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
@@ -283,7 +319,7 @@ void joint_letters(Pass& ps) {
             }
             ps.ctx.placed.push_back(b);
             took_text(ps.ctx, b, n.key);
-            ps.d.rectangle(b, WHITE);
+            ps.d.rectangle(letter_backing(ps, b), WHITE);
             ps.d.text(P, "mm", n.key, font, color);
         }
         return;
@@ -848,7 +884,7 @@ void joint_letters(Pass& ps) {
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         ps.ctx.placed.push_back(b);
         took_text(ps.ctx, b, n.key);
-        ps.d.rectangle(b, WHITE);
+        ps.d.rectangle(letter_backing(ps, b), WHITE);
         ps.d.text(P, "mm", n.key, font, color);
     }
 }

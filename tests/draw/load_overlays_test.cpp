@@ -835,6 +835,66 @@ TEST(LoadOverlays, AJointLoadIsDrawnClearOfItsSupportsGlyph) {
     }
 }
 
+// A level load at a joint pushes on it: the arrowhead stands at the joint
+// (level with it along the load's line, at most a side step off where the
+// shaft would run along a member or over a support's glyph) and the tail
+// lies back up the load's line, whichever side of the joint is taken.  A
+// beam A (0, 0) – B (6, 0) m, 150 px long, with a post or a support where
+// a case says.
+TEST(LoadOverlays, ALevelJointLoadsHeadStandsAtItsJoint) {
+    const struct {
+        const char* what;
+        draw::Id joint;
+        const char* axis;
+        double p;
+        const char* support;  // at the joint, "" for none
+        bool beam_beyond;     // a second span B – C (6, 0) – (10, 0)
+    } cases[] = {
+        {"right at the beam's right end", 2, "right", 30.0, "", false},
+        {"left at the beam's left end", 1, "left", 30.0, "", false},
+        {"left as a negative right at the left end", 1, "right", -30.0, "", false},
+        {"right at the left end, its push side free", 1, "right", 30.0, "", false},
+        {"right at a roller at the right end", 2, "right", 30.0, "Roller", false},
+        {"left at a pin at the left end", 1, "left", 30.0, "Hinge", false},
+        {"right between two spans", 2, "right", 30.0, "", true},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.beam();
+        if (c.beam_beyond) {
+            f.dg.nodes.push_back({3, 10.0, 0.0});
+            f.dg.members.push_back({2, 6.0, 0.0, 10.0, 0.0});
+        }
+        if (*c.support != 0) f.dg.supports.push_back({c.joint, c.support, 90.0});
+        f.library = {point_on_node(1, c.joint, c.p, c.axis)};
+        f.run();
+        const auto lines = f.of(1, ItemKind::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        const auto& a = lines[0].coords;
+        ASSERT_EQ(lines[0].options.arrow, "last") << c.what;
+        const double jx = c.joint == 1 ? 0.0 : 150.0, jy = 0.0;
+        const double ux = (std::string(c.axis) == "right") == (c.p > 0) ? 1.0 : -1.0;
+        // The head at the joint's station on the load's line, and close by.
+        EXPECT_NEAR(a[2], jx, 1e-9) << c.what;
+        EXPECT_LE(std::abs(a[3] - jy), 10.0 + 1e-9) << c.what;
+        // The tail back up the load's line: the arrow points the way it acts.
+        EXPECT_LT((a[0] - jx) * ux, -19.0) << c.what;
+        EXPECT_NEAR(a[1], a[3], 1e-9) << c.what;
+        // Not drawn along a member: off the beam by more than 3 px but at
+        // the joint itself.
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0, x = a[0] + (a[2] - a[0]) * t, y = a[1] + (a[3] - a[1]) * t;
+            if (std::hypot(x - jx, y - jy) < 4.0) continue;
+            EXPECT_GT(to_segment(x, y, 0, 0, c.beam_beyond ? 250 : 150, 0), 3.0) << c.what << " at t = " << t;
+        }
+        // And above the support's glyph, not over it.
+        if (*c.support != 0) {
+            const draw::Box g = draw::support_glyph_extent(f.view.zoom, jx, jy, c.support, 90.0, false);
+            EXPECT_LT(std::max(a[1], a[3]), g[1] + 1e-9) << c.what;
+        }
+    }
+}
+
 TEST(LoadOverlays, HiddenLoadsAndDimensionRefreshAfterFailure) {
     Fixture f;
     f.beam();

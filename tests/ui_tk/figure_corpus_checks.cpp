@@ -750,9 +750,6 @@ const std::vector<KnownFault> KNOWN_FAULTS = {
     {"reaction drawing", "^generated located \\d+ of seed \\d+ \\(portal on inclined legs", "", "",
      "the level arrow of .* ends \\d+ px from its joint",
      "at the fixed base of an inclined leg the level reaction's arrow stops 6 to 18 px short of its joint"},
-    {"couple drawing", "^generated located 11 of seed 3 \\(couples in a short span", "primary_structure", "",
-     "the arc of the couple M1 crosses the arrow",
-     "a couple a short way from a support, beside a point load, rings over that load's arrow"},
 };
 
 }  // namespace

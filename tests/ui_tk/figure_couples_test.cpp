@@ -765,3 +765,45 @@ INSTANTIATE_TEST_SUITE_P(Seeded, GeneratedCouplesAtSupports,
                          });
 
 }  // namespace
+
+// An inclined leg meets its fixed base as its one straight stroke: the
+// white backing of the joint's letter beside it, drawn after it, takes no
+// bite out of it (which reads as a jog in the leg just above the plate).  The portals on inclined legs with fixed bases the generator
+// makes, in their loading figures, at the viewer's scale and the PDF's.
+TEST(FigureMembers, AnInclinedLegMeetsItsFixedBaseAsOneStraightStroke) {
+    int bases = 0;
+    for (const std::uint64_t seed : {78u, 1u, 3u})
+        for (const auto& st : figure_test::generated_located(seed, 12)) {
+            if (st.name.find("portal on inclined legs, fixed") == std::string::npos) continue;
+            for (const Drawn& d : figures(st.model, "inclined leg")) {
+                if (d.caption.find("Figure 1.") != 0) continue;
+                const double plate = std::trunc(3.0 * d.s);
+                for (const Op& p : d.ops) {
+                    if (p.kind != "line" || p.color != colours.ink || p.width != plate || p.pts.size() != 2 ||
+                        std::fabs(std::hypot(p.pts[1].x - p.pts[0].x, p.pts[1].y - p.pts[0].y) - 26.0 * d.s) > 0.01)
+                        continue;
+                    const Pt J{(p.pts[0].x + p.pts[1].x) / 2.0, (p.pts[0].y + p.pts[1].y) / 2.0};
+                    for (const Op& leg : d.ops) {
+                        if (leg.kind != "line" || leg.color != colours.ink || leg.width < 2.0 || &leg == &p) continue;
+                        const Pt a = leg.pts[0], b = leg.pts[1];
+                        const Pt far = std::hypot(a.x - J.x, a.y - J.y) < 0.5 ? b : std::hypot(b.x - J.x, b.y - J.y) < 0.5 ? a : J;
+                        if (far == J || std::fabs(far.x - J.x) < 1.0) continue;  // not a leg of this base, or upright
+                        ++bases;
+                        bool after = false;
+                        for (const Op& o : d.ops) {
+                            after = after || &o == &leg;
+                            if (!after || o.kind != "rectangle" || o.pts.size() > 0) continue;
+                            if (std::hypot(std::clamp(J.x, o.box.x0, o.box.x1) - J.x, std::clamp(J.y, o.box.y0, o.box.y1) - J.y) > 20.0 * d.s) continue;
+                            for (int q = 0; q <= 40; ++q) {
+                                const double t = q / 40.0;
+                                const Pt m{J.x + (far.x - J.x) * t, J.y + (far.y - J.y) * t};
+                                EXPECT_GT(figure_test::distance(o.box, m), leg.width / 2.0 - 0.01)
+                                    << st.name << " " << d.where() << ": a backing bites into the leg at (" << m.x << ", " << m.y << ")";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    EXPECT_GT(bases, 0) << "no fixed base of an inclined leg was drawn";
+}
