@@ -1209,8 +1209,12 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         if (!rec.setup.modes.empty()) {
             expl += " Sway contributions M\u2033 are updated from the story equations in every cycle.";
         }
+        // A frame that sways takes its members' sway contributions in each
+        // joint's sum, as the numbers of the table do.
+        const std::string sum = rec.setup.modes.empty() ? "M_{Fi} + \\sum M'_{ki}"
+                                                        : "M_{Fi} + \\sum M'_{ki} + \\sum M''_{ik}";
         Step s{"Iteration of rotation contributions", expl,
-               {line("M'_{ij} = u_{ij}\\left(M_{Fi} + \\sum M'_{ki}\\right)", ctx.n(), "governing")}};
+               {line("M'_{ij} = u_{ij}\\left(" + sum + "\\right)", ctx.n(), "governing")}};
         s.table = make_table(head, _rows_limit(ctx, rec.rows.size(), it_row), "Rotation contributions M\u2032 (" + numbers::unit_text("moment") + ").");
         steps.push_back(std::move(s));
     }

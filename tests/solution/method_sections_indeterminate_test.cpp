@@ -922,6 +922,19 @@ TEST(DisplacementSections, TwoSwayModes) {
     }
 }
 
+// In a frame that sways every rotation contribution takes the members' sway
+// contributions in its sum (M'DA of a pinned portal is -u(FEM + M'AD + M'') ),
+// so the printed governing equation must carry the M'' term its own numbers
+// need, as the explanation beside it does.
+TEST(DisplacementSections, KaniSwayIterationEquationCarriesTheSwayTerm) {
+    Solved s(test_support::portal("pin", true, false), "frame", 1, "kani", "student", false);
+    const auto secs = s.build();
+    const Step& it = step(secs[0], "Iteration of rotation contributions");
+    ASSERT_FALSE(it.equations.empty()) << dump(secs);
+    EXPECT_NE(it.explanation.find("M\u2033ik"), std::string::npos) << it.explanation;
+    EXPECT_NE(it.equations[0].latex.find("M''"), std::string::npos) << it.equations[0].latex;
+}
+
 TEST(DisplacementSections, KaniFactorsAndIteration) {
     Solved s(two_span(), "beam", 1, "kani");
     s.reset("student", 7);
