@@ -39,8 +39,9 @@ sch::DocumentPtr frame_document() {
 
 const pl::LayoutOptions FIXED_FOOTER{.footer_left = "Quorvane", .footer_center = "", .page_numbers = true};
 
-// Counts the figures drawn (the program's renderer does the drawing); an
-// optional pause makes a drawing slow enough for threads to meet in it.
+// Counts the figures drawn (the program's renderer does the drawing, as a
+// page's figure: one that leaves no label out for room); an optional pause
+// makes a drawing slow enough for threads to meet in it.
 class CountingRenderer {
 public:
     explicit CountingRenderer(std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
@@ -48,7 +49,7 @@ public:
                                               const std::vector<std::string>& highlights) {
             calls.fetch_add(1);
             if (pause.count() > 0) std::this_thread::sleep_for(pause);
-            return ui_tk::figure_render::render(scene, w, h, s, highlights);
+            return ui_tk::figure_render::render(scene, w, h, s, highlights, {.document = true});
         });
     }
     ~CountingRenderer() { pl::set_figure_renderer({}); }
@@ -89,7 +90,7 @@ public:
             for (const auto until = std::chrono::steady_clock::now() + wait;
                  most.load() < 2 && std::chrono::steady_clock::now() < until;)
                 std::this_thread::yield();
-            auto image = ui_tk::figure_render::render(scene, w, h, s, highlights);
+            auto image = ui_tk::figure_render::render(scene, w, h, s, highlights, {.document = true});
             drawing.fetch_sub(1);
             return image;
         });
