@@ -324,9 +324,21 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             },
             target, half, least);
         const std::vector<std::string> shown_means = written(digits);
+        // A level reads as its height above the base, the lowest support
+        // (the lowest level where nothing is supported), wherever the
+        // drawing placed the structure.
+        double base = levels.empty() ? 0.0 : *levels.begin();
+        bool supported = false;
+        for (const int id : used) {
+            if (!ctx.model.support_at(id).has_value()) continue;
+            const double y = core::num::round_to(ctx.model.node(id).y(), 6);
+            base = supported ? std::min(base, y) : y;
+            supported = true;
+        }
         std::vector<std::vector<std::string>> drift;
         for (std::size_t r = 0; r < storeys.size(); ++r) {
-            drift.push_back({cell(storeys[r].level, "length"), over(shown_means[r]), trans(storeys[r].drift)});
+            drift.push_back(
+                {cell(storeys[r].level - base, "length"), over(shown_means[r]), trans(storeys[r].drift)});
         }
         // Without a floor above the base there is no storey to report.
         if (!drift.empty()) {

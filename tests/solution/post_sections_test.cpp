@@ -466,6 +466,41 @@ TEST(DisplacementSection, DriftCountsNoStoreyBetweenBasesAtTwoHeights) {
     }
 }
 
+// A storey's level is its height above the base, wherever the drawing put
+// the base: a portal drawn with its fixed feet at y = −18.48 m and its beam
+// 4 m higher printed "−14.48" for its one storey (US "−48.37 ft").
+TEST(DisplacementSection, DriftLevelIsTheHeightAboveTheBase) {
+    struct Case {
+        const char* units;
+        double base;
+        std::string level;
+    };
+    const Case cases[] = {
+        {"SI", -18.48, "4.00"},
+        {"SI", 7.5, "4.00"},
+        {"US", -18.48, "13.12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + " " + std::to_string(c.base));
+        test_support::UnitsGuard guard(c.units);
+        const ms::StructuralModel frame(
+            {{1, 0.0, c.base}, {2, 0.0, c.base + 4.0}, {3, 6.0, c.base + 4.0}, {4, 6.0, c.base}},
+            {ms::Member(1, 1, 2), ms::Member(2, 2, 3), ms::Member(3, 3, 4)}, {{1, "fixed"}, {4, "fixed"}});
+        AnalysisResult r;
+        r.displacements = solver::result::Displacements{};
+        r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
+        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+        r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.0, 0.0, 0.0});
+        Fixture f(frame, cls_of("frame", {"sway_possible"}), r);
+        const auto s = ps::displacement_section(f.ctx, 3);
+        ASSERT_EQ(s.steps.size(), 2u);
+        const core::Value& drift = *s.steps[1].table;
+        ASSERT_EQ(drift.get("rows").size(), 1u);
+        EXPECT_EQ(row(drift, 0).at(0), c.level);
+    }
+}
+
 // Three-hinged portal: pins at A (0, 0) and E (6, 0), knees at (0, 4) and
 // (6, 4), crown hinge at (3, 4) (the end of the left beam released), 12 kN
 // down at the crown; no E, A or I.  By hand: vertical reactions 6, thrust
