@@ -383,4 +383,37 @@ void cut_labels(Pass& ps) {
     }
 }
 
+void cut_axial_forces(Pass& ps) {
+    if (ps.ctx.collecting) return;
+    const double s = ps.s;
+    const Rgb color = ps.ctx.palette.unknown;
+    for (const CutShape& sh : ps.cut_shapes) {
+        if (!sh.keeps || !sh.axial) continue;
+        arrow(ps.d, sh.n_tail, sh.n_tip, color, width_of(2.0, s), 7.0 * s);
+        // Its letter beside the arrow's middle, below it first (the loads
+        // take the room above), then above, then past its head; nearest
+        // first, and never back over the kept segment, where it would read
+        // as the moment's or the shear's.
+        const Pt mid{(sh.n_tail.x + sh.n_tip.x) / 2.0, (sh.n_tail.y + sh.n_tip.y) / 2.0};
+        std::vector<Pt> places;
+        for (const double off : {11.0, 15.0, 20.0, 26.0})
+            for (const double side : {-1.0, 1.0})
+                for (const double slide : {0.0, 4.0, 8.0, -3.0})
+                    places.push_back(mid + off * s * side * sh.up + slide * s * sh.along);
+        for (const double past : {9.0, 14.0})
+            for (const double side : {0.0, -8.0, 8.0})
+                places.push_back(sh.n_tip + past * s * sh.along + side * s * sh.up);
+        const FontSpec font{12.0 * s, "serif", "italic"};
+        const Fit f = fit(ps.ctx, ps.d, places, "N", font, "mm", 2.0 * s, true);
+        if (f.free) {
+            text(ps.ctx, ps.d, f.point, "N", 12.0 * s, color, "mm", "italic", "serif");
+            ps.ctx.placed.push_back(grow(f.box, 4.5 * s, 4.5 * s));
+            continue;
+        }
+        std::vector<Pt> rel;
+        for (std::size_t kk = 1; kk < places.size(); ++kk) rel.push_back(places[kk] - places[0]);
+        text(ps.ctx, ps.d, places[0], "N", 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, 8);
+    }
+}
+
 }  // namespace ui_tk::figure_render::pass

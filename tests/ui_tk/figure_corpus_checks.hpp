@@ -163,4 +163,11 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // nearest its joint.
 std::string reaction_misreads(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 
+// The faults of a figure of the document `doc` against what its step uses
+// (figure_corpus_checks_arms.cpp): a "Moments about" figure's lever arms,
+// each drawn and labelled; a beam cut's N, V and M, each drawn and named;
+// and each member force nearer its own bar than any other.
+std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
+                                        const std::vector<Op>& ops, int width, int height, double s);
+
 }  // namespace figure_corpus

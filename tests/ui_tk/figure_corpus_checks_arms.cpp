@@ -1,0 +1,183 @@
+// The checks of a figure against what its step uses (figure_corpus_checks.hpp
+// declares them):
+//   - a "Moments about" figure draws every lever arm its equation prints
+//     ("B_y(6.00)", "25.98(3.00)", "A_n(0.866)"): a line in the highlight
+//     colour as long as the arm (at the figure's scale), one end level with
+//     the moment point, and beside it a label that starts with the arm as
+//     printed;
+//   - a beam cut whose step solves for N draws it (an arrow along the
+//     member in the unknowns' colour, named N), and every beam cut names
+//     V and M;
+//   - a member force's value lies nearer its own bar than any other, not
+//     between two: its box a clear 3 px (times s) nearer its own bar than
+//     any bar of another value.
+#include "figure_corpus_checks_detail.hpp"
+
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace figure_corpus {
+
+namespace {
+
+const sch::Step* step_of(const sch::SolutionDocument& doc, const sch::Figure& f) {
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.figure && (&*step.figure == &f || *step.figure == f)) return &step;
+    return nullptr;
+}
+
+// The lever arms a moment equation prints: the numbers in parentheses of
+// its substituted line.
+std::set<std::string> printed_arms(const sch::Step& step) {
+    std::set<std::string> out;
+    static const std::regex arm(R"(\(([0-9]+\.[0-9]+)\))");
+    for (const sch::Equation& e : step.equations) {
+        if (e.role != "substituted") continue;
+        for (auto it = std::sregex_iterator(e.latex.begin(), e.latex.end(), arm); it != std::sregex_iterator(); ++it)
+            if (core::num::parse_real((*it)[1].str()).value_or(0.0) != 0.0) out.insert((*it)[1].str());
+        break;
+    }
+    return out;
+}
+
+std::string arm_faults(const sch::Step& step, const Scene& scene, const View& view, const std::vector<Op>& ops,
+                       double s) {
+    std::ostringstream out;
+    std::optional<Pt> P;
+    for (const std::string& h : scene.highlights)
+        if (h.rfind("point:", 0) == 0 && view.node.count(h.substr(6)) != 0) P = view.p(view.at_node(h.substr(6)));
+    if (!P) return "  the moment point is not marked\n";
+    const Palette pal;
+    std::vector<const Op*> lines;
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.color == pal.hil && op.pts.size() == 2) lines.push_back(&op);
+    for (const std::string& arm : printed_arms(step)) {
+        const double value = core::num::parse_real(arm).value_or(0.0);
+        bool found = false;
+        for (const Op& t : ops) {
+            if (found) break;
+            if (t.kind != "text" || t.text.rfind(arm, 0) != 0 || (t.text.size() > arm.size() && t.text[arm.size()] != ' '))
+                continue;
+            // (The unit the label gives says the figure's length per metre.)
+            const double per_m = t.text.find(" ft") != std::string::npos ? 1.0 / 0.3048 : 1.0;
+            const double px = value / per_m * view.scale;
+            for (const Op* l : lines) {
+                const Pt a = l->pts[0], b = l->pts[1];
+                const double L = std::hypot(b.x - a.x, b.y - a.y);
+                if (std::fabs(L - px) > 2.0 + 0.01 * px || L < 1.0) continue;
+                const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
+                const auto level = [&](Pt e) { return std::fabs((P->x - e.x) * u.x + (P->y - e.y) * u.y) < 2.0; };
+                if (!level(a) && !level(b)) continue;
+                if (box_to_segment(t.box, a, b) > 14.0 * s) continue;
+                found = true;
+                break;
+            }
+        }
+        if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
+    }
+    return out.str();
+}
+
+std::string cut_faults(const sch::Step& step, const Scene& scene, const View& view, const std::vector<Op>& ops,
+                       double s) {
+    if (scene.cuts.empty() || !scene.cuts.front().keep) return "";
+    const bool solves_n = std::any_of(step.equations.begin(), step.equations.end(),
+                                      [](const sch::Equation& e) { return e.latex.rfind("N(x) = ", 0) == 0; });
+    const Palette pal;
+    std::ostringstream out;
+    const auto letter = [&](const std::string& name) -> const Op* {
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == name && t.color == pal.unknown) return &t;
+        return nullptr;
+    };
+    for (const char* name : {"V", "M"})
+        if (letter(name) == nullptr) out << "  the cut does not name " << name << "\n";
+    if (!solves_n) return out.str();
+    const Op* n = letter("N");
+    if (n == nullptr) out << "  the cut does not name N, which its step solves for\n";
+    // N's arrow: along the cut member, in the unknowns' colour.
+    const SceneCut& cut = scene.cuts.front();
+    const auto m = std::find_if(scene.members.begin(), scene.members.end(),
+                                [&](const SceneMember& mm) { return mm.key == cut.member; });
+    if (m == scene.members.end()) return out.str();
+    const Pt a = view.p(view.at_node(m->i)), b = view.p(view.at_node(m->j));
+    const Pt along = unit(b - a);
+    std::optional<DrawnArrow> axial;
+    for (const DrawnArrow& ar : arrows_of(ops)) {
+        if (ar.color != pal.unknown) continue;
+        const Pt d = unit(ar.tip - ar.tail);
+        if (std::fabs(d.x * along.y - d.y * along.x) < 0.05 && to_segment(ar.tail, a, b) < 3.0 * s) axial = ar;
+    }
+    if (!axial) {
+        out << "  the cut does not draw N, which its step solves for\n";
+    } else if (n != nullptr) {
+        // Its name nearer its arrow than the shear's or the moment's mark.
+        const double mine = box_to_segment(n->box, axial->tail, axial->tip);
+        if (mine > 24.0 * s) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
+        for (const DrawnArrow& ar : arrows_of(ops))
+            if (ar.color == pal.unknown && ar.op != axial->op && box_to_segment(n->box, ar.tail, ar.tip) < mine)
+                out << "  N stands nearer another arrow of the cut than its own\n";
+    }
+    return out.str();
+}
+
+std::string between_bars_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    if (!scene.axial || !scene.axial_labels) return "";
+    struct Bar {
+        std::string key, text;
+        Pt a, b;
+    };
+    std::vector<Bar> bars;
+    for (const SceneMember& m : scene.members)
+        bars.push_back({m.key, printed_force(scene, m.key), view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    std::ostringstream out;
+    const auto leader_ends_at = [&](const Op& t) {
+        return std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+            return op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(t.box, op.pts[1]) < 4.0;
+        });
+    };
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.font.family != "sans" || t.box.y0 >= H) continue;
+        if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
+        if (leader_ends_at(t)) continue;
+        // Its own bar: the nearest of its value.
+        const Bar* own = nullptr;
+        double mine = 1e300;
+        for (const Bar& b : bars)
+            if (b.text == t.text)
+                if (const double d = box_to_segment(t.box, b.a, b.b); d < mine) mine = d, own = &b;
+        for (const Bar& o : bars) {
+            if (o.text == t.text || (to_segment(o.a, own->a, own->b) < 1.5 && to_segment(o.b, own->a, own->b) < 1.5))
+                continue;
+            if (const double other = box_to_segment(t.box, o.a, o.b); other < mine + 3.0 * s) {
+                out << "  " << show(t) << " stands between member " << own->key << " (" << core::num::fixed(mine, 1)
+                    << " px) and member " << o.key << " (" << o.text << ", " << core::num::fixed(other, 1) << " px)\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
+                                        const std::vector<Op>& ops, int width, int height, double s) {
+    const Scene scene = read_scene(f.scene.value());
+    const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
+    const View view(scene, W, H, s);
+    std::string out;
+    const sch::Step* step = step_of(doc, f);
+    if (f.kind == "moment_arms" && step != nullptr) out += arm_faults(*step, scene, view, ops, s);
+    if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, view, ops, s);
+    out += between_bars_faults(scene, view, ops, s, H);
+    return out;
+}
+
+}  // namespace figure_corpus
