@@ -84,8 +84,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
     return out.str();
 }
 
-std::string cut_faults(const sch::Step& step, const Scene& scene, const View& view, const std::vector<Op>& ops,
-                       double s) {
+std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vector<Op>& ops, double s) {
     if (scene.cuts.empty() || !scene.cuts.front().keep) return "";
     const bool solves_n = std::any_of(step.equations.begin(), step.equations.end(),
                                       [](const sch::Equation& e) { return e.latex.rfind("N(x) = ", 0) == 0; });
@@ -101,18 +100,23 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const View& vi
     if (!solves_n) return out.str();
     const Op* n = letter("N");
     if (n == nullptr) out << "  the cut does not name N, which its step solves for\n";
-    // N's arrow: along the cut member, in the unknowns' colour.
-    const SceneCut& cut = scene.cuts.front();
-    const auto m = std::find_if(scene.members.begin(), scene.members.end(),
-                                [&](const SceneMember& mm) { return mm.key == cut.member; });
-    if (m == scene.members.end()) return out.str();
-    const Pt a = view.p(view.at_node(m->i)), b = view.p(view.at_node(m->j));
-    const Pt along = unit(b - a);
+    // N's arrow: along the member at the zigzag (square to the zigzag's
+    // run; a sketch of a short region draws its member where the view
+    // would not), from beside it, in the unknowns' colour.
+    const Op* zig = nullptr;
+    for (const Op& op : ops)
+        if (op.kind == "polyline" && op.color == pal.hil && op.pts.size() == 7) zig = &op;
+    if (zig == nullptr) return out.str() + "  the cut draws no zigzag\n";
+    const Pt c = centre_of({std::min(zig->pts.front().x, zig->pts.back().x), std::min(zig->pts.front().y, zig->pts.back().y),
+                            std::max(zig->pts.front().x, zig->pts.back().x), std::max(zig->pts.front().y, zig->pts.back().y)});
+    const Pt across = unit(zig->pts.back() - zig->pts.front());
+    const Pt along{-across.y, across.x};
     std::optional<DrawnArrow> axial;
     for (const DrawnArrow& ar : arrows_of(ops)) {
         if (ar.color != pal.unknown) continue;
         const Pt d = unit(ar.tip - ar.tail);
-        if (std::fabs(d.x * along.y - d.y * along.x) < 0.05 && to_segment(ar.tail, a, b) < 3.0 * s) axial = ar;
+        if (std::fabs(d.x * along.y - d.y * along.x) < 0.05 && std::hypot(ar.tail.x - c.x, ar.tail.y - c.y) < 12.0 * s)
+            axial = ar;
     }
     if (!axial) {
         out << "  the cut does not draw N, which its step solves for\n";
@@ -175,7 +179,7 @@ std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const 
     std::string out;
     const sch::Step* step = step_of(doc, f);
     if (f.kind == "moment_arms" && step != nullptr) out += arm_faults(*step, scene, view, ops, s);
-    if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, view, ops, s);
+    if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, ops, s);
     out += between_bars_faults(scene, view, ops, s, H);
     return out;
 }
