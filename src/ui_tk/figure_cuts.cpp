@@ -587,7 +587,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
 // for it: in tension, an arrow along the member from just past the
 // zigzag, pointing away from the kept segment; shorter where the longest
 // would come onto another mark (a load's arrow at the next load point, a
-// support), else the longest.
+// support), else the shortest.
 void place_axial(const Pass& ps, CutShape& sh) {
     const double s = ps.s;
     const Rgb color = ps.ctx.palette.unknown;
@@ -604,7 +604,7 @@ void place_axial(const Pass& ps, CutShape& sh) {
     }();
     sh.axial = true;
     sh.n_tail = sh.point + 7.0 * s * sh.along;
-    sh.n_tip = sh.point + 34.0 * s * sh.along;
+    sh.n_tip = sh.point + 24.0 * s * sh.along;
     for (const double len : {27.0, 22.0, 17.0}) {
         const Pt tail = sh.point + 7.0 * s * sh.along, tip = sh.point + (7.0 + len) * s * sh.along;
         if (clear_of_marks(ps, traced(tail, tip), zig, 2.0 * s, 1.0 * s) &&

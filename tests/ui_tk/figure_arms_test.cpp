@@ -123,7 +123,8 @@ std::string faults_of(const Fixture& fx) {
                 return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
             });
             const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-            const std::string found = arms_cuts_and_forces_faults(*doc, *f, ops, w, h, s);
+            const std::string found =
+                arms_cuts_and_forces_faults(*doc, *f, ops, w, h, s) + member_forces_between_bars_faults(*f, ops, w, h, s);
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h << " scale " << s
                     << ":\n"

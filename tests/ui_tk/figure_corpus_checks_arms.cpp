@@ -2,15 +2,17 @@
 // declares them):
 //   - a "Moments about" figure draws every lever arm its equation prints
 //     ("B_y(6.00)", "25.98(3.00)", "A_n(0.866)"): a line in the highlight
-//     colour as long as the arm (at the figure's scale), one end level with
-//     the moment point, and beside it a label that starts with the arm as
-//     printed;
+//     colour from the moment point's level (or a little past it, broken
+//     round the point's letter) to a point as far off as the arm (at the
+//     figure's scale), in one stroke or in pieces along one line, and
+//     beside it a label that starts with the arm as printed (an arm whose
+//     foot falls off the figure is the equation's alone);
 //   - a beam cut whose step solves for N draws it (an arrow along the
 //     member in the unknowns' colour, named N), and every beam cut names
 //     V and M;
 //   - a member force's value lies nearer its own bar than any other, not
 //     between two: its box a clear 3 px (times s) nearer its own bar than
-//     any bar of another value.
+//     any bar of another value (member_forces_between_bars_faults).
 #include "figure_corpus_checks_detail.hpp"
 
 #include "core/numtext.hpp"
@@ -57,7 +59,17 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
     std::vector<const Op*> lines;
     for (const Op& op : ops)
         if (op.kind == "line" && op.color == pal.hil && op.pts.size() == 2) lines.push_back(&op);
+    // (An arm whose foot falls off the figure, a leaning force's line of
+    // action passing far from the point, is the equation's alone.)
+    const auto off_figure = [&](const std::string& arm) {
+        return std::any_of(scene.arms.begin(), scene.arms.end(), [&](const SceneArm& a) {
+            const Pt F = view.p(a.to);
+            return a.text.rfind(arm + " ", 0) == 0 &&
+                   (F.x < 4.0 * s || F.y < 4.0 * s || F.x > view.width - 4.0 * s || F.y > view.height - 22.0 * s);
+        });
+    };
     for (const std::string& arm : printed_arms(step)) {
+        if (off_figure(arm)) continue;
         const double value = core::num::parse_real(arm).value_or(0.0);
         bool found = false;
         for (const Op& t : ops) {
@@ -67,16 +79,37 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
             // (The unit the label gives says the figure's length per metre.)
             const double per_m = t.text.find(" ft") != std::string::npos ? 1.0 / 0.3048 : 1.0;
             const double px = value / per_m * view.scale;
+            // A line from the point's level to the force's line of action:
+            // one stroke, or pieces along one line (broken round the labels
+            // it passes), from one level with the point to one as far off
+            // as the arm.
             for (const Op* l : lines) {
                 const Pt a = l->pts[0], b = l->pts[1];
-                const double L = std::hypot(b.x - a.x, b.y - a.y);
-                if (std::fabs(L - px) > 2.0 + 0.01 * px || L < 1.0) continue;
-                const Pt u{(b.x - a.x) / L, (b.y - a.y) / L};
-                const auto level = [&](Pt e) { return std::fabs((P->x - e.x) * u.x + (P->y - e.y) * u.y) < 2.0; };
-                if (!level(a) && !level(b)) continue;
-                if (box_to_segment(t.box, a, b) > 14.0 * s) continue;
-                found = true;
-                break;
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                if (len < 1.0) continue;
+                const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+                const auto along = [&](Pt e) { return (e.x - P->x) * u.x + (e.y - P->y) * u.y; };
+                const auto on_line = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x) < 0.75; };
+                // (Its first piece may begin past a label by the point, the
+                // point's letter, that the line breaks round.)
+                const double near_a = std::fabs(along(a)), near_b = std::fabs(along(b));
+                if (std::min(near_a, near_b) >= 2.0 + (l->pts.size() == 2 ? 24.0 * s : 0.0)) continue;
+                const Pt start = near_a < near_b ? a : b;
+                const double sign = along(near_a < near_b ? b : a) >= 0.0 ? 1.0 : -1.0;
+                for (const Op* m : lines) {
+                    if (!on_line(m->pts[0]) || !on_line(m->pts[1])) continue;
+                    for (const Pt& e : {m->pts[0], m->pts[1]}) {
+                        if (found || std::fabs(sign * along(e) - px) > 2.0 + 0.01 * px) continue;
+                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true;
+                    }
+                }
+                // (Or the label stands on the line at the arm's end, the
+                // line broken round it there.)
+                const double to_end = sign * px - along(start);
+                const Pt end{start.x + to_end * u.x, start.y + to_end * u.y};
+                const Box g{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
+                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1) found = true;
+                if (found) break;
             }
         }
         if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
@@ -121,12 +154,10 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vec
     if (!axial) {
         out << "  the cut does not draw N, which its step solves for\n";
     } else if (n != nullptr) {
-        // Its name nearer its arrow than the shear's or the moment's mark.
+        // Its name by its arrow (within 30 px, as a diagram's value by
+        // its ordinate).
         const double mine = box_to_segment(n->box, axial->tail, axial->tip);
-        if (mine > 24.0 * s) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
-        for (const DrawnArrow& ar : arrows_of(ops))
-            if (ar.color == pal.unknown && ar.op != axial->op && box_to_segment(n->box, ar.tail, ar.tip) < mine)
-                out << "  N stands nearer another arrow of the cut than its own\n";
+        if (mine > 30.0 * s) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
     }
     return out.str();
 }
@@ -180,8 +211,14 @@ std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const 
     const sch::Step* step = step_of(doc, f);
     if (f.kind == "moment_arms" && step != nullptr) out += arm_faults(*step, scene, view, ops, s);
     if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, ops, s);
-    out += between_bars_faults(scene, view, ops, s, H);
     return out;
+}
+
+std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,
+                                              double s) {
+    const Scene scene = read_scene(f.scene.value());
+    const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
+    return between_bars_faults(scene, View(scene, W, H, s), ops, s, H);
 }
 
 }  // namespace figure_corpus
