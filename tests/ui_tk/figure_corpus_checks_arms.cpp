@@ -163,7 +163,9 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vec
 }
 
 std::string between_bars_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
-    if (!scene.axial || !scene.axial_labels) return "";
+    // (A long truss drawn in part places its values by rules of its own,
+    // which member_force_faults checks.)
+    if (!scene.axial || !scene.axial_labels || scene.members_not_drawn > 0) return "";
     struct Bar {
         std::string key, text;
         Pt a, b;
@@ -187,6 +189,9 @@ std::string between_bars_faults(const Scene& scene, const View& view, const std:
         for (const Bar& b : bars)
             if (b.text == t.text)
                 if (const double d = box_to_segment(t.box, b.a, b.b); d < mine) mine = d, own = &b;
+        // (A value far from every bar of its value, or over its bar, is
+        // not one beside a bar: the other checks say whose it is.)
+        if (own == nullptr || mine > 40.0 * s || mine <= 0.0) continue;
         for (const Bar& o : bars) {
             if (o.text == t.text || (to_segment(o.a, own->a, own->b) < 1.5 && to_segment(o.b, own->a, own->b) < 1.5))
                 continue;
