@@ -585,9 +585,9 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
 
 // The axial force N of a cut that keeps a segment, where its step solves
 // for it: in tension, an arrow along the member from just past the
-// zigzag, pointing away from the kept segment; shorter, or just below the
-// member, where the longest would come onto another mark (a load's arrow
-// at the next load point, a support), else the shortest.
+// zigzag, pointing away from the kept segment; shorter where the longest
+// would come onto another mark (a load's arrow at the next load point, a
+// support), else the shortest.
 void place_axial(const Pass& ps, CutShape& sh) {
     const double s = ps.s;
     const Rgb color = ps.ctx.palette.unknown;
@@ -604,13 +604,9 @@ void place_axial(const Pass& ps, CutShape& sh) {
     }();
     sh.axial = true;
     sh.n_tail = sh.point + 7.0 * s * sh.along;
-    sh.n_tip = sh.point + 19.0 * s * sh.along;
-    // (On the member's line, else just below it, where the loads' arrows
-    // that end on the member's top do not reach.)
-    for (const double below : {0.0, 7.0})
-    for (const double len : {27.0, 22.0, 17.0, 12.0}) {
-        const Pt tail = sh.point + 7.0 * s * sh.along - below * s * sh.up,
-                 tip = sh.point + (7.0 + len) * s * sh.along - below * s * sh.up;
+    sh.n_tip = sh.point + 24.0 * s * sh.along;
+    for (const double len : {27.0, 22.0, 17.0}) {
+        const Pt tail = sh.point + 7.0 * s * sh.along, tip = sh.point + (7.0 + len) * s * sh.along;
         if (clear_of_marks(ps, traced(tail, tip), zig, 2.0 * s, 1.0 * s) &&
             least_gap(traced(tail, tip), load_arrows_near(ps, sh.point, 90.0 * s)) >= 3.5 * s) {
             sh.n_tail = tail;

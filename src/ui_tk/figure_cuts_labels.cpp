@@ -4,7 +4,6 @@
 
 #include "solution/scene_keys.hpp"
 
-#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -421,39 +420,6 @@ void cut_axial_forces(Pass& ps) {
                 if ((e.x - sh.point.x) * sh.along.x + (e.y - sh.point.y) * sh.along.y < 4.0 * s) past = false;
             if (past) ahead.push_back(q);
         }
-        // (Of those, first the places that read as its own: nearer its
-        // arrow, by 3 px, than any other mark but the member's.)
-        const auto box_to_segment = [](const Box& b, Pt p, Pt e) {
-            if (seg_hits_box(p, e, b)) return 0.0;
-            double best = 1e300;
-            for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-                best = std::min(best, seg_distance(c, p, e));
-            for (const Pt& c : {p, e})
-                best = std::min(best, std::hypot(std::max({b.x0 - c.x, 0.0, c.x - b.x1}), std::max({b.y0 - c.y, 0.0, c.y - b.y1})));
-            return best;
-        };
-        const auto owned = [&](Pt q) {
-            const Box b = ps.d.text_box(q, "mm", "N", font);
-            const double mine = box_to_segment(b, sh.n_tail, sh.n_tip);
-            std::vector<std::uint32_t> near;
-            const double r = mine + 3.0 * s;
-            ps.ctx.marks.near({b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r}, near);
-            for (const std::uint32_t kk : near) {
-                const auto& [p, e] = ps.ctx.marks[kk];
-                if (seg_distance(p, sh.n_tail, sh.n_tip) < 4.5 * s && seg_distance(e, sh.n_tail, sh.n_tip) < 4.5 * s)
-                    continue;  // its own arrow's strokes
-                bool along = false;
-                for (const auto& [a, bb] : ps.ends)
-                    if (seg_distance(p, a, bb) < 3.5 * s && seg_distance(e, a, bb) < 3.5 * s) along = true;
-                if (!along && box_to_segment(b, p, e) <= r) return false;
-            }
-            return true;
-        };
-        const auto own_first = [&](std::vector<Pt>& v) {
-            std::stable_partition(v.begin(), v.end(), owned);
-        };
-        own_first(ahead);
-        own_first(places);
         // At its full size, else smaller down to 8 px, at the first free
         // place past the face, else anywhere round its arrow (over the kept
         // segment, by its arrow still, rather than off where it would read
