@@ -506,7 +506,7 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
             const pl::FigureBlock block(figures[k]);
             auto img = ui_tk::figure_render::render(figures[k]->scene.value(), block.w(), block.h(), 1.5,
-                                                    figures[k]->highlights);
+                                                    figures[k]->highlights, {.document = true});
             benchmark::DoNotOptimize(img.width());
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
             ms[k] = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
@@ -527,7 +527,12 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
     }
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }
-BENCHMARK(BM_LoadedFrameDiagrams)->Args({15, 12})->Args({30, 25})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedFrameDiagrams)
+    ->Args({15, 12})
+    ->Args({30, 25})
+    ->Args({30, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The bending-moment diagram alone of the moment-frame template's shape
 // with a load on every member's beam, `bays` by `storeys` (10 × 10, 25 × 25,

@@ -98,7 +98,7 @@ endfunction()
 # the whole suite under xvfb-run when none is set); SCREEN gives their X
 # server another screen size than the usual 1600x1000x24.
 function(quorvane_test name)
-  cmake_parse_arguments(T "GUI" "SCREEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "SCREEN;SUFFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -139,7 +139,14 @@ function(quorvane_test name)
   endif()
   # Listing a sanitized executable's tests can take several seconds on a
   # loaded machine; the default limit of 5 s would fail the whole run.
+  # SUFFIX tells apart the tests of a second executable built from the
+  # same sources (on another screen).
+  set(suffix)
+  if(T_SUFFIX)
+    set(suffix TEST_SUFFIX ${T_SUFFIX})
+  endif()
   gtest_discover_tests(${name}
+    ${suffix}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})

@@ -122,6 +122,8 @@ struct Links {
     std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> show_viewer;
     // The open viewer's outer frame.
     std::function<std::optional<platform::tk::Widget>(QuorvaneApp&)> viewer_frame;
+    // Keeps where the reader is in the open viewer, for the next one.
+    std::function<void(QuorvaneApp&)> remember_reading_place;
     // The older "Detailed Solution" window (inside `parent`, or a window).
     std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> open_results_view_legacy;
 };

@@ -31,6 +31,7 @@ void install_analysis_request_hooks(Hooks& hooks) {
         if (!app.analysis.v1_viewer) return std::nullopt;
         return app.analysis.v1_viewer->frame;
     };
+    links.remember_reading_place = [](QuorvaneApp& app) { app::remember_reading_place(app); };
     fill_analysis_request_hooks(hooks);
 }
 

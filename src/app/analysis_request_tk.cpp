@@ -245,6 +245,10 @@ bool invalidate_analysis_results(QuorvaneApp& app, std::string_view reason) {
     const bool had_results = a.analysis_result || a.v1_document || a.v1_result || a.v1_model || a.v1_cls ||
                              a.v1_model_fingerprint.has_value() || a.older_result;
     if (a.v1_viewer) {
+        // The solution of the next run opens where the reader was in this one.
+        ignore_errors([&] {
+            if (auto& remember = detail::links().remember_reading_place) remember(app);
+        });
         ignore_errors([&] {
             auto& links = detail::links();
             const std::optional<tk::Widget> frame = links.viewer_frame ? links.viewer_frame(app) : std::nullopt;

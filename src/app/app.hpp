@@ -15,6 +15,7 @@
 // worked solution is named by its run number (analysis.analysis_result).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +68,8 @@ struct Installed {
     std::optional<platform::tk::Widget> drafting_sidebar;
     platform::tk::Var* snap_var = nullptr;                  // the sidebar's "Snap to grid"
     platform::tk::Var* dimension_visibility_var = nullptr;  // the sidebar's "Dimensions"
+    platform::tk::Var* joint_names_var = nullptr;           // the sidebar's "Joint names"
+    platform::tk::Var* member_names_var = nullptr;          // the sidebar's "Member names"
     std::optional<platform::tk::Var> selection_heading_var;  // "Selection"
     std::optional<platform::tk::Var> selection_detail_var;   // "Nothing selected"
     std::optional<platform::tk::Var> structure_type_var;     // "No structure drawn"
@@ -129,6 +132,10 @@ struct Installed {
     // -- ribbon
     platform::tk::Var* ribbon_dimension_var = nullptr;  // the Geometry ribbon's dimensions switch
     platform::tk::Var* ribbon_snap_var = nullptr;       // the Geometry ribbon's "Snap Grid (F8)"
+    // The View ribbon's "Node labels", "Member labels" and "Letters (A, B, AB)".
+    platform::tk::Var* ribbon_node_labels_var = nullptr;
+    platform::tk::Var* ribbon_member_labels_var = nullptr;
+    platform::tk::Var* ribbon_letter_labels_var = nullptr;
     std::optional<platform::tk::Widget> units_button;
 };
 
@@ -169,12 +176,25 @@ struct WorkspaceFrames {
     platform::tk::Widget live_pattern_menu;
 };
 
+// Where the reader is in a worked-solution viewer: its zoom, and the top of
+// its view as the page there and how far below that page's top (in page
+// pixels at zoom 1), with the left edge of the horizontal view.
+struct ReadingPlace {
+    double zoom = 1.0;
+    std::size_t page = 0;
+    double below = 0.0;
+    double x_fraction = 0.0;
+};
+
 // The workspaces' records, shared by the switches.
 struct WorkspaceGroup {
     std::optional<WorkspaceFrames> frames;
     // The result whose view the analysis workspace holds: its run number and
     // the canonical text of the wind and seismic cases; none: rebuild.
     std::optional<std::string> result_token;
+    // The reader's place in the viewer that a run or an edit took away: the
+    // next viewer opens there (the first one fits the page width).
+    std::optional<ReadingPlace> reading_place;
     bool live_menu_visible = false;  // the live-pattern menu was shown when analysis was last entered
     bool settings_built = false;
     bool help_built = false;

@@ -93,6 +93,22 @@ void check_geometry(DimensionForm& form, const std::string& stype, const logic::
     }
 }
 
+// Saves the section unless its dimensions are beyond the range of its
+// properties: so large that a power of them overflows, or so small that
+// its area or a second moment rounds to zero.
+void save_if_sized(const logic::SectionPtr& record) {
+    try {
+        logic::Section derived = *record;
+        logic::derive_section(derived);
+        if (auto err = logic::section_size_error(derived)) throw FormError{*err, std::nullopt};
+        logic::save_section(record);
+    } catch (const core::ArithmeticError&) {
+        throw FormError{TOO_LARGE, std::nullopt};
+    } catch (const core::ValueError& e) {
+        throw FormError{e.what(), std::nullopt};
+    }
+}
+
 double read_rotation(tk::Var& rotation, const tk::Widget& entry) {
     try {
         return finite_float(rotation.get());
@@ -329,18 +345,14 @@ void CreateSectionDialog::save() {
         record = std::make_shared<logic::Section>(0, name, spec.type, params_of(values, rotation), 0.0, 0.0);
         record->material_id = material_of(material_labels_, material_->get());
         record->family = shape;
-        try {
-            logic::save_section(record);
-        } catch (const core::ArithmeticError&) {
-            throw FormError{TOO_LARGE, std::nullopt};
-        } catch (const core::ValueError& e) {
-            throw FormError{e.what(), std::nullopt};
-        }
+        save_if_sized(record);
     } catch (const FormError& e) {
         set_error(e.message.empty() ? "Enter valid section dimensions." : e.message, e.entry);
         return;
     }
     record_property_change(app_, "Save section", before);
+    // The new section is the chosen one, as if picked in the table.
+    app_.installed.selected_section_id = record->id;
     refresh_sections_table(app_);
     app_.update_status("Section " + record->name + " saved: A=" + core::num::fixed(record->A_mm2, 1) +
                        " mm\u00b2, Ixx=" + core::num::fixed(record->Ixx_mm4, 1) + " mm\u2074");
@@ -637,13 +649,7 @@ void SectionPropertiesDialog::save_edit() {
         record = std::make_shared<logic::Section>(id, name, spec.type, params_of(values, rotation), 0.0, 0.0);
         record->material_id = material_of(material_labels_, material_->get());
         record->family = shape;
-        try {
-            logic::save_section(record);
-        } catch (const core::ArithmeticError&) {
-            throw FormError{TOO_LARGE, std::nullopt};
-        } catch (const core::ValueError& e) {
-            throw FormError{e.what(), std::nullopt};
-        }
+        save_if_sized(record);
     } catch (const FormError& e) {
         set_error(e.message.empty() ? "Enter valid dimensions and rotation." : e.message, e.entry);
         return;

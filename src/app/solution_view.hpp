@@ -27,6 +27,12 @@ struct Hooks;
 std::shared_ptr<ui_tk::SolutionViewer> show_solution(QuorvaneApp& app,
                                                      std::optional<platform::tk::Widget> parent = std::nullopt);
 
+// Keeps where the reader is in the window's viewer (app.analysis.v1_viewer)
+// before a run or an edit takes it away: the next viewer the window keeps
+// opens at that zoom and scrolls to that page once it is laid out, unless
+// the reader has scrolled by then.  Nothing when no pages are on show.
+void remember_reading_place(QuorvaneApp& app);
+
 // Fills the viewer slots: refresh_appearance re-reads the practice-first
 // lock and lays the pages out again.  Printing stays with the export slot.
 void install_viewer_hooks(Hooks& hooks);

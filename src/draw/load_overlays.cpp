@@ -756,7 +756,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
 namespace {
 
 void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.

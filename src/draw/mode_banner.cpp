@@ -287,9 +287,40 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
     struct Place {
         double cost, t, side, gap;
     };
+    // The distances from the middle, every STEP pixels, of the places
+    // that can lie on the canvas: where the view is zoomed far in, the line
+    // runs millions of pixels beyond it, and its places there would cost
+    // without one fitting.  (Those of a line on the canvas are all of them.)
+    constexpr double FAR_REACH = 160.0;
+    const std::vector<double> stations = [&] {
+        std::vector<double> out;
+        const double G = reach + gaps.back() + FAR_REACH + w + h + STEP, Lt = std::max(L, 1.0);
+        const double top = LENGTH_PREVIEW_SPAN / 2 * L;
+        // The part of the line within the canvas grown by G, as fractions
+        // [t0, t1] of the way from a to b.
+        double t0 = 0.0, t1 = 1.0;
+        const auto keep = [&](double p, double q) {
+            if (p == 0.0) return q >= 0.0;
+            const double r = q / p;
+            if (p < 0.0) t0 = std::max(t0, r);
+            else t1 = std::min(t1, r);
+            return t0 <= t1;
+        };
+        if (!(keep(-dx, a[0] + G) && keep(dx, W + G - a[0]) && keep(-dy, a[1] + G) && keep(dy, H + G - a[1])))
+            return out;
+        // Either half from the middle: t = 0.5 − s/Lt and t = 0.5 + s/Lt.
+        const double lo[2] = {(0.5 - t1) * Lt, (t0 - 0.5) * Lt}, hi[2] = {(0.5 - t0) * Lt, (t1 - 0.5) * Lt};
+        const auto first = [&](int k) { return std::ceil(std::max(0.0, lo[k]) / STEP); };
+        const auto last = [&](int k) { return std::floor(std::min(top, hi[k]) / STEP); };
+        const int one = first(0) <= first(1) ? 0 : 1, two = 1 - one;
+        double k = first(one);
+        for (; k <= last(one); k += 1.0) out.push_back(k * STEP);
+        for (k = std::max(k, first(two)); k <= last(two); k += 1.0) out.push_back(k * STEP);
+        return out;
+    }();
     std::vector<Place> places;
     for (const double gap : gaps)
-        for (double s = 0.0; s <= LENGTH_PREVIEW_SPAN / 2 * L; s += STEP)
+        for (const double s : stations)
             for (const double t : {0.5 - s / std::max(L, 1.0), 0.5 + s / std::max(L, 1.0)}) {
                 if (s == 0.0 && t > 0.5) continue;
                 for (const double side : {1.0, -1.0}) places.push_back({s + 3.0 * (gap - gaps.front()), t, side, gap});
@@ -368,7 +399,6 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
     // off the line first and then along it, whose backing meets no text,
     // on a backing where it meets a line or mark.  The texts there are
     // read once into cells of FAR_CELL pixels.
-    constexpr double FAR_REACH = 160.0;
     const double far_margin = gaps.back() + FAR_REACH + std::max(w, h) + 2.0;
     Obstacles all;
     collect(canvas,
@@ -398,7 +428,7 @@ std::optional<Box> draw_length_preview(CanvasOps& canvas, const std::array<doubl
         return false;
     };
     for (double gap = gaps.back() + STEP; gap <= gaps.back() + FAR_REACH; gap += STEP)
-        for (double s = 0.0; s <= LENGTH_PREVIEW_SPAN / 2 * L; s += STEP)
+        for (const double s : stations)
             for (const double t : {0.5 - s / std::max(L, 1.0), 0.5 + s / std::max(L, 1.0)}) {
                 if (s == 0.0 && t > 0.5) continue;
                 for (const double side : {1.0, -1.0}) {

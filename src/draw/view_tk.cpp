@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -785,14 +786,28 @@ std::function<std::optional<Id>(std::string_view)> member_reader(app::QuorvaneAp
 
 std::string member_name(app::QuorvaneApp& app, Id member_id) { return names(app).member(member_id); }
 
+namespace {
+// Every control of a name switch shows the state, whatever changed it (a
+// key, the ribbon, the sidebar); one that refuses the value is skipped.
+void show_in_controls(std::initializer_list<tk::Var*> controls, bool enabled) {
+    for (tk::Var* var : controls) {
+        quiet([&] {
+            if (var) var->set(enabled ? "1" : "0");
+        });
+    }
+}
+}  // namespace
+
 void set_node_labels(app::QuorvaneApp& app, bool enabled) {
     app.view.show_node_labels = enabled;
+    show_in_controls({app.installed.joint_names_var, app.installed.ribbon_node_labels_var}, enabled);
     quiet([&] { render(app); });
     status(app, std::string("Node labels: ") + (enabled ? "ON" : "OFF"));
 }
 void toggle_node_labels(app::QuorvaneApp& app) { set_node_labels(app, !app.view.show_node_labels); }
 void set_member_labels(app::QuorvaneApp& app, bool enabled) {
     app.view.show_member_labels = enabled;
+    show_in_controls({app.installed.member_names_var, app.installed.ribbon_member_labels_var}, enabled);
     quiet([&] { render(app); });
     status(app, std::string("Member labels: ") + (enabled ? "ON" : "OFF"));
 }

@@ -151,23 +151,23 @@ std::optional<double> derive_torsional_constant(std::string_view stype, const co
     return std::nullopt;
 }
 
-SectionPtr save_section(const SectionPtr& s) {
+void derive_section(Section& r) {
     const core::Value empty = core::Value::Map{};
-    const bool has_params = s->params.is_map() && s->params.size() != 0;
-    const core::Value& p = has_params ? s->params : empty;
+    const bool has_params = r.params.is_map() && r.params.size() != 0;
+    const core::Value& p = has_params ? r.params : empty;
 
     // Everything is derived into locals first; the record changes only once
     // every step has succeeded.
-    const SectionProps base = derive_section_props(s->type, p);
+    const SectionProps base = derive_section_props(r.type, p);
     const double A = to_float(base.A);
     const double base_ixx = to_float(base.Ixx);
     const double base_iyy = base.Iyy.is_null() ? 0.0 : to_float(base.Iyy);
     const std::optional<double> cx = number_or_absent(base.cx);
     const std::optional<double> cy = number_or_absent(base.cy);
-    const double derived_ixy = derive_section_product_inertia(s->type, p, cx, cy);
+    const double derived_ixy = derive_section_product_inertia(r.type, p, cx, cy);
     const double ixy = p.contains("Ixy_mm4") ? *present(p, "Ixy_mm4") : zero_defaulted(derived_ixy);
     const double rotation = p.contains("rotation_deg") ? *present(p, "rotation_deg")
-                                                       : zero_defaulted(s->rotation_deg);
+                                                       : zero_defaulted(r.rotation_deg);
     const auto [c, s2] = cos_sin_of_double_angle(rotation);
     const double average = (base_ixx + base_iyy) / 2.0;
     const double half_difference = (base_ixx - base_iyy) / 2.0;
@@ -177,9 +177,9 @@ SectionPtr save_section(const SectionPtr& s) {
     const double principal_root = std::hypot(half_difference, ixy);
     const double principal_angle =
         principal_root != 0.0 ? core::degrees(0.5 * std::atan2(-ixy, half_difference)) : 0.0;
-    const std::optional<double> J = derive_torsional_constant(s->type, p);
+    const std::optional<double> J = derive_torsional_constant(r.type, p);
 
-    const std::string t = lower(s->type);
+    const std::string t = lower(r.type);
     // Only the first key present is read.
     auto first_present = [&](std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
@@ -204,7 +204,6 @@ SectionPtr save_section(const SectionPtr& s) {
         if (!std::isfinite(v)) throw core::OverflowError("Numerical result out of range");
     }
 
-    Section& r = *s;
     r.A_mm2 = A;
     r.Ixx_mm4 = rotated_ixx;
     r.Iyy_mm4 = rotated_iyy;
@@ -226,6 +225,19 @@ SectionPtr save_section(const SectionPtr& s) {
         r.Sy_left_mm3 = rotated_iyy / std::max(1e-12, *cx);
         r.Sy_right_mm3 = rotated_iyy / std::max(1e-12, width - *cx);
     }
+}
+
+std::optional<std::string> section_size_error(const Section& derived) {
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (!positive(derived.A_mm2) || !positive(derived.Ixx_mm4) ||
+        (derived.Iyy_mm4 && !positive(*derived.Iyy_mm4)))
+        return std::string(SECTION_TOO_SMALL);
+    return std::nullopt;
+}
+
+SectionPtr save_section(const SectionPtr& s) {
+    derive_section(*s);
+    Section& r = *s;
     auto& st = stores();
     if (r.id <= 0 || !st.sections.contains(r.id)) {
         // Ids a project file reads back; past their end, one that no section

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/value.hpp"
@@ -22,6 +23,18 @@ namespace logic {
 // its id is ≤ 0 or not stored) and stores it.  A dimension that is not a
 // number throws (core::ValueError / core::TypeError) and nothing is stored.
 SectionPtr save_section(const SectionPtr& s);
+
+// Derives and writes the properties into `s` as save_section does, keeping
+// its id and storing nothing.  Throws as save_section does, `s` unchanged.
+void derive_section(Section& s);
+
+// The message refusing a derived section whose area or a second moment is
+// not a positive finite number: dimensions so small that a power of them
+// rounds to zero (a circle of 1e-229 mm has no area in double precision).
+// nullopt where all three are positive (Iyy where it is set).
+inline constexpr const char* SECTION_TOO_SMALL =
+    "These dimensions are too small to compute the section properties.";
+std::optional<std::string> section_size_error(const Section& derived);
 
 // The five base values of the unrotated shape, nothing stored.
 SectionProps derive_section_props_preview(std::string_view stype, const core::Value& params);

@@ -267,6 +267,11 @@ void write_table(pugi::xml_node parent, const Table& t) {
     }
     for (const Row& row : t.rows) {
         pugi::xml_node tr = add(tbl, "w:tr");
+        if (row.cant_split || row.header) {
+            pugi::xml_node trpr = add(tr, "w:trPr");
+            if (row.cant_split) add(trpr, "w:cantSplit");
+            if (row.header) add(trpr, "w:tblHeader");
+        }
         for (const Cell& cell : row.cells) {
             pugi::xml_node tc = add(tr, "w:tc");
             pugi::xml_node tcpr = add(tc, "w:tcPr");

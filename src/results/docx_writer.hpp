@@ -149,6 +149,11 @@ struct Cell {
 
 struct Row {
     std::deque<Cell> cells{};
+    // A heading row (w:tblHeader): repeated at the top of each page the
+    // table runs onto.
+    bool header = false;
+    // Never broken across two pages (w:cantSplit).
+    bool cant_split = false;
 };
 
 struct Table {

@@ -176,8 +176,14 @@ public:
         const int n = static_cast<int>(cols.size());
         docx::Table& table = d.add_table(1, n, docx::twips(text_w));
         table.style = "TableGrid";
+        // The heading row repeats on each page the table runs onto and
+        // keeps with the first row below it: it never stands alone at a
+        // page's foot.  No row is broken across pages.
+        table.rows[0].header = true;
+        table.rows[0].cant_split = true;
         for (int k = 0; k < n; ++k) {
             Paragraph& cp = table.rows[0].cells[static_cast<std::size_t>(k)].set_text(cols[static_cast<std::size_t>(k)]);
+            cp.props.keep_next = true;
             for (Run& r : cp.runs) {
                 r.props.bold = true;
                 r.props.half_points = 20;
@@ -190,6 +196,7 @@ public:
                 // A long table answers a Cancel as it goes.
                 if (++made % 256 == 0) check();
                 docx::Row& tr = table.add_row();
+                tr.cant_split = true;
                 if (row.kind() != core::Value::Kind::List) continue;
                 const auto& cells = row.as_list();
                 for (std::size_t k = 0; k < cells.size() && k < cols.size(); ++k) {
@@ -409,7 +416,13 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
             Pics pics = pictures.take(next++);
             std::size_t eq_at = 0;
             if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
-            if (!step.explanation.empty() && !compact) w.para(step.explanation);
+            // A step that only says what its figure shows (a free-body
+            // diagram) keeps its words, as its heading, with the figure.
+            const bool words_only =
+                step.figure && !sch::table_has_entries(step.table) && !pics.answer && step.checks.empty() &&
+                !(step.note && !step.note->empty()) &&
+                std::none_of(step.equations.begin(), step.equations.end(), shown);
+            if (!step.explanation.empty() && !compact) w.para(step.explanation).props.keep_next = words_only;
             for (const sch::Equation& eq : step.equations) {
                 if (shown(eq)) w.equation(std::move(pics.equations.at(eq_at++)), eq.number);
             }

@@ -25,6 +25,9 @@
 //                             over EI), the slope at the reference from the
 //                             deviation t_{C/B} of the far support C from
 //                             the tangent at the reference B, the deflection
+//                             (and the conjugate moment) at the point the
+//                             analysis options ask for, "v = … at x = 18.00
+//                             m", else at the maximum, "v_{max} = …"
 //   unit_load, castigliano_deflection
 //                             the virtual-work sum, member by member
 //   from_displacement_method  the joint displacements and, for a beam, the

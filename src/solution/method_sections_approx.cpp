@@ -7,6 +7,7 @@
 // lines show the moments clockwise positive.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,15 +84,32 @@ std::vector<Section> approx_sections(builder::Ctx& ctx, int start) {
             const bool at_base = is_pinned(st.base);
             pinned = pinned || at_base;
             std::vector<Row> rows;
+            // A column's printed shear times the printed h/2 (h at a pinned
+            // base) gives its printed top moment: the shears carry the
+            // figures that take with h itself, then h the figures that take
+            // with the shears as printed.
+            const double h = units::to_display(st.h, "length");
+            const double arm = at_base ? 1.0 : 0.5;
+            std::vector<std::function<double(double)>> by_h;
+            std::vector<numbers::ReadBack> moments_printed;
             for (const auto& c : st.columns) {
-                rows.push_back({ctx.labels.m(c.member), cell(c.shear, "force"), cell(c.moment, "moment"),
-                                cell(c.moment_bottom, "moment")});
+                const double shear = units::to_display(c.shear, "force");
+                const std::string moment = cell(c.moment, "moment");
+                const double sense = c.shear * c.moment < 0.0 ? -arm : arm;
+                const std::string shear_text = numbers::carried_text(
+                    shear, 2, [sense, h](double v) { return v * sense * h; }, numbers::read_back(moment));
+                const double printed_shear = numbers::read_back(shear_text).value;
+                by_h.emplace_back([sense, printed_shear](double x) { return printed_shear * sense * x; });
+                moments_printed.push_back(numbers::read_back(moment));
+                rows.push_back({ctx.labels.m(c.member), shear_text, moment, cell(c.moment_bottom, "moment")});
             }
+            const std::string h_text =
+                numbers::carried_text(h, 2, by_h, moments_printed) + " " + numbers::unit_text("length");
             Step s{story_title(st.top, base),
                    "Story shear V = " + qt(st.V, "force") + " (all horizontal loads above the "
                    "inflection points at " +
                        (at_base ? "the column bases" : "mid-height of the columns") +
-                       "); column height h = " + qt(st.h, "length") + ".",
+                       "); column height h = " + h_text + ".",
                    {Equation{at_base ? "M_{top} = V_{col}\\,h,\\quad M_{base} = 0"
                                      : "M_{col} = V_{col}\\frac{h}{2}",
                              ctx.n(), "governing"}}};

@@ -56,16 +56,16 @@ std::string fem_caption(const builder::Ctx& ctx,
     if (uniform) parts.push_back("\u2212wL\u00b2/12 and +wL\u00b2/12 for a downward uniform load");
     if (rising) {
         parts.push_back("\u2212wL\u00b2/30 and +wL\u00b2/20 for a downward load rising from zero at "
-                        "A to w at B");
+                        "i to w at j");
     }
     if (falling) {
         parts.push_back("\u2212wL\u00b2/20 and +wL\u00b2/30 for a downward load falling from w at "
-                        "A to zero at B");
+                        "i to zero at j");
     }
     if (trapezoid) {
-        // A uniform part wA and a triangle rising by wB − wA.
-        parts.push_back("\u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and +wAL\u00b2/12 + (wB \u2212 "
-                        "wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B");
+        // A uniform part wi and a triangle rising by wj − wi.
+        parts.push_back("\u2212wiL\u00b2/12 \u2212 (wj \u2212 wi)L\u00b2/30 and +wiL\u00b2/12 + (wj \u2212 "
+                        "wi)L\u00b2/20 for a downward trapezoidal load from wi at i to wj at j");
     }
     if (point) parts.push_back("\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load");
     if (other) {
@@ -73,13 +73,13 @@ std::string fem_caption(const builder::Ctx& ctx,
     }
     const std::string head = "Fixed-end moments (clockwise positive)";
     if (parts.empty()) return head + ": no load acts between the joints, so every one is zero.";
-    std::string out = head + ", A the near and B the far end of a member: ";
+    std::string out = head + ", i the near and j the far end of a member: ";
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) out += "; ";
         // The first formula names the two moments it gives.
         if (k == 0 && parts[k].rfind("for ", 0) != 0) {
             const std::size_t cut = parts[k].find(" and ");
-            out += "FEMAB = " + parts[k].substr(0, cut) + " and FEMBA = " + parts[k].substr(cut + 5);
+            out += "FEMij = " + parts[k].substr(0, cut) + " and FEMji = " + parts[k].substr(cut + 5);
         } else {
             out += parts[k];
         }

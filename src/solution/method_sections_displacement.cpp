@@ -281,7 +281,10 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     // Each equation reaches the unknowns of a joint and its neighbours (a
     // sway equation those of a storey): its coefficients by unknown, the
     // others zero.
-    const auto printed_system = [&](int digits) {
+    // `sway_digits` those of the chord rotations and the work term of a sway
+    // equation (`digits` when none is given).
+    const auto printed_system = [&](int digits, std::optional<int> sway_digits = std::nullopt) {
+        const int s_digits = sway_digits.value_or(digits);
         std::vector<numbers::SparseForm> a;
         std::vector<double> b;
         for (const auto& e : rec.equations) {
@@ -299,11 +302,11 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             } else {
                 const auto& se = std::get<solver::methods::slope_deflection::SwayEquation>(e);
                 for (const auto& [m, p] : se.terms) {
-                    const double psi = read(coef(-p / f_length, 4, digits));
+                    const double psi = read(coef(-p / f_length, 4, s_digits));
                     add(form_of(m, "i"), psi);
                     add(form_of(m, "j"), psi);
                 }
-                rhs -= read(coef(se.work * f_force, 3, digits));
+                rhs -= read(coef(se.work * f_force, 3, s_digits));
             }
             a.emplace_back(row.begin(), row.end());
             b.push_back(rhs);
@@ -356,6 +359,24 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         }
         if (digits == c_digits) break;
         c_digits = digits;
+    }
+    // The chord rotations and the work of a sway equation take the fewest
+    // figures, from four up, at which the printed system still gives the
+    // printed unknowns: no more than the member-end rows they multiply need.
+    int sway_digits = 4;
+    {
+        const std::vector<double> x_exact = written(15);
+        std::vector<double> x_printed, x_half;
+        for (std::size_t k = 0; k < n_unknowns; ++k) {
+            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
+            x_printed.push_back(shown.value);
+            x_half.push_back(shown.half_unit);
+        }
+        for (; sway_digits < c_digits; ++sway_digits) {
+            core::cancel::check();
+            const auto [a_printed, b_printed] = printed_system(c_digits, sway_digits);
+            if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
+        }
     }
 
     std::vector<Step> steps;
@@ -448,10 +469,10 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 std::vector<std::string> pieces;
                 for (const auto& [m, p] : se.terms) {
                     pieces.push_back("(" + _end(ctx, m, "i") + " + " + _end(ctx, m, "j") + ")(" +
-                                     coef(-p / f_length, 4, c_digits) + ")");
+                                     coef(-p / f_length, 4, sway_digits) + ")");
                 }
                 l = "\\mathrm{Sway\\ " + integer(se.mode + 1) + ":}\\ " + join(pieces, " + ") +
-                    " + (" + coef(se.work * f_force, 3, c_digits) + ") = 0";
+                    " + (" + coef(se.work * f_force, 3, sway_digits) + ") = 0";
             }
             eqs.push_back(line(std::move(l), ctx.n(), "governing"));
         }

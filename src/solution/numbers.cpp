@@ -396,7 +396,11 @@ double clean(double value, double scale) {
     return value;
 }
 
-double clean_beside(double value, double size) { return clean(value, std::fabs(size) * (BESIDE / ZERO)); }
+double clean_beside(double value, double size) {
+    if (!std::isfinite(value)) return value;
+    if (std::fabs(value) <= BESIDE * std::fabs(size)) return 0.0;
+    return value;
+}
 
 double clean(std::string_view value, double scale) {
     const auto parsed = core::num::parse_real(value);
@@ -507,17 +511,54 @@ std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and
     return conversion(E_and_A, false);
 }
 
-std::string area_conversion(const std::vector<double>& areas) {
-    if (units::system() != "US") return {};
+namespace {
+std::string carried_by(double value, const std::string& least, const std::function<std::string(int)>& write,
+                       const std::vector<std::function<double(double)>>& next, const std::vector<ReadBack>& target);
+}  // namespace
+
+std::string area_text(double area, const std::vector<double>& forces) {
     // A length in inches is a deflection in the US system.
+    const units::Quantity& inch = units::quantity("deflection");
+    const double shown = area * inch.factor * inch.factor;
+    // Every stress of the members of this area: the force over the area as
+    // printed gives the stress as its cell prints it; the forces' own
+    // figures (stress_force_text) then close in on it.
+    std::vector<std::function<double(double)>> next;
+    std::vector<ReadBack> target;
+    for (const double N : forces) {
+        const double n = std::abs(N) * units::quantity("force").factor;
+        next.emplace_back([n](double a) { return n / a; });
+        target.push_back(read_back(cell(std::abs(N) / area, "stress")));
+    }
+    // Four significant figures at the least, the figures of a given
+    // section's area.
+    return carried_by(shown, coef_text(shown, 3, TABLE_DIGITS), [&](int d) { return coef_text(shown, 3, d); }, next,
+                      target);
+}
+
+std::string stress_force_text(double force, double area, const std::string& area_in2) {
+    if (units::system() != "US") return cell(std::abs(force), "force");
+    const std::string stress = cell(std::abs(force) / area, "stress");
+    const double a = read_back(area_in2).value;
+    return carried_text(std::abs(force) * units::quantity("force").factor, 2, [a](double n) { return n / a; },
+                        read_back(stress));
+}
+
+std::string area_conversion(const std::vector<double>& areas, const std::vector<std::vector<double>>& forces) {
+    if (units::system() != "US") return {};
     const units::Quantity& inch = units::quantity("deflection");
     std::vector<double> seen;
     std::string out;
-    for (const double A : areas) {
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+        const double A = areas[k];
         if (std::find(seen.begin(), seen.end(), A) != seen.end()) continue;
         seen.push_back(A);
-        out += (out.empty() ? "A = " : "; A = ") + plain(A * 1e6, 0) + " mm\u00b2 = " +
-               coef_text(A * inch.factor * inch.factor, 3) + " " + inch.text + "\u00b2";
+        std::vector<double> of_area;
+        for (std::size_t j = k; j < areas.size() && j < forces.size(); ++j) {
+            if (areas[j] == A) of_area.insert(of_area.end(), forces[j].begin(), forces[j].end());
+        }
+        out += (out.empty() ? "A = " : "; A = ") + plain(A * 1e6, 0) + " mm\u00b2 = " + area_text(A, of_area) + " " +
+               inch.text + "\u00b2";
     }
     return out.empty() ? out : out + ".";
 }
@@ -1048,6 +1089,57 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
         return sum;
     };
     return digits_of_forms(a.size(), form, constant, written, target, half_unit, min_digits);
+}
+
+namespace {
+
+// The text of `value` by `write(digits)` with the fewest figures, never
+// fewer than `least` has, at which every later result follows from it as it
+// reads back.
+std::string carried_by(double value, const std::string& least, const std::function<std::string(int)>& write,
+                       const std::vector<std::function<double(double)>>& next, const std::vector<ReadBack>& target) {
+    if (next.size() != target.size() || !std::isfinite(value)) return least;
+    std::vector<double> exact(next.size());
+    for (std::size_t k = 0; k < next.size(); ++k) exact[k] = next[k](value);
+    const double floor = read_back(least).half_unit;
+    for (int digits = 1; digits < 15; ++digits) {
+        core::cancel::check();
+        std::string text = write(digits);
+        const ReadBack read = read_back(text);
+        if (read.half_unit >= floor) text = least;
+        const double v = read.half_unit >= floor ? read_back(least).value : read.value;
+        bool holds = true;
+        for (std::size_t k = 0; k < next.size() && holds; ++k) {
+            holds = gives_printed(next[k](v), exact[k], target[k].value, target[k].half_unit);
+        }
+        if (holds) return text;
+    }
+    return write(15);
+}
+
+}  // namespace
+
+std::string carried(double value, int decimals, const std::vector<std::function<double(double)>>& next,
+                    const std::vector<ReadBack>& target) {
+    require_decimals(decimals);
+    return carried_by(value, num(value, decimals), [&](int d) { return coef(value, decimals, d); }, next, target);
+}
+
+std::string carried_text(double value, int decimals, const std::vector<std::function<double(double)>>& next,
+                         const std::vector<ReadBack>& target) {
+    require_decimals(decimals);
+    return carried_by(value, plain(value, decimals), [&](int d) { return coef_text(value, decimals, d); }, next,
+                      target);
+}
+
+std::string carried(double value, int decimals, const std::function<double(double)>& next, const ReadBack& target) {
+    return carried(value, decimals, std::vector<std::function<double(double)>>{next}, std::vector<ReadBack>{target});
+}
+
+std::string carried_text(double value, int decimals, const std::function<double(double)>& next,
+                         const ReadBack& target) {
+    return carried_text(value, decimals, std::vector<std::function<double(double)>>{next},
+                        std::vector<ReadBack>{target});
 }
 
 std::string text_minus(std::string_view text) {

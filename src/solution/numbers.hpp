@@ -58,7 +58,10 @@ double clean(std::string_view value, double scale = 1.0);
 inline constexpr double BESIDE = 1e-6;
 
 // The value, or +0.0 when |value| <= BESIDE × |size|, `size` the largest
-// magnitude of its kind about it; never a floor below that of clean().
+// magnitude of its kind about it (solution::residue names these sizes).
+// Relative alone: a structure under a tiny load keeps its small values, to
+// the floor below which the text family writes "0" in the printed unit.  A
+// value that is not finite stays.
 double clean_beside(double value, double size);
 
 // Typeset number: `decimals` fixed decimals, or the exponent form
@@ -109,9 +112,20 @@ std::string cell(double value, std::string_view kind, int decimals = 2);
 std::string rigidity_conversion(const std::vector<std::pair<double, double>>& E_and_I);
 std::string axial_conversion(const std::vector<std::pair<double, double>>& E_and_A);
 // The same for the areas (m²) a US page divides a force by to give a
-// stress: "A = 2000 mm² = 3.10001 in²" for each distinct area, joined by
+// stress: "A = 2000 mm² = 3.100 in²" for each distinct area, joined by
 // "; " and closed by a full stop; empty in the SI system and without one.
-std::string area_conversion(const std::vector<double>& areas);
+// Each area in in² is written with four significant figures, or with as
+// many more as its members' stresses take to follow from their forces:
+// `forces` are the axial forces (kN) of the members of each area, beside
+// `areas`.  area_text() is the area so written ("3.100"), for the members'
+// `forces` (kN) of that area; stress_force_text() the cell of a member's
+// force (kN) on a US page, written with the figures from which, over its
+// area `area` (m²) as `area_in2` (area_text()) prints it, its stress cell
+// follows (cell() in SI).
+std::string area_text(double area, const std::vector<double>& forces);
+std::string stress_force_text(double force, double area, const std::string& area_in2);
+std::string area_conversion(const std::vector<double>& areas,
+                            const std::vector<std::vector<double>>& forces = {});
 
 // Signed typeset term of a linear expression: the first term carries only a
 // "-" when negative; later terms read " + body" or " - body".  A coefficient
@@ -281,6 +295,23 @@ int substitution_digits(const std::vector<SparseForm>& a, std::size_t unknowns,
                         const std::function<std::vector<double>(int digits)>& written,
                         const std::vector<double>& target, const std::vector<double>& half_unit,
                         int min_digits = 4);
+
+// A value printed for a later line to use, that line's result following
+// from it: written by coef() (carried) or coef_text() (carried_text) with
+// `decimals` and the fewest significant figures, from what num() / plain()
+// write with `decimals` up (at most 15), at which `next` of the value as it
+// reads back gives `target` (the later line's printed result and half a unit
+// of its last digit) by the rule of substitution_digits.  "−0.12 ft" that a
+// later "= −1.495 in" converts reads "−0.1246 ft"; 0.2500 ft stays "0.25".
+std::string carried(double value, int decimals, const std::function<double(double)>& next, const ReadBack& target);
+std::string carried_text(double value, int decimals, const std::function<double(double)>& next,
+                         const ReadBack& target);
+// The same for a value that several later lines use, each its own `next`
+// and `target`: the fewest figures at which every one follows.
+std::string carried(double value, int decimals, const std::vector<std::function<double(double)>>& next,
+                    const std::vector<ReadBack>& target);
+std::string carried_text(double value, int decimals, const std::vector<std::function<double(double)>>& next,
+                         const std::vector<ReadBack>& target);
 
 // The text as a reader sees it: the ASCII "-" of each negative number in
 // it (a "-" before a digit, a decimal point or "∞" that starts the text or

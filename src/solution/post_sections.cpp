@@ -259,8 +259,15 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             }
             if (floor || columns_only) levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
         }
-        std::vector<std::vector<std::string>> drift;
+        // Each storey: its level, its floor's mean sideways displacement,
+        // the drift and the floor below's (the base's for the first).
+        struct Storey {
+            double level, mean, drift, below;
+            bool chained;  // the floor below is the storey before's
+        };
+        std::vector<Storey> storeys;
         std::optional<double> below;
+        bool chained = false;
         for (const double level : levels) {
             core::cancel::check();
             double sum = 0.0;
@@ -280,10 +287,46 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             const double mean = sum / count;
             if (below && !base) {
                 const double size = std::max(std::abs(mean), std::abs(*below));
-                drift.push_back({cell(level, "length"), trans(numbers::clean_beside(mean, size)),
-                                 trans(numbers::clean_beside(mean - *below, size))});
+                storeys.push_back({level, numbers::clean_beside(mean, size),
+                                   numbers::clean_beside(mean - *below, size), *below, chained});
+                chained = true;
+            } else {
+                chained = false;
             }
             below = mean;
+        }
+        // A reader takes each drift as the floor's printed displacement less
+        // the printed one of the floor below: the displacements carry the
+        // figures from which the printed drifts follow.
+        const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
+        std::vector<std::vector<double>> a(storeys.size(), std::vector<double>(storeys.size(), 0.0));
+        std::vector<double> constant(storeys.size(), 0.0), target, half;
+        for (std::size_t r = 0; r < storeys.size(); ++r) {
+            a[r][r] = 1.0;
+            if (storeys[r].chained) a[r][r - 1] = -1.0;
+            else constant[r] = -storeys[r].below * factor;
+            const std::string shown = trans(storeys[r].drift);
+            const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
+            target.push_back(printed.value);
+            half.push_back(printed.half_unit);
+        }
+        // The displacements are a column written alike (numbers::column_text).
+        std::vector<double> means;
+        for (const Storey& st : storeys) means.push_back(st.mean * factor);
+        const auto written = [&](int d) { return numbers::column_text(means, 3, d); };
+        const int least = real ? 1 : numbers::TABLE_DIGITS;
+        const int digits = numbers::substitution_digits(
+            a, constant,
+            [&](int d) {
+                std::vector<double> x;
+                for (const std::string& t : written(d)) x.push_back(numbers::read_back(t).value);
+                return x;
+            },
+            target, half, least);
+        const std::vector<std::string> shown_means = written(digits);
+        std::vector<std::vector<std::string>> drift;
+        for (std::size_t r = 0; r < storeys.size(); ++r) {
+            drift.push_back({cell(storeys[r].level, "length"), over(shown_means[r]), trans(storeys[r].drift)});
         }
         // Without a floor above the base there is no storey to report.
         if (!drift.empty()) {

@@ -791,15 +791,31 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     const std::size_t piece = M.index(z);
                     const bool printed = !at_break && piece < m_shown.size();
                     if (printed) shown = root_near(m_shown[piece], shown);
-                    // (where the zero itself reads alike).
-                    const double exact = dv(z, "length");
-                    const int digits =
-                        at_break ? break_digits[*at_break] : position_digits(shown, [&](const numbers::ReadBack& r) {
-                            const double m = printed ? m_shown[piece](r.value)
-                                                     : dv(M(units::from_display(r.value, "length")), "moment");
-                            return std::abs(m) <= numbers::half_unit(0.0) * (1.0 - 1e-6) &&
-                                   std::abs(exact - r.value) <= r.half_unit * (1.0 - 1e-6);
-                        });
+                    // The point as written lies within its last digit of that
+                    // zero, and the moment there reads zero too: the zero
+                    // of the printed M(x) and the moment's own may differ
+                    // by less than the printed coefficients' rounding, which
+                    // no count of figures of the position can close.
+                    const auto reads_zero = [](double m) {
+                        return std::abs(m) <= numbers::half_unit(0.0) * (1.0 - 1e-6);
+                    };
+                    // Where the printed M(x) strays from the moment's own by
+                    // more than their rounding about the point, the reader's
+                    // check alone, on the printed M(x), sets the figures.
+                    const auto holds = [&](const numbers::ReadBack& r, bool own_too) {
+                        const double own = dv(M(units::from_display(r.value, "length")), "moment");
+                        return (!own_too || reads_zero(own)) && (!printed || reads_zero(m_shown[piece](r.value))) &&
+                               std::abs(shown - r.value) <= r.half_unit * (1.0 - 1e-6);
+                    };
+                    int digits = 0;
+                    if (at_break) {
+                        digits = break_digits[*at_break];
+                    } else {
+                        digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, true); });
+                        if (!holds(numbers::read_back(position_plain(shown, digits)), true)) {
+                            digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, false); });
+                        }
+                    }
                     if (at_break) shown = dv(brk[*at_break], "length");
                     zeros.push_back("x = " + position_plain(shown, digits) + " " + unit_text("length"));
                 }

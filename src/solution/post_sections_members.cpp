@@ -2,6 +2,7 @@
 // and diagrams, and a truss's beam-columns.
 #include "core/parallel.hpp"
 #include "solution/post_sections_internal.hpp"
+#include "solution/residue.hpp"
 
 namespace solution::post_sections {
 
@@ -158,10 +159,18 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
             }
             return own;
         });
+        // Members whose largest values are one size but for residue (the
+        // two ends of a knee, mirror images), or that print alike (two
+        // columns whose axial forces their shortening parts in the fifth
+        // figure), tie: the first of them is named whichever method solved
+        // the structure, as the final answers name it.
+        const auto ties = [&](double a, double b) {
+            return residue::same_size(a, b) || qt(std::abs(a), row.kind) == qt(std::abs(b), row.kind);
+        };
         std::optional<std::pair<int, double>> best;
         for (std::size_t k = 0; k < model_members.size(); ++k) {
             const std::optional<double>& own = owns[k];
-            if (own && (!best || std::abs(*own) > std::abs(best->second))) {
+            if (own && (!best || (std::abs(*own) > std::abs(best->second) && !ties(*own, best->second)))) {
                 best = std::pair{model_members[k].id(), *own};
             }
         }
@@ -285,11 +294,32 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
         return N > 1e-9 ? cell(N, "force") + " (T)" : N < -1e-9 ? cell(-N, "force") + " (C)" : std::string("0");
     };
     std::vector<std::string> force_marks;  // as the figure prints them
+    // Each area with the forces of its members, whose stresses it gives; on
+    // a US page the caption prints it in in² (numbers::area_conversion) and
+    // a force is written with the figures from which, over it, its stress
+    // follows.
+    const auto axial_of = [&](int id) { return ctx.result.axial.contains(id) ? ctx.result.axial.at(id) : 0.0; };
+    std::vector<double> areas;
+    std::vector<std::vector<double>> area_forces;
+    std::map<double, std::vector<double>> by_area;
     for (const auto& m : ctx.model.members()) {
-        const double N = ctx.result.axial.contains(m.id()) ? ctx.result.axial.at(m.id()) : 0.0;
+        if (!m.A().has_value() || *m.A() == 0.0) continue;
+        areas.push_back(*m.A());
+        area_forces.push_back({axial_of(m.id())});
+        by_area[*m.A()].push_back(axial_of(m.id()));
+    }
+    std::map<double, std::string> area_in2;
+    if (units::system() == "US") {
+        for (const auto& [A, forces] : by_area) area_in2[A] = numbers::area_text(A, forces);
+    }
+    for (const auto& m : ctx.model.members()) {
+        const double N = axial_of(m.id());
         const std::optional<double>& A = m.A();
+        const bool stressed = A.has_value() && *A != 0.0;
         std::vector<std::string> row = {
-            ctx.labels.m(m.id()), cell(std::abs(N), "force"),
+            ctx.labels.m(m.id()),
+            stressed && area_in2.contains(*A) ? numbers::stress_force_text(N, *A, area_in2.at(*A))
+                                              : cell(std::abs(N), "force"),
             N > 1e-9 ? "Tension" : (N < -1e-9 ? "Compression" : "Zero-force"),
             A.has_value() && *A != 0.0 ? cell(N / *A, "stress") : EM_DASH};
         if (info) row.push_back(bc.contains(m.id()) ? "Beam-column (pinned ends)" : "Axial-only");
@@ -314,10 +344,7 @@ std::vector<schema::Section> truss_sections(builder::Ctx& ctx, int start) {
     }
     // The given areas stay in mm² on a US page: the caption says what they
     // are in the in² that give the stresses in ksi.
-    std::vector<double> areas;
-    for (const auto& m : ctx.model.members())
-        if (m.A().has_value() && *m.A() != 0.0) areas.push_back(*m.A());
-    const std::string area_note = numbers::area_conversion(areas);
+    const std::string area_note = numbers::area_conversion(areas, area_forces);
     summary.table = make_table(columns, rows,
                                "Axial forces in all members." +
                                    (area_note.empty() ? std::string() : " Stress = N/A with " + area_note));

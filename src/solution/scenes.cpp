@@ -17,6 +17,7 @@
 #include "solution/diagram_runs.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
+#include "solution/residue.hpp"
 #include "solver/loads.hpp"
 #include "units.hpp"
 
@@ -809,6 +810,12 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
         if (found == fields.end()) continue;
         drawn.emplace_back(&m, &field_of(found->second, quantity));
     }
+    // A value is judged beside the field about its member: what the solve
+    // left of a zero (the moment at a hinge or a pinned end) is 0, on the
+    // figure and in the sentence that lists its values.
+    const std::optional<residue::FieldSizes> sizes =
+        drawn.empty() ? std::nullopt : std::optional<residue::FieldSizes>(std::in_place, model, fields);
+    const residue::Field which = drawn.empty() ? residue::Field::M : residue::field_named(quantity);
     List members = parallel::in_order(drawn.size(), [&](std::size_t k) {
         const Member& m = *drawn[k].first;
         const auto& field = *drawn[k].second;
@@ -834,7 +841,8 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
         seen.reserve(candidates.size());
         List labels_list;
         labels_list.reserve(candidates.size());
-        for (const auto& [x, v] : candidates) {
+        for (const auto& [x, solved] : candidates) {
+            const double v = sizes->clean(m.id(), which, solved);
             const std::pair<double, double> key{core::num::round_to(x, 4),
                                                 core::num::round_to(v / scale, 3)};
             if (std::any_of(seen.begin(), seen.end(),

@@ -186,9 +186,11 @@ core::Value reactions_scene(
 //   {quantity, unit, members: [{member, i, j, points, labels: [{x, value, text}]}]}
 // for every member that has fields, in model order.  `points` are the
 // field's samples(60); labels stand at both sides of every break (and, for
-// "M", at the interior peaks), duplicates removed.  Values stay in internal
-// units; the label texts are in the active display system.  `kind_unit` is
-// stored as it is.  Another quantity is a core::KeyError at the first member
+// "M", at the interior peaks), duplicates removed.  A label's value that is
+// rounding residue beside the field about its member (residue::FieldSizes:
+// the moment at a hinge or a pinned end) is 0, and so is its text.  Values
+// stay in internal units; the label texts are in the active display
+// system.  `kind_unit` is stored as it is.  Another quantity is a core::KeyError at the first member
 // with fields.
 core::Value diagram_scene(const model::structure::StructuralModel& model,
                           const labels::Labels& labels, const solver::result::FieldsMap& fields,

@@ -20,6 +20,7 @@
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
 #include "solution/post_sections.hpp"
+#include "solution/residue.hpp"
 #include "solution/scenes.hpp"
 #include "units.hpp"
 
@@ -379,6 +380,18 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
             }
         }
     }
+    // And every value beside the same field of the members that meet the
+    // member at its joints (a link whose own values are all residue is
+    // judged beside the members it joins).
+    std::unordered_map<int, double> field_size;
+    for (const auto& [m, f] : listed) {
+        const double own = f->max_abs();
+        if (!std::isfinite(own)) continue;
+        for (const int end : {m->i(), m->j()}) {
+            const auto [at, fresh] = field_size.try_emplace(end, own);
+            if (!fresh) at->second = std::max(at->second, own);
+        }
+    }
     // Five rows a member, each member's written in its own place.
     constexpr std::size_t kStations = 5;
     Rows rows(kStations * listed.size());
@@ -390,6 +403,9 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
         // field's own and, for a deflection, the translations of the
         // member's ends.  Beside them, what the solve left of a zero is 0.
         double size = f->max_abs();
+        for (const int end : {m.i(), m.j()}) {
+            if (const auto at = field_size.find(end); at != field_size.end()) size = std::max(size, at->second);
+        }
         // Forces and moments beside the end actions of the members that
         // meet the member at its joints.
         if (end_actions) {
@@ -404,7 +420,7 @@ auto rows_of_members(const builder::Ctx& ctx, const FieldOf& field_of,
                 size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
             }
         }
-        const auto clean = [size](double v) { return numbers::clean_beside(v, size); };
+        const auto clean = [size](double v) { return residue::beside(v, size); };
         const double scale = std::max(f->max_abs(), 1e-12);
         // The greatest and least candidates (the first of equal values), as
         // max() and min() give them, from one list of candidates.

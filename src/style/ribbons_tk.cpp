@@ -292,6 +292,9 @@ void populate_view(QuorvaneApp& app, const tk::Widget& parent, const ::style::st
     state->node_labels = t.var(app.view.show_node_labels);
     state->member_labels = t.var(app.view.show_member_labels);
     state->letters = t.var(app.view.letter_labels_or_default());
+    app.installed.ribbon_node_labels_var = &state->node_labels;
+    app.installed.ribbon_member_labels_var = &state->member_labels;
+    app.installed.ribbon_letter_labels_var = &state->letters;
     auto add = [&](const char* name, const char* text, tk::Var& var, std::function<void(bool)> fn) {
         const tk::Widget cb = f.child(name);
         t.call({"ttk::checkbutton", cb, "-text", text, "-variable", var});

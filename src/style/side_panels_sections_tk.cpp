@@ -95,6 +95,17 @@ void refresh_sections(app::QuorvaneApp& app, SectionState& s) {
         // A section was saved: the empty-list note no longer holds.
         s.section_detail.set(SECTION_HINT);
     }
+    // The chosen section stays chosen through a refill (and one just saved
+    // is chosen): its row selected and in view, so the buttons that act on
+    // it stay usable.
+    if (const auto id = app.installed.selected_section_id) {
+        const std::string row = "section-" + core::num::integer(*id);
+        if (t.call({s.section_table, "exists", row}).as_bool()) {
+            t.call({s.section_table, "selection", "set", tk::Obj::list({row})});
+            t.call({s.section_table, "focus", row});
+            t.call({s.section_table, "see", row});
+        }
+    }
 }
 
 void show_section_detail(app::QuorvaneApp& app, SectionState& s) {

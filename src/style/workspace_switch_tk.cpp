@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/solution_view.hpp"
 #include "core/errors.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
@@ -89,6 +90,9 @@ void paint_switch(app::QuorvaneApp& app, SwitchRow& row) {
 void apply_side_names(app::QuorvaneApp& app) {
     SwitchState& s = switch_state(app);
     app.view.letter_labels = true;
+    core::guarded([&] {
+        if (app.installed.ribbon_letter_labels_var) app.installed.ribbon_letter_labels_var->set("1");
+    });
     core::guarded([&] {
         draw::set_node_labels(app, truth(s.side_joint_names));
         draw::set_member_labels(app, truth(s.side_member_names));
@@ -179,6 +183,8 @@ bool show_analysis_workspace(app::QuorvaneApp& app) {
     t.call({"pack", "forget", f.live_pattern_menu});
     if (app.canvas) t.call({"pack", "forget", *app.canvas});
     if (token != app.workspace.result_token) {
+        // The view built anew opens where the reader was in the old one.
+        core::guarded([&] { app::remember_reading_place(app); });
         for (const std::string& child : t.call({"winfo", "children", f.analysis_workspace}).as_strings()) {
             t.call({"destroy", tk::Widget(child)});
         }
@@ -406,6 +412,8 @@ void build_drafting_switches(app::QuorvaneApp& app) {
     app.installed.dimension_visibility_var = &s.side_dimensions;
     s.side_joint_names = t.var(app.view.show_node_labels);
     s.side_member_names = t.var(app.view.show_member_labels);
+    app.installed.joint_names_var = &s.side_joint_names;
+    app.installed.member_names_var = &s.side_member_names;
     toggle_switch(app, "Joint names", s.side_joint_names, [&app] { apply_side_names(app); });
     toggle_switch(app, "Member names", s.side_member_names, [&app] { apply_side_names(app); });
     toggle_switch(app, "Grid", s.side_grid, [&app] { apply_side_grid(app); });

@@ -1,4 +1,5 @@
 #include "ui_tk/figure_canvas.hpp"
+#include "ui_tk/figure_pass.hpp"
 
 #include "core/errors.hpp"
 #include "ui_tk/fonts.hpp"
@@ -113,6 +114,11 @@ void CairoCanvas::source(Rgb c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 2
 void CairoCanvas::line(Pt a, Pt b, Rgb color, double width) {
     if (!finite(a) || !finite(b)) return;
     const double w = stroke_width(width);
+    // Cut where it reaches farther past the canvas than the canvas is wide:
+    // Cairo's fixed-point coordinates end some 8 million px out, and a line
+    // reaching beyond them is drawn in another direction.
+    const double m = std::max(this->width(), this->height()) + w + 2.0;
+    if (!pass::clip_to(a, b, {-m, -m, this->width() + m, this->height() + m})) return;
     source(color);
     if (a == b) {  // a dot as wide as the line
         cairo_rectangle(cr_, a.x - w / 2.0, a.y - w / 2.0, w, w);

@@ -801,8 +801,9 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         const DiagramLabelRecord& r = layout[n];
         // A value with no place by its ordinate or on a leader is left out:
         // far off, it would read as another's.
+        // (A document figure gives it on a longer leader instead, below.)
         if (r.left_out) {
-            ++ctx.values_left_out;
+            if (!ctx.document) ++ctx.values_left_out;
             continue;
         }
         const std::size_t before = ctx.placed.size();
@@ -843,6 +844,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         ctx.marks.emplace_back(source, near);
         drawn.push_back({source, near});
     }
+    // A document figure leaves no value out (figure_diagrams_document.cpp).
+    if (ctx.document) place_left_out_on_leaders(ctx, d, view, scene, s, layout);
     if (note_box && ctx.values_left_out > 0) d.text(note_at, "rm", note_of(ctx.values_left_out), note_font, ctx.palette.dim);
     ctx.diagram_layout = std::move(layout);
 }

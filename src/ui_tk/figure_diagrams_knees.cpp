@@ -201,7 +201,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
             const double step = std::hypot(base.x - last->first.x, base.y - last->first.y);
             const double from = std::hypot(last->first.x - foot.x, last->first.y - foot.y);
             const double upto = off > reach && off > from ? (reach - from) / (off - from) : 1.0;
-            const int parts = std::max(1, static_cast<int>(std::ceil(upto * step / (2.0 * s))));
+            const int parts = std::max(1, pass::trunc_int(std::ceil(upto * step / (2.0 * s))));
             for (int j = 1; j <= parts; ++j) {
                 const double t = upto * static_cast<double>(j) / parts;
                 beside({last->second.x + t * (end.x - last->second.x), last->second.y + t * (end.y - last->second.y)});

@@ -421,6 +421,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         return leaves_glyph[n] && std::any_of(in_line_with[n].begin(), in_line_with[n].end(),
                                               [&](const auto& other) { return other.first == member; });
     };
+    const bool document = marks != nullptr && marks->document;
     // Each band's member's length (pixels).
     std::vector<double> band_length(bands.size());
     for (std::size_t k = 0; k < bands.size(); ++k)
@@ -439,6 +440,15 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
         const bool shared = leaves_glyph[n] && !in_line_with[n].empty();
         if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                         (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
+            return false;
+        // A document figure's end value stands nearer its own end than its
+        // member's middle (within a quarter of the length of that end),
+        // where a reader cannot zoom to see which ordinate it is by: it
+        // takes a leader rather than a place farther along.  (A member
+        // shorter than a few labels, an overhang's, has its values over
+        // most of it.)
+        if (document && !shared && L > 80.0 * s &&
+            ((std::fabs(ts) <= 2.0 * s && tc > 0.25 * L) || (std::fabs(ts - L) <= 2.0 * s && tc < 0.75 * L)))
             return false;
         // An end value at a knee: the joint, and its own end ordinate.
         std::optional<Pt> knee;
@@ -715,6 +725,22 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                                                  size, amp, s);
         });
     };
+    // Whether place c of end value n of a document figure stands nearer
+    // its own end than its member's middle (within a quarter of the length
+    // of that end; owned asks it of the other places): beside
+    // its own band's outline farther along, a knee's end value reads as a
+    // value along the member.  (A member shorter than a few labels, an
+    // overhang's, has its values over most of it.)
+    const auto toward_own_end = [&](std::size_t n, Pt c) {
+        if (!document || !owner[n].band) return true;
+        const BandShape& own = bands[*owner[n].band];
+        const double L = band_length[*owner[n].band];
+        if (L <= 80.0 * s) return true;
+        const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
+        const double ts = (pending[n].source.x - own.a.x) * u.x + (pending[n].source.y - own.a.y) * u.y;
+        const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
+        return !((std::fabs(ts) <= 2.0 * s && tc > 0.25 * L) || (std::fabs(ts - L) <= 2.0 * s && tc < 0.75 * L));
+    };
     std::vector<std::size_t> places_before(pending.size(), 0);
     std::vector<std::optional<std::pair<Places, std::size_t>>> knee_had(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n) {
@@ -737,7 +763,7 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
             if (!box_within(ink, q.source, KNEE_REACH * s, true) || !inside(b) || covers(b)) continue;
             const double half =
                 0.5 * (std::fabs(q.out_dir.y) * (ink.x1 - ink.x0) + std::fabs(q.out_dir.x) * (ink.y1 - ink.y0));
-            knee_beside[n] = side_of(n, c, half) != nullptr && free_at(n, i) && own_at(n, i);
+            knee_beside[n] = toward_own_end(n, c) && side_of(n, c, half) != nullptr && free_at(n, i) && own_at(n, i);
         }
         // Its places nearest its ordinate's end first where it takes only
         // those beside its band (the places it had kept, should it find
@@ -794,7 +820,8 @@ std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& vi
                     L > 0.0 ? ((c.x - own.a.x) * (own.b.x - own.a.x) + (c.y - own.a.y) * (own.b.y - own.a.y)) / L : 0.0;
                 if ((tc < 0.0 && owner[n].at_i >= 2) || (tc > L && owner[n].at_j >= 2)) return false;
             }
-            return box_within(ink, q.source, KNEE_REACH * s, true) && side_of(n, c, half) != nullptr && own_at(n, i, size);
+            return box_within(ink, q.source, KNEE_REACH * s, true) && toward_own_end(n, c) &&
+                   side_of(n, c, half) != nullptr && own_at(n, i, size);
         });
     };
     // leader_at for label n at its place i, and whether a leader reaching

@@ -2,8 +2,9 @@
 // the sizes a value label is measured and drawn at, the bands kept within
 // their sectors at the knees, the values a diagram gives with the places
 // each may take (figure_diagrams_values.cpp), the end values at the knees
-// (figure_diagrams_knees.cpp), and the layout that places them
-// (figure_diagrams_layout.cpp).
+// (figure_diagrams_knees.cpp), the layout that places them
+// (figure_diagrams_layout.cpp) and a document figure's values it left out,
+// on longer leaders (figure_diagrams_document.cpp).
 #pragma once
 
 #include "ui_tk/box_grid.hpp"
@@ -329,5 +330,14 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
                                           double s);
 // Whether box b meets the jump's quarter-plane by more than half a pixel.
 bool across(const Jump& J, const Box& b);
+
+// A document figure's values the layout left out (`layout`, as
+// diagram_labels draws it, the others drawn): each takes the nearest free
+// place, off the bands, that a leader from its ordinate's end reaches over
+// no band, mark, label or leader, farther out or beyond the structure and
+// its bands (detail::leader_place), and is drawn there; only a value with
+// no such place in the figure stays left out, and is counted.
+void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
+                               std::vector<DiagramLabelRecord>& layout);
 
 }  // namespace ui_tk::figure_render::diagram_parts

@@ -5,6 +5,7 @@
 #include "ui_tk/figure_diagrams_parts.hpp"
 
 #include "solution/diagram_runs.hpp"
+#include "solution/residue.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,26 @@ std::set<const DiagramMember*> runs_labelled_elsewhere(const View& view, const S
     return in_longer_run;
 }
 
+// The size about each member of the diagram: the largest magnitude it
+// draws on the member and on the members that meet it at its joints,
+// beside which a value is rounding residue (solution::residue::beside, by
+// which the scene judged the values of a solved structure alike).
+std::map<const DiagramMember*, double> sizes_about(const SceneDiagram& diag) {
+    std::map<std::string, double> at_joint;
+    const std::vector<const DiagramMember*> ms = detail::unique_members(diag);
+    for (const DiagramMember* m : ms) {
+        double own = 0.0;
+        for (const auto& p : m->points)
+            if (std::isfinite(p.second)) own = std::max(own, std::fabs(p.second));
+        for (const DiagramLabel& l : m->labels)
+            if (std::isfinite(l.value)) own = std::max(own, std::fabs(l.value));
+        for (const std::string& joint : {m->i, m->j}) at_joint[joint] = std::max(at_joint[joint], own);
+    }
+    std::map<const DiagramMember*, double> out;
+    for (const DiagramMember* m : ms) out[m] = std::max(at_joint[m->i], at_joint[m->j]);
+    return out;
+}
+
 }  // namespace
 
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
@@ -113,6 +134,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     };
     std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
     const std::set<const DiagramMember*> in_longer_run = runs_labelled_elsewhere(view, diag, peak);
+    const std::map<const DiagramMember*, double> about = sizes_about(diag);
     std::vector<Pending> pending;
     // The offsets of a value's places from its ordinate's end, outward and
     // along its member, with the distance each is counted at, nearest
@@ -158,7 +180,10 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             if (in_run[idx]) continue;
             const DiagramLabel& l = m->labels[idx];
             const double v = l.value;
-            if (std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) continue;
+            // A zero (below the floor of the texts), or what rounding left
+            // of one beside the values about the member, gets no label.
+            if ((std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) || solution::residue::beside(v, about.at(m)) == 0.0)
+                continue;
             const double lx = constant ? 0.5 * length : at_x[idx];
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};

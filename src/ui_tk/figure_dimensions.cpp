@@ -1,5 +1,6 @@
 // Dimension lines: chains of spans and storeys, and a cable's sag.
 #include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_pass.hpp"
 
 #include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
@@ -38,6 +39,15 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     for (const SceneSupport& sup : scene.supports) {
         if (view.node.find(sup.node) == view.node.end()) continue;
         const Pt at = view.at_node(sup.node);
+        support_x.push_back(at.x);
+        support_y.push_back(at.y);
+    }
+    // (So does every joint a redundant acts at on a released structure:
+    // the spans of a continuous beam released at its inner supports are
+    // dimensioned each on its own, as on the structure itself.)
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.unknown || !ld.node || view.node.find(*ld.node) == view.node.end()) continue;
+        const Pt at = view.at_node(*ld.node);
         support_x.push_back(at.x);
         support_y.push_back(at.y);
     }
@@ -80,26 +90,106 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         const double la = std::fabs(a.to - a.from), lb = std::fabs(b.to - b.from);
         return a.axis == b.axis && a.label == b.label && std::fabs(la - lb) <= 1e-7 * std::max(la, lb);
     };
+    // The chains measure the joints' levels; a load on a member (a point
+    // force's or a couple's place, a distributed load's ends inside the
+    // member, a redundant drawn on a primary structure) and a cut are
+    // located on them as well: a length of the chain that such a place
+    // falls inside is given as its parts (see below).  A place on an upright
+    // member is located by its height, any other by its x.  (A resultant
+    // drawn for a distributed load stands where the text finds it.)
+    const std::vector<SceneDimension> dims = [&] {
+        std::vector<double> at_x, at_y;
+        const auto place = [&](const std::string& mkey, double t) {
+            // (The member by the view's index of them: a figure of many
+            // loads does not look each one's member up along the list.)
+            const auto it = view.member.find(mkey);
+            if (it == view.member.end() || it->second >= scene.members.size()) return;
+            const SceneMember* m = &scene.members[it->second];
+            if (m->key != mkey || view.node.find(m->i) == view.node.end() || view.node.find(m->j) == view.node.end())
+                return;
+            const Pt a = view.at_node(m->i), b = view.at_node(m->j);
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            if (!(L > 0.0) || !std::isfinite(t) || t <= 1e-6 * L || t >= L * (1.0 - 1e-6)) return;
+            if (std::fabs(b.x - a.x) <= 1e-6 * L) at_y.push_back(a.y + (b.y - a.y) * t / L);
+            else at_x.push_back(a.x + (b.x - a.x) * t / L);
+        };
+        for (const SceneLoad& ld : scene.loads) {
+            if (!ld.member || !ld.a || ld.dashed) continue;
+            place(*ld.member, *ld.a);
+            if (ld.b) place(*ld.member, *ld.b);
+        }
+        for (const SceneCut& c : scene.cuts)
+            if (c.a) place(c.member, *c.a);
+        std::vector<SceneDimension> out;
+        for (const SceneDimension& dim : scene.dimensions) {
+            const std::vector<double>& levels = dim.axis == "x" ? at_x : dim.axis == "y" ? at_y : std::vector<double>{};
+            std::vector<double> inside;
+            const double lo = std::min(dim.from, dim.to), hi = std::max(dim.from, dim.to);
+            const double least = 1e-6 * std::max(1.0, hi - lo);
+            for (const double v : levels)
+                if (v > lo + least && v < hi - least) inside.push_back(core::num::round_to(v, 9));
+            std::sort(inside.begin(), inside.end());
+            inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+            const std::string unit = unit_of(dim.label);
+            if (inside.empty() || !written(unit, 0.0, 1.0)) {
+                out.push_back(dim);
+                continue;
+            }
+            if (dim.from > dim.to) std::reverse(inside.begin(), inside.end());
+            double from = dim.from;
+            inside.push_back(dim.to);
+            std::vector<SceneDimension> parts;
+            bool room_for_all = true;
+            for (const double to : inside) {
+                SceneDimension part = dim;
+                part.from = from;
+                part.to = to;
+                part.label = *written(unit, from, to);
+                room_for_all = room_for_all && pixels(part) >= room(part);
+                parts.push_back(std::move(part));
+                from = to;
+            }
+            // Where a part would be too short for its label, the length
+            // stays whole, ticked at the places inside it: a sum of a
+            // short part and a neighbour would dimension neither.
+            if (room_for_all) {
+                out.insert(out.end(), parts.begin(), parts.end());
+            } else {
+                SceneDimension whole = dim;
+                inside.pop_back();
+                whole.ticks.insert(whole.ticks.end(), inside.begin(), inside.end());
+                out.push_back(std::move(whole));
+            }
+        }
+        return out;
+    }();
+    // (A length's own ticks go with it into a run or a sum.)
+    const auto ticks_of = [&](std::size_t i, std::size_t run, SceneDimension& into) {
+        for (std::size_t k = 0; k < run; ++k) {
+            into.ticks.insert(into.ticks.end(), dims[i + k].ticks.begin(), dims[i + k].ticks.end());
+            if (k + 1 < run) into.ticks.push_back(dims[i + k].to);
+        }
+    };
     std::vector<SceneDimension> shown;
-    for (std::size_t i = 0; i < scene.dimensions.size();) {
-        const SceneDimension& first = scene.dimensions[i];
+    for (std::size_t i = 0; i < dims.size();) {
+        const SceneDimension& first = dims[i];
         std::size_t run = 1;
-        while (i + run < scene.dimensions.size() && equal(scene.dimensions[i + run], first) &&
-               scene.dimensions[i + run].from == scene.dimensions[i + run - 1].to)
+        while (i + run < dims.size() && equal(dims[i + run], first) && dims[i + run].from == dims[i + run - 1].to)
             ++run;
         // Where each length has room for its label, each is given.
         if (run == 1 || pixels(first) >= room(first)) {
-            for (std::size_t k = 0; k < run; ++k) shown.push_back(scene.dimensions[i + k]);
+            for (std::size_t k = 0; k < run; ++k) shown.push_back(dims[i + k]);
             i += run;
             continue;
         }
         SceneDimension group = first;
-        group.to = scene.dimensions[i + run - 1].to;
+        group.to = dims[i + run - 1].to;
         group.label = times(run, first.label);
         // Ticked at every joint it spans, where its n parts end: "8 × 5.00
         // m" under a cable ticked at each of its joints, so that each part
         // reads as one length.
-        for (std::size_t k = 0; k + 1 < run; ++k) group.ticks.push_back(scene.dimensions[i + k].to);
+        group.ticks.clear();
+        ticks_of(i, run, group);
         // Where "n × a" does not fit over the run but the sum of its
         // lengths does (the halves of a short span about a hinge), the run
         // gives the sum, ticked at each joint it passes so that the lengths
@@ -112,7 +202,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             if (pixels(sum) >= room(sum)) {
                 group.label = sum.label;
                 group.ticks.clear();
-                for (std::size_t k = 0; k + 1 < run; ++k) group.ticks.push_back(scene.dimensions[i + k].to);
+                ticks_of(i, run, group);
             }
         }
         shown.push_back(group);
@@ -228,7 +318,10 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
-                if (support) last.ticks.push_back(dim.from);
+                // (Ticked where the two meet: every joint and every
+                // place the chain locates keeps its tick in a sum.)
+                last.ticks.push_back(dim.from);
+                last.ticks.insert(last.ticks.end(), dim.ticks.begin(), dim.ticks.end());
                 const double from = last.from;
                 last.to = dim.to;
                 last.label = written(unit, from, dim.to).value_or(core::num::fixed_display(a->first + b->first, 2) + a->second);
@@ -327,21 +420,24 @@ void sag_dimension(RenderContext& ctx, Canvas& d, const View& view, const SceneD
     // dashes too: a name on the dashed line reads as struck through.  The
     // chord is blocked in short pieces, so that the band round a sloping
     // chord stays narrow.
+    // (Only its part on the figure, where the labels go.)
     struct BlockChord {
         RenderContext& ctx;
         Pt a, b;
         double s;
+        Box figure;
         ~BlockChord() {
-            if (ctx.collecting) return;
+            if (ctx.collecting || !pass::clip_to(a, b, figure)) return;
             const double L = std::hypot(b.x - a.x, b.y - a.y);
-            const int n = std::max(1, static_cast<int>(std::ceil(L / (4.0 * s))));
+            const int n = std::max(1, pass::trunc_int(std::ceil(L / (4.0 * s))));
             const auto at = [&](int k) {
                 const double t = static_cast<double>(k) / n;
                 return Pt{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
             };
             for (int k = 0; k < n; ++k) block(ctx, at(k), at(k + 1), 2.0 * s);
         }
-    } const chord_blocked{ctx, chord_a, chord_b, s};
+    } chord_blocked{ctx, chord_a, chord_b, s,
+                    {-4.0 * s, -4.0 * s, d.width() + 4.0 * s, d.height() + 4.0 * s}};
     const double at_x = view.p(*dim.at, 0.0).x, top = view.p(0.0, dim.to).y, low = view.p(0.0, dim.from).y;
     const SagLine line = sag_line(ctx, view, dim, s);
     const bool arrow_at_sag = line.aside;

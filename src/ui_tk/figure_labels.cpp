@@ -55,6 +55,237 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text) {
     draw::placement::took_text(ctx, box, gives_value(text));
 }
 
+Box structure_box(const View& view) {
+    if (view.node.empty()) return {0.0, 0.0, 0.0, 0.0};
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (const auto& [key, q] : view.node) {
+        const Pt p = view.p(q);
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+    }
+    return b;
+}
+
+}  // namespace detail
+
+void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
+    if (!ready_ || W != W_ || H != H_ || st.placed.size() < placed_ || st.segments.size() < segments_ ||
+        st.marks.size() < marks_) {
+        cell_ = 2.0 * std::max(st.s, 0.25);
+        W_ = W, H_ = H;
+        cols_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(W / cell_)));
+        rows_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(H / cell_)));
+        words_ = (cols_ + 63) / 64;
+        bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
+        placed_ = segments_ = marks_ = 0;
+        ready_ = true;
+    }
+    for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
+    for (; segments_ < st.segments.size(); ++segments_) cover_segment(st.segments[segments_].first, st.segments[segments_].second);
+    for (; marks_ < st.marks.size(); ++marks_) cover_segment(st.marks[marks_].first, st.marks[marks_].second);
+}
+
+void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
+    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
+    bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] |= std::uint64_t{1} << (cx % 64);
+}
+
+void CoverGrid::cover_box(const Box& b) {
+    if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) cover_cell(cx, cy);
+}
+
+void CoverGrid::cover_segment(Pt a, Pt b) {
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+    // (Clipped to the canvas: a mark beyond it covers no cell.)
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::min(L, 4.0 * (W_ + H_)) / (0.5 * cell_))));
+    for (int k = 0; k <= steps; ++k) {
+        const double u = static_cast<double>(k) / steps;
+        const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+        cover_cell(static_cast<std::int64_t>(x / cell_), static_cast<std::int64_t>(y / cell_));
+    }
+}
+
+void CoverGrid::cover_quad(const Pt (&q)[4]) {
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (const Pt& p : q) b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+    if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1))) return;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    // The edges' sides of a cell's middle: inside where it is on no edge's
+    // outer side (either winding).
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+            const Pt c{(cx + 0.5) * cell_, (cy + 0.5) * cell_};
+            bool pos = false, neg = false;
+            for (int k = 0; k < 4; ++k) {
+                const Pt& p = q[k];
+                const Pt& r = q[(k + 1) % 4];
+                const double cr = (r.x - p.x) * (c.y - p.y) - (r.y - p.y) * (c.x - p.x);
+                pos = pos || cr > 0.0, neg = neg || cr < 0.0;
+            }
+            if (!(pos && neg)) cover_cell(cx, cy);
+        }
+}
+
+bool CoverGrid::box_covered(const Box& b) const {
+    if (!ready_) return false;
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
+    if (cx0 > cx1 || cy0 > cy1) return false;
+    // Row by row, a 64-cell word at a time.
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t w = cx0 / 64; w <= cx1 / 64; ++w) {
+            std::uint64_t mask = ~std::uint64_t{0};
+            if (w == cx0 / 64) mask &= ~std::uint64_t{0} << (cx0 % 64);
+            if (w == cx1 / 64 && cx1 % 64 != 63) mask &= (std::uint64_t{1} << (cx1 % 64 + 1)) - 1;
+            if ((bits_[static_cast<std::size_t>(cy * words_ + w)] & mask) != 0) return true;
+        }
+    return false;
+}
+
+bool CoverGrid::segment_covered(Pt a, Pt b) const {
+    if (!ready_) return false;
+    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
+    for (int k = 0; k <= steps; ++k) {
+        const double u = static_cast<double>(k) / steps;
+        const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+        if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+    }
+    return false;
+}
+
+namespace detail {
+
+std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+                                      const FontSpec& font, const Box& structure,
+                                      const std::function<bool(const Box&)>& refuse,
+                                      const std::function<bool(Pt, Pt)>& refuse_leader) {
+    const double s = ctx.s;
+    ctx.cover.update(ctx, d.width(), d.height());
+    const TextMetrics m = d.measurer().metrics(font, text);
+    const Box probe = place_text(m, {0.0, 0.0}, "mm").box;
+    const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
+    // The places, nearest first: rings round `from` (each a little more
+    // than a label's height beyond the last), then rows beyond each side
+    // of the structure.
+    std::vector<std::pair<double, Pt>> rings, beyond;
+    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
+        const int count =
+            std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
+        for (int k = 0; k < count; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / count;
+            rings.push_back({r, {from.x + r * std::cos(a), from.y - r * std::sin(a)}});
+        }
+    }
+    const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+    for (int row = 0; row < 4; ++row) {
+        const double out = gap + row * (h + 4.0 * s);
+        for (int k = -24; k <= 24; ++k) {
+            const double along = k * step;
+            for (const Pt c : {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
+                               Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
+                               Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
+                // (Within 400 px, times s: a leader longer than that leads
+                // the eye nowhere, and each place's test costs what lies
+                // along its leader.)
+                if (const double dist = std::hypot(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
+                    beyond.push_back({dist, c});
+        }
+    }
+    std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // A leader crosses no mark but those at its start (the mark it leads
+    // from), and passes through no label.
+    // (Past its first 4 px: it starts on its mark, or by it.)
+    const auto leader_clear = [&](Pt from_pt, Pt b) {
+        const double L = std::hypot(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
+        if (L <= start) return true;
+        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        // (Asked piece by piece, 24 px (times s) at a time: a long leader's
+        // box would take in much that lies nowhere near it.)
+        const int pieces = std::max(1, static_cast<int>(std::ceil(L / (24.0 * s))));
+        for (int k = 0; k < pieces; ++k) {
+            const double u0 = static_cast<double>(k) / pieces, u1 = static_cast<double>(k + 1) / pieces;
+            const Pt p0{from_pt.x + (b.x - from_pt.x) * u0, from_pt.y + (b.y - from_pt.y) * u0};
+            const Pt p1{from_pt.x + (b.x - from_pt.x) * u1, from_pt.y + (b.y - from_pt.y) * u1};
+            const Box span{std::min(p0.x, p1.x) - 1.0, std::min(p0.y, p1.y) - 1.0, std::max(p0.x, p1.x) + 1.0,
+                           std::max(p0.y, p1.y) + 1.0};
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs) {
+                return segs.visit(span, [&](std::uint32_t m) {
+                    const auto& [p, q] = segs.items()[m];
+                    return draw::placement::segments_cross(a, b, p, q);
+                });
+            };
+            // Nor does it cross a member line at all, unless it starts on it.
+            const bool across_member = ctx.segments.visit(span, [&](std::uint32_t m) {
+                const auto& [p, q] = ctx.segments.items()[m];
+                return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
+            });
+            if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
+            if (ctx.placed.visit(span, [&](std::uint32_t m) {
+                    return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[m], 1.0 * s, 1.0 * s));
+                }))
+                return false;
+        }
+        return true;
+    };
+    for (const auto* list : {&rings, &beyond})
+        for (const auto& [dist, c] : *list) {
+            const Box b = place_text(m, c, "mm").box;
+            if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
+            // (The covered cells first: a place over anything drawn, or
+            // whose leader passes over it past its first few pixels, is
+            // not free; a crowded figure's places mostly are.)
+            if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) continue;
+            {
+                const Box bg0 = grow(b, 3.0, 2.0);
+                const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
+                const double L0 = std::hypot(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
+                if (L0 > skip &&
+                    ctx.cover.segment_covered(
+                        {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
+                    continue;
+            }
+            // (Off the placed labels first: the cheapest test, and the one
+            // most places of a crowded figure fail.)
+            if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
+            const draw::placement::Found found = draw::placement::fit_box(
+                ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
+                gives_value(text));
+            const Fit f{found.point, found.box, found.free};
+            if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
+            if (refuse && refuse(f.box)) continue;
+            const Box bg = grow(f.box, 3.0, 2.0);
+            const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+            if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) continue;
+            return LeaderFit{f, from, to};
+        }
+    return std::nullopt;
+}
+
+void draw_leader(RenderContext& ctx, Canvas& d, const LeaderFit& f, Rgb color) {
+    // (A label that close reads as its mark's without one: a stroke that
+    // short by a text would read as a dash, "−P4".)
+    if (std::hypot(f.to.x - f.from.x, f.to.y - f.from.y) <= 14.0 * ctx.s) return;
+    d.line(f.from, f.to, color, std::max(1.0, std::trunc(ctx.s)));
+    ctx.marks.emplace_back(f.from, f.to);
+}
+
 std::vector<Pt> ring(double step, int count) {
     std::vector<Pt> out;
     for (int r = 1; r <= count; ++r) {
@@ -235,9 +466,25 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         ctx.legend.push_back({std::string(full), color});
         shown = name;
     }
+    // A document figure's label that would be left out takes the nearest
+    // free place farther off or beyond the structure, on a leader from its
+    // first place (by its arrow); whether it did.
+    const auto on_leader = [&](const std::string& text) {
+        if (!ctx.document || ctx.view == nullptr) return false;
+        const std::optional<LeaderFit> g = leader_place(ctx, d, xy, text, font, structure_box(*ctx.view));
+        if (!g) return false;
+        ctx.placed.push_back(g->fit.box);
+        took_text(ctx, g->fit.box, text);
+        if (text.find(" = ") != std::string::npos) ctx.load_values.push_back(g->fit.box);
+        d.rectangle(grow(g->fit.box, 3.0, 2.0), WHITE);
+        d.text(g->fit.point, "mm", text, font, color);
+        draw_leader(ctx, d, *g, color);
+        return true;
+    };
     // A label with no place nearer its own arrow than the others is left
     // out, its value given in the legend.
     if (beside_none) {
+        if (on_leader(shown)) return;
         if (!ctx.short_all || name.empty()) ctx.legend.push_back({std::string(full), color});
         ++ctx.load_labels_left_out;
         return;
@@ -267,6 +514,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         }
     }
     if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {
+        if (on_leader(shown)) return;
         ++ctx.load_labels_left_out;
         return;
     }
@@ -283,6 +531,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     // (by its name, put there above when it was shortened, or alone for a
     // label without one).
     if (!f.free && (ctx.leave_out || by_name || name.empty())) {
+        if (on_leader(shown)) return;
         ++ctx.load_labels_left_out;
         if (name.empty()) ctx.legend.push_back({std::string(full), color});
         return;

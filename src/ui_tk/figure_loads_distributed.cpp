@@ -24,7 +24,10 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    const int n = std::max(5, trunc_int(span / (38.0 * s)) + 1);
+    // (An arrow every 38 px, but no more than the canvas's perimeter holds:
+    // at the view's smallest scale a load spans millions of pixels.)
+    const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
+    const int n = std::max(5, trunc_int(std::min(span / (38.0 * s), most)) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -38,7 +39,13 @@ inline std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-inline int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+// `v` towards zero as an int, saturating at the int's range (NaN: 0).
+inline int trunc_int(double v) {
+    if (!(v == v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(std::trunc(v));
+}
 inline double width_of(double k, double s) { return std::max(1, trunc_int(k * s)); }
 
 inline Pt operator+(Pt a, Pt b) { return Pt{a.x + b.x, a.y + b.y}; }
@@ -46,6 +53,51 @@ inline Pt operator-(Pt a, Pt b) { return Pt{a.x - b.x, a.y - b.y}; }
 inline Pt operator*(double k, Pt a) { return Pt{k * a.x, k * a.y}; }
 
 inline Box grow(const Box& b, double dx, double dy) { return {b.x0 - dx, b.y0 - dy, b.x1 + dx, b.y1 + dy}; }
+
+// The part of the segment from a to b that lies in `box`: the fractions
+// [t0, t1] of the way from a to b, or nullopt where none does (also for a
+// non-finite end).  Worked in long double (Liang and Barsky's clipping),
+// so that a segment reaching millions of pixels past the canvas is cut
+// to the pixel: a structure at the view's smallest scale runs that far
+// off it, and the work of a mark along a line (dashes, blocks, samples)
+// is bounded by the part near the canvas.
+inline std::optional<std::pair<long double, long double>> clip_span(Pt a, Pt b, const Box& box) {
+    using LD = long double;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return std::nullopt;
+    const LD ax = a.x, ay = a.y, dx = LD(b.x) - ax, dy = LD(b.y) - ay;
+    LD t0 = 0.0L, t1 = 1.0L;
+    // Keeps the t with p·t <= q.
+    const auto keep = [&](LD p, LD q) {
+        if (p == 0.0L) return q >= 0.0L;
+        const LD r = q / p;
+        if (p < 0.0L) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!(keep(-dx, ax - box.x0) && keep(dx, box.x1 - ax) && keep(-dy, ay - box.y0) && keep(dy, box.y1 - ay)))
+        return std::nullopt;
+    return std::pair{t0, t1};
+}
+
+// The point the fraction t of the way from a to b (in long double, as
+// clip_span gives it).
+inline Pt point_at(Pt a, Pt b, long double t) {
+    if (t == 0.0L) return a;
+    if (t == 1.0L) return b;
+    return Pt{static_cast<double>(a.x + t * (static_cast<long double>(b.x) - a.x)),
+              static_cast<double>(a.y + t * (static_cast<long double>(b.y) - a.y))};
+}
+
+// The part of the segment a-b within `box` (both ends kept where they lie
+// in it); false where none is.
+inline bool clip_to(Pt& a, Pt& b, const Box& box) {
+    const auto span = clip_span(a, b, box);
+    if (!span) return false;
+    const Pt p = point_at(a, b, span->first), q = point_at(a, b, span->second);
+    a = p;
+    b = q;
+    return true;
+}
 
 // A canvas that keeps the segments of what is drawn on it (an arc as
 // chords, an ellipse as its box's edges) and draws nothing.
@@ -220,9 +272,14 @@ private:
                 kept_.push_back({b.x0 - g, b.y0 - g, b.x1 + g, b.y1 + g});
                 return;
             }
+            // Only the pieces near the canvas: the veil covers nothing
+            // beyond it.
+            const Box near = grow({0.0, 0.0, static_cast<double>(in_.width()), static_cast<double>(in_.height())}, g + 4.0,
+                                  g + 4.0);
             for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-                const Pt p = pts[k], q = pts[k + 1];
-                const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / 4.0)));
+                Pt p = pts[k], q = pts[k + 1];
+                if (!clip_to(p, q, near)) continue;
+                const int n = std::max(1, trunc_int(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / 4.0)));
                 for (int j = 0; j < n; ++j) {
                     const Pt u{p.x + (q.x - p.x) * j / n, p.y + (q.y - p.y) * j / n};
                     const Pt v{p.x + (q.x - p.x) * (j + 1) / n, p.y + (q.y - p.y) * (j + 1) / n};
@@ -255,8 +312,39 @@ private:
 // ---------------------------------------------------------------------------
 // The layers of one pass
 
-struct CutShape;
 struct LoadOutlines;
+
+// Where a section cut is drawn, in pixels: its point on the member and the
+// member's direction; and where the cut keeps a segment, where its internal
+// forces are drawn: `along` runs from the segment's first joint to the
+// cut, `up` across it (upward on the page where it can), the shear V
+// downward at the segment's face at the cut, the sagging moment M round a
+// point of the segment just before it (counter-clockwise where the
+// segment lies to the left of the cut), and the distance x from the
+// segment's first joint to the cut.
+struct CutShape {
+    Pt point;
+    Pt dir;  // the member's direction, engineering (y up)
+    bool keeps = false;
+    Pt along, up;
+    Pt v_tail, v_tip;
+    Pt m_centre;
+    double m_radius = 0.0;  // 0: the usual 10 px
+    // Where the moment's arc opens (degrees clockwise on the page from the
+    // right, as turned_arc takes it; below 0: where moment_arc opens it)
+    // and the angle it spans: turned, or shorter, where the usual arc
+    // would cross a load's arrow.
+    double m_gap = -1.0, m_span = 230.0;
+    bool m_free = false;  // the arc keeps clear of every other mark
+    bool ccw = true;
+    Pt x_from, x_to;
+    bool x_dimension = false;  // there is room for it
+    // The axial force N, where the cut's step solves for it: drawn as
+    // tension, pulling the face away from the kept segment along the
+    // member, past the zigzag.
+    bool axial = false;
+    Pt n_tail, n_tip;
+};
 
 struct Pass {
     RenderContext& ctx;
@@ -292,41 +380,10 @@ struct Pass {
     mutable std::shared_ptr<const LoadOutlines> outlines{};
     // `ends` in a grid, made on the first question once they are all
     // there (figure_loads.cpp).
-    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};    // Each couple's name or value as written by its arc: its centre and
+    mutable std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid{};
+    // Each couple's name or value as written by its arc: its centre and
     // the text's box.
     std::vector<std::pair<Pt, Box>> couple_names{};
-};
-
-// Where a section cut is drawn, in pixels: its point on the member and the
-// member's direction; and where the cut keeps a segment, where its internal
-// forces are drawn: `along` runs from the segment's first joint to the
-// cut, `up` across it (upward on the page where it can), the shear V
-// downward at the segment's face at the cut, the sagging moment M round a
-// point of the segment just before it (counter-clockwise where the
-// segment lies to the left of the cut), and the distance x from the
-// segment's first joint to the cut.
-struct CutShape {
-    Pt point;
-    Pt dir;  // the member's direction, engineering (y up)
-    bool keeps = false;
-    Pt along, up;
-    Pt v_tail, v_tip;
-    Pt m_centre;
-    double m_radius = 0.0;  // 0: the usual 10 px
-    // Where the moment's arc opens (degrees clockwise on the page from the
-    // right, as turned_arc takes it; below 0: where moment_arc opens it)
-    // and the angle it spans: turned, or shorter, where the usual arc
-    // would cross a load's arrow.
-    double m_gap = -1.0, m_span = 230.0;
-    bool m_free = false;  // the arc keeps clear of every other mark
-    bool ccw = true;
-    Pt x_from, x_to;
-    bool x_dimension = false;  // there is room for it
-    // The axial force N, where the cut's step solves for it: drawn as
-    // tension, pulling the face away from the kept segment along the
-    // member, past the zigzag.
-    bool axial = false;
-    Pt n_tail, n_tip;
 };
 
 // The layers draw_pass runs, each drawing onto the pass's canvas and

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <tuple>
 
@@ -1026,6 +1027,28 @@ void reaction_layer(Pass& ps) {
                                             ? font.size
                                             : std::min(ps.ctx.smallest_reaction_size, font.size);
     };
+    // A document figure's value with no free place that reads as its own
+    // by its symbol: the nearest free place farther off, or beyond the
+    // structure, on a leader from its arrow's outer end (a moment's arc's
+    // middle).  Whether it found one.
+    const Box structure = structure_box(ps.view);
+    const auto on_leader = [&](const Drawn& own, const std::string& label, Rgb color) {
+        if (!ps.ctx.document || ps.ctx.collecting) return false;
+        const ReactionShape& sh = own.shape;
+        Pt from = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y)
+                      ? sh.tail
+                      : sh.tip;
+        if (sh.moment) {
+            const double a = (sh.ring.gap + 180.0) * std::numbers::pi / 180.0;
+            from = {sh.J.x + sh.ring.radius * std::cos(a), sh.J.y + sh.ring.radius * std::sin(a)};
+        }
+        const FontSpec font{ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), "serif", "bold"};
+        const std::optional<LeaderFit> f = leader_place(ps.ctx, ps.d, from, label, font, structure);
+        if (!f) return false;
+        write_value(own, f->fit, font, "mm", label, color);
+        draw_leader(ps.ctx, ps.d, *f, color);
+        return true;
+    };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only
     // where no other support's arrow is nearer it; else centred in a row
@@ -1095,7 +1118,8 @@ void reaction_layer(Pass& ps) {
                 return write(f, font, "mm");
             }
         // No free place reads as its own: the value is left out, and the
-        // legend says how many.
+        // legend says how many (a document figure's on a leader instead).
+        if (on_leader(own, label, color)) return;
         ++ps.ctx.reactions_left_out;
     };
     // The first free place among `cands` that reads as its own (and,
@@ -1206,8 +1230,8 @@ void reaction_layer(Pass& ps) {
             }
         // No place reads as its own and is free, at any size: the value is
         // left out, and the legend says how many (the reactions step gives
-        // them all).
-        gone = true;
+        // them all); a document figure's on a leader instead.
+        gone = !on_leader(own, label, color);
     };
     // The symbols first, in the scene's order; then the labels, the
     // vertical (and inclined) forces' values first, as a support is read

@@ -326,6 +326,7 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     MarkCollector collector(W, H, measurer);
     RenderContext first;
     first.collecting = true;
+    first.document = ctx.document;
     first.view_scene = ctx.view_scene;
     first.view = ctx.view;
     draw_pass(first, collector, scene, s, highlights);
@@ -336,13 +337,18 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     ctx.reaction_shafts = std::move(first.reaction_arrows);
 }
 
-std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
+namespace {
+
+// One render at width x height (times s): the passes of render_on.
+std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
-                                                  const CanvasFactory& make, RenderContext* last_ctx) {
+                                                  const CanvasFactory& make, RenderContext* last_ctx,
+                                                  RenderOptions options) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     const Scene scene = as_drawn(read_scene(scene_value), W, H, s);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
+    ctx.document = options.document;
     ctx.view_scene = &scene;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
@@ -383,6 +389,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         }
         again.view_scene = ctx.view_scene;
         again.view = ctx.view;
+        again.document = ctx.document;
         canvas = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
@@ -397,6 +404,41 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     ctx.view.reset();
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
+}
+
+}  // namespace
+
+std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
+                                                  const std::vector<std::string>& highlights,
+                                                  const CanvasFactory& make, RenderContext* last_ctx,
+                                                  RenderOptions options) {
+    RenderContext ctx;
+    auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
+    // A document figure that still leaves labels out for room is drawn on
+    // a larger canvas, its texts the same size there, so that its members
+    // stand farther apart round them; render brings it back to the size
+    // asked, the texts a little smaller.  The canvas that leaves the fewest
+    // out is kept (the first of equals).  A figure leaving out more than a
+    // few is too small for its structure's labels at any such size (a large
+    // frame's): it is not drawn again.
+    const auto missing = [](const RenderContext& c) {
+        return c.values_left_out + c.reactions_left_out + c.letters_left_out + c.load_labels_left_out +
+               c.forces_left_out;
+    };
+    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
+        for (const double k : {1.25, 1.5}) {
+            stop_point();
+            RenderContext larger;
+            auto again = render_at(scene_value, trunc_int(width * k), trunc_int(height * k), s, highlights, make,
+                                   &larger, options);
+            if (missing(larger) >= missing(ctx)) continue;
+            larger.grown = k;
+            drawn = std::move(again);
+            ctx = std::move(larger);
+            if (missing(ctx) == 0) break;
+        }
+    if (last_ctx != nullptr) *last_ctx = std::move(ctx);
+    return drawn;
 }
 
 }  // namespace detail
@@ -428,18 +470,23 @@ std::optional<double> drawn_span(const core::Value& scene, int width) {
 }
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
-                               const std::vector<std::string>& highlights) {
-    auto [canvas, band] = detail::render_on(scene, width, height, s, highlights, [](int w, int h) {
-        return std::unique_ptr<Canvas>(new CairoCanvas(w, h));
-    });
+                               const std::vector<std::string>& highlights, RenderOptions options) {
+    auto [canvas, band] = detail::render_on(
+        scene, width, height, s, highlights, [](int w, int h) { return std::unique_ptr<Canvas>(new CairoCanvas(w, h)); },
+        nullptr, options);
     auto& cairo = static_cast<CairoCanvas&>(*canvas);
     platform::gfx::RgbImage img = cairo.take_image();
-    if (band == 0) return img;
+    // The figure at the size asked: a legend band below it, or a document
+    // figure drawn larger, brings the whole back into it, centred across
+    // and at the top.
+    const int W = trunc_int(width * s), H = trunc_int(height * s);
+    if (img.width() == W && img.height() == H) return img;
     stop_point();
-    const int W = img.width(), H = img.height() - band;
-    const double kf = static_cast<double>(H) / (H + band);
-    const int sw = std::max(trunc_int(W * kf), 1);
-    const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, H);
+    const double by_height = static_cast<double>(H) / img.height(), by_width = static_cast<double>(W) / img.width();
+    const bool tall = by_height <= by_width;
+    const int sw = tall ? std::clamp(trunc_int(img.width() * by_height), 1, W) : W;
+    const int sh = tall ? H : std::clamp(trunc_int(img.height() * by_width), 1, H);
+    const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
     platform::gfx::RgbImage out(W, H);
     platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
     return out;

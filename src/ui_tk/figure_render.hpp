@@ -294,8 +294,47 @@ struct DiagramLabelRecord {
 // stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
 class View;
 
+// What a document figure's leader search asks first of each place it
+// tries (detail::leader_place): whether anything drawn so far (a label's
+// box, a mark, a member line, a diagram's band) covers a cell of a grid
+// over the canvas, its cells 2 px (times s) a side, one bit each.  A place
+// or a leader over a covered cell is refused without the exact tests, so
+// that each place costs what its own box and leader cover, however many
+// members the figure has; those it passes are tested exactly.  It takes
+// what the stores gained since it last looked (they only grow).
+class CoverGrid {
+public:
+    // Brings the grid up to the stores of `ctx` (a canvas W x H).
+    void update(const draw::placement::Stores& ctx, double W, double H);
+    // Marks the cells whose middles lie inside the convex quadrilateral
+    // q[0..3] (a piece of a diagram's band).
+    void cover_quad(const Pt (&q)[4]);
+    // Whether any cell that `b` meets is covered.
+    bool box_covered(const Box& b) const;
+    // Whether any cell the segment a-b passes over is covered.
+    bool segment_covered(Pt a, Pt b) const;
+
+private:
+    void cover_box(const Box& b);
+    void cover_segment(Pt a, Pt b);
+    void cover_cell(std::int64_t cx, std::int64_t cy);
+    bool ready_ = false;
+    double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
+    std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
+    std::vector<std::uint64_t> bits_;
+    std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
+};
+
 struct RenderContext : draw::placement::Stores {
     Palette palette;
+    // A figure of a document (a page of the PDF, a DOCX picture): it leaves
+    // no label out for room (see RenderOptions).
+    bool document = false;
+    // The cells a document figure's leader search finds covered.
+    CoverGrid cover;
+    // How much larger than asked a document figure was drawn to leave
+    // nothing out (1: as asked; see render_on).
+    double grown = 1.0;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Three or more point loads, all of one value: one whose name finds no
     // free place is left out (the legend gives the value and says how many
@@ -413,9 +452,21 @@ public:
 // ---------------------------------------------------------------------------
 // Entry points
 
+// How a figure is drawn.  `document`: for a document's page (the paged
+// layout, so the PDF and the printed pages, and the DOCX pictures), which
+// a reader cannot zoom or turn to a table beside it: a label that finds
+// no free place by its mark takes one farther off on a leader, then
+// outside the structure on a leader, and where none is free even there
+// the figure is drawn on a larger canvas brought back to its size, rather
+// than leave the label out for room.  The canvas and the interactive
+// views (without it) may leave labels out and say how many.
+struct RenderOptions {
+    bool document = false;
+};
+
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels.
 platform::gfx::RgbImage render(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
-                               const std::vector<std::string>& highlights = {});
+                               const std::vector<std::string>& highlights = {}, RenderOptions options = {});
 
 // The height a figure of `scene` drawn width × height (times s) wants
 // added for the second row of its reaction values (0 when it needs none
@@ -475,7 +526,8 @@ int draw_pass(RenderContext& ctx, Canvas& canvas, const Scene& scene, double s,
 using CanvasFactory = std::function<std::unique_ptr<Canvas>(int width, int height)>;
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
-                                                  const CanvasFactory& make, RenderContext* last_ctx = nullptr);
+                                                  const CanvasFactory& make, RenderContext* last_ctx = nullptr,
+                                                  RenderOptions options = {});
 
 // Line styles and symbols.
 void solid(Canvas& d, Pt a, Pt b, Rgb color, double width);
@@ -554,6 +606,32 @@ bool gives_value(std::string_view text);
 // along its line (draw::placement::took_text).
 void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 
+// A document figure's label that found no free place by its mark: the
+// nearest free place (off every label and mark, inside the figure) that a
+// leader from `from` reaches crossing no mark, no label and no leader
+// (those are marks once drawn): first round `from`, farther and farther
+// out to 200 px (times s), then beyond the structure's pixel box
+// `structure`, above, below and to either side of it.  `refuse`: a place
+// the caller will not take (over a diagram's band); `refuse_leader`, a
+// leader it will not draw (through a band).  The leader runs from `from`
+// to the nearest point of the text's background; none where the figure
+// has no such place.  Each place is first asked of the figure's covered
+// cells (RenderContext::cover), so that a label's search costs what its
+// places cover, not what the figure holds.
+struct LeaderFit {
+    Fit fit;
+    Pt from, to;
+};
+std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+                                      const FontSpec& font, const Box& structure,
+                                      const std::function<bool(const Box&)>& refuse = {},
+                                      const std::function<bool(Pt, Pt)>& refuse_leader = {});
+// The pixel box of the structure's joints as `view` draws them.
+Box structure_box(const View& view);
+// Draws the leader of a LeaderFit and keeps it among the marks (none of
+// 14 px or less, times s: the label is by its mark).
+void draw_leader(RenderContext& ctx, Canvas& d, const LeaderFit& f, Rgb color);
+
 // Text labels.  A text with a `min_size` takes a smaller size, down to
 // `min_size`, at one of its first `near` places (xy and the first places
 // around it) where none of them is free at its full size, before it tries
@@ -606,9 +684,10 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
 // members, come separately.
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
-// The dimension lines as drawn at `view`: a run of equal dimensions too
-// short for their labels is given as one, "25 × 3.50 m", over the whole
-// run, ticked inside it only at the supports.
+// The dimension lines as drawn at `view`: the scene's chains, parted
+// where a load on a member, a redundant or a cut stands; a run of equal
+// dimensions too short for their labels is given as one, "25 × 3.50 m",
+// over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
 // the figure knows; see SceneDimension::raised.)
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,

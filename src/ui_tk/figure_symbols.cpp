@@ -34,6 +34,12 @@ namespace detail {
 // Line styles and symbols
 
 void solid(Canvas& d, Pt a, Pt b, Rgb color, double width) {
+    // A line reaching farther past the canvas than the canvas is wide is
+    // cut there: a structure at the view's smallest scale reaches millions
+    // of pixels past it, beyond where Cairo's fixed-point coordinates hold
+    // a line's direction.
+    const double m = std::max(d.width(), d.height()) + std::max(0.0, width) + 2.0;
+    if (!std::isfinite(m) || !clip_to(a, b, {-m, -m, d.width() + m, d.height() + m})) return;
     const double L = std::hypot(b.x - a.x, b.y - a.y);
     if (L <= 0.0 || width <= 1.0) {
         d.line(a, b, color, std::max(1.0, std::trunc(width)));
@@ -45,14 +51,36 @@ void solid(Canvas& d, Pt a, Pt b, Rgb color, double width) {
     d.polygon({a + n, b + n, b - n, a - n}, color, std::nullopt);
 }
 
+// A line is dashed over the part of it near the canvas only: a line of a
+// structure drawn at the view's smallest scale runs millions of pixels off
+// it, and its dashes there would cost without showing.  A line wholly near
+// the canvas is cut into whole dashes from end to end; the part near the
+// canvas of a longer one is dashed from where it comes near (off the
+// canvas, so the cut shows nowhere).
 void dashed(Canvas& d, Pt a, Pt b, Rgb color, double width, double dash) {
-    const double L = std::hypot(b.x - a.x, b.y - a.y);
-    if (L <= 0.0) return;
-    const int n = std::max(1, trunc_int(L / dash));
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    if (!(dash > 0.0) || !std::isfinite(dash)) {
+        d.line(a, b, color, width);
+        return;
+    }
+    if (a.x == b.x && a.y == b.y) return;
+    const double margin = 2.0 * dash + std::max(0.0, width) + 2.0;
+    const auto span = clip_span(a, b, {-margin, -margin, d.width() + margin, d.height() + margin});
+    if (!span) return;
+    const Pt p = point_at(a, b, span->first), q = point_at(a, b, span->second);
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    if (!(L > 0.0)) return;
+    // Wholly near the canvas: pieces of L / trunc(L / dash) each; a part
+    // of a longer line: pieces of `dash`, the last one shorter.
+    const bool whole = span->first == 0.0L && span->second == 1.0L;
+    const double pieces = whole ? std::max(1.0, std::trunc(L / dash)) : std::ceil(L / dash);
+    const int n = trunc_int(pieces);
+    const double piece = whole ? L / n : dash;
     for (int kk = 0; kk < n; kk += 2) {
-        const double t0 = static_cast<double>(kk) / n;
-        const double t1 = std::min(1.0, static_cast<double>(kk + 1) / n);
-        d.line(a + t0 * (b - a), a + t1 * (b - a), color, width);
+        if (kk % 512 == 0 && kk > 0) stop_point();
+        const double t0 = whole ? static_cast<double>(kk) / n : kk * piece / L;
+        const double t1 = std::min(1.0, whole ? static_cast<double>(kk + 1) / n : (kk + 1) * piece / L);
+        d.line(p + t0 * (q - p), p + t1 * (q - p), color, width);
     }
 }
 

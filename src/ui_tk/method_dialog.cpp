@@ -70,6 +70,17 @@ std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
+std::pair<int, int> method_dialog_position(long long screen_width, long long screen_height, long long ox,
+                                           long long oy, long long ow, long long oh, int width, int height) {
+    const auto [cx, cy] = ui_tk::detail::centred_position(ox, oy, ow, oh, width, height, false);
+    const auto keep = [](long long at, long long size, long long screen, long long margin) {
+        const long long lo = std::min(margin, std::max(0LL, (screen - size) / 2));
+        const long long hi = std::max(lo, screen - lo - size);
+        return static_cast<int>(std::clamp(at, lo, hi));
+    };
+    return {keep(cx, width, screen_width, 24), keep(cy, height, screen_height, 48)};
+}
+
 int method_dialog_wrap_width(int dialog_width) { return std::max(260, dialog_width - 110); }
 
 std::string_view constant_stiffness_note(std::string_view stype) {

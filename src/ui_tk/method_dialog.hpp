@@ -121,6 +121,14 @@ using core::text::title_case;
 // high, within the screen less 48 x 96 px, never below 320 x 300.
 std::pair<int, int> bounded_method_dialog_size(long long screen_width, long long screen_height,
                                                long long requested_height);
+// The top-left corner of a w x h method dialog: centred over its owner's
+// area (ox, oy, ow, oh), then kept on the screen clear of its edges by half
+// of what bounded_method_dialog_size leaves free there (24 px at the sides,
+// 48 at the top and the foot: room for the window's title bar and a panel,
+// so that Run analysis never sits at the screen's edge).  A dialog too
+// large for those margins is centred on the screen.
+std::pair<int, int> method_dialog_position(long long screen_width, long long screen_height, long long ox,
+                                           long long oy, long long ow, long long oh, int width, int height);
 // Wrap length of the body's long texts for a dialog this wide.
 int method_dialog_wrap_width(int dialog_width);
 

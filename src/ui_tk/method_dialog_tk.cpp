@@ -442,6 +442,24 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
     tk.call({"wm", "geometry", state->win, std::to_string(w) + "x" + std::to_string(h)});
     tk.call({canvas, "configure", "-scrollregion", tk.call({canvas, "bbox", "all"})});
     dlg.show(state->run_btn);
+    // Placed at the size just set (the window still asks for its body's
+    // full height), clear of the screen's edges.
+    try {
+        long long ox = 0, oy = 0, ow = screen_w, oh = screen_h;
+        const tk::Widget top(tk.call({"winfo", "toplevel", app.root}).str());
+        const std::string shown = tk.call({"wm", "state", top}).str();
+        if (tk.call({"winfo", "viewable", top}).as_bool() && (shown == "normal" || shown == "zoomed")) {
+            ox = tk.call({"winfo", "rootx", top}).as_int();
+            oy = tk.call({"winfo", "rooty", top}).as_int();
+            ow = tk.call({"winfo", "width", top}).as_int();
+            oh = tk.call({"winfo", "height", top}).as_int();
+        }
+        const auto [x, y] = method_dialog_position(screen_w, screen_h, ox, oy, ow, oh, w, h);
+        tk.call({"wm", "geometry", state->win,
+                 std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y)});
+    } catch (const tk::TclError&) {
+        // Left where the dialog shell put it.
+    }
     tk.call({"wm", "deiconify", state->win});
     tk.update_idletasks();
     return state->win;
@@ -515,8 +533,12 @@ void install_method_dialog_hooks(app::Hooks& hooks) {
                                     {.parent = a.root})) {
                 return;
             }
+        }
+        if (solution_viewer::long_work_running()) {
             // Every layout and output is told to end at its next page or
-            // block, and joined, before the unsaved work is asked about.
+            // block, and joined, before the unsaved work is asked about; no
+            // export's progress window stays over those questions.
+            solution_viewer::withdraw_output_progress(a.tk);
             (void)shutdown_layout_workers(EXIT_STOP_WAIT);
         }
         if (inner) inner(a);

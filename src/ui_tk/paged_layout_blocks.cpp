@@ -58,7 +58,8 @@ FigureRenderer& installed_renderer() {
 
 Image program_renderer(const core::Value& scene, int width, int height, double s,
                        const std::vector<std::string>& highlights) {
-    return figure_render::render(scene, width, height, s, highlights);
+    // A page's figure leaves no label out for room.
+    return figure_render::render(scene, width, height, s, highlights, {.document = true});
 }
 
 }  // namespace

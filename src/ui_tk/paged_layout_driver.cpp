@@ -170,8 +170,15 @@ void DocumentUnits::more() {
         if (step.answer && !step.answer->empty()) u.push_back(std::make_unique<AnswerBox>(*step.answer));
         for (const sch::Check& check : step.checks) u.push_back(std::make_unique<CheckBlock>(check.ok));
         if (step.note && !step.note->empty()) u.push_back(std::make_unique<Note>(*step.note));
+        // A step that only says what its figure shows (a free-body diagram)
+        // keeps its heading and words with the figure: the page never ends
+        // on them with the figure over the leaf.
+        const bool table = sch::table_has_entries(step.table);
+        if (step.figure && !table && !u.empty() &&
+            std::all_of(u.begin(), u.end(), [](const std::unique_ptr<Block>& b) { return plain_text(b.get()) != nullptr; }))
+            u.back()->keep_with_next = true;
         ready_.push_back(std::move(u));
-        if (sch::table_has_entries(step.table))
+        if (table)
             for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
         if (step.figure) ready_.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(doc_, *step.figure))));
     }

@@ -386,10 +386,6 @@ void quietly(F&& f) noexcept {
     }
 }
 
-// What New leaves of the window besides the model: the display options of a
-// fresh window (every load category shown, the basic loads rather than a
-// combination or a live-load case, no picks in the panels), the display
-// units of the saved preference, and panels that show the new project.
 // A tool armed for the model that was shown (a load to place, a node or a
 // member to draw) ends with it: the canvas takes no tool and names none,
 // as in a fresh window.
@@ -402,36 +398,40 @@ void leave_tool(QuorvaneApp& app) {
     });
 }
 
-void start_fresh_view(QuorvaneApp& app) {
-    // The view of a fresh window too: an opened project was fitted.
-    const draw::ViewState fresh;
-    app.view.zoom = fresh.zoom;
-    app.view.origin = fresh.origin;
-    app.loads.load_category_visibility.clear();
-    app.loads.generated_pattern_show_live_only = false;
-    app.loads.selected_load_id.reset();
-    app.loads.selected_load_definition_id.reset();
+// What the window shows of a project besides its model, after New and
+// Open alike: what a project does not carry as a fresh window has it
+// (every load category shown, no picks in the panels), the load display's
+// switches showing the load sets the project holds (the combination view,
+// the live-load case drawn and whether the analysis takes it), and panels
+// that show the project.
+void show_project_view(QuorvaneApp& app) {
+    auto& loads = app.loads;
+    loads.load_category_visibility.clear();
+    loads.generated_pattern_show_live_only = false;
+    loads.selected_load_id.reset();
+    loads.selected_load_definition_id.reset();
     app.installed.selected_section_id.reset();
     app.installed.selected_material_id.reset();
     auto& in = app.installed;
+    const bool case_drawn = loads.live_pattern_active();
     quietly([&] {
-        if (in.load_combinations_only_var) in.load_combinations_only_var->set("0");
+        if (in.load_combinations_only_var) in.load_combinations_only_var->set(loads.show_load_combinations_only ? "1" : "0");
     });
     quietly([&] {
-        if (in.live_pattern_view_var) in.live_pattern_view_var->set("original");
+        if (in.live_pattern_view_var) in.live_pattern_view_var->set(case_drawn ? "generated" : "original");
     });
     quietly([&] {
-        if (in.generated_live_pattern_analysis_var) in.generated_live_pattern_analysis_var->set("1");
+        if (in.generated_live_pattern_analysis_var)
+            in.generated_live_pattern_analysis_var->set(loads.generated_live_patterns_in_analysis ? "1" : "0");
     });
     quietly([&] {
         if (in.set_live_pattern_sidebar_visible) in.set_live_pattern_sidebar_visible(false);
     });
+    // The bar offers the way back to the original live loads while a case
+    // is drawn; a workspace in front keeps the choice for its return.
+    app.workspace.live_menu_visible = case_drawn;
     quietly([&] {
-        if (in.set_live_pattern_menu_visible) in.set_live_pattern_menu_visible(false);
-    });
-    quietly([&] {
-        const std::string wanted = utils::preferences::load().get("general").get("units").as_text();
-        io::set_display_units(app, wanted == "EN" ? "US" : "SI");
+        if (in.set_live_pattern_menu_visible) in.set_live_pattern_menu_visible(case_drawn);
     });
     for (const auto* refresh_panel : {&in.refresh_load_display_filters, &in.refresh_load_combinations_table,
                                       &in.refresh_section_details_table, &in.refresh_material_details_table}) {
@@ -439,6 +439,19 @@ void start_fresh_view(QuorvaneApp& app) {
             if (*refresh_panel) (*refresh_panel)();
         });
     }
+}
+
+// New also starts from the view and display units of a fresh window (an
+// opened project is fitted and brings its own units).
+void start_fresh_view(QuorvaneApp& app) {
+    const draw::ViewState fresh;
+    app.view.zoom = fresh.zoom;
+    app.view.origin = fresh.origin;
+    quietly([&] {
+        const std::string wanted = utils::preferences::load().get("general").get("units").as_text();
+        io::set_display_units(app, wanted == "EN" ? "US" : "SI");
+    });
+    show_project_view(app);
 }
 
 }  // namespace
@@ -496,6 +509,7 @@ bool open_file(QuorvaneApp& app, const std::string& path, bool remember, Value* 
     if (is_project_file(path)) app.project.project_path = path;
     else app.project.project_path.reset();
     leave_tool(app);
+    show_project_view(app);
     io::mark_clean(app);
     if (remember) io::push_recent(path);
     refresh(app);

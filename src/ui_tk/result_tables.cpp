@@ -9,6 +9,7 @@
 #include "core/numtext.hpp"
 #include "core/value.hpp"
 #include "solution/numbers.hpp"
+#include "solution/residue.hpp"
 
 namespace ui_tk::result_tables {
 
@@ -97,8 +98,20 @@ const post::member_fields::MemberFields* field_of(const solver::result::Analysis
     return result.fields.contains(id) ? &result.fields.at(id) : nullptr;
 }
 
-std::vector<Point> axial_points(const model::structure::Member& m, const solver::result::AnalysisResult& result) {
-    if (const auto* f = field_of(result, m.id())) return _field_points(f->N);
+// The points of a field with each value that is residue beside the field
+// about its member written 0 (the moment at a hinge, the shear in the
+// middle of a symmetric span that the conversion of its loads left
+// −1.261 × 10⁻⁵ kN).
+std::vector<Point> cleaned(std::vector<Point> points, const solution::residue::FieldSizes& sizes, int member,
+                           solution::residue::Field field) {
+    for (Point& p : points) p.second = sizes.clean(member, field, p.second);
+    return points;
+}
+
+std::vector<Point> axial_points(const model::structure::Member& m, const solver::result::AnalysisResult& result,
+                                const solution::residue::FieldSizes& sizes) {
+    if (const auto* f = field_of(result, m.id()))
+        return cleaned(_field_points(f->N), sizes, m.id(), solution::residue::Field::N);
     return {Point{0.0, result.axial.get(m.id(), 0.0)}};
 }
 
@@ -275,6 +288,8 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
     if (type == "cable") return _cable_tables(model, result, lb);
     const std::string combination = _governing_combination(result);
     std::vector<ResultTable> out;
+    // Each value judged beside those of its kind about its member or joint.
+    const solution::residue::FieldSizes sizes(model, result.fields);
 
     // Reactions
     ResultTable reactions{"Reactions",
@@ -306,7 +321,7 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
     Rows axial_rows;
     for (const auto& m : model.members()) {
         const auto* field = field_of(result, m.id());
-        const auto points = axial_points(m, result);
+        const auto points = axial_points(m, result, sizes);
         for (const auto& [x, n] : points) {
             const std::string state = n > 1e-9 ? "Tension" : n < -1e-9 ? "Compression" : "Zero-force";
             const auto& A = m.A();
@@ -333,10 +348,11 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
             const auto* field = field_of(result, m.id());
             if (field == nullptr) continue;
             const Piecewise& f = q.symbol[0] == 'V' ? field->V : field->M;
-            const auto points = _field_points(f);
+            const auto kind = q.symbol[0] == 'V' ? solution::residue::Field::V : solution::residue::Field::M;
+            const auto points = cleaned(_field_points(f), sizes, m.id(), kind);
             for (const Ordinate& o : _start_mid_max_end(f, field->L))
-                rows.push_back({lb.m(m.id()), o.word, plain(o.x), plain(field->L - o.x), plain(o.value), q.unit,
-                                combination});
+                rows.push_back({lb.m(m.id()), o.word, plain(o.x), plain(field->L - o.x),
+                                plain(sizes.clean(m.id(), kind, o.value)), q.unit, combination});
             if (!points.empty()) extremes.push_back(extremes_row(lb.m(m.id()), q.symbol, points, q.unit, combination));
         }
         out.push_back({q.title,
@@ -350,7 +366,7 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
                    std::move(axial_rows)});
 
     for (const auto& m : model.members()) {
-        const auto points = axial_points(m, result);
+        const auto points = axial_points(m, result, sizes);
         if (!points.empty()) extremes.push_back(extremes_row(lb.m(m.id()), "N", points, "kN", combination));
     }
     out.push_back({"Extremes",
@@ -365,10 +381,12 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
     const bool truss = type == "truss";
     const std::string suffix = truss ? "/EA" : "/EI";
     Rows disp;
+    const solver::result::Displacements none;
+    const solution::residue::DisplacementSizes about(model, result.displacements ? *result.displacements : none);
     for (int node : model.used_node_ids()) {
         solver::result::JointDisplacement d{};
         if (result.displacements)
-            d = result.displacements->get(node, d);
+            d = about.clean(node, result.displacements->get(node, d));
         if (real)
             disp.push_back({lb.n(node), plain(d.ux * 1000.0, 3), plain(d.uy * 1000.0, 3), plain(d.rz, 6)});
         else

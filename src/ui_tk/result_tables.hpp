@@ -5,8 +5,11 @@
 //   "Extremes" and "Displacements" (a cable gets its four cable tables
 //   instead).  Every cell is text written by solution::numbers::plain, in
 //   the internal units of the analysis (kN, kN·m, m, MPa, mm, rad); a value
-//   that does not exist is "—".  The worked-solution export writes these in
-//   full.
+//   that does not exist is "—", and one that is rounding residue beside the
+//   values of its kind about its member or joint (solution/residue.hpp: the
+//   moment at a hinge that an iteration stopped short of zero, the vertical
+//   translation of a column's top taken as axially rigid) is "0".  The
+//   worked-solution export writes these in full.
 // * `for_display` trims that list for the Tables tab of the viewer: zero
 //   shear and moment tables of a truss left out, signs dropped where a
 //   Direction or State column already gives the sense, a "Load Combination"

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "platform/os/os.hpp"
@@ -188,6 +190,18 @@ ProgressWindow show_progress(tk::Interp& t, const Widget& owner, const std::stri
     return w;
 }
 
+// The progress windows on show, with the runs they show (user-interface
+// thread only).
+struct OpenProgress {
+    tk::Interp* interp;
+    Widget win;
+    std::shared_ptr<PdfRun> run;
+};
+std::vector<OpenProgress>& open_progress() {
+    static std::vector<OpenProgress> windows;
+    return windows;
+}
+
 void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::size_t files,
               const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets) {
     const int file = std::min(run.file.load(), static_cast<int>(files) - 1);
@@ -203,6 +217,18 @@ void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::si
 }
 
 }  // namespace
+
+void solution_viewer::withdraw_output_progress(tk::Interp& interp) {
+    for (const OpenProgress& p : open_progress()) {
+        if (p.interp != &interp) continue;
+        // A file already being saved is finished; anything before that stops.
+        if (!p.run->finishing) p.run->cancel.store(true);
+        try {
+            if (interp.exists(p.win)) interp.call({"wm", "withdraw", p.win});
+        } catch (const tk::TclError&) {
+        }
+    }
+}
 
 bool SolutionViewer::quiz_enabled() const {
     try {
@@ -373,6 +399,7 @@ std::size_t SolutionViewer::write_pdfs(const std::string& title,
     try {
         window = show_progress(tk, root, title, alive_ ? Widget(frame) : root, on_cancel);
         progress_window_ = window.win;
+        open_progress().push_back({&tk, window.win, run});
     } catch (const tk::TclError&) {
         // Without its window the export still runs to its end.
     }
@@ -397,6 +424,7 @@ std::size_t SolutionViewer::write_pdfs(const std::string& title,
         tk.do_one_event(true);
     }
     progress_window_.reset();
+    std::erase_if(open_progress(), [&](const OpenProgress& p) { return p.run == run; });
     try {
         if (tk.exists(window.win)) tk.call({"destroy", window.win});
     } catch (const tk::TclError&) {

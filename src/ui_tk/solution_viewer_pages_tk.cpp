@@ -40,7 +40,7 @@ std::vector<std::uint8_t> rgba_bytes(const platform::gfx::RgbImage& img) {
 
 }  // namespace
 
-std::vector<std::uint8_t> viewer_parts::sheet_rgba(const platform::gfx::RgbImage& image, int& w, int& h) {
+std::vector<std::uint8_t> viewer_parts::sheet_rgba(const platform::gfx::RgbImage& image, int w, int h) {
     w = std::max(1, w);
     h = std::max(1, h);
     if (image.width() == w && image.height() == h) return rgba_bytes(image);
@@ -183,8 +183,8 @@ std::shared_ptr<SolutionViewer::Conversion> SolutionViewer::new_conversion(int k
     job->epoch = convert_epoch_->load();
     job->pages = pages;
     const sv::Size size = page_size(k);
-    job->w = static_cast<int>(size.w);
-    job->h = static_cast<int>(size.h);
+    job->w = std::max(1, static_cast<int>(size.w));
+    job->h = std::max(1, static_cast<int>(size.h));
     return job;
 }
 

@@ -40,8 +40,8 @@ void empty_run(solution_viewer::RunState& state);
 std::string page_count(int pages);
 
 // The image at w x h (Lanczos when the size differs) as RGBA bytes; w and
-// h are at least 1.
-std::vector<std::uint8_t> sheet_rgba(const platform::gfx::RgbImage& image, int& w, int& h);
+// h must be at least 1 (they are taken as 1 below that).
+std::vector<std::uint8_t> sheet_rgba(const platform::gfx::RgbImage& image, int w, int h);
 
 // Told when a sheet, a quiz sheet or a hover highlight has been converted.
 HookSlot& page_decode_observer();
@@ -68,7 +68,10 @@ struct SolutionViewer::Conversion {
     int page = 0;
     int epoch = 0;
     solution_viewer::PagesPtr pages;  // the pages it was made for (and kept alive by)
-    int w = 0, h = 0;
+    // The size it is made at, at least 1 x 1.  Like the fields above, set
+    // before its worker starts and never written after: the worker and the
+    // window thread both read it.
+    int w = 1, h = 1;
     // A highlight: the keys it lights (none: the page put back).  A later
     // one of the same page overtakes it.
     std::optional<std::vector<std::string>> keys;

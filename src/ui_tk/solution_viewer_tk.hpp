@@ -188,6 +188,12 @@ int running_workers();
 // that closing the program asks about.  Page paintings do not count.
 bool long_work_running();
 
+// Withdraws the progress windows of the exports and prints under way on
+// `tk` and has them stop: called when the user chose to stop that work at
+// exit, before the questions that follow, which those windows must not
+// cover.  The commands that wait for them end once their workers have.
+void withdraw_output_progress(platform::tk::Interp& tk);
+
 // The solution chooser's offers, in list order: label -> solution names.
 struct SolutionChoice {
     const char* label;

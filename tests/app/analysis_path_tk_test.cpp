@@ -205,3 +205,64 @@ TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog)
 }
 
 }  // namespace
+
+// A run after the first, and one after an edit dropped the results, opens
+// the solution at the zoom and the page the reader had chosen.
+TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
+    draw_beam("Hinge", "Roller");
+    std::shared_ptr<ui_tk::SolutionViewer> before;
+    // F5, Return on the method dialog, and the new viewer laid out.
+    const auto run = [&] {
+        key("<F5>");
+        const auto dialog = window_titled("Choose Analysis Method");
+        if (!dialog) return std::shared_ptr<ui_tk::SolutionViewer>();
+        interp->call({"focus", "-force", *dialog});
+        interp->call({"event", "generate", *dialog, "<Return>"});
+        const bool shown = pump_until(
+            *interp,
+            [&] {
+                const auto& v = app().analysis.v1_viewer;
+                return v && v != before && v->pages && !v->pages->empty() && v->idle() &&
+                       v->page_offsets.size() == v->pages->size();
+            },
+            60000);
+        return shown ? app().analysis.v1_viewer : std::shared_ptr<ui_tk::SolutionViewer>();
+    };
+    const auto top = [&](const ui_tk::SolutionViewer& v) {
+        return interp->call({v.canvas, "canvasy", 0}).as_double();
+    };
+    const auto first = run();
+    ASSERT_TRUE(first) << status();
+    ASSERT_GE(first->pages->size(), 3U);
+    EXPECT_EQ(top(*first), 0.0);  // at the top, at the viewer's own fitted zoom
+
+    // The reader zooms out twice and reads the third page, 40 page pixels down.
+    const double fitted = first->zoom;
+    first->step_zoom(-1);
+    first->step_zoom(-1);
+    first->flush_zoom();
+    ASSERT_TRUE(pump_until(*interp, [&] { return first->idle(); }, 60000));
+    const double chosen = first->zoom;
+    ASSERT_LT(chosen, fitted);
+    const auto region = interp->call({first->canvas, "cget", "-scrollregion"}).as_doubles();
+    ASSERT_EQ(region.size(), 4U);
+    const double wanted = first->page_offsets.at(2).y + 40.0 * chosen;
+    interp->call({first->canvas, "yview", "moveto", wanted / (region[3] - region[1])});
+    interp->update();
+    const double reading = top(*first);
+    ASSERT_GT(reading, first->page_offsets.at(2).y);
+
+    for (const bool after_edit : {false, true}) {
+        if (after_edit) app().hooks.analysis.invalidate_analysis_results(app(), "Structure changed");
+        before = app().analysis.v1_viewer;
+        const auto next = run();
+        ASSERT_TRUE(next) << after_edit << " " << status();
+        // At the reader's zoom and place once its pages are in.
+        EXPECT_TRUE(pump_until(
+            *interp, [&] { return next->zoom == chosen && std::abs(top(*next) - reading) <= 1.0 && next->idle(); },
+            60000))
+            << after_edit << " " << next->zoom << " " << top(*next) << " " << reading;
+        EXPECT_EQ(next->zoom_percent(), first->zoom_percent()) << after_edit;
+        before = next;
+    }
+}

@@ -463,7 +463,8 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     EXPECT_EQ(solve(l_frame(), "unit_load", down).section().steps[2].equations[0].latex,
               "\\Delta = \\frac{-9653.89\\ \\mathrm{kip \\cdot ft^{3}}}{EI}");
     EXPECT_EQ(solve(simple_span(true), "double_integration").section().steps.back().equations.back().latex,
-              "v_{max} = -0.07\\ \\mathrm{ft} = -0.787\\ \\mathrm{in}\\quad \\mathrm{at}\\ x = 13.12\\ \\mathrm{ft}");
+              // 0.0656 ft, of which 0.787 in follows (0.07 ft would be 0.84 in).
+              "v_{max} = -0.0656\\ \\mathrm{ft} = -0.787\\ \\mathrm{in}\\quad \\mathrm{at}\\ x = 13.12\\ \\mathrm{ft}");
     // No working line of any method, over EI or with real stiffness, names a
     // metric unit; only the tables keep them.
     for (bool section : {false, true}) {

@@ -180,6 +180,103 @@ TEST_F(ProjectStateTest, NewStartsFromTheDisplayStateOfAFreshProject) {
     EXPECT_NE(labels[0].find("10"), std::string::npos) << labels[0];
 }
 
+// A project opened after another shows what it shows when opened at start:
+// the categories the combinations of the first project hid are shown, its
+// combination view is not carried over, and the load display's switches
+// show what the opened file holds.
+TEST_F(ProjectStateTest, OpenShowsTheLoadsAsAFreshWindowWouldAndTheSwitchesShowTheFile) {
+    loaded_beam();
+    const auto basic = folders.path() / "basic.qvn";
+    persistence::write(basic, app::project_io::snapshot(app()));
+    ASSERT_TRUE(app::generate_load_combinations(app(), "NSCP 2015", 0.5));
+    const auto combined = folders.path() / "combined.qvn";
+    persistence::write(combined, app::project_io::snapshot(app()));
+    // The first project on its basic loads: the categories stay hidden.
+    app::set_show_load_combinations_only(app(), false);
+    ASSERT_TRUE(load_labels().empty());
+    ASSERT_EQ(app().installed.load_combinations_only_var->get(), "0");
+
+    // Opened at start, the file shows both loads.
+    const auto fresh_labels = [&] {
+        app().new_model();
+        EXPECT_TRUE(pa::open_path(app(), basic.string())) << (shown.empty() ? "" : shown.back());
+        return load_labels();
+    };
+    app::set_show_load_combinations_only(app(), true);  // the combination view left on
+    const std::vector<std::string> labels = fresh_labels();
+    EXPECT_EQ(labels.size(), 2U);
+    EXPECT_TRUE(app().loads.load_category_visibility.empty());
+    EXPECT_FALSE(app().loads.show_load_combinations_only);
+    EXPECT_EQ(app().installed.load_combinations_only_var->get(), "0");
+
+    // Opened after the first project, the same.
+    ASSERT_TRUE(pa::open_path(app(), combined.string()));
+    ASSERT_TRUE(app::generate_load_combinations(app(), "NSCP 2015", 0.5));
+    app::set_show_load_combinations_only(app(), false);
+    ASSERT_TRUE(load_labels().empty());  // its categories hidden again
+    ASSERT_TRUE(pa::open_path(app(), basic.string())) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(load_labels(), labels);
+    EXPECT_TRUE(app().loads.load_category_visibility.empty());
+    // Every category switch of the Loads panel is ticked.
+    ASSERT_TRUE(app().installed.refresh_load_display_filters);
+    int switches = 0;
+    for (const std::string& d : test_support::descendants(*interp, ".")) {
+        const tk::Widget w(d);
+        if (interp->call({"winfo", "class", w}).str() != "TCheckbutton") continue;
+        const std::string text = interp->call({w, "cget", "-text"}).str();
+        if (text.rfind("Show ", 0) != 0 || text.find(" \u2014 ") == std::string::npos) continue;
+        ++switches;
+        const std::string var = interp->call({w, "cget", "-variable"}).str();
+        EXPECT_EQ(interp->call({"set", var}).str(), "1") << text;
+    }
+    EXPECT_EQ(switches, 2);
+
+    // A file on a combination: the canvas shows it and the switch says so.
+    ASSERT_TRUE(pa::open_path(app(), combined.string()));
+    EXPECT_TRUE(app().loads.show_load_combinations_only);
+    EXPECT_EQ(app().installed.load_combinations_only_var->get(), "1");
+    const auto combination = load_labels();
+    ASSERT_FALSE(combination.empty());
+    for (const auto& label : combination) EXPECT_EQ(label.rfind("NSCP", 0), 0U) << label;
+    // Its basic loads, asked for, are all there.
+    app::set_show_load_combinations_only(app(), false);
+    EXPECT_EQ(load_labels(), labels);
+}
+
+// A live-load case stored in the file is what the canvas draws, and the
+// live-load display bar says so; a file without one leaves no bar.
+TEST_F(ProjectStateTest, OpenShowsTheLiveLoadCaseTheFileHolds) {
+    three_span_frame();
+    app().hooks.ribbon_commands.generate_live_load_patterns(app());
+    interp->update();  // the panel's first row shown
+    ASSERT_TRUE(app::preview_live_load_pattern(app(), 1));
+    app::set_generated_live_patterns_in_analysis(app(), false);
+    const auto patterned = folders.path() / "patterned.qvn";
+    persistence::write(patterned, app::project_io::snapshot(app()));
+    app().new_model();
+    three_span_frame();
+    const auto plain = folders.path() / "plain.qvn";
+    persistence::write(plain, app::project_io::snapshot(app()));
+
+    ASSERT_TRUE(app().installed.live_pattern_menu && app().installed.live_pattern_view_var);
+    const tk::Widget bar = *app().installed.live_pattern_menu;
+    ASSERT_TRUE(pa::open_path(app(), patterned.string()));
+    interp->update();
+    EXPECT_TRUE(app().loads.live_pattern_active());
+    EXPECT_EQ(app().installed.live_pattern_view_var->get(), "generated");
+    EXPECT_EQ(app().installed.generated_live_pattern_analysis_var->get(), "0");
+    EXPECT_TRUE(interp->call({"winfo", "ismapped", bar}).as_bool());
+    EXPECT_LT(load_labels().size(), 3U);  // the case loads some of the three spans
+
+    ASSERT_TRUE(pa::open_path(app(), plain.string()));
+    interp->update();
+    EXPECT_FALSE(app().loads.live_pattern_active());
+    EXPECT_EQ(app().installed.live_pattern_view_var->get(), "original");
+    EXPECT_EQ(app().installed.generated_live_pattern_analysis_var->get(), "1");
+    EXPECT_FALSE(interp->call({"winfo", "ismapped", bar}).as_bool());
+    EXPECT_EQ(load_labels().size(), 3U);
+}
+
 // A project saved in US units is shown in US units everywhere, the Settings
 // page included; New goes back to the saved preference (SI).
 TEST_F(ProjectStateTest, OneDisplayUnitSystemShownOnTheSettingsPageAndNewUsesThePreference) {

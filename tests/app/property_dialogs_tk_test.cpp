@@ -221,8 +221,11 @@ TEST_F(PropertyDialogs, CreateSectionFollowsDimensionsAndSavesTextbookValues) {
 TEST_F(PropertyDialogs, OverflowingPropertiesStayInline) {
     auto& dlg = app::CreateSectionDialog::open(app());
     const std::string too_large = "These dimensions are too large to compute the section properties.";
+    const std::string too_small = "These dimensions are too small to compute the section properties.";
     // Sizes whose powers overflow, and sizes whose powers fit but whose
-    // products (b·h³, π·D⁴) do not.
+    // products (b·h³, π·D⁴) do not; sizes whose area and second moments
+    // (D² = 1e-458) or second moments alone (D⁴ = 1e-640, D² = 1e-320)
+    // round to zero.
     const struct {
         const char* shape;
         std::vector<const char*> sizes;
@@ -234,6 +237,10 @@ TEST_F(PropertyDialogs, OverflowingPropertiesStayInline) {
          "Wall thickness is too small for the section's size: the inner size does not differ from the outer one, "
          "so the wall has no area."},
         {"Circle", {"1e80"}, too_large},
+        {"Circle", {"1e-229"}, too_small},
+        {"Circle", {"1e-160"}, too_small},
+        {"Rectangle", {"1e-200", "1e-200"}, too_small},
+        {"Parabola", {"1e-200", "1e-200"}, too_small},
     };
     for (const auto& c : cases) {
         pick(combo_of(dlg.body(), dlg.shape_var()), c.shape);

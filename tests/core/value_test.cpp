@@ -27,7 +27,7 @@ TEST(Value, ConstructorsPickTheRightKind) {
     EXPECT_TRUE(Value(std::string_view("x")).is_text());
     EXPECT_TRUE(Value(Value::List{1, "a"}).is_list());
     EXPECT_TRUE(Value(Value::Map{{"a", 1}}).is_map());
-    EXPECT_THROW(Value(std::numeric_limits<std::uint64_t>::max()), core::OverflowError);
+    EXPECT_THROW((void)Value(std::numeric_limits<std::uint64_t>::max()), core::OverflowError);
     EXPECT_EQ(Value(std::uint64_t{9223372036854775807ULL}).as_int(),
               std::numeric_limits<std::int64_t>::max());
 }

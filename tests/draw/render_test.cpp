@@ -562,7 +562,9 @@ TEST(JointNames, ThinOutWhereTheyWouldOverlap) {
         }
         EXPECT_EQ(names.size() == 48, c.all_named) << at << ": " << names.size() << " names";
         EXPECT_FALSE(names.empty()) << at;
-        if (!c.all_selected) EXPECT_TRUE(selected_named) << at;
+        if (!c.all_selected) {
+            EXPECT_TRUE(selected_named) << at;
+        }
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = 0; j < i; ++j) {
                 const auto &a = boxes[i], &b = boxes[j];

@@ -375,6 +375,59 @@ TEST_F(WordExport, BodyBlocksInOrderWithTheStepRule) {
     EXPECT_STREQ(fa.next_sibling().next_sibling().name(), "w:tbl");
 }
 
+// Nothing that introduces a block is left at a page's foot without it: a
+// table's heading row repeats on each page, keeps with the row below it
+// and no row breaks; a step that only says what its figure shows keeps
+// its heading and words with the figure, and the figure with its caption.
+TEST_F(WordExport, HeadingRowsAndFigureHeadingsKeepWithWhatFollows) {
+    sch::Step fbd;
+    fbd.title = "Free-body diagram";
+    fbd.explanation = "The supports are replaced by their reactions.";
+    sch::Figure fig;
+    fig.kind = "fbd";
+    fig.caption = "Free-body diagram with the assumed reaction directions.";
+    fbd.figure = fig;
+    sch::Step worked = fbd;  // the same with an equation between words and figure
+    worked.title = "Worked";
+    worked.explanation = "Sum the moments.";
+    worked.equations = {{"R_A = 10", std::nullopt, "result"}};
+    doc.sections.front().steps.insert(doc.sections.front().steps.begin(), {fbd, worked});
+    pugi::xml_document xml = body_xml(doc, LETTER);
+
+    const pugi::xml_node tbl = xml.select_node("//w:tbl[w:tblPr/w:tblStyle]").node();
+    const auto rows = tbl.select_nodes("w:tr");
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k + 1));
+        const pugi::xml_node row = rows[k].node();
+        EXPECT_TRUE(row.select_node("w:trPr/w:cantSplit"));
+        EXPECT_EQ(static_cast<bool>(row.select_node("w:trPr/w:tblHeader")), k == 0);
+        // The row's properties come before its cells.
+        EXPECT_STREQ(row.first_child().name(), "w:trPr");
+        for (const auto& p : row.select_nodes("w:tc/w:p"))
+            EXPECT_EQ(static_cast<bool>(p.node().select_node("w:pPr/w:keepNext")), k == 0);
+    }
+
+    const auto keeps = [&](const char* text) {
+        const std::string path = std::string("//w:p[w:r/w:t='") + text + "']";
+        const pugi::xml_node p = xml.select_node(path.c_str()).node();
+        EXPECT_TRUE(p) << text;
+        return static_cast<bool>(p.select_node("w:pPr/w:keepNext"));
+    };
+    EXPECT_TRUE(keeps("Free-body diagram"));
+    EXPECT_TRUE(keeps("The supports are replaced by their reactions."));
+    // The figure's own paragraph keeps with its caption, right after the words.
+    const pugi::xml_node words = xml.select_node("//w:p[w:r/w:t='The supports are replaced by their reactions.']").node();
+    const pugi::xml_node picture = words.next_sibling();
+    EXPECT_TRUE(picture.select_node(".//w:drawing"));
+    EXPECT_TRUE(picture.select_node("w:pPr/w:keepNext"));
+    EXPECT_EQ(texts(picture.next_sibling()), fig.caption);
+    // Words followed by an equation keep with nothing.
+    EXPECT_TRUE(keeps("Worked"));
+    EXPECT_FALSE(keeps("Sum the moments."));
+    EXPECT_FALSE(keeps("Take moments about A."));
+}
+
 TEST_F(WordExport, FooterFieldsTabsAndSwitchedOffNumbers) {
     (void)body_xml(doc, LETTER);
     const auto parts = unzip(built.bytes());

@@ -5,7 +5,8 @@
 // as the program's export does.  The files are for a person to read: the
 // tests run only when $QV_TRIAL_OUT names a folder, and leave there
 // <name>.pdf, its pages as <name>-<n>.png at 60 dpi (pdftoppm), its text as
-// <name>.txt (pdftotext -layout) and the document's texts as <name>.doc.txt.
+// <name>.txt (pdftotext -layout), the document's texts as <name>.doc.txt
+// and its Word export as <name>.docx.
 // $QV_TRIAL_PAPER ("A4 — 210 × 297 mm") sets the paper.
 #include <gtest/gtest.h>
 
@@ -80,6 +81,8 @@ void look(const std::string& name, const StructuralModel& m, const std::string& 
     // document, one text a line in reading order, as <name>.doc.txt.
     std::ofstream lines(out_dir() / (name + ".doc.txt"));
     for (const std::string& t : doc->iter_text()) lines << t << "\n";
+    results::solution_export::export_docx(doc, out_dir() / (name + ".docx"),
+                                          paper && *paper ? std::optional<std::string>(paper) : std::nullopt);
 }
 
 // Pin A at 0, rollers B at 4 m and C at 10 m, overhang to D at 11.5 m;

@@ -533,8 +533,9 @@ TEST(HingeSideEquations, ThreeHingedFramePortionAndGoverningText) {
     EXPECT_EQ(eqs[0].kind, "M");
     EXPECT_EQ(eqs[0].about, hinge);
     EXPECT_EQ(eqs[0].body, "portion " + names[0] + ", " + names[1]);
-    EXPECT_EQ(eqs[0].governing,
-              "\\sum M_{" + hinge + "}^{" + names[0] + names[1] + "} = 0");
+    // The portion named by its joints, the hinge's among them: A, C and D
+    // (joints 1, 2 and 3), not its members' names run together.
+    EXPECT_EQ(eqs[0].governing, "\\sum M_{" + hinge + "}^{" + L.n(1) + L.n(2) + hinge + "} = 0");
     // Only the reactions at joint 1 take part: 4 A_x − 4 A_y; the load at
     // joint 2 passes through the hinge's level and gives no moment.
     ASSERT_EQ(eqs[0].coefs.size(), 2u);

@@ -238,31 +238,31 @@ TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTa
         std::string caption;
     };
     const std::string head =
-        "Fixed-end moments (clockwise positive), A the near and B the far end of a member: ";
+        "Fixed-end moments (clockwise positive), i the near and j the far end of a member: ";
     const std::vector<Case> cases{
         {"rising triangle",
          {linear_load(1, 1, 0.0, 7.0, 0.0, 18.0)},
          {"-29.40", "44.10"},
-         head + "FEMAB = \u2212wL\u00b2/30 and FEMBA = +wL\u00b2/20 for a downward load rising "
-                "from zero at A to w at B."},
+         head + "FEMij = \u2212wL\u00b2/30 and FEMji = +wL\u00b2/20 for a downward load rising "
+                "from zero at i to w at j."},
         {"falling triangle",
          {linear_load(1, 1, 0.0, 7.0, 18.0, 0.0)},
          {"-44.10", "29.40"},
-         head + "FEMAB = \u2212wL\u00b2/20 and FEMBA = +wL\u00b2/30 for a downward load falling "
-                "from w at A to zero at B."},
+         head + "FEMij = \u2212wL\u00b2/20 and FEMji = +wL\u00b2/30 for a downward load falling "
+                "from w at i to zero at j."},
         // 12·49/12 = 49; 20·3·4²/49 = 19.5918 and 20·3²·4/49 = 14.6939.
         {"uniform and point",
          {udl(1, 1, 7.0, 12.0), point_load(2, 1, 3.0, 20.0)},
          {"-68.5918", "63.6939"},
-         head + "FEMAB = \u2212wL\u00b2/12 and FEMBA = +wL\u00b2/12 for a downward uniform load; "
+         head + "FEMij = \u2212wL\u00b2/12 and FEMji = +wL\u00b2/12 for a downward uniform load; "
                 "\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load."},
         // A uniform 10 and a triangle rising by 15: −(10·49/12 + 15·49/30) =
         // −65.3333 and +(10·49/12 + 15·49/20) = +77.5833.
         {"trapezoid",
          {linear_load(1, 1, 0.0, 7.0, 10.0, 25.0)},
          {"-65.3333", "77.5833"},
-         head + "FEMAB = \u2212wAL\u00b2/12 \u2212 (wB \u2212 wA)L\u00b2/30 and FEMBA = +wAL\u00b2/12 + "
-                "(wB \u2212 wA)L\u00b2/20 for a downward trapezoidal load from wA at A to wB at B."},
+         head + "FEMij = \u2212wiL\u00b2/12 \u2212 (wj \u2212 wi)L\u00b2/30 and FEMji = +wiL\u00b2/12 + "
+                "(wj \u2212 wi)L\u00b2/20 for a downward trapezoidal load from wi at i to wj at j."},
         {"part-span",
          {linear_load(1, 1, 0.0, 3.0, 10.0, 10.0)},
          {},
@@ -1069,13 +1069,15 @@ TEST(ApproximateSections, PortalMethodOnTheTwoBayFrame) {
         const auto usecs = u.build();
         const Step& ust = usecs[0].steps[1];
         // 45 kN = 10.12 kip, 6 m = 19.69 ft; the title reads the level in ft
-        // too, and the table kip and kip·ft: 11.25 kN = 2.53 kip, 33.75 kN·m
-        // = 24.89 kip·ft.
+        // too, and the table kip and kip·ft: 11.25 kN = 2.5291 kip, 33.75
+        // kN·m = 24.89 kip·ft.  The shear and h carry the figures from which
+        // that moment follows: 2.53 × 19.69/2 would be 24.91, 2.529 ×
+        // 19.685/2 is 24.89.
         EXPECT_EQ(ust.title, "Story below level y = 19.69 ft");
         EXPECT_EQ(ust.explanation,
                   "Story shear V = 10.12 kip (all horizontal loads above the inflection points at "
-                  "mid-height of the columns); column height h = 19.69 ft.");
-        EXPECT_EQ(row(ust, 0), (std::vector<std::string>{"AD", "2.53", "24.89", "24.89"}));
+                  "mid-height of the columns); column height h = 19.685 ft.");
+        EXPECT_EQ(row(ust, 0), (std::vector<std::string>{"AD", "2.529", "24.89", "24.89"}));
         EXPECT_EQ(columns(ust),
                   (std::vector<std::string>{"Column", "Shear (kip)", "Top moment (kip\u00b7ft)",
                                             "Bottom moment (kip\u00b7ft)"}));

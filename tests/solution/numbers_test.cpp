@@ -646,9 +646,10 @@ TEST(Numbers, AUsPageShowsTheConversionOfThePinnedSiProperties) {
               "E\u00b7I = 200.0 GPa \u00d7 160.00 \u00d7 10\u2076 mm\u2074 = 77434.3 kip\u00b7ft\u00b2.");
     EXPECT_EQ(axial_conversion({{200e6, 0.002}}), "E\u00b7A = 200.0 GPa \u00d7 2000 mm\u00b2 = 89923.6 kip.");
     EXPECT_EQ(rigidity_conversion({}), "");
-    // 1 in² = 645.16 mm²: 2000 / 645.16 = 3.100006, 2500 / 645.16 = 3.875008.
+    // 1 in² = 645.16 mm²: 2000 / 645.16 = 3.100006, 2500 / 645.16 = 3.875008,
+    // each with the four figures of a given area.
     EXPECT_EQ(area_conversion({0.002, 0.002, 0.0025}),
-              "A = 2000 mm\u00b2 = 3.10001 in\u00b2; A = 2500 mm\u00b2 = 3.87501 in\u00b2.");
+              "A = 2000 mm\u00b2 = 3.100 in\u00b2; A = 2500 mm\u00b2 = 3.875 in\u00b2.");
     EXPECT_EQ(area_conversion({}), "");
     units::set_system("SI");
     EXPECT_EQ(area_conversion({0.002}), "");
@@ -663,9 +664,12 @@ TEST(Numbers, RoundingBesideTheValuesOfItsKindIsZero) {
     EXPECT_EQ(clean_beside(-3.70727e-8, 35.28), 0.0);
     EXPECT_FALSE(std::signbit(clean_beside(-3.70727e-8, 35.28)));
     EXPECT_EQ(clean_beside(1e-3, 49.97), 1e-3);
-    // Beside values below a thousandth the floor is that of clean().
+    // The rule is relative alone: the deflections of a beam under a tiny
+    // load, some 10⁻⁹ m, keep their figures beside one another.
     EXPECT_EQ(clean_beside(2e-9, 1e-4), 2e-9);
-    EXPECT_EQ(clean_beside(1e-9, 0.0), 0.0);
+    EXPECT_EQ(clean_beside(-1.2e-9, 2.9e-9), -1.2e-9);
+    EXPECT_EQ(clean_beside(2e-15, 2.9e-9), 0.0);
+    EXPECT_EQ(clean_beside(0.0, 0.0), 0.0);
 }
 
 TEST(Numbers, AColumnIsWrittenWithOneCountOfDecimals) {

@@ -313,7 +313,9 @@ TEST(PrintedEquations, AUsDeflectionStatesTheRigidityItDividesBy) {
         std::string lines;
         for (const Equation& e : result->equations) lines += e.latex + "\n";
         EXPECT_NE(lines.find("-8.609 \\times 10^{-3}\\ \\mathrm{ft} = -0.103\\ \\mathrm{in}"), std::string::npos) << lines;
-        if (c.divides) EXPECT_NE(lines.find(c.divides), std::string::npos) << lines;
+        if (c.divides) {
+            EXPECT_NE(lines.find(c.divides), std::string::npos) << lines;
+        }
     }
 }
 
@@ -371,7 +373,7 @@ TEST(PrintedEquations, AUsTrussStatesTheAreasOfItsStresses) {
         for (const auto& step : section.steps)
             if (step.title == "Member forces" && step.table) table = &*step.table;
     ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(table->get("caption").as_text().ends_with(" Stress = N/A with A = 2000 mm\u00b2 = 3.10001 in\u00b2."))
+    EXPECT_TRUE(table->get("caption").as_text().ends_with(" Stress = N/A with A = 2000 mm\u00b2 = 3.100 in\u00b2."))
         << table->get("caption").as_text();
     const auto row_of = [&](const std::string& member) {
         for (const core::Value& r : table->get("rows").as_list())

@@ -1095,26 +1095,35 @@ inline void check_md_table(const Solved& s, const std::string& what) {
     check_md_cycles(s, t, what);
 }
 
-// Moment-area: the slope, the position and the deviation, substituted into
-// v = θ(x − x_ref) + t as the document prints that line, give the printed
-// maximum deflection (in millimetres or inches, or EI·v when EI is a symbol).
+// Moment-area (and the conjugate beam's sum): the slope, the position and
+// the deviation, substituted into v = θ(x − x_ref) + t as the document
+// prints that line, give the printed deflection (in millimetres or inches,
+// or EI·v when EI is a symbol), the maximum's "v_{max}" or, at a point the
+// analysis was asked for, "v".
 inline void check_moment_area(const Solved& s, const std::string& what) {
     std::optional<std::string> substituted;
     std::optional<Printed> printed;
     const bool symbolic = !s.model.members().front().E().has_value();
     for (const Equation& e : lines_of(s.doc, "deflection")) {
-        if (e.role == "substituted" && starts_with(e.latex, "v_{max} = ")) substituted = e.latex.substr(10);
-        if (e.role == "substituted" && starts_with(e.latex, "EI\\,v_{max} = ")) substituted = e.latex.substr(14);
-        if (e.role == "result" && symbolic && starts_with(e.latex, "v_{max} = \\frac{")) {
-            printed = number_of(e.latex.substr(16, e.latex.find("\\ ") - 16));  // EI·v
-        } else if (e.role == "result" && starts_with(e.latex, "v_{max} = ")) {
+        std::string t = e.latex;
+        if (starts_with(t, "v_{max} = ")) t = "v = " + t.substr(10);
+        if (e.role == "substituted") {
+            for (const std::string sym : {"v", "\\bar{M}_{max}", "\\bar{M}", "v_{max}"}) {
+                for (const std::string lead : {"", "EI\\,"}) {
+                    if (starts_with(t, lead + sym + " = ")) substituted = t.substr(lead.size() + sym.size() + 3);
+                }
+            }
+        }
+        if (e.role == "result" && symbolic && starts_with(t, "v = \\frac{")) {
+            printed = number_of(t.substr(10, t.find("\\ ") - 10));  // EI·v
+        } else if (e.role == "result" && starts_with(t, "v = ")) {
             const std::string value = e.latex.substr(0, e.latex.find("\\quad"));
             const std::string small = value.substr(value.rfind(" = ") + 3);
             ASSERT_NE(small.find(units::quantity("deflection").unit), std::string::npos) << what << ": " << e.latex;
             printed = number_of(small.substr(0, small.find("\\ ")));
         }
     }
-    ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of v_max";
+    ASSERT_TRUE(substituted.has_value()) << what << ": no substituted line of the deflection";
     ASSERT_TRUE(printed.has_value()) << what;
     double v = 0.0;  // in the display length unit
     for (auto [sign, piece] : signed_pieces(*substituted)) {

@@ -5,6 +5,8 @@
 // Materials, End hinges) and the guards of the selection handlers.
 // With QUORVANE_SHOT_DIR set, also writes a screenshot of each panel page.
 #include "style/side_panels_tk.hpp"
+#include "app/property_assignment_tk.hpp"
+#include "app/section_dialog_tk.hpp"
 
 #include "draw/tools_tk.hpp"
 #include "engine/method_catalog.hpp"
@@ -806,6 +808,77 @@ TEST_F(PanelsTest, SectionsAndMaterialsTablesAndDetails) {
     EXPECT_EQ(mdetail, "Steel S355 \u2014 Steel\nE=200000 MPa   Density=78.5 kN/m\u00b3\n   Strength not set\nUser-defined");
     double_click_row(MATERIAL_TABLE, mrow);
     EXPECT_EQ(edited_materials, (std::vector<std::int64_t>{steel.id}));
+}
+
+// A section just saved is the chosen one: its row selected, the buttons
+// that act on the chosen section usable, and "All members" gives it to the
+// members.  A refill of the table (after an assignment, an edit) keeps the
+// chosen row; a section that has gone leaves none chosen.
+TEST_F(PanelsTest, ANewlySavedSectionIsTheChosenOne) {
+    QuorvaneApp& a = build([](app::Hooks& h) {
+        app::install_property_hooks(h);
+        app::install_property_panel_slots(h);
+    });
+    draw::DrawingStore& dg = draw::store(a);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    dg.append_member_direct(4.0, 0.0, 8.0, 0.0);
+    auto older = std::make_shared<logic::Section>(0, "Older", "rectangle",
+                                                  core::Value::Map{{"b_mm", 100.0}, {"h_mm", 200.0}});
+    logic::save_section(older);
+    a.installed.set_section_sidebar_visible(true);
+    a.installed.refresh_section_details_table();
+    interp->update();
+    const std::string older_row = "section-" + std::to_string(older->id);
+    select(SECTION_TABLE, {older_row});
+    ASSERT_EQ(a.installed.selected_section_id, older->id);
+    interp->update();
+    const std::vector<std::string> gated = {SECTION_ACTIONS + ".give0", SECTION_ACTIONS + ".give1",
+                                            SECTION_ACTIONS + ".give2", SECTION_ACTIONS + ".edit",
+                                            SECTION_ACTIONS + ".delete"};
+    auto detail = [&] {
+        return call({"set", call({tk::Widget(SECTIONS + ".sections.detail"), "cget", "-textvariable"})}).str();
+    };
+    // The row selected, its name on the detail line, the buttons usable.
+    auto chosen = [&](const std::string& row, const std::string& name) {
+        return pump_until(*interp, [&] {
+            const auto picked = call({tk::Widget(SECTION_TABLE), "selection"}).as_strings();
+            if (picked != std::vector<std::string>{row}) return false;
+            if (detail() != name + " selected. Double-click to view complete properties or edit it.") return false;
+            for (const auto& b : gated)
+                if (state(b) != "normal") return false;
+            return true;
+        });
+    };
+
+    a.hooks.sections.open_section_dialog(a, std::nullopt);
+    interp->update();
+    app::CreateSectionDialog* dialog = nullptr;
+    for (const std::string& child : call({"winfo", "children", "."}).as_strings())
+        if (auto* d = a.dialogs().find(child);
+            d != nullptr && !d->closed() && call({"wm", "title", d->window()}).str() == "Create Section")
+            dialog = static_cast<app::CreateSectionDialog*>(d);
+    ASSERT_NE(dialog, nullptr);
+    call({*dialog->primary_button(), "invoke"});
+    ASSERT_EQ(logic::list_sections().size(), 2u);
+    const logic::SectionPtr made = logic::list_sections().back();
+    const std::string made_row = "section-" + std::to_string(made->id);
+    EXPECT_EQ(a.installed.selected_section_id, made->id);
+    EXPECT_TRUE(chosen(made_row, made->name)) << detail() << " " << state(SECTION_ACTIONS + ".give2");
+    EXPECT_TRUE(call({tk::Widget(SECTION_TABLE), "bbox", made_row}).as_ints().size() == 4u);  // in view
+
+    call({tk::Widget(SECTION_ACTIONS + ".give2"), "invoke"});
+    EXPECT_EQ(logic::members_assigned_to_section(made->id), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_NE(values(SECTION_TABLE, made_row).at(3), "Not applied");  // the table refilled
+    EXPECT_TRUE(chosen(made_row, made->name));
+
+    // Gone with its section, the choice leaves no row selected.
+    logic::delete_section(made->id);
+    a.installed.selected_section_id.reset();
+    a.installed.refresh_section_details_table();
+    EXPECT_TRUE(pump_until(*interp, [&] {
+        return call({tk::Widget(SECTION_TABLE), "selection"}).as_strings().empty() &&
+               state(SECTION_ACTIONS + ".give2") == "disabled";
+    }));
 }
 
 TEST_F(PanelsTest, EndHingesTableEditorAndApply) {

@@ -1,7 +1,9 @@
 #include "style/workspace_switch_tk.hpp"
 
 #include "core/json.hpp"
+#include "draw/view_tk.hpp"
 #include "style/chrome_layout.hpp"
+#include "style/ribbons_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
 
@@ -305,6 +307,78 @@ TEST_F(WorkspaceTest, SwitchClicksApplyOutsideWritesOnlyRepaint) {
     interp->update();
     EXPECT_FALSE(a.view.show_node_labels);
     EXPECT_TRUE(a.view.letter_labels.value_or(false));
+}
+
+// The name switches show the names as they are, whichever way they were
+// changed: the keys, the View ribbon's boxes or the switches themselves.
+TEST_F(WorkspaceTest, NameSwitchesShowTheStateWhateverChangedIt) {
+    QuorvaneApp& a = build([](app::Hooks& h) { draw::install_draw_hooks(h); });
+    const tk::Widget labels(".labels");
+    interp->call({"toplevel", labels});
+    style::ribbons::populate_view(a, labels, ss::HELPERS);
+    interp->update();
+    const auto rows = interp->call({"pack", "slaves", f().drafting_options}).as_strings();
+    ASSERT_EQ(rows.size(), 5u);
+    const tk::Widget joints(rows[0] + ".control"), members(rows[1] + ".control");
+    // On when the picture's track left of the thumb is blue.
+    auto on = [&](const tk::Widget& control) {
+        const std::string image = interp->call({control, "itemcget", "switch", "-image"}).str();
+        const auto rgb = interp->call({image, "get", 12, 8}).as_ints();
+        return rgb.at(2) > 150 && rgb.at(0) < 80;
+    };
+    auto ribbon = [&](const std::string& text) {
+        for (const std::string& child : interp->call({"winfo", "children", labels}).as_strings()) {
+            for (const std::string& box : test_support::descendants(*interp, child)) {
+                const tk::Widget w(box);
+                if (interp->call({"winfo", "class", w}).str() != "TCheckbutton") continue;
+                if (interp->call({w, "cget", "-text"}).str() != text) continue;
+                const std::string var = interp->call({w, "cget", "-variable"}).str();
+                return std::make_pair(w, tk::Obj(interp->call({"set", var})).as_bool());
+            }
+        }
+        ADD_FAILURE() << "no box " << text;
+        return std::make_pair(tk::Widget("."), false);
+    };
+    auto click = [&](const tk::Widget& control) {
+        interp->call({"event", "generate", control, "<Button-1>", "-x", 5, "-y", 5});
+        interp->update();
+    };
+    auto keys = [&](const char* sequence) { test_support::key_on(*interp, *a.canvas, sequence); };
+    ASSERT_TRUE(a.view.show_node_labels);
+    ASSERT_TRUE(on(joints));
+    ASSERT_TRUE(ribbon("Node labels").second);
+
+    struct Step {
+        const char* how;
+        std::function<void()> act;
+        bool joints, members;
+    };
+    const Step steps[] = {
+        {"Ctrl+Alt+N", [&] { keys("<Control-Alt-n>"); }, false, false},
+        {"Ctrl+Alt+M", [&] { keys("<Control-Alt-m>"); }, false, true},
+        {"ribbon Node labels", [&] { interp->call({ribbon("Node labels").first, "invoke"}); }, true, true},
+        {"Member names switch", [&] { click(members); }, true, false},
+        {"Ctrl+Alt+N again", [&] { keys("<Control-Alt-n>"); }, false, false},
+        {"Joint names switch", [&] { click(joints); }, true, false},
+        {"ribbon Member labels", [&] { interp->call({ribbon("Member labels").first, "invoke"}); }, true, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        interp->update();
+        EXPECT_EQ(a.view.show_node_labels, step.joints) << step.how;
+        EXPECT_EQ(a.view.show_member_labels, step.members) << step.how;
+        EXPECT_EQ(on(joints), step.joints) << step.how;
+        EXPECT_EQ(on(members), step.members) << step.how;
+        EXPECT_EQ(ribbon("Node labels").second, step.joints) << step.how;
+        EXPECT_EQ(ribbon("Member labels").second, step.members) << step.how;
+    }
+
+    // A switch turns the letter names on: the ribbon's box says so.
+    interp->call({ribbon("Letters (A, B, AB)").first, "invoke"});
+    ASSERT_EQ(a.view.letter_labels, false);
+    click(joints);
+    EXPECT_EQ(a.view.letter_labels, true);
+    EXPECT_TRUE(ribbon("Letters (A, B, AB)").second);
 }
 
 TEST_F(WorkspaceTest, PanelWidthChangeAndHintRewrap) {

@@ -18,7 +18,7 @@ namespace test_support {
 // The first metric unit in `text`, or "" when it has none.  The conversion
 // of the given data's E, I and A ("E·I = 200.0 GPa × 80.00 × 10⁶ mm⁴ =
 // 38717.2 kip·ft²", "E·A = … mm² = …", and an area's "A = 2000 mm² =
-// 3.10001 in²") names their pinned SI units on purpose and is left out.
+// 3.100 in²") names their pinned SI units on purpose and is left out.
 inline std::string si_unit_in(std::string text) {
     static const std::regex pinned(
         R"(E\xC2\xB7[IA] = .*? = [0-9.]+ kip\S*|A = [0-9]+ mm\xC2\xB2 = [0-9.]+ in\xC2\xB2)");

@@ -535,6 +535,9 @@ protected:
     void TearDown() override {
         view.reset();
         for (const auto& c : tk.call({"winfo", "children", "."}).as_strings()) tk.call({"destroy", c});
+        host.reset();
+        // The view's drawings are joined before the next test's window.
+        EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
     }
     // The figure at the zoom asked for is on show with its labels.
     ::testing::AssertionResult drawn() {

@@ -646,6 +646,8 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
     out << jump_side_faults(scene, view, ops, s, layout);
+    out << dimension_faults(scene, view, ops, s);
+    if (!scene.axial || scene.axial_show_loads) out << joint_load_place_faults(scene, view, ops, s);
     for (const SceneDimension& d : scene.dimensions) {
         const std::string& t = d.label;
         const auto dot = t.find('.');
@@ -745,6 +747,12 @@ struct KnownFault {
 };
 
 const std::vector<KnownFault> KNOWN_FAULTS = {
+    {"reaction drawing", "^generated located \\d+ of seed \\d+ \\(portal on inclined legs", "", "",
+     "the level arrow of .* ends \\d+ px from its joint",
+     "at the fixed base of an inclined leg the level reaction's arrow stops 6 to 18 px short of its joint"},
+    {"couple drawing", "^generated located 11 of seed 3 \\(couples in a short span", "primary_structure", "",
+     "the arc of the couple M1 crosses the arrow",
+     "a couple a short way from a support, beside a point load, rings over that load's arrow"},
 };
 
 }  // namespace

@@ -41,7 +41,10 @@
 //     distributed load's line or arrows than any force or couple;
 //   - a distributed load's label is left out only where no room beside
 //     its own outline is free;
-//   - the numbers of the dimension lines have two decimals;
+//   - the numbers of the dimension lines have two decimals, and the
+//     chains tick the x of every joint, of every load on a member (a
+//     force's or couple's place, a distributed load's ends), redundant
+//     and cut, and the height of every joint;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
 //     lines meet (and its letter is measured from there);
@@ -127,7 +130,8 @@ ms::StructuralModel hung_cable(double span, double rise, int segments, double sa
 // the generated sizes of each kind and those a new student brought.
 const std::vector<Case>& the_corpus();
 
-// How many structures of each family a seed of the generated corpus makes.
+// How many structures of each family a seed of the generated corpus makes
+// (it adds those of figure_test::generated_located after them).
 constexpr int PER_FAMILY = 12;  // beams, frames, template trusses, hand-made trusses, arches, cables
 
 // The scales the generated corpus is drawn at: the viewer's pages at 50 %
@@ -155,6 +159,17 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
 // The faults of the case's figures at scale s, at each of their sizes; at
 // scale 1 also the figure's width on the page, and QV_CORPUS_PNG.
 std::string figure_faults(const Case& c, double s, bool page_only = false);
+
+// The faults of the case's figures as the PDF draws them (each page
+// block at scale 2, a document figure), one per line: a label left out for
+// room (a note that says so, or a count), a reaction's value or a value
+// the diagram's scene gives (its ends and extremes, as the step's text
+// states them) not drawn to its printed digits, and an end value by its
+// ordinate that stands past its joint (where another member goes on from
+// there) or nearer its member's middle than its own end.  Without
+// `every_kind`, the figure kinds still short of room in the generated
+// corpus are left aside (listed in figure_corpus_checks_document.cpp).
+std::string document_faults(const Case& c, bool every_kind = true);
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one

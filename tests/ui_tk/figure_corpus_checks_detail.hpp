@@ -3,8 +3,9 @@
 // (figure_corpus_checks.cpp), and the checks of each family that the
 // checks of one figure run: the reactions, loads and couples
 // (figure_corpus_checks_loads.cpp), the values and numbers as printed
-// (figure_corpus_checks_values.cpp) and the force diagrams
-// (figure_corpus_checks_diagrams.cpp).
+// (figure_corpus_checks_values.cpp), the force diagrams
+// (figure_corpus_checks_diagrams.cpp) and the dimension chains
+// (figure_corpus_checks_dimensions.cpp).
 #pragma once
 
 #include "figure_corpus_checks.hpp"
@@ -146,5 +147,13 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
                                            const std::vector<DiagramLabelRecord>& layout);
 std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                              const std::vector<DiagramLabelRecord>& layout);
+
+// --- the dimension chains (figure_corpus_checks_dimensions.cpp) --------------
+
+// A tick of the chains at every place a figure's structure, loads, cuts
+// and redundants stand at.
+std::string dimension_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+// A force at a joint drawn there, not along one of its members.
+std::string joint_load_place_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 
 }  // namespace figure_corpus

@@ -1069,6 +1069,177 @@ GeneratedStructure gable_with_couple_at_ridge(Rng& r, std::uint64_t seed, int k)
             b.model(), false};
 }
 
+// A point force leaning at one of the angles a problem states, either
+// way, down the member's length at a.
+void leaning_point(Rng& r, Builder& b, int m, double a, double p) {
+    const double th = r.pick(std::vector<double>{30.0, 45.0, 60.0, 120.0, 135.0, 150.0}) * std::numbers::pi / 180.0;
+    b.point(m, a, p, std::cos(th), -std::sin(th));
+}
+
+// What the figures were seen to leave unlocated, in turn: a beam with
+// leaning point loads on its spans and overhang; a portal on inclined
+// legs with leaning loads on its beam and a leg; an arch of a few
+// straight members, its joints at unequal heights; a bowstring truss; a
+// beam with a short span carrying a couple, and couples a short way from
+// its supports beside a point load's jump; a frame of two to four bays
+// and three or four storeys under sideways loads at the joints of both
+// outer columns; a beam overhanging at both ends in US units, loaded at
+// its tips.
+GeneratedStructure located(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    std::string what;
+    bool us = false;
+    switch (k % 7) {
+        case 0: {  // leaning point loads on a beam
+            const double over = r.stepped(1.0, 2.5, 0.5);
+            const int spans = r.integer(1, 3);
+            std::vector<int> ids{b.node(0.0, 0.0)};
+            double x = 0.0;
+            for (int q = 0; q < spans; ++q) ids.push_back(b.node(x += r.stepped(4.0, 8.0, 0.5), 0.0));
+            ids.push_back(b.node(x + over, 0.0));
+            for (std::size_t q = 0; q + 1 < ids.size(); ++q) b.member(ids[q], ids[q + 1]);
+            b.supports.emplace_back(ids[0], "pin");
+            for (std::size_t q = 1; q + 1 < ids.size(); ++q) b.supports.emplace_back(ids[q], "roller");
+            for (const ms::Member& m : std::vector<ms::Member>(b.members)) {
+                const double L = b.length(m.id());
+                leaning_point(r, b, m.id(), L * r.stepped(0.2, 0.8, 0.05), r.stepped(10.0, 60.0, 5.0));
+                if (r.chance(0.3)) b.udl(m.id(), r.stepped(5.0, 15.0, 1.0));
+            }
+            what = "leaning loads on a beam of " + std::to_string(spans) + " spans";
+            break;
+        }
+        case 1: {  // a portal on inclined legs
+            const double span = r.stepped(6.0, 12.0, 1.0), h = r.stepped(3.0, 6.0, 0.5);
+            const double lean_a = r.stepped(0.5, 2.0, 0.5), lean_b = r.chance(0.5) ? lean_a : r.stepped(0.0, 2.0, 0.5);
+            const int A = b.node(0.0, 0.0), C = b.node(lean_a, h), D = b.node(lean_a + span, h),
+                      B = b.node(lean_a + span + lean_b, r.chance(0.3) ? 1.0 : 0.0);
+            const int leg = b.member(A, C), beam = b.member(C, D);
+            b.member(D, B);
+            const bool fixed = r.chance(0.5);
+            b.supports.emplace_back(A, fixed ? "fixed" : "pin");
+            b.supports.emplace_back(B, fixed ? "fixed" : "pin");
+            leaning_point(r, b, beam, span * r.stepped(0.2, 0.8, 0.1), r.stepped(10.0, 40.0, 5.0));
+            if (r.chance(0.6)) leaning_point(r, b, leg, b.length(leg) * r.stepped(0.3, 0.7, 0.1), r.stepped(5.0, 20.0, 5.0));
+            if (r.chance(0.5)) b.udl(beam, r.stepped(5.0, 15.0, 1.0));
+            if (r.chance(0.5)) b.load(C, r.stepped(5.0, 20.0, 5.0), 0.0);
+            what = "portal on inclined legs" + std::string(fixed ? ", fixed" : ", pinned");
+            break;
+        }
+        case 2: {  // an arch of a few straight members
+            const int members = r.integer(3, 5);
+            const double span = r.stepped(8.0, 20.0, 2.0), rise = span * r.stepped(0.25, 0.45, 0.05);
+            std::vector<int> chain;
+            for (int q = 0; q <= members; ++q) {
+                const double x = span * q / members;
+                // (Heights off the parabola, so that no two joints share a level.)
+                const double y = 4.0 * rise * x * (span - x) / (span * span) + (q % 2 == 1 ? 0.3 * q : 0.0);
+                chain.push_back(b.node(x, core::num::round_to(y, 2)));
+                if (q > 0) b.member(chain[static_cast<std::size_t>(q - 1)], chain.back(), "auto", false,
+                                    k % 3 == 0 && q == members / 2 + 1);
+            }
+            b.supports.emplace_back(chain.front(), "pin");
+            b.supports.emplace_back(chain.back(), k % 3 == 2 ? "fixed" : "pin");
+            for (std::size_t q = 1; q + 1 < chain.size(); ++q)
+                if (r.chance(0.6)) b.load(chain[q], 0.0, -r.stepped(10.0, 40.0, 5.0));
+            if (b.nodal.empty()) b.load(chain[1], 0.0, -20.0);
+            if (r.chance(0.5)) b.udl(static_cast<int>(b.members.size()), r.stepped(5.0, 15.0, 1.0));
+            what = "arch of " + std::to_string(members) + " straight members";
+            break;
+        }
+        case 3: {  // a bowstring truss
+            const std::string kind = r.chance(0.5) ? "Bridge:Bowstring" : "Roof:Bowstring Roof";
+            const int panels = 2 * r.integer(2, 5);
+            const double span = r.stepped(10.0, 30.0, 2.0), height = r.stepped(2.0, 5.0, 0.5);
+            const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
+            for (const auto& e : t.members) b.member(b.node(e.x0, -e.y0), b.node(e.x1, -e.y1), "truss");
+            int left = 0, right = 0;
+            double ymin = 1e300, xmin = 1e300, xmax = -1e300;
+            for (const ms::Node& n : b.nodes) ymin = std::min(ymin, n.y());
+            for (const ms::Node& n : b.nodes) {
+                if (n.y() > ymin + 1e-9) continue;
+                if (n.x() < xmin) xmin = n.x(), left = n.id();
+                if (n.x() > xmax) xmax = n.x(), right = n.id();
+            }
+            b.supports.emplace_back(left, "pin");
+            b.supports.emplace_back(right, "roller");
+            for (const ms::Node& n : std::vector<ms::Node>(b.nodes))
+                if (n.id() != left && n.id() != right && n.y() > ymin + 1e-9 && r.chance(0.5))
+                    b.load(n.id(), 0.0, -r.stepped(5.0, 30.0, 5.0));
+            if (b.nodal.empty()) b.load(b.nodes[b.nodes.size() / 2].id(), 0.0, -20.0);
+            us = r.chance(0.3);
+            what = kind + ", " + std::to_string(panels) + " panels";
+            break;
+        }
+        case 4: {  // couples in a short span and by supports
+            const double a = r.stepped(4.0, 7.0, 0.5), short_span = r.stepped(1.0, 2.0, 0.5), c = r.stepped(4.0, 7.0, 0.5);
+            const int A = b.node(0.0, 0.0), B = b.node(a, 0.0), C = b.node(a + short_span, 0.0),
+                      D = b.node(a + short_span + c, 0.0);
+            const int ab = b.member(A, B), bc = b.member(B, C), cd = b.member(C, D);
+            b.supports.emplace_back(A, r.chance(0.5) ? "fixed" : "pin");
+            b.supports.emplace_back(B, "roller");
+            b.supports.emplace_back(C, "roller");
+            b.supports.emplace_back(D, "roller");
+            b.couple(bc, short_span / 2.0, couple_value(r));
+            // A couple just off a support where a point load jumps the
+            // shear beside it.
+            const double off = r.stepped(0.25, 0.75, 0.25);
+            b.couple(ab, a - off, couple_value(r));
+            b.point(ab, a - off - r.stepped(0.25, 0.5, 0.25), r.stepped(10.0, 30.0, 5.0));
+            b.couple(cd, off, couple_value(r));
+            if (r.chance(0.5)) b.udl(cd, r.stepped(5.0, 15.0, 1.0));
+            what = "couples in a short span and by supports";
+            break;
+        }
+        case 5: {  // a multi-bay multi-storey frame under sideways joint loads
+            const int bays = r.integer(2, 4), storeys = r.integer(3, 4);
+            std::vector<double> xs{0.0}, ys{0.0};
+            for (int q = 0; q < bays; ++q) xs.push_back(xs.back() + r.stepped(4.0, 7.0, 0.5));
+            for (int q = 0; q < storeys; ++q) ys.push_back(ys.back() + r.stepped(3.0, 4.0, 0.5));
+            std::vector<std::vector<int>> at(xs.size());
+            for (std::size_t c = 0; c < xs.size(); ++c)
+                for (std::size_t f = 0; f < ys.size(); ++f) at[c].push_back(b.node(xs[c], ys[f]));
+            for (std::size_t c = 0; c < xs.size(); ++c)
+                for (std::size_t f = 0; f + 1 < ys.size(); ++f) b.member(at[c][f], at[c][f + 1]);
+            std::vector<int> beams;
+            for (std::size_t f = 1; f < ys.size(); ++f)
+                for (std::size_t c = 0; c + 1 < xs.size(); ++c) beams.push_back(b.member(at[c][f], at[c + 1][f]));
+            const bool fixed = r.chance(0.6);
+            for (std::size_t c = 0; c < xs.size(); ++c) b.supports.emplace_back(at[c][0], fixed ? "fixed" : "pin");
+            // Wind at every floor: pressure on the left, suction on the right.
+            const double w = r.stepped(5.0, 15.0, 5.0);
+            for (std::size_t f = 1; f < ys.size(); ++f) {
+                b.load(at[0][f], w * (f + 1 == ys.size() ? 0.5 : 1.0), 0.0);
+                if (r.chance(0.6)) b.load(at[xs.size() - 1][f], 0.5 * w, 0.0);
+            }
+            for (int m : beams)
+                if (b.member_loads.size() < 4 && r.chance(0.3)) b.udl(m, r.stepped(5.0, 20.0, 1.0));
+            what = std::to_string(bays) + " x " + std::to_string(storeys) + " frame under wind at its joints";
+            break;
+        }
+        default: {  // overhangs in US units
+            const double left = r.stepped(1.0, 2.5, 0.5), right = r.stepped(1.0, 2.5, 0.5);
+            const int spans = r.integer(1, 2);
+            std::vector<int> ids{b.node(0.0, 0.0), b.node(left, 0.0)};
+            double x = left;
+            for (int q = 0; q < spans; ++q) ids.push_back(b.node(x += r.stepped(4.0, 8.0, 0.5), 0.0));
+            ids.push_back(b.node(x + right, 0.0));
+            for (std::size_t q = 0; q + 1 < ids.size(); ++q) b.member(ids[q], ids[q + 1]);
+            b.supports.emplace_back(ids[1], "pin");
+            for (std::size_t q = 2; q + 1 < ids.size(); ++q) b.supports.emplace_back(ids[q], "roller");
+            b.load(ids.front(), 0.0, -r.stepped(5.0, 20.0, 5.0));
+            b.load(ids.back(), 0.0, -r.stepped(5.0, 20.0, 5.0));
+            for (const ms::Member& m : std::vector<ms::Member>(b.members))
+                if (r.chance(0.5)) member_loads(r, b, m.id());
+            us = true;
+            what = "overhangs at both ends of " + std::to_string(spans) + " spans";
+            break;
+        }
+    }
+    return {"generated located " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + what +
+                (us ? ", US" : "") + ")",
+            b.model(), us};
+}
+
 }  // namespace
 
 std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per_family) {
@@ -1161,6 +1332,13 @@ std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed
     Rng r(seed * 0xA24BAED4963EE407ULL + 82);
     for (int k = 0; k < count; ++k)
         out.push_back(k % 4 == 3 ? gable_with_couple_at_ridge(r, seed, k) : beam_with_couple_at_support(r, seed, k));
+    return out;
+}
+
+std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xE7037ED1A0B428DBULL + 86);
+    for (int k = 0; k < count; ++k) out.push_back(located(r, seed, k));
     return out;
 }
 

@@ -71,4 +71,14 @@ std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed
 // kinds of beam).
 std::vector<GeneratedStructure> generated_couples_at_fixed_ends(std::uint64_t seed, int count);
 
+// `count` structures from `seed` of what a figure must locate, one kind
+// after another: leaning point loads on a beam's spans and overhang; a
+// portal on inclined legs under leaning loads; an arch of a few straight
+// members, its joints at unequal heights; a bowstring truss (bridge or
+// roof, some in US units); couples in a short span and a short way from
+// supports beside a point load; a frame of 2 to 4 bays and 3 or 4 storeys
+// under sideways loads at its outer columns' joints; a beam overhanging at
+// both ends in US units, loaded at its tips.
+std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count);
+
 }  // namespace figure_test

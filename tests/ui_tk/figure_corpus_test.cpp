@@ -10,6 +10,7 @@
 #include "core/numtext.hpp"
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, FigureCorpusCase,
                          case_name);
 
 // The generated corpus: structures a seeded generator makes, that no test
-// lists by hand (tests/ui_tk/figure_corpus_generator.cpp), each solved by
+// lists by hand (tests/ui_tk/figure_corpus_generator.cpp: its families,
+// then what the figures must locate), each solved by
 // one of the methods offered for it (every offered method in turn), each figure
 // drawn at the size of its block on a page at the viewer's pages at 50 %
 // (0.75) and at the PDF's scale (2).  The suite runs the seeds 78, 1, 2,
@@ -75,8 +77,13 @@ constexpr std::uint64_t MORE_SEEDS[] = {1, 2, 3, 5, 6};
 // single structures draw theirs as the generated corpus does.)
 // Structures checked by one test: three, but a frame alone (a storey
 // frame's figures by an iterative method take long in the sanitized
-// build).
+// build), and one of what the figures must locate alone.
 constexpr std::size_t GROUP = 3;
+// How many structures of what the figures must locate (leaning loads,
+// inclined legs, arches of straight members, bowstring trusses, couples
+// by supports, storey frames under wind, overhangs in US units) a seed
+// adds after its families: two of each kind.
+constexpr int LOCATED = 14;
 
 // The seeds the suite runs, and their structures (solved by the methods
 // given them only when a test of the seed asks: listing the tests stays
@@ -106,7 +113,7 @@ const std::vector<Generated>& the_generated() {
     static const std::vector<Generated> all = [] {
         std::vector<Generated> out;
         for (std::uint64_t seed : the_seeds())
-            out.push_back({seed, figure_test::generated_structures(seed, PER_FAMILY).size()});
+            out.push_back({seed, figure_test::generated_structures(seed, PER_FAMILY).size() + LOCATED});
         return out;
     }();
     return all;
@@ -122,9 +129,15 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     std::vector<Case>& cases = made_for[g];
     std::vector<figure_test::GeneratedStructure> made =
         figure_test::generated_structures(the_generated()[g].seed, PER_FAMILY);
+    const std::size_t families = made.size();
+    for (auto& st : figure_test::generated_located(the_generated()[g].seed, LOCATED)) made.push_back(std::move(st));
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
-    std::map<std::string, int> used, offered;
-    for (const auto& st : made) {
+    std::map<std::string, int> used, offered_to[2];
+    // (The structures of the families are given their methods as among
+    // themselves; those added after them, as among the added ones.)
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
+        const auto& st = made[k];
         std::vector<std::string> primary, deflection;
         const auto cls = ac::classify(st.model);
         if (cls->stability() == "Stable")
@@ -135,7 +148,8 @@ const std::vector<Case>& generated_cases(std::size_t g) {
             }
         offers.push_back({std::move(primary), std::move(deflection)});
     }
-    const auto least_used = [&](const std::vector<std::string>& codes) {
+    const auto least_used = [&](const std::vector<std::string>& codes, std::size_t k) {
+        std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
         std::string best;
         for (const std::string& code : codes)
             if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
@@ -145,7 +159,7 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     };
     for (std::size_t k = 0; k < made.size(); ++k) {
         auto& st = made[k];
-        const std::string method = least_used(offers[k].first), defl = least_used(offers[k].second);
+        const std::string method = least_used(offers[k].first, k), defl = least_used(offers[k].second, k);
         std::string name = st.name;
         if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
         cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
@@ -161,7 +175,7 @@ std::vector<GroupParam> generated_groups() {
     const std::size_t frames = static_cast<std::size_t>(PER_FAMILY);  // the second family
     for (std::size_t g = 0; g < the_generated().size(); ++g)
         for (std::size_t k = 0; k < the_generated()[g].size;) {
-            const bool frame = k >= frames && k < 2 * frames;
+            const bool frame = (k >= frames && k < 2 * frames) || k >= 6 * frames;
             const std::size_t n = frame ? 1 : std::min(GROUP, (k < frames ? frames : the_generated()[g].size) - k);
             out.push_back({g, k, n});
             k += n;
@@ -185,6 +199,22 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
         }
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
     }
+}
+
+// The same structures' figures as the PDF draws them leave nothing out
+// for room.  (The release build's to check, as the layouts at the PDF's
+// scale are: see GENERATED_SCALES.)  The figure kinds some of whose
+// figures still leave labels out (the section cuts' sketches, the force
+// diagrams of large frames and trusses, ...) are left aside: see
+// document_faults.
+TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [g, first, count] = GetParam();
+    const std::vector<Case>& cases = generated_cases(g);
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+        EXPECT_EQ(document_faults(cases[k], false), "") << cases[k].name;
 }
 
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
@@ -563,6 +593,20 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SectionCuts,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Frames whose bending-moment diagrams have end values at every knee, as
+// the PDF draws them: each end value stands on its own member, nearer its
+// own end than the middle and on its own side of the joint (a column's
+// not at mid-height, a beam's not past its joint over the next member),
+// and none is left out for room.
+TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
+    const std::vector<Case> frames{
+        {"two-storey three-bay frame, gravity on the beams and lateral joint loads",
+         test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0), ""},
+        {"three-storey two-bay frame", test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 12.0), ""},
+    };
+    for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
+}
 
 }  // namespace
 

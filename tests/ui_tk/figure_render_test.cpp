@@ -1267,11 +1267,15 @@ TEST(FigureDiagramLabels, SpreadApartAndNeverDropped) {
     }
     EXPECT_EQ(r[0].color, (Rgb{17, 127, 57}));
 
+    // A zero gets no label, nor does what rounding left of one beside the
+    // member's values (2e-5 beside 100, above a millionth in itself); a
+    // small value above that does.
     const auto skip = diagram_label_layout(labelled(R"({"x": 1, "value": 0, "text": "0"},
-        {"x": 2, "value": 5e-7, "text": "a"}, {"x": 3, "value": 2e-6, "text": "b"}, {"x": 4, "value": -20, "text": "c"})"));
+        {"x": 2, "value": 5e-7, "text": "a"}, {"x": 2.5, "value": 2e-5, "text": "r"},
+        {"x": 3, "value": 2e-3, "text": "b"}, {"x": 4, "value": -20, "text": "c"})"));
     ASSERT_EQ(skip.size(), 2u);
-    EXPECT_EQ(skip[0].key, "AB:2");
-    EXPECT_EQ(skip[1].key, "AB:3");
+    EXPECT_EQ(skip[0].key, "AB:3");
+    EXPECT_EQ(skip[1].key, "AB:4");
     EXPECT_EQ(skip[1].color, (Rgb{220, 38, 38}));
     EXPECT_GT(skip[1].y, skip[1].source_y);  // negative: below the member
     EXPECT_TRUE(diagram_label_layout(Value::Map{}).empty());

@@ -36,7 +36,13 @@ namespace {
 class ExitDuringWork : public test_support::MethodDialogWindowTest {
 protected:
     void install(app::Hooks& hooks) override {
-        hooks.project.request_exit = [this](QuorvaneApp&) { ++exits; };
+        // The unsaved-work question would show here: nothing of the
+        // stopped work may still be on screen over it.
+        hooks.project.request_exit = [this](QuorvaneApp&) {
+            ++exits;
+            progress_shown_at_exit = test_support::mapped_window_titled(*interp, "Export in progress").has_value();
+            test_support::screenshot(*interp, "exit_work_at_the_unsaved_question");
+        };
         MethodDialogWindowTest::install(hooks);
     }
     void SetUp() override {
@@ -108,6 +114,7 @@ protected:
     std::vector<std::shared_ptr<std::function<void()>>> slots;
     std::vector<std::string> asked;
     bool working_when_asked = false;
+    bool progress_shown_at_exit = false;
     int exits = 0;
 };
 
@@ -163,7 +170,8 @@ TEST_F(ExitDuringWork, ClosingWhileThePdfIsWrittenStopsItWithoutAFile) {
     bool closed = false, exporting_then = false;
     when([&] {
         if (written.load() < 1) return false;
-        exporting_then = sv::long_work_running() && viewer->progress_window().has_value();
+        exporting_then = sv::long_work_running() && viewer->progress_window().has_value() &&
+                         test_support::mapped_window_titled(*interp, "Export in progress").has_value();
         yes_when_asked(std::string(md::EXIT_WORKING_TITLE));
         window->request_exit();
         closed = true;
@@ -176,6 +184,7 @@ TEST_F(ExitDuringWork, ClosingWhileThePdfIsWrittenStopsItWithoutAFile) {
     EXPECT_LT(written.load(), total.load()) << "the export was stopped before its last page";
     EXPECT_EQ(asked, std::vector<std::string>{std::string(md::EXIT_WORKING_TITLE)});
     EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(progress_shown_at_exit) << "the export's progress window stayed over the unsaved-work question";
     EXPECT_FALSE(sv::long_work_running());
     EXPECT_EQ(sv::running_workers(), 0);
     EXPECT_FALSE(fs::exists(target));

@@ -1,8 +1,9 @@
-// The method dialog on a small screen (the test runs on a 1024 × 640 X
-// server, the main window keeps its first size of 1280 × 760): the dialog
-// stays on the screen with its footer buttons visible,
-// for a three-span beam and for a beam whose "Needs:" line would name sixty
-// members.
+// The method dialog on small screens (the test runs on a 1024 × 640 and on
+// a 1366 × 760 X server, the main window keeps its first size of
+// 1280 × 760): the whole dialog stays on the screen, clear of its edges by
+// half of what its height leaves free (room for the window's title bar and
+// a panel), with its footer buttons visible, for a three-span beam and for
+// a beam whose "Needs:" line would name sixty members.
 //
 // With QUORVANE_SHOT_DIR set, both dialogs are saved there as PNGs.
 #include "ui_tk/method_dialog.hpp"
@@ -58,7 +59,11 @@ protected:
 };
 
 TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
-    ASSERT_EQ(interp->call({"winfo", "screenheight", "."}).as_int(), 640);
+    const long long screen_h = interp->call({"winfo", "screenheight", "."}).as_int();
+    ASSERT_TRUE(screen_h == 640 || screen_h == 760) << "a small screen is needed, not " << screen_h << " px";
+    // What the dialog's height leaves of the screen, half of it above and
+    // half below at the least.
+    const long long margin = 48;
     // The main window where the program puts it, and moved partly off the
     // bottom of the screen.
     const std::pair<int, const char*> cases[] = {{3, "+0+0"}, {60, "+0+0"}, {3, "+0+300"}, {60, "-200+300"}};
@@ -78,15 +83,19 @@ TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
         ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "ismapped", w}).as_bool(); }));
         interp->update();
         interp->call({"bind", "Toplevel", "<Map>", ""});
-        if (std::string(place) == "+0+0") {
-            test_support::screenshot(*interp, "method_dialog_1024x640_" + std::to_string(spans) + "_spans", 200);
-        }
         const long long sw = info("screenwidth", w), sh = info("screenheight", w);
+        if (std::string(place) == "+0+0") {
+            test_support::screenshot(*interp,
+                                     "method_dialog_" + std::to_string(sw) + "x" + std::to_string(sh) + "_" +
+                                         std::to_string(spans) + "_spans",
+                                     200);
+        }
         const long long x = info("rootx", w), y = info("rooty", w);
         EXPECT_GE(x, 0);
-        EXPECT_GE(y, 0);
         EXPECT_LE(x + info("width", w), sw);
-        EXPECT_LE(y + info("height", w), sh) << "the dialog is " << info("height", w) << " px high";
+        EXPECT_GE(y, margin) << "the dialog's top is " << y << " px from the screen's";
+        EXPECT_LE(y + info("height", w), sh - margin)
+            << "the dialog is " << info("height", w) << " px high at " << y;
         // It first appears where it stands, not at the screen's corner.
         const auto first = interp->call({"set", "::first_map"}).as_list();
         ASSERT_EQ(first.size(), 2u);
@@ -100,7 +109,7 @@ TEST_F(MethodDialogScreen, FitsTheScreenWithItsButtonsVisible) {
             const long long top = info("rooty", *button), bottom = top + info("height", *button);
             EXPECT_GE(top, y);
             EXPECT_LE(bottom, y + info("height", w));
-            EXPECT_LE(bottom, sh);
+            EXPECT_LE(bottom, sh - margin);
             EXPECT_GT(info("height", *button), 10);  // not squeezed away
         }
         dlg->close();

@@ -52,6 +52,31 @@ TEST(MethodDialogSize, FitsTheScreen) {
     EXPECT_EQ(md::method_dialog_wrap_width(320), 260);
 }
 
+TEST(MethodDialogSize, PlacedClearOfTheScreensEdges) {
+    struct Case {
+        const char* what;
+        long long sw, sh, ox, oy, ow, oh;
+        int w, h, x, y;
+    };
+    for (const Case& c : {
+             // Centred over a main window as tall as the screen: 48 px above
+             // and below the 664 px dialog, 323 at the sides.
+             Case{"1366x760 under a 1280x760 window", 1366, 760, 0, 0, 1280, 760, 720, 664, 280, 48},
+             // A main window moved down or off the screen's left edge:
+             // kept 48 px from the foot and 24 from the left.
+             Case{"window moved down", 1024, 640, 0, 300, 1280, 760, 720, 544, 280, 48},
+             Case{"window moved left", 1024, 640, -600, 0, 1280, 760, 720, 544, 24, 48},
+             Case{"small over a large window", 1920, 1080, 100, 100, 1600, 900, 720, 420, 540, 340},
+             // Too tall for the margins: centred on the screen.
+             Case{"tiny screen", 300, 200, 0, 0, 300, 200, 320, 300, 0, 0},
+             Case{"barely larger", 800, 380, 0, 0, 800, 380, 720, 300, 40, 40},
+         }) {
+        const auto [x, y] = md::method_dialog_position(c.sw, c.sh, c.ox, c.oy, c.ow, c.oh, c.w, c.h);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+}
+
 TEST(MethodDialogTables, BadgesAndSets) {
     EXPECT_EQ(md::badge_label(MethodState::RECOMMENDED), "Recommended");
     EXPECT_EQ(md::badge_label(MethodState::NEEDS_DATA), "Needs data");

@@ -48,6 +48,24 @@ bool no_member_has_EI(const StructuralModel& model) {
                         [](const Member& m) { return m.has_EI(); });
 }
 
+// The beam coordinate of the deflection the options ask for, nullopt when
+// they ask for none.  A joint's vertical displacement is asked at its place
+// on a level beam; a point off the beam, a joint not on it or a displacement
+// along the beam is refused.
+std::optional<double> asked_x(const BeamLine& line, const methods::AnalysisOptions& options) {
+    if (!options.deflection_target.has_value()) return std::nullopt;
+    const methods::DeflectionTarget& t = *options.deflection_target;
+    if (t.kind == "node") {
+        if (!line.X.contains(t.node)) refuse(TARGET_OFF_BEAM);
+        if (t.component != "y" || std::abs(line.s) > 1e-9) refuse(TARGET_ALONG_BEAM);
+        return line.X.at(t.node);
+    }
+    if (t.kind != "beam") refuse(TARGET_OFF_BEAM);
+    const double tol = 1e-9 * std::max(1.0, line.length);
+    if (!std::isfinite(t.x) || t.x < -tol || t.x > line.length + tol) refuse(TARGET_OFF_BEAM);
+    return std::clamp(t.x, 0.0, line.length);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -232,15 +250,17 @@ Record double_integration(const StructuralModel& model, const Classification& cl
 // Moment-area and conjugate beam
 
 Record moment_area(const StructuralModel& model, const Classification& cls,
-                   const AnalysisResult& result, const methods::AnalysisOptions& /*options*/) {
+                   const AnalysisResult& result, const methods::AnalysisOptions& options) {
     _beam_only(cls);
     const auto line = std::make_shared<const BeamLine>(model, result);
     if (!line->hinges.empty()) refuse(MOMENT_AREA_HINGES);
+    const std::optional<double> asked = asked_x(*line, options);
     Curve curve = solve_curve(*line);
     auto [points, best] = _summary_points(*line, curve);
-    const double x_T = best.x;
+    const double x_T = asked.value_or(best.x);
 
     MomentArea ma;
+    ma.asked = asked.has_value();
     if (!line->fixed.empty()) {
         ma.reference = line->fixed.front();
         ma.x_ref = line->X.at(line->fixed.front());

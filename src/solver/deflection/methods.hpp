@@ -35,6 +35,11 @@ namespace solver::deflection {
 
 // A beam target that lies in no member of the beam line.
 inline constexpr std::string_view TARGET_OFF_BEAM = "The deflection point lies outside the beam.";
+// A joint displacement along a beam (or a joint's "y" on a sloping one)
+// asked of a method that gives the deflection across it.
+inline constexpr std::string_view TARGET_ALONG_BEAM =
+    "This deflection method gives the deflection across the beam; ask for it at a point of the "
+    "beam or at a joint's vertical displacement.";
 // A frame or truss deflection asked of a model whose members touch no joint.
 inline constexpr std::string_view NO_JOINT = "The structure has no joint to take a deflection at.";
 
@@ -84,14 +89,18 @@ Record double_integration(const model::structure::StructuralModel& model,
                           const result::AnalysisResult& result,
                           const methods::AnalysisOptions& options);
 
-// Moment-area: payload MomentArea, `value` the deflection at the point of
-// largest deflection by the two theorems, `max` that point on the curve.
+// Moment-area: payload MomentArea, `value` the deflection by the two
+// theorems at the point the options ask for (a beam point, or a joint's
+// vertical displacement on a level beam; TARGET_OFF_BEAM or
+// TARGET_ALONG_BEAM otherwise), else at the point of largest deflection;
+// `max` is always the largest deflection on the curve.
 Record moment_area(const model::structure::StructuralModel& model,
                    const engine::types::Classification& cls, const result::AnalysisResult& result,
                    const methods::AnalysisOptions& options);
 
-// Conjugate beam: the moment-area record for a determinate beam, method
-// "conjugate_beam", with the supports of the conjugate beam.
+// Conjugate beam: the moment-area record for a determinate beam (at the
+// same target), method "conjugate_beam", with the supports of the conjugate
+// beam.
 Record conjugate_beam(const model::structure::StructuralModel& model,
                       const engine::types::Classification& cls,
                       const result::AnalysisResult& result,

@@ -113,6 +113,9 @@ struct MomentArea {
     Curve curve{};
     std::vector<ReportPoint> points{};
     double target_x = 0.0;
+    // target_x is the point the analysis options asked for; otherwise it is
+    // the point of largest deflection.
+    bool asked = false;
     std::optional<int> reference{};  // absent when no joint lies at x_ref
     double x_ref = 0.0;
     double theta_ref = 0.0;

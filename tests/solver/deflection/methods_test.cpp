@@ -231,6 +231,101 @@ TEST(MomentArea, OverhangsAndHinges) {
               std::string(sd::MOMENT_AREA_HINGES));
 }
 
+// A 20 m simply supported beam under 10 kN/m, no E or I, with a joint at
+// 18 m: v(x) = −wx(L³ − 2Lx² + x³)/24, so v(18) = −10·18·872/24 = −6540,
+// and by the theorems θ_A = −t_{B/A}/L = −(wL⁴/12)/L = −3333.33, the area
+// from 0 to 18 of M = 100x − 5x² is 6480 and t_{18/A} = 100·18³/6 −
+// 5·18⁴/12 = 53460; the largest deflection is −5wL⁴/384 at 10 m.
+Solved udl_span_with_joint_at_18() {
+    return solved(ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 18, 0), ms::Node(3, 20, 0)},
+                                      {plain(1, 1, 2), plain(2, 2, 3)},
+                                      {ms::Support(1, "pin"), ms::Support(3, "roller")}, {},
+                                      {test_support::udl(1, 1, 18.0, 10.0), test_support::udl(2, 2, 2.0, 10.0)}),
+                  "beam", 0, "classical_equilibrium");
+}
+
+TEST(MomentArea, AskedPointIsTakenAsTheTarget) {
+    const Solved s = udl_span_with_joint_at_18();
+    const double v_max = -5.0 * 10.0 * std::pow(20.0, 4) / 384.0;
+    struct Case {
+        const char* name;
+        std::optional<DeflectionTarget> target;
+        double x, area, t, v;
+    };
+    const std::vector<Case> cases = {
+        {"no target: the largest", std::nullopt, 10.0, 100.0 * 50.0 - 5.0 * 1000.0 / 3.0,
+         100.0 * 1000.0 / 6.0 - 5.0 * 1e4 / 12.0, v_max},
+        {"beam point 18 m", DeflectionTarget::beam(18.0), 18.0, 6480.0, 53460.0, -6540.0},
+        {"joint 2 downward", DeflectionTarget::at_node(2, "y"), 18.0, 6480.0, 53460.0, -6540.0},
+        // The far end: a support, so no deflection.
+        {"beam end 20 m", DeflectionTarget::beam(20.0), 20.0, 20000.0 / 3.0, 200000.0 / 3.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisOptions o;
+        o.deflection_target = c.target;
+        for (const sd::Record& rec : {sd::moment_area(s.model, s.cls, s.result, o),
+                                      sd::conjugate_beam(s.model, s.cls, s.result, o)}) {
+            SCOPED_TRACE(rec.method);
+            const auto& ma = *rec.payload_if<sd::MomentArea>();
+            EXPECT_EQ(ma.asked, c.target.has_value());
+            EXPECT_NEAR(ma.target_x, c.x, 1e-9);
+            EXPECT_EQ(ma.span, (std::pair<double, double>{0.0, 20.0}));
+            EXPECT_NEAR(ma.theta_ref, -10000.0 / 3.0, 1e-8);
+            EXPECT_NEAR(ma.area_ref_to_target, c.area, 1e-8);
+            EXPECT_NEAR(ma.t_target, c.t, 1e-7);
+            EXPECT_NEAR(*rec.value, c.v, 1e-7);
+            EXPECT_NEAR(ma.value_check, c.v, 1e-7);
+            // The largest deflection stays what the final answers read.
+            ASSERT_TRUE(rec.max.has_value());
+            EXPECT_NEAR(rec.max->x, 10.0, 1e-9);
+            EXPECT_NEAR(rec.max->v, v_max, 1e-7);
+        }
+    }
+}
+
+TEST(MomentArea, AskedPointOnAnOverhang) {
+    // Pin at 0, roller at 16, 10 kN down at the free end 20: the overhang at
+    // u = 2 m past the roller deflects P·u(2aL + 3au − u²)/6 with a = 4,
+    // L = 16: 10·2·148/6 = 493.33 down; by the theorems θ_A = 2.5·16²/6 =
+    // 106.67 and t_{18/A} = −2346.67 − 66.67 (the span, then the overhang).
+    // The tip deflects most, P·a²(L + a)/3 = 1066.67.
+    const Solved s = solved(ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 16, 0), ms::Node(3, 20, 0)},
+                                                {plain(1, 1, 2), plain(2, 2, 3)},
+                                                {ms::Support(1, "pin"), ms::Support(2, "roller")},
+                                                {ms::NodalLoad(1, 3, 0.0, -10.0)}),
+                            "beam", 0, "classical_equilibrium");
+    AnalysisOptions o;
+    o.deflection_target = DeflectionTarget::beam(18.0);
+    const sd::Record rec = sd::moment_area(s.model, s.cls, s.result, o);
+    const auto& ma = *rec.payload_if<sd::MomentArea>();
+    EXPECT_EQ(ma.target_x, 18.0);
+    EXPECT_EQ(ma.span, (std::pair<double, double>{0.0, 16.0}));
+    EXPECT_NEAR(ma.theta_ref, 320.0 / 3.0, 1e-9);
+    EXPECT_NEAR(ma.t_target, -7240.0 / 3.0, 1e-9);
+    EXPECT_NEAR(*rec.value, -1480.0 / 3.0, 1e-9);
+    EXPECT_NEAR(ma.value_check, -1480.0 / 3.0, 1e-9);
+    EXPECT_NEAR(rec.max->x, 20.0, 1e-9);
+    EXPECT_NEAR(rec.max->v, -3200.0 / 3.0, 1e-9);
+}
+
+TEST(MomentArea, AskedPointOffTheBeamIsRefused) {
+    const Solved s = udl_span_with_joint_at_18();
+    const std::vector<std::pair<DeflectionTarget, std::string_view>> cases = {
+        {DeflectionTarget::beam(20.5), sd::TARGET_OFF_BEAM},
+        {DeflectionTarget::beam(-0.1), sd::TARGET_OFF_BEAM},
+        {DeflectionTarget::beam(std::nan("")), sd::TARGET_OFF_BEAM},
+        {DeflectionTarget::at_node(9, "y"), sd::TARGET_OFF_BEAM},
+        {DeflectionTarget::at_node(2, "x"), sd::TARGET_ALONG_BEAM},
+    };
+    for (const auto& [target, message] : cases) {
+        AnalysisOptions o;
+        o.deflection_target = target;
+        EXPECT_EQ(refusal_of([&] { sd::moment_area(s.model, s.cls, s.result, o); }), std::string(message));
+        EXPECT_EQ(refusal_of([&] { sd::conjugate_beam(s.model, s.cls, s.result, o); }), std::string(message));
+    }
+}
+
 TEST(DeflectionTarget, FramesTakeTheLargestTranslation) {
     const Solved s = off_centre();
     const engine::types::Classification frame = test_support::classification("frame");

@@ -1,0 +1,189 @@
+// The dimension chains of a figure locate everything a student measures
+// from: the horizontal chain below the structure has a tick at the x of
+// every joint, support and hinge, of every load on a member (a point
+// force's or couple's place, a distributed load's ends inside its member),
+// of every redundant the figure draws and of every cut; the vertical
+// chain at its left has one at the height of every joint (levels a
+// hundredth of the whole height apart are one level; a cable's chain
+// joins its supports alone) and of a load on an upright member.  A tick is one of the chain's own short upright (or level)
+// lines in the dimension colour crossing its line.
+#include "figure_corpus_checks_detail.hpp"
+
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace figure_corpus {
+
+namespace {
+
+// A level of the model to be ticked, and what stands there.
+struct Level {
+    double at = 0.0;  // model coordinate
+    std::string what;
+};
+
+}  // namespace
+
+std::string dimension_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    bool has_x = false, has_y = false;
+    for (const SceneDimension& d : scene.dimensions) {
+        if (d.axis == "x") has_x = true;
+        if (d.axis == "y") has_y = true;
+    }
+    if (!has_x && !has_y) return "";
+    const Palette pal;
+    std::vector<Level> xs, ys;
+    // (A cable's heights are given by its sag: its vertical chain joins
+    // its supports' levels alone.)
+    const bool cable = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
+                                   [](const SceneDimension& d) { return d.axis == "sag"; });
+    for (const SceneNode& n : scene.nodes) {
+        if (view.node.find(n.key) == view.node.end()) continue;
+        xs.push_back({n.x, "joint " + n.key});
+        const bool support = std::any_of(scene.supports.begin(), scene.supports.end(),
+                                         [&](const SceneSupport& sup) { return sup.node == n.key; });
+        if (!cable || support) ys.push_back({n.y, "joint " + n.key});
+    }
+    // Where along member `m` the distance t from its end i falls, in the
+    // model, and whether the member stands upright.
+    const auto along = [&](const std::string& m, double t, Level* x, Level* y, const std::string& what) {
+        const auto it = std::find_if(scene.members.begin(), scene.members.end(),
+                                     [&](const SceneMember& o) { return o.key == m; });
+        if (it == scene.members.end() || view.node.find(it->i) == view.node.end() ||
+            view.node.find(it->j) == view.node.end())
+            return false;
+        const Pt a = view.at_node(it->i), b = view.at_node(it->j);
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L <= 0.0 || t <= 1e-6 * L || t >= L * (1.0 - 1e-6)) return false;
+        *x = {a.x + (b.x - a.x) * t / L, what};
+        *y = {a.y + (b.y - a.y) * t / L, what};
+        // (A load on an upright member is located by its height, any other
+        // by its x.)
+        return true;
+    };
+    const auto upright = [&](const std::string& m) {
+        const auto it = std::find_if(scene.members.begin(), scene.members.end(),
+                                     [&](const SceneMember& o) { return o.key == m; });
+        if (it == scene.members.end()) return false;
+        const Pt a = view.at_node(it->i), b = view.at_node(it->j);
+        return std::fabs(b.x - a.x) <= 1e-6 * std::hypot(b.x - a.x, b.y - a.y);
+    };
+    const auto add = [&](const std::string& m, double t, const std::string& what) {
+        Level x, y;
+        if (!along(m, t, &x, &y, what)) return;
+        (upright(m) ? ys : xs).push_back(upright(m) ? y : x);
+    };
+    for (const SceneLoad& ld : scene.loads) {
+        // (A resultant stands where the text finds it.)
+        if (!ld.member || !ld.a || ld.dashed) continue;
+        const std::string what = (ld.unknown ? "the redundant " : "the load ") + ld.label.value_or(ld.type);
+        add(*ld.member, *ld.a, what);
+        if (ld.b) add(*ld.member, *ld.b, what + " (its end)");
+    }
+    for (const SceneCut& c : scene.cuts)
+        if (c.a) add(c.member, *c.a, "the cut on " + c.member);
+
+    // The chains as drawn.
+    std::vector<std::pair<Pt, Pt>> lines;
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.color == pal.dim && op.pts.size() == 2) lines.push_back({op.pts[0], op.pts[1]});
+    const auto place = [](const std::vector<double>& ticks, double v) {
+        double best = 1e300;
+        for (double t : ticks) best = std::min(best, std::fabs(t - v));
+        return best;
+    };
+    if (has_x) {
+        const std::optional<double> row = dt::dimension_row_y(view, scene, s);
+        std::vector<double> ticks;
+        double lo = 1e300, hi = -1e300;
+        for (const auto& [p, q] : lines) {
+            if (std::fabs(p.x - q.x) < 0.5 && std::min(p.y, q.y) <= *row + 0.5 && std::max(p.y, q.y) >= *row + 5.0 * s)
+                ticks.push_back(p.x);
+            if (std::fabs(p.y - q.y) < 0.5 && std::fabs(p.y - *row) < 0.5)
+                lo = std::min({lo, p.x, q.x}), hi = std::max({hi, p.x, q.x});
+        }
+        std::set<std::string> said;
+        for (const Level& l : xs) {
+            const double px = view.p(l.at, 0.0).x;
+            if (px < lo - 1.5 || px > hi + 1.5) {
+                if (said.insert(l.what).second)
+                    out << "  the horizontal dimension chain does not reach " << l.what << " (x = "
+                        << core::num::fixed_display(l.at, 2) << " m)\n";
+                continue;
+            }
+            if (place(ticks, px) > 1.5 && said.insert(l.what).second)
+                out << "  the horizontal dimension chain has no tick at " << l.what << " (x = "
+                    << core::num::fixed_display(l.at, 2) << " m)\n";
+        }
+    }
+    if (has_y && !ys.empty()) {
+        // The vertical chain's line: the dimension colour's upright line
+        // left of every joint.
+        double left = 1e300;
+        for (const auto& [k, at] : view.node) left = std::min(left, view.p(at).x);
+        std::optional<double> xl;
+        for (const auto& [p, q] : lines)
+            if (std::fabs(p.x - q.x) < 0.5 && p.x < left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
+                if (!xl || p.x < *xl) xl = p.x;
+        double lo_level = 1e300, hi_level = -1e300;
+        for (const Level& l : ys) lo_level = std::min(lo_level, l.at), hi_level = std::max(hi_level, l.at);
+        std::vector<double> ticks;
+        if (xl)
+            for (const auto& [p, q] : lines)
+                if (std::fabs(p.y - q.y) < 0.5 && std::min(p.x, q.x) <= *xl - 5.0 * s && std::max(p.x, q.x) >= *xl + 0.5)
+                    ticks.push_back(p.y);
+        std::vector<double> ticked;  // as model levels
+        for (double t : ticks) ticked.push_back(view.y0 + (view.p(0.0, view.y0).y - t) / view.scale);
+        std::set<std::string> said;
+        for (const Level& l : ys) {
+            if (hi_level - lo_level <= 0.0) break;
+            // (Levels a few centimetres apart are one: the springings of
+            // an arch, one a little higher.  A level within a hundredth of
+            // the height of a kept one is taken as it, and that one may
+            // give way to a support's level or the top within a hundredth
+            // again.)
+            if (place(ticked, l.at) <= std::max(1.5 / view.scale, 0.02 * (hi_level - lo_level))) continue;
+            if (said.insert(l.what).second)
+                out << "  the vertical dimension chain has no tick at " << l.what << " (y = "
+                    << core::num::fixed_display(l.at, 2) << " m, the nearest "
+                    << core::num::fixed_display(place(ticked, l.at), 3) << " m off)\n";
+        }
+    }
+    return out.str();
+}
+
+std::string joint_load_place_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    const std::vector<DrawnArrow> arrows = arrows_of(ops);
+    for (const SceneLoad& ld : scene.loads) {
+        // (A load higher in its stack stands over the one below it.)
+        if (!ld.node || ld.type != "point" || !ld.dx || !ld.dy || ld.stack != 0 || ld.unknown) continue;
+        if (view.node.find(*ld.node) == view.node.end()) continue;
+        const Pt J = view.p(view.at_node(*ld.node));
+        const Pt dir = unit(Pt{*ld.dx, -*ld.dy});
+        double best = 1e300;
+        bool any = false;
+        for (const DrawnArrow& a : arrows) {
+            if (a.color != pal.load) continue;
+            const Pt u = unit(a.tip - a.tail);
+            if (u.x * dir.x + u.y * dir.y < std::cos(3.0 * std::numbers::pi / 180.0)) continue;
+            any = true;
+            best = std::min({best, std::hypot(a.tip.x - J.x, a.tip.y - J.y), std::hypot(a.tail.x - J.x, a.tail.y - J.y)});
+        }
+        if (any && best > 10.0 * s)
+            out << "  the force " << ld.label.value_or("?") << " at joint " << *ld.node << " is drawn "
+                << core::num::fixed_display(best / s, 0) << " px (times s) from its joint\n";
+    }
+    return out.str();
+}
+
+}  // namespace figure_corpus
