@@ -124,14 +124,16 @@ std::string document_figure_faults(const sch::Figure& f) {
 // frame's or truss's values), a member highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
 // structure (8), a truss's member-force diagram (45), the drawn and loaded
-// shape (22), the free body with the assumed reaction directions (1) and
-// the deformed shape (1).  The joints' free bodies, the influence lines
+// shape (22), the free body with the assumed reaction directions (1), the
+// deformed shape (1) and the released structure's M₀ diagram (a new
+// family's frame leaves two values out).  The joints' free bodies, the influence lines
 // and the other kinds are checked.
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
     "Axial-force diagram",
     "Bending-moment diagram",
     "M diagram",
+    "M₀ diagram",
     "Shear-force diagram",
     "Member ",
     "Member-force diagram",
