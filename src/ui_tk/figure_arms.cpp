@@ -145,9 +145,11 @@ void arms_layer(Pass& ps) {
     const double s = ps.s;
     const double w = std::max(1.0, std::trunc(s));
     const FontSpec font{10.0 * s, "serif", "regular"};
-    // (In the highlight colour, as the moment point: the figure is about
-    // them, and the dimension chains keep their own colour.)
-    const Rgb color = ps.ctx.palette.hil;
+    // (In a darker tone of the highlight colour: of a kind with the moment
+    // point, which the figure is about, yet read as dimensions and never
+    // taken for a highlighted load; the dimension chains keep their own
+    // colour.)
+    const Rgb color = darker(ps.ctx.palette.hil);
     struct Arm {
         const SceneArm* arm;
         Pt P, F;

@@ -1,8 +1,8 @@
 // The checks of a figure against what its step uses (figure_corpus_checks.hpp
 // declares them):
 //   - a "Moments about" figure draws every lever arm its equation prints
-//     ("B_y(6.00)", "25.98(3.00)", "A_n(0.866)"): a line in the highlight
-//     colour from the moment point's level (or a little past it, broken
+//     ("B_y(6.00)", "25.98(3.00)", "A_n(0.866)"): a line in a darker tone
+//     of the highlight colour (the arms' own, apart from the loads') from the moment point's level (or a little past it, broken
 //     round the point's letter) to a point as far off as the arm (at the
 //     figure's scale), in one stroke or in pieces along one line, and
 //     beside it a label that starts with the arm as printed (an arm whose
@@ -58,7 +58,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
     const Palette pal;
     std::vector<const Op*> lines;
     for (const Op& op : ops)
-        if (op.kind == "line" && op.color == pal.hil && op.pts.size() == 2) lines.push_back(&op);
+        if (op.kind == "line" && op.color == dt::darker(pal.hil) && op.pts.size() == 2) lines.push_back(&op);
     // (An arm whose foot falls off the figure, a leaning force's line of
     // action passing far from the point, is the equation's alone.)
     const auto off_figure = [&](const std::string& arm) {
