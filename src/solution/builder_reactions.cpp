@@ -397,6 +397,67 @@ std::string equation_label(const LinEq& eq) {
 
 }  // namespace
 
+namespace {
+
+// The lever arms of a moment equation about (px, py) (display units), as
+// the equation takes them: for each term with an arm, the foot of the
+// perpendicular from the point on the line of action of the force (or of
+// the component the term takes), in the scene's coordinates, and the arm
+// as the term prints it (in the finer digits where the equation's
+// substituted line takes those), with its unit.
+core::Value lever_arms(std::pair<double, double> about, const std::string& name, const std::vector<Unknown>& unknowns,
+                       const std::vector<equations::Force>& forces, const std::vector<schema::Equation>& lines) {
+    using core::Value;
+    constexpr double TINY = 1e-12;
+    const auto [px, py] = about;
+    const double per_unit = units::to_display(1.0, "length");
+    const std::string unit = " " + numbers::unit_text("length");
+    Value::List arms;
+    std::string printed;
+    for (const schema::Equation& e : lines)
+        if (e.role == "substituted") printed += e.latex;
+    const auto arm = [&](const std::string& key, double fx, double fy, const std::string& plain_text,
+                         const std::string& fine_text) {
+        std::string text = printed.find("(" + plain_text + ")") == std::string::npos &&
+                                   printed.find("(" + fine_text + ")") != std::string::npos
+                               ? fine_text
+                               : plain_text;
+        Value::Map rec;
+        rec.insert_or_assign(std::string(scene_keys::KEY), Value(key));
+        rec.insert_or_assign(std::string(scene_keys::FROM), Value(Value::List{Value(px / per_unit), Value(py / per_unit)}));
+        rec.insert_or_assign(std::string(scene_keys::TO), Value(Value::List{Value(fx / per_unit), Value(fy / per_unit)}));
+        rec.insert_or_assign(std::string(scene_keys::TEXT), Value(std::move(text) + unit));
+        arms.push_back(Value(std::move(rec)));
+    };
+    for (const Unknown& u : unknowns) {
+        if (u.component == model::structure::component::MZ) continue;
+        const double cx = -(u.y - py) * u.dx;
+        const double cy = (u.x - px) * u.dy;
+        if (std::fabs(cx + cy) <= TINY) continue;
+        const std::string key = "arm:" + name + ":" + u.hl;
+        if (std::fabs(cx) > TINY && std::fabs(cy) > TINY) {
+            // The perpendicular on the unknown's own line of action.
+            const double l2 = u.dx * u.dx + u.dy * u.dy;
+            const double t = ((px - u.x) * u.dx + (py - u.y) * u.dy) / l2;
+            arm(key, u.x + t * u.dx, u.y + t * u.dy, num(std::fabs(cx + cy), 3), numbers::coef(std::fabs(cx + cy), 3));
+        } else if (std::fabs(cx) > TINY) {
+            arm(key, px, u.y, equations::fmt_arm(u.y - py), numbers::coef(std::fabs(u.y - py)));
+        } else {
+            arm(key, u.x, py, equations::fmt_arm(u.x - px), numbers::coef(std::fabs(u.x - px)));
+        }
+    }
+    for (const equations::Force& f : forces) {
+        const std::string key = "arm:" + name + ":" + f.key;
+        if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY)
+            arm(key, f.x, py, equations::fmt_arm(f.x - px), numbers::coef(std::fabs(f.x - px)));
+        if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY)
+            arm(key, px, f.y, equations::fmt_arm(f.y - py), numbers::coef(std::fabs(f.y - py)));
+    }
+    return Value(std::move(arms));
+}
+
+}  // namespace
+
 schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
     const StructuralModel& model = ctx.model;
     const labels::Labels& labels = ctx.labels;
@@ -574,6 +635,18 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             opts.resultants = true;
             opts.highlights = eq.highlights;
             opts.extra.insert_or_assign(scene_keys::FREE_BODY, core::Value(true));
+            // The lever arms dimension the figure: each from the moment
+            // point to its force's line of action (the chains of the
+            // structure's figure would take their room).
+            opts.dims = false;
+            for (const auto& sp : model.supports())
+                if (labels.n(sp.node()) == eq.about) {
+                    const auto& node = model.node(sp.node());
+                    opts.extra.insert_or_assign(scene_keys::ARMS,
+                                                lever_arms({disp(node.x(), "length"), disp(node.y(), "length")},
+                                                           eq.about, shown, forces, pr.lines));
+                    break;
+                }
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
         }

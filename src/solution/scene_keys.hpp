@@ -37,6 +37,14 @@ inline constexpr char JOINT_FORCES[] = "forces";
 inline constexpr char TRUSS_CUT[] = "truss_cut";        // section of the method of sections
 inline constexpr char AXIAL[] = "axial";                // member key -> axial force (kN)
 inline constexpr char CUTS[] = "cuts";                  // section cuts marked on a beam
+// bool in a cut record, false when absent: the axial force N at the cut is
+// solved for too, and drawn with V and M.
+inline constexpr char CUT_AXIAL[] = "axial";
+// List of {key, from: [x, y], to: [x, y], text}: the lever arms of a moment
+// equation, each from the moment point to the foot of the perpendicular on
+// its force's line of action, labelled as the equation prints it; `key` is
+// the arm's highlight key.
+inline constexpr char ARMS[] = "arms";
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
 // bool, false when absent: the figure is a free body, its supports replaced

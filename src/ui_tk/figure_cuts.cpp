@@ -583,6 +583,39 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     return best;
 }
 
+// The axial force N of a cut that keeps a segment, where its step solves
+// for it: in tension, an arrow along the member from just past the
+// zigzag, pointing away from the kept segment; shorter where the longest
+// would come onto another mark (a load's arrow at the next load point, a
+// support), else the shortest.
+void place_axial(const Pass& ps, CutShape& sh) {
+    const double s = ps.s;
+    const Rgb color = ps.ctx.palette.unknown;
+    const auto traced = [&](Pt tail, Pt tip) {
+        Traced t(ps.W, ps.H, ps.d.measurer());
+        arrow(t, tail, tip, color, width_of(2.0, s), 7.0 * s);
+        return t.segs;
+    };
+    const std::vector<std::pair<Pt, Pt>> zig = [&] {
+        std::vector<std::pair<Pt, Pt>> z;
+        const std::vector<Pt> pts = cut_zigzag(sh.point, sh.dir, s);
+        for (std::size_t kk = 0; kk + 1 < pts.size(); ++kk) z.emplace_back(pts[kk], pts[kk + 1]);
+        return z;
+    }();
+    sh.axial = true;
+    sh.n_tail = sh.point + 7.0 * s * sh.along;
+    sh.n_tip = sh.point + 24.0 * s * sh.along;
+    for (const double len : {27.0, 22.0, 17.0}) {
+        const Pt tail = sh.point + 7.0 * s * sh.along, tip = sh.point + (7.0 + len) * s * sh.along;
+        if (clear_of_marks(ps, traced(tail, tip), zig, 2.0 * s, 1.0 * s) &&
+            least_gap(traced(tail, tip), load_arrows_near(ps, sh.point, 90.0 * s)) >= 3.5 * s) {
+            sh.n_tail = tail;
+            sh.n_tip = tip;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 // A beam cut as drawn: its zigzag, and where it keeps a segment, the shear
@@ -619,8 +652,12 @@ void cut_places(Pass& ps) {
     for (const SceneCut& cut : ps.scene.cuts) {
         if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
         ps.cut_shapes.push_back(place_cut(ps, cut));
+        if (cut.axial && ps.cut_shapes.back().keeps) place_axial(ps, ps.cut_shapes.back());
         Traced marks(ps.W, ps.H, ps.d.measurer());
         draw_cut(ps, marks, ps.cut_shapes.back());
+        // (N, drawn once the discarded part is faint: cut_axial_forces.)
+        if (const CutShape& sh = ps.cut_shapes.back(); sh.axial)
+            arrow(marks, sh.n_tail, sh.n_tip, ps.ctx.palette.unknown, width_of(2.0, ps.s), 7.0 * ps.s);
         for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
     }
     if (ends_before) ps.ends.clear();

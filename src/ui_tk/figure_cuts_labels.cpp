@@ -383,4 +383,60 @@ void cut_labels(Pass& ps) {
     }
 }
 
+void cut_axial_forces(Pass& ps) {
+    if (ps.ctx.collecting) return;
+    const double s = ps.s;
+    const Rgb color = ps.ctx.palette.unknown;
+    for (const CutShape& sh : ps.cut_shapes) {
+        if (!sh.keeps || !sh.axial) continue;
+        arrow(ps.d, sh.n_tail, sh.n_tip, color, width_of(2.0, s), 7.0 * s);
+        // Its letter beside the arrow's middle, below it first (the loads
+        // take the room above), then above, then past its head; nearest
+        // first, and never back over the kept segment, where it would read
+        // as the moment's or the shear's.
+        const Pt mid{(sh.n_tail.x + sh.n_tip.x) / 2.0, (sh.n_tail.y + sh.n_tip.y) / 2.0};
+        std::vector<Pt> places;
+        for (const double off : {11.0, 15.0, 20.0, 26.0})
+            for (const double side : {-1.0, 1.0})
+                for (const double slide : {0.0, 4.0, 8.0, -3.0})
+                    places.push_back(mid + off * s * side * sh.up + slide * s * sh.along);
+        for (const double past : {9.0, 14.0})
+            for (const double side : {0.0, -8.0, 8.0})
+                places.push_back(sh.n_tip + past * s * sh.along + side * s * sh.up);
+        // (Then all round the arrow, nearest first.)
+        for (double r = 12.0; r <= 32.0; r += 4.0)
+            for (int k = 0; k < 24; ++k) {
+                const double ang = k * PI / 12.0;
+                places.push_back(mid + Pt{r * s * std::cos(ang), r * s * std::sin(ang)});
+            }
+        const FontSpec font{12.0 * s, "serif", "italic"};
+        // (Never back over the kept segment, where it would read as the
+        // shear's or the moment's.)
+        std::vector<Pt> ahead;
+        for (const Pt& q : places) {
+            const Box b = ps.d.text_box(q, "mm", "N", font);
+            bool past = true;
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                if ((e.x - sh.point.x) * sh.along.x + (e.y - sh.point.y) * sh.along.y < 4.0 * s) past = false;
+            if (past) ahead.push_back(q);
+        }
+        // At its full size, else smaller down to 8 px, at the first free
+        // place past the face, else anywhere round its arrow (over the kept
+        // segment, by its arrow still, rather than off where it would read
+        // as no force's); else where the placement finds the least covered.
+        bool written = false;
+        for (const std::vector<Pt>* from : {&ahead, &places})
+        for (double sz = std::trunc(12.0 * s); !written && !from->empty() && sz >= std::trunc(8.0 * s); sz -= 1.0)
+            if (const Fit f = fit(ps.ctx, ps.d, *from, "N", {sz, "serif", "italic"}, "mm", 2.0 * s, true); f.free) {
+                text(ps.ctx, ps.d, f.point, "N", sz, color, "mm", "italic", "serif");
+                ps.ctx.placed.push_back(grow(f.box, 4.5 * s, 4.5 * s));
+                written = true;
+            }
+        if (written) continue;
+        std::vector<Pt> rel;
+        for (std::size_t kk = 1; kk < places.size(); ++kk) rel.push_back(places[kk] - places[0]);
+        text(ps.ctx, ps.d, places[0], "N", 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, 8);
+    }
+}
+
 }  // namespace ui_tk::figure_render::pass

@@ -290,7 +290,9 @@ public:
     bool reads_own(std::size_t k, const Box& b) const {
         const AxialLabel& al = labels_[k];
         const double mine = box_gap(b, al.a, al.b);
-        const double margin = 2.0 * s_, apart = 2.0 * s_, clear = std::max(margin, 0.5 * (b.y1 - b.y0));
+        // (Nearer by 3.5 px at least: a value nearly as near another bar
+        // stands between the two.)
+        const double margin = 3.5 * s_, apart = 2.0 * s_, clear = std::max(margin, 0.5 * (b.y1 - b.y0));
         const double r = std::max(mine + clear, apart);
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const bool other_nearer = members_.visit(grown(b, r, r), [&](std::uint32_t o) {

@@ -339,6 +339,11 @@ struct CutShape {
     bool ccw = true;
     Pt x_from, x_to;
     bool x_dimension = false;  // there is room for it
+    // The axial force N, where the cut's step solves for it: drawn as
+    // tension, pulling the face away from the kept segment along the
+    // member, past the zigzag.
+    bool axial = false;
+    Pt n_tail, n_tip;
 };
 
 struct Pass {
@@ -394,6 +399,13 @@ void joint_letters(Pass& ps);
 // the cuts, and their labels.
 void cut_places(Pass& ps);
 void cut_layer(Pass& ps);
+// The axial forces N of the beam cuts whose steps solve for them, and
+// their letters, over the faint discarded part (figure_cuts_labels.cpp).
+void cut_axial_forces(Pass& ps);
+// The lever arms of a moment equation's figure, each a dimension line from
+// the moment point to its force's line of action, labelled with its length
+// (figure_arms.cpp).
+void arms_layer(Pass& ps);
 // Whether a load acts on the part a cut discards (drawn faint there).
 bool acts_beyond_cut(const Pass& ps, const SceneLoad& ld);
 void cut_labels(Pass& ps);

@@ -255,6 +255,8 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     cut_labels(ps);
     reaction_layer(ps);
     faint.wash();
+    cut_axial_forces(ps);
+    arms_layer(ps);
     stop_point();
     const auto letters_note = [&] {
         if (ctx.letters_left_out > 0 && !letters_in_legend)

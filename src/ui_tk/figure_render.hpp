@@ -95,6 +95,17 @@ struct SceneCut {
     // shear V and moment M at the cut are drawn, and the distance x.
     std::optional<std::string> keep;
     std::optional<std::string> from;
+    // The axial force N at the cut is solved for too: drawn as tension.
+    bool axial = false;
+};
+
+// A lever arm of a moment equation: from the moment point to the foot of
+// the perpendicular on a force's line of action (engineering coordinates),
+// with its length as the equation prints it and its highlight key.
+struct SceneArm {
+    std::string key;
+    Pt from, to;
+    std::string text;
 };
 
 struct SceneDimension {
@@ -170,6 +181,7 @@ struct Scene {
     std::vector<SceneLoad> loads;
     std::vector<SceneReaction> reactions;
     std::vector<SceneCut> cuts;
+    std::vector<SceneArm> arms;
     std::optional<std::vector<std::string>> truss_cut;  // set when truthy
     std::vector<std::string> truss_side;                // the joints of the kept portion
     std::optional<SceneJoint> joint;  // set when "joint" is a record with "forces"

@@ -186,7 +186,13 @@ Scene read_scene(const Value& v) {
         if (!truthy(r)) continue;  // an empty record is skipped
         const Value* m = opt(r, k::MEMBER);
         if (m == nullptr) continue;
-        sc.cuts.push_back({text_of(*m), opt_number(r, k::A), opt_text(r, "keep"), opt_text(r, "from")});
+        sc.cuts.push_back({text_of(*m), opt_number(r, k::A), opt_text(r, "keep"), opt_text(r, "from"),
+                           truthy_key(r, k::CUT_AXIAL, false)});
+    }
+    for (const Value& r : list_or_empty(v, k::ARMS)) {
+        if (!truthy(r)) continue;
+        sc.arms.push_back({opt_text(r, k::KEY).value_or(""), pair_of(r.get(k::FROM)), pair_of(r.get(k::TO)),
+                           shown_of(r.get(k::TEXT))});
     }
     if (const Value* tc = v.find(k::TRUSS_CUT); tc != nullptr && truthy(*tc)) {
         std::vector<std::string> keys;

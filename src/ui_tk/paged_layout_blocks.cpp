@@ -424,6 +424,10 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
             // reports the fault.
         }
     }
+    // A moment equation's figure grows by a row for each of its lever
+    // arms (it draws no dimension chains), up to 200 px.
+    if (const core::Value* arms = scene.find("arms"); arms != nullptr && arms->is_list())
+        h += static_cast<int>(std::min<std::size_t>(16 * arms->size(), 200));
     return {w, h};
 }
 

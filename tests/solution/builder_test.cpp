@@ -289,6 +289,16 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
     core::Value arms = rx.steps[1].figure->scene.value();
     EXPECT_EQ(scene_text(arms.get("highlights")), scene_text(core::Value(arm_keys)));
     arms["highlights"] = core::Value::List{};
+    // Its lever arms, from A: By at 6 m, P1 at 2 m, the resultant W1 through its
+    // centroid at 3 m; they take the place of the span's
+    // dimension line.
+    EXPECT_EQ(scene_text(arms.get("arms")), scene_text(std::string(R"([
+      {"key": "arm:A:reaction:B:n", "from": [0.0, 0.0], "to": [6.0, 0.0], "text": "6.00 m"},
+      {"key": "arm:A:load:m1", "from": [0.0, 0.0], "to": [2.0, 0.0], "text": "2.00 m"},
+      {"key": "arm:A:load:m2", "from": [0.0, 0.0], "to": [3.0, 0.0], "text": "3.00 m"}])")));
+    EXPECT_EQ(scene_text(arms.get("dimensions")), "[]");
+    arms.as_map().erase("arms");
+    arms["dimensions"] = core::json::parse(kSpan);
     EXPECT_EQ(scene_text(arms), scene_text(kSsBeamFbdScene));
 
     // Summary of the solver's reactions in their actual directions.

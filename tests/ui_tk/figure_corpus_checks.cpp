@@ -870,7 +870,11 @@ std::string figure_faults(const Case& c, double s, bool page_only) {
             const std::string found = unknown_faults(
                 c.name, *f,
                 faults(*f, ops, w, h, s, c.model.cable().has_value(), last.diagram_layout) +
-                    deformed_joint_faults(*f, ops, w, h, s));
+                    deformed_joint_faults(*f, ops, w, h, s) + arms_cuts_and_forces_faults(*doc, *f, ops, w, h, s) +
+                    // (Of the generated corpus: some listed by hand, long
+                    // trusses at their widths, still have values about as
+                    // near two bars.)
+                    (page_only ? member_forces_between_bars_faults(*f, ops, w, h, s) : std::string()));
             if (!found.empty())
                 out << " figure " << index << " \"" << f->caption << "\" at " << w << " x " << h
                     << (s == 1.0 ? std::string() : " scale " + core::num::general(s, 4)) << ":\n"

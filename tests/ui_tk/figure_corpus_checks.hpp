@@ -178,4 +178,14 @@ std::string document_faults(const Case& c, bool every_kind = true);
 // nearest its joint.
 std::string reaction_misreads(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 
+// The faults of a figure of the document `doc` against what its step uses
+// (figure_corpus_checks_arms.cpp): a "Moments about" figure's lever arms,
+// each drawn and labelled; a beam cut's N, V and M, each drawn and named.
+std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
+                                        const std::vector<Op>& ops, int width, int height, double s);
+// The member forces of a figure that stand about as near another bar as
+// their own (between the two), by 3 px (times s) or less.
+std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,
+                                              double s);
+
 }  // namespace figure_corpus

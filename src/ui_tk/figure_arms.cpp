@@ -1,0 +1,365 @@
+// The lever arms of a moment equation's figure: each force's perpendicular
+// distance from the moment point drawn as a dimension line beside the
+// perpendicular, from the point's level to the force's line of action,
+// and labelled with its length as the equation prints it.
+#include "ui_tk/figure_cuts_parts.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <tuple>
+
+namespace ui_tk::figure_render::pass {
+
+using namespace detail;
+
+namespace {
+
+// One arm as drawn: its line, the two extension lines and the end ticks.
+struct DrawnArm {
+    std::vector<std::pair<Pt, Pt>> segs;
+};
+
+DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s) {
+    const Pt a = off * n;
+    const Pt p = P + a, f = F + a;
+    const double L = std::hypot(f.x - p.x, f.y - p.y);
+    const Pt u{(f.x - p.x) / L, (f.y - p.y) / L};
+    const double start = std::min(5.0 * s, off / 2.0);
+    DrawnArm out;
+    out.segs.push_back({p, f});
+    out.segs.push_back({P + start * n, p + 5.0 * s * n});
+    out.segs.push_back({F + start * n, f + 5.0 * s * n});
+    // Slanted ticks at the ends, as the dimension chains draw them.
+    for (const Pt& e : {p, f}) out.segs.push_back({e - 4.0 * s * u + 4.0 * s * n, e + 4.0 * s * u - 4.0 * s * n});
+    return out;
+}
+
+bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
+    std::vector<std::uint32_t> near;
+    for (const auto& [p, q] : segs) {
+        const Box reach{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                        std::max(p.y, q.y) + gap};
+        near.clear();
+        ps.ctx.placed.near(reach, near);
+        for (const std::uint32_t k : near)
+            if (seg_hits_box(p, q, grow(ps.ctx.placed[k], gap, gap))) return true;
+    }
+    return false;
+}
+
+// Whether the segment p-q runs along another mark of the figure (within
+// `gap` px of one less than 20 degrees off parallel, as a row of another
+// dimension or a member would), or leaves the figure.  Crossing a mark
+// square on (a reaction's arrow, a load's line) is how a dimension line
+// reads.
+bool runs_along_marks(const Pass& ps, Pt p, Pt q, double gap) {
+    for (const Pt& e : {p, q})
+        if (e.x < 0.0 || e.y < 0.0 || e.x > ps.W || e.y > ps.H) return true;
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    if (L <= 0.0) return false;
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    std::vector<std::uint32_t> near;
+    ps.ctx.marks.near({std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                       std::max(p.y, q.y) + gap},
+                      near);
+    for (const std::uint32_t k : near) {
+        const auto& [a, b] = ps.ctx.marks[k];
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        if (l < 1.0) continue;
+        const Pt v{(b.x - a.x) / l, (b.y - a.y) / l};
+        if (std::fabs(u.x * v.y - u.y * v.x) > std::sin(20.0 * PI / 180.0)) continue;
+        if (seg_gap(p, q, a, b) < gap) return true;
+    }
+    return false;
+}
+
+// The first point of p-q, from p, past the marks that run along it
+// within 2 px.
+Pt past_marks_along(const Pass& ps, Pt p, Pt q, double s) {
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    if (L <= 0.0) return p;
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    double t = 0.0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        std::vector<std::uint32_t> near;
+        const Pt e = p + t * u;
+        ps.ctx.marks.near({e.x - 3.0 * s, e.y - 3.0 * s, e.x + 3.0 * s, e.y + 3.0 * s}, near);
+        for (const std::uint32_t k : near) {
+            const auto& [a, b] = ps.ctx.marks[k];
+            const double l = std::hypot(b.x - a.x, b.y - a.y);
+            if (l < 1.0 || std::fabs(u.x * (b.y - a.y) - u.y * (b.x - a.x)) / l > 0.1) continue;
+            if (seg_distance(e, a, b) > 2.0 * s) continue;
+            const double far = std::max((a.x - p.x) * u.x + (a.y - p.y) * u.y, (b.x - p.x) * u.x + (b.y - p.y) * u.y);
+            if (far + 2.0 * s > t + 0.5 && far + 2.0 * s < L) {
+                t = far + 2.0 * s;
+                moved = true;
+            }
+        }
+    }
+    return p + t * u;
+}
+
+// The pieces of p-q outside the labels placed (and 1.5 px round them).
+std::vector<std::pair<Pt, Pt>> round_labels(const Pass& ps, Pt p, Pt q, double s) {
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    std::vector<std::pair<Pt, Pt>> out;
+    if (L <= 0.0) return out;
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    std::vector<std::uint32_t> near;
+    ps.ctx.placed.near({std::min(p.x, q.x) - 2.0 * s, std::min(p.y, q.y) - 2.0 * s, std::max(p.x, q.x) + 2.0 * s,
+                        std::max(p.y, q.y) + 2.0 * s},
+                       near);
+    const auto inside = [&](Pt e) {
+        return std::any_of(near.begin(), near.end(), [&](std::uint32_t k) {
+            const Box b = grow(ps.ctx.placed[k], 1.5 * s, 1.5 * s);
+            return e.x >= b.x0 && e.x <= b.x1 && e.y >= b.y0 && e.y <= b.y1;
+        });
+    };
+    double from = -1.0;  // where the piece outside began, below 0 inside one
+    const double step = 0.5;
+    for (double t = 0.0;; t = std::min(L, t + step)) {
+        const bool in = inside(p + t * u);
+        if (!in && from < 0.0) from = t;
+        if ((in || t >= L) && from >= 0.0) {
+            if (t - from > 1.0) out.push_back({p + from * u, p + t * u});
+            from = -1.0;
+        }
+        if (t >= L) break;
+    }
+    return out;
+}
+
+// Whether q lies on the figure, clear of its edges and of its bottom line,
+// where its notes stand.
+bool on_figure(const Pass& ps, Pt q) {
+    const double s = ps.s;
+    return q.x >= 4.0 * s && q.y >= 4.0 * s && q.x <= ps.W - 4.0 * s && q.y <= ps.H - 22.0 * s;
+}
+
+}  // namespace
+
+void arms_layer(Pass& ps) {
+    if (ps.ctx.collecting || ps.scene.arms.empty()) return;
+    const double s = ps.s;
+    const double w = std::max(1.0, std::trunc(s));
+    const FontSpec font{10.0 * s, "serif", "regular"};
+    // (In a darker tone of the highlight colour: of a kind with the moment
+    // point, which the figure is about, yet read as dimensions and never
+    // taken for a highlighted load; the dimension chains keep their own
+    // colour.)
+    const Rgb color = darker(ps.ctx.palette.hil);
+    struct Arm {
+        const SceneArm* arm;
+        Pt P, F;
+        double length;
+        Pt u, n1;  // along the arm; across it, below or right of it first
+    };
+    std::vector<Arm> arms;
+    for (const SceneArm& a : ps.scene.arms) {
+        const Pt P = ps.view.p(a.from), F = ps.view.p(a.to);
+        const double L = std::hypot(F.x - P.x, F.y - P.y);
+        // (An arm too short to draw is the equation's alone, and so is one
+        // whose foot falls off the figure: a leaning force's line of action
+        // passing far from the point.)
+        if (L < 4.0 * s || !on_figure(ps, P) || !on_figure(ps, F)) continue;
+        const Pt u{(F.x - P.x) / L, (F.y - P.y) / L};
+        Pt n1{-u.y, u.x};
+        if (n1.y < -1e-9 || (std::fabs(n1.y) <= 1e-9 && n1.x < 0.0)) n1 = -1.0 * n1;
+        // Two forces on one line of action at one arm (a load's two
+        // components at one point, a force and a reaction in line) share
+        // its drawing.
+        if (std::any_of(arms.begin(), arms.end(), [&](const Arm& o) {
+                return std::hypot(o.P.x - P.x, o.P.y - P.y) < 0.5 && std::hypot(o.F.x - F.x, o.F.y - F.y) < 0.5 &&
+                       o.arm->text == a.text;
+            }))
+            continue;
+        arms.push_back({&a, P, F, L, u, n1});
+    }
+    // The shortest nearest the structure.
+    std::stable_sort(arms.begin(), arms.end(), [](const Arm& x, const Arm& y) { return x.length < y.length; });
+    const auto reach_along = [&](const Arm& arm, Pt n) {
+        const Box tb = ps.d.text_box({0.0, 0.0}, "mm", arm.arm->text, font);
+        return std::fabs(n.x) * (tb.x1 - tb.x0) / 2.0 + std::fabs(n.y) * (tb.y1 - tb.y0) / 2.0;
+    };
+    // Whether a label at q keeps off `segs` and inside the figure (where
+    // the placement would move it in, away from its line).
+    const auto off_segs = [&](const Arm& arm, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, const FontSpec& f) {
+        const Box b = grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
+        if (b.x0 < 2.0 * s || b.y0 < 2.0 * s || b.x1 > ps.W - 2.0 * s || b.y1 > ps.H - 2.0 * s) return false;
+        return std::none_of(segs.begin(), segs.end(), [&](const auto& g) { return seg_hits_box(g.first, g.second, b); });
+    };
+    // The label of `arm` at the first free place of `places` off `segs`, at
+    // its size or smaller down to 8 px; else where the placement finds room
+    // round the first.
+    const auto write = [&](const Arm& arm, const std::vector<Pt>& places, const std::vector<std::pair<Pt, Pt>>& segs) {
+        for (double sz = font.size; sz >= std::trunc(8.0 * s); sz -= 1.0) {
+            const FontSpec f{sz, "serif", "regular"};
+            std::vector<Pt> apart;
+            for (const Pt& q : places)
+                if (off_segs(arm, q, segs, f)) apart.push_back(q);
+            if (apart.empty()) continue;
+            const Fit fit_at = fit(ps.ctx, ps.d, apart, arm.arm->text, f, "mm", 2.0 * s, true);
+            if (fit_at.free && off_segs(arm, fit_at.point, segs, f)) {
+                text(ps.ctx, ps.d, fit_at.point, arm.arm->text, sz, color, "mm", "regular", "serif");
+                ps.ctx.placed.push_back(grow(fit_at.box, 2.0 * s, 2.0 * s));
+                return;
+            }
+        }
+        // (No free place by its own line: at the least covered of them, at
+        // the smallest size, rather than anywhere it would read as
+        // another's.)
+        const FontSpec small{std::trunc(8.0 * s), "serif", "regular"};
+        const Fit f = fit(ps.ctx, ps.d, places, arm.arm->text, small, "mm", 2.0 * s, true);
+        text(ps.ctx, ps.d, f.point, arm.arm->text, small.size, color, "mm", "regular", "serif");
+        ps.ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+    };
+    const auto draw_segs = [&](const std::vector<std::pair<Pt, Pt>>& segs, bool extensions_from_points) {
+        for (std::size_t k = 0; k < segs.size(); ++k) {
+            auto [p, q] = segs[k];
+            // (An extension line starts past the marks it runs along from
+            // its point, a reaction's arrow there: over it, it would
+            // recolour it; and breaks round the labels it passes.)
+            if (extensions_from_points && (k == 1 || k == 2)) {
+                p = past_marks_along(ps, p, q, s);
+                for (const auto& [a, b] : round_labels(ps, p, q, s)) {
+                    ps.d.line(a, b, color, w);
+                    ps.ctx.marks.push_back({a, b});
+                }
+                continue;
+            }
+            ps.d.line(p, q, color, w);
+            ps.ctx.marks.push_back({p, q});
+        }
+    };
+    // Every stroke inside the figure and above its bottom line, where its
+    // notes stand.
+    const auto within = [&](const std::vector<std::pair<Pt, Pt>>& segs) {
+        return std::all_of(segs.begin(), segs.end(), [&](const auto& g) {
+            for (const Pt& e : {g.first, g.second})
+                if (e.x < 2.0 * s || e.y < 2.0 * s || e.x > ps.W - 2.0 * s || e.y > ps.H - 22.0 * s) return false;
+            return true;
+        });
+    };
+    // Each arm on a row of its own where one is clear: its line off the
+    // other marks' lines and the labels, its label beside its middle (or
+    // past its end) off every mark; the rest share a row by direction.
+    std::vector<const Arm*> deferred;
+    for (const Arm& arm : arms) {
+        const Pt mid{(arm.P.x + arm.F.x) / 2.0, (arm.P.y + arm.F.y) / 2.0};
+        bool done = false;
+        for (double off = 12.0; off <= 280.0 && !done; off += 4.0)
+            for (const Pt& n : {arm.n1, -1.0 * arm.n1}) {
+                const DrawnArm d = arm_marks(arm.P, arm.F, n, off * s, s);
+                if (!within(d.segs)) continue;
+                const std::vector<std::pair<Pt, Pt>> line_and_ticks{d.segs[0], d.segs[3], d.segs[4]};
+                if (runs_along_marks(ps, d.segs[0].first, d.segs[0].second, 5.0 * s) ||
+                    meets_labels(ps, line_and_ticks, 1.0 * s))
+                    continue;
+                const Pt at = mid + (off * s + 3.0 * s + reach_along(arm, n)) * n;
+                std::vector<Pt> places{at};
+                for (const double slide : {12.0, -12.0, 24.0, -24.0, 36.0, -36.0})
+                    if (std::fabs(slide) * s < arm.length / 2.0) places.push_back(at + slide * s * arm.u);
+                // (A label wider than its arm: on the line's row past its
+                // end at the force's side, where the row leaves room.)
+                places.push_back(arm.F + off * s * n + (reach_along(arm, arm.u) + 6.0 * s) * arm.u);
+                std::vector<Pt> apart;
+                for (const Pt& q : places)
+                    if (off_segs(arm, q, d.segs, font)) apart.push_back(q);
+                if (apart.empty()) continue;
+                const Fit f = fit(ps.ctx, ps.d, apart, arm.arm->text, font, "mm", 2.0 * s, true);
+                if (!f.free || !off_segs(arm, f.point, d.segs, font)) continue;
+                draw_segs(d.segs, true);
+                text(ps.ctx, ps.d, f.point, arm.arm->text, font.size, color, "mm", "regular", "serif");
+                ps.ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+                done = true;
+                break;
+            }
+        if (!done) deferred.push_back(&arm);
+    }
+    // The rest, from one moment point along one direction, on one row as
+    // baseline dimensions: a line from the point to each force's line of
+    // action, all along the row, with a tick and an extension line at each
+    // force and its label by its tick.
+    while (!deferred.empty()) {
+        const Arm& first = *deferred.front();
+        std::vector<const Arm*> group, rest;
+        for (const Arm* a : deferred)
+            (std::hypot(a->P.x - first.P.x, a->P.y - first.P.y) < 0.5 && a->u.x * first.u.x + a->u.y * first.u.y > 0.999
+                 ? group
+                 : rest)
+                .push_back(a);
+        deferred = std::move(rest);
+        const Arm* far = group.front();
+        for (const Arm* a : group)
+            if (a->length > far->length) far = a;
+        // Its row: clear of the other lines and the labels, else the one
+        // inside the figure that meets the fewest.
+        std::optional<std::pair<double, Pt>> row;
+        std::optional<std::tuple<int, double, Pt>> least;
+        for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
+            for (const Pt& n : {first.n1, -1.0 * first.n1}) {
+                const Pt p = first.P + off * s * n, q = far->F + off * s * n;
+                // (Its lines inside the figure, and by each tick room for
+                // the label on one side of the row at least.)
+                bool inside = true;
+                for (const Arm* a : group) {
+                    inside = inside && within(arm_marks(a->P, a->F, n, off * s, s).segs);
+                    bool room = false;
+                    for (const double side : {1.0, -1.0}) {
+                        const Pt c = a->F + off * s * n + side * (reach_along(*a, n) + 4.0 * s) * n;
+                        const Box b = ps.d.text_box(c, "mm", a->arm->text, font);
+                        room = room || (b.x0 >= 2.0 * s && b.y0 >= 2.0 * s && b.x1 <= ps.W - 2.0 * s && b.y1 <= ps.H - 2.0 * s);
+                    }
+                    inside = inside && room;
+                }
+                if (!inside) continue;
+                const int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                if (faults == 0) {
+                    row = {off * s, n};
+                    break;
+                }
+                if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
+                    least = std::tuple{faults, off, n};
+            }
+        if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
+        if (!row) row = {12.0 * s, first.n1};
+        const auto [off, n] = *row;
+        // The labels first, each by its tick off the other marks and
+        // labels; then the lines, ticks and extension lines, broken round
+        // every label they pass (the row is not clear: a line drawn
+        // through a label would strike it out).
+        std::vector<std::pair<Pt, Pt>> all;
+        for (const Arm* a : group) {
+            const DrawnArm d = arm_marks(a->P, a->F, n, off, s);
+            all.insert(all.end(), d.segs.begin(), d.segs.end());
+        }
+        std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
+        for (const Arm* a : group) {
+            const Pt tick = a->F + off * n;
+            // (By its tick, either side of the row, before or past it,
+            // within a line's height of the row, or on the row past it.)
+            std::vector<Pt> places;
+            for (const double lift : {0.0, 5.0})
+                for (const double side : {1.0, -1.0}) {
+                    const double r = reach_along(*a, n) + (4.0 + lift) * s;
+                    const Pt base = tick + side * r * n;
+                    places.push_back(base - (reach_along(*a, a->u) + 3.0 * s) * a->u);
+                    places.push_back(base + (reach_along(*a, a->u) + 3.0 * s) * a->u);
+                    places.push_back(base);
+                }
+            // (On the row only past its tick: before it, its own line
+            // would break at the label and stop short of its end.)
+            places.push_back(tick + (reach_along(*a, a->u) + 5.0 * s) * a->u);
+            write(*a, places, {});
+        }
+        for (const auto& [p, q] : all)
+            for (const auto& [pa, pb] : round_labels(ps, p, q, s)) {
+                ps.d.line(pa, pb, color, w);
+                ps.ctx.marks.push_back({pa, pb});
+            }
+    }
+}
+
+}  // namespace ui_tk::figure_render::pass

@@ -1,0 +1,231 @@
+// The checks of a figure against what its step uses (figure_corpus_checks.hpp
+// declares them):
+//   - a "Moments about" figure draws every lever arm its equation prints
+//     ("B_y(6.00)", "25.98(3.00)", "A_n(0.866)"): a line in a darker tone
+//     of the highlight colour (the arms' own, apart from the loads') from the moment point's level (or a little past it, broken
+//     round the point's letter) to a point as far off as the arm (at the
+//     figure's scale), in one stroke or in pieces along one line, and
+//     beside it a label that starts with the arm as printed (an arm whose
+//     foot falls off the figure is the equation's alone);
+//   - a beam cut whose step solves for N draws it (an arrow along the
+//     member in the unknowns' colour, named N), and every beam cut names
+//     V and M;
+//   - a member force's value lies nearer its own bar than any other, not
+//     between two: its box a clear 3 px (times s) nearer its own bar than
+//     any bar of another value (member_forces_between_bars_faults).
+#include "figure_corpus_checks_detail.hpp"
+
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace figure_corpus {
+
+namespace {
+
+const sch::Step* step_of(const sch::SolutionDocument& doc, const sch::Figure& f) {
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.figure && (&*step.figure == &f || *step.figure == f)) return &step;
+    return nullptr;
+}
+
+// The lever arms a moment equation prints: the numbers in parentheses of
+// its substituted line.
+std::set<std::string> printed_arms(const sch::Step& step) {
+    std::set<std::string> out;
+    static const std::regex arm(R"(\(([0-9]+\.[0-9]+)\))");
+    for (const sch::Equation& e : step.equations) {
+        if (e.role != "substituted") continue;
+        for (auto it = std::sregex_iterator(e.latex.begin(), e.latex.end(), arm); it != std::sregex_iterator(); ++it)
+            if (core::num::parse_real((*it)[1].str()).value_or(0.0) != 0.0) out.insert((*it)[1].str());
+        break;
+    }
+    return out;
+}
+
+std::string arm_faults(const sch::Step& step, const Scene& scene, const View& view, const std::vector<Op>& ops,
+                       double s) {
+    std::ostringstream out;
+    std::optional<Pt> P;
+    for (const std::string& h : scene.highlights)
+        if (h.rfind("point:", 0) == 0 && view.node.count(h.substr(6)) != 0) P = view.p(view.at_node(h.substr(6)));
+    if (!P) return "  the moment point is not marked\n";
+    const Palette pal;
+    std::vector<const Op*> lines;
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.color == dt::darker(pal.hil) && op.pts.size() == 2) lines.push_back(&op);
+    // (An arm whose foot falls off the figure, a leaning force's line of
+    // action passing far from the point, is the equation's alone.)
+    const auto off_figure = [&](const std::string& arm) {
+        return std::any_of(scene.arms.begin(), scene.arms.end(), [&](const SceneArm& a) {
+            const Pt F = view.p(a.to);
+            return a.text.rfind(arm + " ", 0) == 0 &&
+                   (F.x < 4.0 * s || F.y < 4.0 * s || F.x > view.width - 4.0 * s || F.y > view.height - 22.0 * s);
+        });
+    };
+    for (const std::string& arm : printed_arms(step)) {
+        if (off_figure(arm)) continue;
+        const double value = core::num::parse_real(arm).value_or(0.0);
+        bool found = false;
+        for (const Op& t : ops) {
+            if (found) break;
+            if (t.kind != "text" || t.text.rfind(arm, 0) != 0 || (t.text.size() > arm.size() && t.text[arm.size()] != ' '))
+                continue;
+            // (The unit the label gives says the figure's length per metre.)
+            const double per_m = t.text.find(" ft") != std::string::npos ? 1.0 / 0.3048 : 1.0;
+            const double px = value / per_m * view.scale;
+            // A line from the point's level to the force's line of action:
+            // one stroke, or pieces along one line (broken round the labels
+            // it passes), from one level with the point to one as far off
+            // as the arm.
+            for (const Op* l : lines) {
+                const Pt a = l->pts[0], b = l->pts[1];
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                if (len < 1.0) continue;
+                const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+                const auto along = [&](Pt e) { return (e.x - P->x) * u.x + (e.y - P->y) * u.y; };
+                const auto on_line = [&](Pt e) { return std::fabs((e.x - a.x) * u.y - (e.y - a.y) * u.x) < 0.75; };
+                // (Its first piece may begin past a label by the point, the
+                // point's letter, that the line breaks round.)
+                const double near_a = std::fabs(along(a)), near_b = std::fabs(along(b));
+                if (std::min(near_a, near_b) >= 2.0 + (l->pts.size() == 2 ? 24.0 * s : 0.0)) continue;
+                const Pt start = near_a < near_b ? a : b;
+                const double sign = along(near_a < near_b ? b : a) >= 0.0 ? 1.0 : -1.0;
+                for (const Op* m : lines) {
+                    if (!on_line(m->pts[0]) || !on_line(m->pts[1])) continue;
+                    for (const Pt& e : {m->pts[0], m->pts[1]}) {
+                        if (found || std::fabs(sign * along(e) - px) > 2.0 + 0.01 * px) continue;
+                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true;
+                    }
+                }
+                // (Or the label stands on the line at the arm's end, the
+                // line broken round it there.)
+                const double to_end = sign * px - along(start);
+                const Pt end{start.x + to_end * u.x, start.y + to_end * u.y};
+                const Box g{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
+                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1) found = true;
+                if (found) break;
+            }
+        }
+        if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
+    }
+    return out.str();
+}
+
+std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vector<Op>& ops, double s) {
+    if (scene.cuts.empty() || !scene.cuts.front().keep) return "";
+    const bool solves_n = std::any_of(step.equations.begin(), step.equations.end(),
+                                      [](const sch::Equation& e) { return e.latex.rfind("N(x) = ", 0) == 0; });
+    const Palette pal;
+    std::ostringstream out;
+    const auto letter = [&](const std::string& name) -> const Op* {
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == name && t.color == pal.unknown) return &t;
+        return nullptr;
+    };
+    for (const char* name : {"V", "M"})
+        if (letter(name) == nullptr) out << "  the cut does not name " << name << "\n";
+    // (N is checked where the cut's record asks for it to be drawn: the
+    // worked solution leaves it off its cuts for now.)
+    if (!solves_n || !scene.cuts.front().axial) return out.str();
+    const Op* n = letter("N");
+    if (n == nullptr) out << "  the cut does not name N, which its step solves for\n";
+    // N's arrow: along the member at the zigzag (square to the zigzag's
+    // run; a sketch of a short region draws its member where the view
+    // would not), from beside it, in the unknowns' colour.
+    const Op* zig = nullptr;
+    for (const Op& op : ops)
+        if (op.kind == "polyline" && op.color == pal.hil && op.pts.size() == 7) zig = &op;
+    if (zig == nullptr) return out.str() + "  the cut draws no zigzag\n";
+    const Pt c = centre_of({std::min(zig->pts.front().x, zig->pts.back().x), std::min(zig->pts.front().y, zig->pts.back().y),
+                            std::max(zig->pts.front().x, zig->pts.back().x), std::max(zig->pts.front().y, zig->pts.back().y)});
+    const Pt across = unit(zig->pts.back() - zig->pts.front());
+    const Pt along{-across.y, across.x};
+    std::optional<DrawnArrow> axial;
+    for (const DrawnArrow& ar : arrows_of(ops)) {
+        if (ar.color != pal.unknown) continue;
+        const Pt d = unit(ar.tip - ar.tail);
+        if (std::fabs(d.x * along.y - d.y * along.x) < 0.05 && std::hypot(ar.tail.x - c.x, ar.tail.y - c.y) < 12.0 * s)
+            axial = ar;
+    }
+    if (!axial) {
+        out << "  the cut does not draw N, which its step solves for\n";
+    } else if (n != nullptr) {
+        // Its name by its arrow (within 30 px, as a diagram's value by
+        // its ordinate).
+        const double mine = box_to_segment(n->box, axial->tail, axial->tip);
+        if (mine > 30.0 * s) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
+    }
+    return out.str();
+}
+
+std::string between_bars_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    // (A long truss drawn in part places its values by rules of its own,
+    // which member_force_faults checks.)
+    if (!scene.axial || !scene.axial_labels || scene.members_not_drawn > 0) return "";
+    struct Bar {
+        std::string key, text;
+        Pt a, b;
+    };
+    std::vector<Bar> bars;
+    for (const SceneMember& m : scene.members)
+        bars.push_back({m.key, printed_force(scene, m.key), view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    std::ostringstream out;
+    const auto leader_ends_at = [&](const Op& t) {
+        return std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+            return op.kind == "line" && op.pts.size() == 2 && op.color == t.color && distance(t.box, op.pts[1]) < 4.0;
+        });
+    };
+    for (const Op& t : ops) {
+        if (t.kind != "text" || t.font.family != "sans" || t.box.y0 >= H) continue;
+        if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
+        if (leader_ends_at(t)) continue;
+        // Its own bar: the nearest of its value.
+        const Bar* own = nullptr;
+        double mine = 1e300;
+        for (const Bar& b : bars)
+            if (b.text == t.text)
+                if (const double d = box_to_segment(t.box, b.a, b.b); d < mine) mine = d, own = &b;
+        // (A value far from every bar of its value, or over its bar, is
+        // not one beside a bar: the other checks say whose it is.)
+        if (own == nullptr || mine > 40.0 * s || mine <= 0.0) continue;
+        for (const Bar& o : bars) {
+            if (o.text == t.text || (to_segment(o.a, own->a, own->b) < 1.5 && to_segment(o.b, own->a, own->b) < 1.5))
+                continue;
+            if (const double other = box_to_segment(t.box, o.a, o.b); other < mine + 3.0 * s) {
+                out << "  " << show(t) << " stands between member " << own->key << " (" << core::num::fixed(mine, 1)
+                    << " px) and member " << o.key << " (" << o.text << ", " << core::num::fixed(other, 1) << " px)\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
+                                        const std::vector<Op>& ops, int width, int height, double s) {
+    const Scene scene = read_scene(f.scene.value());
+    const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
+    const View view(scene, W, H, s);
+    std::string out;
+    const sch::Step* step = step_of(doc, f);
+    if (f.kind == "moment_arms" && step != nullptr) out += arm_faults(*step, scene, view, ops, s);
+    if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, ops, s);
+    return out;
+}
+
+std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,
+                                              double s) {
+    const Scene scene = read_scene(f.scene.value());
+    const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
+    return between_bars_faults(scene, View(scene, W, H, s), ops, s, H);
+}
+
+}  // namespace figure_corpus
