@@ -218,30 +218,46 @@ TEST_F(DiagramsTab, ManyMembersArePickedInOneMemberPageDrawnOnDemand) {
 }
 
 // Where the views' figures are drawn, and a gate that holds every worker
-// started while it is closed before it runs its work.
+// started while it is closed before it runs its work.  The threads and the
+// drawings share the watch's state, so that one that reaches the gate or
+// its drawing only after the test has ended (a loaded machine starts a
+// thread late) finds the gate open and runs on, and the workers end.
 struct DrawingWatch {
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-    // Whether a drawing was told to stop, seen as it starts (after `held`).
-    std::vector<bool> told_to_stop;
-    std::atomic<bool> gate_open{false};
-    // While true, a drawing waits at its start.
-    std::atomic<bool> held{false};
-    std::atomic<int> waiting{0};
+    struct State {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        // Whether a drawing was told to stop, seen as it starts (after `held`).
+        std::vector<bool> told_to_stop;
+        std::atomic<bool> gate_open{false};
+        // While true, a drawing waits at its start.
+        std::atomic<bool> held{false};
+        std::atomic<int> waiting{0};
+        // While false, a started thread waits before it looks at the gate
+        // (as on a machine too loaded to run it yet).
+        std::atomic<bool> scheduled{true};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::mutex& mutex = state->mutex;
+    std::vector<std::thread::id>& threads = state->threads;
+    std::vector<bool>& told_to_stop = state->told_to_stop;
+    std::atomic<bool>& gate_open = state->gate_open;
+    std::atomic<bool>& held = state->held;
+    std::atomic<int>& waiting = state->waiting;
 
     void install() {
-        sv::set_thread_starter([this](std::function<void()> body) {
-            return std::thread([this, body = std::move(body)] {
-                while (!gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sv::set_thread_starter([state = state](std::function<void()> body) {
+            return std::thread([state, body = std::move(body)] {
+                while (!state->scheduled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                while (!state->gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 body();
             });
         });
-        ui_tk::set_diagram_draw_observer([this] {
-            ++waiting;
-            while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::lock_guard lock(mutex);
-            threads.push_back(std::this_thread::get_id());
-            told_to_stop.push_back(ui_tk::paged_layout::PaintStop::requested());
+        ui_tk::set_diagram_draw_observer([state = state] {
+            ++state->waiting;
+            while (state->held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard lock(state->mutex);
+            state->threads.push_back(std::this_thread::get_id());
+            state->told_to_stop.push_back(ui_tk::paged_layout::PaintStop::requested());
         });
     }
     ~DrawingWatch() {
@@ -301,6 +317,24 @@ TEST_F(DiagramsTab, FiguresAreDrawnOnWorkersWhileTheViewsSayDrawing) {
     EXPECT_EQ(std::count(watch.threads.begin(), watch.threads.end(), std::this_thread::get_id()), 0);
 }
 
+// A worker started through the gate whose thread first runs after the test
+// has let the gate go runs its work and ends: the workers' shutdown at the
+// end of each test then finds none left.
+TEST_F(DiagramsTab, AWorkerThatReachesTheGateLateStillEnds) {
+    std::shared_ptr<DrawingWatch::State> state;
+    std::atomic<bool> ran{false};
+    {
+        DrawingWatch watch;
+        watch.install();
+        state = watch.state;
+        state->scheduled.store(false);
+        ASSERT_TRUE(sv::start_display_worker([&ran] { ran.store(true); }));
+    }
+    state->scheduled.store(true);
+    EXPECT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(30)));
+    EXPECT_TRUE(ran.load());
+}
+
 // The viewer closed while its figures are being drawn: each drawing is
 // told to stop (it gives up at its next stop point), nothing is shown on
 // the gone widgets, and every worker ends.
@@ -328,20 +362,28 @@ TEST_F(DiagramsTab, ClosingTheViewerWhileFiguresAreDrawnStopsThem) {
 }
 
 // Where an exported figure is drawn, and a hold that keeps the export at
-// its start.
+// its start.  The export shares the watch's state, so that one still held
+// as the test ends is let go without reading what the test has freed.
 struct ExportWatch {
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-    std::atomic<bool> held{false};
-    std::atomic<int> started{0};
+    struct State {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        std::atomic<bool> held{false};
+        std::atomic<int> started{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::mutex& mutex = state->mutex;
+    std::vector<std::thread::id>& threads = state->threads;
+    std::atomic<bool>& held = state->held;
+    std::atomic<int>& started = state->started;
     ExportWatch() {
-        ui_tk::set_png_export_observer([this] {
+        ui_tk::set_png_export_observer([state = state] {
             {
-                std::lock_guard lock(mutex);
-                threads.push_back(std::this_thread::get_id());
+                std::lock_guard lock(state->mutex);
+                state->threads.push_back(std::this_thread::get_id());
             }
-            ++started;
-            while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++state->started;
+            while (state->held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     }
     ~ExportWatch() {
