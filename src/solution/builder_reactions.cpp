@@ -409,7 +409,7 @@ core::Value lever_arms(std::pair<double, double> about, const std::string& name,
                        const std::vector<equations::Force>& forces, const std::vector<schema::Equation>& lines) {
     using core::Value;
     constexpr double TINY = 1e-12;
-    const auto [px, py] = about;
+    const double px = about.first, py = about.second;
     const double per_unit = units::to_display(1.0, "length");
     const std::string unit = " " + numbers::unit_text("length");
     Value::List arms;
