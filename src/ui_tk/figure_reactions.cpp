@@ -370,16 +370,30 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // A side where it passes through the opening of the joint's moment
         // arc as moment_arc draws it comes first: the arc then keeps its
         // usual place, and its value the places over it.
+        // Where the first side's nearest clear place leaves its near end
+        // more than 8 px from the joint (an inclined leg leaning over it
+        // pushes the arrow out along the plate of a fixed foot), and the
+        // other side has a nearer one, it takes the other side: an arrow
+        // that far off reads as acting beside the joint, not at it.
         const double first = side_at(0.0, need);
         for (bool off_arc : {true, false}) {
             if (off_arc && arc.empty()) continue;
-            for (double side : {first, -first}) {
+            std::optional<Near> found[2];
+            for (int q = 0; q < 2; ++q) {
+                const double side = q == 0 ? first : -first;
                 if (along_member(side)) continue;
                 for (const Near& n : nears) {
                     const auto [tail, tip] = ends(side, n.drop, n.gap);
-                    if (clear(side, tail, tip, n.gap + L, off_arc)) return lay(side, n.drop, n.gap);
+                    if (clear(side, tail, tip, n.gap + L, off_arc)) {
+                        found[q] = n;
+                        break;
+                    }
                 }
+                if (q == 0 && found[0] && std::hypot(found[0]->drop, found[0]->gap) <= 8.0 * s) break;
             }
+            const auto reach = [](const Near& n) { return std::hypot(n.drop, n.gap); };
+            const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
+            if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
         }
     }
     const double drop = 18.0 * s;
