@@ -217,6 +217,20 @@ TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
         EXPECT_EQ(document_faults(cases[k], false), "") << cases[k].name;
 }
 
+// And the figure kinds left aside there give every reaction with its
+// value all the same: the reactions figure, the primary structure, the
+// member-highlighted figures, the diagrams, ... (a value with
+// no room by its arrow on a leader).
+TEST_P(GeneratedCorpusGroup, TheDocumentFiguresGiveEveryReaction) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [g, first, count] = GetParam();
+    const std::vector<Case>& cases = generated_cases(g);
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+        EXPECT_EQ(document_reaction_faults(cases[k]), "") << cases[k].name;
+}
+
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
     const auto [g, first, count] = info.param;
     (void)count;
