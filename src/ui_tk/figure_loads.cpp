@@ -4,12 +4,15 @@
 // draw_distributed, figure_loads_distributed.cpp).
 #include "ui_tk/figure_loads_parts.hpp"
 
+#include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ui_tk::figure_render::pass {
 
@@ -206,6 +209,87 @@ void draw_point_arrow(Canvas& d, const PointArrow& pa, bool dashed_shaft, Rgb co
 Pt first_name_place(const PointArrow& pa, double s) {
     if (std::fabs(pa.dir.y) < 0.5) return {(pa.tail.x + pa.tip.x) / 2.0, pa.tail.y - 11.0 * s};
     return {pa.outer.x + 10.0 * s * pa.out.x, pa.outer.y + 10.0 * s * pa.out.y + (pa.pull ? 4.0 : -4.0) * s};
+}
+
+// The angle an inclined point force makes with the horizontal, marked as
+// an angular dimension at the far end of its arrow (away from its point):
+// a short horizontal line from there, an arc of radius `r` from it to the
+// shaft, and the angle written beyond the arc's middle ("60°").  Drawn in
+// the dimensions' colour, on the figures of the structure and its free
+// bodies that give the loads' names (not over a force diagram, a
+// member-force figure or a section's free body, whose internal forces take
+// the room by the loads), for a force off both axes by a degree or more
+// whose arrow is long enough to take the arc.
+struct AngleMark {
+    Pt c, ref_end, bisector;
+    double r = 0.0, start = 0.0, end = 0.0;
+    std::string text;
+};
+
+std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
+    if (ld.type != k::TYPE_POINT || ld.unknown || !ld.dx || !ld.dy || ps.scene.diagram || ps.scene.axial ||
+        ps.scene.joint || !ps.scene.cuts.empty())
+        return std::nullopt;
+    const double fx = std::fabs(*ld.dx), fy = std::fabs(*ld.dy);
+    if (!(fx > 0.0) || !(fy > 0.0)) return std::nullopt;
+    const double deg = std::atan2(fy, fx) * 180.0 / PI;
+    if (deg < 1.0 || deg > 89.0) return std::nullopt;
+    const double s = ps.s;
+    // From the far end along the shaft, toward the load's point.
+    const Pt c = pa.outer;
+    const Pt other = pa.outer == pa.tail ? pa.tip : pa.tail;
+    const double len = std::hypot(other.x - c.x, other.y - c.y);
+    const double r = std::min(18.0 * s, 0.45 * len);
+    if (!(len > 0.0) || r < 9.0 * s) return std::nullopt;
+    const Pt v{(other.x - c.x) / len, (other.y - c.y) / len};
+    const Pt h{v.x >= 0.0 ? 1.0 : -1.0, 0.0};
+    // Screen angles, growing clockwise: the short way from the horizontal
+    // to the shaft.
+    const double a_h = h.x > 0.0 ? 0.0 : 180.0, a_v = std::atan2(v.y, v.x) * 180.0 / PI;
+    const double turn = std::remainder(a_v - a_h, 360.0);
+    AngleMark m;
+    m.c = c;
+    m.r = r;
+    m.start = turn >= 0.0 ? a_h : a_h + turn;
+    m.end = m.start + std::fabs(turn);
+    m.ref_end = {c.x + h.x * (r + 6.0 * s), c.y};
+    const Pt b{h.x + v.x, h.y + v.y};
+    const double bl = std::hypot(b.x, b.y);
+    m.bisector = {b.x / bl, b.y / bl};
+    const double whole = std::round(deg);
+    m.text = (std::fabs(deg - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole))
+                                             : core::num::fixed_display(deg, 1)) +
+             "\u00B0";
+    return m;
+}
+
+void draw_angle_mark(Canvas& d, const AngleMark& m, Rgb color, double s) {
+    d.line(m.c, m.ref_end, color, std::max(1.0, std::trunc(s)));
+    d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, color, std::max(1.0, std::trunc(s)));
+}
+
+// The angle's text beyond the middle of its arc, else round it a little
+// further out, at the first free place; none where none is.
+void angle_text(Pass& ps, const AngleMark& m) {
+    const double s = ps.s;
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
+    const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
+    std::vector<Pt> places;
+    for (double gap : {3.0, 7.0, 12.0})
+        for (double turn : {0.0, -12.0, 12.0, -24.0, 24.0}) {
+            const double t = turn * PI / 180.0;
+            const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
+                       m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
+            // (As far out as the box reaches along the way it goes.)
+            const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
+            places.push_back({m.c.x + u.x * reach, m.c.y + u.y * reach});
+        }
+    const Fit f = fit(ps.ctx, ps.d, places, m.text, font, "mm", 2.0 * s, false);
+    if (!f.free) return;
+    ps.ctx.placed.push_back(f.box);
+    took_text(ps.ctx, f.box, m.text);
+    ps.d.text(f.point, "mm", m.text, font, ps.ctx.palette.dim);
 }
 
 // Whether a point load can come within `reach` px of `c`: its point, or
@@ -873,12 +957,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const bool pull = shaft.pull;
         if (arrows) {
             draw_point_arrow(ps.d, shaft, ld.dashed, color, s);
+            if (const std::optional<AngleMark> am = angle_mark(ps, ld, shaft)) draw_angle_mark(ps.d, *am, ps.ctx.palette.dim, s);
             // A hanging arrow keeps the room beside its joint for the
             // joint's letter: the labels keep off it as a mark only.
             if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
             if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
             ps.forces.emplace_back(tail, tip);
         }
+        if (labels && !ps.ctx.collecting)
+            if (const std::optional<AngleMark> am = angle_mark(ps, ld, shaft)) angle_text(ps, *am);
         if (labels) {
             // Its places, nearest first: a sideways force's above or below
             // its shaft, another's beyond its outer end, round it, beside
