@@ -218,15 +218,16 @@ Pt first_name_place(const PointArrow& pa, double s) {
 // the dimensions' colour, on the figures of the structure and its free
 // bodies that give the loads' names (not over a force diagram, a
 // member-force figure or a section's free body, whose internal forces take
-// the room by the loads), for a force off both axes by a degree or more
-// whose arrow is long enough to take the arc.
+// the room by the loads), for a force off both axes by a degree or more.
 struct AngleMark {
     Pt c, ref_end, bisector;
     double r = 0.0, start = 0.0, end = 0.0;
     std::string text;
+    // The arc as chords, and the horizontal line.
+    std::vector<std::pair<Pt, Pt>> strokes;
 };
 
-std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
+std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa, double r) {
     if (ld.type != k::TYPE_POINT || ld.unknown || !ld.dx || !ld.dy || ps.scene.diagram || ps.scene.axial ||
         ps.scene.joint || !ps.scene.cuts.empty())
         return std::nullopt;
@@ -239,8 +240,7 @@ std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const P
     const Pt c = pa.outer;
     const Pt other = pa.outer == pa.tail ? pa.tip : pa.tail;
     const double len = std::hypot(other.x - c.x, other.y - c.y);
-    const double r = std::min(18.0 * s, 0.45 * len);
-    if (!(len > 0.0) || r < 9.0 * s) return std::nullopt;
+    if (!(len > 0.0) || r > 0.5 * len) return std::nullopt;
     const Pt v{(other.x - c.x) / len, (other.y - c.y) / len};
     const Pt h{v.x >= 0.0 ? 1.0 : -1.0, 0.0};
     // Screen angles, growing clockwise: the short way from the horizontal
@@ -260,36 +260,104 @@ std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const P
     m.text = (std::fabs(deg - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole))
                                              : core::num::fixed_display(deg, 1)) +
              "\u00B0";
+    Pt last{};
+    for (int n = 0; n <= 12; ++n) {
+        const double a = (m.start + (m.end - m.start) * n / 12.0) * PI / 180.0;
+        const Pt q{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+        if (n > 0) m.strokes.emplace_back(last, q);
+        last = q;
+    }
+    m.strokes.emplace_back(c, m.ref_end);
     return m;
 }
 
-void draw_angle_mark(Canvas& d, const AngleMark& m, Rgb color, double s) {
-    d.line(m.c, m.ref_end, color, std::max(1.0, std::trunc(s)));
-    d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, color, std::max(1.0, std::trunc(s)));
+// Whether an angle's mark keeps clear of the figure's other marks (its own
+// arrow aside: the marks through its centre) and of the labels placed (the
+// room its arrow `own` keeps aside).
+bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
+    const double s = ps.s, gap = 2.0 * s;
+    for (const auto& [p, q] : m.strokes) {
+        const Box span{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                       std::max(p.y, q.y) + gap};
+        if (span.x0 < 0.0 || span.y0 < 0.0 || span.x1 > ps.W || span.y1 > ps.H) return false;
+        const bool near_mark = ps.ctx.marks.visit(span, [&](std::uint32_t k) {
+            const auto& [a, b] = ps.ctx.marks.items()[k];
+            if (seg_distance(m.c, a, b) < 1.0) return false;
+            return segment_gap(p, q, a, b) < gap;
+        });
+        if (near_mark) return false;
+        // (The room its own arrow keeps, the box round it, aside.)
+        if (ps.ctx.placed.visit(span, [&](std::uint32_t k) {
+                const Box& b = ps.ctx.placed.items()[k];
+                return !seg_hits_box(own.first, own.second, b) && seg_hits_box(p, q, grow(b, gap, gap));
+            }))
+            return false;
+    }
+    return true;
 }
 
-// The angle's text beyond the middle of its arc, else round it a little
-// further out, at the first free place; none where none is.
-void angle_text(Pass& ps, const AngleMark& m) {
+// The angle of an inclined force (see AngleMark), drawn after the loads'
+// names, which take the room first where it is short: on the largest arc of
+// a few that keeps clear of the marks and labels by it and has a free place
+// for its text beyond its middle, else not at all (an arc without its
+// angle says nothing).  Its strokes are marks and its text a label for the
+// labels placed after it.
+void angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
     const double s = ps.s;
     const FontSpec font{11.0 * s, "serif", "regular"};
-    const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
-    const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
-    std::vector<Pt> places;
-    for (double gap : {3.0, 7.0, 12.0})
-        for (double turn : {0.0, -12.0, 12.0, -24.0, 24.0}) {
-            const double t = turn * PI / 180.0;
-            const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
-                       m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
-            // (As far out as the box reaches along the way it goes.)
-            const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
-            places.push_back({m.c.x + u.x * reach, m.c.y + u.y * reach});
+    for (const double r : {18.0 * s, 14.0 * s, 11.0 * s}) {
+        const std::optional<AngleMark> am = angle_mark(ps, ld, pa, r);
+        if (!am) continue;
+        const AngleMark& m = *am;
+        if (!angle_clear(ps, m, {pa.tail, pa.tip})) continue;
+        const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
+        const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
+        std::vector<Pt> places;
+        for (double gap : {3.0, 7.0, 12.0})
+            for (double turn : {0.0, -12.0, 12.0, -24.0, 24.0}) {
+                const double t = turn * PI / 180.0;
+                const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
+                           m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
+                // (As far out as the box reaches along the way it goes.)
+                const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
+                const Pt at{m.c.x + u.x * reach, m.c.y + u.y * reach};
+                const Box b = grow(place_text(tm, at, "mm").box, 2.0 * s, 2.0 * s);
+                if (std::none_of(m.strokes.begin(), m.strokes.end(),
+                                 [&](const auto& st) { return seg_hits_box(st.first, st.second, b); }))
+                    places.push_back(at);
+            }
+        // The first free place: off every mark and disc, and off every
+        // label but the room its own arrow keeps (the box round the
+        // arrow, which the angle's place by the shaft lies in).
+        std::optional<Box> taken;
+        Pt at_place{};
+        for (const Pt& q : places) {
+            const Box b = place_text(tm, q, "mm").box;
+            const Box room = grow(b, 2.0 * s, 2.0 * s);
+            if (room.x0 < 0.0 || room.y0 < 0.0 || room.x1 > ps.W || room.y1 > ps.H) continue;
+            // (Nor on the line of a letter or another text close beside
+            // it, "I 36.9°": an angle with a decimal reads as a value.)
+            if (on_mark(ps.ctx, room) || draw::placement::runs_into(ps.ctx, b, true)) continue;
+            if (ps.ctx.placed.visit(room, [&](std::uint32_t k) {
+                    const Box& o = ps.ctx.placed.items()[k];
+                    return !seg_hits_box(pa.tail, pa.tip, o) && o.x0 < room.x1 && room.x0 < o.x1 && o.y0 < room.y1 &&
+                           room.y0 < o.y1;
+                }))
+                continue;
+            taken = b;
+            at_place = q;
+            break;
         }
-    const Fit f = fit(ps.ctx, ps.d, places, m.text, font, "mm", 2.0 * s, false);
-    if (!f.free) return;
-    ps.ctx.placed.push_back(f.box);
-    took_text(ps.ctx, f.box, m.text);
-    ps.d.text(f.point, "mm", m.text, font, ps.ctx.palette.dim);
+        if (!taken) continue;
+        const double lw = std::max(1.0, std::trunc(s));
+        ps.d.line(m.c, m.ref_end, ps.ctx.palette.dim, lw);
+        ps.d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, ps.ctx.palette.dim, lw);
+        for (const auto& st : m.strokes) ps.ctx.marks.push_back(st);
+        ps.ctx.placed.push_back(*taken);
+        took_text(ps.ctx, *taken, m.text);
+        ps.d.text(at_place, "mm", m.text, font, ps.ctx.palette.dim);
+        return;
+    }
 }
 
 // Whether a point load can come within `reach` px of `c`: its point, or
@@ -957,15 +1025,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         const bool pull = shaft.pull;
         if (arrows) {
             draw_point_arrow(ps.d, shaft, ld.dashed, color, s);
-            if (const std::optional<AngleMark> am = angle_mark(ps, ld, shaft)) draw_angle_mark(ps.d, *am, ps.ctx.palette.dim, s);
             // A hanging arrow keeps the room beside its joint for the
             // joint's letter: the labels keep off it as a mark only.
             if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
             if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
             ps.forces.emplace_back(tail, tip);
         }
-        if (labels && !ps.ctx.collecting)
-            if (const std::optional<AngleMark> am = angle_mark(ps, ld, shaft)) angle_text(ps, *am);
         if (labels) {
             // Its places, nearest first: a sideways force's above or below
             // its shaft, another's beyond its outer end, round it, beside
@@ -1039,6 +1104,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         return;
     }
     draw_distributed(ps, ld, color, dx, dy, arrows, labels);
+}
+
+void angle_labels(Pass& ps) {
+    if (ps.ctx.collecting) return;
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_POINT && ld.dx && ld.dy && !ld.unknown) angle_label(ps, ld, point_arrow(ps, ld));
 }
 
 }  // namespace ui_tk::figure_render::pass
