@@ -129,11 +129,12 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // 6 sagging above, 2 M/EI) and shear-force (28 + 6) diagrams (a large
 // frame's or truss's values), a member highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
-// structure (8), a truss's member-force diagram (45), the drawn and loaded
-// shape (22), the deformed shape (1) and the released structure's M₀ diagram (a new
-// family's frame leaves two values out).  The joints' free bodies, the influence lines
-// and the other kinds are checked; and so are the reactions of the kinds
-// listed here, but the section cuts' (document_reaction_faults).
+// structure (8), a truss's member-force diagram (45), the deformed shape
+// (1) and the released structure's M₀ diagram (a new family's frame
+// leaves two values out).  The joints' free bodies, the free body with the
+// assumed reaction directions, the influence lines, a cable's drawn and
+// loaded shape and the other kinds are checked; and so are the reactions
+// of the kinds listed here, but the section cuts' (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
     "Axial-force diagram",
@@ -146,7 +147,6 @@ constexpr const char* KINDS_STILL_SHORT[] = {
     "Structure with the calculated reactions",
     "The structure and its loading",
     "Primary (released) structure",
-    "Drawn shape",
     "Deformed shape",
 };
 

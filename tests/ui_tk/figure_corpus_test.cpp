@@ -622,6 +622,31 @@ TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
     for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
 }
 
+// A cable's drawn and loaded shapes, the loaded one a few pixels off the
+// drawn one by its supports: each joint's letter by its loaded joint, as
+// the PDF draws the figure, with room to spare round it (generated cables
+// of the corpus's seeds, their first four figures).
+TEST(DocumentFigures, ACablesLoadedShapeNamesEveryJoint) {
+    const struct {
+        std::uint64_t seed;
+        const char* name;
+    } cables[] = {
+        {78, "generated cable 6 of seed 78 "},
+        {2, "generated cable 2 of seed 2 "},
+        {6, "generated cable 5 of seed 6 "},
+    };
+    for (const auto& one : cables) {
+        bool found = false;
+        for (figure_test::GeneratedStructure& st : figure_test::generated_structures(one.seed, PER_FAMILY)) {
+            if (st.name.rfind(one.name, 0) != 0) continue;
+            found = true;
+            const Case c{st.name, std::move(st.model), "cable_analysis", 4, true, st.us, ""};
+            EXPECT_EQ(document_faults(c, true), "") << c.name;
+        }
+        EXPECT_TRUE(found) << one.name;
+    }
+}
+
 }  // namespace
 
 }  // namespace figure_corpus
