@@ -38,6 +38,19 @@ inline bool pump_until(platform::tk::Interp& tk, const std::function<bool()>& pr
     return true;
 }
 
+// On a worker thread a test holds back (no interpreter to run): waits until
+// `pred` holds or `timeout_ms` passes, and says whether it held.  The
+// deadline ends a hold its test never releases, as one that has already
+// failed, so the worker ends rather than spinning on.
+inline bool hold_until(const std::function<bool()>& pred, int timeout_ms = WAIT_MS) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // For ASSERT_TRUE / EXPECT_TRUE: runs the interpreter's events until `pred`
 // holds, or fails naming `what` once `timeout_ms` has passed.  A display
 // test waits this way for the state it checks, never for a fixed time.

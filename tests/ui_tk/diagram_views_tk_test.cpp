@@ -247,14 +247,14 @@ struct DrawingWatch {
     void install() {
         sv::set_thread_starter([state = state](std::function<void()> body) {
             return std::thread([state, body = std::move(body)] {
-                while (!state->scheduled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                while (!state->gate_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                test_support::hold_until([&] { return state->scheduled.load(); });
+                test_support::hold_until([&] { return state->gate_open.load(); });
                 body();
             });
         });
         ui_tk::set_diagram_draw_observer([state = state] {
             ++state->waiting;
-            while (state->held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test_support::hold_until([&] { return !state->held.load(); });
             std::lock_guard lock(state->mutex);
             state->threads.push_back(std::this_thread::get_id());
             state->told_to_stop.push_back(ui_tk::paged_layout::PaintStop::requested());
@@ -383,7 +383,7 @@ struct ExportWatch {
                 state->threads.push_back(std::this_thread::get_id());
             }
             ++state->started;
-            while (state->held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test_support::hold_until([&] { return !state->held.load(); });
         });
     }
     ~ExportWatch() {
