@@ -3,6 +3,7 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include "ui_tk/fonts.hpp"
+#include "support/gui.hpp"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,9 @@ TEST(RenderLock, AnEquationDoesNotWaitForALayoutOnAnotherThread) {
     std::thread layout([&] {
         std::lock_guard lock(RENDER_LOCK);
         held.store(true);
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test_support::hold_until([&] { return release.load(); });
     });
-    while (!held.load()) std::this_thread::yield();
+    EXPECT_TRUE(test_support::hold_until([&] { return held.load(); }));
     auto typeset = std::async(std::launch::async, [] { return equation_image("R_A = \\dfrac{wL}{2}", 1.5); });
     const bool answered = typeset.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     release.store(true);

@@ -444,7 +444,7 @@ TEST_F(PanelTest, QuestionsArePreparedOffTheInterfaceThread) {
     } const opener{gate};
     sv::set_thread_starter([gate](std::function<void()> body) {
         return std::thread([gate, body = std::move(body)] {
-            while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test_support::hold_until([&] { return gate->load(); });
             body();
         });
     });
@@ -700,8 +700,7 @@ TEST_F(PanelTest, TheCardsPicturesAreDrawnOnAWorker) {
                 drawn->scales.push_back(k);
             }
             // Held only off the interface thread, which must never wait.
-            while (std::this_thread::get_id() != ui && !drawn->release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::this_thread::get_id() != ui) test_support::hold_until([&] { return drawn->release.load(); });
             return real(scene, w, h, k, marks);
         });
     auto& p = open(loaded_beam(), "classical_equilibrium", false);
@@ -827,7 +826,7 @@ TEST_F(PanelTest, AHintDrawnLateLeavesTheShownHintInPlace) {
     const auto hold = std::make_shared<Hold>();
     ui_tk::practice_panel::set_hint_draw_observer([hold] {
         if (hold->started.fetch_add(1) == 0)
-            while (!hold->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test_support::hold_until([&] { return hold->release.load(); });
     });
     struct LetGo {
         Hold& hold;
@@ -866,7 +865,7 @@ TEST_F(PanelTest, HintWaitsForNoPageLayout) {
     std::thread holder([&] {
         std::lock_guard lock(ui_tk::paged_layout::RENDER_LOCK);
         held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test_support::hold_until([&] { return release.load(); });
     });
     struct Release {
         std::atomic<bool>& release;
@@ -876,7 +875,7 @@ TEST_F(PanelTest, HintWaitsForNoPageLayout) {
             holder.join();
         }
     } const let_go{release, holder};
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test_support::hold_until([&] { return held.load(); }));
     p.show(position_of("shear:AB:4.5"));
     p.hint();
     ASSERT_TRUE(test_support::wait_until(tk, "the hint", [&] { return !p.drawing(); }));
