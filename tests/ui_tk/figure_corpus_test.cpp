@@ -618,6 +618,8 @@ TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
         {"two-storey three-bay frame, gravity on the beams and lateral joint loads",
          test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0), ""},
         {"three-storey two-bay frame", test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 12.0), ""},
+        {"two-storey two-bay frame under lateral joint loads only at the beams' levels",
+         test_support::storey_frame(2, 2, 3.5, 6.0, 15.0, 10.0, 0.0), ""},
     };
     for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
 }
