@@ -212,9 +212,10 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
     // arch's joints) is given together with the next one in its chain, the
     // two lengths added ("0.25 m" and "0.50 m" as "0.75 m"), where both are
     // written in one unit.
-    // Where the two meet at a support, the short one stays on its own when
-    // it ends the chain and the other has room (an overhang's label goes
-    // beyond the chain's end); else the sum keeps a tick at the support.
+    // Where the two meet at a support, or anywhere along the row of
+    // lengths across, the short one stays on its own when it ends the chain
+    // and the other has room (an overhang's label goes beyond the chain's
+    // end); else the sum keeps a tick where they meet.
     const auto chain_end = [&](const std::string& axis, double level, bool low) {
         for (const SceneDimension& o : shown)
             if (o.axis == axis && (low ? o.to == level : o.from == level)) return false;
@@ -312,9 +313,15 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             raise = support ? staggered(k, last_whole) : 0;
             // (The second of a staggered pair keeps apart from the next
             // length too, which has room for its label.)
-            const bool apart = support && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
-                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)) ||
-                                           raise != 0 || last_staggered);
+            // A short length that ends a row beside one with room for its
+            // label stays on its own, wherever the two meet (an overhang at
+            // its support, a leaning leg's foot a metre past its head): its
+            // label goes beyond the row's end, and the joint it starts at
+            // stays located.
+            const bool row = dim.axis == "x" || support;
+            const bool end_apart = row && ((dim_short && !last_short && chain_end(dim.axis, dim.to, false)) ||
+                                           (last_short && !dim_short && chain_end(last.axis, last.from, true)));
+            const bool apart = end_apart || (support && (raise != 0 || last_staggered));
             if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
             if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {

@@ -254,4 +254,48 @@ TEST(Look, KTrussInUsUnitsOnAnInclinedRoller) {
     look("ktruss_tc", k_truss_us(), "tension_coefficients", "castigliano_deflection");
 }
 
+// A three-hinged arch of straight members: pins A (0, 0) and E (12, 0),
+// joints at (3, 3), the crown C (6, 4) with a hinge, and (9, 3); 10 kN
+// down at (3, 3), 20 kN down at the crown, 5 kN/m down over the right
+// upper member.  By statics A_y = 17.5 kN, E_y = 27.5 kN and, about the
+// crown, H = (17.5 × 6 − 10 × 3) / 4 = 18.75 kN.
+StructuralModel hinged_arch() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 3, 3), Node(3, 6, 4), Node(4, 9, 3), Node(5, 12, 0)},
+                           {steel(1, 1, 2), Member(2, 2, 3, "auto", false, true, 200e6, 0.01, 80e-6), steel(3, 3, 4),
+                            steel(4, 4, 5)},
+                           {Support(1, "pin"), Support(5, "pin")}, {NodalLoad(1, 2, 0, -10), NodalLoad(2, 3, 0, -20)},
+                           {MemberLoad(1, 3, "linear", 0, std::hypot(3.0, 1.0), 0, -1, 0, 5, 5)});
+}
+
+// A portal on one vertical and one inclined leg: fixed A (0, 0), knee B
+// (0, 4), knee C (7, 4), pinned D (8, 0); 30 kN at 3 m along BC, 60°
+// below the horizontal leaning right, and 8 kN to the right at B.
+StructuralModel inclined_leg_portal() {
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 7, 4), Node(4, 8, 0)},
+                           {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)}, {Support(1, "fixed"), Support(4, "pin")},
+                           {NodalLoad(1, 2, 8, 0)},
+                           {MemberLoad(1, 2, "point", 3.0, std::nullopt, 0.5, -std::sqrt(3.0) / 2.0, 30)});
+}
+
+TEST(Look, HingedArchOfStraightMembers) {
+    LOOK_OR_SKIP();
+    look("arch_eq", hinged_arch(), "classical_equilibrium");
+    look("arch_ds", hinged_arch(), "direct_stiffness");
+}
+
+TEST(Look, PortalOnAnInclinedLegUnderAnInclinedLoad) {
+    LOOK_OR_SKIP();
+    look("incleg_ds", inclined_leg_portal(), "direct_stiffness");
+    look("incleg_sd", inclined_leg_portal(), "slope_deflection");
+    look("incleg_md", inclined_leg_portal(), "moment_distribution");
+}
+
+TEST(Look, TwoBayTwoStoreyFrameUnderLateralLoads) {
+    LOOK_OR_SKIP();
+    const StructuralModel m = test_support::storey_frame(2, 2, 3.5, 6.0, 15.0, 10.0, 0.0);
+    look("storey22_portal", m, "portal_method");
+    look("storey22_ds", m, "direct_stiffness");
+    look("storey22_md", m, "moment_distribution");
+}
+
 }  // namespace

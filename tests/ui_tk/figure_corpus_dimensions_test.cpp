@@ -4,7 +4,8 @@
 // dimensioned each as on the structure, not "7.50 m | 8.00 m"), a
 // leaning point load on a span (30 kN at 3.00 m on an 8 m span: "3.00 m"
 // and "5.00 m"), and a portal on an inclined leg whose beam carries a
-// load.  Each is drawn as the generated corpus draws it and checked as
+// load, and one on an inclined leg whose foot stands 1 m past its head.
+// Each is drawn as the generated corpus draws it and checked as
 // it checks its figures (figure_corpus_checks.hpp); the lengths of its
 // chain are then read off as drawn.
 #include "figure_corpus_checks.hpp"
@@ -67,6 +68,20 @@ const std::vector<Located>& cases() {
                                            {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
                                            {ms::Support(1, "pin"), ms::Support(4, "pin")}, {}, loads),
                        "", "structure", {"1.50 m", "2.00 m", "4.00 m"}});
+    }
+    {
+        // A portal whose right leg leans 1 m over 4 m, fixed at A and
+        // pinned at B, 30 kN at 3.00 m along its 7 m beam, 60° below the
+        // horizontal: the short length from the leg's head to its foot
+        // ends the chain and is given on its own.
+        std::vector<ms::MemberLoad> loads{ms::MemberLoad(1, 2, "point", 3.0, std::nullopt, c60, -s60, 30.0)};
+        out.push_back({"portal on an inclined leg under an inclined load",
+                       ms::StructuralModel({ms::Node(1, 0.0, 0.0), ms::Node(2, 0.0, 4.0), ms::Node(3, 7.0, 4.0),
+                                            ms::Node(4, 8.0, 0.0)},
+                                           {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4)},
+                                           {ms::Support(1, "fixed"), ms::Support(4, "pin")}, {ms::NodalLoad(1, 2, 8.0, 0.0)},
+                                           loads),
+                       "", "structure", {"3.00 m", "4.00 m", "1.00 m"}});
     }
     return out;
     }();

@@ -618,8 +618,32 @@ TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
         {"two-storey three-bay frame, gravity on the beams and lateral joint loads",
          test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0), ""},
         {"three-storey two-bay frame", test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 12.0), ""},
+        {"two-storey two-bay frame under lateral joint loads only at the beams' levels",
+         test_support::storey_frame(2, 2, 3.5, 6.0, 15.0, 10.0, 0.0), ""},
     };
     for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+// A couple in a short span by a support: fixed at A, rollers at B, C and
+// D on spans of 6, 1.5 and 6 m, a 2 m overhang with 9 kN at its tip,
+// 4 kN/m on AB and CD, and a 10 kN·m couple at the middle of BC.  The
+// moment jumps by 10 kN·m at the couple, 0.75 m from B; the deeper side's
+// value is drawn with the others as the PDF draws the figure.
+TEST(DocumentFigures, AMomentJumpsDeeperValueByASupportIsDrawn) {
+    const ms::StructuralModel beam(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 6.0, 0.0), ms::Node(3, 7.5, 0.0), ms::Node(4, 13.5, 0.0),
+         ms::Node(5, 15.5, 0.0)},
+        {bar(1, 1, 2), bar(2, 2, 3), bar(3, 3, 4), bar(4, 4, 5)},
+        {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "roller"), ms::Support(4, "roller")},
+        {ms::NodalLoad(1, 5, 0.0, -9.0)}, {ms::MemberLoad(1, 2, "moment", 0.75, std::nullopt, 0.0, -1.0, 10.0),
+         ms::MemberLoad(2, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 4.0, 4.0),
+         ms::MemberLoad(3, 3, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 4.0, 4.0)});
+    for (const char* method : {"direct_stiffness", "moment_distribution", "slope_deflection"}) {
+        const Case c{std::string("beam with a couple in its short span by ") + method, beam, method};
+        const auto [doc, why] = solved(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
 }
 
 // A cable's drawn and loaded shapes, the loaded one a few pixels off the

@@ -1398,7 +1398,8 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
     // Spans of 5, 7 and 4 m and a 2 m overhang, at a width where the
     // overhang is too short for "2.00 m": it is never given together with
     // the span beside it ("6.00 m" with no tick at the support D at 16 m).
-    // A span without a support between its joints may still be summed.
+    // Ending the chain, it is given on its own, its label beyond the end,
+    // with or without a support at D: the joint it starts at stays located.
     const char* tpl = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 5, "y": 0},
         {"key": "C", "x": 12, "y": 0}, {"key": "D", "x": 16, "y": 0}, {"key": "E", "x": 18, "y": 0}],
       "supports": [%s],
@@ -1415,7 +1416,7 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
                                {"5.00 m", "7.00 m", "4.00 m", "2.00 m"}},
                           Case{R"({"node": "A", "kind": "pin"}, {"node": "B", "kind": "roller"},
                                   {"node": "C", "kind": "roller"})",
-                               {"5.00 m", "7.00 m", "6.00 m"}}}) {
+                               {"5.00 m", "7.00 m", "4.00 m", "2.00 m"}}}) {
         char buf[2048];
         std::snprintf(buf, sizeof buf, tpl, k.supports);
         const auto d = draw(json(buf));
