@@ -38,6 +38,7 @@ struct OwnBand {
     const std::function<bool(const Box&)>& box_on_fill;
     const std::vector<Pt>& supported;  // the supported joints
     const std::vector<std::pair<Pt, Pt>>& lines;  // the diagram's members, pixels
+    const std::vector<Pt>& joints;                 // every joint, pixels
 };
 
 // A document figure's value with no place leader_place finds: the nearest
@@ -85,12 +86,14 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     places.insert(places.end(), beyond.begin(), beyond.end());
     const auto is_own = [&](std::size_t k) { return std::find(own.begin(), own.end(), k) != own.end(); };
-    // The other bands its ordinate's end stands in (at a knee, where the
-    // other member's band surrounds it): its leader may leave them within
-    // `leave` of its start.
+    // The other bands its ordinate's end stands in or on (at a knee, where
+    // the other member's band surrounds it or meets its own there): its
+    // leader may leave them within `leave` of its start.
     std::vector<std::size_t> around;
-    band.fill_grid.visit({from.x, from.y, from.x, from.y}, [&](std::uint32_t k) {
-        if (!is_own(k) && pass::point_in_polygon(from, fills[k])) around.push_back(k);
+    const double touch = 2.0 * s;
+    band.fill_grid.visit({from.x - touch, from.y - touch, from.x + touch, from.y + touch}, [&](std::uint32_t k) {
+        if (!is_own(k) && (pass::point_in_polygon(from, fills[k]) || to_outline(from, fills[k]) < touch))
+            around.push_back(k);
         return false;
     });
     const double leave = 30.0 * s;
@@ -190,6 +193,11 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         const Fit f{found.point, found.box, found.free};
         if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
         if (band.box_on_fill(f.box)) continue;
+        // (Off the joints' letters' places, right beside their joints: the
+        // letters are placed after the values.)
+        if (std::any_of(band.joints.begin(), band.joints.end(),
+                        [&](Pt J) { return box_within(f.box, J, 14.0 * s); }))
+            continue;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
         if (!leader_clear(to)) continue;
@@ -271,6 +279,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const DiagramMember* m : unique_members(*scene.diagram))
             if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0)
                 member_lines.emplace_back(view.p(view.at_node(m->i)), view.p(view.at_node(m->j)));
+        std::vector<Pt> joint_points;
+        for (const auto& [key, q] : view.node) joint_points.push_back(view.p(q));
         std::vector<Pt> supported;  // the supported joints
         for (const SceneSupport& sup : scene.supports)
             if (const auto it = view.node.find(sup.node); it != view.node.end()) supported.push_back(view.p(it->second));
@@ -286,7 +296,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // Last, across its own member's line, away from the joints.
             if (!f) {
                 const std::string member = r.key.substr(0, r.key.rfind(':'));
-                OwnBand band{fills, {}, fill_grid, box_on_fill, supported, member_lines};
+                OwnBand band{fills, {}, fill_grid, box_on_fill, supported, member_lines, joint_points};
                 for (std::size_t k = 0; k < fills.size(); ++k)
                     if (fill_member[k] == member || fill_member[k] == r.member) band.own.push_back(k);
                 std::optional<std::pair<Pt, Pt>> line;

@@ -119,21 +119,18 @@ std::string document_figure_faults(const sch::Figure& f) {
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
-// reaction's label left out), the axial-force diagram (5: a value at an
-// arch's crown, whose joints stand close, crowded by its neighbours'
-// leaders), the bending-moment diagram drawn on a frame's members (18: a
-// frame of three or four storeys and bays, whose bays have no room for
-// their values, or its joint letters) and the shear-force diagram (2: such
-// frames), a member highlighted (50), the reactions
+// reaction's label left out), the bending-moment diagram drawn on a
+// frame's members (15: a frame of three or four storeys and bays, whose
+// bays have no room for their values, or for its joint letters) and the
+// shear-force diagram (2: such frames), a member highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
 // structure (8), a truss's member-force diagram (45), the drawn and loaded
 // shape (22), the free body with the assumed reaction directions (1) and
 // the deformed shape (1).  The joints' free bodies, the influence lines,
-// a beam's bending-moment diagram, the M and M₀ diagrams and the other
-// kinds are checked.
+// the axial-force diagram, a beam's bending-moment diagram, the M and M₀
+// diagrams and the other kinds are checked.
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
-    "Axial-force diagram",
     "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
     "Member ",

@@ -163,7 +163,8 @@ TEST(FigureCorpus, EveryDiagramDrawsItsLargestValueOfEachSign) {
 // arch's axial-force value at a joint of its crown, whose neighbour's
 // band surrounds its ordinate's end (so that its neighbour's value read
 // as that member's); the same at a knee of an arch whose ends' bands are
-// the widest; a shear at a roller, whose ordinate ends inside the roller's
+// the widest; one whose neighbour's band meets its ordinate's end, the
+// room below it taken by its neighbours' values; a shear at a roller, whose ordinate ends inside the roller's
 // glyph between two bands; and a gable frame's bending-moment values in a
 // crowded bay, with room only across their own member.  Each is given on
 // a leader from its own ordinate's end, and the figure leaves nothing out.
@@ -196,6 +197,7 @@ TEST_P(DocumentDiagramValues, GoOnLeadersWhereTheyHaveNoRoomByTheirOrdinates) {
 
 const LeftOutBefore LEFT_OUT_BEFORE[] = {
     {78, "generated arch 6 of seed 78 ", "classical_equilibrium", "from_displacement_method", "Axial-force diagram"},
+    {78, "generated arch 1 of seed 78 ", "kani", "unit_load", "Axial-force diagram"},
     {78, "generated arch 4 of seed 78 ", "castigliano", "unit_load", "Axial-force diagram"},
     {78, "generated beam 10 of seed 78 ", "flexibility_matrix", "castigliano_deflection", "Shear-force diagram"},
     {78, "generated frame 2 of seed 78 ", "direct_stiffness", "from_displacement_method", "Bending-moment diagram"},
