@@ -125,22 +125,20 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
-// reaction's label left out), the axial-force (86), bending-moment (58 +
-// 6 sagging above, 2 M/EI) and shear-force (28 + 6) diagrams (a large
-// frame's or truss's values), a member highlighted (50), the reactions
+// reaction's label left out), the bending-moment diagram drawn on a
+// frame's members (15: a frame of three or four storeys and bays, whose
+// bays have no room for their values, or for its joint letters) and the
+// shear-force diagram (2: such frames), a member highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
 // structure (8), a truss's member-force diagram (45), the deformed shape
-// (1) and the released structure's M₀ diagram (a new family's frame
-// leaves two values out).  The joints' free bodies, the free body with the
-// assumed reaction directions, the influence lines, a cable's drawn and
-// loaded shape and the other kinds are checked; and so are the reactions
-// of the kinds listed here, but the section cuts' (document_reaction_faults).
+// (1).  The joints' free bodies, the free body with the assumed reaction
+// directions, the influence lines, a cable's drawn and loaded shape, the
+// axial-force diagram, a beam's bending-moment diagram, the M and M₀
+// diagrams and the other kinds are checked; and so are the reactions of
+// the kinds listed here, but the section cuts' (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
-    "Axial-force diagram",
-    "Bending-moment diagram",
-    "M diagram",
-    "M₀ diagram",
+    "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
     "Member ",
     "Member-force diagram",
@@ -186,6 +184,22 @@ std::string document_reaction_faults(const Case& c) {
         if (const std::string found = document_figure_faults(*f, true); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
     }
+    return out.str();
+}
+
+std::string document_faults_of(const Case& c, const std::string& kind) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "  not solved: " + why + "\n";
+    std::ostringstream out;
+    int index = 0, of_kind = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->caption.find(". " + kind) == std::string::npos) continue;
+        ++of_kind;
+        if (const std::string found = document_figure_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
+    }
+    if (of_kind == 0) out << "  no figure of the kind \"" << kind << "\"\n";
     return out.str();
 }
 
