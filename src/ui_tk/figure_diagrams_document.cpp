@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -38,7 +39,9 @@ struct OwnBand {
     const std::function<bool(const Box&)>& box_on_fill;
     const std::vector<Pt>& supported;  // the supported joints
     const std::vector<std::pair<Pt, Pt>>& lines;  // the diagram's members, pixels
+    const box_grid::BoxGrid& line_grid;           // `lines` by their boxes
     const std::vector<Pt>& joints;                 // every joint, pixels
+    const box_grid::BoxGrid& joint_grid;          // `joints` by their points
 };
 
 // A document figure's value with no place leader_place finds: the nearest
@@ -137,8 +140,9 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // joint no more than elsewhere.)
     const auto by_joint = [&](Pt p, Pt q, Pt X) {
         if (!joint) return false;
-        if (std::any_of(band.lines.begin(), band.lines.end(), [&](const std::pair<Pt, Pt>& l) {
-                return seg_distance(p, l.first, l.second) < 4.0 * s && seg_distance(q, l.first, l.second) < 4.0 * s;
+        if (band.line_grid.visit(grow(box_grid::span(p, q), 4.0 * s, 4.0 * s), [&](std::uint32_t k) {
+                const auto& [A, B] = band.lines[k];
+                return seg_distance(p, A, B) < 4.0 * s && seg_distance(q, A, B) < 4.0 * s;
             }))
             return false;
         const double in = std::hypot(from.x - joint->x, from.y - joint->y);
@@ -195,8 +199,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         if (band.box_on_fill(f.box)) continue;
         // (Off the joints' letters' places, right beside their joints: the
         // letters are placed after the values.)
-        if (std::any_of(band.joints.begin(), band.joints.end(),
-                        [&](Pt J) { return box_within(f.box, J, 14.0 * s); }))
+        if (band.joint_grid.visit(grow(f.box, 14.0 * s, 14.0 * s),
+                                  [&](std::uint32_t k) { return box_within(f.box, band.joints[k], 14.0 * s); }))
             continue;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
@@ -275,12 +279,27 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (in_fill({a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L})) return true;
             return false;
         };
+        // The members' lines and their own bands by member, and the joints,
+        // found through grids: each value's search costs what it passes.
         std::vector<std::pair<Pt, Pt>> member_lines;
+        std::map<std::string, std::pair<Pt, Pt>> line_of;
+        box_grid::BoxGrid line_grid(40.0 * std::max(s, 0.25));
         for (const DiagramMember* m : unique_members(*scene.diagram))
-            if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0)
-                member_lines.emplace_back(view.p(view.at_node(m->i)), view.p(view.at_node(m->j)));
+            if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
+                const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
+                line_grid.insert(static_cast<std::uint32_t>(member_lines.size()), box_grid::span(A, B));
+                member_lines.emplace_back(A, B);
+                line_of[m->member] = {A, B};
+            }
+        std::map<std::string, std::vector<std::size_t>> fills_of;
+        for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
         std::vector<Pt> joint_points;
-        for (const auto& [key, q] : view.node) joint_points.push_back(view.p(q));
+        box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
+        for (const auto& [key, q] : view.node) {
+            const Pt J = view.p(q);
+            joint_grid.insert(static_cast<std::uint32_t>(joint_points.size()), {J.x, J.y, J.x, J.y});
+            joint_points.push_back(J);
+        }
         std::vector<Pt> supported;  // the supported joints
         for (const SceneSupport& sup : scene.supports)
             if (const auto it = view.node.find(sup.node); it != view.node.end()) supported.push_back(view.p(it->second));
@@ -296,13 +315,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // Last, across its own member's line, away from the joints.
             if (!f) {
                 const std::string member = r.key.substr(0, r.key.rfind(':'));
-                OwnBand band{fills, {}, fill_grid, box_on_fill, supported, member_lines, joint_points};
-                for (std::size_t k = 0; k < fills.size(); ++k)
-                    if (fill_member[k] == member || fill_member[k] == r.member) band.own.push_back(k);
+                OwnBand band{fills, {}, fill_grid, box_on_fill, supported, member_lines, line_grid, joint_points, joint_grid};
+                for (const std::string& name : {member, r.member})
+                    if (const auto it = fills_of.find(name); it != fills_of.end())
+                        for (const std::size_t k : it->second)
+                            if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
+                std::sort(band.own.begin(), band.own.end());
                 std::optional<std::pair<Pt, Pt>> line;
-                for (const DiagramMember* m : unique_members(*scene.diagram))
-                    if (m->member == member && view.node.count(m->i) != 0 && view.node.count(m->j) != 0)
-                        line = {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))};
+                if (const auto it = line_of.find(member); it != line_of.end()) line = it->second;
                 const Pt at{r.source_x, r.source_y};
                 if (!band.own.empty()) f = through_own_band(ctx, d, at, r.text, font, structure, band, std::nullopt);
                 if (!band.own.empty() && !f && line)
