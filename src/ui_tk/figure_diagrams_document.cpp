@@ -12,6 +12,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -172,13 +173,20 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     };
     // A stroke of its own band's outline (both its ends on that outline),
     // or of a band about its end crossed near its start.
-    const auto band_stroke = [&](Pt p, Pt q, Pt X) {
-        const auto on = [&](std::size_t k) {
-            return near_box(p, k, 1.0 * s) && near_box(q, k, 1.0 * s) && near_outline(p, fills[k], 1.0 * s) &&
-                   near_outline(q, fills[k], 1.0 * s);
-        };
-        if (std::any_of(own.begin(), own.end(), on)) return true;
-        return std::hypot(X.x - from.x, X.y - from.y) < leave && std::any_of(around.begin(), around.end(), on);
+    // (What each mark is, found once for all the value's places: 1 a stroke
+    // of its own band, 2 of a band about its end, 3 neither.)
+    std::unordered_map<std::uint32_t, std::uint8_t> stroke_of;
+    const auto band_stroke = [&](std::uint32_t mark, Pt p, Pt q, Pt X) {
+        auto [it, added] = stroke_of.try_emplace(mark, 3);
+        if (added) {
+            const auto on = [&](std::size_t k) {
+                return near_box(p, k, 1.0 * s) && near_box(q, k, 1.0 * s) && near_outline(p, fills[k], 1.0 * s) &&
+                       near_outline(q, fills[k], 1.0 * s);
+            };
+            if (std::any_of(own.begin(), own.end(), on)) it->second = 1;
+            else if (std::any_of(around.begin(), around.end(), on)) it->second = 2;
+        }
+        return it->second == 1 || (it->second == 2 && std::hypot(X.x - from.x, X.y - from.y) < leave);
     };
     // A stroke of its own member's line (both ends by it), crossed away
     // from its joints, where it may cross it.
@@ -244,7 +252,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                     const auto& [p, q] = ctx.marks.items()[k2];
                     if (!draw::placement::segments_cross(a, b, p, q)) return false;
                     const Pt X = crossing(a, b, p, q);
-                    return !band_stroke(p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X);
+                    return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X);
                 }))
                 return false;
             if (ctx.placed.visit(span, [&](std::uint32_t k2) {
