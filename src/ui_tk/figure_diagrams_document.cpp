@@ -1,16 +1,322 @@
 // The values of a document figure's force diagram that the layout left
-// out for room (figure_diagrams_layout.cpp), given on longer leaders.
+// out for room (figure_diagrams_layout.cpp), given on longer leaders: as
+// any label's (leader_place), else through their own bands, on their own
+// sides of their members, or last across their own members.
 #include "ui_tk/figure_diagrams_parts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <numbers>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ui_tk::figure_render::diagram_parts {
 
 using namespace detail;
+using pass::grow;
+
+namespace {
+
+// Whether p lies within `tol` of the outline `poly` (squared distances,
+// stopping at the first side that near: each stroke a leader crosses asks).
+bool near_outline(Pt p, const std::vector<Pt>& poly, double tol) {
+    const double tol2 = tol * tol;
+    for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+        const Pt u = poly[e], v = poly[a];
+        const double dx = v.x - u.x, dy = v.y - u.y, L2 = dx * dx + dy * dy;
+        const double t = L2 == 0.0 ? 0.0 : std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / L2, 0.0, 1.0);
+        const double ex = p.x - u.x - t * dx, ey = p.y - u.y - t * dy;
+        if (ex * ex + ey * ey < tol2) return true;
+    }
+    return false;
+}
+
+// What a value's leader may run through or across where it leaves its own
+// ordinate's end (through_own_band).
+struct OwnBand {
+    const std::vector<std::vector<Pt>>& fills;
+    const std::vector<Box>& fill_boxes;  // each fill's box
+    std::vector<std::size_t> own;
+    const box_grid::BoxGrid& fill_grid;
+    const std::function<bool(const Box&)>& box_on_fill;
+    const std::vector<Pt>& supported;  // the supported joints
+    const std::vector<std::pair<Pt, Pt>>& lines;  // the diagram's members, pixels
+    const box_grid::BoxGrid& line_grid;           // `lines` by their boxes
+    const std::vector<Pt>& joints;                 // every joint, pixels
+    const box_grid::BoxGrid& joint_grid;          // `joints` by their points
+};
+
+// A value's places, nearest first, as leader_place tries them (rings round
+// its ordinate's end, then rows beyond the structure), within `reach` of it.
+// The rings' places round an ordinate's end (offsets from it, nearest
+// first) for a text w by h (px), kept by its width: a figure's values take
+// a few widths.
+struct Rings {
+    std::map<std::pair<double, double>, std::vector<std::pair<double, Pt>>> by_size;
+    const std::vector<std::pair<double, Pt>>& of(double w, double h, double s, double reach) {
+        auto [it, added] = by_size.try_emplace({w, h});
+        if (added)
+            for (double r = 20.0 * s; r <= std::min(200.0 * s, reach); r += std::max(h, 6.0 * s)) {
+                const int count = std::clamp(
+                    static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
+                for (int k = 0; k < count; ++k) {
+                    const double a = 2.0 * std::numbers::pi * k / count;
+                    it->second.push_back({r, {r * std::cos(a), -r * std::sin(a)}});
+                }
+            }
+        return it->second;
+    }
+};
+
+std::vector<std::pair<double, Pt>> places_round(Pt from, double w, double h, const Box& structure, double s,
+                                                double reach, Rings& rings) {
+    std::vector<std::pair<double, Pt>> out;
+    for (const auto& [r, o] : rings.of(w, h, s, reach)) out.push_back({r, {from.x + o.x, from.y + o.y}});
+    std::vector<std::pair<double, Pt>> beyond;
+    const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+    const double far = std::min(400.0 * s, reach);
+    for (int row = 0; row < 4; ++row) {
+        const double out_by = gap + row * (h + 4.0 * s);
+        // (A row farther off than `far` across has no place within it.)
+        const double above = structure.y0 - out_by - 0.5 * h, below = structure.y1 + out_by + 0.5 * h;
+        const double left = structure.x0 - out_by - 0.5 * w, right = structure.x1 + out_by + 0.5 * w;
+        for (int k = -24; k <= 24; ++k) {
+            const double along = k * step;
+            for (const Pt c : {Pt{from.x + along, above}, Pt{from.x + along, below}, Pt{left, from.y + along * h / w},
+                               Pt{right, from.y + along * h / w}}) {
+                if (std::fabs(c.x - from.x) > far || std::fabs(c.y - from.y) > far) continue;
+                if (const double dist = std::hypot(c.x - from.x, c.y - from.y); dist <= far) beyond.push_back({dist, c});
+            }
+        }
+    }
+    std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.insert(out.end(), beyond.begin(), beyond.end());
+    return out;
+}
+
+// Where the segment a-b runs inside `box`: its parameters
+// interval [u0, u1] on it, empty where u0 > u1.
+std::pair<double, double> inside(Pt a, Pt b, const Box& box) {
+    double u0 = 0.0, u1 = 1.0;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    for (const auto& [p, q] : {std::pair{-dx, a.x - box.x0}, std::pair{dx, box.x1 - a.x}, std::pair{-dy, a.y - box.y0},
+                              std::pair{dy, box.y1 - a.y}}) {
+        if (p == 0.0) {
+            if (q < 0.0) return {1.0, 0.0};
+            continue;
+        }
+        const double u = q / p;
+        if (p < 0.0) u0 = std::max(u0, u);
+        else u1 = std::min(u1, u);
+    }
+    return {u0, u1};
+}
+
+// A document figure's value with no place leader_place finds: the nearest
+// free place among `places` whose leader from its ordinate's end may run
+// through its own band (`own`: its fills among `fills`) and across the
+// strokes of its outline, and leave the band of another member that its
+// end stands in (a knee's corner) near its start; it runs through no other
+// band and across no member line, glyph, other mark or label; and stands
+// on its own side of its member (where `off_side` is false).  Else, with
+// `across`, its own member's line (its ends, pixels), the nearest whose
+// leader crosses that line too, away from its joints: to the free side of
+// the member, where a crowded side has no room.  None where the figure has
+// no such place.
+// Each place is first asked of the figure's covered cells: its box, and
+// its leader where it runs outside its own band's box and past its start
+// (where it may cross only what that test allows), so that a value's
+// search costs what its places cover.
+std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, Pt from, const std::string& text,
+                                          const TextMetrics& m, const std::vector<std::pair<double, Pt>>& places, const OwnBand& band,
+                                          const std::vector<Box>& own_boxes,
+                                          const std::function<bool(const Box&)>& off_side,
+                                          std::optional<std::pair<Pt, Pt>> across) {
+    const double s = ctx.s;
+    const auto& fills = band.fills;
+    const auto& own = band.own;
+    const auto is_own = [&](std::size_t k) { return std::find(own.begin(), own.end(), k) != own.end(); };
+    // The other bands its ordinate's end stands in or on (at a knee, where
+    // the other member's band surrounds it or meets its own there): its
+    // leader may leave them within `leave` of its start.
+    std::vector<std::size_t> around;
+    const double touch = 2.0 * s;
+    band.fill_grid.visit({from.x - touch, from.y - touch, from.x + touch, from.y + touch}, [&](std::uint32_t k) {
+        const Box& b = band.fill_boxes[k];
+        if (from.x < b.x0 - touch || from.x > b.x1 + touch || from.y < b.y0 - touch || from.y > b.y1 + touch)
+            return false;
+        if (!is_own(k) && (pass::point_in_polygon(from, fills[k]) || near_outline(from, fills[k], touch)))
+            around.push_back(k);
+        return false;
+    });
+    const double leave = 30.0 * s;
+    const auto is_around = [&](std::size_t k) { return std::find(around.begin(), around.end(), k) != around.end(); };
+    // Where a-b crosses p-q.
+    const auto crossing = [](Pt a, Pt b, Pt p, Pt q) {
+        const double dx = b.x - a.x, dy = b.y - a.y, ex = q.x - p.x, ey = q.y - p.y;
+        const double den = dx * ey - dy * ex;
+        if (den == 0.0) return a;
+        const double u = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+        return Pt{a.x + u * dx, a.y + u * dy};
+    };
+    // Whether p lies within `by` of the box of fill k (cheaper than its
+    // outline's distance, which only such a point needs).
+    const auto near_box = [&](Pt p, std::size_t k, double by) {
+        const Box& b = band.fill_boxes[k];
+        return p.x >= b.x0 - by && p.x <= b.x1 + by && p.y >= b.y0 - by && p.y <= b.y1 + by;
+    };
+    // A stroke of its own band's outline (both its ends on that outline),
+    // or of a band about its end crossed near its start.
+    // (What each mark is, found once for all the value's places: 1 a stroke
+    // of its own band, 2 of a band about its end, 3 neither.)
+    std::unordered_map<std::uint32_t, std::uint8_t> stroke_of;
+    const auto band_stroke = [&](std::uint32_t mark, Pt p, Pt q, Pt X) {
+        auto [it, added] = stroke_of.try_emplace(mark, 3);
+        if (added) {
+            const auto on = [&](std::size_t k) {
+                return near_box(p, k, 1.0 * s) && near_box(q, k, 1.0 * s) && near_outline(p, fills[k], 1.0 * s) &&
+                       near_outline(q, fills[k], 1.0 * s);
+            };
+            if (std::any_of(own.begin(), own.end(), on)) it->second = 1;
+            else if (std::any_of(around.begin(), around.end(), on)) it->second = 2;
+        }
+        return it->second == 1 || (it->second == 2 && std::hypot(X.x - from.x, X.y - from.y) < leave);
+    };
+    // A stroke of its own member's line (both ends by it), crossed away
+    // from its joints, where it may cross it.
+    bool crossing_member = false;
+    const auto member_stroke = [&](Pt p, Pt q, Pt X) {
+        if (!crossing_member) return false;
+        const auto [A, B] = *across;
+        const double by = 4.0 * s, clear = 10.0 * s;
+        return seg_distance(p, A, B) < by && seg_distance(q, A, B) < by && std::hypot(X.x - A.x, X.y - A.y) > clear &&
+               std::hypot(X.x - B.x, X.y - B.y) > clear;
+    };
+    // A small value at a support has its ordinate's end inside the
+    // support's glyph, from which every leader crosses the glyph: it may
+    // cross it by the joint (within twice the end's distance from it, and
+    // a couple of pixels), where it reads as starting at the joint.
+    std::optional<Pt> joint;
+    for (const Pt& J : band.supported)
+        if (std::hypot(from.x - J.x, from.y - J.y) < 12.0 * s &&
+            (!joint || std::hypot(from.x - J.x, from.y - J.y) < std::hypot(from.x - joint->x, from.y - joint->y)))
+            joint = J;
+    // (A glyph's stroke: not one of a member's, which it crosses at the
+    // joint no more than elsewhere.)
+    const auto by_joint = [&](Pt p, Pt q, Pt X) {
+        if (!joint) return false;
+        const double in = std::hypot(from.x - joint->x, from.y - joint->y);
+        if (std::hypot(X.x - joint->x, X.y - joint->y) >= 2.0 * in + 2.0 * s) return false;
+        return !band.line_grid.visit(grow(box_grid::span(p, q), 4.0 * s, 4.0 * s), [&](std::uint32_t k) {
+            const auto& [A, B] = band.lines[k];
+            return seg_distance(p, A, B) < 4.0 * s && seg_distance(q, A, B) < 4.0 * s;
+        });
+    };
+    const auto through_other_band = [&](Pt a, Pt b, double t0, double t1, double L) {
+        for (double t = t0; t < t1; t += 1.5 * s) {
+            const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
+            if (band.fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
+                    return !is_own(k) && !(t < leave && is_around(k)) && pass::point_in_polygon(p, fills[k]);
+                }))
+                return true;
+        }
+        return false;
+    };
+    // (Past its first 4 px: it starts on its ordinate's end, or by it.
+    // Asked piece by piece, 24 px (times s) at a time: a long leader's box
+    // would take in much that lies nowhere near it.)
+    const auto leader_clear = [&](Pt b) {
+        const double L = std::hypot(b.x - from.x, b.y - from.y), start = 4.0 * s;
+        if (L <= start) return true;
+        const Pt a{from.x + (b.x - from.x) * start / L, from.y + (b.y - from.y) * start / L};
+        const int pieces = std::max(1, static_cast<int>(std::ceil((L - start) / (24.0 * s))));
+        for (int k = 0; k < pieces; ++k) {
+            const double t0 = start + (L - start) * k / pieces, t1 = start + (L - start) * (k + 1) / pieces;
+            const Pt p0{from.x + (b.x - from.x) * t0 / L, from.y + (b.y - from.y) * t0 / L};
+            const Pt p1{from.x + (b.x - from.x) * t1 / L, from.y + (b.y - from.y) * t1 / L};
+            const Box span = grow(box_grid::span(p0, p1), 1.0, 1.0);
+            if (ctx.segments.visit(span, [&](std::uint32_t k2) {
+                    const auto& [p, q] = ctx.segments.items()[k2];
+                    return draw::placement::segments_cross(from, b, p, q) &&
+                           (seg_distance(from, p, q) > 1.5 * s || draw::placement::segments_cross(a, b, p, q)) &&
+                           !member_stroke(p, q, crossing(from, b, p, q));
+                }))
+                return false;
+            if (ctx.marks.visit(span, [&](std::uint32_t k2) {
+                    const auto& [p, q] = ctx.marks.items()[k2];
+                    if (!draw::placement::segments_cross(a, b, p, q)) return false;
+                    const Pt X = crossing(a, b, p, q);
+                    return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X);
+                }))
+                return false;
+            if (ctx.placed.visit(span, [&](std::uint32_t k2) {
+                    return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[k2], 1.0 * s, 1.0 * s));
+                }))
+                return false;
+            if (through_other_band(from, b, k == 0 ? start : t0, t1, L)) return false;
+        }
+        return true;
+    };
+    // The part of a leader from `from` to `to` that runs outside the boxes
+    // of its own band and member, past where it may leave a glyph or a
+    // knee's other band, crosses no covered cell.
+    const double skip = 40.0 * s, pad = 3.0 * s;
+    const auto outside_free = [&](Pt to) {
+        const double L = std::hypot(to.x - from.x, to.y - from.y);
+        if (L <= skip) return true;
+        std::vector<std::pair<double, double>> in;  // the pieces inside, by their parameters
+        for (const Box& b : own_boxes)
+            if (const auto [u0, u1] = inside(from, to, grow(b, pad, pad)); u0 < u1) in.push_back({u0, u1});
+        std::sort(in.begin(), in.end());
+        double u = skip / L;
+        const auto at = [&](double t) { return Pt{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}; };
+        for (const auto& [u0, u1] : in) {
+            if (u0 > u && ctx.cover.segment_covered(at(u), at(u0))) return false;
+            u = std::max(u, u1);
+        }
+        return u >= 1.0 || !ctx.cover.segment_covered(at(u), to);
+    };
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // (The places free but for their leaders, nearest first, for the last
+    // resort: each asked once of all else.)
+    std::vector<LeaderFit> last;
+    for (const auto& [dist, c] : places) {
+        const Box b0 = place_text(m, c, "mm").box;
+        if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
+        if (ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
+        const Box bg0 = grow(b0, 3.0, 2.0);
+        if (!outside_free({std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)})) continue;
+        if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
+        const draw::placement::Found found = draw::placement::fit_box(
+            ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
+            gives_value(text));
+        const Fit f{found.point, found.box, found.free};
+        if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
+        if (band.box_on_fill(f.box)) continue;
+        // (Off the joints' letters' places, right beside their joints: the
+        // letters are placed after the values.)
+        if (band.joint_grid.visit(grow(f.box, 14.0 * s, 14.0 * s),
+                                  [&](std::uint32_t k) { return box_within(f.box, band.joints[k], 14.0 * s); }))
+            continue;
+        const Box bg = grow(f.box, 3.0, 2.0);
+        const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        if (!off_side(f.box) && leader_clear(to)) return LeaderFit{f, from, to};
+        if (across) last.push_back(LeaderFit{f, from, to});
+    }
+    // Last, the nearest whose leader crosses its own member.
+    crossing_member = true;
+    for (const LeaderFit& f : last)
+        if (leader_clear(f.to)) return f;
+    return std::nullopt;
+}
+
+}  // namespace
 
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout) {
@@ -27,6 +333,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // The bands as drawn, which neither such a value nor its leader
         // crosses (found through a grid: a large frame has many).
         std::vector<std::vector<Pt>> fills;
+        std::vector<std::string> fill_member;  // each fill's member
         double peak = 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
@@ -50,13 +357,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
             poly.insert(poly.end(), ords.rbegin(), ords.rend());
             fills.push_back(std::move(poly));
+            fill_member.push_back(m->member);
         }
         box_grid::BoxGrid fill_grid(40.0 * std::max(s, 0.25));
+        std::vector<Box> fill_boxes;
         for (std::size_t k = 0; k < fills.size(); ++k) {
             Box b{1e300, 1e300, -1e300, -1e300};
             for (const Pt& p : fills[k])
                 b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
             fill_grid.insert(static_cast<std::uint32_t>(k), b);
+            fill_boxes.push_back(b);
             // (The rows beyond the structure stand beyond its bands too.)
             structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0), std::max(structure.x1, b.x1),
                          std::max(structure.y1, b.y1)};
@@ -77,11 +387,95 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (in_fill({a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L})) return true;
             return false;
         };
+        // The members' lines and their own bands by member, and the joints,
+        // found through grids: each value's search costs what it passes.
+        std::vector<std::pair<Pt, Pt>> member_lines;
+        std::map<std::string, std::pair<Pt, Pt>> line_of;
+        box_grid::BoxGrid line_grid(40.0 * std::max(s, 0.25));
+        for (const DiagramMember* m : unique_members(*scene.diagram))
+            if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
+                const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
+                line_grid.insert(static_cast<std::uint32_t>(member_lines.size()), box_grid::span(A, B));
+                member_lines.emplace_back(A, B);
+                line_of[m->member] = {A, B};
+            }
+        std::map<std::string, std::vector<std::size_t>> fills_of;
+        for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
+        std::vector<Pt> joint_points;
+        box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
+        for (const auto& [key, q] : view.node) {
+            const Pt J = view.p(q);
+            joint_grid.insert(static_cast<std::uint32_t>(joint_points.size()), {J.x, J.y, J.x, J.y});
+            joint_points.push_back(J);
+        }
+        std::vector<Pt> supported;  // the supported joints
+        for (const SceneSupport& sup : scene.supports)
+            if (const auto it = view.node.find(sup.node); it != view.node.end()) supported.push_back(view.p(it->second));
+        // A leader longer than this leads the eye too far from its value's
+        // ordinate to read as its (and a longer search costs more).
+        const double reach = LEADER_REACH * s;
+        Rings rings;
         for (DiagramLabelRecord& r : layout) {
             if (!r.left_out) continue;
             const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
-            const std::optional<LeaderFit> f = leader_place(ctx, d, {r.source_x, r.source_y}, r.text, font, structure,
-                                                            box_on_fill, leader_through_fill);
+            const Pt at{r.source_x, r.source_y};
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            std::optional<std::pair<Pt, Pt>> line;
+            for (const std::string& name : {r.member, member})
+                if (const auto it = line_of.find(name); !line && it != line_of.end()) line = it->second;
+            // A value stands on the side of its member that its ordinate
+            // goes to, where it stands over the member's length (give or
+            // take half the label and 8 px): across the member it would
+            // read as a value of the other sign.
+            const std::function<bool(const Box&)> off_side = [&](const Box& b) {
+                if (!line) return false;
+                const auto [A, B] = *line;
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                if (L <= 0.0) return false;
+                const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+                const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                const double t = (c.x - A.x) * u.x + (c.y - A.y) * u.y;
+                const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
+                if (t < -half - 8.0 * s || t > L + half + 8.0 * s) return false;
+                const double ts = (at.x - A.x) * u.x + (at.y - A.y) * u.y;
+                const Pt foot{A.x + ts * u.x, A.y + ts * u.y}, cf{A.x + t * u.x, A.y + t * u.y};
+                return (c.x - cf.x) * (at.x - foot.x) + (c.y - cf.y) * (at.y - foot.y) < 0.0;
+            };
+            // (Too far off first: a leader ends on its text's background.)
+            const std::function<bool(const Box&)> refuse = [&](const Box& b) {
+                const Box bg = grow(b, 3.0, 2.0);
+                const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
+                return dx * dx + dy * dy > reach * reach || off_side(b) || box_on_fill(b);
+            };
+            const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
+                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
+            };
+            std::optional<LeaderFit> f = leader_place(ctx, d, at, r.text, font, structure, refuse, refuse_leader);
+            // Else its leader may run through its own band (from its
+            // ordinate's end across the band it belongs to), where the
+            // others keep its way out closed (a small value at a support,
+            // its band between the glyph and a neighbour's band).
+            if (!f) {
+                OwnBand band{fills,       fill_boxes, {},         fill_grid,  box_on_fill,
+                             supported,   member_lines, line_grid, joint_points, joint_grid};
+                for (const std::string& name : {member, r.member})
+                    if (const auto it = fills_of.find(name); it != fills_of.end())
+                        for (const std::size_t k : it->second)
+                            if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
+                std::sort(band.own.begin(), band.own.end());
+                if (!band.own.empty()) {
+                    std::vector<Box> own_boxes;
+                    for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
+                    if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
+                    const TextMetrics tm = d.measurer().metrics(font, r.text);
+                    const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+                    const auto places =
+                        places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+                    // (Last, across its own member's line, away from the
+                    // joints, where its own side has no room.)
+                    f = through_own_band(ctx, d, at, r.text, tm, places, band, own_boxes, off_side, line);
+                }
+            }
             if (!f) {
                 ++ctx.values_left_out;
                 continue;

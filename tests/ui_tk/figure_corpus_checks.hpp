@@ -170,6 +170,10 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // `every_kind`, the figure kinds still short of room in the generated
 // corpus are left aside (listed in figure_corpus_checks_document.cpp).
 std::string document_faults(const Case& c, bool every_kind = true);
+// The same of the figures of one kind alone (whose captions go on from
+// their numbers with `kind`), whether or not the corpus's check leaves
+// that kind aside (and a line where it has none of them).
+std::string document_faults_of(const Case& c, const std::string& kind);
 
 // The reactions of the case's figures of the kinds document_faults leaves
 // aside, as the PDF draws them: each reaction's value drawn to its printed

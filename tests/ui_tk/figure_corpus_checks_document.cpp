@@ -5,9 +5,13 @@
 #include "figure_corpus_checks_detail.hpp"
 
 #include "core/numtext.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "support/document_figures.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <cmath>
 #include <map>
@@ -40,6 +44,20 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
         [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
         RenderOptions{.document = true});
     const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+    // QV_DOCUMENT_PNG=<folder> writes each figure checked there, as the PDF
+    // draws it, to be looked at.
+    if (const char* dump = std::getenv("QV_DOCUMENT_PNG"); dump != nullptr && *dump != 0) {
+        static int written = 0;
+        std::string file = std::to_string(++written) + " " + f.caption.substr(0, 40);
+        for (char& ch : file)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        const std::string png = platform::gfx::png_bytes(
+            render(f.scene.value(), block.w(), block.h(), s, f.highlights, {.document = true}));
+        if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb")) {
+            std::fwrite(png.data(), 1, png.size(), fp);
+            std::fclose(fp);
+        }
+    }
     std::ostringstream out;
     std::multiset<std::string> drawn;
     for (const Op& o : ops)
@@ -116,6 +134,47 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
                 << " stands " << (past ? "past its joint" : "nearer its member's middle than its end") << " (at "
                 << t / L << " of its length)\n";
     }
+    // A value on a leader stands within 120 px (times s) of its ordinate's
+    // end, where it still reads as that ordinate's; and one whose leader
+    // stays on its side of its member (a value whose own side has no room
+    // yet crosses it, and is left to the figures' own tests) stands there,
+    // over its member's length (give or take half the label and 8 px), on
+    // the side its ordinate goes to, not beyond the structure on the other
+    // side, where it would read as a value of the other sign.
+    const FontMeasurer fonts;
+    for (const DiagramLabelRecord& r : last.diagram_layout) {
+        if (r.left_out || !r.leader) continue;
+        const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, r.text), {r.x, r.y}, "mm").box;
+        const Pt source{r.source_x, r.source_y}, c{r.x, r.y};
+        if (const double far = distance(b, source); far > 124.0 * s)
+            out << "  the value " << r.text << " of member " << r.member << " is " << far / s
+                << " px (over s) from its ordinate's end, on its leader\n";
+        for (const DiagramMember* m : dt::unique_members(*as_seen.diagram)) {
+            if (m->member != r.member) continue;
+            const Pt p0 = view.p(view.at_node(m->i)), p1 = view.p(view.at_node(m->j));
+            const double L = std::hypot(p1.x - p0.x, p1.y - p0.y);
+            if (L <= 0.0) continue;
+            const Pt u{(p1.x - p0.x) / L, (p1.y - p0.y) / L};
+            const double t = (c.x - p0.x) * u.x + (c.y - p0.y) * u.y;
+            const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
+            const double ts = (source.x - p0.x) * u.x + (source.y - p0.y) * u.y;
+            const Pt foot{p0.x + ts * u.x, p0.y + ts * u.y}, cf{p0.x + t * u.x, p0.y + t * u.y};
+            const auto side = [&](Pt q) { return (p1.x - p0.x) * (q.y - p0.y) - (p1.y - p0.y) * (q.x - p0.x); };
+            const auto along = [&](Pt q) { return (q.x - p0.x) * u.x + (q.y - p0.y) * u.y; };
+            const double ss = side(source), sc = side(c);
+            // (Where the line from its ordinate's end to it crosses the
+            // member between its ends.)
+            const bool crosses = ss * sc < 0.0 && [&] {
+                const double w = ss / (ss - sc);
+                const double x = along({source.x + w * (c.x - source.x), source.y + w * (c.y - source.y)});
+                return x > 0.0 && x < L;
+            }();
+            if (!crosses && t >= -half - 8.0 * s && t <= L + half + 8.0 * s &&
+                (c.x - cf.x) * (source.x - foot.x) + (c.y - cf.y) * (source.y - foot.y) < 0.0)
+                out << "  the value " << r.text << " of member " << r.member
+                    << " stands across its member from its ordinate, on its leader\n";
+        }
+    }
     return out.str();
 }
 
@@ -125,22 +184,24 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
-// reaction's label left out), the axial-force (86), bending-moment (58 +
-// 6 sagging above, 2 M/EI) and shear-force (28 + 6) diagrams (a large
-// frame's or truss's values), a member highlighted (50), the reactions
+// reaction's label left out), the bending-moment diagram drawn on a
+// frame's members (15: a frame of three or four storeys and bays, whose
+// bays have no room for their values, or for its joint letters) and the
+// shear-force diagram (2: such frames), the axial-force diagram (2: an
+// arch whose crown's values, on leaders no longer than 120 px and on
+// their own members' sides, leave one of them no place), a member
+// highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
 // structure (8), a truss's member-force diagram (45), the deformed shape
-// (1) and the released structure's M₀ diagram (a new family's frame
-// leaves two values out).  The joints' free bodies, the free body with the
-// assumed reaction directions, the influence lines, a cable's drawn and
-// loaded shape and the other kinds are checked; and so are the reactions
-// of the kinds listed here, but the section cuts' (document_reaction_faults).
+// (1).  The joints' free bodies, the free body with the assumed reaction
+// directions, the influence lines, a cable's drawn and loaded shape, a
+// beam's bending-moment diagram, the M and M₀
+// diagrams and the other kinds are checked; and so are the reactions of
+// the kinds listed here, but the section cuts' (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
     "Axial-force diagram",
-    "Bending-moment diagram",
-    "M diagram",
-    "M₀ diagram",
+    "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
     "Member ",
     "Member-force diagram",
@@ -186,6 +247,22 @@ std::string document_reaction_faults(const Case& c) {
         if (const std::string found = document_figure_faults(*f, true); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
     }
+    return out.str();
+}
+
+std::string document_faults_of(const Case& c, const std::string& kind) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "  not solved: " + why + "\n";
+    std::ostringstream out;
+    int index = 0, of_kind = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->caption.find(". " + kind) == std::string::npos) continue;
+        ++of_kind;
+        if (const std::string found = document_figure_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
+    }
+    if (of_kind == 0) out << "  no figure of the kind \"" << kind << "\"\n";
     return out.str();
 }
 

@@ -1,14 +1,19 @@
 // The figure corpus on its force diagrams' values: each in the figure's
-// one value size, the gable frame's ridge moment drawn, and every
-// diagram's largest value of each sign drawn (figure_corpus_checks.hpp).
+// one value size, the gable frame's ridge moment drawn, every diagram's
+// largest value of each sign drawn (figure_corpus_checks.hpp), and the
+// values of generated structures' document figures that have no room by
+// their ordinates given on leaders.
 #include "figure_corpus_checks.hpp"
 
+#include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -152,6 +157,53 @@ TEST(FigureCorpus, EveryDiagramDrawsItsLargestValueOfEachSign) {
     EXPECT_GT(checked, 0);
     EXPECT_EQ(out.str(), "");
 }
+
+// Generated structures whose force diagrams, as the PDF draws them, had
+// a value with no room by its ordinate and none on a leader either: an
+// arch's axial-force value at a joint of its crown, whose neighbour's
+// band surrounds its ordinate's end (so that its neighbour's value read
+// as that member's); the same at a knee of an arch whose ends' bands are
+// the widest; one whose neighbour's band meets its ordinate's end, the
+// room below it taken by its neighbours' values; a shear at a roller, whose ordinate ends inside the roller's
+// glyph between two bands; and a gable frame's bending-moment values in a
+// crowded bay, with room only across their own member.  Each is given on
+// a leader from its own ordinate's end, and the figure leaves nothing out.
+struct LeftOutBefore {
+    std::uint64_t seed;
+    const char* name;  // how the structure's name begins
+    const char* method;
+    const char* deflection;
+    const char* kind;  // how the figure's caption goes on from its number
+};
+
+void PrintTo(const LeftOutBefore& o, std::ostream* os) { *os << o.name << "(" << o.kind << ")"; }
+
+class DocumentDiagramValues : public ::testing::TestWithParam<LeftOutBefore> {};
+
+TEST_P(DocumentDiagramValues, GoOnLeadersWhereTheyHaveNoRoomByTheirOrdinates) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const LeftOutBefore& o = GetParam();
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(o.seed, PER_FAMILY)) {
+        if (st.name.rfind(o.name, 0) != 0) continue;
+        found = true;
+        const Case c{st.name, std::move(st.model), o.method, 0, true, st.us, o.deflection};
+        EXPECT_EQ(document_faults_of(c, o.kind), "") << c.name;
+    }
+    EXPECT_TRUE(found) << o.name;
+}
+
+const LeftOutBefore LEFT_OUT_BEFORE[] = {
+    {78, "generated arch 6 of seed 78 ", "classical_equilibrium", "from_displacement_method", "Axial-force diagram"},
+    {78, "generated arch 1 of seed 78 ", "kani", "unit_load", "Axial-force diagram"},
+    {78, "generated arch 4 of seed 78 ", "castigliano", "unit_load", "Axial-force diagram"},
+    {78, "generated beam 10 of seed 78 ", "flexibility_matrix", "castigliano_deflection", "Shear-force diagram"},
+    {78, "generated frame 2 of seed 78 ", "direct_stiffness", "from_displacement_method", "Bending-moment diagram"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, DocumentDiagramValues, ::testing::ValuesIn(LEFT_OUT_BEFORE));
 
 }  // namespace
 
