@@ -78,13 +78,15 @@ Scene sketched(Scene scene, int W, int H, double s) {
     if (n < 2) return scene;
     // Each stretch at least `least` px (in the beam's units at the view's
     // scale), the one that ends at the cut 1.6 times that (the cut's
-    // forces stand in it, beside what its other end carries), others
-    // narrowed in proportion to keep the length.
+    // forces stand in it, beside what its other end carries), and so the
+    // one that starts there where the cut draws N (its arrow and letter
+    // stand in it), others narrowed in proportion to keep the length.
     const double m = least / View(scene, W, H, s).scale;
     std::vector<double> d(n), w(n), low(n, m);
     for (std::size_t k = 0; k < n; ++k) {
         d[k] = knot[k + 1] - knot[k];
         if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
+        if (scene.cuts[0].axial && std::fabs(knot[k] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
     }
     // A couple's arc is placed against the load beside it as that load
     // would stand at scale: the stretches under a sloped distributed load
