@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core::text {
 
@@ -66,6 +67,20 @@ inline std::string concat(std::initializer_list<std::string_view> parts) {
     std::string out;
     out.reserve(size);
     for (const std::string_view part : parts) out.append(part);
+    return out;
+}
+
+// The items one after another with `separator` between each two:
+//     join({"AB", "BC"}, ", ") == "AB, BC"
+inline std::string join(const std::vector<std::string>& items, std::string_view separator) {
+    std::size_t size = items.empty() ? 0 : separator.size() * (items.size() - 1);
+    for (const std::string& item : items) size += item.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += separator;
+        out += items[k];
+    }
     return out;
 }
 

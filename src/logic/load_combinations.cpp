@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/session.hpp"
 
@@ -34,14 +35,7 @@ std::string category_of(const Load& load) {
 
 bool is_applied(const Load& load) { return load.definition_id || load.member_id || load.node_id; }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
+using core::text::join;
 
 [[noreturn]] void wrong_mark(const char* key, const Value& v) {
     throw core::TypeError(std::string("'") + key + "' cannot be " + v.type_name());

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "core/plain_record.hpp"
+#include "core/text.hpp"
 
 namespace post::student_solution {
 
@@ -39,14 +39,7 @@ const Value& triple_at(const Value& row, std::size_t i) {
 
 double num(const Value& rec, const char* key) { return pr::to_real(rec.get(key)); }
 
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
+using core::text::join;
 
 Value text_list(const std::vector<std::string>& texts) {
     Value::List out;

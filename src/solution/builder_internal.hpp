@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solver/result.hpp"
@@ -43,14 +44,7 @@ inline std::optional<std::string> find_label(const equations::LoadLabels& lbl, c
 }
 
 
-inline std::string join(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) out += sep;
-        out += items[k];
-    }
-    return out;
-}
+using core::text::join;
 
 inline std::string trim(std::string_view text) {
     const auto is_space = [](char ch) {

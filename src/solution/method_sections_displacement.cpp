@@ -26,6 +26,7 @@
 #include "core/parallel.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "solution/builder.hpp"
 #include "solution/method_sections.hpp"
 #include "solution/method_sections_internal.hpp"
@@ -148,14 +149,7 @@ std::string delta_sym(std::size_t k) {
 // The display factor of a quantity kind in the active system.
 double factor(std::string_view kind) { return units::quantity(kind).factor; }
 
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += sep;
-        out += parts[k];
-    }
-    return out;
-}
+using core::text::join;
 
 // The pivot translation of a sway mode, "ux@<joint>" or "uy@<joint>", as
 // words and the joint's letter: ("horizontal", "C").
@@ -315,6 +309,17 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     };
     int x_digits = 4;
     int c_digits = numbers::COEF_DIGITS;
+    // The unknowns as printed at x_digits, and half a unit of each one's
+    // last printed figure.
+    const auto printed_unknowns = [&] {
+        std::pair<std::vector<double>, std::vector<double>> out;
+        for (std::size_t k = 0; k < n_unknowns; ++k) {
+            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
+            out.first.push_back(shown.value);
+            out.second.push_back(shown.half_unit);
+        }
+        return out;
+    };
     const ShownEndMoments shown_final(ctx, rec.moments);
     for (int pass = 0; pass < 3; ++pass) {
         core::cancel::check();
@@ -345,12 +350,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         }
         x_digits = numbers::substitution_digits(a, n_unknowns, constant, written, target, half);
         const std::vector<double> x_exact = written(15);
-        std::vector<double> x_printed, x_half;
-        for (std::size_t k = 0; k < n_unknowns; ++k) {
-            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
-            x_printed.push_back(shown.value);
-            x_half.push_back(shown.half_unit);
-        }
+        const auto [x_printed, x_half] = printed_unknowns();
         int digits = numbers::COEF_DIGITS;
         for (; digits < 15; ++digits) {
             core::cancel::check();  // a solve of the printed system each
@@ -366,12 +366,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     int sway_digits = 4;
     {
         const std::vector<double> x_exact = written(15);
-        std::vector<double> x_printed, x_half;
-        for (std::size_t k = 0; k < n_unknowns; ++k) {
-            const numbers::ReadBack shown = numbers::read_back(unknown_text(k, x_digits));
-            x_printed.push_back(shown.value);
-            x_half.push_back(shown.half_unit);
-        }
+        const auto [x_printed, x_half] = printed_unknowns();
         for (; sway_digits < c_digits; ++sway_digits) {
             core::cancel::check();
             const auto [a_printed, b_printed] = printed_system(c_digits, sway_digits);

@@ -2,6 +2,7 @@
 // their families share and the families' entry points.
 #pragma once
 
+#include "core/text.hpp"
 #include "solution/post_sections.hpp"
 
 #include <algorithm>
@@ -88,14 +89,7 @@ inline std::string strip_braces(std::string s) {
     return s;
 }
 
-inline std::string join(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) out += sep;
-        out += items[k];
-    }
-    return out;
-}
+using core::text::join;
 
 inline schema::Equation line_eq(std::string latex, std::string role, std::optional<int> number = {}) {
     return schema::Equation{std::move(latex), number, std::move(role)};

@@ -238,17 +238,6 @@ std::vector<std::string> kept_joint_names(const std::vector<int>& side,
     return out;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view separator) {
-    std::size_t size = items.empty() ? 0 : separator.size() * (items.size() - 1);
-    for (const std::string& item : items) size += item.size();
-    std::string out;
-    out.reserve(size);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) out += separator;
-        out += items[k];
-    }
-    return out;
-}
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/ordered_map.hpp"
+#include "core/text.hpp"
 #include "core/value.hpp"
 #include "solution/labels.hpp"
 #include "solution/numbers.hpp"
@@ -109,8 +110,8 @@ std::vector<std::string> member_names(const std::vector<int>& ids, const labels:
 std::vector<std::string> kept_joint_names(const std::vector<int>& side,
                                           const labels::Labels& labels);
 
-// The items joined by `separator`.
-std::string join(const std::vector<std::string>& items, std::string_view separator);
+// The items joined by a separator.
+using core::text::join;
 
 // The scene of one joint's free body: the whole structure (loads, solved
 // reactions, no dimensions; the joint's unknown members highlighted, every

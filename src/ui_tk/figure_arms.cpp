@@ -131,6 +131,44 @@ std::vector<std::pair<Pt, Pt>> round_labels(const Pass& ps, Pt p, Pt q, double s
     return out;
 }
 
+// The reactions' arrows beside which a stroke along `u` would run: those
+// within 5 degrees of parallel to it.
+std::vector<std::pair<Pt, Pt>> shafts_along(const Pass& ps, Pt u) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const auto& [tail, tip] : ps.ctx.reaction_arrows) {
+        const double l = std::hypot(tip.x - tail.x, tip.y - tail.y);
+        if (l >= 1.0 && std::fabs(u.x * (tip.y - tail.y) - u.y * (tip.x - tail.x)) / l <= std::sin(5.0 * PI / 180.0))
+            out.push_back({tail, tip});
+    }
+    return out;
+}
+
+// The pieces of p-q off the shafts of the reactions' arrows it would run
+// along (within 3 px of one, 2 px past its ends): drawn over a shaft, an
+// extension line recolours the arrow, which then reads as a dimension.
+std::vector<std::pair<Pt, Pt>> off_shafts(const Pass& ps, Pt p, Pt q, double s) {
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    if (L <= 0.0) return {};
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    std::vector<std::pair<double, double>> taken;
+    for (const auto& [tail, tip] : shafts_along(ps, u)) {
+        const auto t_of = [&](Pt e) { return (e.x - p.x) * u.x + (e.y - p.y) * u.y; };
+        const double across = std::fabs((tail.x - p.x) * u.y - (tail.y - p.y) * u.x);
+        if (across >= 3.0 * s) continue;
+        const double a = std::min(t_of(tail), t_of(tip)) - 2.0 * s, b = std::max(t_of(tail), t_of(tip)) + 2.0 * s;
+        if (b > 0.0 && a < L) taken.push_back({std::max(a, 0.0), std::min(b, L)});
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<std::pair<Pt, Pt>> out;
+    double from = 0.0;
+    for (const auto& [a, b] : taken) {
+        if (a - from > 1.0) out.push_back({p + from * u, p + a * u});
+        from = std::max(from, b);
+    }
+    if (L - from > 1.0) out.push_back({p + from * u, q});
+    return out;
+}
+
 // Whether q lies on the figure, clear of its edges and of its bottom line,
 // where its notes stand.
 bool on_figure(const Pass& ps, Pt q) {
@@ -223,10 +261,11 @@ void arms_layer(Pass& ps) {
             // recolour it; and breaks round the labels it passes.)
             if (extensions_from_points && (k == 1 || k == 2)) {
                 p = past_marks_along(ps, p, q, s);
-                for (const auto& [a, b] : round_labels(ps, p, q, s)) {
-                    ps.d.line(a, b, color, w);
-                    ps.ctx.marks.push_back({a, b});
-                }
+                for (const auto& [c, e] : off_shafts(ps, p, q, s))
+                    for (const auto& [a, b] : round_labels(ps, c, e, s)) {
+                        ps.d.line(a, b, color, w);
+                        ps.ctx.marks.push_back({a, b});
+                    }
                 continue;
             }
             ps.d.line(p, q, color, w);
@@ -354,11 +393,18 @@ void arms_layer(Pass& ps) {
             places.push_back(tick + (reach_along(*a, a->u) + 5.0 * s) * a->u);
             write(*a, places, {});
         }
-        for (const auto& [p, q] : all)
-            for (const auto& [pa, pb] : round_labels(ps, p, q, s)) {
-                ps.d.line(pa, pb, color, w);
-                ps.ctx.marks.push_back({pa, pb});
-            }
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            // (Each arm's extension lines, the second and third of its
+            // strokes, kept off the reactions' shafts.)
+            const auto& [p, q] = all[k];
+            const std::vector<std::pair<Pt, Pt>> pieces =
+                k % 5 == 1 || k % 5 == 2 ? off_shafts(ps, p, q, s) : std::vector<std::pair<Pt, Pt>>{{p, q}};
+            for (const auto& [c, e] : pieces)
+                for (const auto& [pa, pb] : round_labels(ps, c, e, s)) {
+                    ps.d.line(pa, pb, color, w);
+                    ps.ctx.marks.push_back({pa, pb});
+                }
+        }
     }
 }
 

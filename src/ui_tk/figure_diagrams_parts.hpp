@@ -3,8 +3,8 @@
 // their sectors at the knees, the values a diagram gives with the places
 // each may take (figure_diagrams_values.cpp), the end values at the knees
 // (figure_diagrams_knees.cpp), the layout that places them
-// (figure_diagrams_layout.cpp) and a document figure's values it left out,
-// on longer leaders (figure_diagrams_document.cpp).
+// (figure_diagrams_layout*.cpp) and a document figure's values it left
+// out, on longer leaders (figure_diagrams_document.cpp).
 #pragma once
 
 #include "ui_tk/box_grid.hpp"
@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -339,5 +340,189 @@ bool across(const Jump& J, const Box& b);
 // no such place in the figure stays left out, and is counted.
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout);
+
+// ---------------------------------------------------------------------------
+// The layout of a diagram's value labels (layout_labels): what the figure
+// holds that a label keeps off and what a place meets
+// (figure_diagrams_layout_marks.cpp), whether a place reads as its value's
+// own member's (figure_diagrams_layout_owned.cpp) and the search that
+// places the labels (figure_diagrams_layout.cpp).
+class LabelLayout {
+public:
+    // The figure's marks, lines, bands and the pending values, each with
+    // the places it may take (a knee's end values with theirs).  The
+    // scene has a diagram with members.
+    LabelLayout(const Scene& scene, const View& view, double s, const RenderContext* marks);
+    LabelLayout(const LabelLayout&) = delete;
+    LabelLayout& operator=(const LabelLayout&) = delete;
+
+    // The labels placed, as layout_labels gives them.
+    std::vector<DiagramLabelRecord> place(std::vector<bool>* room, const NoteBox* note, bool* noted);
+
+private:
+    // A label's place is by its ordinate (no leader), a short way off
+    // with a leader, or far off: the worse, the higher.
+    enum Reach { BY_ORDINATE = 0, ON_LEADER = 1, FAR_OFF = 2 };
+    struct Choice {
+        Pt centre;
+        Reach reach = FAR_OFF;
+        std::size_t size = 0;  // index into LABEL_SIZES
+    };
+    // Each pending label's own band (or none) and how many members of the
+    // diagram meet at its member's ends.
+    struct Owner {
+        std::optional<std::size_t> band;
+        int at_i = 0, at_j = 0;
+    };
+    // What a label's place meets that does not move while the labels are
+    // placed (the figure's marks and lines, the bands, its own member's
+    // side, the reach of a leader past them) is worked out once for each
+    // place and size, the first time it is asked: the rounds ask again
+    // and again.
+    enum : std::uint16_t {
+        FREE_KNOWN = 1 << 0, FREE = 1 << 1, FILL_KNOWN = 1 << 2, FILL = 1 << 3, SIDED_KNOWN = 1 << 4,
+        SIDED = 1 << 5, LEAD_KNOWN = 1 << 6, LED = 1 << 7, REACHES = 1 << 8, ALONG_KNOWN = 1 << 9, ALONG = 1 << 10,
+        OTHER_KNOWN = 1 << 11, OTHER = 1 << 12, OWN_KNOWN = 1 << 13, OWN = 1 << 14,
+    };
+    static constexpr std::size_t SIZES = std::size(LABEL_SIZES);
+    // How well a run placed them (score).
+    using Score = std::tuple<int, int, int, int, double>;
+
+    // What a place meets (figure_diagrams_layout_marks.cpp).
+    bool through_glyph(Pt a, Pt b);
+    std::vector<std::uint32_t> strokes_crossed(Pt a, Pt b);
+    bool in_outline(Pt p);
+    bool out_of_glyph(Pt a, Pt b);
+    bool covers(const Box& b);
+    bool inside(const Box& b);
+    static bool meets(const Box& b, const Box& o);
+    bool is_free(const Box& b);
+    bool leader_on_member(Pt a, Pt b);
+    bool over_fill(const Box& box);
+    Box box_of(const Pending& q, Pt c, std::size_t size = 0);
+    bool on_label(const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt);
+    std::pair<Pt, Pt> drawn_at(const Pending& q, Pt c, std::size_t size);
+    bool on_fill(const Pending& q, Pt c, std::size_t size);
+    bool leader_crosses(std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt);
+    std::pair<Pt, Pt> leader_of(const Pending& q, const Box& b);
+    bool leader_at(const Pending& q, Pt c, std::size_t size, bool& reaches);
+    bool free_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);
+    bool along_at(std::size_t n, std::size_t i);
+    bool drawn_over_fill(const Pending& q, Pt c, std::size_t size);
+    bool any_fill(const Pending& q, Pt c, std::size_t size);
+    // Whether label n at its place i, at LABEL_SIZES[size], passes `test`,
+    // asked once: the bit `bit` tells it is known, `value` that it passes.
+    template <class Test>
+    bool known(std::size_t n, std::size_t i, std::size_t size, std::uint16_t bit, std::uint16_t value,
+               const Test& test) {
+        // (Grown as far as asked: most values are placed from their first
+        // few places.)
+        std::vector<std::uint16_t>& m = memo[n];
+        const std::size_t at = i * SIZES + size;
+        if (m.size() <= at) m.resize(std::min(std::max(at + 1, 2 * m.size()), pending[n].places.size() * SIZES), 0);
+        std::uint16_t& k = m[at];
+        if ((k & bit) == 0) {
+            const bool yes = test();  // may set bits of its own first
+            k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
+        }
+        return (k & value) != 0;
+    }
+
+    // Whose a place reads as (figure_diagrams_layout_owned.cpp).
+    bool own_side_of(std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along);
+    bool own_side(const std::string& member, Pt c, Pt out_dir, double half_along);
+    bool over_other_fill(const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source, Pt foot);
+    bool knee_end_owned(Pt c, Pt J, double to_own_end, Pt u, const BandShape& other);
+    void find_in_line(std::size_t n);
+    bool in_line(std::size_t n, const std::string& member);
+    bool owned(const Pending& q, Pt c);
+    bool across_jump(std::size_t n, const Box& b);
+    const std::string* side_of(std::size_t n, Pt c, double half);
+    bool sided(const Pending& q, Pt c, std::size_t size);
+    bool own_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool toward_own_end(std::size_t n, Pt c);
+    bool other_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool sided_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    // The end values at the knees and the places they take.
+    void prepare_knees();
+
+    // The search (figure_diagrams_layout.cpp).
+    bool spent();
+    Choice choose_in(std::size_t n, bool clear);
+    Choice choose(std::size_t n);
+    bool room_of(std::size_t n);
+    void unsettle(std::size_t n);
+    void settle(std::size_t n, const Choice& c);
+    std::optional<std::size_t> single_holder(const Box& b, std::size_t self);
+    bool pass_on(std::size_t n, std::size_t o);
+    void run(const std::vector<std::size_t>& order);
+    Score score();
+    static bool fewer_far(const Score& a, const Score& b);
+    std::vector<Choice> options(std::size_t n, double touch = 0.0);
+    bool leads_past_a_value(std::size_t o, const Choice& b);
+    bool place_together(std::size_t n, std::size_t o, double touch, bool off_fills, bool keep_clear = false);
+
+    const Scene& scene;
+    const View& view;
+    const double s;
+    const RenderContext* marks;  // the figure's, or own_marks
+    const SceneDiagram& diag;
+    const double peak, amp;
+    const FontMeasurer measurer;
+    std::vector<std::pair<Pt, Pt>> lines;  // the member lines
+    // The boxes kept off (the marks, then the joint letters' from
+    // letters_from to letters_to, and the note where it is placed first).
+    std::vector<Box> taken;
+    std::size_t letters_from = 0, letters_to = 0;
+    std::vector<std::pair<Pt, Pt>> glyphs;  // the supports' strokes, each once
+    const double grid_cell;
+    const Box extent;
+    box_grid::BoxGrid line_grid, taken_grid, glyph_grid;
+    std::vector<Pt> joints;  // the supported joints
+    box_grid::BoxGrid joint_grid;
+    box_grid::CoverMask covered;
+    std::optional<box_grid::CoverMask> note_covered;
+    std::optional<RenderContext> own_marks;
+    std::size_t probes = 0;
+    std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;
+    std::unordered_map<std::string, std::size_t> diagram_line_of;  // each member's first line
+    box_grid::BoxGrid source_grid;  // the pending labels' ordinate ends
+    std::vector<Pending> pending;
+    KneeSides knee_sides_of;
+    std::size_t budget = 0;
+    Bands band_shapes;
+    const std::vector<BandShape>& bands = band_shapes.bands;
+    const draw::placement::Indexed<Box>& band_boxes = band_shapes.band_boxes;
+    const draw::placement::Indexed<Box>& fill_boxes = band_shapes.fill_boxes;
+    const std::unordered_map<std::string, std::size_t>& band_of = band_shapes.band_of;
+    std::unordered_map<std::string, int>& meeting = band_shapes.meeting;
+    const std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>>& values_of =
+        band_shapes.values_of;
+    std::vector<Owner> owner;
+    std::vector<std::optional<std::size_t>> own_line;
+    std::vector<const std::vector<std::tuple<std::string, Pt, Pt>>*> band_values;
+    std::vector<bool> leaves_glyph, knee_beside;
+    std::vector<std::vector<std::pair<std::string, Pt>>> in_line_with;
+    std::unordered_map<std::string, std::vector<const DiagramMember*>> members_at;
+    bool document = false;
+    std::vector<double> band_length;
+    std::vector<std::optional<Box>> placed;  // the labels placed so far
+    // The labels placed, their leaders and their drawn leaders, in grids
+    // kept true by settle and unsettle.
+    box_grid::BoxGrid placed_grid, leader_grid, drawn_grid;
+    std::vector<std::optional<Jump>> jump_of;
+    // Of the labels placed so far: the leader to the text, and the leader
+    // the figure draws (to the text's background).
+    std::vector<std::optional<std::pair<Pt, Pt>>> leaders, drawn_leader;
+    std::vector<std::vector<std::uint16_t>> memo, plain_memo;
+    std::vector<bool> at_knee;
+    std::vector<std::size_t> places_before;
+    std::vector<std::optional<std::pair<Places, std::size_t>>> knee_had;
+    std::vector<int> priority;
+    std::vector<Choice> chosen;
+    std::vector<bool> has_room;
+};
 
 }  // namespace ui_tk::figure_render::diagram_parts

@@ -4,12 +4,15 @@
 // draw_distributed, figure_loads_distributed.cpp).
 #include "ui_tk/figure_loads_parts.hpp"
 
+#include "core/numtext.hpp"
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ui_tk::figure_render::pass {
 
@@ -206,6 +209,155 @@ void draw_point_arrow(Canvas& d, const PointArrow& pa, bool dashed_shaft, Rgb co
 Pt first_name_place(const PointArrow& pa, double s) {
     if (std::fabs(pa.dir.y) < 0.5) return {(pa.tail.x + pa.tip.x) / 2.0, pa.tail.y - 11.0 * s};
     return {pa.outer.x + 10.0 * s * pa.out.x, pa.outer.y + 10.0 * s * pa.out.y + (pa.pull ? 4.0 : -4.0) * s};
+}
+
+// The angle an inclined point force makes with the horizontal, marked as
+// an angular dimension at the far end of its arrow (away from its point):
+// a short horizontal line from there, an arc of radius `r` from it to the
+// shaft, and the angle written beyond the arc's middle ("60°").  Drawn in
+// the dimensions' colour, on the figures of the structure and its free
+// bodies that give the loads' names (not over a force diagram, a
+// member-force figure or a section's free body, whose internal forces take
+// the room by the loads), for a force off both axes by a degree or more.
+struct AngleMark {
+    Pt c, ref_end, bisector;
+    double r = 0.0, start = 0.0, end = 0.0;
+    std::string text;
+    // The arc as chords, and the horizontal line.
+    std::vector<std::pair<Pt, Pt>> strokes;
+};
+
+std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa, double r) {
+    if (ld.type != k::TYPE_POINT || ld.unknown || !ld.dx || !ld.dy || ps.scene.diagram || ps.scene.axial ||
+        ps.scene.joint || !ps.scene.cuts.empty())
+        return std::nullopt;
+    const double fx = std::fabs(*ld.dx), fy = std::fabs(*ld.dy);
+    if (!(fx > 0.0) || !(fy > 0.0)) return std::nullopt;
+    const double deg = std::atan2(fy, fx) * 180.0 / PI;
+    if (deg < 1.0 || deg > 89.0) return std::nullopt;
+    const double s = ps.s;
+    // From the far end along the shaft, toward the load's point.
+    const Pt c = pa.outer;
+    const Pt other = pa.outer == pa.tail ? pa.tip : pa.tail;
+    const double len = std::hypot(other.x - c.x, other.y - c.y);
+    if (!(len > 0.0) || r > 0.5 * len) return std::nullopt;
+    const Pt v{(other.x - c.x) / len, (other.y - c.y) / len};
+    const Pt h{v.x >= 0.0 ? 1.0 : -1.0, 0.0};
+    // Screen angles, growing clockwise: the short way from the horizontal
+    // to the shaft.
+    const double a_h = h.x > 0.0 ? 0.0 : 180.0, a_v = std::atan2(v.y, v.x) * 180.0 / PI;
+    const double turn = std::remainder(a_v - a_h, 360.0);
+    AngleMark m;
+    m.c = c;
+    m.r = r;
+    m.start = turn >= 0.0 ? a_h : a_h + turn;
+    m.end = m.start + std::fabs(turn);
+    m.ref_end = {c.x + h.x * (r + 6.0 * s), c.y};
+    const Pt b{h.x + v.x, h.y + v.y};
+    const double bl = std::hypot(b.x, b.y);
+    m.bisector = {b.x / bl, b.y / bl};
+    const double whole = std::round(deg);
+    m.text = (std::fabs(deg - whole) < 1e-6 ? core::num::integer(static_cast<std::int64_t>(whole))
+                                             : core::num::fixed_display(deg, 1)) +
+             "\u00B0";
+    Pt last{};
+    for (int n = 0; n <= 12; ++n) {
+        const double a = (m.start + (m.end - m.start) * n / 12.0) * PI / 180.0;
+        const Pt q{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+        if (n > 0) m.strokes.emplace_back(last, q);
+        last = q;
+    }
+    m.strokes.emplace_back(c, m.ref_end);
+    return m;
+}
+
+// Whether an angle's mark keeps clear of the figure's other marks (its own
+// arrow aside: the marks through its centre) and of the labels placed (the
+// room its arrow `own` keeps aside).
+bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
+    const double s = ps.s, gap = 2.0 * s;
+    for (const auto& [p, q] : m.strokes) {
+        const Box span{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
+                       std::max(p.y, q.y) + gap};
+        if (span.x0 < 0.0 || span.y0 < 0.0 || span.x1 > ps.W || span.y1 > ps.H) return false;
+        const bool near_mark = ps.ctx.marks.visit(span, [&](std::uint32_t k) {
+            const auto& [a, b] = ps.ctx.marks.items()[k];
+            if (seg_distance(m.c, a, b) < 1.0) return false;
+            return segment_gap(p, q, a, b) < gap;
+        });
+        if (near_mark) return false;
+        // (The room its own arrow keeps, the box round it, aside.)
+        if (ps.ctx.placed.visit(span, [&](std::uint32_t k) {
+                const Box& b = ps.ctx.placed.items()[k];
+                return !seg_hits_box(own.first, own.second, b) && seg_hits_box(p, q, grow(b, gap, gap));
+            }))
+            return false;
+    }
+    return true;
+}
+
+// The angle of an inclined force (see AngleMark), drawn after the loads'
+// names, which take the room first where it is short: on the largest arc of
+// a few that keeps clear of the marks and labels by it and has a free place
+// for its text beyond its middle, else not at all (an arc without its
+// angle says nothing).  Its strokes are marks and its text a label for the
+// labels placed after it.
+void angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
+    const double s = ps.s;
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    for (const double r : {18.0 * s, 14.0 * s, 11.0 * s}) {
+        const std::optional<AngleMark> am = angle_mark(ps, ld, pa, r);
+        if (!am) continue;
+        const AngleMark& m = *am;
+        if (!angle_clear(ps, m, {pa.tail, pa.tip})) continue;
+        const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
+        const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
+        std::vector<Pt> places;
+        for (double gap : {3.0, 7.0, 12.0})
+            for (double turn : {0.0, -12.0, 12.0, -24.0, 24.0}) {
+                const double t = turn * PI / 180.0;
+                const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
+                           m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
+                // (As far out as the box reaches along the way it goes.)
+                const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
+                const Pt at{m.c.x + u.x * reach, m.c.y + u.y * reach};
+                const Box b = grow(place_text(tm, at, "mm").box, 2.0 * s, 2.0 * s);
+                if (std::none_of(m.strokes.begin(), m.strokes.end(),
+                                 [&](const auto& st) { return seg_hits_box(st.first, st.second, b); }))
+                    places.push_back(at);
+            }
+        // The first free place: off every mark and disc, and off every
+        // label but the room its own arrow keeps (the box round the
+        // arrow, which the angle's place by the shaft lies in).
+        std::optional<Box> taken;
+        Pt at_place{};
+        for (const Pt& q : places) {
+            const Box b = place_text(tm, q, "mm").box;
+            const Box room = grow(b, 2.0 * s, 2.0 * s);
+            if (room.x0 < 0.0 || room.y0 < 0.0 || room.x1 > ps.W || room.y1 > ps.H) continue;
+            // (Nor on the line of a letter or another text close beside
+            // it, "I 36.9°": an angle with a decimal reads as a value.)
+            if (on_mark(ps.ctx, room) || draw::placement::runs_into(ps.ctx, b, true)) continue;
+            if (ps.ctx.placed.visit(room, [&](std::uint32_t k) {
+                    const Box& o = ps.ctx.placed.items()[k];
+                    return !seg_hits_box(pa.tail, pa.tip, o) && o.x0 < room.x1 && room.x0 < o.x1 && o.y0 < room.y1 &&
+                           room.y0 < o.y1;
+                }))
+                continue;
+            taken = b;
+            at_place = q;
+            break;
+        }
+        if (!taken) continue;
+        const double lw = std::max(1.0, std::trunc(s));
+        ps.d.line(m.c, m.ref_end, ps.ctx.palette.dim, lw);
+        ps.d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, ps.ctx.palette.dim, lw);
+        for (const auto& st : m.strokes) ps.ctx.marks.push_back(st);
+        ps.ctx.placed.push_back(*taken);
+        took_text(ps.ctx, *taken, m.text);
+        ps.d.text(at_place, "mm", m.text, font, ps.ctx.palette.dim);
+        return;
+    }
 }
 
 // Whether a point load can come within `reach` px of `c`: its point, or
@@ -952,6 +1104,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         return;
     }
     draw_distributed(ps, ld, color, dx, dy, arrows, labels);
+}
+
+void angle_labels(Pass& ps) {
+    if (ps.ctx.collecting) return;
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_POINT && ld.dx && ld.dy && !ld.unknown) angle_label(ps, ld, point_arrow(ps, ld));
 }
 
 }  // namespace ui_tk::figure_render::pass

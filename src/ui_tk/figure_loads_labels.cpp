@@ -2,6 +2,7 @@
 // their full texts or, where one finds no free place, all in their short
 // forms; and the force diagram's bands as drawn, which those labels keep
 // off.
+#include "ui_tk/figure_loads_parts.hpp"
 #include "ui_tk/figure_pass.hpp"
 
 #include "solution/scene_keys.hpp"
@@ -125,12 +126,13 @@ namespace {
 
 // Every load's label, the couples' last: a couple's name and value, which
 // may stand anywhere round its arc, take the room the forces' and the
-// distributed loads' labels leave.
+// distributed loads' labels leave.  Then the inclined forces' angles.
 void each_label(Pass& ps) {
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.type != k::TYPE_MOMENT) draw_load(ps, ld, false, true);
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.type == k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+    angle_labels(ps);
 }
 
 }  // namespace

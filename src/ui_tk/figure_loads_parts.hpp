@@ -58,4 +58,9 @@ bool spread_nearer(const Pass& ps, Pt q, double d);
 // load's colour and (dx, dy) the way it acts, on the page.
 void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels);
 
+// The angles of the inclined point forces with the horizontal, each an
+// arc at its arrow's far end and the angle beside it, where they find room
+// after the loads' labels (figure_loads.cpp).
+void angle_labels(Pass& ps);
+
 }  // namespace ui_tk::figure_render::pass

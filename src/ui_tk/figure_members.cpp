@@ -668,11 +668,15 @@ void joint_letters(Pass& ps) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double own = clear_by * std::hypot(c.x - J.x, c.y - J.y);
             // A hung chain's shape drawn apart from its loaded one: the
-            // letter names the loaded joint, so is plainly nearer it than
-            // the joint as drawn.
+            // letter names the loaded joint, so is nearer it than the same
+            // joint as drawn.  (Not half as far again: that is for the
+            // other joints, a segment off; the joint as drawn may lie a
+            // few pixels off, where no place would be that much nearer.)
             if (hung && ps.scene.deformed) {
                 const Pt D = ps.view.p(ps.view.at_node(n.key));
-                if (std::hypot(D.x - J.x, D.y - J.y) > 1.0 && std::hypot(c.x - D.x, c.y - D.y) < own + 1.0) return true;
+                if (std::hypot(D.x - J.x, D.y - J.y) > 1.0 &&
+                    std::hypot(c.x - D.x, c.y - D.y) < std::hypot(c.x - J.x, c.y - J.y) + 1.0)
+                    return true;
             }
             // (A joint as far along either axis is no nearer.)
             const auto nearer = [&](std::size_t o) {

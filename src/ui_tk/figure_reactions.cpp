@@ -221,13 +221,15 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     };
     // The arrow on `side`, its near end `gap` from the joint's vertical.
     // (Its tail and tip.)
+    // (`shaft`: its length, 42 px but where a shorter one keeps it clear.)
+    double shaft = L;
     const auto ends = [&](double side, double drop, double gap) {
         if (side == from) {
             const Pt tip{J.x - gap * dx, J.y + drop};
-            return std::pair{Pt{tip.x - dx * L, J.y + drop}, tip};
+            return std::pair{Pt{tip.x - dx * shaft, J.y + drop}, tip};
         }
         const Pt tail{J.x + gap * dx, J.y + drop};
-        return std::pair{tail, Pt{tail.x + dx * L, J.y + drop}};
+        return std::pair{tail, Pt{tail.x + dx * shaft, J.y + drop}};
     };
     const auto lay = [&](double side, double drop, double gap) {
         std::tie(sh.tail, sh.tip) = ends(side, drop, gap);
@@ -370,18 +372,37 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // A side where it passes through the opening of the joint's moment
         // arc as moment_arc draws it comes first: the arc then keeps its
         // usual place, and its value the places over it.
+        // Where the first side's nearest clear place leaves its near end
+        // more than 8 px from the joint (an inclined leg leaning over it
+        // pushes the arrow out along the plate of a fixed foot), and the
+        // other side has a nearer one, it takes the other side: an arrow
+        // that far off reads as acting beside the joint, not at it.
+        // Where neither side is clear at its full length (the arrow of the
+        // next joint's reaction, or a neighbouring column, within its
+        // reach), a shorter arrow, down to 28 px, that is.
         const double first = side_at(0.0, need);
+        for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
         for (bool off_arc : {true, false}) {
             if (off_arc && arc.empty()) continue;
-            for (double side : {first, -first}) {
+            std::optional<Near> found[2];
+            for (int q = 0; q < 2; ++q) {
+                const double side = q == 0 ? first : -first;
                 if (along_member(side)) continue;
                 for (const Near& n : nears) {
                     const auto [tail, tip] = ends(side, n.drop, n.gap);
-                    if (clear(side, tail, tip, n.gap + L, off_arc)) return lay(side, n.drop, n.gap);
+                    if (clear(side, tail, tip, n.gap + shaft, off_arc)) {
+                        found[q] = n;
+                        break;
+                    }
                 }
+                if (q == 0 && found[0] && std::hypot(found[0]->drop, found[0]->gap) <= 8.0 * s) break;
             }
+            const auto reach = [](const Near& n) { return std::hypot(n.drop, n.gap); };
+            const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
+            if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
         }
     }
+    shaft = L;
     const double drop = 18.0 * s;
     return lay(side_at(drop, need), drop, 16.0 * s);
 }
@@ -636,7 +657,14 @@ void reaction_layer(Pass& ps) {
         // does: a level reaction starts outside it.
         const bool couple_here = std::any_of(ps.couples.begin(), ps.couples.end(),
                                              [&](Pt c) { return std::hypot(c.x - J.x, c.y - J.y) < 0.5; });
-        return reaction_shape(r, J, s, leaving, ps.scene.free_body, obstacles, moment_here || couple_here,
+        // Nor does its arrow run along or into the arrow of another joint's
+        // reaction laid out before it (two fixed feet close together, each
+        // one's level force reaching toward the other's): the two read as
+        // one arrow with a head at each end.
+        std::vector<std::pair<Pt, Pt>> around = obstacles;
+        for (const Drawn& o : drawn)
+            if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
+        return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
                               touch && !couple_here, glyph, arc);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
@@ -1029,25 +1057,55 @@ void reaction_layer(Pass& ps) {
     };
     // A document figure's value with no free place that reads as its own
     // by its symbol: the nearest free place farther off, or beyond the
-    // structure, on a leader from its arrow's outer end (a moment's arc's
-    // middle).  Whether it found one.
+    // structure, on a leader from its arrow's outer end, else from its
+    // shaft's middle or its head (a moment's arc's middle, else a point
+    // further along the arc either way; a zero's joint, where its label
+    // alone stands for it, else its support's base).  Whether it found one.
     const Box structure = structure_box(ps.view);
     const auto on_leader = [&](const Drawn& own, const std::string& label, Rgb color) {
         if (!ps.ctx.document || ps.ctx.collecting) return false;
         const ReactionShape& sh = own.shape;
-        Pt from = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y)
-                      ? sh.tail
-                      : sh.tip;
-        if (sh.moment) {
-            const double a = (sh.ring.gap + 180.0) * std::numbers::pi / 180.0;
-            from = {sh.J.x + sh.ring.radius * std::cos(a), sh.J.y + sh.ring.radius * std::sin(a)};
+        std::vector<Pt> starts;
+        if (own.zero) {
+            // (Or from under its support's base, by the hatching, where the
+            // loads crowd its joint.)
+            starts = {sh.J, {sh.J.x, sh.J.y + 20.0 * s}, {sh.J.x - 10.0 * s, sh.J.y + 20.0 * s},
+                      {sh.J.x + 10.0 * s, sh.J.y + 20.0 * s}};
+        } else if (sh.moment) {
+            const double r = sh.ring.radius, from = arc_start(sh), span = sh.ring.span;
+            for (const double t : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+                const double a = (from + t * span) * std::numbers::pi / 180.0;
+                starts.push_back({sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)});
+            }
+        } else {
+            const bool tail_out =
+                std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
+            const Pt outer = tail_out ? sh.tail : sh.tip, inner = tail_out ? sh.tip : sh.tail;
+            starts = {outer, {(outer.x + inner.x) / 2.0, (outer.y + inner.y) / 2.0}, inner};
         }
-        const FontSpec font{ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)), "serif", "bold"};
-        const std::optional<LeaderFit> f = leader_place(ps.ctx, ps.d, from, label, font, structure);
-        if (!f) return false;
-        write_value(own, f->fit, font, "mm", label, color);
-        draw_leader(ps.ctx, ps.d, *f, color);
-        return true;
+        // (Never along its own arrow's line, where the leader reads as the
+        // shaft drawn on.)
+        const auto along_own = [&](Pt a, Pt b) {
+            if (own.zero || sh.moment) return false;
+            const double l = std::hypot(b.x - a.x, b.y - a.y), m = std::hypot(sh.tip.x - sh.tail.x, sh.tip.y - sh.tail.y);
+            if (l <= 0.0 || m <= 0.0) return false;
+            const double cross = ((b.x - a.x) * (sh.tip.y - sh.tail.y) - (b.y - a.y) * (sh.tip.x - sh.tail.x)) / (l * m);
+            return std::fabs(cross) < std::sin(20.0 * std::numbers::pi / 180.0);
+        };
+        // (At its size, else smaller down to 9 px, as by its symbol.)
+        const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
+                     least = std::max(std::trunc(9.0 * s), 6.0);
+        for (double size = usual; size >= least; size -= std::max(1.0, std::trunc(s)))
+            for (const Pt& from : starts) {
+                const FontSpec font{size, "serif", "bold"};
+                const std::optional<LeaderFit> f =
+                    leader_place(ps.ctx, ps.d, from, label, font, structure, nullptr, along_own);
+                if (!f) continue;
+                write_value(own, f->fit, font, "mm", label, color);
+                draw_leader(ps.ctx, ps.d, *f, color);
+                return true;
+            }
+        return false;
     };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only

@@ -747,9 +747,6 @@ struct KnownFault {
 };
 
 const std::vector<KnownFault> KNOWN_FAULTS = {
-    {"reaction drawing", "^generated located \\d+ of seed \\d+ \\(portal on inclined legs", "", "",
-     "the level arrow of .* ends \\d+ px from its joint",
-     "at the fixed base of an inclined leg the level reaction's arrow stops 6 to 18 px short of its joint"},
 };
 
 }  // namespace

@@ -171,6 +171,11 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // corpus are left aside (listed in figure_corpus_checks_document.cpp).
 std::string document_faults(const Case& c, bool every_kind = true);
 
+// The reactions of the case's figures of the kinds document_faults leaves
+// aside, as the PDF draws them: each reaction's value drawn to its printed
+// digits and none left out for room, one fault per line.
+std::string document_reaction_faults(const Case& c);
+
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one
 // per line.  The vertical arrows stand 28 to 70 px below their joints; a

@@ -7,6 +7,7 @@
 //     figure's scale), in one stroke or in pieces along one line, and
 //     beside it a label that starts with the arm as printed (an arm whose
 //     foot falls off the figure is the equation's alone);
+//     no stroke of the arms runs along a reaction's arrow;
 //   - a beam cut whose step solves for N draws it (an arrow along the
 //     member in the unknowns' colour, named N), and every beam cut names
 //     V and M;
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -113,6 +115,29 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
             }
         }
         if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
+    }
+    // No stroke of the arms (an extension line) runs along a reaction's
+    // arrow: drawn over its shaft it recolours it, and the arrow reads as
+    // a dimension.  (Crossing a shaft square on is how a dimension reads.)
+    for (const DrawnArrow& r : arrows_of(ops)) {
+        if (!(r.color == pal.react || r.color == pal.hil)) continue;
+        const double rl = std::hypot(r.tip.x - r.tail.x, r.tip.y - r.tail.y);
+        if (rl < 1.0) continue;
+        const Pt v{(r.tip.x - r.tail.x) / rl, (r.tip.y - r.tail.y) / rl};
+        for (const Op* l : lines) {
+            const Pt a = l->pts[0], b = l->pts[1];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            const double skew = len < 1.0 ? 1.0 : std::fabs(((b.x - a.x) * v.y - (b.y - a.y) * v.x) / len);
+            if (skew > std::sin(5.0 * std::numbers::pi / 180.0)) continue;
+            // (The stretch of the line beside the shaft, within 2 px of it.)
+            const auto t_of = [&](Pt e) { return (e.x - r.tail.x) * v.x + (e.y - r.tail.y) * v.y; };
+            const double t0 = std::max(0.0, std::min(t_of(a), t_of(b))), t1 = std::min(rl, std::max(t_of(a), t_of(b)));
+            const double off = std::fabs((a.x - r.tail.x) * v.y - (a.y - r.tail.y) * v.x);
+            if (t1 - t0 > 2.0 * s && off < 2.0 * s) {
+                out << "  a lever arm's line runs along a reaction's arrow for " << std::lround(t1 - t0) << " px\n";
+                break;
+            }
+        }
     }
     return out.str();
 }

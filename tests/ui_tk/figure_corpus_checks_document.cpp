@@ -29,8 +29,9 @@ bool zero_text(const std::string& text) {
 
 // One figure as the PDF draws it: what it leaves out for room, the values
 // its scene asks for that it does not draw, and the end values that stand
-// off their own members.
-std::string document_figure_faults(const sch::Figure& f) {
+// off their own members; with `reactions_only`, the reactions it leaves
+// out and those whose values it does not draw alone.
+std::string document_figure_faults(const sch::Figure& f, bool reactions_only = false) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     constexpr double s = 2.0;
     RenderContext last;
@@ -44,10 +45,15 @@ std::string document_figure_faults(const sch::Figure& f) {
     for (const Op& o : ops)
         if (o.kind == "text") {
             drawn.insert(o.text);
-            if (o.text.find("left out for room") != std::string::npos) out << "  it says \"" << o.text << "\"\n";
+            if (!reactions_only && o.text.find("left out for room") != std::string::npos)
+                out << "  it says \"" << o.text << "\"\n";
         }
-    const std::int64_t missing = last.values_left_out + last.reactions_left_out + last.letters_left_out +
-                                 last.load_labels_left_out + last.forces_left_out;
+    if (reactions_only && last.reactions_left_out > 0)
+        out << "  " << last.reactions_left_out << " reactions left out for room\n";
+    const std::int64_t missing = reactions_only ? 0
+                                                : last.values_left_out + last.reactions_left_out +
+                                                      last.letters_left_out + last.load_labels_left_out +
+                                                      last.forces_left_out;
     if (missing > 0)
         out << "  " << missing << " labels left out for room (" << last.values_left_out << " values, "
             << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters, "
@@ -64,7 +70,7 @@ std::string document_figure_faults(const sch::Figure& f) {
         if (!scene.joint && r.label && !r.label->empty() && view.node.count(r.node) != 0 &&
             drawn.count(*r.label) == 0)
             out << "  the reaction \"" << *r.label << "\" is not drawn\n";
-    if (!scene.diagram) return out.str();
+    if (!scene.diagram || reactions_only) return out.str();
     // Every value of the diagram the scene gives (the ends and extremes
     // its step's text states), to its printed digits.
     // (A value practically zero beside the diagram's largest, which the
@@ -123,11 +129,12 @@ std::string document_figure_faults(const sch::Figure& f) {
 // 6 sagging above, 2 M/EI) and shear-force (28 + 6) diagrams (a large
 // frame's or truss's values), a member highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
-// structure (8), a truss's member-force diagram (45), the drawn and loaded
-// shape (22), the free body with the assumed reaction directions (1), the
-// deformed shape (1) and the released structure's M₀ diagram (a new
-// family's frame leaves two values out).  The joints' free bodies, the influence lines
-// and the other kinds are checked.
+// structure (8), a truss's member-force diagram (45), the deformed shape
+// (1) and the released structure's M₀ diagram (a new family's frame
+// leaves two values out).  The joints' free bodies, the free body with the
+// assumed reaction directions, the influence lines, a cable's drawn and
+// loaded shape and the other kinds are checked; and so are the reactions
+// of the kinds listed here, but the section cuts' (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
     "Axial-force diagram",
@@ -140,8 +147,6 @@ constexpr const char* KINDS_STILL_SHORT[] = {
     "Structure with the calculated reactions",
     "The structure and its loading",
     "Primary (released) structure",
-    "Drawn shape",
-    "Free-body diagram with the assumed",
     "Deformed shape",
 };
 
@@ -158,6 +163,27 @@ std::string document_faults(const Case& c, bool every_kind) {
                                        [&](const char* k) { return kind.rfind(k, 0) == 0; }))
             continue;
         if (const std::string found = document_figure_faults(*f); !found.empty())
+            out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
+    }
+    return out.str();
+}
+
+std::string document_reaction_faults(const Case& c) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "";
+    std::ostringstream out;
+    int index = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (c.figures != 0 && static_cast<std::size_t>(index) > c.figures) break;
+        const std::string kind = f->caption.substr(std::min(f->caption.size(), f->caption.find(". ") + 2));
+        // (The section cuts' sketches aside: some still leave out the value
+        // of a reaction crowded by the cut's forces and the loads.)
+        if (std::none_of(std::begin(KINDS_STILL_SHORT), std::end(KINDS_STILL_SHORT),
+                         [&](const char* k) { return kind.rfind(k, 0) == 0; }) ||
+            kind.rfind("Section cut", 0) == 0 || read_scene(f->scene.value()).reactions.empty())
+            continue;
+        if (const std::string found = document_figure_faults(*f, true); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
     }
     return out.str();

@@ -217,6 +217,20 @@ TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
         EXPECT_EQ(document_faults(cases[k], false), "") << cases[k].name;
 }
 
+// And the figure kinds left aside there give every reaction with its
+// value all the same: the reactions figure, the primary structure, the
+// member-highlighted figures, the diagrams, ... (a value with
+// no room by its arrow on a leader).
+TEST_P(GeneratedCorpusGroup, TheDocumentFiguresGiveEveryReaction) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [g, first, count] = GetParam();
+    const std::vector<Case>& cases = generated_cases(g);
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+        EXPECT_EQ(document_reaction_faults(cases[k]), "") << cases[k].name;
+}
+
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
     const auto [g, first, count] = info.param;
     (void)count;
@@ -606,6 +620,31 @@ TEST(DocumentFigures, EndValuesStandOnTheirOwnMembers) {
         {"three-storey two-bay frame", test_support::storey_frame(3, 2, 3.5, 6.0, 15.0, 12.0), ""},
     };
     for (const Case& c : frames) EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+// A cable's drawn and loaded shapes, the loaded one a few pixels off the
+// drawn one by its supports: each joint's letter by its loaded joint, as
+// the PDF draws the figure, with room to spare round it (generated cables
+// of the corpus's seeds, their first four figures).
+TEST(DocumentFigures, ACablesLoadedShapeNamesEveryJoint) {
+    const struct {
+        std::uint64_t seed;
+        const char* name;
+    } cables[] = {
+        {78, "generated cable 6 of seed 78 "},
+        {2, "generated cable 2 of seed 2 "},
+        {6, "generated cable 5 of seed 6 "},
+    };
+    for (const auto& one : cables) {
+        bool found = false;
+        for (figure_test::GeneratedStructure& st : figure_test::generated_structures(one.seed, PER_FAMILY)) {
+            if (st.name.rfind(one.name, 0) != 0) continue;
+            found = true;
+            const Case c{st.name, std::move(st.model), "cable_analysis", 4, true, st.us, ""};
+            EXPECT_EQ(document_faults(c, true), "") << c.name;
+        }
+        EXPECT_TRUE(found) << one.name;
+    }
 }
 
 }  // namespace

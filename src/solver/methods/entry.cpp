@@ -8,6 +8,7 @@
 
 #include "core/errors.hpp"
 #include "core/parallel.hpp"
+#include "core/text.hpp"
 #include "core/value.hpp"
 #include "engine/method_catalog.hpp"
 #include "solver/methods/approximate.hpp"
@@ -65,14 +66,7 @@ AnalysisResult refusal(std::string message, const std::string& code) {
     return AnalysisResult{false, std::move(message), code};
 }
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) out += ' ';
-        out += parts[k];
-    }
-    return out;
-}
+using core::text::join;
 
 constexpr std::string_view MATRIX_STIFFNESS_ADVICE = "use the Matrix Stiffness Method";
 
@@ -171,7 +165,7 @@ AnalysisResult run_with(std::span<const RegistryEntry> registry, const Structura
     if (!cls.can_analyze()) {
         const auto& reasons =
             cls.stability_reasons().empty() ? cls.issues() : cls.stability_reasons();
-        return refusal(std::string(MUST_BE_STABLE) + join(reasons), code);
+        return refusal(std::string(MUST_BE_STABLE) + join(reasons, " "), code);
     }
 
     // Registry.
