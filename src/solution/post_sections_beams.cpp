@@ -453,11 +453,11 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             options.reaction_values = kept_reactions;
             options.reactions_left_out = zero_reactions;
             options.dims = false;
-            // The cut draws V and M; N (scene_keys::CUT_AXIAL) is left off
-            // until its arrow and letter find places of their own beside
-            // the loads' arrows and arcs.
-            options.extra.insert_or_assign(std::string(scene_keys::CUTS),
-                                           Value(Value::List{detail::cut_at(line, ctx, xm)}));
+            // (Where the step solves for N too, the cut draws it with V
+            // and M.)
+            Value cut = detail::cut_at(line, ctx, xm);
+            if (axial_lines && cut.is_map()) cut.as_map().insert_or_assign(std::string(scene_keys::CUT_AXIAL), Value(true));
+            options.extra.insert_or_assign(std::string(scene_keys::CUTS), Value(Value::List{std::move(cut)}));
             step.figure = ctx.fig("cut", ctx.scene(options),
                                   "Section cut in region " +
                                       core::num::integer(static_cast<std::int64_t>(k)) + " (" +

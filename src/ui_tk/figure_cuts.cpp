@@ -293,6 +293,97 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         const auto arc_off_arrows = [&](const std::vector<std::pair<Pt, Pt>>& segs) {
             return (arc_arrows.empty() || least_gap(segs, arc_arrows) >= 3.5 * s) && out_of_areas(segs, spread_areas);
         };
+        // Whether N's letter has a place of its own by its arrow (below
+        // it, above it or past its head): a box of the letter's size clear
+        // of the other marks, nearer its arrow than any of them, and not
+        // among a distributed load's arrows.
+        const auto letter_room = [&](Pt n_tail, Pt n_tip, const std::vector<std::pair<Pt, Pt>>& segs,
+                                     const std::vector<std::vector<Pt>>& areas) {
+            const Pt mid{(n_tail.x + n_tip.x) / 2.0, (n_tail.y + n_tip.y) / 2.0};
+            std::vector<Pt> at;
+            for (const double off : {12.0, 16.0})
+                for (const double side : {-1.0, 1.0}) at.push_back(mid + off * s * side * sh.up);
+            for (const double past : {10.0, 14.0}) at.push_back(n_tip + past * s * sh.along);
+            const double hw = 5.0 * s, hh = 7.0 * s;
+            std::vector<std::uint32_t> near;
+            for (const Pt& q : at) {
+                const Box b{q.x - hw, q.y - hh, q.x + hw, q.y + hh};
+                if (b.x0 < 0.0 || b.y0 < 0.0 || b.x1 > ps.W || b.y1 > ps.H) continue;
+                if (!out_of_areas({{Pt{b.x0, b.y0}, Pt{b.x1, b.y1}}}, areas)) continue;
+                double mine = 1e300;
+                for (const auto& [p, e] : segs) mine = std::min(mine, seg_distance(q, p, e));
+                const double reach = mine + 6.0 * s;
+                near.clear();
+                ps.ctx.marks.near({q.x - reach, q.y - reach, q.x + reach, q.y + reach}, near);
+                bool ok = true;
+                for (const std::uint32_t kk : near) {
+                    const auto& m = ps.ctx.marks[kk];
+                    bool along_member = false;
+                    for (const auto& [a, e] : ps.ends)
+                        if (seg_distance(m.first, a, e) < 3.5 * s && seg_distance(m.second, a, e) < 3.5 * s) along_member = true;
+                    if (along_member) continue;
+                    if (seg_hits_box(m.first, m.second, {b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s}) ||
+                        seg_distance(q, m.first, m.second) < mine + 3.0 * s) {
+                        ok = false;
+                        break;
+                    }
+                }
+                if (!ok) continue;
+                near.clear();
+                ps.ctx.discs.near({b.x0 - 2.0 * s, b.y0 - 2.0 * s, b.x1 + 2.0 * s, b.y1 + 2.0 * s}, near);
+                if (near.empty()) return true;
+            }
+            return false;
+        };
+        // N, where the cut draws it: along the member from just past the
+        // zigzag, pointing away from the kept segment (tension), the
+        // longest that keeps clear of the other marks (the loads' arrows
+        // and arcs at the next load point, a support, the discarded part's
+        // marks; as far from a point load's arrow as the shear is) and
+        // leaves its letter a place of its own.  V and M then keep clear of
+        // it.  (Where the member's line past the cut has no room for it,
+        // among a distributed load's arrows whose tips stand on the member,
+        // the arrow runs beside the line, just below it, else just above.)
+        if (cut.axial) {
+            sh.axial = true;
+            sh.n_tail = c + 7.0 * s * sh.along;
+            sh.n_tip = c + 24.0 * s * sh.along;
+            // (Where none is free, the one that comes onto the loads'
+            // arrows and the couples' rings least, then onto the other
+            // marks least.)
+            std::optional<Cost> least;
+            bool n_free = false;
+            for (const double beside : {0.0, -8.0, 8.0})
+                for (const double len : {27.0, 22.0, 17.0}) {
+                    if (n_free) break;
+                    const Pt n_tail = c + 7.0 * s * sh.along + beside * s * sh.up;
+                    const Pt n_tip = n_tail + len * s * sh.along;
+                    const auto segs = trace([&](Canvas& d) { arrow(d, n_tail, n_tip, color, width_of(2.0, s), 7.0 * s); });
+                    // (Off the couples' rings, however their arcs turn.)
+                    int on_couples = 0;
+                    for (const Pt& o : couples)
+                        for (const auto& g : segs)
+                            if (seg_distance(o, g.first, g.second) < 16.0 * s + 4.0 * s) ++on_couples;
+                    n_free = on_couples == 0 && clear_of_marks(ps, segs, own, gap, 1.0 * s) &&
+                             off_arrows(segs, SHEAR_OFF_ARROWS) &&
+                             (arc_arrows.empty() || least_gap(segs, arc_arrows) >= 3.5 * s) &&
+                             out_of_areas(segs, spread_areas) && letter_room(n_tail, n_tip, segs, spread_areas);
+                    Cost here{0, 0, 0};
+                    if (!n_free) {
+                        here = cost_of(segs, arc_arrows, own, least.value_or(Cost{1 << 30, 0, 0}), 3.5, &spread_areas);
+                        std::get<0>(here) += on_couples + (off_arrows(segs, SHEAR_OFF_ARROWS) ? 0 : 1);
+                    }
+                    if (n_free || !least || here < *least) {
+                        least = here;
+                        sh.n_tail = n_tail;
+                        sh.n_tip = n_tip;
+                    }
+                }
+            if (n_free) ++free;
+            const Pt n_tail = sh.n_tail, n_tip = sh.n_tip;
+            for (const auto& g : trace([&](Canvas& d) { arrow(d, n_tail, n_tip, color, width_of(2.0, s), 7.0 * s); }))
+                own.push_back(g);
+        }
         // V: its first place, then further behind the face, then above the
         // member, pointing down at it.
         std::vector<std::pair<Pt, Pt>> places;
@@ -478,7 +569,7 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
     };
     int best_free = 0;
     CutShape best = shape_at(ps.view.p(r.point), best_free);
-    const int all = best.keeps ? 4 : 2;
+    const int all = best.keeps ? (best.axial ? 5 : 4) : 2;
     if (best_free == all) return best;
     // The stretch of the member the cut may move over.
     double lo = 0.0, hi = r.length;
@@ -560,6 +651,12 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 cost_of(trace([&](Canvas& d) { cut_moment_arc(d, sh, color, s); }), arc_arrows, own, {1 << 30, 0, 0}, 3.5, &areas);
             Cost cv = cost_of(v, arrows, z, {1 << 30, 0, 0}, SHEAR_OFF_ARROWS);
             if (in_line_with(sh.v_tail, sh.v_tip, load_shafts_near(ps, sh.point, 90.0 * s), s)) ++std::get<0>(cv);
+            // (N's arrow, where the cut draws it, as the shear's.)
+            if (sh.axial) {
+                const Cost cn = cost_of(trace([&](Canvas& d) { arrow(d, sh.n_tail, sh.n_tip, color, width_of(2.0, s), 7.0 * s); }),
+                                        arc_arrows, z, {1 << 30, 0, 0}, SHEAR_OFF_ARROWS);
+                cv = Cost{std::get<0>(cv) + std::get<0>(cn), std::get<1>(cv) + std::get<1>(cn), std::get<2>(cv) + std::get<2>(cn)};
+            }
             return Cost{std::get<0>(cm) + std::get<0>(cv), std::get<1>(cm) + std::get<1>(cv), std::get<2>(cm) + std::get<2>(cv)};
         };
         // (A zigzag over a couple's arc weighs first: the cut's place is
@@ -581,39 +678,6 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
         best = turned;
     }
     return best;
-}
-
-// The axial force N of a cut that keeps a segment, where its step solves
-// for it: in tension, an arrow along the member from just past the
-// zigzag, pointing away from the kept segment; shorter where the longest
-// would come onto another mark (a load's arrow at the next load point, a
-// support), else the shortest.
-void place_axial(const Pass& ps, CutShape& sh) {
-    const double s = ps.s;
-    const Rgb color = ps.ctx.palette.unknown;
-    const auto traced = [&](Pt tail, Pt tip) {
-        Traced t(ps.W, ps.H, ps.d.measurer());
-        arrow(t, tail, tip, color, width_of(2.0, s), 7.0 * s);
-        return t.segs;
-    };
-    const std::vector<std::pair<Pt, Pt>> zig = [&] {
-        std::vector<std::pair<Pt, Pt>> z;
-        const std::vector<Pt> pts = cut_zigzag(sh.point, sh.dir, s);
-        for (std::size_t kk = 0; kk + 1 < pts.size(); ++kk) z.emplace_back(pts[kk], pts[kk + 1]);
-        return z;
-    }();
-    sh.axial = true;
-    sh.n_tail = sh.point + 7.0 * s * sh.along;
-    sh.n_tip = sh.point + 24.0 * s * sh.along;
-    for (const double len : {27.0, 22.0, 17.0}) {
-        const Pt tail = sh.point + 7.0 * s * sh.along, tip = sh.point + (7.0 + len) * s * sh.along;
-        if (clear_of_marks(ps, traced(tail, tip), zig, 2.0 * s, 1.0 * s) &&
-            least_gap(traced(tail, tip), load_arrows_near(ps, sh.point, 90.0 * s)) >= 3.5 * s) {
-            sh.n_tail = tail;
-            sh.n_tip = tip;
-            return;
-        }
-    }
 }
 
 }  // namespace
@@ -652,7 +716,6 @@ void cut_places(Pass& ps) {
     for (const SceneCut& cut : ps.scene.cuts) {
         if (ps.members.count(cut.member) == 0 || ps.ctx.collecting) continue;
         ps.cut_shapes.push_back(place_cut(ps, cut));
-        if (cut.axial && ps.cut_shapes.back().keeps) place_axial(ps, ps.cut_shapes.back());
         Traced marks(ps.W, ps.H, ps.d.measurer());
         draw_cut(ps, marks, ps.cut_shapes.back());
         // (N, drawn once the discarded part is faint: cut_axial_forces.)
@@ -660,6 +723,9 @@ void cut_places(Pass& ps) {
             arrow(marks, sh.n_tail, sh.n_tip, ps.ctx.palette.unknown, width_of(2.0, ps.s), 7.0 * ps.s);
         for (const auto& g : marks.segs) ps.ctx.marks.push_back(g);
     }
+    // N's letter, by its arrow, before the other labels take the room
+    // round it.
+    cut_letters(ps, true);
     if (ends_before) ps.ends.clear();
     // What lies beyond the first cut that keeps a segment is the part it
     // discards: drawn faint, past the zigzag, with the loads acting on it

@@ -1,4 +1,4 @@
-// The letters of the beam cuts: V and M beside their own arrow and arc,
+// The letters of the beam cuts: V, M and N beside their own arrows and arc,
 // and x over the cut's distance, each clear of the figure's other marks.
 #include "ui_tk/figure_cuts_parts.hpp"
 
@@ -16,12 +16,60 @@ namespace ui_tk::figure_render::pass {
 namespace k = solution::scene_keys;
 using namespace detail;
 
-// The labels "V", "M" and "x" of the section cuts that keep a segment.
-void cut_labels(Pass& ps) {
+namespace {
+
+// A canvas that keeps what is drawn on it, to be drawn later on another
+// (measuring as `in` does): the letter N, placed with V and M but drawn
+// once the discarded part it stands over is faint.
+class Deferred : public Canvas {
+public:
+    explicit Deferred(const Canvas& in) : in_(in) {}
+    int width() const override { return in_.width(); }
+    int height() const override { return in_.height(); }
+    const TextMeasurer& measurer() const override { return in_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        ops.emplace_back([=](Canvas& d) { d.line(a, b, color, width); });
+    }
+    void polyline(const std::vector<Pt>& p, Rgb color, double width) override {
+        ops.emplace_back([=](Canvas& d) { d.polyline(p, color, width); });
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        ops.emplace_back([=](Canvas& d) { d.polygon(p, fill, outline); });
+    }
+    void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        ops.emplace_back([=](Canvas& d) { d.ellipse(b, fill, outline, width); });
+    }
+    void arc(Box b, double start, double end, Rgb color, double width) override {
+        ops.emplace_back([=](Canvas& d) { d.arc(b, start, end, color, width); });
+    }
+    void rectangle(Box b, Rgb fill) override {
+        ops.emplace_back([=](Canvas& d) { d.rectangle(b, fill); });
+    }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops.emplace_back([at, anchor = std::string(anchor), text = std::string(text), font, color](Canvas& d) {
+            d.text(at, anchor, text, font, color);
+        });
+    }
+    void grow_height(int) override {}
+
+    std::vector<std::function<void(Canvas&)>> ops;
+
+private:
+    const Canvas& in_;
+};
+
+}  // namespace
+
+// The labels "V", "M" and "x" of the section cuts that keep a segment, or
+// with `axial`, "N" of those that draw it.
+void cut_letters(Pass& ps, bool axial) {
     const double s = ps.s;
-    for (const CutShape& cs : ps.cut_shapes) {
-        if (!cs.keeps) continue;
+    for (CutShape& cs : ps.cut_shapes) {
+        if (!cs.keeps || (axial && !cs.axial)) continue;
         const CutShape* sh = &cs;
+        // What the letters are drawn on: the figure, or for N, kept to be
+        // drawn with its arrow.
+        Canvas* pen = &ps.d;
         const Rgb color = ps.ctx.palette.unknown;
         // Beside its arrow or arc, else all round it (relative to `from`,
         // `centre` the middle of the mark), smaller down to 8 px.
@@ -67,6 +115,16 @@ void cut_labels(Pass& ps) {
             for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
                 if ((e.x - sh->point.x) * sh->along.x + (e.y - sh->point.y) * sh->along.y > 3.0 * s) return false;
             return true;
+        };
+        // N's letter stands past the zigzag, by its arrow: back over the
+        // kept segment it would read as the shear's or the moment's.
+        const auto ahead_side = [&](const Box& b) {
+            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                if ((e.x - sh->point.x) * sh->along.x + (e.y - sh->point.y) * sh->along.y < 4.0 * s) return false;
+            return true;
+        };
+        const auto own_side = [&](std::string_view letter, const Box& b) {
+            return letter == "N" ? ahead_side(b) : kept_side(b);
         };
         // The places of a letter in four tiers: where it reads as its own
         // mark's (nearer its arrow or arc, by 3 px, than any other mark: the
@@ -141,7 +199,12 @@ void cut_labels(Pass& ps) {
                 // the zigzag only close beside its own arc, where no place
                 // before it lies as near (below), else where no place
                 // before it is free.)
-                if (!kept_side(b)) {
+                if (letter == "N") {
+                    if (!ahead_side(b)) {
+                        past.push_back(q);
+                        continue;
+                    }
+                } else if (!kept_side(b)) {
                     if (letter == "V") {
                         past.push_back(q);
                         continue;
@@ -233,7 +296,7 @@ void cut_labels(Pass& ps) {
                     for (int kk = 0; kk < 24; ++kk) {
                         const Pt q{cm.x + r * std::cos(kk * PI / 12.0), cm.y + r * std::sin(kk * PI / 12.0)};
                         const Fit f = fit(ps.ctx, ps.d, {q}, letter, font, "mm", 2.0 * s, true);
-                        if (!f.free || !kept_side(f.box) || in_spread(f.box)) continue;
+                        if (!f.free || !own_side(letter, f.box) || in_spread(f.box)) continue;
                         const Box g{f.box.x0 - clear, f.box.y0 - clear, f.box.x1 + clear, f.box.y1 + clear};
                         if (std::any_of(ps.ctx.placed.begin(), ps.ctx.placed.end(), [&](const Box& o) {
                                 return std::min(g.x1, o.x1) > std::max(g.x0, o.x0) &&
@@ -293,9 +356,9 @@ void cut_labels(Pass& ps) {
                     }
             }
             if (!best) return false;
-            ps.d.line(from, to, color, std::max(1.0, std::trunc(s)));
+            pen->line(from, to, color, std::max(1.0, std::trunc(s)));
             ps.ctx.marks.push_back({from, to});
-            text(ps.ctx, ps.d, best->point, letter, best_size, color, "mm", "italic", "serif");
+            text(ps.ctx, *pen, best->point, letter, best_size, color, "mm", "italic", "serif");
             ps.ctx.placed.push_back(grow(best->box, clear, clear));
             return true;
         };
@@ -319,7 +382,7 @@ void cut_labels(Pass& ps) {
                     if (apart.empty()) continue;
                     const Fit f = fit(ps.ctx, ps.d, apart, letter, small, "mm", 2.0 * s, true);
                     if (!f.free) continue;
-                    text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
+                    text(ps.ctx, *pen, f.point, letter, sz, color, "mm", "italic", "serif");
                     ps.ctx.placed.push_back(grow(f.box, clear, clear));
                     return true;
                 }
@@ -338,7 +401,7 @@ void cut_labels(Pass& ps) {
                 for (double sz = std::trunc(12.0 * s); sz >= std::trunc(8.0 * s); sz -= 1.0) {
                     const Fit f = fit(ps.ctx, ps.d, tiers[tier], letter, {sz, "serif", "italic"}, "mm", 2.0 * s, true);
                     if (f.free) {
-                        text(ps.ctx, ps.d, f.point, letter, sz, color, "mm", "italic", "serif");
+                        text(ps.ctx, *pen, f.point, letter, sz, color, "mm", "italic", "serif");
                         // (The labels placed later keep as clear of it.)
                         ps.ctx.placed.push_back(grow(f.box, clear, clear));
                         return;
@@ -349,7 +412,7 @@ void cut_labels(Pass& ps) {
             for (const auto& tier : tiers) ordered.insert(ordered.end(), tier.begin(), tier.end());
             std::vector<Pt> rel;
             for (std::size_t kk = 1; kk < ordered.size(); ++kk) rel.push_back(ordered[kk] - ordered[0]);
-            text(ps.ctx, ps.d, ordered[0], letter, 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, near);
+            text(ps.ctx, *pen, ordered[0], letter, 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, near);
             if (!ps.ctx.placed.empty()) ps.ctx.placed.push_back(grow(ps.ctx.placed.back(), clear, clear));
         };
         const auto traced = [&](const std::function<void(Canvas&)>& draw) {
@@ -357,6 +420,30 @@ void cut_labels(Pass& ps) {
             draw(tr);
             return tr.segs;
         };
+        // N beside its arrow's middle, below it first (the loads take the
+        // room above), then above, then past its head, then all round it;
+        // drawn with its arrow (cut_axial_forces).
+        if (axial) {
+            const auto n_segs =
+                traced([&](Canvas& d) { arrow(d, sh->n_tail, sh->n_tip, color, width_of(2.0, s), 7.0 * s); });
+            const Pt n_mid{(sh->n_tail.x + sh->n_tip.x) / 2.0, (sh->n_tail.y + sh->n_tip.y) / 2.0};
+            std::vector<Pt> offsets;
+            for (const double off : {11.0, 15.0, 20.0})
+                for (const double side : {-1.0, 1.0})
+                    for (const double slide : {0.0, 4.0, 8.0, -3.0})
+                        offsets.push_back(off * s * side * sh->up + slide * s * sh->along);
+            for (const double past : {9.0, 14.0})
+                for (const double side : {0.0, -8.0, 8.0})
+                    offsets.push_back(sh->n_tip - n_mid + past * s * sh->along + side * s * sh->up);
+            const double reach = std::hypot(sh->n_tip.x - sh->n_tail.x, sh->n_tip.y - sh->n_tail.y) / 2.0;
+            const auto n_tiers = own_places(n_mid, around_it(offsets, n_mid, n_mid, reach, true), "N", n_segs);
+            Deferred later(ps.d);
+            pen = &later;
+            write("N", n_tiers, 8, n_segs);
+            pen = &ps.d;
+            cs.n_letter = std::move(later.ops);
+            continue;
+        }
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });
         const Pt m = sh->m_centre;
         const double mr = sh->m_radius > 0.0 ? sh->m_radius : 10.0 * s;
@@ -383,59 +470,15 @@ void cut_labels(Pass& ps) {
     }
 }
 
+void cut_labels(Pass& ps) { cut_letters(ps, false); }
+
 void cut_axial_forces(Pass& ps) {
     if (ps.ctx.collecting) return;
     const double s = ps.s;
-    const Rgb color = ps.ctx.palette.unknown;
     for (const CutShape& sh : ps.cut_shapes) {
         if (!sh.keeps || !sh.axial) continue;
-        arrow(ps.d, sh.n_tail, sh.n_tip, color, width_of(2.0, s), 7.0 * s);
-        // Its letter beside the arrow's middle, below it first (the loads
-        // take the room above), then above, then past its head; nearest
-        // first, and never back over the kept segment, where it would read
-        // as the moment's or the shear's.
-        const Pt mid{(sh.n_tail.x + sh.n_tip.x) / 2.0, (sh.n_tail.y + sh.n_tip.y) / 2.0};
-        std::vector<Pt> places;
-        for (const double off : {11.0, 15.0, 20.0, 26.0})
-            for (const double side : {-1.0, 1.0})
-                for (const double slide : {0.0, 4.0, 8.0, -3.0})
-                    places.push_back(mid + off * s * side * sh.up + slide * s * sh.along);
-        for (const double past : {9.0, 14.0})
-            for (const double side : {0.0, -8.0, 8.0})
-                places.push_back(sh.n_tip + past * s * sh.along + side * s * sh.up);
-        // (Then all round the arrow, nearest first.)
-        for (double r = 12.0; r <= 32.0; r += 4.0)
-            for (int k = 0; k < 24; ++k) {
-                const double ang = k * PI / 12.0;
-                places.push_back(mid + Pt{r * s * std::cos(ang), r * s * std::sin(ang)});
-            }
-        const FontSpec font{12.0 * s, "serif", "italic"};
-        // (Never back over the kept segment, where it would read as the
-        // shear's or the moment's.)
-        std::vector<Pt> ahead;
-        for (const Pt& q : places) {
-            const Box b = ps.d.text_box(q, "mm", "N", font);
-            bool past = true;
-            for (const Pt& e : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
-                if ((e.x - sh.point.x) * sh.along.x + (e.y - sh.point.y) * sh.along.y < 4.0 * s) past = false;
-            if (past) ahead.push_back(q);
-        }
-        // At its full size, else smaller down to 8 px, at the first free
-        // place past the face, else anywhere round its arrow (over the kept
-        // segment, by its arrow still, rather than off where it would read
-        // as no force's); else where the placement finds the least covered.
-        bool written = false;
-        for (const std::vector<Pt>* from : {&ahead, &places})
-        for (double sz = std::trunc(12.0 * s); !written && !from->empty() && sz >= std::trunc(8.0 * s); sz -= 1.0)
-            if (const Fit f = fit(ps.ctx, ps.d, *from, "N", {sz, "serif", "italic"}, "mm", 2.0 * s, true); f.free) {
-                text(ps.ctx, ps.d, f.point, "N", sz, color, "mm", "italic", "serif");
-                ps.ctx.placed.push_back(grow(f.box, 4.5 * s, 4.5 * s));
-                written = true;
-            }
-        if (written) continue;
-        std::vector<Pt> rel;
-        for (std::size_t kk = 1; kk < places.size(); ++kk) rel.push_back(places[kk] - places[0]);
-        text(ps.ctx, ps.d, places[0], "N", 12.0 * s, color, "mm", "italic", "serif", rel, false, 8.0 * s, 8);
+        arrow(ps.d, sh.n_tail, sh.n_tip, ps.ctx.palette.unknown, width_of(2.0, s), 7.0 * s);
+        for (const auto& draw : sh.n_letter) draw(ps.d);
     }
 }
 

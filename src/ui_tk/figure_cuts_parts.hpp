@@ -42,6 +42,12 @@ bool clear_of_marks(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs,
 // arrows.
 void draw_cut(const Pass& ps, Canvas& d, const CutShape& sh);
 
+// The letters of the beam cuts (figure_cuts_labels.cpp): "V", "M" and "x"
+// (cut_labels), or with `axial`, "N" where a cut draws it, placed once the
+// cuts are (its arrow has few places, fixed by the cut's) and drawn with
+// its arrow over the faint discarded part (cut_axial_forces).
+void cut_letters(Pass& ps, bool axial);
+
 // A truss section (figure_cuts_truss.cpp): the part beyond its section
 // line made faint, before the members are drawn; then the section line,
 // the cut members' forces on the kept portion and their names.

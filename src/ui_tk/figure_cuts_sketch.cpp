@@ -78,13 +78,15 @@ Scene sketched(Scene scene, int W, int H, double s) {
     if (n < 2) return scene;
     // Each stretch at least `least` px (in the beam's units at the view's
     // scale), the one that ends at the cut 1.6 times that (the cut's
-    // forces stand in it, beside what its other end carries), others
-    // narrowed in proportion to keep the length.
+    // forces stand in it, beside what its other end carries), and so the
+    // one that starts there where the cut draws N (its arrow and letter
+    // stand in it), others narrowed in proportion to keep the length.
     const double m = least / View(scene, W, H, s).scale;
     std::vector<double> d(n), w(n), low(n, m);
     for (std::size_t k = 0; k < n; ++k) {
         d[k] = knot[k + 1] - knot[k];
         if (std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
+        if (scene.cuts[0].axial && std::fabs(knot[k] - cut_x) <= 1e-9 * D) low[k] = 1.6 * m;
     }
     // A couple's arc is placed against the load beside it as that load
     // would stand at scale: the stretches under a sloped distributed load
@@ -99,6 +101,19 @@ Scene sketched(Scene scene, int W, int H, double s) {
         if (ld.node && x_of.count(*ld.node) != 0) couples.push_back(x_of[*ld.node]);
         else if (ld.member && ld.a && ends.count(*ld.member) != 0) couples.push_back(x_on(*ld.member, *ld.a));
     }
+    // N's arrow keeps off a couple's ring by the ring's reach, 20 px round
+    // its centre: where the stretch it stands in ends at a couple, that
+    // stretch is the wider by as much (taken from the rest of the
+    // discarded part: below).
+    std::optional<std::size_t> ringed;
+    if (scene.cuts[0].axial)
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::fabs(knot[k] - cut_x) <= 1e-9 * D &&
+                std::any_of(couples.begin(), couples.end(), [&](double c) { return std::fabs(c - knot[k + 1]) <= 1e-9 * D; }))
+                ringed = k;
+    const double ring_reach = 20.0 * s * m / least;
+    const double ringed_least = ringed ? low[*ringed] : 0.0;
+    if (ringed) low[*ringed] += ring_reach;
     for (const SceneLoad& ld : scene.loads) {
         if (ld.type == solution::scene_keys::TYPE_MOMENT || ld.type == solution::scene_keys::TYPE_POINT || !ld.member || !ld.a || !ld.b ||
             ends.count(*ld.member) == 0)
@@ -150,7 +165,14 @@ Scene sketched(Scene scene, int W, int H, double s) {
             beyond.push_back(k);
         }
     }
+    bool ring_taken = false;
     if (beyond.empty() || !share(beyond, D - kept_sum)) {
+        // (The ring's reach is then taken from the discarded part alone,
+        // once the widths are found.)
+        if (ringed) {
+            low[*ringed] = true_width[*ringed] ? std::max(ringed_least, d[*ringed]) : ringed_least;
+            ring_taken = true;
+        }
         // The discarded part cannot give all the room: every stretch gives
         // some, except the kept spans between supports, whose reactions are
         // written with their values by their arrows; they keep their true
@@ -238,6 +260,25 @@ Scene sketched(Scene scene, int W, int H, double s) {
             }
             if (const double sum = std::accumulate(w.begin(), w.end(), 0.0); sum > 0.0 && std::fabs(sum - D) > 1e-9 * D)
                 for (double& x : w) x *= D / sum;
+        }
+    }
+    // (From the discarded part's other stretches, each giving in proportion
+    // to what it has over half its least, so that the kept part's widths,
+    // and the room its reactions' values took there, stay as they are; but
+    // not those beside a couple, whose arc has no more room to give.)
+    if (ringed && ring_taken) {
+        const auto by_couple = [&](double x) {
+            return std::any_of(couples.begin(), couples.end(), [&](double c) { return std::fabs(c - x) <= 1e-9 * D; });
+        };
+        std::vector<double> gives(n, 0.0);
+        double spare = 0.0;
+        for (std::size_t k = *ringed + 1; k < n; ++k)
+            if (!by_couple(knot[k]) && !by_couple(knot[k + 1]))
+                spare += gives[k] = std::max(0.0, w[k] - 0.5 * low[k]);
+        const double take = std::min(ring_reach, spare);
+        if (take > 0.0) {
+            for (std::size_t k = *ringed + 1; k < n; ++k) w[k] -= take * gives[k] / spare;
+            w[*ringed] += take;
         }
     }
     bool moved = false;

@@ -344,6 +344,9 @@ struct CutShape {
     // member, past the zigzag.
     bool axial = false;
     Pt n_tail, n_tip;
+    // Its letter as placed with V and M (cut_labels), drawn with its arrow
+    // once the discarded part is faint (cut_axial_forces).
+    std::vector<std::function<void(Canvas&)>> n_letter;
 };
 
 struct Pass {

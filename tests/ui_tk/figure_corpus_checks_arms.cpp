@@ -155,20 +155,22 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vec
     };
     for (const char* name : {"V", "M"})
         if (letter(name) == nullptr) out << "  the cut does not name " << name << "\n";
-    // (N is checked where the cut's record asks for it to be drawn: the
-    // worked solution leaves it off its cuts for now.)
-    if (!solves_n || !scene.cuts.front().axial) return out.str();
+    if (!solves_n) return out.str();
     const Op* n = letter("N");
     if (n == nullptr) out << "  the cut does not name N, which its step solves for\n";
     // N's arrow: along the member at the zigzag (square to the zigzag's
     // run; a sketch of a short region draws its member where the view
-    // would not), from beside it, in the unknowns' colour.
+    // would not), from beside it, on the member's line or just off it, in
+    // the unknowns' colour.
     const Op* zig = nullptr;
     for (const Op& op : ops)
         if (op.kind == "polyline" && op.color == pal.hil && op.pts.size() == 7) zig = &op;
     if (zig == nullptr) return out.str() + "  the cut draws no zigzag\n";
-    const Pt c = centre_of({std::min(zig->pts.front().x, zig->pts.back().x), std::min(zig->pts.front().y, zig->pts.back().y),
-                            std::max(zig->pts.front().x, zig->pts.back().x), std::max(zig->pts.front().y, zig->pts.back().y)});
+    // (Its middle: the box of all its points, its jogs either side of the
+    // cut; its two ends jog alike to one side.)
+    Box zb{1e300, 1e300, -1e300, -1e300};
+    for (const Pt& q : zig->pts) zb = {std::min(zb.x0, q.x), std::min(zb.y0, q.y), std::max(zb.x1, q.x), std::max(zb.y1, q.y)};
+    const Pt c = centre_of(zb);
     const Pt across = unit(zig->pts.back() - zig->pts.front());
     const Pt along{-across.y, across.x};
     std::optional<DrawnArrow> axial;
@@ -180,7 +182,18 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vec
     }
     if (!axial) {
         out << "  the cut does not draw N, which its step solves for\n";
-    } else if (n != nullptr) {
+        return out.str();
+    }
+    // Drawn as tension, as the step says: pulling the kept segment's face,
+    // from beside the zigzag away from it, on the side away from the kept
+    // segment (where V and M are not).
+    const auto ahead = [&](Pt q) { return (q.x - c.x) * along.x + (q.y - c.y) * along.y; };
+    const Op* v = letter("V");
+    if (std::fabs(ahead(axial->tip)) <= std::fabs(ahead(axial->tail)))
+        out << "  N is drawn pushing on the cut's face, not as tension\n";
+    else if (v != nullptr && ahead(axial->tip) * ahead(centre_of(v->box)) > 0.0)
+        out << "  N is drawn on the kept segment's side of the cut, not pulling its face\n";
+    if (n != nullptr) {
         // Its name by its arrow (within 30 px, as a diagram's value by
         // its ordinate).
         const double mine = box_to_segment(n->box, axial->tail, axial->tip);

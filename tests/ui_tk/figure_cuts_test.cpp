@@ -898,6 +898,78 @@ TEST(CutFigure, AReactionAlongTheBeamOnTheKeptSegmentIsNamedWithItsValue) {
     EXPECT_EQ(kept, 3);
 }
 
+// A propped cantilever of 6 m, a roller at A and a fixed end at B, with
+// 30 kN at 3.00 m leaning 60 degrees below the horizontal toward B: its
+// part along the beam, 30 cos 60° = 15.00 kN, is taken by B alone, so the
+// beam left of the load carries no axial force and right of it 15.00 kN of
+// compression.  Each cut's step solves for N, drawn as tension; its figure
+// draws N as its text says, with V and M: an arrow in the unknowns' colour
+// along the member from beside the zigzag, pointing away from the face on
+// the side away from the kept segment, named "N" nearer it than any other
+// mark (and V and M each by its own mark), at the viewer's sizes and the
+// page's.
+TEST(CutFigure, AnInclinedLoadsCutDrawsItsAxialForceAsTensionWithShearAndMoment) {
+    const double c = std::cos(std::numbers::pi / 3.0), sn = std::sin(std::numbers::pi / 3.0);
+    const ms::StructuralModel model({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {bar(1, 1, 2)},
+                                    {ms::Support(1, "roller"), ms::Support(2, "fixed")}, {},
+                                    {ms::MemberLoad(1, 1, "point", 3.0, std::nullopt, c, -sn, 30.0)});
+    const sch::DocumentPtr doc = solved(model, "moment_distribution");
+    ASSERT_TRUE(doc);
+    int compressed = 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps) {
+            if (!step.figure || step.figure->kind != "cut") continue;
+            SCOPED_TRACE(step.figure->caption);
+            EXPECT_NE(step.explanation.find("The axial force N at the cut is drawn as tension."), std::string::npos);
+            const double x0 = std::stod(step.figure->caption.substr(step.figure->caption.find('(') + 1));
+            std::string n_result;
+            for (const sch::Equation& e : step.equations)
+                if (e.role == "result" && e.latex.rfind("N(x) = ", 0) == 0) n_result = e.latex;
+            if (x0 >= 3.0) {
+                EXPECT_EQ(n_result.rfind("N(x) = 15.00", 0), 0u) << n_result;
+                EXPECT_NE(n_result.find("compression"), std::string::npos) << n_result;
+                ++compressed;
+            } else {
+                EXPECT_EQ(n_result.rfind("N(x) = 0", 0), 0u) << n_result;
+            }
+        }
+    EXPECT_EQ(compressed, 1);
+    const Palette pal;
+    int cuts = 0;
+    const std::string found = faults_of_figures(*doc, "cut", "inclined load on a propped cantilever", [&](const Drawn& d) {
+        std::ostringstream out;
+        const auto letter = [&](const char* name) -> const Op* {
+            for (const Op& t : d.ops)
+                if (t.kind == "text" && t.text == name && t.color == pal.unknown) return &t;
+            return nullptr;
+        };
+        for (const char* name : {"N", "V", "M"})
+            if (letter(name) == nullptr) out << "  no \"" << name << "\" drawn\n";
+        const Op* zig = nullptr;
+        for (const Op& op : d.ops)
+            if (op.kind == "polyline" && op.color == pal.hil && op.pts.size() == 7) zig = &op;
+        if (zig == nullptr) return out.str() + "  no zigzag drawn\n";
+        Pt mid{0.0, 0.0};
+        for (const Pt& q : zig->pts) mid = {mid.x + q.x / 7.0, mid.y + q.y / 7.0};
+        // (The beam is level and the kept segment is on the left.)
+        int axial = 0;
+        for (std::size_t k = 0; k + 1 < d.ops.size(); ++k) {
+            const Op &line = d.ops[k], &head = d.ops[k + 1];
+            if (line.kind != "line" || line.color != pal.unknown || head.kind != "polygon" || !head.fill ||
+                *head.fill != pal.unknown || line.pts.size() != 2)
+                continue;
+            const Pt tail = line.pts[0], tip = line.pts[1];
+            if (std::fabs(tip.y - tail.y) > 0.5 || std::fabs(tail.y - mid.y) > 10.0 * d.s) continue;
+            if (tail.x > mid.x + 3.0 * d.s && tip.x > tail.x + 10.0 * d.s && tail.x < mid.x + 12.0 * d.s) ++axial;
+        }
+        if (axial != 1) out << "  " << axial << " arrows along the beam pulling the cut's face, not 1\n";
+        out << cut_faults(d.scene, d.ops, d.W, d.H, d.s) << figure_test::cut_crowding_faults(d.ops, d.s);
+        return out.str();
+    }, cuts);
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(found, "");
+}
+
 // A beam with a 2 m overhang D–A (5 kN down at the tip D), rollers at A
 // (2 m) and B (8 m) and a fixed end at C (14 m); a clockwise couple of
 // 15 kN·m at 4 m, 4 -> 10 kN/m over 5..8 m and 10 kN 60 degrees below the
