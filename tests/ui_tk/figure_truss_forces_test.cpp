@@ -158,7 +158,7 @@ Drawing document_drawing(const sch::Figure& f) {
     }
     const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
     const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
-    const Scene scene = as_drawn(read_scene(f.scene.value()), W, H, s);
+    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s), W, H, s);
     const View view(scene, W, H, s);
     std::ostringstream where;
     where << "\"" << f.caption << "\" as the PDF draws it (" << W << " x " << H << ")";
