@@ -134,7 +134,7 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
 
 // The figure as the PDF draws it: its page block at scale 2, as a
 // document figure (drawn larger where it needs the room).
-Drawing document_drawing(const sch::Figure& f) {
+Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     constexpr double s = 2.0;
     RenderContext last;
@@ -156,6 +156,9 @@ Drawing document_drawing(const sch::Figure& f) {
             std::fclose(fp);
         }
     }
+    if (left_out != nullptr)
+        *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
+                    last.load_labels_left_out + last.forces_left_out;
     const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
     const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
     const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s), W, H, s);
@@ -736,7 +739,10 @@ TEST(TrussForceFigures, EveryValueStaysInsideTheFigure) {
 // two diagonals, a K-truss's values crowded about its verticals), and no
 // value touches or runs into another.  Bowstring and K-trusses of 10 and
 // 12 panels, in kN and in kip, and those the corpus generator makes from
-// its six seeds, at the PDF's scale and at the viewer's.
+// its six seeds, at the PDF's scale and at the viewer's.  The named ones,
+// whose panels one row draws too narrow for their web members' values (a
+// 12-panel bowstring left 13 of them out, a K-truss of 12 panels 42), are
+// drawn in rows on the page and leave none out.
 TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) {
     constexpr double FT = 0.3048;
     std::vector<TrussCase> trusses{
@@ -750,6 +756,7 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
          "method_of_joints", true},
         {"K-truss, 10 panels", template_truss("Bridge:K-Truss", 10, 40.0, 5.0, 30.0), "equilibrium_matrix", false},
     };
+    const std::size_t named = trusses.size();
     for (std::uint64_t seed : {78u, 1u, 2u, 3u, 5u, 6u})
         for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
             for (const char* kind : {"K-Truss", "K-truss", "Bowstring"})
@@ -760,8 +767,10 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
     for (const figure_test::GeneratedStructure& st : figure_test::generated_located(78, 14))
         if (st.name.find("Bowstring") != std::string::npos)
             trusses.push_back({st.name, st.model, "method_of_joints", st.us});
+    // (The named ones, drawn in rows, leave nothing out for room.)
     int looked = 0;
-    for (const TrussCase& c : trusses) {
+    for (std::size_t k = 0; k < trusses.size(); ++k) {
+        const TrussCase& c = trusses[k];
         SCOPED_TRACE(c.name);
         std::string why;
         sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
@@ -771,7 +780,14 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (f->kind != "member_force") continue;
             ++looked;
-            const Drawing d = document_drawing(*f);
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*f, &left_out);
+            if (k < named && left_out > 0)
+                faults += "  " + d.where + ": " + std::to_string(left_out) + " labels left out for room\n";
+            if (k < named)
+                for (const Op* t : texts_of(d.ops))
+                    if (t->text.find("left out for room") != std::string::npos)
+                        faults += "  " + d.where + ": it says \"" + t->text + "\"\n";
             faults += member_force_faults(d);
             for (const Drawing& e : drawings(*f)) faults += member_force_faults(e);
         }
