@@ -837,15 +837,20 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
     // (times s) wide at least: the fewest rows (up to three) that draw it so.
     const double room = W - 210.0 * s, wide = 75.0 * s;
     if (!(room > 0.0) || panel * room / span >= wide) return std::nullopt;
-    // The columns no member crosses, where a row may end.
+    // The columns no member crosses, where a row may end: each member
+    // marks the columns strictly within its extent (one sweep over them).
+    std::vector<int> across(xs.size() + 1, 0);
+    for (const SceneMember& m : scene.members) {
+        const double a = std::min(at[m.i].x, at[m.j].x), b = std::max(at[m.i].x, at[m.j].x);
+        const auto from = std::upper_bound(xs.begin(), xs.end(), a + eps) - xs.begin();
+        const auto to = std::lower_bound(xs.begin(), xs.end(), b - eps) - xs.begin();
+        if (from < to) ++across[static_cast<std::size_t>(from)], --across[static_cast<std::size_t>(to)];
+    }
     std::vector<double> clean;
-    for (std::size_t k = 1; k + 1 < xs.size(); ++k) {
-        const double x = xs[k];
-        const bool crossed = std::any_of(scene.members.begin(), scene.members.end(), [&](const SceneMember& m) {
-            const double a = at[m.i].x, b = at[m.j].x;
-            return std::min(a, b) < x - eps && std::max(a, b) > x + eps;
-        });
-        if (!crossed) clean.push_back(x);
+    int crossing = 0;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+        crossing += across[k];
+        if (k > 0 && crossing == 0) clean.push_back(xs[k]);
     }
     // The rows of n: each ending at the clean column nearest its share.
     const auto rows_in = [&](int n) -> std::optional<Rows> {
