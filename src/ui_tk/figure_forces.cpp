@@ -793,6 +793,166 @@ Scene drawn_part(Scene scene, int W, double s) {
     return part;
 }
 
+namespace {
+
+// The rows a document figure of a truss's member forces is drawn in at W
+// px (times s): the x of each row's left and right end, in the scene's
+// units, and how far apart the rows stand; none where one row gives its
+// panels room enough (or no joint column parts the truss cleanly).
+struct Rows {
+    std::vector<double> cuts;  // the rows' ends, left to right: one more than the rows
+    double pitch = 0.0;        // from one row's joints to the next's, down
+    double depth = 0.0;        // of the truss
+};
+
+std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
+    if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
+        !scene.surroundings.empty() || scene.members.size() < 3 || scene.members_not_drawn > 0 || part_end(scene, W, s))
+        return std::nullopt;
+    std::map<std::string, Pt> at;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const SceneNode& n : scene.nodes) {
+        at[n.key] = {n.x, n.y};
+        x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
+    }
+    std::map<std::string, int> ends;
+    bool truss = false;
+    for (const SceneMember& m : scene.members) {
+        if (at.count(m.i) == 0 || at.count(m.j) == 0) return std::nullopt;
+        if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
+    }
+    const double span = x1 - x0, eps = 1e-9 * std::max(1.0, span);
+    if (!truss || !(span > 0.0) || !(y1 - y0 > 0.0)) return std::nullopt;
+    // The panels: the median step between the joints' columns.
+    std::vector<double> xs;
+    for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
+    if (xs.size() < 3) return std::nullopt;
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const double panel = steps[steps.size() / 2];
+    // A panel holds a web member's value beside it where it is drawn 75 px
+    // (times s) wide at least: the fewest rows (up to three) that draw it so.
+    const double room = W - 210.0 * s, wide = 75.0 * s;
+    if (!(room > 0.0) || panel * room / span >= wide) return std::nullopt;
+    // The columns no member crosses, where a row may end: each member
+    // marks the columns strictly within its extent (one sweep over them).
+    std::vector<int> across(xs.size() + 1, 0);
+    for (const SceneMember& m : scene.members) {
+        const double a = std::min(at[m.i].x, at[m.j].x), b = std::max(at[m.i].x, at[m.j].x);
+        const auto from = std::upper_bound(xs.begin(), xs.end(), a + eps) - xs.begin();
+        const auto to = std::lower_bound(xs.begin(), xs.end(), b - eps) - xs.begin();
+        if (from < to) ++across[static_cast<std::size_t>(from)], --across[static_cast<std::size_t>(to)];
+    }
+    std::vector<double> clean;
+    int crossing = 0;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+        crossing += across[k];
+        if (k > 0 && crossing == 0) clean.push_back(xs[k]);
+    }
+    // The rows of n: each ending at the clean column nearest its share.
+    const auto rows_in = [&](int n) -> std::optional<Rows> {
+        Rows rows;
+        rows.cuts.push_back(x0);
+        for (int r = 1; r < n; ++r) {
+            const double want = x0 + span * r / n;
+            double best = 1e300;
+            for (double x : clean)
+                if (x > rows.cuts.back() + eps && std::fabs(x - want) < std::fabs(best - want)) best = x;
+            // (A row of less than a third of its share is no help.)
+            if (best > 1e299 || std::fabs(best - want) > span / (3.0 * n)) return std::nullopt;
+            rows.cuts.push_back(best);
+        }
+        rows.cuts.push_back(x1);
+        double widest = 0.0;
+        for (std::size_t r = 1; r < rows.cuts.size(); ++r) widest = std::max(widest, rows.cuts[r] - rows.cuts[r - 1]);
+        // Between two rows, the room of the values on leaders out of the
+        // chords and of the reactions' arrows: 150 px (times s) as the rows
+        // are drawn.
+        rows.depth = y1 - y0;
+        rows.pitch = rows.depth + 150.0 * s * widest / room;
+        // No taller than 800 px (times s) with the figure's margins, which
+        // a page holds with its caption: a deep truss (an arch) stays in
+        // one row.
+        if (room * (rows.pitch * (n - 1) + rows.depth) / widest + 170.0 * s > 800.0 * s) return std::nullopt;
+        return rows;
+    };
+    // The fewest rows that draw the panels so wide, else the most a page
+    // holds (up to three).
+    std::optional<Rows> chosen;
+    for (int n = 2; n <= 3; ++n)
+        if (std::optional<Rows> rows = rows_in(n)) {
+            chosen = std::move(rows);
+            if (panel * room * n / span >= wide) break;
+        }
+    return chosen;
+}
+
+}  // namespace
+
+Scene drawn_rows(Scene scene, int W, int H, double s) {
+    const std::optional<Rows> rows = rows_of(scene, W, s);
+    if (!rows) return scene;
+    const std::size_t n = rows->cuts.size() - 1;
+    double widest = 0.0;
+    for (std::size_t r = 1; r <= n; ++r) widest = std::max(widest, rows->cuts[r] - rows->cuts[r - 1]);
+    // Only on a figure as tall as its rows need (as the page's block asks
+    // for it): any other keeps the truss in one row.
+    const double tall = (W - 210.0 * s) * (rows->pitch * static_cast<double>(n - 1) + rows->depth) / widest;
+    if (H < 0.9 * (tall + 170.0 * s)) return scene;
+    const double span = rows->cuts.back() - rows->cuts.front(), eps = 1e-9 * std::max(1.0, span);
+    // The row of an x: the first whose range holds it (a joint at the end
+    // of a row is that row's, and drawn again at the start of the next).
+    const auto row_of = [&](double x) {
+        for (std::size_t r = 0; r < n; ++r)
+            if (x <= rows->cuts[r + 1] + eps) return r;
+        return n - 1;
+    };
+    const auto shifted = [&](SceneNode node, std::size_t r) {
+        node.x += rows->cuts.front() - rows->cuts[r];
+        node.y -= static_cast<double>(r) * rows->pitch;
+        return node;
+    };
+    std::map<std::string, SceneNode> original;
+    for (const SceneNode& node : scene.nodes) original[node.key] = node;
+    std::vector<SceneNode> nodes;
+    std::map<std::string, std::string> again;  // a joint at a row's start: its key drawn there
+    for (const SceneNode& node : scene.nodes) {
+        const std::size_t r = row_of(node.x);
+        nodes.push_back(shifted(node, r));
+        if (r + 1 < n && std::fabs(node.x - rows->cuts[r + 1]) <= eps) {
+            // (Its letter once more, marked apart by a zero-width space.)
+            SceneNode copy = shifted(node, r + 1);
+            copy.key = node.key + "\u200B";
+            again[node.key] = copy.key;
+            nodes.push_back(copy);
+        }
+    }
+    for (SceneMember& m : scene.members) {
+        const SceneNode &i = original.at(m.i), &j = original.at(m.j);
+        // A member of row r + 1 that starts at the joint ending row r
+        // starts at that joint drawn again.
+        const std::size_t r = std::min(row_of(i.x), row_of(j.x));
+        if (std::max(row_of(i.x), row_of(j.x)) != r) {
+            if (row_of(i.x) == r && again.count(m.i) != 0) m.i = again.at(m.i);
+            if (row_of(j.x) == r && again.count(m.j) != 0) m.j = again.at(m.j);
+        }
+    }
+    scene.nodes = std::move(nodes);
+    scene.dimensions.clear();
+    return scene;
+}
+
+std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, double s) {
+    const std::optional<Rows> rows = rows_of(scene, W, s);
+    if (!rows) return std::nullopt;
+    double widest = 0.0;
+    for (std::size_t r = 1; r < rows->cuts.size(); ++r) widest = std::max(widest, rows->cuts[r] - rows->cuts[r - 1]);
+    return std::pair{widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
+}
+
 std::string part_note(const Scene& scene) {
     if (scene.members_not_drawn <= 0) return {};
     return "The left end of the truss: " +

@@ -345,7 +345,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                                                   const CanvasFactory& make, RenderContext* last_ctx,
                                                   RenderOptions options) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
-    const Scene scene = as_drawn(read_scene(scene_value), W, H, s);
+    const Scene scene = options.document ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), W, H, s)
+                                         : as_drawn(read_scene(scene_value), W, H, s);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.document = options.document;
@@ -467,6 +468,10 @@ std::optional<double> drawn_span(const core::Value& scene, int width) {
     double x0 = part.nodes.front().x, x1 = x0;
     for (const SceneNode& n : part.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
     return x1 - x0;
+}
+
+std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width) {
+    return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);
 }
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,

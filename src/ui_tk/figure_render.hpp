@@ -483,6 +483,11 @@ std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, i
 // (detail::drawn_part); none where the whole is.  The same at every scale.
 std::optional<double> drawn_span(const core::Value& scene, int width);
 
+// The width and height (in the scene's units) of a page's member-force
+// figure drawn `width` px wide in rows (detail::drawn_rows); none where it
+// is drawn in one row.  The same at every scale.
+std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width);
+
 
 // Where the diagram's value labels go, spread so that none sits on
 // another; a label of a value not practically zero is kept where it has a
@@ -733,6 +738,18 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
 // (Scene::members_not_drawn says how many are left).  A chain of members
 // (a cable) and a figure of any other kind are drawn whole.
 Scene drawn_part(Scene scene, int W, double s);
+// A document figure of a truss's member forces (a page's) whose panels one
+// row would draw narrower than 75 px (times s), its values crowded out of
+// them: the truss in two or three rows, one under the other, each ending
+// at a column of joints that no member crosses, the joint ending a row
+// drawn again at the start of the next (its letter once more), each row
+// drawn wider than the whole was.  Only on a figure H px tall enough for
+// its rows (as the page's block asks for it); the scene as it is where one
+// row gives the panels room or no column parts the truss.
+Scene drawn_rows(Scene scene, int W, int H, double s);
+// The width and height (in the scene's units) of the rows drawn_rows
+// draws at W px (times s); none where it draws one row.
+std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, double s);
 // The note of a figure of a truss's left end ("The left end of the truss:
 // 117 of its 641 members, boxed below."), empty for a figure of the whole.
 std::string part_note(const Scene& scene);

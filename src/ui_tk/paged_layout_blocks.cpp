@@ -391,6 +391,13 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         }
         h = height_for(w, std::max(drawn_dx, 1e-09));
     }
+    // One drawn in rows, one under the other, is as tall as its rows.
+    if (truthy(scene.find("axial"))) try {
+            if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w))
+                h = std::max(h, static_cast<int>(std::trunc((w - 210) * rows->second / rows->first + 170)));
+        } catch (const core::Error&) {
+            // (As above.)
+        }
     // A truss's section whose joints would stand closer than 48 px across
     // at this width grows to the page's width as well: its cut members'
     // names stand beside their arrows there rather than out on leaders.

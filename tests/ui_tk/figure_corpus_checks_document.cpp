@@ -192,7 +192,10 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // their own members' sides, leave one of them no place), a member
 // highlighted (50), the reactions
 // figure (28), the structure and its loading (18), the primary
-// structure (8), a truss's member-force diagram (45), the deformed shape
+// structure (8), a truss's member-force diagram (28, down from 45 since
+// a crowded one is drawn in rows: a Warren truss's, with no column of
+// joints that no member crosses to end a row at, and those of trusses too
+// deep for two rows on a page, arches and bowstrings), the deformed shape
 // (1).  The joints' free bodies, the free body with the assumed reaction
 // directions, the influence lines, a cable's drawn and loaded shape, a
 // beam's bending-moment diagram, the M and M₀

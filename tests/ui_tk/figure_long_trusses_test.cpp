@@ -183,9 +183,14 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
     const auto short_one = force_figure(20), long_one = force_figure(160);
     ASSERT_TRUE(short_one && long_one);
     const pl::FigureBlock whole(short_one), part(long_one);
-    // (Both drawn with their 2.5 m depth well under the figure's width:
-    // the block's least structure height, 140 px, and 170 px of margins.)
-    EXPECT_EQ(whole.h(), 310);
+    // (The part drawn with its 2.5 m depth well under the figure's width:
+    // the block's least structure height, 140 px, and 170 px of margins.
+    // The whole of 20 panels, whose 2 m panels one row would draw 558 · 2 /
+    // 40 = 27.9 px wide, in three rows ending at x = 14 m and 26 m, the
+    // joints nearest a third and two thirds of the span: the widest 14 m
+    // long, the rows 2.5 + 150 · 14 / 558 = 6.263 m apart, so
+    // 558 · (2 · 6.263 + 2.5) / 14 + 170 = 768.9 px tall.)
+    EXPECT_EQ(whole.h(), 768);
     EXPECT_EQ(part.h(), 310);
     // The span drawn: the left end's 14 panels of 2 m.
     const auto span = drawn_span(long_one->scene.value(), pl::FIGURE_MAX_W);

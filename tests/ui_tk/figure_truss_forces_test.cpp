@@ -132,6 +132,43 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
     return out;
 }
 
+// The figure as the PDF draws it: its page block at scale 2, as a
+// document figure (drawn larger where it needs the room).
+Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    constexpr double s = 2.0;
+    RenderContext last;
+    auto [canvas, band] = dt::render_on(
+        f.scene.value(), block.w(), block.h(), s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+        RenderOptions{.document = true});
+    (void)band;
+    // QV_FIGURE_PNG=<folder> writes it there as the PDF draws it.
+    if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
+        std::string name = "document " + f.caption.substr(0, 12) + " of " +
+                           std::to_string(read_scene(f.scene.value()).members.size()) + " members";
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        const std::string png = platform::gfx::png_bytes(
+            render(f.scene.value(), block.w(), block.h(), s, f.highlights, RenderOptions{.document = true}));
+        if (std::FILE* fp = std::fopen((std::string(dump) + "/" + name + ".png").c_str(), "wb"); fp != nullptr) {
+            std::fwrite(png.data(), 1, png.size(), fp);
+            std::fclose(fp);
+        }
+    }
+    if (left_out != nullptr)
+        *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
+                    last.load_labels_left_out + last.forces_left_out;
+    const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
+    const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s), W, H, s);
+    const View view(scene, W, H, s);
+    std::ostringstream where;
+    where << "\"" << f.caption << "\" as the PDF draws it (" << W << " x " << H << ")";
+    return {static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(), canvas->width(),
+            canvas->height()};
+}
+
 // Whether the line of bar `own` parts a value centred at c from bar
 // `other` (the point of `other` nearest c on that line or beyond it).
 bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) {
@@ -693,6 +730,70 @@ TEST(TrussForceFigures, EveryValueStaysInsideTheFigure) {
             for (const Drawing& d : drawings(*f)) faults += edge_faults(d);
         EXPECT_EQ(faults, "");
     }
+}
+
+// A member-force figure as the PDF draws it (drawn larger where its labels
+// need the room) reads as the figures of the viewer do: each value it
+// draws stands beside its own bar, or on a short leader from it, nearer
+// that bar than any other (a bowstring truss's "1.67 (T)" stood between
+// two diagonals, a K-truss's values crowded about its verticals), and no
+// value touches or runs into another.  Bowstring and K-trusses of 10 and
+// 12 panels, in kN and in kip, and those the corpus generator makes from
+// its six seeds, at the PDF's scale and at the viewer's.  The named ones,
+// whose panels one row draws too narrow for their web members' values (a
+// 12-panel bowstring left 13 of them out, a K-truss of 12 panels 42), are
+// drawn in rows on the page and leave none out.
+TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) {
+    constexpr double FT = 0.3048;
+    std::vector<TrussCase> trusses{
+        {"Bowstring bridge, 12 panels", template_truss("Bridge:Bowstring", 12, 36.0, 6.0, 10.0), "method_of_joints",
+         false},
+        {"Bowstring bridge, 10 panels, in kip", template_truss("Bridge:Bowstring", 10, 100.0 * FT, 16.0 * FT, 8.0),
+         "method_of_sections", true},
+        {"Bowstring roof, 10 panels", template_truss("Roof:Bowstring Roof", 10, 30.0, 5.0, 10.0), "direct_stiffness",
+         false},
+        {"K-truss, 12 panels, in kip", template_truss("Bridge:K-Truss", 12, 180.0 * FT, 24.0 * FT, 20.0),
+         "method_of_joints", true},
+        {"K-truss, 10 panels", template_truss("Bridge:K-Truss", 10, 40.0, 5.0, 30.0), "equilibrium_matrix", false},
+    };
+    const std::size_t named = trusses.size();
+    for (std::uint64_t seed : {78u, 1u, 2u, 3u, 5u, 6u})
+        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
+            for (const char* kind : {"K-Truss", "K-truss", "Bowstring"})
+                if (st.name.find(kind) != std::string::npos) {
+                    trusses.push_back({st.name, st.model, "method_of_joints", st.us});
+                    break;
+                }
+    for (const figure_test::GeneratedStructure& st : figure_test::generated_located(78, 14))
+        if (st.name.find("Bowstring") != std::string::npos)
+            trusses.push_back({st.name, st.model, "method_of_joints", st.us});
+    // (The named ones, drawn in rows, leave nothing out for room.)
+    int looked = 0;
+    for (std::size_t k = 0; k < trusses.size(); ++k) {
+        const TrussCase& c = trusses[k];
+        SCOPED_TRACE(c.name);
+        std::string why;
+        sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        if (!doc) doc = solved(c.model, "direct_stiffness", c.us, why);
+        ASSERT_TRUE(doc) << why;
+        std::string faults;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force") continue;
+            ++looked;
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*f, &left_out);
+            if (k < named && left_out > 0)
+                faults += "  " + d.where + ": " + std::to_string(left_out) + " labels left out for room\n";
+            if (k < named)
+                for (const Op* t : texts_of(d.ops))
+                    if (t->text.find("left out for room") != std::string::npos)
+                        faults += "  " + d.where + ": it says \"" + t->text + "\"\n";
+            faults += member_force_faults(d);
+            for (const Drawing& e : drawings(*f)) faults += member_force_faults(e);
+        }
+        EXPECT_EQ(faults, "");
+    }
+    EXPECT_GE(looked, 10);
 }
 
 }  // namespace
