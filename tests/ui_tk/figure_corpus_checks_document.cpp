@@ -5,9 +5,14 @@
 #include "figure_corpus_checks_detail.hpp"
 
 #include "core/numtext.hpp"
+#include "platform/gfx/rgb_image.hpp"
 #include "support/document_figures.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <cmath>
 #include <map>
@@ -16,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace figure_corpus {
 
@@ -70,6 +77,23 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
         if (!scene.joint && r.label && !r.label->empty() && view.node.count(r.node) != 0 &&
             drawn.count(*r.label) == 0)
             out << "  the reaction \"" << *r.label << "\" is not drawn\n";
+    // QV_DOC_PNG=<folder> writes each figure with a fault there, as the PDF
+    // draws it, to be looked at (every figure, with QV_DOC_PNG_ALL=1).
+    const char* every = std::getenv("QV_DOC_PNG_ALL");
+    if (const char* dump = std::getenv("QV_DOC_PNG");
+        dump != nullptr && *dump != 0 && (!out.str().empty() || (every != nullptr && *every == '1'))) {
+        std::string file = f.caption.substr(0, 60);
+        for (char& ch : file)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        static int written = 0;
+        file = std::string(dump) + "/" + std::to_string(::getpid()) + "_" + std::to_string(++written) + "_" + file + ".png";
+        const std::string png = platform::gfx::png_bytes(
+            render(f.scene.value(), block.w(), block.h(), s, f.highlights, RenderOptions{.document = true}));
+        if (std::FILE* fp = std::fopen(file.c_str(), "wb"); fp != nullptr) {
+            std::fwrite(png.data(), 1, png.size(), fp);
+            std::fclose(fp);
+        }
+    }
     if (!scene.diagram || reactions_only) return out.str();
     // Every value of the diagram the scene gives (the ends and extremes
     // its step's text states), to its printed digits.
@@ -127,11 +151,11 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
 // reaction's label left out), the axial-force (86), bending-moment (58 +
 // 6 sagging above, 2 M/EI) and shear-force (28 + 6) diagrams (a large
-// frame's or truss's values), a member highlighted (50), the reactions
-// figure (28), the structure and its loading (18), the primary
-// structure (8), a truss's member-force diagram (45), the deformed shape
-// (1) and the released structure's M₀ diagram (a new family's frame
-// leaves two values out).  The joints' free bodies, the free body with the
+// frame's or truss's values), the reactions figure, the structure and
+// its loading and the primary structure (a beam or two whose stacked
+// distributed loads leave a load's label no way out), a truss's
+// member-force diagram (45), the deformed shape (1) and the released
+// structure's M₀ diagram (a new family's frame leaves two values out).  The joints' free bodies, the free body with the
 // assumed reaction directions, the influence lines, a cable's drawn and
 // loaded shape and the other kinds are checked; and so are the reactions
 // of the kinds listed here, but the section cuts' (document_reaction_faults).
@@ -142,7 +166,6 @@ constexpr const char* KINDS_STILL_SHORT[] = {
     "M diagram",
     "M₀ diagram",
     "Shear-force diagram",
-    "Member ",
     "Member-force diagram",
     "Structure with the calculated reactions",
     "The structure and its loading",
