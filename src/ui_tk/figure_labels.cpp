@@ -294,14 +294,16 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
         mark.not_along.empty() ? std::function<bool(Pt, Pt)>{} : std::function<bool(Pt, Pt)>{along_own};
     const double step = std::max(1.0, std::trunc(ctx.s));
     FontSpec at = font;
+    std::optional<std::vector<std::pair<Pt, Pt>>> lead_ins;
     for (double size = font.size;; size -= step) {
         at.size = size;
         for (const Pt& from : mark.starts)
             if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader))
                 return MarkLeader{*f, at, std::nullopt};
+        if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
         // (A lead-in's leader goes on from it, turning less than a right
         // angle, and its text keeps off it.)
-        for (const auto& [o, e] : mark.lead_ins) {
+        for (const auto& [o, e] : *lead_ins) {
             const auto off_lead_in = [&](const Box& b) { return seg_hits_box(o, e, grow(b, 2.0 * ctx.s, 2.0 * ctx.s)); };
             const auto bent = [&](Pt a, Pt b) {
                 return (refuse_leader && refuse_leader(a, b)) ||
@@ -310,9 +312,6 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
             if (std::optional<LeaderFit> f = leader_place(ctx, d, e, text, at, structure, off_lead_in, bent))
                 return MarkLeader{*f, at, o};
         }
-        for (const Pt& from : mark.after)
-            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader))
-                return MarkLeader{*f, at, std::nullopt};
         if (size - step < least - 1e-9) return std::nullopt;
     }
 }
@@ -525,7 +524,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         if (std::optional<LeaderFit> first = leader_place(ctx, d, xy, text, font, structure))
             g = MarkLeader{*first, font, std::nullopt};
         else
-            g = leader_from_mark(ctx, d, mark.starts.empty() ? MarkPoints{{xy}, {}, {}, {}} : mark, text, font,
+            g = leader_from_mark(ctx, d, mark.starts.empty() ? MarkPoints{{xy}, {}} : mark, text, font,
                                  std::max(std::trunc(9.0 * ctx.s), 6.0), structure);
         if (!g) return false;
         const Fit& at = g->leader.fit;

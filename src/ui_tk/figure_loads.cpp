@@ -1025,7 +1025,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const double a = (from + t * ring.span) * PI / 180.0;
                     mark.starts.push_back({c.x + ring.radius * std::cos(a), c.y + ring.radius * std::sin(a)});
                 }
-                mark.lead_ins = lead_ins_out(ps, mark.starts[0], {});
+                mark.lead_ins = [&ps, at = mark.starts[0]] { return lead_ins_out(ps, at, {}); };
             }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);
@@ -1119,9 +1119,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                                  ? tip
                                  : tail;
             const Pt far_end = inner == tip ? tail : tip;
-            mark = {{far_end, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0}, inner}, {tip - tail}, {}, {}};
+            mark = {{far_end, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0}, inner}, {tip - tail}};
             // (Among a distributed load's arrows, out past its line first.)
-            if (ps.ctx.document && !ps.ctx.collecting) mark.lead_ins = lead_ins_out(ps, far_end, tip - tail);
+            mark.lead_ins = [&ps, far_end, own = tip - tail] { return lead_ins_out(ps, far_end, own); };
             name_at_own_place(places, [&](Pt c) {
                 const Box b = ps.d.text_box(c, "mm", label(), name_font);
                 if (!seg_hits_box(tail, tip, b)) {

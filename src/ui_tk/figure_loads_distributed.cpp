@@ -612,7 +612,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         mark.not_along = {{dx, dy}, tops.back() - tops.front()};
         // (Where another load's outline closes its line in, out past it
         // first, from its middle.)
-        if (ps.ctx.document && !ps.ctx.collecting) mark.lead_ins = lead_ins_out(ps, mark.starts[0], {dx, dy});
+        mark.lead_ins = [&ps, at = mark.starts[0], own = Pt{dx, dy}] { return lead_ins_out(ps, at, own); };
         // (On a section cut's figure, from its kept run only.)
         if (ps.faint != nullptr && !acts_beyond_cut(ps, ld))
             std::erase_if(mark.starts, [&](Pt q) { return ps.faint->past(q); });

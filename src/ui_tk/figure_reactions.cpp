@@ -1088,7 +1088,7 @@ void reaction_layer(Pass& ps) {
         // drawn on.)
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
                      least = std::max(std::trunc(9.0 * s), 6.0);
-        MarkPoints mark{starts};
+        MarkPoints mark{starts, {}};
         if (!own.zero && !sh.moment) mark.not_along.push_back(sh.tip - sh.tail);
         const std::optional<MarkLeader> f =
             leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);

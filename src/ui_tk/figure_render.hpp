@@ -628,16 +628,16 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {});
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
-// from the end of each of `lead_ins` (a short piece from a point of the
-// mark out past what closes it in, as another load's line over its
-// arrows, drawn before the leader), else from each of `after`, at the
-// font's size, else a pixel (times s) smaller at a time down to `least`;
-// never with a leader within 20° of one of `not_along` (the ways the
-// mark's own arrows point), which would read as an arrow's shaft drawn on.
+// from the end of each of the pieces `lead_ins` gives (each a short piece
+// from a point of the mark out past what closes it in, as another load's
+// line over its arrows, drawn before the leader; asked for only where the
+// starts find no place), at the font's size, else a pixel (times s)
+// smaller at a time down to `least`; never with a leader within 20° of one
+// of `not_along` (the ways the mark's own arrows point), which would read
+// as an arrow's shaft drawn on.
 struct MarkPoints {
     std::vector<Pt> starts, not_along;
-    std::vector<std::pair<Pt, Pt>> lead_ins;
-    std::vector<Pt> after;
+    std::function<std::vector<std::pair<Pt, Pt>>()> lead_ins{};
 };
 // The leader found, the font it was found at and the lead-in it goes on
 // from, if any.
