@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -278,6 +279,51 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     return std::nullopt;
 }
 
+std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, const MarkPoints& mark,
+                                           std::string_view text, const FontSpec& font, double least,
+                                           const Box& structure) {
+    const double within = std::sin(20.0 * std::numbers::pi / 180.0);
+    const auto along = [&](Pt a, Pt b, Pt v) {
+        const double l = std::hypot(b.x - a.x, b.y - a.y), m = std::hypot(v.x, v.y);
+        return l > 0.0 && m > 0.0 && std::fabs(((b.x - a.x) * v.y - (b.y - a.y) * v.x) / (l * m)) < within;
+    };
+    const auto along_own = [&](Pt a, Pt b) {
+        return std::any_of(mark.not_along.begin(), mark.not_along.end(), [&](Pt v) { return along(a, b, v); });
+    };
+    const std::function<bool(Pt, Pt)> refuse_leader =
+        mark.not_along.empty() ? std::function<bool(Pt, Pt)>{} : std::function<bool(Pt, Pt)>{along_own};
+    const double step = std::max(1.0, std::trunc(ctx.s));
+    FontSpec at = font;
+    std::optional<std::vector<std::pair<Pt, Pt>>> lead_ins;
+    for (double size = font.size;; size -= step) {
+        at.size = size;
+        for (const Pt& from : mark.starts)
+            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader))
+                return MarkLeader{*f, at, std::nullopt};
+        if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
+        // (A lead-in's leader goes on from it, turning less than a right
+        // angle, and its text keeps off it.)
+        for (const auto& [o, e] : *lead_ins) {
+            const auto off_lead_in = [&](const Box& b) { return seg_hits_box(o, e, grow(b, 2.0 * ctx.s, 2.0 * ctx.s)); };
+            const auto bent = [&](Pt a, Pt b) {
+                return (refuse_leader && refuse_leader(a, b)) ||
+                       (b.x - a.x) * (e.x - o.x) + (b.y - a.y) * (e.y - o.y) < 0.0;
+            };
+            if (std::optional<LeaderFit> f = leader_place(ctx, d, e, text, at, structure, off_lead_in, bent))
+                return MarkLeader{*f, at, o};
+        }
+        if (size - step < least - 1e-9) return std::nullopt;
+    }
+}
+
+void draw_mark_leader(RenderContext& ctx, Canvas& d, const MarkLeader& f, Rgb color) {
+    if (f.lead_from) {
+        d.line(*f.lead_from, f.leader.from, color, std::max(1.0, std::trunc(ctx.s)));
+        ctx.marks.emplace_back(*f.lead_from, f.leader.from);
+    }
+    draw_leader(ctx, d, f.leader, color);
+}
+
 void draw_leader(RenderContext& ctx, Canvas& d, const LeaderFit& f, Rgb color) {
     // (A label that close reads as its mark's without one: a stroke that
     // short by a text would read as a dash, "−P4".)
@@ -453,7 +499,8 @@ Fit load_label_fit(const RenderContext& ctx, const Canvas& d, const std::vector<
 
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop, bool beside_none,
-                const std::function<std::vector<Pt>(std::string_view shown)>& further, bool alone) {
+                const std::function<std::vector<Pt>(std::string_view shown)>& further, bool alone,
+                const MarkPoints& mark) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return;
     const FontSpec font{size, "serif", "regular"};
@@ -468,17 +515,25 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     }
     // A document figure's label that would be left out takes the nearest
     // free place farther off or beyond the structure, on a leader from its
-    // first place (by its arrow); whether it did.
+    // first place (by its arrow), else from its mark (at its size or
+    // smaller); whether it did.
     const auto on_leader = [&](const std::string& text) {
         if (!ctx.document || ctx.view == nullptr) return false;
-        const std::optional<LeaderFit> g = leader_place(ctx, d, xy, text, font, structure_box(*ctx.view));
+        const Box structure = structure_box(*ctx.view);
+        std::optional<MarkLeader> g;
+        if (std::optional<LeaderFit> first = leader_place(ctx, d, xy, text, font, structure))
+            g = MarkLeader{*first, font, std::nullopt};
+        else
+            g = leader_from_mark(ctx, d, mark.starts.empty() ? MarkPoints{{xy}, {}} : mark, text, font,
+                                 std::max(std::trunc(9.0 * ctx.s), 6.0), structure);
         if (!g) return false;
-        ctx.placed.push_back(g->fit.box);
-        took_text(ctx, g->fit.box, text);
-        if (text.find(" = ") != std::string::npos) ctx.load_values.push_back(g->fit.box);
-        d.rectangle(grow(g->fit.box, 3.0, 2.0), WHITE);
-        d.text(g->fit.point, "mm", text, font, color);
-        draw_leader(ctx, d, *g, color);
+        const Fit& at = g->leader.fit;
+        ctx.placed.push_back(at.box);
+        took_text(ctx, at.box, text);
+        if (text.find(" = ") != std::string::npos) ctx.load_values.push_back(at.box);
+        d.rectangle(grow(at.box, 3.0, 2.0), WHITE);
+        d.text(at.point, "mm", text, g->font, color);
+        draw_mark_leader(ctx, d, *g, color);
         return true;
     };
     // A label with no place nearer its own arrow than the others is left

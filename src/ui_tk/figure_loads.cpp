@@ -637,6 +637,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         std::vector<Pt> places;
         std::function<bool(Pt)> owns;
     };
+    // (In a document figure, a name that would be left out goes out on a
+    // leader from these points of its mark: see load_label.)
+    MarkPoints mark;
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns,
                                        const std::function<std::vector<Pt>()>& more = nullptr, bool alone = false,
                                        const std::function<NamePlaces()>& by_name = nullptr) {
@@ -685,23 +688,23 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             if (!mine.empty())
                 if (const Fit f = fit(ps.ctx, ps.d, mine, name, font, "mm", 2.0, true); f.free) {
                     ps.ctx.legend.push_back({label(), color});
-                    load_label(ps.ctx, ps.d, f.point, name, 12.0 * s, color, "mm", {}, true, false, nullptr, alone);
+                    load_label(ps.ctx, ps.d, f.point, name, 12.0 * s, color, "mm", {}, true, false, nullptr, alone, mark);
                     return;
                 }
             // With none free, the name is left out (the legend gives it)
             // rather than written where it reads as no mark's.
             if (!owned.empty()) {
-                load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
+                load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone, mark);
                 return;
             }
         }
         if (owned.empty()) {
-            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone);
+            load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", {}, true, true, nullptr, alone, mark);
             return;
         }
         std::vector<Pt> around;
         for (std::size_t q = 1; q < owned.size(); ++q) around.push_back({owned[q].x - owned[0].x, owned[q].y - owned[0].y});
-        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true, false, nullptr, alone);
+        load_label(ps.ctx, ps.d, owned[0], label(), 12.0 * s, color, "mm", around, true, false, nullptr, alone, mark);
     };
     // On a force diagram, the places whose label (w x h, as it will stand,
     // moved inside the figure's edge) keeps off the bands and where it was
@@ -1012,6 +1015,18 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     if (close(q) && clear(q)) between.push_back(q);
                 places.insert(far, between.begin(), between.end());
             }
+            // (On a leader, from its arc's middle, else a point further
+            // round it either way; where a distributed load closes it in,
+            // out past that load's line first.)
+            if (ps.ctx.document && !ps.ctx.collecting) {
+                const CoupleRing ring = couple_ring(ps, ld, c, need(ld.p, "p") >= 0.0);
+                const double from = ring.gap + (360.0 - ring.span) / 2.0;
+                for (const double t : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+                    const double a = (from + t * ring.span) * PI / 180.0;
+                    mark.starts.push_back({c.x + ring.radius * std::cos(a), c.y + ring.radius * std::sin(a)});
+                }
+                mark.lead_ins = [&ps, at = mark.starts[0]] { return lead_ins_out(ps, at, {}); };
+            }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);
             if (ps.ctx.placed.size() > before) ps.couple_names.emplace_back(c, ps.ctx.placed.items().back());
@@ -1027,7 +1042,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             draw_point_arrow(ps.d, shaft, ld.dashed, color, s);
             // A hanging arrow keeps the room beside its joint for the
             // joint's letter: the labels keep off it as a mark only.
-            if (!pull) block(ps.ctx, tail, tip, 4.0 * s);
+            // (In a document figure, an inclined one in pieces along it, so
+            // that the room in the corners of its box is left to a leader
+            // from it and to the labels: its box whole would shut a leader
+            // from its end in.)
+            if (!pull) {
+                const double len = std::hypot(tip.x - tail.x, tip.y - tail.y);
+                const bool level_or_upright = std::fabs(tip.x - tail.x) < 0.5 || std::fabs(tip.y - tail.y) < 0.5;
+                const int pieces = ps.ctx.document && !level_or_upright
+                                       ? std::max(1, static_cast<int>(std::ceil(len / (6.0 * s))))
+                                       : 1;
+                for (int q = 0; q < pieces; ++q)
+                    block(ps.ctx, tail + (static_cast<double>(q) / pieces) * (tip - tail),
+                          tail + (static_cast<double>(q + 1) / pieces) * (tip - tail), 4.0 * s);
+            }
             if (std::fabs(dy) < 0.5) ps.sideways.emplace_back(tail, tip);
             ps.forces.emplace_back(tail, tip);
         }
@@ -1085,6 +1113,15 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             // arrow is the nearest force's to it: a name nearer another
             // arrow would be read as that one's.
             const FontSpec name_font{12.0 * s, "serif", "regular"};
+            // (On a leader, from its outer end, its shaft's middle or its
+            // head, never along its shaft.)
+            const Pt inner = std::hypot(tail.x - outer.x, tail.y - outer.y) <= std::hypot(tip.x - outer.x, tip.y - outer.y)
+                                 ? tip
+                                 : tail;
+            const Pt far_end = inner == tip ? tail : tip;
+            mark = {{far_end, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0}, inner}, {tip - tail}};
+            // (Among a distributed load's arrows, out past its line first.)
+            mark.lead_ins = [&ps, far_end, own = tip - tail] { return lead_ins_out(ps, far_end, own); };
             name_at_own_place(places, [&](Pt c) {
                 const Box b = ps.d.text_box(c, "mm", label(), name_font);
                 if (!seg_hits_box(tail, tip, b)) {

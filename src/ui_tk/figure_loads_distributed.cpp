@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numbers>
+#include <optional>
 
 namespace ui_tk::figure_render::pass {
 
@@ -435,6 +437,99 @@ bool spread_nearer(const Pass& ps, Pt q, double d) {
     });
 }
 
+std::vector<std::pair<Pt, Pt>> lead_ins_out(const Pass& ps, Pt p, Pt own) {
+    std::vector<std::pair<Pt, Pt>> out;
+    if (!ps.ctx.document || ps.ctx.collecting) return out;
+    const LoadOutlines& lo = outlines_of(ps);
+    const double s = ps.s;
+    // The outline that holds a point, if any: inside it, or within the
+    // room its line keeps clear.
+    const double by_line = 5.0 * s;
+    const auto holding = [&](Pt q) {
+        std::optional<std::size_t> which;
+        lo.area_boxes.visit({q.x - by_line, q.y - by_line, q.x + by_line, q.y + by_line}, [&](std::uint32_t o) {
+            if (lo.areas[o].size() >= 3 && point_in_polygon(q, lo.areas[o])) which = o;
+            const std::vector<Pt>& tops = lo.spreads[o].tops;
+            for (std::size_t k = 0; !which && k + 1 < tops.size(); ++k)
+                if (seg_distance(q, tops[k], tops[k + 1]) < by_line) which = o;
+            return which.has_value();
+        });
+        return which;
+    };
+    const std::optional<std::size_t> first = holding(p);
+    if (!first) return out;
+    const Spread& sp = lo.spreads[*first];
+    if (sp.tops.empty()) return out;
+    const std::size_t mid = sp.tops.size() / 2;
+    Pt back = sp.tops[mid] - sp.bases[mid];
+    if (const double l = std::hypot(back.x, back.y); l > 0.0) {
+        back = (1.0 / l) * back;
+    } else {
+        return out;
+    }
+    const double own_l = std::hypot(own.x, own.y), within = std::sin(20.0 * std::numbers::pi / 180.0);
+    const double edge = 4.0 * s;
+    // (The nearest the way back first, 25° to 80° off it either way; the
+    // first four that find their way out.)
+    for (int step = 0; step <= 23 && out.size() < 4; ++step) {
+        const double deg = (25.0 + 5.0 * (step / 2)) * (step % 2 == 0 ? 1.0 : -1.0);
+        const double a = deg * std::numbers::pi / 180.0;
+        const Pt e{back.x * std::cos(a) - back.y * std::sin(a), back.x * std::sin(a) + back.y * std::cos(a)};
+        if (own_l > 0.0 && std::fabs((e.x * own.y - e.y * own.x) / own_l) < within) continue;
+        // (Out past every outline about it: a load lifted over another
+        // closes it in too.)
+        std::optional<Pt> exit;
+        for (double t = 2.0 * s; t <= 160.0 * s; t += 2.0 * s)
+            if (!holding(p + t * e)) {
+                exit = p + (t + 8.0 * s) * e;
+                break;
+            }
+        if (!exit || exit->x < edge || exit->y < edge || exit->x > ps.W - edge || exit->y > ps.H - edge) continue;
+        const Box span{std::min(p.x, exit->x) - 1.0, std::min(p.y, exit->y) - 1.0, std::max(p.x, exit->x) + 1.0,
+                       std::max(p.y, exit->y) + 1.0};
+        const auto crosses = [&](Pt u, Pt v) {
+            return seg_distance(p, u, v) > 1.0 * s && draw::placement::segments_cross(p, *exit, u, v);
+        };
+        const bool across_arrow = lo.area_boxes.visit(span, [&](std::uint32_t o) {
+            const Spread& other = lo.spreads[o];
+            for (std::size_t k = 0; k < other.tops.size(); ++k)
+                if (other.lengths[k] > 6.0 * s && crosses(other.bases[k], other.tops[k])) return true;
+            return false;
+        });
+        if (across_arrow) continue;
+        if (ps.forces.visit(span, [&](std::uint32_t k) { return crosses(ps.forces[k].first, ps.forces[k].second); }))
+            continue;
+        if (std::any_of(ps.ends.begin(), ps.ends.end(), [&](const auto& m) { return crosses(m.first, m.second); }))
+            continue;
+        // (The room the loads' lines keep, which it crosses with them, and
+        // the room round its start, aside.)
+        const auto line_room = [&](const Box& b) {
+            if (b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1) return true;
+            return lo.area_boxes.visit(span, [&](std::uint32_t o) {
+                const std::vector<Pt>& tops = lo.spreads[o].tops;
+                for (std::size_t k = 0; k + 1 < tops.size(); ++k) {
+                    const Box r{std::min(tops[k].x, tops[k + 1].x) - 3.0 * s, std::min(tops[k].y, tops[k + 1].y) - 3.0 * s,
+                                std::max(tops[k].x, tops[k + 1].x) + 3.0 * s, std::max(tops[k].y, tops[k + 1].y) + 3.0 * s};
+                    if (std::fabs(r.x0 - b.x0) < 0.01 && std::fabs(r.y0 - b.y0) < 0.01 && std::fabs(r.x1 - b.x1) < 0.01 &&
+                        std::fabs(r.y1 - b.y1) < 0.01)
+                        return true;
+                }
+                return false;
+            });
+        };
+        // (Past its first 4 px, times s, as a leader: the room its own
+        // arrow keeps round its end is left there.)
+        const Pt past_start = p + 4.0 * s * e;
+        if (ps.ctx.placed.visit(span, [&](std::uint32_t k) {
+                const Box& b = ps.ctx.placed.items()[k];
+                return !line_room(b) && seg_hits_box(past_start, *exit, grow(b, 1.0 * s, 1.0 * s));
+            }))
+            continue;
+        out.emplace_back(p, *exit);
+    }
+    return out;
+}
+
 void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels) {
     const double s = ps.s;
     const double lw = width_of(2.0, s);
@@ -501,6 +596,27 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         const auto eq = label().find(" = ");
         if (ps.ctx.loads_in_legend.count(eq == std::string::npos ? label() : label().substr(eq + 3)) != 0) return;
     }
+    // (In a document figure, a label that would be left out goes out on a
+    // leader from the line over its arrows: from its middle, else a
+    // quarter of the way in from either end, else its ends; never along
+    // its arrows or that line.)
+    MarkPoints mark;
+    if (labels && n > 0) {
+        for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) {
+            const double at_k = t * (n - 1);
+            const auto k0 = static_cast<std::size_t>(std::floor(at_k));
+            const std::size_t k1 = std::min(k0 + 1, tops.size() - 1);
+            const double u = at_k - static_cast<double>(k0);
+            mark.starts.push_back(tops[k0] + u * (tops[k1] - tops[k0]));
+        }
+        mark.not_along = {{dx, dy}, tops.back() - tops.front()};
+        // (Where another load's outline closes its line in, out past it
+        // first, from its middle.)
+        mark.lead_ins = [&ps, at = mark.starts[0], own = Pt{dx, dy}] { return lead_ins_out(ps, at, own); };
+        // (On a section cut's figure, from its kept run only.)
+        if (ps.faint != nullptr && !acts_beyond_cut(ps, ld))
+            std::erase_if(mark.starts, [&](Pt q) { return ps.faint->past(q); });
+    }
     if (labels) {
         // A load continued along a run of members straight down (a cable's
         // uniform load) is named over the band of all its arrows.
@@ -511,7 +627,8 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
                 std::vector<Pt> then;
                 for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
                 load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
-                           [&](std::string_view shown) { return over_run(ps, run, std::string(shown)); });
+                           [&](std::string_view shown) { return over_run(ps, run, std::string(shown)); }, false,
+                           mark);
                 return;
             }
         }
@@ -546,7 +663,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
                    [&](std::string_view shown) {
                        return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), {}, true));
                    },
-                   true);
+                   true, mark);
     }
 }
 

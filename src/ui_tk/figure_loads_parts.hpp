@@ -58,6 +58,16 @@ bool spread_nearer(const Pass& ps, Pt q, double d);
 // load's colour and (dx, dy) the way it acts, on the page.
 void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels);
 
+// In a document figure, the lead-ins (see MarkPoints) from a point `p` of
+// a load's mark that a distributed load's outline closes in (none where
+// none does): straight out past the outlines about it, 25° to 80° off
+// the way back along those loads' arrows (the nearest that way first; at
+// most four), none within 20° of `own` (the way the mark's own arrow
+// points), each crossing those loads' lines only (no arrow, no other
+// force, no member, no label) and ending 8 px (times s) past the last
+// outline it leaves.
+std::vector<std::pair<Pt, Pt>> lead_ins_out(const Pass& ps, Pt p, Pt own);
+
 // The angles of the inclined point forces with the horizontal, each an
 // arc at its arrow's far end and the angle beside it, where they find room
 // after the loads' labels (figure_loads.cpp).

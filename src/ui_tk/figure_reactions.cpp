@@ -1083,28 +1083,19 @@ void reaction_layer(Pass& ps) {
             const Pt outer = tail_out ? sh.tail : sh.tip, inner = tail_out ? sh.tip : sh.tail;
             starts = {outer, {(outer.x + inner.x) / 2.0, (outer.y + inner.y) / 2.0}, inner};
         }
-        // (Never along its own arrow's line, where the leader reads as the
-        // shaft drawn on.)
-        const auto along_own = [&](Pt a, Pt b) {
-            if (own.zero || sh.moment) return false;
-            const double l = std::hypot(b.x - a.x, b.y - a.y), m = std::hypot(sh.tip.x - sh.tail.x, sh.tip.y - sh.tail.y);
-            if (l <= 0.0 || m <= 0.0) return false;
-            const double cross = ((b.x - a.x) * (sh.tip.y - sh.tail.y) - (b.y - a.y) * (sh.tip.x - sh.tail.x)) / (l * m);
-            return std::fabs(cross) < std::sin(20.0 * std::numbers::pi / 180.0);
-        };
-        // (At its size, else smaller down to 9 px, as by its symbol.)
+        // (At its size, else smaller down to 9 px, as by its symbol; never
+        // along its own arrow's line, where the leader reads as the shaft
+        // drawn on.)
         const double usual = ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)),
                      least = std::max(std::trunc(9.0 * s), 6.0);
-        for (double size = usual; size >= least; size -= std::max(1.0, std::trunc(s)))
-            for (const Pt& from : starts) {
-                const FontSpec font{size, "serif", "bold"};
-                const std::optional<LeaderFit> f =
-                    leader_place(ps.ctx, ps.d, from, label, font, structure, nullptr, along_own);
-                if (!f) continue;
-                write_value(own, f->fit, font, "mm", label, color);
-                draw_leader(ps.ctx, ps.d, *f, color);
-                return true;
-            }
+        MarkPoints mark{starts, {}};
+        if (!own.zero && !sh.moment) mark.not_along.push_back(sh.tip - sh.tail);
+        const std::optional<MarkLeader> f =
+            leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
+        if (!f) return false;
+        write_value(own, f->leader.fit, f->font, "mm", label, color);
+        draw_mark_leader(ps.ctx, ps.d, *f, color);
+        return true;
         return false;
     };
     // The value of a vertical reaction of a beam: beside its arrow or by

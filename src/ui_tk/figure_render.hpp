@@ -631,6 +631,31 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {});
+// A document figure's label on a leader from its own mark: leader_place
+// from each of `starts` in turn (the mark's points, the best first), else
+// from the end of each of the pieces `lead_ins` gives (each a short piece
+// from a point of the mark out past what closes it in, as another load's
+// line over its arrows, drawn before the leader; asked for only where the
+// starts find no place), at the font's size, else a pixel (times s)
+// smaller at a time down to `least`; never with a leader within 20° of one
+// of `not_along` (the ways the mark's own arrows point), which would read
+// as an arrow's shaft drawn on.
+struct MarkPoints {
+    std::vector<Pt> starts, not_along;
+    std::function<std::vector<std::pair<Pt, Pt>>()> lead_ins{};
+};
+// The leader found, the font it was found at and the lead-in it goes on
+// from, if any.
+struct MarkLeader {
+    LeaderFit leader;
+    FontSpec font;
+    std::optional<Pt> lead_from;
+};
+std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, const MarkPoints& mark,
+                                           std::string_view text, const FontSpec& font, double least,
+                                           const Box& structure);
+// Draws a MarkLeader's lead-in and leader and keeps them among the marks.
+void draw_mark_leader(RenderContext& ctx, Canvas& d, const MarkLeader& f, Rgb color);
 // The pixel box of the structure's joints as `view` draws them.
 Box structure_box(const View& view);
 // Draws the leader of a LeaderFit and keeps it among the marks (none of
@@ -663,11 +688,14 @@ Fit load_label_fit(const RenderContext& ctx, const Canvas& d, const std::vector<
 // turns every load label of the figure to its name (the values go to the
 // legend); with `alone` it takes its name by itself, the others keeping
 // their values by their marks.
+// A document figure's label that would be left out goes out on a leader
+// from its own mark (leader_from_mark; `mark`: the mark's points, else its
+// first place, `xy`), at its size or smaller down to 9 px.
 void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view text, double size, Rgb color,
                 std::string_view anchor, const std::vector<Pt>& around, bool may_drop = false,
                 bool beside_none = false,
                 const std::function<std::vector<Pt>(std::string_view shown)>& further = nullptr,
-                bool alone = false);
+                bool alone = false, const MarkPoints& mark = {});
 
 // Legends.
 std::vector<std::pair<std::string, long long>> natural_key(std::string_view name);

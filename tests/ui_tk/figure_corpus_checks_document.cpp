@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+
 namespace figure_corpus {
 
 namespace {
@@ -189,10 +190,10 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // bays have no room for their values, or for its joint letters) and the
 // shear-force diagram (2: such frames), the axial-force diagram (2: an
 // arch whose crown's values, on leaders no longer than 120 px and on
-// their own members' sides, leave one of them no place), a member
-// highlighted (50), the reactions
-// figure (28), the structure and its loading (18), the primary
-// structure (8), a truss's member-force diagram (28, down from 45 since
+// their own members' sides, leave one of them no place), the reactions
+// figure, the structure and its loading and the primary structure (a
+// beam or two whose stacked distributed loads leave a load's label no way
+// out), a truss's member-force diagram (28, down from 45 since
 // a crowded one is drawn in rows: a Warren truss's, with no column of
 // joints that no member crosses to end a row at, and those of trusses too
 // deep for two rows on a page, arches and bowstrings), the deformed shape
@@ -206,7 +207,6 @@ constexpr const char* KINDS_STILL_SHORT[] = {
     "Axial-force diagram",
     "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
-    "Member ",
     "Member-force diagram",
     "Structure with the calculated reactions",
     "The structure and its loading",

@@ -6,6 +6,10 @@
 // room, the legend giving it), beside its own outline (nearer it than any
 // other load's), over no arrow, line or other label.
 //
+// And a document figure leaves no load's label out for room: one with no
+// free place by its mark goes out on a leader, from its own arrow (out
+// past a distributed load's line where that closes it in).
+//
 // QV_LOAD_LABELS_PNG=<folder> writes the figures checked, at the PDF's
 // scale, to be looked at.
 #include "ui_tk/figure_render.hpp"
@@ -20,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -215,6 +221,73 @@ TEST(LoadLabels, ADistributedLoadsValueStandsBesideItsOwnOutline) {
                 EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
             }
         EXPECT_GT(checked, 0) << c.name;
+    }
+}
+
+// A beam of two spans and an overhang under uniform loads (13, 15 and
+// 13 kN/m), with a point force leaning inside each load's arrows: 25 kN
+// at 0.5 m from A, 45 degrees below +x; 40 kN at 2.2 m into the second
+// span, 45 degrees below -x; 20 kN at 0.3 m past C, 30 degrees below +x.
+ms::StructuralModel leaning_under_uniform() {
+    const double c = std::cos(std::numbers::pi / 4.0), c30 = std::cos(std::numbers::pi / 6.0);
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0), ms::Node(4, 11.5, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 3, 4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+        {test_support::udl(1, 1, 6.0, 13.0), test_support::udl(2, 2, 4.0, 15.0), test_support::udl(3, 3, 1.5, 13.0),
+         test_support::point_load(4, 1, 0.5, 25.0, c, -c), test_support::point_load(5, 2, 2.2, 40.0, -c, -c),
+         test_support::point_load(6, 3, 0.3, 20.0, c30, -0.5)});
+}
+
+// A simple span under a uniform load with a force leaning into its arrows
+// at mid-span: 7.87 kN at 45 degrees below +x, 1.64 kN/m.
+ms::StructuralModel leaning_at_mid_span() {
+    const double c = std::cos(std::numbers::pi / 4.0);
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {beam_member(1, 1, 2)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                               {test_support::udl(1, 1, 7.0, 1.64), test_support::point_load(2, 1, 3.85, 7.87, c, -c)});
+}
+
+// Every figure of the solution as the PDF draws it gives every load's
+// label: none is left out for room.
+TEST(LoadLabels, ADocumentFigureGivesEveryLoadsLabelOnALeaderWhereItHasNoRoom) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+        const char* deflection;
+    } cases[] = {
+        {"leaning forces under uniform loads", leaning_under_uniform(), "three_moment", "moment_area"},
+        {"leaning forces under uniform loads by stiffness", leaning_under_uniform(), "direct_stiffness",
+         "conjugate_beam"},
+        {"a leaning force at mid-span", leaning_at_mid_span(), "classical_equilibrium", "double_integration"},
+    };
+    for (const auto& c : cases) {
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.deflection);
+        ASSERT_TRUE(doc) << c.name;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            RenderContext last;
+            auto [canvas, band] = dt::render_on(
+                f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
+                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+                RenderOptions{.document = true});
+            if (const char* dump = std::getenv("QV_LOAD_LABELS_PNG"); dump != nullptr && *dump != 0) {
+                std::string name = std::string(c.name) + " " + f->caption.substr(0, 48);
+                for (char& ch : name)
+                    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                const std::string png = platform::gfx::png_bytes(render(f->scene.value(), block.w(), block.h(), 2.0,
+                                                                        f->highlights, RenderOptions{.document = true}));
+                if (std::FILE* fp = std::fopen((std::string(dump) + "/" + name + ".png").c_str(), "wb"); fp != nullptr) {
+                    std::fwrite(png.data(), 1, png.size(), fp);
+                    std::fclose(fp);
+                }
+            }
+            EXPECT_EQ(last.load_labels_left_out, 0) << c.name << ": \"" << f->caption << "\"";
+            for (const Op& o : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                EXPECT_EQ(o.text.find("left out for room"), std::string::npos)
+                    << c.name << ": \"" << f->caption << "\" says \"" << o.text << "\"";
+        }
     }
 }
 
