@@ -16,50 +16,6 @@ namespace ui_tk::figure_render::pass {
 namespace k = solution::scene_keys;
 using namespace detail;
 
-namespace {
-
-// A canvas that keeps what is drawn on it, to be drawn later on another
-// (measuring as `in` does): the letter N, placed with V and M but drawn
-// once the discarded part it stands over is faint.
-class Deferred : public Canvas {
-public:
-    explicit Deferred(const Canvas& in) : in_(in) {}
-    int width() const override { return in_.width(); }
-    int height() const override { return in_.height(); }
-    const TextMeasurer& measurer() const override { return in_.measurer(); }
-    void line(Pt a, Pt b, Rgb color, double width) override {
-        ops.emplace_back([=](Canvas& d) { d.line(a, b, color, width); });
-    }
-    void polyline(const std::vector<Pt>& p, Rgb color, double width) override {
-        ops.emplace_back([=](Canvas& d) { d.polyline(p, color, width); });
-    }
-    void polygon(const std::vector<Pt>& p, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
-        ops.emplace_back([=](Canvas& d) { d.polygon(p, fill, outline); });
-    }
-    void ellipse(Box b, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
-        ops.emplace_back([=](Canvas& d) { d.ellipse(b, fill, outline, width); });
-    }
-    void arc(Box b, double start, double end, Rgb color, double width) override {
-        ops.emplace_back([=](Canvas& d) { d.arc(b, start, end, color, width); });
-    }
-    void rectangle(Box b, Rgb fill) override {
-        ops.emplace_back([=](Canvas& d) { d.rectangle(b, fill); });
-    }
-    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
-        ops.emplace_back([at, anchor = std::string(anchor), text = std::string(text), font, color](Canvas& d) {
-            d.text(at, anchor, text, font, color);
-        });
-    }
-    void grow_height(int) override {}
-
-    std::vector<std::function<void(Canvas&)>> ops;
-
-private:
-    const Canvas& in_;
-};
-
-}  // namespace
-
 // The labels "V", "M" and "x" of the section cuts that keep a segment, or
 // with `axial`, "N" of those that draw it.
 void cut_letters(Pass& ps, bool axial) {
@@ -437,11 +393,13 @@ void cut_letters(Pass& ps, bool axial) {
                     offsets.push_back(sh->n_tip - n_mid + past * s * sh->along + side * s * sh->up);
             const double reach = std::hypot(sh->n_tip.x - sh->n_tail.x, sh->n_tip.y - sh->n_tail.y) / 2.0;
             const auto n_tiers = own_places(n_mid, around_it(offsets, n_mid, n_mid, reach, true), "N", n_segs);
-            Deferred later(ps.d);
+            // (Kept to be drawn once the discarded part it stands over is
+            // faint.)
+            DrawnAside later(ps.d);
             pen = &later;
             write("N", n_tiers, 8, n_segs);
             pen = &ps.d;
-            cs.n_letter = std::move(later.ops);
+            cs.n_letter = later.take();
             continue;
         }
         const auto v_segs = traced([&](Canvas& d) { arrow(d, sh->v_tail, sh->v_tip, color, width_of(2.0, s), 7.0 * s); });

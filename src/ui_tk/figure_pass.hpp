@@ -99,6 +99,57 @@ inline bool clip_to(Pt& a, Pt& b, const Box& box) {
     return true;
 }
 
+// A canvas that keeps what is drawn on it (measuring as `under` does), to
+// be drawn on `under` later (`replay`), taken to be drawn elsewhere
+// (`take`), or forgotten.
+class DrawnAside : public Canvas {
+public:
+    explicit DrawnAside(Canvas& under) : under_(under) {}
+    int width() const override { return under_.width(); }
+    int height() const override { return under_.height(); }
+    const TextMeasurer& measurer() const override { return under_.measurer(); }
+    void line(Pt a, Pt b, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.line(a, b, color, width); });
+    }
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.polyline(points, color, width); });
+    }
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override {
+        ops_.push_back([=](Canvas& c) { c.polygon(points, fill, outline); });
+    }
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override {
+        ops_.push_back([=](Canvas& c) { c.wash(points, fill, opacity); });
+    }
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override {
+        ops_.push_back([=](Canvas& c) { c.ellipse(box, fill, outline, width); });
+    }
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override {
+        ops_.push_back([=](Canvas& c) { c.arc(box, start_deg, end_deg, color, width); });
+    }
+    void rectangle(Box box, Rgb fill) override {
+        ops_.push_back([=](Canvas& c) { c.rectangle(box, fill); });
+    }
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops_.push_back([at, a = std::string(anchor), t = std::string(text), font, color](Canvas& c) {
+            c.text(at, a, t, font, color);
+        });
+    }
+    void grow_height(int new_height) override {
+        ops_.push_back([=](Canvas& c) { c.grow_height(new_height); });
+    }
+    // Draws everything kept on `under`, in the order it came.
+    void replay() {
+        for (const auto& op : ops_) op(under_);
+        ops_.clear();
+    }
+    // What is kept, in the order it came, for the caller to draw.
+    std::vector<std::function<void(Canvas&)>> take() { return std::exchange(ops_, {}); }
+
+private:
+    Canvas& under_;
+    std::vector<std::function<void(Canvas&)>> ops_;
+};
+
 // A canvas that keeps the segments of what is drawn on it (an arc as
 // chords, an ellipse as its box's edges) and draws nothing.
 class Traced : public Canvas {
