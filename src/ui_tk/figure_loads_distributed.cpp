@@ -452,6 +452,12 @@ std::vector<std::pair<Pt, Pt>> lead_ins_out(const Pass& ps, Pt p, Pt own) {
             const std::vector<Pt>& tops = lo.spreads[o].tops;
             for (std::size_t k = 0; !which && k + 1 < tops.size(); ++k)
                 if (seg_distance(q, tops[k], tops[k + 1]) < by_line) which = o;
+            // (On its end arrows too: a point load at a distributed load's
+            // end stands on its outline's side, which holds it in as well.)
+            const std::vector<Pt>& bases = lo.spreads[o].bases;
+            for (const std::size_t k : {std::size_t{0}, tops.size() - 1})
+                if (!which && k < tops.size() && k < bases.size() && seg_distance(q, bases[k], tops[k]) < 1.0 * s)
+                    which = o;
             return which.has_value();
         });
         return which;

@@ -1386,3 +1386,59 @@ INSTANTIATE_TEST_SUITE_P(Generated, GerberCuts,
                          });
 
 }  // namespace
+
+namespace {
+
+// How many labels the document (PDF) drawing of each cut figure of `doc`
+// leaves out for room, a line for each figure that leaves any out (its
+// number and caption, its load labels, reactions and joint letters).
+std::string document_cut_labels_left_out(const sch::SolutionDocument& doc) {
+    std::ostringstream out;
+    int index = 0;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        ++index;
+        if (f->kind != "cut") continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        RenderContext last;
+        dt::render_on(
+            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        if (const auto n = last.load_labels_left_out + last.reactions_left_out + last.letters_left_out; n > 0)
+            out << " figure " << index << " \"" << f->caption << "\": " << last.load_labels_left_out << " load labels, "
+                << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters left out\n";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+// A beam of one span with overhangs at both ends (the generated corpus's
+// beam 5 of seed 6, 8.5 m long): point loads at its joints, a couple at
+// the pin, an inclined load and a distributed load on each part.  The
+// inclined load P6 on the right overhang starts at the roller B, where the
+// span's distributed load ends and the overhang's begins: its tail stands
+// on their outlines' end arrows, which close it in as their lines do, so
+// that its name, with no room by its arrow, goes out on a leader past
+// them.  Each cut figure as the PDF draws it names every load by its mark
+// (but region 2's, which still gives P6 in the legend: there its tail
+// stands clear of the outlines and no leader from its arrow finds a place).
+TEST(CutFigure, ADocumentCutFigureNamesALoadAtADistributedLoadsEndOnALeader) {
+    const auto made = figure_test::generated_structures(6, 12);
+    const auto g = std::find_if(made.begin(), made.end(), [](const auto& m) { return m.name.find("beam 5 ") != std::string::npos; });
+    ASSERT_NE(g, made.end());
+    ASSERT_EQ(g->model.nodes().size(), 4u);
+    const auto cls = ac::classify(g->model);
+    const auto run = ac::run_analysis(g->model, "direct_stiffness", std::string("conjugate_beam"), std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(g->model, *run, "student", cls);
+    ASSERT_TRUE(doc);
+    const std::string found = document_cut_labels_left_out(*doc);
+    // (Region 2's, as said above.)
+    const std::string still = "region 2 (0.35 ≤ x < 1.00 m).\": 1 load labels";
+    std::istringstream lines(found);
+    std::ostringstream rest;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(still) == std::string::npos) rest << line << "\n";
+    EXPECT_EQ(rest.str(), "");
+}
