@@ -1404,6 +1404,15 @@ std::string document_cut_labels_left_out(const sch::SolutionDocument& doc) {
             f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
             RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0) {
+            const std::string png = platform::gfx::png_bytes(
+                render(f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
+                       {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
+            if (std::FILE* fp = std::fopen((std::string(folder) + "/document cut " + std::to_string(index) + ".png").c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
         if (const auto n = last.load_labels_left_out + last.reactions_left_out + last.letters_left_out; n > 0)
             out << " figure " << index << " \"" << f->caption << "\": " << last.load_labels_left_out << " load labels, "
                 << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters left out\n";
