@@ -427,7 +427,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         if (axial_lines) {
             // N drawn as tension on the right face: N plus the forces along
             // the axis on the kept segment add up to zero, each written as
-            // printed with two decimals.
+            // printed with two decimals.  The result is the value that line
+            // gives, its sign kept (negative: compression), with its sense.
             std::string sum = "N(x)";
             double total = 0.0;
             for (const auto& [x, f] : along) {
@@ -442,7 +443,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             step.equations.push_back(line_eq("\\sum F_x = 0", "governing", ctx.n()));
             step.equations.push_back(line_eq(sum + " = 0", "substituted"));
             step.equations.push_back(
-                line_eq("N(x) = " + (zero ? std::string("0") : num(std::abs(n_value))) + "\\ " + unit("force") +
+                line_eq("N(x) = " + (zero ? std::string("0") : num(n_value)) + "\\ " + unit("force") +
                             (zero ? std::string() : n_value > 0.0 ? "\\ \\mathrm{(tension)}" : "\\ \\mathrm{(compression)}"),
                         "result"));
             step.explanation += " The axial force N at the cut is drawn as tension.";

@@ -922,11 +922,15 @@ TEST(CutFigure, AnInclinedLoadsCutDrawsItsAxialForceAsTensionWithShearAndMoment)
             SCOPED_TRACE(step.figure->caption);
             EXPECT_NE(step.explanation.find("The axial force N at the cut is drawn as tension."), std::string::npos);
             const double x0 = std::stod(step.figure->caption.substr(step.figure->caption.find('(') + 1));
-            std::string n_result;
-            for (const sch::Equation& e : step.equations)
+            std::string n_result, n_sum;
+            for (const sch::Equation& e : step.equations) {
                 if (e.role == "result" && e.latex.rfind("N(x) = ", 0) == 0) n_result = e.latex;
+                if (e.role == "substituted" && e.latex.rfind("N(x)", 0) == 0) n_sum = e.latex;
+            }
             if (x0 >= 3.0) {
-                EXPECT_EQ(n_result.rfind("N(x) = 15.00", 0), 0u) << n_result;
+                // The printed sum solved gives the printed N, sign and all.
+                EXPECT_EQ(n_sum, "N(x) + 15.00 = 0");
+                EXPECT_EQ(n_result.rfind("N(x) = -15.00", 0), 0u) << n_result;
                 EXPECT_NE(n_result.find("compression"), std::string::npos) << n_result;
                 ++compressed;
             } else {
@@ -1403,11 +1407,11 @@ std::string document_cut_labels_left_out(const sch::SolutionDocument& doc) {
         dt::render_on(
             f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+            RenderOptions{.document = true});
         if (const char* folder = std::getenv("QV_CUTS_PNG"); folder != nullptr && *folder != 0) {
             const std::string png = platform::gfx::png_bytes(
                 render(f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
-                       {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
+                       {.document = true}));
             if (std::FILE* fp = std::fopen((std::string(folder) + "/document cut " + std::to_string(index) + ".png").c_str(), "wb")) {
                 std::fwrite(png.data(), 1, png.size(), fp);
                 std::fclose(fp);
