@@ -221,15 +221,8 @@ for (int round = 0; round < 2; ++round)
             if (!sided_at(n, i)) continue;
             bool reaches = true;
             if (lead_at(n, i, 0, reaches) || !reaches) continue;
-            std::optional<std::size_t> holder;
-            bool several = false;
-            placed_grid.visit(b, [&](std::uint32_t o) {
-                if (o == n || !placed[o] || !meets(b, *placed[o])) return false;
-                several = holder.has_value();
-                holder = o;
-                return several;
-            });
-            if (several || !holder || on_label(b, n, holder)) continue;
+            const std::optional<std::size_t> holder = single_holder(b, n);
+            if (!holder || on_label(b, n, holder)) continue;
             ++tried;
             const std::size_t o = *holder;
             const Choice was_n = chosen[n], was_o = chosen[o];
