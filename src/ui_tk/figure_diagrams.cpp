@@ -755,21 +755,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // Where every value is left out, the note's place takes none's.
         if (n < static_cast<std::int64_t>(layout.size())) layout = layout_labels(scene, view, s, &ctx, &room);
     }
-    // Each label's leader as it will be drawn, from its ordinate's end to
-    // the nearest point of its background, where that is more than 14 px.
-    auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
-        const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
-        const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
-        const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
-        if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
-        return std::pair{Pt{r.source_x, r.source_y}, near};
-    };
-    // The leaders of the labels placed on one stay; of the short ones of
-    // labels by their ordinates, those that would cross another are left
-    // out, the shorter of two first: its label is the nearer its mark.
-    // A leader crosses no support's glyph: it would read as part of the
-    // support (a value at a support, whose ordinate ends inside its
-    // glyph, stands by its ordinate without one).
+    // A leader crosses no support's glyph (below).
     const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, d.measurer());
     box_grid::BoxGrid glyph_grid(40.0 * std::max(s, 0.25));
     for (std::size_t k = 0; k < glyphs.size(); ++k)
@@ -779,73 +765,150 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             return leader_crosses_stroke(a, b, glyphs[k].first, glyphs[k].second);
         });
     };
-    std::vector<std::pair<Pt, Pt>> kept, drawn;
-    std::vector<std::pair<double, std::size_t>> short_ones;
-    for (std::size_t k = 0; k < layout.size(); ++k)
-        if (const auto l = leader_to(layout[k]); l && !layout[k].beside_own_band) {
-            if (layout[k].leader)
-                kept.push_back(*l);
-            else
-                short_ones.push_back({-std::hypot(l->second.x - l->first.x, l->second.y - l->first.y), k});
+    // The values drawn on c and dc as laid out in `lay`, a document
+    // figure's left out given on longer leaders.
+    const auto draw_values = [&](RenderContext& c, Canvas& dc, std::vector<DiagramLabelRecord>& lay) {
+        // Each label's leader as it will be drawn, from its ordinate's end to
+        // the nearest point of its background, where that is more than 14 px.
+        auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
+            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
+            const Box bg = grow(place_text(dc.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+            const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
+            if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
+            return std::pair{Pt{r.source_x, r.source_y}, near};
+        };
+        // The leaders of the labels placed on one stay; of the short ones of
+        // labels by their ordinates, those that would cross another are left
+        // out, the shorter of two first: its label is the nearer its mark.
+        // A leader crosses no support's glyph: it would read as part of the
+        // support (a value at a support, whose ordinate ends inside its
+        // glyph, stands by its ordinate without one).
+        std::vector<std::pair<Pt, Pt>> kept, drawn;
+        std::vector<std::pair<double, std::size_t>> short_ones;
+        for (std::size_t k = 0; k < lay.size(); ++k)
+            if (const auto l = leader_to(lay[k]); l && !lay[k].beside_own_band) {
+                if (lay[k].leader)
+                    kept.push_back(*l);
+                else
+                    short_ones.push_back({-std::hypot(l->second.x - l->first.x, l->second.y - l->first.y), k});
+            }
+        std::stable_sort(short_ones.begin(), short_ones.end());
+        std::vector<bool> may_lead(lay.size(), true);
+        for (const auto& [minus_length, k] : short_ones) {
+            const auto [a, b] = *leader_to(lay[k]);
+            may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
+                return draw::placement::segments_cross(a, b, o.first, o.second);
+            });
+            if (may_lead[k]) kept.push_back({a, b});
         }
-    std::stable_sort(short_ones.begin(), short_ones.end());
-    std::vector<bool> may_lead(layout.size(), true);
-    for (const auto& [minus_length, k] : short_ones) {
-        const auto [a, b] = *leader_to(layout[k]);
-        may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
-            return draw::placement::segments_cross(a, b, o.first, o.second);
-        });
-        if (may_lead[k]) kept.push_back({a, b});
+        for (std::size_t n = 0; n < lay.size(); ++n) {
+            const DiagramLabelRecord& r = lay[n];
+            // A value with no place by its ordinate or on a leader is left out:
+            // far off, it would read as another's.
+            // (A document figure gives it on a longer leader instead, below.)
+            if (r.left_out) {
+                if (!c.document) ++c.values_left_out;
+                continue;
+            }
+            const std::size_t before = c.placed.size();
+            label_box(c, dc, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
+            if (c.placed.size() == before) continue;
+            // A label that had to move away from its ordinate is joined to it
+            // by a thin leader, from the ordinate's end to the nearest point of
+            // the label's box.
+            // (Nor an end value at a knee beside its own band's outline: its
+            // leader would run into the corner.)
+            if (r.beside_own_band) continue;
+            const Box& b = c.placed.back();
+            const Pt source{r.source_x, r.source_y};
+            const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
+            if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
+            // A label the layout placed on a leader has its leader clear of the
+            // other labels and leaders; a short one is checked here.
+            bool clear = true;
+            for (std::size_t k = 0; k + 1 < c.placed.size() && !r.leader; ++k)
+                if (seg_hits_box(source, near, grow(c.placed[k], 1.0, 1.0))) clear = false;
+            // A short leader (of a value by its ordinate) passes through no
+            // value placed after it either.
+            for (std::size_t k = n + 1; k < lay.size() && clear && !r.leader; ++k) {
+                const DiagramLabelRecord& o = lay[k];
+                const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * o.size), "sans", "bold"};
+                const Box ob = grow(place_text(dc.measurer().metrics(f, o.text), {o.x, o.y}, "mm").box, 3.0, 2.0);
+                if (seg_hits_box(source, near, grow(ob, 1.0, 1.0))) clear = false;
+            }
+            // A label by its ordinate does without its short leader where that
+            // would cross another.
+            if (!r.leader) {
+                clear = clear && may_lead[n] && !through_glyph(source, near);
+                for (const auto& [a, e] : drawn)
+                    if (draw::placement::segments_cross(source, near, a, e)) clear = false;
+            }
+            if (!clear) continue;
+            dc.line(source, near, r.color, std::max(1.0, std::trunc(s)));
+            c.marks.emplace_back(source, near);
+            drawn.push_back({source, near});
+        }
+        // A document figure leaves no value out (figure_diagrams_document.cpp).
+        if (c.document) place_left_out_on_leaders(c, dc, view, scene, s, lay);
+    };
+    if (!ctx.document || left_out() == 0) {
+        draw_values(ctx, d, layout);
+    } else {
+        // A document figure's value with no place on a leader either, where
+        // its neighbours by their ordinates take the room its leader reaches
+        // (an arch's crown, a short member's values): one of them goes on a
+        // leader too, where the two then leave fewer values out, a few tried
+        // (the nearest first), and again from there.  Each try is drawn on a
+        // copy of the stores and a canvas kept aside.
+        struct Drawn {
+            RenderContext c;
+            std::unique_ptr<DrawnAside> aside;
+            std::vector<DiagramLabelRecord> lay;
+        };
+        const auto drawn_with = [&](std::vector<DiagramLabelRecord> lay) {
+            Drawn t{ctx, std::make_unique<DrawnAside>(d), std::move(lay)};
+            draw_values(t.c, *t.aside, t.lay);
+            return t;
+        };
+        std::vector<DiagramLabelRecord> base = layout;  // with the neighbours freed so far
+        Drawn best = drawn_with(layout);
+        const double reach = LEADER_REACH * s;
+        int tries = 0;
+        for (bool better = true; better && best.c.values_left_out > 0 &&
+                                best.c.values_left_out <= static_cast<std::int64_t>(RETRIED_LEFT_OUT);) {
+            better = false;
+            std::vector<std::pair<double, std::size_t>> near;
+            for (const DiagramLabelRecord& m : best.lay) {
+                if (!m.left_out) continue;
+                for (std::size_t k = 0; k < base.size(); ++k) {
+                    const DiagramLabelRecord& o = base[k];
+                    if (o.left_out) continue;
+                    const double far = std::hypot(o.x - m.source_x, o.y - m.source_y);
+                    if (far <= reach) near.push_back({far, k});
+                }
+            }
+            std::sort(near.begin(), near.end());
+            std::vector<std::size_t> tried;
+            for (const auto& [far, k] : near) {
+                if (tries >= 8) break;
+                if (std::find(tried.begin(), tried.end(), k) != tried.end()) continue;
+                tried.push_back(k);
+                ++tries;
+                std::vector<DiagramLabelRecord> lay = base;
+                lay[k].left_out = true;
+                Drawn t = drawn_with(lay);
+                if (t.c.values_left_out < best.c.values_left_out) {
+                    best = std::move(t);
+                    base = std::move(lay);
+                    better = true;
+                    break;
+                }
+            }
+        }
+        ctx = std::move(best.c);
+        best.aside->replay();
+        layout = std::move(best.lay);
     }
-    for (std::size_t n = 0; n < layout.size(); ++n) {
-        const DiagramLabelRecord& r = layout[n];
-        // A value with no place by its ordinate or on a leader is left out:
-        // far off, it would read as another's.
-        // (A document figure gives it on a longer leader instead, below.)
-        if (r.left_out) {
-            if (!ctx.document) ++ctx.values_left_out;
-            continue;
-        }
-        const std::size_t before = ctx.placed.size();
-        label_box(ctx, d, {{r.x, r.y}}, r.text, FIGURE_LABEL_SIZE * s * r.size, r.color);
-        if (ctx.placed.size() == before) continue;
-        // A label that had to move away from its ordinate is joined to it
-        // by a thin leader, from the ordinate's end to the nearest point of
-        // the label's box.
-        // (Nor an end value at a knee beside its own band's outline: its
-        // leader would run into the corner.)
-        if (r.beside_own_band) continue;
-        const Box& b = ctx.placed.back();
-        const Pt source{r.source_x, r.source_y};
-        const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
-        if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
-        // A label the layout placed on a leader has its leader clear of the
-        // other labels and leaders; a short one is checked here.
-        bool clear = true;
-        for (std::size_t k = 0; k + 1 < ctx.placed.size() && !r.leader; ++k)
-            if (seg_hits_box(source, near, grow(ctx.placed[k], 1.0, 1.0))) clear = false;
-        // A short leader (of a value by its ordinate) passes through no
-        // value placed after it either.
-        for (std::size_t k = n + 1; k < layout.size() && clear && !r.leader; ++k) {
-            const DiagramLabelRecord& o = layout[k];
-            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * o.size), "sans", "bold"};
-            const Box ob = grow(place_text(d.measurer().metrics(f, o.text), {o.x, o.y}, "mm").box, 3.0, 2.0);
-            if (seg_hits_box(source, near, grow(ob, 1.0, 1.0))) clear = false;
-        }
-        // A label by its ordinate does without its short leader where that
-        // would cross another.
-        if (!r.leader) {
-            clear = clear && may_lead[n] && !through_glyph(source, near);
-            for (const auto& [a, e] : drawn)
-                if (draw::placement::segments_cross(source, near, a, e)) clear = false;
-        }
-        if (!clear) continue;
-        d.line(source, near, r.color, std::max(1.0, std::trunc(s)));
-        ctx.marks.emplace_back(source, near);
-        drawn.push_back({source, near});
-    }
-    // A document figure leaves no value out (figure_diagrams_document.cpp).
-    if (ctx.document) place_left_out_on_leaders(ctx, d, view, scene, s, layout);
     if (note_box && ctx.values_left_out > 0) d.text(note_at, "rm", note_of(ctx.values_left_out), note_font, ctx.palette.dim);
     ctx.diagram_layout = std::move(layout);
 }

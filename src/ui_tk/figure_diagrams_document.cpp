@@ -19,6 +19,7 @@
 namespace ui_tk::figure_render::diagram_parts {
 
 using namespace detail;
+using pass::DrawnAside;
 using pass::grow;
 
 namespace {
@@ -309,10 +310,28 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         if (!off_side(f.box) && leader_clear(to)) return LeaderFit{f, from, to};
         if (across) last.push_back(LeaderFit{f, from, to});
     }
-    // Last, the nearest whose leader crosses its own member.
+    // Last, the nearest whose leader crosses its own member, and so does
+    // the line from its ordinate's end to its text's middle, which the eye
+    // follows: else it would read as standing beside the member's end, on
+    // the side away from its ordinate.
+    const auto centre_across = [&](const LeaderFit& f) {
+        const auto [A, B] = *across;
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) return false;
+        const Pt c{(f.fit.box.x0 + f.fit.box.x1) / 2.0, (f.fit.box.y0 + f.fit.box.y1) / 2.0};
+        const auto side = [&](Pt q) { return (B.x - A.x) * (q.y - A.y) - (B.y - A.y) * (q.x - A.x); };
+        const double sf = side(from), sc = side(c);
+        if (!(sf * sc < 0.0)) return false;
+        const double w = sf / (sf - sc);
+        const Pt X{from.x + w * (c.x - from.x), from.y + w * (c.y - from.y)};
+        const double t = ((X.x - A.x) * (B.x - A.x) + (X.y - A.y) * (B.y - A.y)) / L;
+        return t > 0.0 && t < L;
+    };
     crossing_member = true;
-    for (const LeaderFit& f : last)
+    for (const LeaderFit& f : last) {
+        if (!centre_across(f)) continue;
         if (leader_clear(f.to)) return f;
+    }
     return std::nullopt;
 }
 
@@ -415,9 +434,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // ordinate to read as its (and a longer search costs more).
         const double reach = LEADER_REACH * s;
         Rings rings;
-        for (DiagramLabelRecord& r : layout) {
-            if (!r.left_out) continue;
-            const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
+        const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
+        // The place of value r, given what `c` holds.
+        const auto find = [&](RenderContext& c, const DiagramLabelRecord& r) -> std::optional<LeaderFit> {
             const Pt at{r.source_x, r.source_y};
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
@@ -450,39 +469,103 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
             };
-            std::optional<LeaderFit> f = leader_place(ctx, d, at, r.text, font, structure, refuse, refuse_leader);
+            if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
+                return f;
             // Else its leader may run through its own band (from its
             // ordinate's end across the band it belongs to), where the
             // others keep its way out closed (a small value at a support,
             // its band between the glyph and a neighbour's band).
-            if (!f) {
-                OwnBand band{fills,       fill_boxes, {},         fill_grid,  box_on_fill,
-                             supported,   member_lines, line_grid, joint_points, joint_grid};
-                for (const std::string& name : {member, r.member})
-                    if (const auto it = fills_of.find(name); it != fills_of.end())
-                        for (const std::size_t k : it->second)
-                            if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
-                std::sort(band.own.begin(), band.own.end());
-                if (!band.own.empty()) {
-                    std::vector<Box> own_boxes;
-                    for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
-                    if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
-                    const TextMetrics tm = d.measurer().metrics(font, r.text);
-                    const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-                    const auto places =
-                        places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
-                    // (Last, across its own member's line, away from the
-                    // joints, where its own side has no room.)
-                    f = through_own_band(ctx, d, at, r.text, tm, places, band, own_boxes, off_side, line);
+            OwnBand band{fills,       fill_boxes,   {},        fill_grid,    box_on_fill,
+                         supported,   member_lines, line_grid, joint_points, joint_grid};
+            for (const std::string& name : {member, r.member})
+                if (const auto it = fills_of.find(name); it != fills_of.end())
+                    for (const std::size_t k : it->second)
+                        if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
+            std::sort(band.own.begin(), band.own.end());
+            if (band.own.empty()) return std::nullopt;
+            std::vector<Box> own_boxes;
+            for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
+            if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
+            const TextMetrics tm = d.measurer().metrics(font, r.text);
+            const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+            const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+            // (Last, across its own member's line, away from the joints,
+            // where its own side has no room.)
+            return through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side, line);
+        };
+        // The values taken in `order`, each at the place `find` gives it
+        // with those before it drawn, on a copy of the figure's stores and
+        // a canvas kept aside: which found none, and where the others go.
+        struct Attempt {
+            RenderContext c;
+            std::unique_ptr<DrawnAside> drawn;
+            std::vector<std::optional<LeaderFit>> fits;  // by layout index
+            std::vector<std::size_t> missed;             // in `order`
+        };
+        const auto attempt = [&](const std::vector<std::size_t>& order) {
+            Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()), {}};
+            for (const std::size_t n : order) {
+                const DiagramLabelRecord& r = layout[n];
+                a.fits[n] = find(a.c, r);
+                if (!a.fits[n]) {
+                    ++a.c.values_left_out;
+                    a.missed.push_back(n);
+                    continue;
                 }
+                label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
+                draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
             }
-            if (!f) {
-                ++ctx.values_left_out;
-                continue;
+            return a;
+        };
+        std::vector<std::size_t> order;
+        for (std::size_t n = 0; n < layout.size(); ++n)
+            if (layout[n].left_out) order.push_back(n);
+        Attempt best = attempt(order);
+        // Where a value finds no place because those given before it took
+        // the room its leader reaches (an arch's crown, its neighbours'
+        // values placed first), they are taken again with it first, then
+        // with those that found none then first, a few times: the values
+        // that have the least room choose first.  (Only a value with one
+        // of them placed within its leader's reach can be helped so; and
+        // a figure leaving out more than a few is too crowded for it.)
+        const auto fenced = [&](const Attempt& a, std::size_t n) {
+            const Pt at{layout[n].source_x, layout[n].source_y};
+            const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
+            const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+            const double within = reach + std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 8.0 * s;
+            for (std::size_t o = 0; o < a.fits.size(); ++o) {
+                if (!a.fits[o]) continue;
+                const LeaderFit& f = *a.fits[o];
+                if (box_within(grow(f.fit.box, 3.0, 2.0), at, within) ||
+                    box_within(box_grid::span(f.from, f.to), at, within))
+                    return true;
             }
-            label_box(ctx, d, {f->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
-            draw_leader(ctx, d, *f, r.color);
-            r.x = f->fit.point.x, r.y = f->fit.point.y;
+            return false;
+        };
+        std::vector<std::size_t> first;
+        std::optional<Attempt> last;
+        for (int round = 0; round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+            const Attempt& from = last ? *last : best;
+            std::vector<std::size_t> now;
+            for (const std::size_t n : from.missed)
+                if (fenced(from, n) && std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
+            if (now.empty()) break;
+            first.insert(first.begin(), now.begin(), now.end());
+            std::vector<std::size_t> again = first;
+            for (const std::size_t n : order)
+                if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
+            last = attempt(again);
+            if (last->missed.size() < best.missed.size()) {
+                best = std::move(*last);
+                last.reset();
+            }
+        }
+        ctx = std::move(best.c);
+        best.drawn->replay();
+        for (std::size_t n = 0; n < layout.size(); ++n) {
+            if (!best.fits[n]) continue;
+            DiagramLabelRecord& r = layout[n];
+            r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;
             r.size = 1.0;
             r.leader = true;
             r.left_out = false;

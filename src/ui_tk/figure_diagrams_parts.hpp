@@ -346,6 +346,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                                std::vector<DiagramLabelRecord>& layout);
 // The longest leader such a value takes (px, times s).
 constexpr double LEADER_REACH = 120.0;
+// A document figure that leaves out more values than this on its leaders
+// too is too crowded for them (a large frame's): it tries no other order
+// of its values, nor frees its values' neighbours (diagram_labels).
+constexpr std::size_t RETRIED_LEFT_OUT = 4;
 
 // ---------------------------------------------------------------------------
 // The layout of a diagram's value labels (layout_labels): what the figure

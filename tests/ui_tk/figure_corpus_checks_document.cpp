@@ -204,7 +204,6 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // the kinds listed here, but the section cuts' (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
-    "Axial-force diagram",
     "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
     "Member-force diagram",

@@ -165,9 +165,13 @@ TEST(FigureCorpus, EveryDiagramDrawsItsLargestValueOfEachSign) {
 // as that member's); the same at a knee of an arch whose ends' bands are
 // the widest; one whose neighbour's band meets its ordinate's end, the
 // room below it taken by its neighbours' values; a shear at a roller, whose ordinate ends inside the roller's
-// glyph between two bands; and a gable frame's bending-moment values in a
-// crowded bay, with room only across their own member.  Each is given on
-// a leader from its own ordinate's end, and the figure leaves nothing out.
+// glyph between two bands; a gable frame's bending-moment values in a
+// crowded bay, with room only across their own member; two arches' crowns,
+// where the values given on leaders before a crown's value, or its
+// neighbours by their ordinates, took all the room its leader reaches;
+// and an arch's crown value across its member whose text stood past the
+// member's end, on the side away from its ordinate.  Each is given on a
+// leader from its own ordinate's end, and the figure leaves nothing out.
 struct LeftOutBefore {
     std::uint64_t seed;
     const char* name;  // how the structure's name begins
@@ -201,6 +205,9 @@ const LeftOutBefore LEFT_OUT_BEFORE[] = {
     {78, "generated arch 4 of seed 78 ", "castigliano", "unit_load", "Axial-force diagram"},
     {78, "generated beam 10 of seed 78 ", "flexibility_matrix", "castigliano_deflection", "Shear-force diagram"},
     {78, "generated frame 2 of seed 78 ", "direct_stiffness", "from_displacement_method", "Bending-moment diagram"},
+    {2, "generated arch 2 of seed 2 ", "flexibility_matrix", "unit_load", "Axial-force diagram"},
+    {6, "generated arch 0 of seed 6 ", "classical_equilibrium", "from_displacement_method", "Axial-force diagram"},
+    {3, "generated arch 5 of seed 3 ", "flexibility_matrix", "from_displacement_method", "Axial-force diagram"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, DocumentDiagramValues, ::testing::ValuesIn(LEFT_OUT_BEFORE));
