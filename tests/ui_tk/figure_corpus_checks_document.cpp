@@ -43,7 +43,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
     auto [canvas, band] = dt::render_on(
         f.scene.value(), block.w(), block.h(), s, f.highlights,
         [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true});
+        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
     const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
     // QV_DOCUMENT_PNG=<folder> writes each figure checked there, as the PDF
     // draws it, to be looked at.
@@ -53,7 +53,8 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
         for (char& ch : file)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         const std::string png = platform::gfx::png_bytes(
-            render(f.scene.value(), block.w(), block.h(), s, f.highlights, {.document = true}));
+            render(f.scene.value(), block.w(), block.h(), s, f.highlights,
+                   {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
         if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb")) {
             std::fwrite(png.data(), 1, png.size(), fp);
             std::fclose(fp);
@@ -78,8 +79,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
             << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters, "
             << last.load_labels_left_out << " load labels, " << last.forces_left_out << " member forces)\n";
     const Scene scene = read_scene(f.scene.value());
-    const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
-    const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+    const int W = canvas->width(), H = canvas->height() - band;
     const Scene as_seen = as_drawn(scene, W, H, s);
     const View view(as_seen, W, H, s);
     // Every reaction's value, to its printed digits.  (A joint's free body
