@@ -350,6 +350,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.document = options.document;
+    ctx.drawn_larger = options.drawn_larger;
     ctx.view_scene = &scene;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
@@ -391,6 +392,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.view_scene = ctx.view_scene;
         again.view = ctx.view;
         again.document = ctx.document;
+        again.drawn_larger = ctx.drawn_larger;
         canvas = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
@@ -485,8 +487,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         for (const double k : {1.25, 1.5}) {
             stop_point();
             RenderContext larger;
+            RenderOptions brought_back = options;
+            brought_back.drawn_larger = k;
             auto again = render_at(scene_value, trunc_int(fit_w * k), trunc_int(fit_h * k), s, highlights, make,
-                                   &larger, options);
+                                   &larger, brought_back);
             if (missing(larger) >= missing(ctx)) continue;
             larger.drawn_width = fit_w;
             larger.drawn_height = fit_h;

@@ -330,6 +330,9 @@ struct RenderContext : draw::placement::Stores {
     // A figure of a document (a page of the PDF, a DOCX picture): it leaves
     // no label out for room (see RenderOptions).
     bool document = false;
+    // How many times larger than on the page a document figure is drawn,
+    // to be brought back to its size (RenderOptions::drawn_larger).
+    double drawn_larger = 1.0;
     // The cells a document figure's leader search finds covered.
     CoverGrid cover;
     // The size (base px) the figure was drawn at: the size asked, or more
@@ -474,6 +477,11 @@ struct RenderOptions {
     // Only the size a document figure is drawn at is wanted (document_size):
     // it is not drawn on a larger canvas to be brought back.
     bool size_only = false;
+    // The canvas is this many times the figure's size on the page, to be
+    // brought back to it (render_on's last tries): a deformed shape's
+    // letters may stand as far off their joints, in the canvas's pixels,
+    // as the page's pixels let them.
+    double drawn_larger = 1.0;
 };
 
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels, or
