@@ -198,3 +198,44 @@ TEST(DocumentFigures, GrowRatherThanLeaveLabelsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pages of a laid-out document draw each figure at the size its block
+// settles to alone, drawn once there: the figures the layout drew ahead,
+// side by side, come out as large as those drawn one by one, the crowded
+// ones grown, and a page painted again draws the same pixels.  A
+// two-storey three-bay frame whose reactions and diagrams crowd at their
+// first size.
+TEST(DocumentFigures, ThePagesDrawTheFiguresAtTheSizesTheySettleTo) {
+    const auto doc = solved(test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    constexpr double s = 1.5;
+    const auto pages = pl::layout(doc, s);
+    int figures = 0, grown = 0;
+    for (std::size_t k = 1; k < pages.size(); ++k) {
+        const auto painted = pages[k].painted();
+        for (const pl::Region& r : painted->regions) {
+            if (r.kind != "figure") continue;
+            ++figures;
+            const std::string where = "page " + std::to_string(k) + " \"" + r.figure->caption + "\"";
+            const pl::FigureBlock alone(r.figure);
+            const int first_w = alone.w();
+            alone.height(s);
+            EXPECT_EQ(static_cast<int>(r.bbox[2] - r.bbox[0]), static_cast<int>(std::trunc(alone.w() * s))) << where;
+            // (The page may have drawn it a little lower to finish a page.)
+            EXPECT_LE(static_cast<int>(r.bbox[3] - r.bbox[1]), static_cast<int>(std::trunc(alone.h() * s))) << where;
+            if (alone.w() > first_w) ++grown;
+        }
+        pages[k].unpaint();
+        if (k % 5 == 1) {
+            // Painted again, the figures drawn afresh: the same page.
+            const auto again = pages[k].painted();
+            EXPECT_TRUE(again->image.decode().same_pixels(painted->image.decode())) << "page " << k;
+        }
+    }
+    EXPECT_GT(figures, 10);
+    EXPECT_GT(grown, 0);
+}
+
+}  // namespace
