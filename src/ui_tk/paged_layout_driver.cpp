@@ -617,11 +617,12 @@ namespace {
 // pagination reached, so that the pagination, which needs each figure's
 // size in turn, mostly finds it settled.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
-// drawing it waits for.  The helpers stop with the layout (its end, a
+// drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
 // cancel or an error), at their drawings' next stop point.
 class FigureSettler {
 public:
-    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s) : s_(s) {
+    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled)
+        : s_(s), cancelled_(std::move(cancelled)) {
         if (!program_draws_figures()) return;
         if (doc.problem.figure) add(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
@@ -657,7 +658,9 @@ public:
             slot.state = Slot::taken;
             return std::nullopt;
         }
-        changed_.wait(hold, [&] { return slot.state != Slot::drawing; });
+        // (The layout's cancel, asked on its own thread, ends the wait.)
+        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; }))
+            if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
         std::optional<SettledFigure> got;
         if (slot.state == Slot::done && slot.asked == std::pair{w, h}) got = std::move(slot.result);
         slot.state = Slot::taken;
@@ -712,6 +715,7 @@ private:
     }
 
     double s_;
+    std::function<bool()> cancelled_;  // asked on the layout's thread alone
     std::vector<Slot> slots_;
     std::unordered_map<const sch::Figure*, std::size_t> index_;
     std::size_t window_ = 0;
@@ -743,7 +747,7 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
     const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
-    FigureSettler settler(*doc, mode, scale);
+    FigureSettler settler(*doc, mode, scale, options.cancelled);
     struct Current {
         FigureSettler* outer = this_threads_settler;
         ~Current() { this_threads_settler = outer; }
