@@ -505,8 +505,10 @@ void BM_LoadedFrameDiagrams(benchmark::State& state) {
             timespec t0{}, t1{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
             const pl::FigureBlock block(figures[k]);
-            auto img = ui_tk::figure_render::render(figures[k]->scene.value(), block.w(), block.h(), 1.5,
-                                                    figures[k]->highlights, {.document = true});
+            // (Grown where it would leave labels out, as its page draws it.)
+            auto img = ui_tk::figure_render::render(
+                figures[k]->scene.value(), block.w(), block.h(), 1.5, figures[k]->highlights,
+                {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
             benchmark::DoNotOptimize(img.width());
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
             ms[k] = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;

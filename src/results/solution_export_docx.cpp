@@ -90,13 +90,20 @@ Pic equation_pic(const std::string& latex, double max_in) {
     return {_png(*img), img->width()};
 }
 
+// The widest a figure grows to (620 px being 6 in): the pages' widest in
+// the same proportion to their text's width.
+constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
+
 Pic figure_pic(const sch::Figure& fig) {
     // A member-force figure too crowded for its values at 620 wide is
     // drawn wider, as on the pages.
+    // One that would leave labels out for room is drawn larger, as much
+    // as on the pages: the picture's size follows its image (and where it
+    // comes out wider than the text, it is set at the text's width).
     const int w = pl::figure_width(fig, 620, 300);
-    const gfx::RgbImage img = pl::figure_renderer()(fig.scene.value(), w, 300, EQ_SCALE, fig.highlights);
+    const gfx::RgbImage img = pl::document_figure(fig, w, 300, EQ_SCALE, DOCX_FIGURE_MAX_W);
     stop_point();
-    return {_png(img), w};
+    return {_png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE))};
 }
 
 // The block writers of one export, bound to its document and text width.

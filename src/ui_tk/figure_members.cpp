@@ -158,15 +158,16 @@ namespace {
 // members' strokes it would cut into (a letter beside a member placed
 // within its margin, as beside an inclined leg at its base, would take a
 // bite out of the stroke, a jog in its line), by up to 3 px a side (at
-// scale 1).
+// scale 1).  A deformed shape's letters stand by its deflected members,
+// drawn over the original ones: the box is drawn back off their strokes
+// too.
 Box letter_backing(const Pass& ps, Box b) {
-    const double half = ps.lw / 2.0 + 0.5;
-    const auto meets = [&](const Box& box, Pt a, Pt e) {
+    const auto meets = [&](const Box& box, Pt a, Pt e, double half) {
         return draw::placement::seg_hits_box(a, e, {box.x0 - half, box.y0 - half, box.x1 + half, box.y1 + half});
     };
     const Box start = b;
-    for (const auto& [a, e] : ps.ends) {
-        for (int step = 0; step < 16 * ps.s && meets(b, a, e); ++step) {
+    const auto draw_back = [&](Pt a, Pt e, double half) {
+        for (int step = 0; step < 16 * ps.s && meets(b, a, e, half); ++step) {
             const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
             const double vx = e.x - a.x, vy = e.y - a.y, L2 = vx * vx + vy * vy;
             const double t = L2 > 0.0 ? std::clamp(((c.x - a.x) * vx + (c.y - a.y) * vy) / L2, 0.0, 1.0) : 0.0;
@@ -177,10 +178,18 @@ Box letter_backing(const Pass& ps, Box b) {
             else
                 (q.y > c.y ? b.y1 : b.y0) += q.y > c.y ? -0.5 : 0.5;
         }
+    };
+    for (const auto& [a, e] : ps.ends) draw_back(a, e, ps.lw / 2.0 + 0.5);
+    if (ps.scene.deformed) {
+        const double half = width_of(2.5, ps.s) / 2.0 + 0.5;
+        for (const std::vector<Pt>& curve : ps.scene.deformed->curves)
+            for (std::size_t k = 1; k < curve.size(); ++k) draw_back(ps.view.p(curve[k - 1]), ps.view.p(curve[k]), half);
     }
     // (A letter through a member keeps its whole backing: it is left as
-    // placed.)
-    const double most = 3.0 * ps.s;
+    // placed.  A deformed shape's deflected strokes are twice a member's
+    // width, and a letter's box beside one across its corner is drawn
+    // back a pixel further.)
+    const double most = (ps.scene.deformed ? 4.0 : 3.0) * ps.s;
     if (b.x0 - start.x0 > most || start.x1 - b.x1 > most || b.y0 - start.y0 > most || start.y1 - b.y1 > most) return start;
     return b;
 }
@@ -627,6 +636,15 @@ void joint_letters(Pass& ps) {
                         places.push_back({dist, ANGLES[k]});
         } else {
             for (double dist : RINGS) add_ring(dist, ANGLES.size());
+            // A deformed shape drawn larger, to be brought back to its size
+            // on the page, has the original shape that much further off its
+            // joints (a letter's place above a chord's joint, past the
+            // original chord, as at the page's size): its letters take the
+            // rings as far out, in the page's pixels, once the usual ones
+            // are taken.
+            if (ps.scene.deformed && ps.ctx.drawn_larger > 1.0)
+                for (double dist : RINGS)
+                    if (dist * ps.ctx.drawn_larger > RINGS.back()) add_ring(dist * ps.ctx.drawn_larger, ANGLES.size());
         }
         if (outer) places.push_back({13.0 + row_step / s, 0.0});
         if (pull > 0.5) {

@@ -350,6 +350,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.document = options.document;
+    ctx.drawn_larger = options.drawn_larger;
     ctx.view_scene = &scene;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
@@ -391,6 +392,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.view_scene = ctx.view_scene;
         again.view = ctx.view;
         again.document = ctx.document;
+        again.drawn_larger = ctx.drawn_larger;
         canvas = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
@@ -415,25 +417,83 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                                                   RenderOptions options) {
     RenderContext ctx;
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
-    // A document figure that still leaves labels out for room is drawn on
-    // a larger canvas, its texts the same size there, so that its members
-    // stand farther apart round them; render brings it back to the size
-    // asked, the texts a little smaller.  The canvas that leaves the fewest
-    // out is kept (the first of equals).  A figure leaving out more than a
-    // few is too small for its structure's labels at any such size (a large
-    // frame's): it is not drawn again.
+    ctx.drawn_width = width;
+    ctx.drawn_height = height;
+    // A document figure that still leaves labels out for room is drawn
+    // larger, its texts the same size: wider up to the widest the page
+    // gives (a wide frame's drawing is as large as its width lets it be:
+    // more height alone would leave its members as close), and taller.
+    // How much larger is guessed from what the first drawing left out,
+    // and guessed again from what the larger one still leaves out (or,
+    // where that was no better, as large as the page lets it be); the
+    // drawing leaving the fewest out is kept (the smaller of equals).
+    // Where even the most room the page gives could not hold the labels
+    // left out (a large frame's hundreds), it is not drawn again.
     const auto missing = [](const RenderContext& c) {
         return c.values_left_out + c.reactions_left_out + c.letters_left_out + c.load_labels_left_out +
                c.forces_left_out;
     };
-    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
+    // The room (base px squared) a label left out is taken to need: its
+    // text's and as much again about it.
+    constexpr double LABEL_ROOM = 2400.0;
+    const int most_w = options.document ? std::max(width, options.max_width) : width;
+    const int most_h = options.document ? std::max(height, options.max_height) : height;
+    const double k_most = std::max(static_cast<double>(most_w) / width, static_cast<double>(most_h) / height);
+    const auto size_at = [&](double k) {
+        return std::pair{std::clamp(trunc_int(width * k), width, most_w),
+                         std::clamp(trunc_int(height * k), height, most_h)};
+    };
+    const std::int64_t first_missing = missing(ctx);
+    const double room = static_cast<double>(most_w) * most_h - static_cast<double>(width) * height;
+    if (first_missing > 0 && room > 0.0 && static_cast<double>(first_missing) * LABEL_ROOM <= room) {
+        // A quarter larger for a label or two (as large as the first
+        // canvas a figure is drawn on to be brought back), half as large
+        // again for ten.
+        double k = 1.0 + std::clamp(0.05 * static_cast<double>(first_missing), 0.25, 0.5);
+        std::pair<int, int> tried{width, height};
+        for (int tries = 0; tries < 2; ++tries) {
+            const auto [w, h] = size_at(k);
+            if (std::pair{w, h} == tried) break;
+            tried = {w, h};
+            stop_point();
+            RenderContext larger;
+            auto again = render_at(scene_value, w, h, s, highlights, make, &larger, options);
+            larger.drawn_width = w;
+            larger.drawn_height = h;
+            const std::int64_t before = missing(ctx), now = missing(larger);
+            if (now >= before) {
+                // No better a little larger: once as large as it may be.
+                if (tries > 0) break;
+                k = k_most;
+                continue;
+            }
+            const double had = std::sqrt(static_cast<double>(ctx.drawn_width) * ctx.drawn_height /
+                                         (static_cast<double>(width) * height));
+            drawn = std::move(again);
+            ctx = std::move(larger);
+            if (now == 0) break;
+            // As much larger again for each label still left out as each
+            // of those placed took.
+            const double per_label = (std::min(k, k_most) - had) / static_cast<double>(before - now);
+            k = std::min(k, k_most) + std::max(per_label * static_cast<double>(now), 0.15);
+        }
+    }
+    // Where the page gives no more room and a few are still left out (a
+    // long beam's values crowded along it), the figure is drawn once or
+    // twice on a larger canvas still, its texts the same size there, and
+    // brought back to its size by render, the texts a little smaller.
+    const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
+    if (options.document && !options.size_only && missing(ctx) > 0 && missing(ctx) <= 12)
         for (const double k : {1.25, 1.5}) {
             stop_point();
             RenderContext larger;
-            auto again = render_at(scene_value, trunc_int(width * k), trunc_int(height * k), s, highlights, make,
-                                   &larger, options);
+            RenderOptions brought_back = options;
+            brought_back.drawn_larger = k;
+            auto again = render_at(scene_value, trunc_int(fit_w * k), trunc_int(fit_h * k), s, highlights, make,
+                                   &larger, brought_back);
             if (missing(larger) >= missing(ctx)) continue;
-            larger.grown = k;
+            larger.drawn_width = fit_w;
+            larger.drawn_height = fit_h;
             drawn = std::move(again);
             ctx = std::move(larger);
             if (missing(ctx) == 0) break;
@@ -450,6 +510,17 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
     // The figure's middle stays where it is: the row gains half of what
     // the figure grows.
     return static_cast<int>(std::ceil(2.0 * view.reaction_rows_short / s));
+}
+
+std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
+                                  const std::vector<std::string>& highlights, int max_width, int max_height) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
+        {.document = true, .max_width = max_width, .max_height = max_height, .size_only = true});
+    return {last.drawn_width, last.drawn_height};
 }
 
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
@@ -474,18 +545,20 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
     return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);
 }
 
-platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
-                               const std::vector<std::string>& highlights, RenderOptions options) {
+GrownImage render_grown(const core::Value& scene, int width, int height, double s,
+                        const std::vector<std::string>& highlights, RenderOptions options) {
+    RenderContext last;
     auto [canvas, band] = detail::render_on(
         scene, width, height, s, highlights, [](int w, int h) { return std::unique_ptr<Canvas>(new CairoCanvas(w, h)); },
-        nullptr, options);
+        &last, options);
     auto& cairo = static_cast<CairoCanvas&>(*canvas);
     platform::gfx::RgbImage img = cairo.take_image();
-    // The figure at the size asked: a legend band below it, or a document
-    // figure drawn larger, brings the whole back into it, centred across
-    // and at the top.
-    const int W = trunc_int(width * s), H = trunc_int(height * s);
-    if (img.width() == W && img.height() == H) return img;
+    // The figure at the size asked (or at the size a document figure grew
+    // to): a legend band below it, or a document figure drawn larger
+    // still, brings the whole back into it, centred across and at the top.
+    const int gw = std::max(width, last.drawn_width), gh = std::max(height, last.drawn_height);
+    const int W = trunc_int(gw * s), H = trunc_int(gh * s);
+    if (img.width() == W && img.height() == H) return {std::move(img), gw, gh};
     stop_point();
     const double by_height = static_cast<double>(H) / img.height(), by_width = static_cast<double>(W) / img.width();
     const bool tall = by_height <= by_width;
@@ -494,7 +567,12 @@ platform::gfx::RgbImage render(const core::Value& scene, int width, int height, 
     const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
     platform::gfx::RgbImage out(W, H);
     platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
-    return out;
+    return {std::move(out), gw, gh};
+}
+
+platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,
+                               const std::vector<std::string>& highlights, RenderOptions options) {
+    return render_grown(scene, width, height, s, highlights, options).image;
 }
 
 }  // namespace ui_tk::figure_render

@@ -330,11 +330,15 @@ struct RenderContext : draw::placement::Stores {
     // A figure of a document (a page of the PDF, a DOCX picture): it leaves
     // no label out for room (see RenderOptions).
     bool document = false;
+    // How many times larger than on the page a document figure is drawn,
+    // to be brought back to its size (RenderOptions::drawn_larger).
+    double drawn_larger = 1.0;
     // The cells a document figure's leader search finds covered.
     CoverGrid cover;
-    // How much larger than asked a document figure was drawn to leave
-    // nothing out (1: as asked; see render_on).
-    double grown = 1.0;
+    // The size (base px) the figure was drawn at: the size asked, or more
+    // where a document figure grew to leave nothing out (render_on).
+    int drawn_width = 0;
+    int drawn_height = 0;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Three or more point loads, all of one value: one whose name finds no
     // free place is left out (the legend gives the value and says how many
@@ -456,22 +460,59 @@ public:
 // layout, so the PDF and the printed pages, and the DOCX pictures), which
 // a reader cannot zoom or turn to a table beside it: a label that finds
 // no free place by its mark takes one farther off on a leader, then
-// outside the structure on a leader, and where none is free even there
-// the figure is drawn on a larger canvas brought back to its size, rather
-// than leave the label out for room.  The canvas and the interactive
-// views (without it) may leave labels out and say how many.
+// outside the structure on a leader, rather than be left out for room.
+// `max_width` × `max_height` (base px): a document figure that still
+// leaves labels out at the size asked is drawn larger, up to that size,
+// its texts at their size, and the one leaving the fewest out is kept
+// (render_on); its image is then that much larger.  At most the size
+// asked: never larger.  Where that room is not enough for a few labels,
+// a document figure is drawn on a larger canvas still and brought back to
+// its size, its texts a little smaller.
+// The canvas and the interactive views (not documents) may leave labels
+// out and say how many.
 struct RenderOptions {
     bool document = false;
+    int max_width = 0;
+    int max_height = 0;
+    // Only the size a document figure is drawn at is wanted (document_size):
+    // it is not drawn on a larger canvas to be brought back.
+    bool size_only = false;
+    // The canvas is this many times the figure's size on the page, to be
+    // brought back to it (render_on's last tries): a deformed shape's
+    // letters may stand as far off their joints, in the canvas's pixels,
+    // as the page's pixels let them.
+    double drawn_larger = 1.0;
 };
 
-// The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels.
+// The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels, or
+// trunc(w·s) x trunc(h·s) where a document figure grew to w × h
+// (RenderOptions::max_width, max_height).
 platform::gfx::RgbImage render(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,
                                const std::vector<std::string>& highlights = {}, RenderOptions options = {});
+
+// A figure's image and the size (base px) it was drawn at: width ×
+// height, or the larger size a document figure grew to (RenderOptions).
+struct GrownImage {
+    platform::gfx::RgbImage image;
+    int width = 0;
+    int height = 0;
+};
+GrownImage render_grown(const core::Value& scene, int width, int height, double s,
+                        const std::vector<std::string>& highlights = {}, RenderOptions options = {});
 
 // The height a figure of `scene` drawn width × height (times s) wants
 // added for the second row of its reaction values (0 when it needs none
 // or has the room).
 int reaction_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
+
+// The size (base px) a document figure of `scene` drawn width × height
+// (times s) is drawn at given room up to max_width × max_height: width ×
+// height when it leaves nothing out there, else the larger size that
+// leaves the fewest out (RenderOptions).  Measured with the real fonts,
+// nothing drawn: a render at that size without room to grow draws the
+// same figure.
+std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
+                                  const std::vector<std::string>& highlights, int max_width, int max_height);
 
 // How many member forces a render of `scene` at width × height (times s)
 // leaves out for want of room; measured with the real fonts, nothing drawn.

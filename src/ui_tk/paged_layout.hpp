@@ -91,6 +91,9 @@ inline constexpr int MIN_PAGE_H = 2 * MARGIN + 48 + 96;
 // crowded figure's own side margin lies over the page's and its outermost
 // labels keep clear of the paper's edge.
 inline constexpr int FIGURE_MAX_W = PAGE_W - MARGIN / 2;   // 768
+// The tallest a document figure grows to leave no label out for room
+// (and at most twice the height it asked for: figure_room).
+inline constexpr int FIGURE_TALLEST = 720;
 inline constexpr double PT = 1.3333333333333333;            // pixels per point
 inline constexpr platform::gfx::Rgb8 INK{15, 23, 42};
 inline constexpr platform::gfx::Rgb8 MUTED{71, 85, 105};
@@ -433,6 +436,16 @@ using FigureRenderer = std::function<Image(const core::Value& scene, int width, 
 void set_figure_renderer(FigureRenderer renderer);
 FigureRenderer figure_renderer();
 
+// The most height (base px) a figure asking for `h` may grow to.
+int figure_room(int h);
+
+// The image of a document's figure drawn `w` × `h` base pixels (times s)
+// by the installed renderer: where that is the program's, a figure that
+// would leave labels out for room there is drawn larger (up to max_w ×
+// figure_room(h)), so the image may be larger than int(w·s) × int(h·s).
+// For the DOCX pictures, whose size follows their image.
+Image document_figure(const solution::schema::Figure& figure, int w, int h, double s, int max_w);
+
 // The width a figure is drawn at, `w` base pixels, or FIGURE_MAX_W when at
 // `w` × `h` its member-force diagram would leave values out for room.
 int figure_width(const solution::schema::Figure& figure, int w, int h);
@@ -443,8 +456,17 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // and `w()` (170 to 520 for a structure, 300 for a joint free body, 260
 // without nodes).  Both are found when first asked, from the extent of the
 // joints and the loads' stacks: making a block reads nothing of the scene,
-// and a scene's error (a joint without "y") comes from there.  The layout
-// may lower the height (`set_h`).
+// and a scene's error (a joint without "y") comes from there.  The size
+// is settled (`settle(s)`, which the layout's first `height(s)` asks for;
+// a layout settles the document's figures ahead, side by side on helper
+// threads, detail::settled_ahead): with the program's renderer, the
+// figure is drawn at `w()` × `h()` and scale s, and one that would leave
+// labels out for room there grows (figure_render::render_grown, up to
+// FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
+// on, and the drawing is kept, packed, for the first painting at that
+// scale.  A stand-in renderer's figure keeps its size.  The layout may
+// lower the height (`set_h`), which then stays.  Safe to use from several
+// threads.
 class FigureBlock : public Block {
 public:
     explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
@@ -453,15 +475,26 @@ public:
     int w() const;
     int h() const;
     void set_h(int h);
+    void settle(double s) const;
+    // The size a block of `figure` (at the usual width) asks for before
+    // it settles.
+    static std::pair<int, int> first_size(const solution::schema::Figure& figure);
 
     std::shared_ptr<const solution::schema::Figure> figure;
 
 private:
-    void measure() const;
+    void measure() const;  // under mutex_
 
+    struct Kept {
+        double s;
+        platform::gfx::PackedImage image;
+    };
     int base_w_;
+    mutable std::mutex mutex_;
     mutable std::optional<int> w_;
     mutable std::optional<int> h_;
+    mutable bool grown_ = false;  // its size is settled: grown or set
+    mutable std::unique_ptr<Kept> kept_;
 };
 
 // ---------------------------------------------------------------------------
@@ -833,6 +866,27 @@ void recycle_raster(Image&& raster);
 // Whether a page painting asked for first (PaintFirst) is under way now
 // (a pagination lets it go first between its units).
 bool painting_waits();
+
+// Whether the figures are drawn by the program's renderer (no stand-in
+// installed with set_figure_renderer).
+bool program_draws_figures();
+
+// A figure's settled size (page px at scale 1) and its drawing at that
+// size, packed (FigureBlock::settle); no drawing where its scene cannot be
+// read (drawing it reports the fault).
+struct SettledFigure {
+    int w = 0;
+    int h = 0;
+    std::optional<platform::gfx::PackedImage> image;
+};
+// Draws the figure asked at w × h (times s) as a page does, growing where
+// it would leave labels out for room.
+SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);
+// What the layout running on this thread settled ahead for a block of
+// `figure` asked at w × h and scale s (layout_streamed settles the
+// document's figures ahead on helper threads); none where the block is to
+// settle itself.
+std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figure, int w, int h, double s);
 
 // How deep this thread holds RENDER_LOCK through a page painting or a
 // pagination (a thread that holds it never waits for its turn).

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace ui_tk::paged_layout {
 
@@ -58,11 +59,19 @@ FigureRenderer& installed_renderer() {
 
 Image program_renderer(const core::Value& scene, int width, int height, double s,
                        const std::vector<std::string>& highlights) {
-    // A page's figure leaves no label out for room.
+    // A page's figure leaves no label out for room; it is drawn at the
+    // height its block settled (FigureBlock::grow), so it grows no more.
     return figure_render::render(scene, width, height, s, highlights, {.document = true});
 }
 
+bool program_renderer_installed() {
+    std::lock_guard lock(renderer_mutex());
+    return !installed_renderer();
+}
+
 }  // namespace
+
+bool detail::program_draws_figures() { return program_renderer_installed(); }
 
 // ---------------------------------------------------------------------------
 // Wrapping and shortening
@@ -285,6 +294,14 @@ FigureRenderer figure_renderer() {
     return &program_renderer;
 }
 
+int figure_room(int h) { return std::max(h, std::min(FIGURE_TALLEST, 2 * h)); }
+
+Image document_figure(const solution::schema::Figure& figure, int w, int h, double s, int max_w) {
+    if (!program_renderer_installed()) return figure_renderer()(figure.scene.value(), w, h, s, figure.highlights);
+    return figure_render::render(figure.scene.value(), w, h, s, figure.highlights,
+                                 {.document = true, .max_width = max_w, .max_height = figure_room(h)});
+}
+
 int figure_width(const solution::schema::Figure& figure, int w, int h) {
     // Read from the scene's own entries: the whole record is copied only
     // for a member-force figure, which is drawn to count what it leaves out.
@@ -453,18 +470,57 @@ void FigureBlock::measure() const {
 }
 
 int FigureBlock::w() const {
+    const std::lock_guard hold(mutex_);
     measure();
     return *w_;
 }
 
 int FigureBlock::h() const {
+    const std::lock_guard hold(mutex_);
     measure();
     return *h_;
 }
 
 void FigureBlock::set_h(int h) {
+    const std::lock_guard hold(mutex_);
     measure();
+    // The drawing kept from settling was drawn at the other height.
+    if (h != *h_) kept_.reset();
     h_ = h;
+    grown_ = true;
+}
+
+std::pair<int, int> FigureBlock::first_size(const solution::schema::Figure& figure) {
+    return figure_size(figure, static_cast<int>(std::trunc(CONTENT_W * 0.92)));
+}
+
+detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s) {
+    try {
+        figure_render::GrownImage drawn =
+            figure_render::render_grown(figure.scene.value(), w, h, s, figure.highlights,
+                                        {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
+        return {drawn.width, drawn.height, platform::gfx::PackedImage(drawn.image)};
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read keeps its size: drawing it
+        // reports the fault.
+        return {w, h, std::nullopt};
+    }
+}
+
+void FigureBlock::settle(double s) const {
+    const std::lock_guard hold(mutex_);
+    measure();
+    if (grown_ || !program_renderer_installed()) return;
+    // The figure is drawn here (or was, ahead, by the layout's helpers),
+    // once, at the page's scale: its drawing tells how large it grows, and
+    // is kept (packed) for the page's painting, which pastes it rather
+    // than draw it again.
+    std::optional<detail::SettledFigure> settled = detail::settled_ahead(*figure, *w_, *h_, s);
+    if (!settled) settled = detail::settle_figure(*figure, *w_, *h_, s);
+    grown_ = true;
+    w_ = settled->w;
+    h_ = settled->h;
+    if (settled->image) kept_ = std::make_unique<Kept>(Kept{s, std::move(*settled->image)});
 }
 
 namespace {
@@ -473,11 +529,27 @@ TextBlock caption_block(const std::string& caption) {
 }
 }  // namespace
 
-double FigureBlock::height(double s) const { return (h() + 8) * s + caption_block(figure->caption).height(s); }
+double FigureBlock::height(double s) const {
+    settle(s);
+    return (h() + 8) * s + caption_block(figure->caption).height(s);
+}
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const int fw = w(), fh = h();
-    const Image img = figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
+    std::unique_ptr<Kept> kept;
+    int fw = 0, fh = 0;
+    {
+        const std::lock_guard hold(mutex_);
+        measure();
+        fw = *w_;
+        fh = *h_;
+        // The drawing made while settling serves the first painting (by
+        // the program's renderer: a stand-in installed since draws its
+        // own); a page painted again draws the figure again, at its
+        // settled size.
+        if (kept_ && kept_->s == s && program_renderer_installed()) kept = std::move(kept_);
+    }
+    const Image img =
+        kept ? kept->image.unpack() : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();

@@ -14,13 +14,16 @@
 #include <zlib.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace ui_tk::paged_layout {
 
@@ -606,6 +609,134 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     return result;
 }
 
+namespace {
+
+// The figures of a document being laid out, settled ahead of the
+// pagination (FigureBlock::settle: a drawing each) side by side on helper
+// threads, in reading order and up to a window ahead of the last one the
+// pagination reached, so that the pagination, which needs each figure's
+// size in turn, mostly finds it settled.  A figure the pagination reaches
+// before a helper took it the pagination settles itself; one a helper is
+// drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
+// cancel or an error), at their drawings' next stop point.
+class FigureSettler {
+public:
+    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled)
+        : s_(s), cancelled_(std::move(cancelled)) {
+        if (!program_draws_figures()) return;
+        if (doc.problem.figure) add(*doc.problem.figure);
+        for (const sch::Section& section : doc.sections)
+            for (const sch::Step& step : section.steps)
+                if (step.figure && step.visible_in(mode)) add(*step.figure);
+        const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
+                                                   slots_.size());
+        window_ = 8 * helpers;
+        for (std::size_t k = 0; k < helpers; ++k) helpers_.emplace_back([this] { work(); });
+    }
+    ~FigureSettler() {
+        {
+            std::lock_guard hold(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : helpers_) t.join();
+    }
+    FigureSettler(const FigureSettler&) = delete;
+    FigureSettler& operator=(const FigureSettler&) = delete;
+
+    // The settled figure for a block of `figure` asked at w × h and scale
+    // s, waiting for a helper drawing it; none where the block is to
+    // settle it itself (no helper took it, or took it asked otherwise).
+    std::optional<SettledFigure> take(const sch::Figure& figure, int w, int h, double s) {
+        const auto at = index_.find(&figure);
+        if (at == index_.end() || s != s_) return std::nullopt;
+        std::unique_lock hold(mutex_);
+        Slot& slot = slots_[at->second];
+        reached_ = std::max(reached_, at->second + 1);
+        changed_.notify_all();
+        if (slot.state == Slot::waiting) {
+            slot.state = Slot::taken;
+            return std::nullopt;
+        }
+        // (The layout's cancel, asked on its own thread, ends the wait.)
+        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; }))
+            if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
+        std::optional<SettledFigure> got;
+        if (slot.state == Slot::done && slot.asked == std::pair{w, h}) got = std::move(slot.result);
+        slot.state = Slot::taken;
+        slot.result.reset();
+        return got;
+    }
+
+private:
+    struct Slot {
+        const sch::Figure* figure;
+        enum { waiting, drawing, done, failed, taken } state = waiting;
+        std::pair<int, int> asked{};
+        std::optional<SettledFigure> result;
+    };
+
+    void add(const sch::Figure& figure) {
+        if (index_.emplace(&figure, slots_.size()).second) slots_.push_back({&figure});
+    }
+
+    void work() {
+        const PaintStop stop([this] { return stopping_.load(); });
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock hold(mutex_);
+                changed_.wait(hold, [this] {
+                    while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
+                    return stopping_.load() || next_ >= slots_.size() || next_ < reached_ + window_;
+                });
+                if (stopping_ || next_ >= slots_.size()) return;
+                k = next_++;
+                slots_[k].state = Slot::drawing;
+            }
+            std::optional<SettledFigure> settled;
+            std::pair<int, int> asked{};
+            try {
+                asked = FigureBlock::first_size(*slots_[k].figure);
+                settled = settle_figure(*slots_[k].figure, asked.first, asked.second, s_);
+            } catch (...) {
+                // The pagination settles the figure itself when it reaches
+                // it, and meets the error (or the stop) there.
+            }
+            {
+                std::lock_guard hold(mutex_);
+                Slot& slot = slots_[k];
+                slot.asked = asked;
+                slot.result = std::move(settled);
+                slot.state = slot.result ? Slot::done : Slot::failed;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    double s_;
+    std::function<bool()> cancelled_;  // asked on the layout's thread alone
+    std::vector<Slot> slots_;
+    std::unordered_map<const sch::Figure*, std::size_t> index_;
+    std::size_t window_ = 0;
+    std::size_t next_ = 0;     // the first slot a helper may not have taken
+    std::size_t reached_ = 0;  // past the last slot the pagination asked for
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> helpers_;
+};
+
+// The settler of the layout running on this thread, if any.
+thread_local FigureSettler* this_threads_settler = nullptr;
+
+}  // namespace
+
+std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
+    if (this_threads_settler == nullptr) return std::nullopt;
+    return this_threads_settler->take(figure, w, h, s);
+}
+
 std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
                                   const UnitStream& source) {
     if (!doc) throw core::ValueError("no document to lay out");
@@ -615,6 +746,13 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
                                " pixels");
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
+    const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
+    FigureSettler settler(*doc, mode, scale, options.cancelled);
+    struct Current {
+        FigureSettler* outer = this_threads_settler;
+        ~Current() { this_threads_settler = outer; }
+    } current;
+    this_threads_settler = &settler;
     return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
                         options.page_height);
 }

@@ -185,6 +185,14 @@ TEST(Look, GableFrameUnderWindBySlopeDeflection) {
     look("gable_sd", gable_frame(), "slope_deflection");
 }
 
+// A two-storey three-bay frame (10 kN at each floor's left joint, 10 kN/m
+// on the beams) whose reactions and force diagrams crowd at the figures'
+// first size: the pages draw them larger.
+TEST(Look, TwoStoreyThreeBayFrameByTheStiffnessMethod) {
+    LOOK_OR_SKIP();
+    look("storey_frame_2x3", test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0), "direct_stiffness");
+}
+
 // A two-span Gerber beam: pin A at 0, roller B at 6 m, a hinge H at 9 m,
 // roller C at 13 m.  A 20 kN·m clockwise couple 2 m from A, 0 → 12 kN/m
 // down over BH (ending at the hinge), 16 kN 2 m beyond H pointing down and

@@ -43,7 +43,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
     auto [canvas, band] = dt::render_on(
         f.scene.value(), block.w(), block.h(), s, f.highlights,
         [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true});
+        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
     const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
     // QV_DOCUMENT_PNG=<folder> writes each figure checked there, as the PDF
     // draws it, to be looked at.
@@ -53,7 +53,8 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
         for (char& ch : file)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         const std::string png = platform::gfx::png_bytes(
-            render(f.scene.value(), block.w(), block.h(), s, f.highlights, {.document = true}));
+            render(f.scene.value(), block.w(), block.h(), s, f.highlights,
+                   {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
         if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb")) {
             std::fwrite(png.data(), 1, png.size(), fp);
             std::fclose(fp);
@@ -78,8 +79,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
             << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters, "
             << last.load_labels_left_out << " load labels, " << last.forces_left_out << " member forces)\n";
     const Scene scene = read_scene(f.scene.value());
-    const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
-    const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+    const int W = canvas->width(), H = canvas->height() - band;
     const Scene as_seen = as_drawn(scene, W, H, s);
     const View view(as_seen, W, H, s);
     // Every reaction's value, to its printed digits.  (A joint's free body
@@ -186,9 +186,10 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // room or values undrawn (figures failing in a run over the six seeds'
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
 // reaction's label left out), the bending-moment diagram drawn on a
-// frame's members (15: a frame of three or four storeys and bays, whose
-// bays have no room for their values, or for its joint letters) and the
-// shear-force diagram (2: such frames), the axial-force diagram (2: an
+// frame's members (4: frames of four bays and three or four storeys
+// already as wide as the page's widest figure, which grow no further:
+// two values and a joint letter by a crowded joint left out, and a value
+// whose leader crosses its member), the axial-force diagram (2: an
 // arch whose crown's values, on leaders no longer than 120 px and on
 // their own members' sides, leave one of them no place), the reactions
 // figure, the structure and its loading and the primary structure (a
@@ -196,21 +197,20 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // out), a truss's member-force diagram (28, down from 45 since
 // a crowded one is drawn in rows: a Warren truss's, with no column of
 // joints that no member crosses to end a row at, and those of trusses too
-// deep for two rows on a page, arches and bowstrings), the deformed shape
-// (1).  The joints' free bodies, the free body with the assumed reaction
-// directions, the influence lines, a cable's drawn and loaded shape, a
-// beam's bending-moment diagram, the M and M₀
-// diagrams and the other kinds are checked; and so are the reactions of
-// the kinds listed here, but the section cuts' (document_reaction_faults).
+// deep for two rows on a page, arches and bowstrings).  The joints' free
+// bodies, the free body with the assumed reaction directions, the
+// influence lines, a cable's drawn and loaded shape, a beam's
+// bending-moment diagram, the shear-force diagram, the deformed shape,
+// the M and M₀ diagrams and the other kinds are checked; and so are the
+// reactions of the kinds listed here, but the section cuts'
+// (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
     "Bending-moment diagram drawn on the members",
-    "Shear-force diagram",
     "Member-force diagram",
     "Structure with the calculated reactions",
     "The structure and its loading",
     "Primary (released) structure",
-    "Deformed shape",
 };
 
 std::string document_faults(const Case& c, bool every_kind) {

@@ -52,7 +52,7 @@ void write_png(const std::string& folder, std::string name, const sch::Figure& f
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     const std::string png =
-        platform::gfx::png_bytes(render(f.scene.value(), w, h, 2.0, f.highlights, RenderOptions{.document = true}));
+        platform::gfx::png_bytes(pl::document_figure(f, w, h, 2.0, pl::FIGURE_MAX_W));
     if (std::FILE* fp = std::fopen((folder + "/" + name + ".png").c_str(), "wb"); fp != nullptr) {
         std::fwrite(png.data(), 1, png.size(), fp);
         std::fclose(fp);
@@ -71,7 +71,7 @@ std::string left_out(const sch::SolutionDocument& doc, const std::string& name) 
         auto [canvas, band] = dt::render_on(
             f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true});
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0)
             write_png(dump, name + " " + std::to_string(index), *f, block.w(), block.h());
         std::int64_t diagram = 0;
@@ -123,6 +123,119 @@ TEST(DocumentFigures, LeaveNothingOutForRoom) {
         ASSERT_TRUE(doc) << p.name;
         EXPECT_EQ(left_out(*doc, p.name), "");
     }
+}
+
+// What a document figure drawn w × h (times s), without room to grow,
+// leaves out for room; the canvas it was drawn on in `drawn` (w·s × h·s
+// when its texts are at their size, larger where it was brought back).
+std::int64_t left_out_at(const sch::Figure& f, int w, int h, double s, std::pair<int, int>* drawn = nullptr) {
+    RenderContext last;
+    auto [canvas, band] = dt::render_on(
+        f.scene.value(), w, h, s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+        RenderOptions{.document = true});
+    if (drawn != nullptr) *drawn = {canvas->width(), canvas->height() - band};
+    return last.values_left_out + last.reactions_left_out + last.letters_left_out + last.load_labels_left_out +
+           last.forces_left_out;
+}
+
+// A document figure that leaves labels out at the size it first asks for
+// grows on the page (its block's size follows: wider up to the widest
+// page figure, and taller) and in the DOCX (its picture's): there it
+// leaves none out, drawn on a canvas of just that
+// size, so its texts keep their size.  Storey frames whose reactions,
+// load labels and diagram values crowd at the first size.
+TEST(DocumentFigures, GrowRatherThanLeaveLabelsOut) {
+    const std::vector<std::pair<std::string, ms::StructuralModel>> probes{
+        {"two-storey three-bay frame", test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0)},
+        {"three-storey three-bay frame", test_support::storey_frame(3, 3, 3.5, 6.0, 15.0, 12.0)},
+    };
+    constexpr double s = 2.0;
+    // The DOCX's widest figure (620 px to 6 in, as the pages' widest to
+    // their text).
+    constexpr int docx_most = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
+    for (const auto& [name, model] : probes) {
+        const auto doc = solved(model);
+        ASSERT_TRUE(doc) << name;
+        int crowded = 0, index = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            ++index;
+            const std::string where = name + " figure " + std::to_string(index) + " \"" + f->caption + "\"";
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            const int w = block.w(), h = block.h();
+            // (Crowded: drawn as asked, it left labels out; before, it was
+            // drawn on a larger canvas and brought back to this size.)
+            std::pair<int, int> drawn;
+            if (left_out_at(*f, w, h, s, &drawn) == 0 && drawn.first == static_cast<int>(std::trunc(w * s))) continue;
+            ++crowded;
+            // The page: the block's size grows to the figure's, and its
+            // height in the layout with it.
+            const double height = block.height(s);
+            pl::FigureBlock kept(std::make_shared<const sch::Figure>(*f));
+            kept.set_h(h);
+            EXPECT_GT(block.w() * block.h(), w * h) << where;
+            EXPECT_LE(block.w(), pl::FIGURE_MAX_W) << where;
+            EXPECT_LE(block.h(), pl::figure_room(h)) << where;
+            EXPECT_NEAR(height - kept.height(s), (block.h() - h) * s, 1e-9) << where;
+            EXPECT_EQ(left_out_at(*f, block.w(), block.h(), s, &drawn), 0) << where;
+            EXPECT_EQ(drawn.first, static_cast<int>(std::trunc(block.w() * s))) << where;
+            EXPECT_EQ(drawn.second, static_cast<int>(std::trunc(block.h() * s))) << where;
+            // The DOCX: 620 × 300 asked.
+            const int docx_w = pl::figure_width(*f, 620, 300);
+            if (left_out_at(*f, docx_w, 300, s, &drawn) == 0 && drawn.first == static_cast<int>(std::trunc(docx_w * s)))
+                continue;
+            const auto [gw, gh] = document_size(f->scene.value(), docx_w, 300, s, f->highlights,
+                                                std::max(docx_w, docx_most), pl::figure_room(300));
+            EXPECT_GT(gw * gh, docx_w * 300) << where;
+            EXPECT_EQ(left_out_at(*f, gw, gh, s, &drawn), 0) << where << " in the DOCX";
+            EXPECT_EQ(drawn.first, static_cast<int>(std::trunc(gw * s))) << where;
+            const auto img = pl::document_figure(*f, docx_w, 300, s, std::max(docx_w, docx_most));
+            EXPECT_EQ(img.width(), static_cast<int>(std::trunc(gw * s))) << where;
+            EXPECT_EQ(img.height(), static_cast<int>(std::trunc(gh * s))) << where;
+        }
+        EXPECT_GT(crowded, 0) << name << ": no figure crowded at its first size";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pages of a laid-out document draw each figure at the size its block
+// settles to alone, drawn once there: the figures the layout drew ahead,
+// side by side, come out as large as those drawn one by one, the crowded
+// ones grown, and a page painted again draws the same pixels.  A
+// two-storey three-bay frame whose reactions and diagrams crowd at their
+// first size.
+TEST(DocumentFigures, ThePagesDrawTheFiguresAtTheSizesTheySettleTo) {
+    const auto doc = solved(test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    constexpr double s = 1.5;
+    const auto pages = pl::layout(doc, s);
+    int figures = 0, grown = 0;
+    for (std::size_t k = 1; k < pages.size(); ++k) {
+        const auto painted = pages[k].painted();
+        for (const pl::Region& r : painted->regions) {
+            if (r.kind != "figure") continue;
+            ++figures;
+            const std::string where = "page " + std::to_string(k) + " \"" + r.figure->caption + "\"";
+            const pl::FigureBlock alone(r.figure);
+            const int first_w = alone.w();
+            alone.height(s);
+            EXPECT_EQ(static_cast<int>(r.bbox[2] - r.bbox[0]), static_cast<int>(std::trunc(alone.w() * s))) << where;
+            // (The page may have drawn it a little lower to finish a page.)
+            EXPECT_LE(static_cast<int>(r.bbox[3] - r.bbox[1]), static_cast<int>(std::trunc(alone.h() * s))) << where;
+            if (alone.w() > first_w) ++grown;
+        }
+        pages[k].unpaint();
+        if (k % 5 == 1) {
+            // Painted again, the figures drawn afresh: the same page.
+            const auto again = pages[k].painted();
+            EXPECT_TRUE(again->image.decode().same_pixels(painted->image.decode())) << "page " << k;
+        }
+    }
+    EXPECT_GT(figures, 10);
+    EXPECT_GT(grown, 0);
 }
 
 }  // namespace

@@ -141,8 +141,7 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
     auto [canvas, band] = dt::render_on(
         f.scene.value(), block.w(), block.h(), s, f.highlights,
         [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true});
-    (void)band;
+        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
     // QV_FIGURE_PNG=<folder> writes it there as the PDF draws it.
     if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
         std::string name = "document " + f.caption.substr(0, 12) + " of " +
@@ -159,8 +158,7 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
     if (left_out != nullptr)
         *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
                     last.load_labels_left_out + last.forces_left_out;
-    const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
-    const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+    const int W = canvas->width(), H = canvas->height() - band;
     const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s), W, H, s);
     const View view(scene, W, H, s);
     std::ostringstream where;
