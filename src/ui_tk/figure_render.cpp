@@ -194,8 +194,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     // A figure of a long truss's left end says so beside its title.
     const std::string part = part_note(scene);
     std::optional<Pt> part_at;
+    // A document's member-force figure, which a page may draw wider than
+    // its text and centre on it, starts its title over the structure's
+    // leftmost joint: 10 px in from its edge would stand in the page's
+    // margin.
+    Pt title_at{10.0 * s, 12.0 * s};
+    if (ctx.document && !scene.diagram && title && !view.node.empty())
+        title_at.x = std::max(title_at.x, structure_box(view).x0);
     if (title) {
-        const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
+        const Box tb = d.text_box(title_at, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
         if (!part.empty()) {
@@ -284,7 +291,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
-    if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+    if (title) d.text(title_at, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
     if (part_at) d.text(*part_at, "lm", part, {11.0 * s, "serif", "regular"}, ctx.palette.dim);
 
     // What a crowded figure left out, in its legend.

@@ -797,3 +797,61 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
 }
 
 }  // namespace
+
+namespace {
+
+// A member-force figure too crowded for the text's width is drawn as wide
+// as the page (768 px against the 624 px of its text) and centred on it:
+// its heading "Forces (kN)" (or "Forces (kip)"), at 10 px from the figure's
+// left edge, stood 62 px into the page's left margin.  It stands inside
+// the page's text area and no further left than the structure's leftmost
+// joint, in kN and in kip, whether or not the figure is drawn wider than
+// the text.
+TEST(TrussForceFigures, TheHeadingStandsInsideThePagesTextArea) {
+    constexpr double FT = 0.3048;
+    const std::vector<TrussCase> trusses{
+        {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), "method_of_sections",
+         false},
+        {"K-truss, 12 panels, in kip", template_truss("Bridge:K-Truss", 12, 180.0 * FT, 24.0 * FT, 20.0),
+         "method_of_joints", true},
+        {"Pratt bridge, 4 panels", template_truss("Bridge:Pratt", 4, 12.0, 3.0, 10.0), "method_of_joints", false},
+    };
+    bool wider = false;
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force") continue;
+            ++looked;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            const Drawing d = document_drawing(*f);
+            wider = wider || block.w() > pl::CONTENT_W;
+            // (The canvas may be drawn larger than the block and brought
+            // back: measured as a share of its width.)
+            const double k = d.W / static_cast<double>(block.w());
+            const double text_left = std::max(0.0, (block.w() - pl::CONTENT_W) / 2.0) * k;
+            const double text_right = d.W - text_left;
+            double leftmost = 1e300;
+            for (const auto& [key, q] : d.view.node) leftmost = std::min(leftmost, d.view.p(q).x);
+            const Op* heading = nullptr;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text.rfind("Forces (", 0) == 0) heading = t;
+            ASSERT_NE(heading, nullptr) << d.where;
+            EXPECT_EQ(heading->text, c.us ? "Forces (kip)" : "Forces (kN)");
+            ASSERT_EQ(heading->anchor, "lm");
+            const double x0 = heading->pts.at(0).x;
+            const double x1 = x0 + FontMeasurer{}.metrics(heading->font, heading->text).advance;
+            EXPECT_GE(x0, text_left) << d.where;
+            EXPECT_LE(x1, text_right) << d.where;
+            EXPECT_GE(x0, leftmost - 1.0) << d.where;
+        }
+        EXPECT_EQ(looked, 1);
+    }
+    // (The crowded ones are drawn wider than the text.)
+    EXPECT_TRUE(wider);
+}
+
+}  // namespace
