@@ -346,14 +346,19 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
 
 namespace {
 
-// One render at width x height (times s): the passes of render_on.
+// One render at width x height (times s): the passes of render_on.  A
+// document figure drawn larger than asked keeps the rows (of a crowded
+// truss) chosen at the size asked, `asked` (in pixels): its page block is
+// as tall as those rows.
 std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx,
-                                                  RenderOptions options) {
+                                                  RenderOptions options, std::optional<std::pair<int, int>> asked = {}) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
-    const Scene scene = options.document ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), W, H, s)
-                                         : as_drawn(read_scene(scene_value), W, H, s);
+    const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
+    const Scene scene = options.document
+                            ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), rows_w, rows_h, s)
+                            : as_drawn(read_scene(scene_value), W, H, s);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.document = options.document;
@@ -438,7 +443,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             stop_point();
             RenderContext larger;
             auto again = render_at(scene_value, trunc_int(width * k), trunc_int(height * k), s, highlights, make,
-                                   &larger, options);
+                                   &larger, options, std::pair{trunc_int(width * s), trunc_int(height * s)});
             if (missing(larger) >= missing(ctx)) continue;
             larger.grown = k;
             drawn = std::move(again);
