@@ -911,10 +911,10 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
         // taller than 800 px (times s) with the figure's margins, which a
         // page holds with its caption: then (a deep truss, an arch) as
         // large as those 800 px hold them, narrower than the room, where
-        // that still draws the panels a quarter wider than one row would.
+        // that still draws the panels a tenth wider than one row would.
         rows.depth = y1 - y0;
         const double scale = std::min(room / widest, (630.0 - 150.0 * (n - 1)) * s / (n * rows.depth));
-        if (!(scale > 1.25 * room / span)) return std::nullopt;
+        if (!(scale > 1.1 * room / span)) return std::nullopt;
         rows.widest = room / scale;
         rows.pitch = rows.depth + 150.0 * s / scale;
         return rows;
