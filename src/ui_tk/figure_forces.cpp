@@ -798,11 +798,17 @@ namespace {
 // The rows a document figure of a truss's member forces is drawn in at W
 // px (times s): the x of each row's left and right end, in the scene's
 // units, and how far apart the rows stand; none where one row gives its
-// panels room enough (or no joint column parts the truss cleanly).
+// panels room enough (or no joint column parts the truss).  A row ends at
+// a column of joints that no member crosses, else (a Warren truss, whose
+// every column a chord crosses) at one that a single member crosses:
+// that member is drawn whole at the end of the one row and again at the
+// start of the next, with its value beside each.
 struct Rows {
-    std::vector<double> cuts;  // the rows' ends, left to right: one more than the rows
-    double pitch = 0.0;        // from one row's joints to the next's, down
-    double depth = 0.0;        // of the truss
+    std::vector<double> cuts;   // the rows' ends, left to right: one more than the rows
+    std::vector<int> across;    // by end between two rows: the member crossing it, or -1
+    double pitch = 0.0;         // from one row's joints to the next's, down
+    double depth = 0.0;         // of the truss
+    double widest = 0.0;        // the rows' x-extent as drawn, one under the other
 };
 
 std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
@@ -846,46 +852,80 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
         const auto to = std::lower_bound(xs.begin(), xs.end(), b - eps) - xs.begin();
         if (from < to) ++across[static_cast<std::size_t>(from)], --across[static_cast<std::size_t>(to)];
     }
-    std::vector<double> clean;
+    std::vector<double> clean, single;
     int crossing = 0;
     for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
         crossing += across[k];
         if (k > 0 && crossing == 0) clean.push_back(xs[k]);
+        if (k > 0 && crossing == 1) single.push_back(xs[k]);
     }
+    // The member crossing a column (of those crossed once).
+    const auto crosser = [&](double x) {
+        for (std::size_t k = 0; k < scene.members.size(); ++k) {
+            const SceneMember& m = scene.members[k];
+            if (std::min(at[m.i].x, at[m.j].x) < x - eps && std::max(at[m.i].x, at[m.j].x) > x + eps)
+                return static_cast<int>(k);
+        }
+        return -1;
+    };
     // The rows of n: each ending at the clean column nearest its share.
     const auto rows_in = [&](int n) -> std::optional<Rows> {
         Rows rows;
         rows.cuts.push_back(x0);
         for (int r = 1; r < n; ++r) {
             const double want = x0 + span * r / n;
-            double best = 1e300;
-            for (double x : clean)
-                if (x > rows.cuts.back() + eps && std::fabs(x - want) < std::fabs(best - want)) best = x;
             // (A row of less than a third of its share is no help.)
-            if (best > 1e299 || std::fabs(best - want) > span / (3.0 * n)) return std::nullopt;
-            rows.cuts.push_back(best);
+            const auto nearest = [&](const std::vector<double>& columns) {
+                double best = 1e300;
+                for (double x : columns)
+                    if (x > rows.cuts.back() + eps && std::fabs(x - want) < std::fabs(best - want)) best = x;
+                return best > 1e299 || std::fabs(best - want) > span / (3.0 * n) ? std::optional<double>{}
+                                                                                  : std::optional<double>{best};
+            };
+            if (const std::optional<double> x = nearest(clean)) {
+                rows.cuts.push_back(*x);
+                rows.across.push_back(-1);
+            } else if (const std::optional<double> y = nearest(single)) {
+                rows.cuts.push_back(*y);
+                rows.across.push_back(crosser(*y));
+            } else {
+                return std::nullopt;
+            }
         }
         rows.cuts.push_back(x1);
-        double widest = 0.0;
-        for (std::size_t r = 1; r < rows.cuts.size(); ++r) widest = std::max(widest, rows.cuts[r] - rows.cuts[r - 1]);
+        // Each row drawn from its left end: a member drawn again reaches
+        // past the row's ends.
+        double lo = 0.0, hi = 0.0;
+        for (std::size_t r = 0; r + 1 < rows.cuts.size(); ++r) {
+            hi = std::max(hi, rows.cuts[r + 1] - rows.cuts[r]);
+            if (r + 1 < rows.cuts.size() - 1 && rows.across[r] >= 0) {
+                const SceneMember& m = scene.members[static_cast<std::size_t>(rows.across[r])];
+                hi = std::max(hi, std::max(at[m.i].x, at[m.j].x) - rows.cuts[r]);
+                lo = std::min(lo, std::min(at[m.i].x, at[m.j].x) - rows.cuts[r + 1]);
+            }
+        }
+        const double widest = hi - lo;
         // Between two rows, the room of the values on leaders out of the
         // chords and of the reactions' arrows: 150 px (times s) as the rows
-        // are drawn.
+        // are drawn.  The rows as wide as the room, unless that draws them
+        // taller than 800 px (times s) with the figure's margins, which a
+        // page holds with its caption: then (a deep truss, an arch) as
+        // large as those 800 px hold them, narrower than the room, where
+        // that still draws the panels a tenth wider than one row would.
         rows.depth = y1 - y0;
-        rows.pitch = rows.depth + 150.0 * s * widest / room;
-        // No taller than 800 px (times s) with the figure's margins, which
-        // a page holds with its caption: a deep truss (an arch) stays in
-        // one row.
-        if (room * (rows.pitch * (n - 1) + rows.depth) / widest + 170.0 * s > 800.0 * s) return std::nullopt;
+        const double scale = std::min(room / widest, (630.0 - 150.0 * (n - 1)) * s / (n * rows.depth));
+        if (!(scale > 1.1 * room / span)) return std::nullopt;
+        rows.widest = room / scale;
+        rows.pitch = rows.depth + 150.0 * s / scale;
         return rows;
     };
-    // The fewest rows that draw the panels so wide, else the most a page
-    // holds (up to three).
+    // The fewest rows that draw the panels so wide, else those that draw
+    // them widest (up to three rows).
     std::optional<Rows> chosen;
     for (int n = 2; n <= 3; ++n)
         if (std::optional<Rows> rows = rows_in(n)) {
-            chosen = std::move(rows);
-            if (panel * room * n / span >= wide) break;
+            if (!chosen || rows->widest < chosen->widest) chosen = std::move(rows);
+            if (panel * room / chosen->widest >= wide) break;
         }
     return chosen;
 }
@@ -896,8 +936,7 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     const std::optional<Rows> rows = rows_of(scene, W, s);
     if (!rows) return scene;
     const std::size_t n = rows->cuts.size() - 1;
-    double widest = 0.0;
-    for (std::size_t r = 1; r <= n; ++r) widest = std::max(widest, rows->cuts[r] - rows->cuts[r - 1]);
+    const double widest = rows->widest;
     // Only on a figure as tall as its rows need (as the page's block asks
     // for it): any other keeps the truss in one row.
     const double tall = (W - 210.0 * s) * (rows->pitch * static_cast<double>(n - 1) + rows->depth) / widest;
@@ -930,16 +969,41 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
             nodes.push_back(copy);
         }
     }
-    for (SceneMember& m : scene.members) {
+    // A joint drawn once more in row r, at the far end of a member drawn
+    // in two rows: marked apart by r + 2 zero-width spaces.
+    std::set<std::string> extra;
+    const auto copy_in = [&](const std::string& key, std::size_t r) {
+        std::string copy = key;
+        for (std::size_t k = 0; k < r + 2; ++k) copy += "\u200B";
+        if (extra.insert(copy).second) nodes.push_back([&] {
+                SceneNode node = shifted(original.at(key), r);
+                node.key = copy;
+                return node;
+            }());
+        return copy;
+    };
+    std::vector<SceneMember> twice;
+    for (std::size_t k = 0; k < scene.members.size(); ++k) {
+        SceneMember& m = scene.members[k];
         const SceneNode &i = original.at(m.i), &j = original.at(m.j);
+        const std::size_t r = std::min(row_of(i.x), row_of(j.x));
+        if (r < n - 1 && rows->across[r] == static_cast<int>(k)) {
+            // Across the end of row r: whole in row r and in row r + 1.
+            SceneMember next = m;
+            const bool i_first = row_of(i.x) == r;
+            (i_first ? next.i : next.j) = copy_in(i_first ? m.i : m.j, r + 1);
+            (i_first ? m.j : m.i) = copy_in(i_first ? m.j : m.i, r);
+            twice.push_back(std::move(next));
+            continue;
+        }
         // A member of row r + 1 that starts at the joint ending row r
         // starts at that joint drawn again.
-        const std::size_t r = std::min(row_of(i.x), row_of(j.x));
         if (std::max(row_of(i.x), row_of(j.x)) != r) {
             if (row_of(i.x) == r && again.count(m.i) != 0) m.i = again.at(m.i);
             if (row_of(j.x) == r && again.count(m.j) != 0) m.j = again.at(m.j);
         }
     }
+    for (SceneMember& m : twice) scene.members.push_back(std::move(m));
     scene.nodes = std::move(nodes);
     scene.dimensions.clear();
     return scene;
@@ -948,9 +1012,7 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
 std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, double s) {
     const std::optional<Rows> rows = rows_of(scene, W, s);
     if (!rows) return std::nullopt;
-    double widest = 0.0;
-    for (std::size_t r = 1; r < rows->cuts.size(); ++r) widest = std::max(widest, rows->cuts[r] - rows->cuts[r - 1]);
-    return std::pair{widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
+    return std::pair{rows->widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
 }
 
 std::string part_note(const Scene& scene) {

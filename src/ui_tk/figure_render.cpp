@@ -194,8 +194,15 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     // A figure of a long truss's left end says so beside its title.
     const std::string part = part_note(scene);
     std::optional<Pt> part_at;
+    // A document's member-force figure, which a page may draw wider than
+    // its text and centre on it, starts its title over the structure's
+    // leftmost joint: 10 px in from its edge would stand in the page's
+    // margin.
+    Pt title_at{10.0 * s, 12.0 * s};
+    if (ctx.document && !scene.diagram && title && !view.node.empty())
+        title_at.x = std::max(title_at.x, structure_box(view).x0);
     if (title) {
-        const Box tb = d.text_box({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"});
+        const Box tb = d.text_box(title_at, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
         ctx.placed.push_back(tb);
         if (!part.empty()) {
@@ -284,7 +291,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
              "rm");
-    if (title) d.text({10.0 * s, 12.0 * s}, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
+    if (title) d.text(title_at, "lm", *title, {12.0 * s, "serif", "bold"}, ctx.palette.ink);
     if (part_at) d.text(*part_at, "lm", part, {11.0 * s, "serif", "regular"}, ctx.palette.dim);
 
     // What a crowded figure left out, in its legend.
@@ -339,14 +346,19 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
 
 namespace {
 
-// One render at width x height (times s): the passes of render_on.
+// One render at width x height (times s): the passes of render_on.  A
+// document figure drawn larger than asked keeps the rows (of a crowded
+// truss) chosen at the size asked, `asked` (in pixels): its page block is
+// as tall as those rows.
 std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx,
-                                                  RenderOptions options) {
+                                                  RenderOptions options, std::optional<std::pair<int, int>> asked = {}) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
-    const Scene scene = options.document ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), W, H, s)
-                                         : as_drawn(read_scene(scene_value), W, H, s);
+    const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
+    const Scene scene = options.document
+                            ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), rows_w, rows_h, s)
+                            : as_drawn(read_scene(scene_value), W, H, s);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
     ctx.document = options.document;
@@ -489,8 +501,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             RenderContext larger;
             RenderOptions brought_back = options;
             brought_back.drawn_larger = k;
+            // (A crowded truss keeps the rows chosen at the size its page
+            // block settles to.)
             auto again = render_at(scene_value, trunc_int(fit_w * k), trunc_int(fit_h * k), s, highlights, make,
-                                   &larger, brought_back);
+                                   &larger, brought_back, std::pair{trunc_int(fit_w * s), trunc_int(fit_h * s)});
             if (missing(larger) >= missing(ctx)) continue;
             larger.drawn_width = fit_w;
             larger.drawn_height = fit_h;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -159,7 +160,10 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
         *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
                     last.load_labels_left_out + last.forces_left_out;
     const int W = canvas->width(), H = canvas->height() - band;
-    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s), W, H, s);
+    // (In the rows chosen at the size the block settles to.)
+    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s),
+                                       static_cast<int>(std::trunc(last.drawn_width * s)),
+                                       static_cast<int>(std::trunc(last.drawn_height * s)), s);
     const View view(scene, W, H, s);
     std::ostringstream where;
     where << "\"" << f.caption << "\" as the PDF draws it (" << W << " x " << H << ")";
@@ -792,6 +796,156 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
         EXPECT_EQ(faults, "");
     }
     EXPECT_GE(looked, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A member-force figure too crowded for the text's width is drawn as wide
+// as the page (768 px against the 624 px of its text) and centred on it:
+// its heading "Forces (kN)" (or "Forces (kip)"), at 10 px from the figure's
+// left edge, stood 62 px into the page's left margin.  It stands inside
+// the page's text area and no further left than the structure's leftmost
+// joint, in kN and in kip, whether or not the figure is drawn wider than
+// the text.
+TEST(TrussForceFigures, TheHeadingStandsInsideThePagesTextArea) {
+    constexpr double FT = 0.3048;
+    const std::vector<TrussCase> trusses{
+        {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), "method_of_sections",
+         false},
+        {"K-truss, 12 panels, in kip", template_truss("Bridge:K-Truss", 12, 180.0 * FT, 24.0 * FT, 20.0),
+         "method_of_joints", true},
+        {"Pratt bridge, 4 panels", template_truss("Bridge:Pratt", 4, 12.0, 3.0, 10.0), "method_of_joints", false},
+    };
+    bool wider = false;
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force") continue;
+            ++looked;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            const Drawing d = document_drawing(*f);
+            wider = wider || block.w() > pl::CONTENT_W;
+            // (The canvas may be drawn larger than the block and brought
+            // back: measured as a share of its width.)
+            const double k = d.W / static_cast<double>(block.w());
+            const double text_left = std::max(0.0, (block.w() - pl::CONTENT_W) / 2.0) * k;
+            const double text_right = d.W - text_left;
+            double leftmost = 1e300;
+            for (const auto& [key, q] : d.view.node) leftmost = std::min(leftmost, d.view.p(q).x);
+            const Op* heading = nullptr;
+            for (const Op* t : texts_of(d.ops))
+                if (t->text.rfind("Forces (", 0) == 0) heading = t;
+            ASSERT_NE(heading, nullptr) << d.where;
+            EXPECT_EQ(heading->text, c.us ? "Forces (kip)" : "Forces (kN)");
+            ASSERT_EQ(heading->anchor, "lm");
+            const double x0 = heading->pts.at(0).x;
+            const double x1 = x0 + FontMeasurer{}.metrics(heading->font, heading->text).advance;
+            EXPECT_GE(x0, text_left) << d.where;
+            EXPECT_LE(x1, text_right) << d.where;
+            EXPECT_GE(x0, leftmost - 1.0) << d.where;
+        }
+        EXPECT_EQ(looked, 1);
+    }
+    // (The crowded ones are drawn wider than the text.)
+    EXPECT_TRUE(wider);
+}
+
+}  // namespace
+
+namespace {
+
+// A crowded truss's member-force figure is drawn on the page in rows, one
+// under the other, no taller than a page holds (800 px), and leaves no
+// value out:
+//   - a Warren truss of 10 panels of 4 m, 3.5 m deep, whose every column of
+//     joints a chord crosses (it stayed in one row, 19 values left out):
+//     three rows ending at the columns nearest a third and two thirds of
+//     the span, x = 14 m and 26 m (top joints), each row drawing the
+//     bottom chord that crosses its end whole, as does the next row (12 to
+//     16 m and 24 to 28 m).  The rows reach from 2 m before their ends to 2
+//     m past them: the widest drawn 16 + 2 = 18 m.  Drawn as wide as the
+//     558 px between the side margins, 31 px a metre, three rows of 3.5 m
+//     with 150 px between them would stand 3 · 3.5 · 31 + 300 + 170 = 795.5
+//     px tall, under 800: the rows 3.5 + 150 / 31 = 8.339 m apart, 2 ·
+//     8.339 + 3.5 = 20.177 m tall, the block 558 · 20.177 / 18 + 170 =
+//     795 px;
+//   - a Pratt truss of 8 panels of 3 m, 6 m deep (one row drew its panels
+//     69.75 px wide; two rows 12 m wide, as wide as the room, 46.5 px a
+//     metre, stood 2 · 6 · 46.5 + 150 + 170 = 878 px tall): two rows ending
+//     at x = 12 m, drawn as large as 800 px hold them, (800 − 170 − 150) /
+//     (2 · 6) = 40 px a metre (its 3 m panels 120 px wide): 558 / 40 =
+//     13.95 m of the room, the rows 6 + 150 / 40 = 9.75 m apart, 15.75 m
+//     tall, the block 800 px.
+TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
+    struct RowsCase {
+        std::string name;
+        ms::StructuralModel model;
+        double widest, tall;  // m
+        int block_h;          // px
+        std::string twice;    // the member drawn in two rows (its value's text), if any
+    };
+    const std::vector<RowsCase> trusses{
+        {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), 18.0, 20.177419, 795,
+         "bottom chord"},
+        {"Pratt bridge, 8 panels, 6 m deep", template_truss("Bridge:Pratt", 8, 24.0, 6.0, 10.0), 13.95, 15.75, 800,
+         ""},
+    };
+    for (const RowsCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force") continue;
+            ++looked;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            ASSERT_EQ(block.w(), pl::FIGURE_MAX_W);
+            const auto extent = drawn_rows_extent(f->scene.value(), block.w());
+            ASSERT_TRUE(extent);
+            EXPECT_NEAR(extent->first, c.widest, 1e-6);
+            EXPECT_NEAR(extent->second, c.tall, 1e-5);
+            EXPECT_EQ(block.h(), c.block_h);
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*f, &left_out);
+            EXPECT_EQ(left_out, 0) << d.where;
+            EXPECT_EQ(member_force_faults(d), "");
+            // Each member drawn whole, as long as it is: a member drawn in
+            // two rows, twice.
+            const Scene whole = read_scene(f->scene.value());
+            std::map<std::string, Pt> at;
+            for (const SceneNode& n : whole.nodes) at[n.key] = {n.x, n.y};
+            std::map<std::string, Pt> drawn_at;
+            for (const SceneNode& n : d.scene.nodes) drawn_at[n.key] = {n.x, n.y};
+            std::map<std::string, int> times;
+            for (const SceneMember& m : d.scene.members) {
+                ++times[m.key];
+                const SceneMember* own = nullptr;
+                for (const SceneMember& o : whole.members)
+                    if (o.key == m.key) own = &o;
+                ASSERT_NE(own, nullptr);
+                const Pt a = drawn_at.at(m.i), b = drawn_at.at(m.j), p = at.at(own->i), q = at.at(own->j);
+                EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - p.x, q.y - p.y), 1e-9) << m.key;
+            }
+            int repeated = 0;
+            for (const SceneMember& m : whole.members) {
+                EXPECT_GE(times[m.key], 1) << m.key;
+                if (times[m.key] == 2) {
+                    ++repeated;
+                    // (A chord: both its joints at one height.)
+                    EXPECT_NEAR(at.at(m.i).y, at.at(m.j).y, 1e-9) << m.key;
+                }
+            }
+            EXPECT_EQ(repeated, c.twice.empty() ? 0 : 2);
+        }
+        EXPECT_EQ(looked, 1);
+    }
 }
 
 }  // namespace
