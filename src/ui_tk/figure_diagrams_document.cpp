@@ -316,6 +316,32 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     return std::nullopt;
 }
 
+// The ordinate ends along the member of value `r`, where the member's
+// diagram is one value all along (else none): at eighths of its length,
+// nearest the middle first, but the one `r` stands at.
+std::vector<Pt> constant_ordinates(const View& view, const Scene& scene, const DiagramLabelRecord& r, double amp) {
+    std::vector<Pt> out;
+    const std::string member = r.key.substr(0, r.key.rfind(':'));
+    for (const DiagramMember* m : unique_members(*scene.diagram)) {
+        if (m->member != member || m->points.empty() || view.node.count(m->i) == 0 || view.node.count(m->j) == 0)
+            continue;
+        const double v = m->points.front().second;
+        for (const auto& [x, w] : m->points)
+            if (std::fabs(w - v) > 1e-9 * std::max(1.0, std::fabs(v))) return out;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0) return out;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        for (const double t : {0.375, 0.625, 0.25, 0.75, 0.125, 0.875, 0.5}) {
+            const Pt base = view.p(A.x + tx * t * L, A.y + ty * t * L);
+            const Pt at{base.x - ty * v * amp, base.y - tx * v * amp};
+            if (std::hypot(at.x - r.source_x, at.y - r.source_y) > 1.0) out.push_back(at);
+        }
+        return out;
+    }
+    return out;
+}
+
 }  // namespace
 
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
@@ -415,10 +441,21 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // ordinate to read as its (and a longer search costs more).
         const double reach = LEADER_REACH * s;
         Rings rings;
+        // A value the same all along its member (an axial force) reads as
+        // its own from an ordinate anywhere along it: one with no place
+        // from the ordinate it was given at (buried under the bands of the
+        // members crossing or meeting it there) is tried from others along
+        // its member, nearest the middle first, once every value has been
+        // tried from its own (`alternatives`, by pass).
+        std::map<const DiagramLabelRecord*, std::vector<Pt>> alternatives;
+        for (const DiagramLabelRecord& r : layout)
+            if (r.left_out) alternatives[&r] = constant_ordinates(view, scene, r, amp);
+        for (std::size_t pass = 0; pass <= 7; ++pass)
         for (DiagramLabelRecord& r : layout) {
             if (!r.left_out) continue;
+            if (pass > 0 && alternatives[&r].size() < pass) continue;
             const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
-            const Pt at{r.source_x, r.source_y};
+            const Pt at = pass == 0 ? Pt{r.source_x, r.source_y} : alternatives[&r][pass - 1];
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
@@ -441,11 +478,35 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Pt foot{A.x + ts * u.x, A.y + ts * u.y}, cf{A.x + t * u.x, A.y + t * u.y};
                 return (c.x - cf.x) * (at.x - foot.x) + (c.y - cf.y) * (at.y - foot.y) < 0.0;
             };
+            // So near its ordinate's end that no leader joins them (within
+            // 14 px, times s, of its background: draw_leader), a value reads
+            // as the member's it stands nearest: not one that crosses its
+            // own without a joint (the other brace of an X-braced panel).
+            const auto crossing_nearer = [&](const Box& b) {
+                if (!line) return false;
+                const Box bg = grow(b, 3.0, 2.0);
+                if (std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) > 14.0 * s)
+                    return false;
+                const auto [A, B] = *line;
+                const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                const double own = seg_distance(c, A, B);
+                return line_grid.visit(grow(b, own, own), [&](std::uint32_t k) {
+                    const auto& [P, Q] = member_lines[k];
+                    const double end = 1.0 * s;
+                    for (const Pt& e : {P, Q})
+                        for (const Pt& o : {A, B})
+                            if (std::hypot(e.x - o.x, e.y - o.y) < end) return false;
+                    return draw::placement::segments_cross(A, B, P, Q) && seg_distance(c, P, Q) < own;
+                });
+            };
+            const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
+                return off_side(b) || crossing_nearer(b);
+            };
             // (Too far off first: a leader ends on its text's background.)
             const std::function<bool(const Box&)> refuse = [&](const Box& b) {
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
-                return dx * dx + dy * dy > reach * reach || off_side(b) || box_on_fill(b);
+                return dx * dx + dy * dy > reach * reach || off_side_or_misread(b) || box_on_fill(b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
@@ -473,13 +534,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
                     // (Last, across its own member's line, away from the
                     // joints, where its own side has no room.)
-                    f = through_own_band(ctx, d, at, r.text, tm, places, band, own_boxes, off_side, line);
+                    f = through_own_band(ctx, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line);
                 }
             }
-            if (!f) {
-                ++ctx.values_left_out;
-                continue;
-            }
+            // (Nor, last, across its own member beside the other brace.)
+            if (f && crossing_nearer(f->fit.box)) f.reset();
+            if (!f) continue;
+            r.source_x = at.x, r.source_y = at.y;
             label_box(ctx, d, {f->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
             draw_leader(ctx, d, *f, r.color);
             r.x = f->fit.point.x, r.y = f->fit.point.y;
@@ -488,6 +549,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             r.left_out = false;
             r.over_fill = false;
         }
+        for (const DiagramLabelRecord& r : layout)
+            if (r.left_out) ++ctx.values_left_out;
     }
 }
 

@@ -7,12 +7,15 @@
 // PDF draws it, every figure kind, leaving nothing out for room.
 #include "figure_corpus_checks.hpp"
 
+#include "draw/placement.hpp"
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -27,6 +30,8 @@
 namespace figure_corpus {
 
 namespace {
+
+std::string crossing_misreads(const Case& c);
 
 // The one-bay braced frame, 6 m by 4 m: bases A (0, 0) and B (6, 0), top
 // joints C (0, 4) and D (6, 4), braces A-D and B-C crossing at mid-panel
@@ -46,7 +51,7 @@ TEST(BracedFrames, TheAxialForceDiagramGivesBothBracesValues) {
     for (const char* method : {"moment_distribution", "direct_stiffness", "slope_deflection"}) {
         const Case c{std::string("braced frame on fixed bases by ") + method, crossed_braces("fixed"), method};
         EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
-        EXPECT_EQ(document_faults(c), "") << c.name;
+        EXPECT_EQ(document_faults(c) + crossing_misreads(c), "") << c.name;
     }
 }
 
@@ -75,7 +80,6 @@ constexpr std::size_t GROUP = 2;
 constexpr const char* BRACED_KINDS_STILL_SHORT[] = {
     "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
-    "Axial-force diagram",
     "Structure with the calculated reactions",
 };
 
@@ -207,6 +211,60 @@ std::string braced_document_faults(const Case& c) {
     return out.str();
 }
 
+// The diagram values of a case's figures, as the PDF draws them, given
+// away from their ordinates' ends (on a leader) but so near them that no
+// leader is drawn, that stand nearer a member crossing their own without
+// a joint than their own member (a brace's value read as the other
+// brace's), one per line.  (Those by their ordinates read against the
+// bands: the layout's own check.)
+std::string crossing_misreads(const Case& c) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "";
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        constexpr double s = 2.0;
+        RenderContext last;
+        auto [canvas, band] = dt::render_on(
+            f->scene.value(), block.w(), block.h(), s, f->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+            RenderOptions{.document = true});
+        const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
+        const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+        const Scene as_seen = as_drawn(scene, W, H, s);
+        const View view(as_seen, W, H, s);
+        std::map<std::string, std::pair<Pt, Pt>> lines;
+        for (const DiagramMember* m : dt::unique_members(*as_seen.diagram))
+            lines[m->member] = {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))};
+        for (const DiagramLabelRecord& r : last.diagram_layout) {
+            if (r.left_out || !r.leader) continue;
+            const auto own = lines.find(r.key.substr(0, r.key.rfind(':')));
+            if (own == lines.end()) continue;
+            const bool led = std::any_of(ops.begin(), ops.end(), [&](const Op& o) {
+                return o.kind == "line" && o.pts.size() == 2 &&
+                       std::hypot(o.pts[0].x - r.source_x, o.pts[0].y - r.source_y) < 1.0;
+            });
+            if (led) continue;
+            const auto [A, B] = own->second;
+            const Pt at{r.x, r.y};
+            const double mine = dt::seg_distance(at, A, B);
+            for (const auto& [name, ends] : lines) {
+                const auto [P, Q] = ends;
+                bool shared = false;
+                for (const Pt& e : {P, Q})
+                    for (const Pt& o : {A, B}) shared = shared || std::hypot(e.x - o.x, e.y - o.y) < 1.0;
+                if (shared || !draw::placement::segments_cross(A, B, P, Q) || dt::seg_distance(at, P, Q) >= mine) continue;
+                out << "  figure \"" << f->caption << "\": " << r.text << " of " << own->first << " stands nearer "
+                    << name << ", which crosses it, than its own member, with no leader\n";
+            }
+        }
+    }
+    return out.str();
+}
+
 // (seed, first case of the group)
 using GroupParam = std::tuple<std::uint64_t, std::size_t>;
 
@@ -237,7 +295,7 @@ TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
     const auto [seed, first] = GetParam();
     const std::vector<Case>& cases = braced_cases(seed);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
-        EXPECT_EQ(braced_document_faults(cases[k]), "") << cases[k].name;
+        EXPECT_EQ(braced_document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
