@@ -316,28 +316,23 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     return std::nullopt;
 }
 
-// The ordinate ends along the member of value `r`, where the member's
-// diagram is one value all along (else none): at eighths of its length,
-// nearest the middle first, but the one `r` stands at.
-std::vector<Pt> constant_ordinates(const View& view, const Scene& scene, const DiagramLabelRecord& r, double amp) {
+// The ordinate ends along member m of value `r`, where its diagram is one
+// value all along (else none): at eighths of its length, nearest the
+// middle first, but the one `r` stands at.
+std::vector<Pt> constant_ordinates(const View& view, const DiagramMember& m, const DiagramLabelRecord& r, double amp) {
     std::vector<Pt> out;
-    const std::string member = r.key.substr(0, r.key.rfind(':'));
-    for (const DiagramMember* m : unique_members(*scene.diagram)) {
-        if (m->member != member || m->points.empty() || view.node.count(m->i) == 0 || view.node.count(m->j) == 0)
-            continue;
-        const double v = m->points.front().second;
-        for (const auto& [x, w] : m->points)
-            if (std::fabs(w - v) > 1e-9 * std::max(1.0, std::fabs(v))) return out;
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
-        if (L <= 0.0) return out;
-        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
-        for (const double t : {0.375, 0.625, 0.25, 0.75, 0.125, 0.875, 0.5}) {
-            const Pt base = view.p(A.x + tx * t * L, A.y + ty * t * L);
-            const Pt at{base.x - ty * v * amp, base.y - tx * v * amp};
-            if (std::hypot(at.x - r.source_x, at.y - r.source_y) > 1.0) out.push_back(at);
-        }
-        return out;
+    if (m.points.empty() || view.node.count(m.i) == 0 || view.node.count(m.j) == 0) return out;
+    const double v = m.points.front().second;
+    for (const auto& [x, w] : m.points)
+        if (std::fabs(w - v) > 1e-9 * std::max(1.0, std::fabs(v))) return out;
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    if (L <= 0.0) return out;
+    const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+    for (const double t : {0.375, 0.625, 0.25, 0.75, 0.125, 0.875, 0.5}) {
+        const Pt base = view.p(A.x + tx * t * L, A.y + ty * t * L);
+        const Pt at{base.x - ty * v * amp, base.y - tx * v * amp};
+        if (std::hypot(at.x - r.source_x, at.y - r.source_y) > 1.0) out.push_back(at);
     }
     return out;
 }
@@ -447,9 +442,45 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // members crossing or meeting it there) is tried from others along
         // its member, nearest the middle first, once every value has been
         // tried from its own (`alternatives`, by pass).
+        // (Only a value of a member that another crosses without a joint,
+        // or whose ordinate's end lies in another member's band, from the
+        // first two ordinates along it that lie in none: one left out for
+        // the crowd of a large frame's values finds no more room elsewhere
+        // along its member, and would cost the search again at each.)
         std::map<const DiagramLabelRecord*, std::vector<Pt>> alternatives;
-        for (const DiagramLabelRecord& r : layout)
-            if (r.left_out) alternatives[&r] = constant_ordinates(view, scene, r, amp);
+        std::map<std::string, const DiagramMember*> diagram_member;
+        for (const DiagramMember* m : unique_members(*scene.diagram)) diagram_member[m->member] = m;
+        for (const DiagramLabelRecord& r : layout) {
+            if (!r.left_out) continue;
+            const Pt at{r.source_x, r.source_y};
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            const auto dm = diagram_member.find(member);
+            if (dm == diagram_member.end()) continue;
+            const auto own = line_of.find(member);
+            const bool crossed = own != line_of.end() && [&] {
+                const auto [A, B] = own->second;
+                return line_grid.visit(box_grid::span(A, B), [&](std::uint32_t k) {
+                    const auto& [P, Q] = member_lines[k];
+                    for (const Pt& e : {P, Q})
+                        for (const Pt& o : {A, B})
+                            if (std::hypot(e.x - o.x, e.y - o.y) < 1.0 * s) return false;
+                    return draw::placement::segments_cross(A, B, P, Q);
+                });
+            }();
+            const auto buried = [&](Pt p) {
+                return fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
+                    return fill_member[k] != member && fill_member[k] != r.member &&
+                           pass::point_in_polygon(p, fills[k]);
+                });
+            };
+            if (crossed) {
+                alternatives[&r] = constant_ordinates(view, *dm->second, r, amp);
+            } else if (buried(at)) {
+                std::vector<Pt>& open = alternatives[&r];
+                for (const Pt& p : constant_ordinates(view, *dm->second, r, amp))
+                    if (open.size() < 2 && !buried(p)) open.push_back(p);
+            }
+        }
         for (std::size_t pass = 0; pass <= 7; ++pass)
         for (DiagramLabelRecord& r : layout) {
             if (!r.left_out) continue;
