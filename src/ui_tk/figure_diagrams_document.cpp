@@ -335,6 +335,27 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     return std::nullopt;
 }
 
+// The ordinate ends along member m of value `r`, where its diagram is one
+// value all along (else none): at eighths of its length, nearest the
+// middle first, but the one `r` stands at.
+std::vector<Pt> constant_ordinates(const View& view, const DiagramMember& m, const DiagramLabelRecord& r, double amp) {
+    std::vector<Pt> out;
+    if (m.points.empty() || view.node.count(m.i) == 0 || view.node.count(m.j) == 0) return out;
+    const double v = m.points.front().second;
+    for (const auto& [x, w] : m.points)
+        if (std::fabs(w - v) > 1e-9 * std::max(1.0, std::fabs(v))) return out;
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    if (L <= 0.0) return out;
+    const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+    for (const double t : {0.375, 0.625, 0.25, 0.75, 0.125, 0.875, 0.5}) {
+        const Pt base = view.p(A.x + tx * t * L, A.y + ty * t * L);
+        const Pt at{base.x - ty * v * amp, base.y - tx * v * amp};
+        if (std::hypot(at.x - r.source_x, at.y - r.source_y) > 1.0) out.push_back(at);
+    }
+    return out;
+}
+
 }  // namespace
 
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
@@ -435,9 +456,55 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const double reach = LEADER_REACH * s;
         Rings rings;
         const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
-        // The place of value r, given what `c` holds.
-        const auto find = [&](RenderContext& c, const DiagramLabelRecord& r) -> std::optional<LeaderFit> {
+        // A value the same all along its member (an axial force) reads as
+        // its own from an ordinate anywhere along it: one with no place
+        // from the ordinate it was given at (buried under the bands of the
+        // members crossing or meeting it there) is tried from others along
+        // its member, nearest the middle first, once every value has been
+        // tried from its own (`alternatives`, by layout index).
+        // (Only a value of a member that another crosses without a joint,
+        // or whose ordinate's end lies in another member's band, from the
+        // first two ordinates along it that lie in none: one left out for
+        // the crowd of a large frame's values finds no more room elsewhere
+        // along its member, and would cost the search again at each.)
+        std::vector<std::vector<Pt>> alternatives(layout.size());
+        std::map<std::string, const DiagramMember*> diagram_member;
+        for (const DiagramMember* m : unique_members(*scene.diagram)) diagram_member[m->member] = m;
+        for (std::size_t n = 0; n < layout.size(); ++n) {
+            const DiagramLabelRecord& r = layout[n];
+            if (!r.left_out) continue;
             const Pt at{r.source_x, r.source_y};
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            const auto dm = diagram_member.find(member);
+            if (dm == diagram_member.end()) continue;
+            const auto own = line_of.find(member);
+            const bool crossed = own != line_of.end() && [&] {
+                const auto [A, B] = own->second;
+                return line_grid.visit(box_grid::span(A, B), [&](std::uint32_t k) {
+                    const auto& [P, Q] = member_lines[k];
+                    for (const Pt& e : {P, Q})
+                        for (const Pt& o : {A, B})
+                            if (std::hypot(e.x - o.x, e.y - o.y) < 1.0 * s) return false;
+                    return draw::placement::segments_cross(A, B, P, Q);
+                });
+            }();
+            const auto buried = [&](Pt p) {
+                return fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
+                    return fill_member[k] != member && fill_member[k] != r.member &&
+                           pass::point_in_polygon(p, fills[k]);
+                });
+            };
+            if (crossed) {
+                alternatives[n] = constant_ordinates(view, *dm->second, r, amp);
+            } else if (buried(at)) {
+                std::vector<Pt>& open = alternatives[n];
+                for (const Pt& p : constant_ordinates(view, *dm->second, r, amp))
+                    if (open.size() < 2 && !buried(p)) open.push_back(p);
+            }
+        }
+        // The place of value r from its ordinate's end `at`, given what `c`
+        // holds.
+        const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
@@ -460,11 +527,35 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Pt foot{A.x + ts * u.x, A.y + ts * u.y}, cf{A.x + t * u.x, A.y + t * u.y};
                 return (c.x - cf.x) * (at.x - foot.x) + (c.y - cf.y) * (at.y - foot.y) < 0.0;
             };
+            // So near its ordinate's end that no leader joins them (within
+            // 14 px, times s, of its background: draw_leader), a value reads
+            // as the member's it stands nearest: not one that crosses its
+            // own without a joint (the other brace of an X-braced panel).
+            const auto crossing_nearer = [&](const Box& b) {
+                if (!line) return false;
+                const Box bg = grow(b, 3.0, 2.0);
+                if (std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) > 14.0 * s)
+                    return false;
+                const auto [A, B] = *line;
+                const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                const double own = seg_distance(c, A, B);
+                return line_grid.visit(grow(b, own, own), [&](std::uint32_t k) {
+                    const auto& [P, Q] = member_lines[k];
+                    const double end = 1.0 * s;
+                    for (const Pt& e : {P, Q})
+                        for (const Pt& o : {A, B})
+                            if (std::hypot(e.x - o.x, e.y - o.y) < end) return false;
+                    return draw::placement::segments_cross(A, B, P, Q) && seg_distance(c, P, Q) < own;
+                });
+            };
+            const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
+                return off_side(b) || crossing_nearer(b);
+            };
             // (Too far off first: a leader ends on its text's background.)
             const std::function<bool(const Box&)> refuse = [&](const Box& b) {
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
-                return dx * dx + dy * dy > reach * reach || off_side(b) || box_on_fill(b);
+                return dx * dx + dy * dy > reach * reach || off_side_or_misread(b) || box_on_fill(b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
@@ -490,31 +581,44 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
             const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
             // (Last, across its own member's line, away from the joints,
-            // where its own side has no room.)
-            return through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side, line);
+            // where its own side has no room; nor there beside the other
+            // brace.)
+            std::optional<LeaderFit> f =
+                through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line);
+            if (f && crossing_nearer(f->fit.box)) f.reset();
+            return f;
         };
         // The values taken in `order`, each at the place `find` gives it
-        // with those before it drawn, on a copy of the figure's stores and
-        // a canvas kept aside: which found none, and where the others go.
+        // with those before it drawn (then those that found none from the
+        // other ordinates along their members, one round for each), on a
+        // copy of the figure's stores and a canvas kept aside: which found
+        // none, and where the others go, from which ordinate.
         struct Attempt {
             RenderContext c;
             std::unique_ptr<DrawnAside> drawn;
             std::vector<std::optional<LeaderFit>> fits;  // by layout index
+            std::vector<Pt> from;                        // by layout index
             std::vector<std::size_t> missed;             // in `order`
         };
         const auto attempt = [&](const std::vector<std::size_t>& order) {
-            Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()), {}};
-            for (const std::size_t n : order) {
+            Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
+                      std::vector<Pt>(layout.size()), {}};
+            const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
-                a.fits[n] = find(a.c, r);
-                if (!a.fits[n]) {
-                    ++a.c.values_left_out;
-                    a.missed.push_back(n);
-                    continue;
-                }
+                a.fits[n] = find(a.c, r, at);
+                if (!a.fits[n]) return false;
+                a.from[n] = at;
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
                 draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
-            }
+                return true;
+            };
+            for (const std::size_t n : order)
+                if (!take(n, {layout[n].source_x, layout[n].source_y})) a.missed.push_back(n);
+            for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
+                std::erase_if(a.missed, [&](std::size_t n) {
+                    return alternatives[n].size() >= round && take(n, alternatives[n][round - 1]);
+                });
+            a.c.values_left_out += static_cast<std::int64_t>(a.missed.size());
             return a;
         };
         std::vector<std::size_t> order;
@@ -565,6 +669,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (std::size_t n = 0; n < layout.size(); ++n) {
             if (!best.fits[n]) continue;
             DiagramLabelRecord& r = layout[n];
+            r.source_x = best.from[n].x, r.source_y = best.from[n].y;
             r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;
             r.size = 1.0;
             r.leader = true;

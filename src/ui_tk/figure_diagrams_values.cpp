@@ -108,6 +108,35 @@ std::map<const DiagramMember*, double> sizes_about(const SceneDiagram& diag) {
     return out;
 }
 
+// Where a value the same all along a member (of `length`, between its
+// engineering points A and B) is given: at the middle, but where members
+// cross it there without a joint (an X-braced panel's braces), at the
+// middle of the longest stretch between crossings (the one nearer its
+// first end of two as long), where its band is its own.  `lines` holds
+// the diagram's members by their boxes (pixels), `ends` their lines.
+double constant_station(const View& view, Pt A, Pt B, double length,
+                        const box_grid::BoxGrid& lines, const std::vector<std::pair<Pt, Pt>>& ends) {
+    const Pt P = view.p(A), Q = view.p(B);
+    const double dx = Q.x - P.x, dy = Q.y - P.y;
+    std::vector<double> cuts{0.0, 1.0};
+    lines.visit(box_grid::span(P, Q), [&](std::uint32_t k) {
+        const auto [U, V] = ends[k];
+        const double ex = V.x - U.x, ey = V.y - U.y, den = dx * ey - dy * ex;
+        if (std::fabs(den) <= 1e-9 * std::hypot(dx, dy) * std::hypot(ex, ey)) return false;
+        const double t = ((U.x - P.x) * ey - (U.y - P.y) * ex) / den, u = ((U.x - P.x) * dy - (U.y - P.y) * dx) / den;
+        // (A crossing well inside both: members meeting at a joint, or
+        // one ending on the other, are not crossings.)
+        if (t > 0.02 && t < 0.98 && u > 0.02 && u < 0.98) cuts.push_back(t);
+        return false;
+    });
+    if (cuts.size() == 2) return 0.5 * length;
+    std::sort(cuts.begin(), cuts.end());
+    double best = 0.5, widest = -1.0;
+    for (std::size_t k = 1; k < cuts.size(); ++k)
+        if (cuts[k] - cuts[k - 1] > widest + 1e-6) widest = cuts[k] - cuts[k - 1], best = 0.5 * (cuts[k] + cuts[k - 1]);
+    return best * length;
+}
+
 }  // namespace
 
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
@@ -136,6 +165,14 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     const std::set<const DiagramMember*> in_longer_run = runs_labelled_elsewhere(view, diag, peak);
     const std::map<const DiagramMember*, double> about = sizes_about(diag);
     std::vector<Pending> pending;
+    // The members' lines (pixels), for the crossings of constant members.
+    std::vector<std::pair<Pt, Pt>> member_ends;
+    box_grid::BoxGrid member_lines(40.0 * std::max(s, 0.25));
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        const Pt P = view.p(view.at_node(m->i)), Q = view.p(view.at_node(m->j));
+        member_lines.insert(static_cast<std::uint32_t>(member_ends.size()), box_grid::span(P, Q));
+        member_ends.emplace_back(P, Q);
+    }
     // The offsets of a value's places from its ordinate's end, outward and
     // along its member, with the distance each is counted at, nearest
     // first: by (first place out, a label's step out and along, places
@@ -150,7 +187,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
         const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
         const double nx = -ty, ny = tx;
         // A value the same all along the member (an axial force) is given
-        // once, at the member's middle.
+        // once, at the member's middle (constant_station: off a crossing).
         bool constant = m->labels.size() > 1;
         for (const DiagramLabel& l : m->labels) constant = constant && l.text == m->labels.front().text;
         constant = constant && solution::diagram_runs::constant(m->points, peak);
@@ -184,7 +221,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             // of one beside the values about the member, gets no label.
             if ((std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) || solution::residue::beside(v, about.at(m)) == 0.0)
                 continue;
-            const double lx = constant ? 0.5 * length : at_x[idx];
+            const double lx = constant ? constant_station(view, A, B, length, member_lines, member_ends) : at_x[idx];
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
             // At a knee too the value stands at its own end ordinate,

@@ -1343,3 +1343,85 @@ std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count)
 }
 
 }  // namespace figure_test
+
+namespace figure_test {
+
+namespace {
+
+// A braced frame (generated_braced_frames says what it holds).
+GeneratedStructure braced_frame(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const bool single = k % 4 == 0;
+    const int bays = single ? 1 : r.integer(1, 3), storeys = single ? 1 : r.integer(1, 3);
+    std::vector<double> xs{0.0}, ys{0.0};
+    for (int q = 0; q < bays; ++q) xs.push_back(xs.back() + r.stepped(4.0, 8.0, 0.5));
+    for (int q = 0; q < storeys; ++q) ys.push_back(ys.back() + r.stepped(3.0, 5.0, 0.5));
+    std::vector<std::vector<int>> at(xs.size());
+    for (std::size_t c = 0; c < xs.size(); ++c)
+        for (double y : ys) at[c].push_back(b.node(xs[c], y));
+    for (std::size_t c = 0; c < xs.size(); ++c)
+        for (std::size_t f = 0; f + 1 < ys.size(); ++f) b.member(at[c][f], at[c][f + 1]);
+    std::vector<int> beams;
+    for (std::size_t f = 1; f < ys.size(); ++f)
+        for (std::size_t c = 0; c + 1 < xs.size(); ++c) beams.push_back(b.member(at[c][f], at[c + 1][f]));
+    // The braces: rigid, pin-ended or axial-only bars, by frame.
+    const int style = r.integer(0, 2);
+    const char* styles[] = {"rigid", "pin-ended", "bar"};
+    const auto brace = [&](int i, int j) {
+        if (style == 0) return b.member(i, j);
+        if (style == 1) return b.member(i, j, "auto", true, true);
+        return b.member(i, j, "truss");
+    };
+    // Each panel X-braced, braced by one diagonal either way, or open; at
+    // least one panel braced.
+    int braced = 0;
+    for (std::size_t f = 0; f + 1 < ys.size(); ++f)
+        for (std::size_t c = 0; c + 1 < xs.size(); ++c) {
+            const int how = single ? 0 : r.integer(0, 3);
+            const bool last = f + 2 == ys.size() && c + 2 == xs.size();
+            if (how == 3 && !(last && braced == 0)) continue;
+            ++braced;
+            if (how == 0 || how == 3) {
+                brace(at[c][f], at[c + 1][f + 1]);
+                brace(at[c + 1][f], at[c][f + 1]);
+            } else if (how == 1) {
+                brace(at[c][f], at[c + 1][f + 1]);
+            } else {
+                brace(at[c + 1][f], at[c][f + 1]);
+            }
+        }
+    const bool fixed = single ? k % 8 == 0 : r.chance(0.5);
+    for (std::size_t c = 0; c < xs.size(); ++c) b.supports.emplace_back(at[c][0], fixed ? "fixed" : "pin");
+    // The predefined frame's load first: a sideways load at a top joint;
+    // then sideways loads at the floors, loads on beams, couples.
+    const std::size_t top = ys.size() - 1;
+    b.load(at[0][top], r.stepped(10.0, 30.0, 5.0), 0.0);
+    for (std::size_t f = 1; f < top; ++f)
+        if (r.chance(0.5)) b.load(at[r.chance(0.5) ? 0 : xs.size() - 1][f], r.stepped(5.0, 25.0, 5.0), 0.0);
+    for (int m : beams) {
+        if (!r.chance(single ? 0.4 : 0.45)) continue;
+        const double L = b.length(m);
+        if (r.chance(0.5)) b.udl(m, r.stepped(5.0, 20.0, 1.0));
+        else if (r.chance(0.5)) b.span_load(m, L * r.stepped(0.0, 0.3, 0.1), L * r.stepped(0.6, 1.0, 0.1), 10.0, 10.0);
+        if (r.chance(0.5)) b.point(m, L * r.stepped(0.2, 0.8, 0.1), r.stepped(10.0, 40.0, 5.0));
+        if (r.chance(0.2)) b.couple(m, L * r.stepped(0.25, 0.75, 0.25), r.chance(0.5) ? 15.0 : -20.0);
+    }
+    if (r.chance(0.3)) b.load(at[xs.size() - 1][top], 0.0, -r.stepped(10.0, 30.0, 5.0));
+    if (r.chance(0.2)) b.load(at[xs.size() / 2][top], 0.0, 0.0, r.chance(0.5) ? 15.0 : -10.0);
+    const bool us = k % 5 == 3;
+    return {"generated braced frame " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(bays) + " x " + std::to_string(storeys) + ", " + styles[style] + " braces, " +
+                (fixed ? "fixed" : "pinned") + " bases" + (us ? ", US" : "") + ")",
+            b.model(), us};
+}
+
+}  // namespace
+
+std::vector<GeneratedStructure> generated_braced_frames(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0x9FB21C651E98DF25ULL + 88);
+    for (int k = 0; k < count; ++k) out.push_back(braced_frame(r, seed, k));
+    return out;
+}
+
+}  // namespace figure_test

@@ -82,3 +82,16 @@ std::vector<GeneratedStructure> generated_couples_at_fixed_ends(std::uint64_t se
 std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count);
 
 }  // namespace figure_test
+
+namespace figure_test {
+
+// `count` braced frames from `seed`: every fourth the one-bay one-storey
+// frame with two braces crossing at mid-panel without a joint (separate
+// members), the others of 1 to 3 bays and 1 to 3 storeys with some panels
+// X-braced so and some braced by a single diagonal; the braces rigid,
+// pin-ended (both ends released) or axial-only bars, by frame; fixed or
+// pinned bases; sideways loads at the joints, uniform, partial and point
+// loads on the beams, couples on a beam or at a joint; some in US units.
+std::vector<GeneratedStructure> generated_braced_frames(std::uint64_t seed, int count);
+
+}  // namespace figure_test

@@ -1,0 +1,340 @@
+// The figure corpus on braced frames, whose braces cross without a joint:
+// the one-bay frame with crossed diagonals, and seeded frames of up to
+// three bays and storeys with X-braced and single-diagonal panels, their
+// braces rigid, pin-ended or axial-only bars (figure_corpus_generator.hpp).
+// Every figure of each, by every method offered in turn, is checked as the
+// generated corpus checks its own (figure_corpus_checks.hpp), and as the
+// PDF draws it, every figure kind, leaving nothing out for room.
+#include "figure_corpus_checks.hpp"
+
+#include "draw/placement.hpp"
+#include "figure_corpus_generator.hpp"
+#include "support/document_figures.hpp"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace figure_corpus {
+
+namespace {
+
+std::string crossing_misreads(const Case& c);
+
+// The one-bay braced frame, 6 m by 4 m: bases A (0, 0) and B (6, 0), top
+// joints C (0, 4) and D (6, 4), braces A-D and B-C crossing at mid-panel
+// as separate members, 20 kN to the right at C.
+ms::StructuralModel crossed_braces(const std::string& base) {
+    return ms::StructuralModel(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 6.0, 0.0), ms::Node(3, 0.0, 4.0), ms::Node(4, 6.0, 4.0)},
+        {bar(1, 1, 3), bar(2, 2, 4), bar(3, 3, 4), bar(4, 1, 4), bar(5, 2, 3)},
+        {ms::Support(1, base), ms::Support(2, base)}, {ms::NodalLoad(1, 3, 20.0, 0.0)}, {});
+}
+
+// The axial-force diagram of the frame on fixed bases, as the PDF draws
+// it, gives the value of each brace by its own band, A-D's among them
+// (in tension, 9.65 kN, the braces' forces alone would leave the frame
+// 20 kN from balance without the columns' shear): none left out for room.
+TEST(BracedFrames, TheAxialForceDiagramGivesBothBracesValues) {
+    for (const char* method : {"moment_distribution", "direct_stiffness", "slope_deflection"}) {
+        const Case c{std::string("braced frame on fixed bases by ") + method, crossed_braces("fixed"), method};
+        EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
+        EXPECT_EQ(document_faults(c) + crossing_misreads(c), "") << c.name;
+    }
+}
+
+// The same frame on pins, every figure of every method offered, at the
+// generated corpus's scales and as the PDF draws it.
+TEST(BracedFrames, TheFiguresOfTheFrameOnPinsReadAsTheirOwn) {
+    const ms::StructuralModel model = crossed_braces("pin");
+    const auto cls = ac::classify(model);
+    ASSERT_EQ(cls->stability(), "Stable");
+    for (const auto& m : cls->methods()) {
+        if (!m.selectable() || m.category() == "deflection") continue;
+        const Case c{"braced frame on pins by " + m.code(), model, m.code()};
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+}
+
+// The seeds the generated corpus runs, and how many braced frames each
+// makes; a test checks a group of them.
+constexpr std::uint64_t SEEDS[] = {78, 1, 2, 3, 5, 6};
+constexpr int PER_SEED = 16;
+constexpr std::size_t GROUP = 2;
+
+// The figure kinds (by their captions' beginnings) whose document figures
+// of braced frames are still let off leaving nothing out for room.
+constexpr const char* BRACED_KINDS_STILL_SHORT[] = {
+    "Bending-moment diagram drawn on the members",
+    "Shear-force diagram",
+    "Structure with the calculated reactions",
+};
+
+// The faults of the labels' layout still found on braced frames, by the
+// figure kind (its caption's beginning) and the fault's words, each left
+// aside in that kind alone (the other faults of those figures are
+// checked):
+//   - an axial force of a beam or a column by a crossed panel, at the
+//     viewer's 50 % (scale 0.75), placed as far out as its search goes
+//     and there over the edge of a brace's band (the place's test
+//     measures the text at fractional pixels, the figure draws it at
+//     whole ones);
+//   - the level reaction of a middle base between two braces at 45
+//     degrees, under a moment arc: the arrow goes under the support's
+//     base, 18 px (times the scale) off the joint, where one brace leans
+//     a pixel under 45 degrees as the figure is drawn.
+struct LayoutStillShort {
+    const char* kind;
+    const char* fault;
+};
+constexpr LayoutStillShort BRACED_LAYOUTS_STILL_SHORT[] = {
+    {"Axial-force diagram", "stands over the band of"},
+    {"Axial-force diagram", "stands over a fill, not its own member's band"},
+    {"Structure with the calculated reactions", "the level arrow of"},
+    {"Member ", "the level arrow of"},
+};
+
+// The layout faults of a case at scale s, but those still short.
+std::string braced_layout_faults(const Case& c, double s) {
+    std::istringstream in(figure_faults(c, s, true));
+    std::ostringstream out, figure;
+    std::string kind, header;
+    bool any = false;
+    const auto flush = [&] {
+        if (any) out << header << "\n" << figure.str();
+        figure.str("");
+        any = false;
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(" figure ", 0) == 0) {
+            flush();
+            header = line;
+            const std::size_t dot = line.find(". ", line.find('"'));
+            kind = dot == std::string::npos ? "" : line.substr(dot + 2);
+            continue;
+        }
+        if (std::any_of(std::begin(BRACED_LAYOUTS_STILL_SHORT), std::end(BRACED_LAYOUTS_STILL_SHORT),
+                        [&](const LayoutStillShort& e) {
+                            return kind.rfind(e.kind, 0) == 0 && line.find(e.fault) != std::string::npos;
+                        }))
+            continue;
+        figure << line << "\n";
+        any = true;
+    }
+    flush();
+    return out.str();
+}
+
+// The cases of a seed: each frame solved by the offered method (and
+// deflection method) the seed's frames have used least so far, the one
+// offered to fewest of them first, so that every method's figures are
+// drawn at every seed.
+const std::vector<Case>& braced_cases(std::uint64_t seed) {
+    static std::map<std::uint64_t, std::vector<Case>> made_for;
+    if (const auto it = made_for.find(seed); it != made_for.end()) return it->second;
+    std::vector<Case>& cases = made_for[seed];
+    std::vector<figure_test::GeneratedStructure> made = figure_test::generated_braced_frames(seed, PER_SEED);
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
+    std::map<std::string, int> used, offered;
+    for (const auto& st : made) {
+        std::vector<std::string> primary, deflection;
+        const auto cls = ac::classify(st.model);
+        if (cls->stability() == "Stable")
+            for (const auto& m : cls->methods()) {
+                if (!m.selectable()) continue;
+                (m.category() == "deflection" ? deflection : primary).push_back(m.code());
+                ++offered[m.code()];
+            }
+        offers.push_back({std::move(primary), std::move(deflection)});
+    }
+    const auto least_used = [&](const std::vector<std::string>& codes) {
+        std::string best;
+        for (const std::string& code : codes)
+            if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
+                best = code;
+        if (!best.empty()) ++used[best];
+        return best;
+    };
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        auto& st = made[k];
+        const std::string method = least_used(offers[k].first), defl = least_used(offers[k].second);
+        std::string name = st.name;
+        if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
+        cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
+    }
+    // A method offered to too few frames to have come round (a truss's
+    // methods, offered where every member may be taken as a bar) is run
+    // on the first frame it is offered to, as well.
+    for (const auto& [code, n] : offered) {
+        if (used[code] > 0) continue;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const auto& [primary, deflection] = offers[k];
+            const bool is_primary = std::find(primary.begin(), primary.end(), code) != primary.end();
+            if (!is_primary && std::find(deflection.begin(), deflection.end(), code) == deflection.end()) continue;
+            const std::string method = is_primary ? code : cases[k].method, defl = is_primary ? "" : code;
+            ++used[code];
+            cases.push_back({made[k].name + " by " + method + (defl.empty() ? "" : " and " + defl),
+                             cases[k].model, method, 0, true, made[k].us, defl});
+            break;
+        }
+    }
+    return cases;
+}
+
+// The document faults of a case, but those of the kinds still short.
+std::string braced_document_faults(const Case& c) {
+    std::istringstream in(document_faults(c, true));
+    std::ostringstream out;
+    bool keep = true;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(" figure ", 0) == 0) {
+            const std::size_t open = line.find('"'), dot = line.find(". ", open);
+            const std::string kind = dot == std::string::npos ? "" : line.substr(dot + 2);
+            keep = std::none_of(std::begin(BRACED_KINDS_STILL_SHORT), std::end(BRACED_KINDS_STILL_SHORT),
+                                [&](const char* k) { return kind.rfind(k, 0) == 0; });
+        }
+        if (keep) out << line << "\n";
+    }
+    return out.str();
+}
+
+// The diagram values of a case's figures, as the PDF draws them, given
+// away from their ordinates' ends (on a leader) but so near them that no
+// leader is drawn, that stand nearer a member crossing their own without
+// a joint than their own member (a brace's value read as the other
+// brace's), one per line.  (Those by their ordinates read against the
+// bands: the layout's own check.)
+std::string crossing_misreads(const Case& c) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "";
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        constexpr double s = 2.0;
+        RenderContext last;
+        auto [canvas, band] = dt::render_on(
+            f->scene.value(), block.w(), block.h(), s, f->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+            RenderOptions{.document = true});
+        const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
+        const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+        const Scene as_seen = as_drawn(scene, W, H, s);
+        const View view(as_seen, W, H, s);
+        std::map<std::string, std::pair<Pt, Pt>> lines;
+        for (const DiagramMember* m : dt::unique_members(*as_seen.diagram))
+            lines[m->member] = {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))};
+        for (const DiagramLabelRecord& r : last.diagram_layout) {
+            if (r.left_out || !r.leader) continue;
+            const auto own = lines.find(r.key.substr(0, r.key.rfind(':')));
+            if (own == lines.end()) continue;
+            const bool led = std::any_of(ops.begin(), ops.end(), [&](const Op& o) {
+                return o.kind == "line" && o.pts.size() == 2 &&
+                       std::hypot(o.pts[0].x - r.source_x, o.pts[0].y - r.source_y) < 1.0;
+            });
+            if (led) continue;
+            const auto [A, B] = own->second;
+            const Pt at{r.x, r.y};
+            const double mine = dt::seg_distance(at, A, B);
+            for (const auto& [name, ends] : lines) {
+                const auto [P, Q] = ends;
+                bool shared = false;
+                for (const Pt& e : {P, Q})
+                    for (const Pt& o : {A, B}) shared = shared || std::hypot(e.x - o.x, e.y - o.y) < 1.0;
+                if (shared || !draw::placement::segments_cross(A, B, P, Q) || dt::seg_distance(at, P, Q) >= mine) continue;
+                out << "  figure \"" << f->caption << "\": " << r.text << " of " << own->first << " stands nearer "
+                    << name << ", which crosses it, than its own member, with no leader\n";
+            }
+        }
+    }
+    return out.str();
+}
+
+// (seed, first case of the group)
+using GroupParam = std::tuple<std::uint64_t, std::size_t>;
+
+std::vector<GroupParam> braced_groups() {
+    std::vector<GroupParam> out;
+    for (std::uint64_t seed : SEEDS)
+        for (std::size_t k = 0; k < braced_cases(seed).size(); k += GROUP) out.push_back({seed, k});
+    return out;
+}
+
+class BracedCorpusGroup : public ::testing::TestWithParam<GroupParam> {};
+
+TEST_P(BracedCorpusGroup, TheLabelsSitBesideTheirMarks) {
+    const auto [seed, first] = GetParam();
+    const std::vector<Case>& cases = braced_cases(seed);
+    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
+        const Case& c = cases[k];
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        for (double s : GENERATED_SCALES) EXPECT_EQ(braced_layout_faults(c, s), "") << c.name << " at scale " << s;
+    }
+}
+
+TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const auto [seed, first] = GetParam();
+    const std::vector<Case>& cases = braced_cases(seed);
+    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
+        EXPECT_EQ(braced_document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
+                         [](const ::testing::TestParamInfo<GroupParam>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Every seed makes crossed braces of each kind (rigid, pin-ended, bars),
+// frames of more than one bay and storey, fixed and pinned bases and US
+// units, all stable, and runs every method offered for them.
+class BracedCorpusSeed : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(BracedCorpusSeed, MakesEveryKindOfBraceAndRunsEveryMethod) {
+    const std::uint64_t seed = GetParam();
+    std::set<std::string> seen, offered, used;
+    for (const Case& c : braced_cases(seed)) {
+        const auto cls = ac::classify(c.model);
+        EXPECT_EQ(cls->stability(), "Stable") << c.name;
+        for (const auto& m : cls->methods())
+            if (m.selectable()) offered.insert(m.code());
+        used.insert(c.method);
+        if (!c.deflection.empty()) used.insert(c.deflection);
+        for (const char* what : {"rigid braces", "pin-ended braces", "bar braces", "fixed bases", "pinned bases", "US"})
+            if (c.name.find(what) != std::string::npos) seen.insert(what);
+        if (c.name.find("(1 x 1") == std::string::npos) seen.insert("more than one panel");
+    }
+    for (const char* what : {"fixed bases", "pinned bases", "US", "more than one panel"})
+        EXPECT_EQ(seen.count(what), 1u) << "no frame with " << what << " at seed " << seed;
+    EXPECT_GE(seen.size(), 6u) << "braces of only some kinds at seed " << seed;
+    for (const std::string& code : offered)
+        EXPECT_EQ(used.count(code), 1u) << code << " is offered but never run at seed " << seed;
+}
+
+INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusSeed, ::testing::ValuesIn(SEEDS),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
+                             return "seed_" + std::to_string(info.param);
+                         });
+
+}  // namespace
+
+}  // namespace figure_corpus
