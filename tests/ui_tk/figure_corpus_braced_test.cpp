@@ -230,10 +230,9 @@ std::string crossing_misreads(const Case& c) {
         auto [canvas, band] = dt::render_on(
             f->scene.value(), block.w(), block.h(), s, f->highlights,
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true});
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-        const int W = static_cast<int>(std::trunc(std::trunc(block.w() * last.grown) * s));
-        const int H = static_cast<int>(std::trunc(std::trunc(block.h() * last.grown) * s));
+        const int W = canvas->width(), H = canvas->height() - band;
         const Scene as_seen = as_drawn(scene, W, H, s);
         const View view(as_seen, W, H, s);
         std::map<std::string, std::pair<Pt, Pt>> lines;
