@@ -175,7 +175,7 @@ namespace detail {
 std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
-                                      const std::function<bool(Pt, Pt)>& refuse_leader) {
+                                      const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark) {
     const double s = ctx.s;
     ctx.cover.update(ctx, d.width(), d.height());
     const TextMetrics m = d.measurer().metrics(font, text);
@@ -210,6 +210,34 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     }
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // From a point of a mark, the ways on of the strokes that end there
+    // (its own and others': a force's arrow ending where a distributed
+    // load's arrow does): a leader that leaves the rooms round them
+    // (see leader_clear) within 20° of one would read as that stroke drawn
+    // on past its end.
+    bool through_room = false;
+    std::vector<Pt> held;
+    if (from_mark) {
+        const double r = 2.0 * s;
+        const Box near{from.x - r, from.y - r, from.x + r, from.y + r};
+        ctx.marks.visit(near, [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.marks.items()[m];
+            // (An arrowhead's strokes, short, aside.)
+            if (std::hypot(q.x - p.x, q.y - p.y) <= 8.0 * s) return false;
+            if (std::hypot(p.x - from.x, p.y - from.y) < r) held.push_back(p - q);
+            if (std::hypot(q.x - from.x, q.y - from.y) < r) held.push_back(q - p);
+            return false;
+        });
+    }
+    const double within20 = std::sin(20.0 * std::numbers::pi / 180.0);
+    const auto along_held = [&](Pt b) {
+        const Pt w{b.x - from.x, b.y - from.y};
+        const double l = std::hypot(w.x, w.y);
+        return l > 0.0 && std::any_of(held.begin(), held.end(), [&](Pt v) {
+                   return w.x * v.x + w.y * v.y > 0.0 &&
+                          std::fabs((w.x * v.y - w.y * v.x) / (l * std::hypot(v.x, v.y))) < within20;
+               });
+    };
     // A leader crosses no mark but those at its start (the mark it leads
     // from), and passes through no label.
     // (Past its first 4 px: it starts on its mark, or by it.)
@@ -238,8 +266,18 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
             });
             if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
+            // (From a point of a mark, the rooms kept round the marks it
+            // stands on, which hold it, aside: a distributed load's end
+            // under a force's arrow leads out of both.  Whether it does.)
             if (ctx.placed.visit(span, [&](std::uint32_t m) {
-                    return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[m], 1.0 * s, 1.0 * s));
+                    const Box& r = ctx.placed.items()[m];
+                    const bool hits = draw::placement::seg_hits_box(a, b, grow(r, 1.0 * s, 1.0 * s));
+                    if (hits && from_mark && r.x0 <= from_pt.x && from_pt.x <= r.x1 && r.y0 <= from_pt.y &&
+                        from_pt.y <= r.y1) {
+                        through_room = true;
+                        return false;
+                    }
+                    return hits;
                 }))
                 return false;
         }
@@ -273,7 +311,9 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             if (refuse && refuse(f.box)) continue;
             const Box bg = grow(f.box, 3.0, 2.0);
             const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+            through_room = false;
             if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) continue;
+            if (through_room && along_held(to)) continue;
             return LeaderFit{f, from, to};
         }
     return std::nullopt;
@@ -298,7 +338,7 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
     for (double size = font.size;; size -= step) {
         at.size = size;
         for (const Pt& from : mark.starts)
-            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader))
+            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader, true))
                 return MarkLeader{*f, at, std::nullopt};
         if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
         // (A lead-in's leader goes on from it, turning less than a right

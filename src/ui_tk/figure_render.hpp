@@ -659,7 +659,11 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // out to 200 px (times s), then beyond the structure's pixel box
 // `structure`, above, below and to either side of it.  `refuse`: a place
 // the caller will not take (over a diagram's band); `refuse_leader`, a
-// leader it will not draw (through a band).  The leader runs from `from`
+// leader it will not draw (through a band).  With `from_mark`, `from` is a
+// point of the label's mark: the rooms kept round the marks it stands on
+// (a force's arrow at a distributed load's end, that load's line) do not
+// hold its leader in; one that leads out of them goes on along none of
+// the strokes ending there (within 20°).  The leader runs from `from`
 // to the nearest point of the text's background; none where the figure
 // has no such place.  Each place is first asked of the figure's covered
 // cells (RenderContext::cover), so that a label's search costs what its
@@ -671,7 +675,8 @@ struct LeaderFit {
 std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
-                                      const std::function<bool(Pt, Pt)>& refuse_leader = {});
+                                      const std::function<bool(Pt, Pt)>& refuse_leader = {},
+                                      bool from_mark = false);
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece

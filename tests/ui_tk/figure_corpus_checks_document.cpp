@@ -184,33 +184,24 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // The figure kinds (by their captions' beginnings) the generated corpus's
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
-// 325 groups, at least): the section cuts' sketches (132: a load's or a
-// reaction's label left out), the bending-moment diagram drawn on a
-// frame's members (4: frames of four bays and three or four storeys
-// already as wide as the page's widest figure, which grow no further:
-// two values and a joint letter by a crowded joint left out, and a value
-// whose leader crosses its member), the axial-force diagram (2: an
-// arch whose crown's values, on leaders no longer than 120 px and on
-// their own members' sides, leave one of them no place), the reactions
-// figure, the structure and its loading and the primary structure (a
-// beam or two whose stacked distributed loads leave a load's label no way
-// out), a truss's member-force diagram (28, down from 45 since
-// a crowded one is drawn in rows: a Warren truss's, with no column of
-// joints that no member crosses to end a row at, and those of trusses too
-// deep for two rows on a page, arches and bowstrings).  The joints' free
-// bodies, the free body with the assumed reaction directions, the
+// 325 groups, at least): the bending-moment diagram drawn on a frame's
+// members (4: frames of four bays and three or four storeys already as
+// wide as the page's widest figure, which grow no further: two values and
+// a joint letter by a crowded joint left out, and a value whose leader
+// crosses its member), and a truss's member-force diagram (14, down from
+// 45 since a crowded one is drawn in rows: three-hinged truss arches,
+// whose short verticals by the crown have no place a leader reaches
+// without crossing another bar, and trusses of 10 and 12 panels too deep
+// for rows that widen their panels enough).  The joints' free bodies, the
+// section cuts, the free body with the assumed reaction directions, the
 // influence lines, a cable's drawn and loaded shape, a beam's
-// bending-moment diagram, the shear-force diagram, the deformed shape,
-// the M and M₀ diagrams and the other kinds are checked; and so are the
-// reactions of the kinds listed here, but the section cuts'
+// bending-moment diagram, the shear-force and axial-force diagrams, the
+// deformed shape, the M and M₀ diagrams and the other kinds are checked;
+// and so are the reactions of the kinds listed here
 // (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
-    "Section cut",
     "Bending-moment diagram drawn on the members",
     "Member-force diagram",
-    "Structure with the calculated reactions",
-    "The structure and its loading",
-    "Primary (released) structure",
 };
 
 std::string document_faults(const Case& c, bool every_kind) {
@@ -240,11 +231,9 @@ std::string document_reaction_faults(const Case& c) {
         ++index;
         if (c.figures != 0 && static_cast<std::size_t>(index) > c.figures) break;
         const std::string kind = f->caption.substr(std::min(f->caption.size(), f->caption.find(". ") + 2));
-        // (The section cuts' sketches aside: some still leave out the value
-        // of a reaction crowded by the cut's forces and the loads.)
         if (std::none_of(std::begin(KINDS_STILL_SHORT), std::end(KINDS_STILL_SHORT),
                          [&](const char* k) { return kind.rfind(k, 0) == 0; }) ||
-            kind.rfind("Section cut", 0) == 0 || read_scene(f->scene.value()).reactions.empty())
+            read_scene(f->scene.value()).reactions.empty())
             continue;
         if (const std::string found = document_figure_faults(*f, true); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;

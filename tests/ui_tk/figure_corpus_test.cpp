@@ -204,9 +204,8 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // The same structures' figures as the PDF draws them leave nothing out
 // for room.  (The release build's to check, as the layouts at the PDF's
 // scale are: see GENERATED_SCALES.)  The figure kinds some of whose
-// figures still leave labels out (the section cuts' sketches, the force
-// diagrams of large frames and trusses, ...) are left aside: see
-// document_faults.
+// figures still leave labels out (the force diagrams of large frames and
+// trusses, ...) are left aside: see document_faults.
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";

@@ -1433,9 +1433,10 @@ std::string document_cut_labels_left_out(const sch::SolutionDocument& doc) {
 // span's distributed load ends and the overhang's begins: its tail stands
 // on their outlines' end arrows, which close it in as their lines do, so
 // that its name, with no room by its arrow, goes out on a leader past
-// them.  Each cut figure as the PDF draws it names every load by its mark
-// (but region 2's, which still gives P6 in the legend: there its tail
-// stands clear of the outlines and no leader from its arrow finds a place).
+// them.  Each cut figure as the PDF draws it names every load by its mark:
+// also region 2's, where P6 is the discarded part's and its tail stands
+// clear of the outlines, on the end of P5's arrow and of w2's line, whose
+// rooms held every leader from it in (P6 went to the legend).
 TEST(CutFigure, ADocumentCutFigureNamesALoadAtADistributedLoadsEndOnALeader) {
     const auto made = figure_test::generated_structures(6, 12);
     const auto g = std::find_if(made.begin(), made.end(), [](const auto& m) { return m.name.find("beam 5 ") != std::string::npos; });
@@ -1446,12 +1447,5 @@ TEST(CutFigure, ADocumentCutFigureNamesALoadAtADistributedLoadsEndOnALeader) {
     ASSERT_TRUE(run->ok) << run->message;
     const sch::DocumentPtr doc = ac::build_solution(g->model, *run, "student", cls);
     ASSERT_TRUE(doc);
-    const std::string found = document_cut_labels_left_out(*doc);
-    // (Region 2's, as said above.)
-    const std::string still = "region 2 (0.35 ≤ x < 1.00 m).\": 1 load labels";
-    std::istringstream lines(found);
-    std::ostringstream rest;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(still) == std::string::npos) rest << line << "\n";
-    EXPECT_EQ(rest.str(), "");
+    EXPECT_EQ(document_cut_labels_left_out(*doc), "");
 }

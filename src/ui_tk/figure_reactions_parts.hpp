@@ -1,0 +1,164 @@
+// What the reaction layer's files share (figure_reactions.cpp,
+// figure_reactions_shape.cpp): where each reaction's arrow or arc stands,
+// the strokes of the symbols it keeps clear of, how far a label's place
+// lies from a reaction as drawn and the places round it.
+#pragma once
+
+#include "ui_tk/figure_pass.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render::pass {
+
+// The segments of an arrow as arrow() draws it: its shaft, and its head,
+// `head` px long, its sides at 27 degrees to the shaft.
+std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head);
+
+// Where a reaction's symbol is drawn, in pixels.  A force along an image
+// axis stands beside its joint: a vertical one below the joint, 28 to
+// 70 px down; a horizontal one on its line of action, at the joint, its
+// head or tail by the joint's disc, on the side it comes from, pushing on
+// the joint; where on that side it would meet a member or reach under the
+// joint a member runs to (the end of a truss's chord, a cable falling from
+// its support, a short overhang) and the other side has more room, or
+// where members leave the joint that way and none the other (the end of a
+// beam or a chord), it pulls from the other side instead, so that its
+// shaft runs clear of the members.  On a free body, whose supports are
+// replaced by their reactions, it lies at the joint's level, touching the
+// joint's disc (see below); beside a drawn support it lies at the joint's
+// level too, or just over the plate of a fixed support that runs along
+// it, clear of the support's symbol.  Where neither side is open (members
+// leave the joint both ways, a pin inside a beam), it runs under the
+// support's base: on a free body its near end on the joint's vertical,
+// beside a drawn support 18 px below the joint's level, 16 px aside.
+// A force along an inclined support is drawn along its own direction, on
+// the support's side of the joint, 28 to 70 px out.  A moment is an arc of
+// 18 px round the joint, open below on one side as moment_arc draws it, or
+// turned (else smaller or shorter) where that keeps clear of the loads'
+// arrows and of the joint's other reactions (see reaction_layer).
+struct ReactionShape {
+    bool moment = false;
+    bool ccw = true;  // a moment's sense
+    bool inclined = false;
+    bool vertical = false;
+    Pt J{}, tail{}, tip{};
+    CoupleRing ring{135.0, 18.0, 230.0};  // a moment's arc
+};
+
+// Where a moment's arc starts (degrees clockwise on the page from the
+// right).
+inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 - sh.ring.span) / 2.0; }
+
+// A stroke of a support's symbol as drawn: its segment and half its width
+// (px; a filled triangle's edges none, its outline drawn over them).
+struct Stroke {
+    Pt a, b;
+    double half = 0.0;
+};
+
+// A canvas that keeps the strokes drawn on it (an arc as chords, an
+// ellipse as its box's edges) and draws nothing.
+class Strokes : public Canvas {
+public:
+    Strokes(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return m_; }
+    void line(Pt a, Pt b, Rgb, double width) override { kept.push_back({a, b, width / 2.0}); }
+    void polyline(const std::vector<Pt>& p, Rgb, double width) override {
+        for (std::size_t q = 0; q + 1 < p.size(); ++q) kept.push_back({p[q], p[q + 1], width / 2.0});
+    }
+    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
+        for (std::size_t q = 0; q < p.size(); ++q) kept.push_back({p[q], p[(q + 1) % p.size()], 0.0});
+    }
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double width) override {
+        const Pt c[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+        for (int q = 0; q < 4; ++q) kept.push_back({c[q], c[(q + 1) % 4], width / 2.0});
+    }
+    void arc(Box b, double start, double end, Rgb, double width) override {
+        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
+        Pt last{};
+        for (int q = 0; q <= 24; ++q) {
+            const double a = (start + (end - start) * q / 24.0) * PI / 180.0;
+            const Pt p{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (q > 0) kept.push_back({last, p, width / 2.0});
+            last = p;
+        }
+    }
+    void rectangle(Box, Rgb) override {}
+    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void grow_height(int h) override { h_ = h; }
+
+    std::vector<Stroke> kept;
+
+private:
+    int w_, h_;
+    const TextMeasurer& m_;
+};
+
+// `members`: the members leaving the joint, each as the vector (pixels)
+// from the joint to its other end; `free_body`: the figure is a free body;
+// `all_members`: every member's ends (pixels), and the lines of the
+// vertical dimensions; `moment_here`: the joint has a moment reaction too;
+// `touch`: a level reaction may touch its joint (else it starts outside
+// the joint's moment arc); `glyph`: the strokes of the joint's support
+// symbol as drawn; `arc`: those of the joint's moment arc where
+// moment_arc draws it.
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                             bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
+                             bool touch = true, const std::vector<Stroke>& glyph = {},
+                             const std::vector<Stroke>& arc = {});
+
+// The point of segment a-b nearest `c`.
+Pt nearest_on(Pt c, Pt a, Pt b);
+
+// How far `c` lies from the symbol of a reaction as drawn: its shaft, its
+// arc, or for a reaction of zero (drawn as its label alone) its joint.
+double to_reaction(Pt c, const ReactionShape& sh, bool zero);
+
+// How far a box lies from a force reaction's shaft (0 where it meets it).
+double box_to_shaft(const Box& b, const ReactionShape& sh);
+
+// How far a box lies from a force reaction's head as drawn (arrow(): a
+// triangle 9 px long, its sides at 27 degrees to the shaft).
+double box_to_head(const Box& b, const ReactionShape& sh, double s);
+
+// How far a box lies from a reaction's arrow or arc as drawn (0 where it
+// meets it).
+double box_to_symbol(const Box& b, const ReactionShape& sh);
+
+// How far a box lies from a couple's arc round `o` of radius r, open at
+// `gap` (degrees clockwise on the page from the right) over 360 − span.
+double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span);
+
+// Whether a label at `b` lies as near another reaction's arrow (its shaft
+// or head) or arc as its own reaction's: the value by one support's arrow
+// head and another's arc reads as either's.  `Drawn`: each reaction's
+// symbol as drawn (`shape`), and whether it is a zero drawn as its label
+// alone (`zero`).
+template <class Drawn>
+bool nearer_another(const std::vector<Drawn>& drawn, const Drawn& own, const Box& b, double s) {
+    if (own.zero) return false;
+    const auto to = [&](const Drawn& o) {
+        return o.shape.moment ? box_to_symbol(b, o.shape) : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.shape, s));
+    };
+    const double mine = to(own);
+    for (const Drawn& o : drawn)
+        if (&o != &own && !o.zero && to(o) <= mine) return true;
+    return false;
+}
+
+// A place for a label: its anchor point and anchor.
+struct Cand {
+    Pt at;
+    std::string_view anchor;
+};
+
+// The places all round a reaction's symbol for a label w x h px, nearest
+// first: beside its shaft and beyond its outer end (the end away from the
+// joint), or round its arc; each a gap of 6, 14 or 24 px (times s) off it.
+std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, double s);
+
+}  // namespace ui_tk::figure_render::pass

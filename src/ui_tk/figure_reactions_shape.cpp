@@ -1,0 +1,448 @@
+// Reactions' shapes: where each one's arrow or arc stands at its joint,
+// clear of the members and the support's symbol, and how far a label's
+// place lies from it (figure_reactions_parts.hpp).
+#include "ui_tk/figure_reactions_parts.hpp"
+
+#include "solution/scene_keys.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ui_tk::figure_render::pass {
+
+namespace k = solution::scene_keys;
+using namespace detail;
+
+std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
+    const double ang = std::atan2(tip.y - tail.y, tip.x - tail.x);
+    const Pt l{tip.x + head * std::cos(ang + 0.85 * PI), tip.y + head * std::sin(ang + 0.85 * PI)};
+    const Pt r{tip.x + head * std::cos(ang - 0.85 * PI), tip.y + head * std::sin(ang - 0.85 * PI)};
+    return {{tail, tip}, {tip, l}, {l, r}, {r, tip}};
+}
+
+ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                             bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
+                             bool touch, const std::vector<Stroke>& glyph,
+                             const std::vector<Stroke>& arc) {
+    ReactionShape sh;
+    sh.J = J;
+    if (need(r.type, "type") == k::TYPE_MOMENT) {
+        sh.moment = true;
+        sh.ccw = !r.value || *r.value >= 0.0;
+        sh.ring = {sh.ccw ? 135.0 : 45.0, 18.0 * s, 230.0};
+        return sh;
+    }
+    const double dx = need(r.dx, "dx"), dy = -need(r.dy, "dy");
+    const double L = 42.0 * s;
+    // A free body's supports are replaced by their reactions: a vertical or
+    // inclined one acts at its joint, its near end touching the joint's
+    // disc (3 px round) rather than beyond the support's faint symbol;
+    // unless it would then run within 2.5 px of a member leaving the joint.
+    // Where the joint has a moment too, it runs in through the opening of
+    // the moment's arc, which is turned to keep clear of it (see
+    // reaction_layer); only where no turn of the arc does (not `touch`)
+    // does it start outside the arc.
+    const auto at_disc = [&](Pt tail, Pt tip) {
+        if (!free_body || (moment_here && !touch)) return false;
+        for (const Pt& v : members)
+            for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+                if (segment_gap(p, q, J, J + v) < 2.5 * s) return false;
+        return true;
+    };
+    // Within a degree of an image axis, it is drawn along the axis.
+    const double axis = std::sin(PI / 180.0);
+    const double len = std::hypot(dx, dy);
+    if (len > 0.0 && std::fabs(dx) > axis * len && std::fabs(dy) > axis * len) {
+        sh.inclined = true;
+        const Pt u{dx / len, dy / len};
+        // The support stands where the reaction comes from when it pushes
+        // (a value not negative) and where it points when it pulls.
+        const bool pulls = r.value && *r.value < 0.0;
+        const Pt n = pulls ? u : Pt{-u.x, -u.y};
+        for (const double out : {3.0 * s, 28.0 * s}) {
+            const Pt near = J + out * n, far = J + (out + L) * n;
+            sh.tail = pulls ? near : far;
+            sh.tip = pulls ? far : near;
+            if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+        }
+        return sh;
+    }
+    if (std::fabs(dy) > 0.5) {
+        sh.vertical = true;
+        for (const double out : {3.0 * s, 28.0 * s}) {
+            sh.tail = {J.x, J.y + out + L};
+            sh.tip = {J.x, J.y + out};
+            if (dy > 0.0) std::swap(sh.tail, sh.tip);
+            if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+        }
+        return sh;
+    }
+    // How far below the joint a level shaft runs: under the support's base,
+    // or on a free body at the joint's own level where one member alone
+    // leaves the joint, sloping by 10 to 80 degrees (the shaft then runs
+    // clear of it; a level member or a column beside a neighbour's would
+    // take the shaft's line).
+    const double slope = std::tan(10.0 * PI / 180.0);
+    const bool sloping = members.size() == 1 && std::fabs(members[0].y) > slope * std::fabs(members[0].x) &&
+                         std::fabs(members[0].x) > slope * std::fabs(members[0].y);
+    // The room on one side: how far the arrow may reach along the members
+    // leaving the joint that way before it comes under the joint they run
+    // to (none: all the room there is).
+    const auto room = [&](double side) {
+        double out = 1e300;
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len > 0.0 && v.x * side > 0.3 * len) out = std::min(out, std::fabs(v.x));
+        }
+        return out;
+    };
+    // Whether a level shaft `drop` below the joint, 16 to 58 px out on one
+    // side, would meet a member leaving the joint that way (a cable
+    // falling from its support).
+    const auto crossed = [&](double side, double drop) {
+        for (const Pt& v : members) {
+            const double len = std::hypot(v.x, v.y);
+            if (len <= 0.0 || v.x * side <= 0.3 * len) continue;
+            for (double t = 16.0 * s; t <= 58.0 * s && t <= std::fabs(v.x); t += 1.0)
+                if (std::fabs(v.y * t / std::fabs(v.x) - drop) < 3.0 * s) return true;
+        }
+        return false;
+    };
+    const double from = dx > 0.0 ? -1.0 : 1.0;  // the side a pushing arrow comes from
+    const double need = (16.0 + 42.0 + 4.0) * s;
+    // The side the arrow lies on with its shaft `drop` below the joint
+    // (`want`: the room it takes on the side it comes from):
+    // where a member leaves the joint on the side a pushing arrow comes
+    // from and none the other way (the end of a beam or of a truss's
+    // chord), it pulls from the open side: it starts at its support, not
+    // under the span, and its value has the room beyond it.
+    const auto side_at = [&](double drop, double want) {
+        const bool open_other = room(-from) >= 1e299 && room(from) < 1e299;
+        if ((open_other || room(from) < want || crossed(from, drop)) && room(-from) > room(from) &&
+            !crossed(-from, drop))
+            return -from;
+        return from;
+    };
+    // The arrow on `side`, its near end `gap` from the joint's vertical.
+    // (Its tail and tip.)
+    // (`shaft`: its length, 42 px but where a shorter one keeps it clear.)
+    double shaft = L;
+    const auto ends = [&](double side, double drop, double gap) {
+        if (side == from) {
+            const Pt tip{J.x - gap * dx, J.y + drop};
+            return std::pair{Pt{tip.x - dx * shaft, J.y + drop}, tip};
+        }
+        const Pt tail{J.x + gap * dx, J.y + drop};
+        return std::pair{tail, Pt{tail.x + dx * shaft, J.y + drop}};
+    };
+    const auto lay = [&](double side, double drop, double gap) {
+        std::tie(sh.tail, sh.tip) = ends(side, drop, gap);
+        return sh;
+    };
+    if (free_body) {
+        // A free body's reaction acts at its joint: its shaft at the
+        // joint's level, on a side where it meets no member of the figure
+        // (a level member leaving the joint would take its line, the
+        // neighbouring column of a frame its value's room) nor the line of
+        // the vertical dimensions, the open side first; clear of the
+        // joint's moment arc where it has one.  Only where both sides are
+        // taken near the joint (a pin inside a beam, a truss's bearing
+        // beside the dimension of its depth) does it run under the
+        // support's base.
+        // Its head or tail touches the joint's disc (3 px round), unless
+        // its arrow would then come within 2.5 px of a member leaving the
+        // joint (one sloping that way, which the shaft would run along), or
+        // the joint's moment arc leaves it no way through (not `touch`):
+        // then it starts `gap` out.
+        const double gap = (moment_here ? 26.0 : 16.0) * s;
+        const auto near_end = [&](double side) {
+            if (!touch) return gap;
+            const auto [tail, tip] = ends(side, 0.0, 3.0 * s);
+            for (const Pt& v : members)
+                for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+                    if (segment_gap(p, q, J, J + v) < 2.5 * s) return gap;
+            return 3.0 * s;
+        };
+        // Whether the shaft on `side`, from its near end out to `reach`,
+        // meets a member (a neighbouring column's foot closer than `gap`
+        // takes the side too); a member leaving the joint is judged from
+        // `gap` out, where it has left the joint.
+        const auto meets = [&](double side, double reach) {
+            const Pt a{J.x + side * near_end(side), J.y}, past{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
+            for (const auto& [p, q] : all_members) {
+                const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
+                if (segment_gap(leaves ? past : a, b, p, q) < 3.0 * s) return true;
+            }
+            return false;
+        };
+        // (Nor does it reach under a joint a member leaving its joint runs
+        // to.)
+        const double first = side_at(0.0, need);
+        for (double side : {first, -first})
+            if (!meets(side, 1e6) && room(side) >= gap + L + 4.0 * s) return lay(side, 0.0, near_end(side));
+        for (double side : {first, -first})
+            if (!meets(side, gap + L + 30.0 * s) && room(side) >= gap + L + 4.0 * s)
+                return lay(side, 0.0, near_end(side));
+        // (Where only its value's room beyond it is taken, as by the
+        // dimension of a truss's depth beside its bearing, the arrow still
+        // acts at the joint, shorter down to 28 px where it must; its value
+        // finds room elsewhere.)
+        for (double side : {first, -first}) {
+            if (room(side) < gap + L + 4.0 * s) continue;
+            const double near = near_end(side);
+            for (double len = L; len >= 28.0 * s; len -= 2.0 * s) {
+                if (meets(side, near + len + 4.0 * s)) continue;
+                lay(side, 0.0, near);
+                Pt& far = side == from ? sh.tail : sh.tip;
+                const Pt& close = side == from ? sh.tip : sh.tail;
+                far = close + (len / L) * (far - close);
+                return sh;
+            }
+        }
+        if (sloping) return lay(first, 0.0, 16.0 * s);
+        // Else, where members leave the joint both ways (a pin inside a
+        // beam), it runs just under the support's base (its hatching
+        // reaches 18 px down), its near end on the joint's vertical, where
+        // it acts, its head clear of the hatching and of the head of the
+        // joint's vertical force (28 px down).  (Under a column's foot it
+        // keeps off the column's line, as below.)
+        if (room(-1.0) < 1e299 && room(1.0) < 1e299) {
+            const double below = 23.0 * s;
+            return lay(side_at(below, L + 4.0 * s), below, 0.0);
+        }
+    }
+    if (!free_body) {
+        // Beside its drawn support a level reaction acts at its joint as
+        // well: on the joint's level, its head or tail by the joint's disc
+        // (3 px round), or a little further out where the support's symbol
+        // would come within a pixel of it (the slope of a pin's triangle);
+        // where the joint's moment arc leaves it no way through (not
+        // `touch`), outside the arc, 26 px out.
+        // Where the symbol runs through the joint's level (a fixed
+        // support's plate), it lies just over it (else under it), its near
+        // end by the joint's vertical: its near end at the first of the
+        // places up to 8 px off the level and 3 px further aside, nearest
+        // first, that leaves it clear.  It takes a side where no member
+        // leaves the joint within 45 degrees of the level (it would run
+        // along it), and keeps a pixel clear of the members, the symbol and
+        // the vertical dimensions; nor does it reach under a joint a member
+        // leaving its joint runs to.
+        const double member_half = 1.5 * s, shaft_half = 1.0 * s, clearance = 1.0 * s;
+        const auto along_member = [&](double side) {
+            for (const Pt& v : members)
+                if (v.x * side > 0.0 && std::fabs(v.y) <= std::fabs(v.x)) return true;
+            return false;
+        };
+        // (The members and lines within its reach, but those leaving the
+        // joint.)
+        const double least = (touch ? 3.0 : 26.0) * s;
+        std::vector<std::pair<Pt, Pt>> others;
+        for (const auto& [a, b] : all_members) {
+            const bool leaves = std::hypot(a.x - J.x, a.y - J.y) < 0.5 || std::hypot(b.x - J.x, b.y - J.y) < 0.5;
+            if (!leaves && seg_distance(J, a, b) < least + L + 24.0 * s) others.push_back({a, b});
+        }
+        const auto clear = [&](double side, Pt tail, Pt tip, double reach, bool off_arc) {
+            if (room(side) < reach + 4.0 * s) return false;
+            const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(tail, tip, 9.0 * s);
+            for (std::size_t q = 0; q < segs.size(); ++q) {
+                const auto& [p, e] = segs[q];
+                const double half = q == 0 ? shaft_half : 0.0;
+                if (off_arc)
+                    for (const Stroke& g : arc)
+                        if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                for (const Pt& v : members)
+                    if (segment_gap(p, e, J, J + v) < half + member_half + clearance) return false;
+                for (const Stroke& g : glyph)
+                    if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                for (const auto& [a, b] : others)
+                    if (segment_gap(p, e, a, b) < 3.0 * s) return false;
+            }
+            return true;
+        };
+        // On each side, the side it comes from first (or the open one, see
+        // side_at), its near end as near the joint as leaves it clear.
+        struct Near {
+            double drop, gap;
+        };
+        std::vector<Near> nears;
+        for (int lift = 0; lift <= 16; ++lift)
+            for (int gap = 0; gap <= 6; ++gap) {
+                nears.push_back({-0.5 * s * lift, least + 0.5 * s * gap});
+                if (lift > 0) nears.push_back({0.5 * s * lift, least + 0.5 * s * gap});
+            }
+        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) {
+            return std::hypot(a.drop, a.gap) < std::hypot(b.drop, b.gap);
+        });
+        // A side where it passes through the opening of the joint's moment
+        // arc as moment_arc draws it comes first: the arc then keeps its
+        // usual place, and its value the places over it.
+        // Where the first side's nearest clear place leaves its near end
+        // more than 8 px from the joint (an inclined leg leaning over it
+        // pushes the arrow out along the plate of a fixed foot), and the
+        // other side has a nearer one, it takes the other side: an arrow
+        // that far off reads as acting beside the joint, not at it.
+        // Where neither side is clear at its full length (the arrow of the
+        // next joint's reaction, or a neighbouring column, within its
+        // reach), a shorter arrow, down to 28 px, that is.
+        const double first = side_at(0.0, need);
+        for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
+        for (bool off_arc : {true, false}) {
+            if (off_arc && arc.empty()) continue;
+            std::optional<Near> found[2];
+            for (int q = 0; q < 2; ++q) {
+                const double side = q == 0 ? first : -first;
+                if (along_member(side)) continue;
+                for (const Near& n : nears) {
+                    const auto [tail, tip] = ends(side, n.drop, n.gap);
+                    if (clear(side, tail, tip, n.gap + shaft, off_arc)) {
+                        found[q] = n;
+                        break;
+                    }
+                }
+                if (q == 0 && found[0] && std::hypot(found[0]->drop, found[0]->gap) <= 8.0 * s) break;
+            }
+            const auto reach = [](const Near& n) { return std::hypot(n.drop, n.gap); };
+            const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
+            if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
+        }
+    }
+    shaft = L;
+    const double drop = 18.0 * s;
+    return lay(side_at(drop, need), drop, 16.0 * s);
+}
+
+Pt nearest_on(Pt c, Pt a, Pt b) {
+    const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double t = L2 > 0.0 ? std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0) : 0.0;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
+double to_reaction(Pt c, const ReactionShape& sh, bool zero) {
+    if (zero) return std::hypot(c.x - sh.J.x, c.y - sh.J.y);
+    if (sh.moment) {
+        // The arc as drawn (see ReactionShape).
+        const double r = sh.ring.radius;
+        const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
+        double a = std::atan2(c.y - sh.J.y, c.x - sh.J.x) - start;
+        a -= 2.0 * PI * std::floor(a / (2.0 * PI));
+        if (a <= span) return std::fabs(std::hypot(c.x - sh.J.x, c.y - sh.J.y) - r);
+        const Pt e0{sh.J.x + r * std::cos(start), sh.J.y + r * std::sin(start)};
+        const Pt e1{sh.J.x + r * std::cos(start + span), sh.J.y + r * std::sin(start + span)};
+        return std::min(std::hypot(c.x - e0.x, c.y - e0.y), std::hypot(c.x - e1.x, c.y - e1.y));
+    }
+    return seg_distance(c, sh.tail, sh.tip);
+}
+
+double box_to_shaft(const Box& b, const ReactionShape& sh) {
+    if (draw::placement::seg_hits_box(sh.tail, sh.tip, b)) return 0.0;
+    const auto to_box = [&](Pt p) {
+        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+    };
+    double best = std::min(to_box(sh.tail), to_box(sh.tip));
+    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+        best = std::min(best, seg_distance(c, sh.tail, sh.tip));
+    return best;
+}
+
+double box_to_head(const Box& b, const ReactionShape& sh, double s) {
+    const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(sh.tail, sh.tip, 9.0 * s);
+    double best = 1e300;
+    for (std::size_t k = 1; k < segs.size(); ++k) {
+        ReactionShape edge;
+        edge.tail = segs[k].first;
+        edge.tip = segs[k].second;
+        best = std::min(best, box_to_shaft(b, edge));
+    }
+    return best;
+}
+
+double box_to_symbol(const Box& b, const ReactionShape& sh) {
+    if (!sh.moment) return box_to_shaft(b, sh);
+    const double r = sh.ring.radius;
+    const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
+    double best = 1e300;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = start + span * k / 24.0;
+        const Pt p{sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)};
+        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
+    }
+    return best;
+}
+
+double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span) {
+    const double from = gap + (360.0 - span) / 2.0;
+    double best = 1e300;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = (from + span * k / 24.0) * PI / 180.0;
+        const Pt p{o.x + r * std::cos(a), o.y + r * std::sin(a)};
+        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
+    }
+    return best;
+}
+
+std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, double s) {
+    std::vector<Cand> out;
+    const auto sgn = [](double v) { return v > 1e-9 ? 1.0 : v < -1e-9 ? -1.0 : 0.0; };
+    // The label's centre with its nearest side or corner `gap` from `at`
+    // toward `u`.
+    const auto off = [&](Pt at, Pt u, double gap) {
+        return Cand{{at.x + u.x * gap + sgn(u.x) * w / 2.0, at.y + u.y * gap + sgn(u.y) * h / 2.0}, "mm"};
+    };
+    const double r = std::sqrt(0.5);
+    if (sh.moment) {
+        // Above or below the arc, close beside the joint's vertical (a
+        // column stands over a fixed foot, a reaction arrow under it), so
+        // that it stays nearer its own joint than a neighbour's.
+        for (double side : {4.0, 10.0})
+            for (double up : {-1.0, 1.0})
+                for (double left : {-1.0, 1.0})
+                    out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                    sh.J.y + up * (sh.ring.radius + 4.0 * s + h / 2.0)},
+                                   "mm"});
+        const Pt dirs[] = {{-r, -r}, {-1.0, 0.0}, {0.0, -1.0}, {r, -r}, {1.0, 0.0}, {-r, r}, {r, r}, {0.0, 1.0}};
+        for (double gap : {4.0, 12.0, 22.0})
+            for (const Pt& u : dirs)
+                out.push_back(off({sh.J.x + u.x * sh.ring.radius, sh.J.y + u.y * sh.ring.radius}, u, gap * s));
+        // Then those beside the vertical a little further out, still
+        // within 12 px of the arc: past a joint's letter over the arc, or
+        // a neighbour's label close beside it.
+        for (double gap : {8.0, 12.0})
+            for (double side : {4.0, 10.0})
+                for (double up : {-1.0, 1.0})
+                    for (double left : {-1.0, 1.0})
+                        out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                        sh.J.y + up * (sh.ring.radius + gap * s + h / 2.0)},
+                                       "mm"});
+        // Last, those between and a little further from the vertical,
+        // still within 12 px of the arc: clear of a load's arrow down the
+        // vertical (the end of a distributed load over a fixed end), or of
+        // the head of a reaction's arrow on it (a fixed end's vertical
+        // force under its ring).
+        for (double side : {7.0, 16.0})
+            for (double gap : {4.0, 8.0})
+                for (double up : {-1.0, 1.0})
+                    for (double left : {-1.0, 1.0})
+                        out.push_back({{sh.J.x + left * (side * s + w / 2.0),
+                                        sh.J.y + up * (sh.ring.radius + gap * s + h / 2.0)},
+                                       "mm"});
+        return out;
+    }
+    const bool tail_out = std::hypot(sh.tail.x - sh.J.x, sh.tail.y - sh.J.y) >= std::hypot(sh.tip.x - sh.J.x, sh.tip.y - sh.J.y);
+    const Pt outer = tail_out ? sh.tail : sh.tip, inner = tail_out ? sh.tip : sh.tail;
+    const double len = std::hypot(outer.x - inner.x, outer.y - inner.y);
+    if (len <= 0.0) return out;
+    const Pt u{(outer.x - inner.x) / len, (outer.y - inner.y) / len};
+    const Pt n{-u.y, u.x}, m{u.y, -u.x};
+    const Pt mid{(outer.x + inner.x) / 2.0, (outer.y + inner.y) / 2.0};
+    const Pt quarter{inner.x + 0.75 * (outer.x - inner.x), inner.y + 0.75 * (outer.y - inner.y)};
+    for (double gap : {6.0, 14.0, 24.0}) {
+        for (const Pt& side : {n, m}) out.push_back(off(mid, side, gap * s));
+        out.push_back(off(outer, u, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(quarter, side, gap * s));
+        for (const Pt& side : {n, m}) out.push_back(off(outer, {(u.x + side.x) * r, (u.y + side.y) * r}, gap * s));
+    }
+    return out;
+}
+
+}  // namespace ui_tk::figure_render::pass
