@@ -205,10 +205,10 @@ namespace {
 // settles to alone, drawn once there: the figures the layout drew ahead,
 // side by side, come out as large as those drawn one by one, the crowded
 // ones grown, and a page painted again draws the same pixels.  A
-// two-storey three-bay frame whose reactions and diagrams crowd at their
+// three-storey four-bay frame whose reactions and diagrams crowd at their
 // first size.
 TEST(DocumentFigures, ThePagesDrawTheFiguresAtTheSizesTheySettleTo) {
-    const auto doc = solved(test_support::storey_frame(2, 3, 3.5, 6.0, 10.0, 10.0));
+    const auto doc = solved(test_support::storey_frame(3, 4, 3.5, 6.0, 10.0, 10.0));
     ASSERT_TRUE(doc);
     constexpr double s = 1.5;
     const auto pages = pl::layout(doc, s);
