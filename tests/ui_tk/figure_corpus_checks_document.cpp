@@ -185,11 +185,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
 // 325 groups, at least): the section cuts' sketches (132: a load's or a
-// reaction's label left out), the bending-moment diagram drawn on a
-// frame's members (4: frames of four bays and three or four storeys
-// already as wide as the page's widest figure, which grow no further:
-// two values and a joint letter by a crowded joint left out, and a value
-// whose leader crosses its member), the axial-force diagram (2: an
+// reaction's label left out), the axial-force diagram (2: an
 // arch whose crown's values, on leaders no longer than 120 px and on
 // their own members' sides, leave one of them no place), the reactions
 // figure, the structure and its loading and the primary structure (a
@@ -199,14 +195,14 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // joints that no member crosses to end a row at, and those of trusses too
 // deep for two rows on a page, arches and bowstrings).  The joints' free
 // bodies, the free body with the assumed reaction directions, the
-// influence lines, a cable's drawn and loaded shape, a beam's
-// bending-moment diagram, the shear-force diagram, the deformed shape,
+// influence lines, a cable's drawn and loaded shape, the bending-moment
+// diagrams (a frame's, its letters by crowded joints on leaders from them
+// or placed before its values), the shear-force diagram, the deformed shape,
 // the M and M₀ diagrams and the other kinds are checked; and so are the
 // reactions of the kinds listed here, but the section cuts'
 // (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Section cut",
-    "Bending-moment diagram drawn on the members",
     "Member-force diagram",
     "Structure with the calculated reactions",
     "The structure and its loading",
