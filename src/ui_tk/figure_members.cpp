@@ -196,7 +196,7 @@ Box letter_backing(const Pass& ps, Box b) {
 
 }  // namespace
 
-void joint_letters(Pass& ps) {
+void joint_letters(Pass& ps, bool early) {
     const double s = ps.s;
     // Joints closer than two letters' room get smaller letters, down to
     // 8 px.
@@ -277,8 +277,9 @@ void joint_letters(Pass& ps) {
         return std::pair{std::cos(th), std::sin(th)};
     };
     const std::set<std::string> hinges = hinge_joints(ps.scene);
+    // (The dots are drawn once, with the letters placed after the values.)
     for (const SceneNode& n : ps.scene.nodes) {
-        if (hinges.count(n.key) != 0) continue;  // its circle marks it
+        if (early || hinges.count(n.key) != 0) continue;  // its circle marks it
         const Pt J = at(n);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
@@ -317,7 +318,10 @@ void joint_letters(Pass& ps) {
     }
     // A pass drawn again for the short load labels puts the letters where
     // the first pass put them: nothing drawn before them differs.
-    if (ps.ctx.letters && !ps.ctx.letters->empty() && ps.ctx.letters->size() == ps.scene.nodes.size()) {
+    // Those placed before a diagram's values are placed there; the others
+    // after the values.
+    const bool split = ps.scene.diagram && !ps.ctx.letters_first.empty();
+    if (ps.ctx.letters && !split && !ps.ctx.letters->empty() && ps.ctx.letters->size() == ps.scene.nodes.size()) {
         for (std::size_t k = 0; k < ps.scene.nodes.size(); ++k) {
             const SceneNode& n = ps.scene.nodes[k];
             const Rgb color = ps.hl.count("point:" + n.key) != 0 ? ps.ctx.palette.hil : ps.ctx.palette.ink;
@@ -574,6 +578,7 @@ void joint_letters(Pass& ps) {
             hanging.insert(*ld.node);
     for (const SceneNode& n : ps.scene.nodes) {
         detail::stop_point();
+        if (split && early != (ps.ctx.letters_first.count(n.key) != 0)) continue;
         const std::size_t ni = static_cast<std::size_t>(&n - ps.scene.nodes.data());
         const Pt J = px[ni];
         const Box own_dot{J.x - 3.0 * s, J.y - 3.0 * s, J.x + 3.0 * s, J.y + 3.0 * s};
@@ -725,6 +730,37 @@ void joint_letters(Pass& ps) {
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
+        // A document figure's letter with no place by its joint (on its
+        // last drawing) takes the nearest free place farther off that a
+        // leader from its joint reaches: off the bands and the cut's other
+        // part, not on a value's line, and, where it stands so near that no
+        // leader is drawn, nearer its own joint than any other.
+        const auto on_a_leader = [&] {
+            if (!ps.ctx.document || !ps.ctx.letters_on_leaders) return false;
+            const Box structure = structure_box(ps.view);
+            const auto refuse = [&](const Box& b) {
+                const Box margin = grow(b, 2.0 * s, 2.0 * s);
+                if (on_sag_way(margin) || across_the_cut(margin) || runs_on_a_value(margin)) return true;
+                if (!fills.empty() && on_fill(margin, [](double) { return true; }) > 0.0) return true;
+                const Box bg = grow(b, 3.0, 2.0);
+                const double led = std::hypot(std::max({bg.x0 - J.x, 0.0, J.x - bg.x1}),
+                                              std::max({bg.y0 - J.y, 0.0, J.y - bg.y1}));
+                return led <= 14.0 * s && ambiguous_at(margin);
+            };
+            for (double sz = size; sz >= smallest; sz -= 1.0 * s) {
+                const FontSpec font{std::trunc(sz), "serif", "bold"};
+                const std::optional<LeaderFit> f = leader_place(ps.ctx, ps.d, J, n.key, font, structure, refuse);
+                if (!f) continue;
+                const Box b = f->fit.box;
+                draw_leader(ps.ctx, ps.d, *f, color);
+                ps.ctx.placed.push_back(b);
+                took_text(ps.ctx, b, n.key);
+                ps.d.rectangle(letter_backing(ps, b), WHITE);
+                ps.d.text(f->fit.point, "mm", n.key, font, color);
+                return true;
+            }
+            return false;
+        };
         // A letter whose best place has a line through it is left out (and
         // in a crowded figure, one whose best place lies on a label or by
         // another joint); so where every place of a diagram's letter (of
@@ -760,7 +796,9 @@ void joint_letters(Pass& ps) {
                 break;
             }
             if (!clear_somewhere) {
+                if (on_a_leader()) continue;
                 ++ps.ctx.letters_left_out;
+                ps.ctx.letters_missed.push_back(n.key);
                 if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
                 continue;
             }
@@ -898,7 +936,9 @@ void joint_letters(Pass& ps) {
         if (!best ||
             ((ps.ctx.leave_out || ps.scene.deformed || hanging.count(n.key) != 0) && best->first - best_fill > 0.0) ||
             best->first - best_fill >= 10.0 || misread) {
+            if (on_a_leader()) continue;
             ++ps.ctx.letters_left_out;
+            ps.ctx.letters_missed.push_back(n.key);
             if (ps.ctx.letters) ps.ctx.letters->push_back({J, Box{}, FontSpec{0.0, "serif", "bold"}});
             continue;
         }

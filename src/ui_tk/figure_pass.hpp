@@ -446,7 +446,9 @@ struct Pass {
 // Supports, members and joint letters (figure_members.cpp).
 void supports_layer(Pass& ps);
 std::vector<detail::AxialLabel> member_layer(Pass& ps);
-void joint_letters(Pass& ps);
+// `early`: the letters of RenderContext::letters_first alone, placed
+// before a diagram's values (which the later call then leaves as placed).
+void joint_letters(Pass& ps, bool early = false);
 
 // Section cuts and their labels (figure_cuts.cpp): where each is drawn
 // (before the members, so that the part a cut discards is drawn faint),

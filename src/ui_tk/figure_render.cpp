@@ -83,6 +83,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.values.clear();
     ctx.words.clear();
     ctx.letters_left_out = 0;
+    ctx.letters_missed.clear();
     ctx.forces_left_out = 0;
     ctx.values_left_out = 0;
     ctx.legend.clear();
@@ -213,6 +214,18 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
         }
     }
+    // The letters a document figure places before the diagram's values
+    // (RenderContext::letters_first), by the member lines as drawn.
+    std::vector<Box> early_letters;
+    if (scene.diagram && !ctx.letters_first.empty() && !ctx.collecting) {
+        for (const SceneMember& m : scene.members)
+            ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
+        for (const auto& [a, b] : scene.surroundings) ctx.segments.emplace_back(view.p(a), view.p(b));
+        const std::size_t from = ctx.placed.size();
+        joint_letters(ps, true);
+        early_letters.assign(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(from), ctx.placed.items().end());
+        ctx.segments.clear();
+    }
     if (scene.diagram) diagram_labels(ctx, d, view, scene, s);
     stop_point();
     const bool show_loads = !scene.axial || scene.axial_show_loads;
@@ -229,8 +242,9 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     stop_point();
     const std::size_t letters_from = ctx.placed.size();
     joint_letters(ps);
-    const std::vector<Box> letters(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(letters_from),
-                                   ctx.placed.items().end());
+    std::vector<Box> letters(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(letters_from),
+                             ctx.placed.items().end());
+    letters.insert(letters.begin(), early_letters.begin(), early_letters.end());
     ctx.letter_boxes = letters;
     stop_point();
     // The note of the joint letters left out takes the bottom line; a
@@ -353,7 +367,9 @@ namespace {
 std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx,
-                                                  RenderOptions options, std::optional<std::pair<int, int>> asked = {}) {
+                                                  RenderOptions options, std::optional<std::pair<int, int>> asked = {},
+                                                  bool letters_on_leaders = false,
+                                                  const std::set<std::string>& letters_first = {}) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
     const Scene scene = options.document
@@ -363,6 +379,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     RenderContext ctx;
     ctx.document = options.document;
     ctx.drawn_larger = options.drawn_larger;
+    ctx.letters_on_leaders = letters_on_leaders;
+    ctx.letters_first = letters_first;
     ctx.view_scene = &scene;
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
@@ -405,6 +423,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.view = ctx.view;
         again.document = ctx.document;
         again.drawn_larger = ctx.drawn_larger;
+        again.letters_on_leaders = ctx.letters_on_leaders;
+        again.letters_first = ctx.letters_first;
         canvas = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, canvas->measurer());
@@ -431,6 +451,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
     ctx.drawn_height = height;
+    // How the drawing kept was drawn (its size, options and the size its
+    // rows were chosen at), to be drawn so again.
+    int kept_w = width, kept_h = height;
+    RenderOptions kept_options = options;
+    std::optional<std::pair<int, int>> kept_asked;
     // A document figure that still leaves labels out for room is drawn
     // larger, its texts the same size: wider up to the widest the page
     // gives (a wide frame's drawing is as large as its width lets it be:
@@ -483,6 +508,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                                          (static_cast<double>(width) * height));
             drawn = std::move(again);
             ctx = std::move(larger);
+            kept_w = w, kept_h = h;
             if (now == 0) break;
             // As much larger again for each label still left out as each
             // of those placed took.
@@ -503,14 +529,39 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             brought_back.drawn_larger = k;
             // (A crowded truss keeps the rows chosen at the size its page
             // block settles to.)
+            const std::pair<int, int> asked{trunc_int(fit_w * s), trunc_int(fit_h * s)};
             auto again = render_at(scene_value, trunc_int(fit_w * k), trunc_int(fit_h * k), s, highlights, make,
-                                   &larger, brought_back, std::pair{trunc_int(fit_w * s), trunc_int(fit_h * s)});
+                                   &larger, brought_back, asked);
             if (missing(larger) >= missing(ctx)) continue;
             larger.drawn_width = fit_w;
             larger.drawn_height = fit_h;
             drawn = std::move(again);
             ctx = std::move(larger);
+            kept_w = trunc_int(fit_w * k), kept_h = trunc_int(fit_h * k);
+            kept_options = brought_back;
+            kept_asked = asked;
             if (missing(ctx) == 0) break;
+        }
+    // Where joint letters are still left out, the drawing kept is drawn
+    // once more with each of those on a leader from its joint, farther off
+    // than its usual places; and where some are left out still (a joint by
+    // a crowded knee, its places and the ways out to others all taken by
+    // the values given before the letters), once more with those letters
+    // placed before the values.
+    if (options.document && !options.size_only && ctx.letters_left_out > 0 && missing(ctx) <= 12)
+        for (int round = 0; round < 2 && ctx.letters_left_out > 0; ++round) {
+            stop_point();
+            RenderContext led;
+            const std::set<std::string> first =
+                round == 0 ? std::set<std::string>{}
+                           : std::set<std::string>(ctx.letters_missed.begin(), ctx.letters_missed.end());
+            auto again =
+                render_at(scene_value, kept_w, kept_h, s, highlights, make, &led, kept_options, kept_asked, true, first);
+            if (missing(led) >= missing(ctx)) continue;
+            led.drawn_width = ctx.drawn_width;
+            led.drawn_height = ctx.drawn_height;
+            drawn = std::move(again);
+            ctx = std::move(led);
         }
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return drawn;

@@ -335,6 +335,15 @@ struct RenderContext : draw::placement::Stores {
     double drawn_larger = 1.0;
     // The cells a document figure's leader search finds covered.
     CoverGrid cover;
+    // A document figure's last tries for the joint letters it still leaves
+    // out (render_on): each letter with no place by its joint takes one
+    // farther off on a leader from it; and the letters of `letters_first`
+    // take their places before a diagram's values, which then keep off
+    // them.
+    bool letters_on_leaders = false;
+    std::set<std::string> letters_first;
+    // The joints whose letters this pass left out, in the scene's order.
+    std::vector<std::string> letters_missed;
     // The size (base px) the figure was drawn at: the size asked, or more
     // where a document figure grew to leave nothing out (render_on).
     int drawn_width = 0;

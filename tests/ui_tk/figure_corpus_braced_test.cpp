@@ -76,11 +76,15 @@ constexpr int PER_SEED = 16;
 constexpr std::size_t GROUP = 2;
 
 // The figure kinds (by their captions' beginnings) whose document figures
-// of braced frames are still let off leaving nothing out for room.
+// of braced frames are still let off leaving nothing out for room: a
+// bending-moment diagram (seed 3, frame 2: the end value at a knee whose
+// ordinate runs along the beam there, into the braces' and the beam's
+// bands, 11.57 of HI) and a shear-force diagram (seed 5, frame 10: −27.39
+// of FG), each leaving one value out.  Their joint letters are checked
+// (TheMomentDiagramGivesEveryJointLetter).
 constexpr const char* BRACED_KINDS_STILL_SHORT[] = {
     "Bending-moment diagram drawn on the members",
     "Shear-force diagram",
-    "Structure with the calculated reactions",
 };
 
 // The faults of the labels' layout still found on braced frames, by the
@@ -295,6 +299,24 @@ TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
     const std::vector<Case>& cases = braced_cases(seed);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
         EXPECT_EQ(braced_document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
+}
+
+// Frames whose bending-moment diagrams, as the PDF draws them, leave a
+// joint by a crowded knee no room for its letter beside it once the
+// values are placed (already as large as the page lets them grow): the
+// middle joint of the 3 x 2 frame with bar braces on fixed bases (seed 5,
+// frame 2), its places taken by the values of the six members meeting
+// there, and the braces' joint at the left column of the two-storey
+// frame at seed 78.  Each letter is given, by its joint or on a leader
+// from it.
+TEST(BracedFrames, TheMomentDiagramGivesEveryJointLetter) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    for (const auto& [seed, k] : {std::pair<std::uint64_t, std::size_t>{5, 2}, {5, 3}, {78, 0}, {78, 1}}) {
+        const Case& c = braced_cases(seed).at(k);
+        EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),

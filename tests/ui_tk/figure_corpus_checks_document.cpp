@@ -184,23 +184,19 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // The figure kinds (by their captions' beginnings) the generated corpus's
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
-// 325 groups, at least): the bending-moment diagram drawn on a frame's
-// members (4: frames of four bays and three or four storeys already as
-// wide as the page's widest figure, which grow no further: two values and
-// a joint letter by a crowded joint left out, and a value whose leader
-// crosses its member), and a truss's member-force diagram (14, down from
+// 325 groups, at least): a truss's member-force diagram (14, down from
 // 45 since a crowded one is drawn in rows: three-hinged truss arches,
 // whose short verticals by the crown have no place a leader reaches
 // without crossing another bar, and trusses of 10 and 12 panels too deep
 // for rows that widen their panels enough).  The joints' free bodies, the
 // section cuts, the free body with the assumed reaction directions, the
-// influence lines, a cable's drawn and loaded shape, a beam's
-// bending-moment diagram, the shear-force and axial-force diagrams, the
-// deformed shape, the M and M₀ diagrams and the other kinds are checked;
-// and so are the reactions of the kinds listed here
+// influence lines, a cable's drawn and loaded shape, the bending-moment
+// diagrams (a frame's, its letters by crowded joints on leaders from them
+// or placed before its values), the shear-force and axial-force diagrams,
+// the deformed shape, the M and M₀ diagrams and the other kinds are
+// checked; and so are the reactions of the kinds listed here
 // (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
-    "Bending-moment diagram drawn on the members",
     "Member-force diagram",
 };
 
