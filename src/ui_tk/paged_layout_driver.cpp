@@ -670,14 +670,17 @@ public:
 
 private:
     struct Slot {
-        const sch::Figure* figure;
+        const sch::Figure* figure = nullptr;
         enum { waiting, drawing, done, failed, taken } state = waiting;
         std::pair<int, int> asked{};
         std::optional<SettledFigure> result;
     };
 
     void add(const sch::Figure& figure) {
-        if (index_.emplace(&figure, slots_.size()).second) slots_.push_back({&figure});
+        if (!index_.emplace(&figure, slots_.size()).second) return;
+        Slot slot;
+        slot.figure = &figure;
+        slots_.push_back(std::move(slot));
     }
 
     void work() {

@@ -154,15 +154,9 @@ const std::vector<Case>& braced_cases(std::uint64_t seed) {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
     std::map<std::string, int> used, offered;
     for (const auto& st : made) {
-        std::vector<std::string> primary, deflection;
-        const auto cls = ac::classify(st.model);
-        if (cls->stability() == "Stable")
-            for (const auto& m : cls->methods()) {
-                if (!m.selectable()) continue;
-                (m.category() == "deflection" ? deflection : primary).push_back(m.code());
-                ++offered[m.code()];
-            }
-        offers.push_back({std::move(primary), std::move(deflection)});
+        offers.push_back(offered_methods(st.model));
+        for (const auto* codes : {&offers.back().first, &offers.back().second})
+            for (const std::string& code : *codes) ++offered[code];
     }
     const auto least_used = [&](const std::vector<std::string>& codes) {
         std::string best;

@@ -700,6 +700,15 @@ std::string page_width_faults(const sch::Figure& f) {
 
 }  // namespace
 
+std::pair<std::vector<std::string>, std::vector<std::string>> offered_methods(const ms::StructuralModel& model) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    const auto cls = ac::classify(model);
+    if (cls->stability() != "Stable") return out;
+    for (const auto& m : cls->methods())
+        if (m.selectable()) (m.category() == "deflection" ? out.second : out.first).push_back(m.code());
+    return out;
+}
+
 std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                 bool us, const std::string& deflection) {
     // The labels' units are fixed when the scenes are built.

@@ -151,6 +151,11 @@ constexpr double GENERATED_SCALES[] = {0.75, 2.0};
 std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                 bool us = false, const std::string& deflection = "");
 
+// The methods a structure is offered that may be chosen, by code: its
+// analysis methods and its deflection methods (none where it is not
+// stable).
+std::pair<std::vector<std::string>, std::vector<std::string>> offered_methods(const ms::StructuralModel& model);
+
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,

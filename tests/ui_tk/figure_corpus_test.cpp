@@ -137,16 +137,9 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     // themselves; those added after them, as among the added ones.)
     for (std::size_t k = 0; k < made.size(); ++k) {
         std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
-        const auto& st = made[k];
-        std::vector<std::string> primary, deflection;
-        const auto cls = ac::classify(st.model);
-        if (cls->stability() == "Stable")
-            for (const auto& m : cls->methods()) {
-                if (!m.selectable()) continue;
-                (m.category() == "deflection" ? deflection : primary).push_back(m.code());
-                ++offered[m.code()];
-            }
-        offers.push_back({std::move(primary), std::move(deflection)});
+        offers.push_back(offered_methods(made[k].model));
+        for (const auto* codes : {&offers.back().first, &offers.back().second})
+            for (const std::string& code : *codes) ++offered[code];
     }
     const auto least_used = [&](const std::vector<std::string>& codes, std::size_t k) {
         std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
