@@ -194,11 +194,16 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // their own members' sides, leave one of them no place), the reactions
 // figure, the structure and its loading and the primary structure (a
 // beam or two whose stacked distributed loads leave a load's label no way
-// out), a truss's member-force diagram (28, down from 45 since
-// a crowded one is drawn in rows: a Warren truss's, with no column of
-// joints that no member crosses to end a row at, and those of trusses too
-// deep for two rows on a page, arches and bowstrings).  The joints' free
-// bodies, the free body with the assumed reaction directions, the
+// out), a truss's member-force diagram (12, down from 45 since
+// a crowded one is drawn in rows and a value left no room on its leader's
+// first tries is led off steeply or to a chord's other side: seven
+// three-hinged truss arches, whose short verticals by the crown have room
+// only across another member; a deep 12-panel Warren truss and K-truss,
+// whose rows would pass the page's height, and a 12-panel saw-tooth roof
+// (six of its values); the vertical of an X-braced panel of a Baltimore
+// and a Bailey truss whose near-zero value, printed with its power of
+// ten, is wider than the panel's half).  The joints' free bodies, the
+// free body with the assumed reaction directions, the
 // influence lines, a cable's drawn and loaded shape, a beam's
 // bending-moment diagram, the shear-force diagram, the deformed shape,
 // the M and M₀ diagrams and the other kinds are checked; and so are the
