@@ -1210,10 +1210,13 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                 if (!first[k]) take(k, placer.beside(k, size, size));
             for (std::size_t k : by_length)
                 if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k], size, size));
-            // Those still left out once more, on a leader to where the
-            // first tries did not look.
-            for (std::size_t k : by_length)
-                if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
+            // A document's figure, which leaves none out for room where it
+            // can, tries those still left out once more, on a leader to
+            // where the first tries did not look.  (The canvas and the
+            // views, which may, spare that search.)
+            if (ctx.document)
+                for (std::size_t k : by_length)
+                    if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
             std::int64_t out = 0;
             for (const auto& p : plan)
                 if (!p) ++out;
