@@ -331,8 +331,13 @@ public:
     // A short way off its member, outwards from a chord, joined to the
     // member's middle by a leader that crosses no mark and no label.
     // (At the sizes from `largest` down to `least`, as beside.)
+    //
+    // `anywhere`: the last try for a value that found no place so: its
+    // leader may go to either side of a chord too, and fan out to within
+    // 12° of the member, into a free panel's interior or out past the
+    // truss.
     std::optional<Placed> on_leader(std::size_t k, Group group, std::optional<double> largest = std::nullopt,
-                                    std::optional<double> least = std::nullopt) const {
+                                    std::optional<double> least = std::nullopt, bool anywhere = false) const {
         const AxialLabel& al = labels_[k];
         double L = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y);
         if (L == 0.0) L = 1.0;
@@ -343,12 +348,24 @@ public:
         if (group == TOP_CHORD) normals = {{0.0, -1.0}};
         else if (group == BOTTOM_CHORD) normals = {{0.0, 1.0}};
         else normals = {{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L}, {(al.b.y - al.a.y) / L, -(al.b.x - al.a.x) / L}};
+        const std::vector<double> fan{0.0, -10.0, 10.0, -20.0, 20.0, -30.0, 30.0, -40.0, 40.0, -50.0, 50.0};
+        const std::vector<double> steep{-60.0, 60.0, -70.0, 70.0, -78.0, 78.0};
         std::vector<Pt> dirs;
-        for (double deg : {0.0, -10.0, 10.0, -20.0, 20.0, -30.0, 30.0, -40.0, 40.0, -50.0, 50.0})
-            for (const Pt& n : normals) {
-                const double c = std::cos(deg * 3.141592653589793 / 180.0), sn = std::sin(deg * 3.141592653589793 / 180.0);
-                dirs.push_back({n.x * c - n.y * sn, n.x * sn + n.y * c});
-            }
+        const auto turned = [&](const std::vector<double>& degs, const std::vector<Pt>& ns) {
+            for (double deg : degs)
+                for (const Pt& n : ns) {
+                    const double c = std::cos(deg * std::numbers::pi / 180.0), sn = std::sin(deg * std::numbers::pi / 180.0);
+                    dirs.push_back({n.x * c - n.y * sn, n.x * sn + n.y * c});
+                }
+        };
+        // (The last try only where the first ones did not look: they found
+        // nothing, and what they met is still there.)
+        if (!anywhere) {
+            turned(fan, normals);
+        } else {
+            turned(steep, normals);
+            if (group != WEB) turned(fan, {{-normals[0].x, -normals[0].y}}), turned(steep, {{-normals[0].x, -normals[0].y}});
+        }
         // The leader starts at the member's middle, or a little to either
         // side of it (within the middle fifth) where the joint letters
         // leave a gap there.
@@ -375,7 +392,8 @@ public:
                     for (std::size_t di = 0; di < dirs.size(); ++di) {
                         const Pt& u = dirs[di];
                         const Pt c{from.x + u.x * r * s_, from.y + u.y * r * s_};
-                        std::int8_t* known = first_slot != NO_SLOT ? &slot_of(k, first_slot + di) : nullptr;
+                        std::int8_t* known =
+                            first_slot != NO_SLOT ? &slot_of(k, first_slot + (anywhere ? FIRST_DIRS : 0) + di) : nullptr;
                         if (known != nullptr && (on_fixed_mark(*known, c, box_at) || *known == BLOCKED)) continue;
                         const draw::placement::Found f =
                             draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
@@ -686,9 +704,11 @@ private:
     const draw::placement::Indexed<Box> letters_;
     draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
     mutable std::vector<std::uint32_t> met_;                  // the marks a query met
-    // A leader's places: 8 distances × 5 starts × at most 22 directions a
-    // size, at each of the sizes from 11 px down to 8 px (times s).
-    static constexpr std::size_t DIRS = 22, PER_SIZE = 8 * 5 * DIRS, NO_SLOT = static_cast<std::size_t>(-1);
+    // A leader's places: 8 distances × 5 starts × at most 22 directions
+    // of the first tries and 24 of the last a size, at each of the sizes
+    // from 11 px down to 8 px (times s).
+    static constexpr std::size_t FIRST_DIRS = 22, DIRS = FIRST_DIRS + 24, PER_SIZE = 8 * 5 * DIRS,
+                                 NO_SLOT = static_cast<std::size_t>(-1);
     // Where along its member a leader may start, the middle first.
     static constexpr std::size_t STARTS = 5;
     static constexpr double START_AT[STARTS] = {0.5, 0.45, 0.55, 0.4, 0.6};
@@ -1190,6 +1210,13 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                 if (!first[k]) take(k, placer.beside(k, size, size));
             for (std::size_t k : by_length)
                 if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k], size, size));
+            // A document's figure, which leaves none out for room where it
+            // can, tries those still left out once more, on a leader to
+            // where the first tries did not look.  (The canvas and the
+            // views, which may, spare that search.)
+            if (ctx.document)
+                for (std::size_t k : by_length)
+                    if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
             std::int64_t out = 0;
             for (const auto& p : plan)
                 if (!p) ++out;

@@ -744,7 +744,9 @@ TEST(TrussForceFigures, EveryValueStaysInsideTheFigure) {
 // its six seeds, at the PDF's scale and at the viewer's.  The named ones,
 // whose panels one row draws too narrow for their web members' values (a
 // 12-panel bowstring left 13 of them out, a K-truss of 12 panels 42), are
-// drawn in rows on the page and leave none out.
+// drawn in rows on the page and leave none out; and so do a Bailey truss
+// of 12 panels in kip and a bowstring of 12, whose rows left 28 and 17
+// out.
 TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) {
     constexpr double FT = 0.3048;
     std::vector<TrussCase> trusses{
@@ -758,11 +760,20 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
          "method_of_joints", true},
         {"K-truss, 10 panels", template_truss("Bridge:K-Truss", 10, 40.0, 5.0, 30.0), "equilibrium_matrix", false},
     };
+    // (The 12-panel Bailey and bowstring trusses the generator makes from
+    // seed 1: some of their values find room only on leaders turned
+    // steeply off their members, or off a chord to its other side.)
+    const auto seed_1_named = [](const figure_test::GeneratedStructure& st) {
+        return st.name.find("Bailey, 12 panels") != std::string::npos ||
+               st.name.find("Bowstring, 12 panels") != std::string::npos;
+    };
+    for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(1, 12))
+        if (seed_1_named(st)) trusses.push_back({st.name, st.model, "direct_stiffness", st.us});
     const std::size_t named = trusses.size();
     for (std::uint64_t seed : {78u, 1u, 2u, 3u, 5u, 6u})
         for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(seed, 12))
             for (const char* kind : {"K-Truss", "K-truss", "Bowstring"})
-                if (st.name.find(kind) != std::string::npos) {
+                if (st.name.find(kind) != std::string::npos && !(seed == 1 && seed_1_named(st))) {
                     trusses.push_back({st.name, st.model, "method_of_joints", st.us});
                     break;
                 }
