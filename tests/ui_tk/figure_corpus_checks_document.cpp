@@ -199,8 +199,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // leaders from them or placed before its values), the shear-force and
 // axial-force diagrams, the deformed shape, the M and M₀ diagrams and the
 // other kinds are checked; and so are the reactions of the kinds listed
-// here
-// (document_reaction_faults).
+// here (document_reaction_faults).
 constexpr const char* KINDS_STILL_SHORT[] = {
     "Member-force diagram",
 };
