@@ -60,7 +60,7 @@ FigureRenderer& installed_renderer() {
 Image program_renderer(const core::Value& scene, int width, int height, double s,
                        const std::vector<std::string>& highlights) {
     // A page's figure leaves no label out for room; it is drawn at the
-    // height its block settled (FigureBlock::grow), so it grows no more.
+    // height its block settled to (FigureBlock::settle), so it grows no more.
     return figure_render::render(scene, width, height, s, highlights, {.document = true});
 }
 
