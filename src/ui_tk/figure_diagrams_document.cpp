@@ -124,8 +124,10 @@ std::pair<double, double> inside(Pt a, Pt b, const Box& box) {
 // through its own band (`own`: its fills among `fills`) and across the
 // strokes of its outline, and leave the band of another member that its
 // end stands in (a knee's corner) near its start; it runs through no other
-// band and across no member line, glyph, other mark or label; and stands
-// on its own side of its member (where `off_side` is false).  Else, with
+// band and across no member line, glyph, other mark or label, but for the
+// members' lines and the bands' strokes and fills that lie over its own
+// band, where it is still read as leaving its own; and stands on its own
+// side of its member (where `off_side` is false).  Else, with
 // `across`, its own member's line (its ends, pixels), the nearest whose
 // leader crosses that line too, away from its joints: to the free side of
 // the member, where a crowded side has no room.  None where the figure has
@@ -219,11 +221,37 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
             return seg_distance(p, A, B) < 4.0 * s && seg_distance(q, A, B) < 4.0 * s;
         });
     };
+    // Where a stroke or another band lies over its own band (inside its
+    // outline, off its strokes and its member's line), the leader
+    // crossing it there is still read as coming out of its own band (a
+    // column's end ordinate run along the beam, over the beam's and the
+    // braces' bands; a shear band drawn down over the braces below).
+    const auto in_own = [&](Pt p) {
+        return std::any_of(own.begin(), own.end(), [&](std::size_t k) {
+            return near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) && !near_outline(p, fills[k], 1.5 * s);
+        });
+    };
+    // (A stroke of some band's outline or along a member's line, both its
+    // ends on it: not another value's leader, a glyph or a load, which no
+    // leader crosses.)
+    const auto band_or_member_stroke = [&](Pt p, Pt q) {
+        const Box span = grow(box_grid::span(p, q), 4.0 * s, 4.0 * s);
+        return band.line_grid.visit(span,
+                                    [&](std::uint32_t k) {
+                                        const auto& [A, B] = band.lines[k];
+                                        return seg_distance(p, A, B) < 4.0 * s && seg_distance(q, A, B) < 4.0 * s;
+                                    }) ||
+               band.fill_grid.visit(span, [&](std::uint32_t k) {
+                   return near_box(p, k, 1.0 * s) && near_box(q, k, 1.0 * s) && near_outline(p, fills[k], 1.0 * s) &&
+                          near_outline(q, fills[k], 1.0 * s);
+               });
+    };
     const auto through_other_band = [&](Pt a, Pt b, double t0, double t1, double L) {
         for (double t = t0; t < t1; t += 1.5 * s) {
             const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
             if (band.fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
-                    return !is_own(k) && !(t < leave && is_around(k)) && pass::point_in_polygon(p, fills[k]);
+                    return !is_own(k) && !(t < leave && is_around(k)) && pass::point_in_polygon(p, fills[k]) &&
+                           !in_own(p);
                 }))
                 return true;
         }
@@ -246,14 +274,15 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                     const auto& [p, q] = ctx.segments.items()[k2];
                     return draw::placement::segments_cross(from, b, p, q) &&
                            (seg_distance(from, p, q) > 1.5 * s || draw::placement::segments_cross(a, b, p, q)) &&
-                           !member_stroke(p, q, crossing(from, b, p, q));
+                           !member_stroke(p, q, crossing(from, b, p, q)) && !in_own(crossing(from, b, p, q));
                 }))
                 return false;
             if (ctx.marks.visit(span, [&](std::uint32_t k2) {
                     const auto& [p, q] = ctx.marks.items()[k2];
                     if (!draw::placement::segments_cross(a, b, p, q)) return false;
                     const Pt X = crossing(a, b, p, q);
-                    return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X);
+                    return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X) &&
+                           !(in_own(X) && band_or_member_stroke(p, q));
                 }))
                 return false;
             if (ctx.placed.visit(span, [&](std::uint32_t k2) {

@@ -75,18 +75,6 @@ constexpr std::uint64_t SEEDS[] = {78, 1, 2, 3, 5, 6};
 constexpr int PER_SEED = 16;
 constexpr std::size_t GROUP = 2;
 
-// The figure kinds (by their captions' beginnings) whose document figures
-// of braced frames are still let off leaving nothing out for room: a
-// bending-moment diagram (seed 3, frame 2: the end value at a knee whose
-// ordinate runs along the beam there, into the braces' and the beam's
-// bands, 11.57 of HI) and a shear-force diagram (seed 5, frame 10: −27.39
-// of FG), each leaving one value out.  Their joint letters are checked
-// (TheMomentDiagramGivesEveryJointLetter).
-constexpr const char* BRACED_KINDS_STILL_SHORT[] = {
-    "Bending-moment diagram drawn on the members",
-    "Shear-force diagram",
-};
-
 // The faults of the labels' layout still found on braced frames, by the
 // figure kind (its caption's beginning) and the fault's words, each left
 // aside in that kind alone (the other faults of those figures are
@@ -192,23 +180,6 @@ const std::vector<Case>& braced_cases(std::uint64_t seed) {
     return cases;
 }
 
-// The document faults of a case, but those of the kinds still short.
-std::string braced_document_faults(const Case& c) {
-    std::istringstream in(document_faults(c, true));
-    std::ostringstream out;
-    bool keep = true;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(" figure ", 0) == 0) {
-            const std::size_t open = line.find('"'), dot = line.find(". ", open);
-            const std::string kind = dot == std::string::npos ? "" : line.substr(dot + 2);
-            keep = std::none_of(std::begin(BRACED_KINDS_STILL_SHORT), std::end(BRACED_KINDS_STILL_SHORT),
-                                [&](const char* k) { return kind.rfind(k, 0) == 0; });
-        }
-        if (keep) out << line << "\n";
-    }
-    return out.str();
-}
-
 // The diagram values of a case's figures, as the PDF draws them, given
 // away from their ordinates' ends (on a leader) but so near them that no
 // leader is drawn, that stand nearer a member crossing their own without
@@ -292,7 +263,7 @@ TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
     const auto [seed, first] = GetParam();
     const std::vector<Case>& cases = braced_cases(seed);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
-        EXPECT_EQ(braced_document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
+        EXPECT_EQ(document_faults(cases[k], true) + crossing_misreads(cases[k]), "") << cases[k].name;
 }
 
 // Frames whose bending-moment diagrams, as the PDF draws them, leave a
