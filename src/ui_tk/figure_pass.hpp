@@ -150,31 +150,40 @@ private:
     std::vector<std::function<void(Canvas&)>> ops_;
 };
 
+// A stroke as drawn: its segment and half its width (px; a filled
+// polygon's edges none, an outline drawn over them having its own).
+struct Stroke {
+    Pt a, b;
+    double half = 0.0;
+};
+
 // A canvas that keeps the segments of what is drawn on it (an arc as
-// chords, an ellipse as its box's edges) and draws nothing.
+// chords, an ellipse as its box's edges), each with half its width, and
+// draws nothing.
 class Traced : public Canvas {
 public:
     Traced(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
     const TextMeasurer& measurer() const override { return m_; }
-    void line(Pt a, Pt b, Rgb, double) override { segs.emplace_back(a, b); }
-    void polyline(const std::vector<Pt>& p, Rgb, double) override {
-        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) segs.emplace_back(p[kk], p[kk + 1]);
+    void line(Pt a, Pt b, Rgb, double width) override { keep(a, b, width); }
+    void polyline(const std::vector<Pt>& p, Rgb, double width) override {
+        for (std::size_t kk = 0; kk + 1 < p.size(); ++kk) keep(p[kk], p[kk + 1], width);
     }
     void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
-        for (std::size_t kk = 0; kk < p.size(); ++kk) segs.emplace_back(p[kk], p[(kk + 1) % p.size()]);
+        for (std::size_t kk = 0; kk < p.size(); ++kk) keep(p[kk], p[(kk + 1) % p.size()], 0.0);
     }
-    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double) override {
-        polygon({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, std::nullopt, std::nullopt);
+    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double width) override {
+        const Pt c[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+        for (int kk = 0; kk < 4; ++kk) keep(c[kk], c[(kk + 1) % 4], width);
     }
-    void arc(Box b, double start, double end, Rgb, double) override {
+    void arc(Box b, double start, double end, Rgb, double width) override {
         const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
         Pt last{};
         for (int kk = 0; kk <= 24; ++kk) {
             const double a = (start + (end - start) * kk / 24.0) * PI / 180.0;
             const Pt q{cx + r * std::cos(a), cy + r * std::sin(a)};
-            if (kk > 0) segs.emplace_back(last, q);
+            if (kk > 0) keep(last, q, width);
             last = q;
         }
     }
@@ -182,9 +191,21 @@ public:
     void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
     void grow_height(int h) override { h_ = h; }
 
+    // Adds the strokes kept to `out`, in the order they were drawn, with
+    // their widths.
+    void add_strokes(std::vector<Stroke>& out) const {
+        for (std::size_t kk = 0; kk < segs.size(); ++kk) out.push_back({segs[kk].first, segs[kk].second, halves[kk]});
+    }
+
     std::vector<std::pair<Pt, Pt>> segs;
+    std::vector<double> halves;  // half the width of each of segs
 
 private:
+    void keep(Pt a, Pt b, double width) {
+        segs.emplace_back(a, b);
+        halves.push_back(width / 2.0);
+    }
+
     int w_, h_;
     const TextMeasurer& m_;
 };

@@ -79,15 +79,15 @@ void reaction_layer(Pass& ps) {
         if (!ps.scene.free_body) {
             for (const SceneSupport& sup : ps.scene.supports)
                 if (sup.node == r.node) {
-                    Strokes traced(ps.W, ps.H, ps.d.measurer());
+                    Traced traced(ps.W, ps.H, ps.d.measurer());
                     support(traced, ps.view, sup, s, ps.ctx.palette.ink);
-                    glyph.insert(glyph.end(), traced.kept.begin(), traced.kept.end());
+                    traced.add_strokes(glyph);
                 }
             for (const SceneReaction& o : ps.scene.reactions)
                 if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0)) {
-                    Strokes traced(ps.W, ps.H, ps.d.measurer());
+                    Traced traced(ps.W, ps.H, ps.d.measurer());
                     moment_arc(traced, J, 18.0 * s, !o.value || *o.value >= 0.0, ps.ctx.palette.react, s);
-                    arc.insert(arc.end(), traced.kept.begin(), traced.kept.end());
+                    traced.add_strokes(arc);
                 }
         }
         // A couple applied at the joint rings it as a moment reaction's arc

@@ -51,53 +51,6 @@ struct ReactionShape {
 // right).
 inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 - sh.ring.span) / 2.0; }
 
-// A stroke of a support's symbol as drawn: its segment and half its width
-// (px; a filled triangle's edges none, its outline drawn over them).
-struct Stroke {
-    Pt a, b;
-    double half = 0.0;
-};
-
-// A canvas that keeps the strokes drawn on it (an arc as chords, an
-// ellipse as its box's edges) and draws nothing.
-class Strokes : public Canvas {
-public:
-    Strokes(int w, int h, const TextMeasurer& m) : w_(w), h_(h), m_(m) {}
-    int width() const override { return w_; }
-    int height() const override { return h_; }
-    const TextMeasurer& measurer() const override { return m_; }
-    void line(Pt a, Pt b, Rgb, double width) override { kept.push_back({a, b, width / 2.0}); }
-    void polyline(const std::vector<Pt>& p, Rgb, double width) override {
-        for (std::size_t q = 0; q + 1 < p.size(); ++q) kept.push_back({p[q], p[q + 1], width / 2.0});
-    }
-    void polygon(const std::vector<Pt>& p, std::optional<Rgb>, std::optional<Rgb>) override {
-        for (std::size_t q = 0; q < p.size(); ++q) kept.push_back({p[q], p[(q + 1) % p.size()], 0.0});
-    }
-    void ellipse(Box b, std::optional<Rgb>, std::optional<Rgb>, double width) override {
-        const Pt c[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
-        for (int q = 0; q < 4; ++q) kept.push_back({c[q], c[(q + 1) % 4], width / 2.0});
-    }
-    void arc(Box b, double start, double end, Rgb, double width) override {
-        const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.x1 - b.x0) / 2.0;
-        Pt last{};
-        for (int q = 0; q <= 24; ++q) {
-            const double a = (start + (end - start) * q / 24.0) * PI / 180.0;
-            const Pt p{cx + r * std::cos(a), cy + r * std::sin(a)};
-            if (q > 0) kept.push_back({last, p, width / 2.0});
-            last = p;
-        }
-    }
-    void rectangle(Box, Rgb) override {}
-    void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
-    void grow_height(int h) override { h_ = h; }
-
-    std::vector<Stroke> kept;
-
-private:
-    int w_, h_;
-    const TextMeasurer& m_;
-};
-
 // `members`: the members leaving the joint, each as the vector (pixels)
 // from the joint to its other end; `free_body`: the figure is a free body;
 // `all_members`: every member's ends (pixels), and the lines of the
