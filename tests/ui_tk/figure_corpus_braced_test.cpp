@@ -140,40 +140,23 @@ const std::vector<Case>& braced_cases(std::uint64_t seed) {
     std::vector<Case>& cases = made_for[seed];
     std::vector<figure_test::GeneratedStructure> made = figure_test::generated_braced_frames(seed, PER_SEED);
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
-    std::map<std::string, int> used, offered;
-    for (const auto& st : made) {
-        offers.push_back(offered_methods(st.model));
-        for (const auto* codes : {&offers.back().first, &offers.back().second})
-            for (const std::string& code : *codes) ++offered[code];
-    }
-    const auto least_used = [&](const std::vector<std::string>& codes) {
-        std::string best;
-        for (const std::string& code : codes)
-            if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
-                best = code;
-        if (!best.empty()) ++used[best];
-        return best;
-    };
-    for (std::size_t k = 0; k < made.size(); ++k) {
-        auto& st = made[k];
-        const std::string method = least_used(offers[k].first), defl = least_used(offers[k].second);
-        std::string name = st.name;
-        if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
-        cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
-    }
+    for (const auto& st : made) offers.push_back(offered_methods(st.model));
+    MethodsGiven given = least_used_methods(offers);
+    for (std::size_t k = 0; k < made.size(); ++k)
+        cases.push_back(by_method(made[k].name, std::move(made[k].model), made[k].us, given.chosen[k].first,
+                                  given.chosen[k].second));
     // A method offered to too few frames to have come round (a truss's
     // methods, offered where every member may be taken as a bar) is run
     // on the first frame it is offered to, as well.
-    for (const auto& [code, n] : offered) {
-        if (used[code] > 0) continue;
+    for (auto& [code, n] : given.used) {
+        if (n > 0) continue;
         for (std::size_t k = 0; k < made.size(); ++k) {
             const auto& [primary, deflection] = offers[k];
             const bool is_primary = std::find(primary.begin(), primary.end(), code) != primary.end();
             if (!is_primary && std::find(deflection.begin(), deflection.end(), code) == deflection.end()) continue;
             const std::string method = is_primary ? code : cases[k].method, defl = is_primary ? "" : code;
-            ++used[code];
-            cases.push_back({made[k].name + " by " + method + (defl.empty() ? "" : " and " + defl),
-                             cases[k].model, method, 0, true, made[k].us, defl});
+            ++n;
+            cases.push_back(by_method(made[k].name, cases[k].model, made[k].us, method, defl));
             break;
         }
     }

@@ -709,6 +709,39 @@ std::pair<std::vector<std::string>, std::vector<std::string>> offered_methods(co
     return out;
 }
 
+MethodsGiven least_used_methods(
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>& offers, std::size_t apart) {
+    MethodsGiven out;
+    std::map<std::string, int>& used = out.used;
+    std::map<std::string, int> offered_to[2];
+    for (std::size_t k = 0; k < offers.size(); ++k)
+        for (const auto* codes : {&offers[k].first, &offers[k].second})
+            for (const std::string& code : *codes) {
+                ++offered_to[k < apart ? 0 : 1][code];
+                used.try_emplace(code, 0);
+            }
+    const auto least_used = [&](const std::vector<std::string>& codes, std::size_t k) {
+        std::map<std::string, int>& offered = offered_to[k < apart ? 0 : 1];
+        std::string best;
+        for (const std::string& code : codes)
+            if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
+                best = code;
+        if (!best.empty()) ++used[best];
+        return best;
+    };
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        std::string method = least_used(offers[k].first, k);
+        out.chosen.emplace_back(std::move(method), least_used(offers[k].second, k));
+    }
+    return out;
+}
+
+Case by_method(std::string name, ms::StructuralModel model, bool us, const std::string& method,
+               const std::string& deflection) {
+    if (!method.empty()) name += " by " + method + (deflection.empty() ? "" : " and " + deflection);
+    return {std::move(name), std::move(model), method, 0, true, us, deflection};
+}
+
 std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                 bool us, const std::string& deflection) {
     // The labels' units are fixed when the scenes are built.

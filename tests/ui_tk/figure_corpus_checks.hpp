@@ -74,6 +74,8 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +157,26 @@ std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model
 // analysis methods and its deflection methods (none where it is not
 // stable).
 std::pair<std::vector<std::string>, std::vector<std::string>> offered_methods(const ms::StructuralModel& model);
+
+// The methods structures solved in turn are given, so that every method's
+// figures are drawn at every seed: to each structure, the method (and the
+// deflection method) it is offered (`offers`, as offered_methods gives
+// them) that the structures before it have been given least, the one
+// offered to fewest of them first; "" where it is offered none.  The
+// structures from `apart` on are given theirs as among themselves: their
+// offers are counted apart (their uses are not).
+struct MethodsGiven {
+    std::vector<std::pair<std::string, std::string>> chosen;  // each structure's (method, deflection)
+    std::map<std::string, int> used;                          // each code offered: how many it was given to
+};
+MethodsGiven least_used_methods(
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>& offers,
+    std::size_t apart = SIZE_MAX);
+
+// A case solving `model` by `method` and `deflection` (either may be ""),
+// its name followed by theirs: "<name> by <method> and <deflection>".
+Case by_method(std::string name, ms::StructuralModel model, bool us, const std::string& method,
+               const std::string& deflection);
 
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.

@@ -132,31 +132,13 @@ const std::vector<Case>& generated_cases(std::size_t g) {
     const std::size_t families = made.size();
     for (auto& st : figure_test::generated_located(the_generated()[g].seed, LOCATED)) made.push_back(std::move(st));
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
-    std::map<std::string, int> used, offered_to[2];
+    for (const auto& st : made) offers.push_back(offered_methods(st.model));
     // (The structures of the families are given their methods as among
     // themselves; those added after them, as among the added ones.)
-    for (std::size_t k = 0; k < made.size(); ++k) {
-        std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
-        offers.push_back(offered_methods(made[k].model));
-        for (const auto* codes : {&offers.back().first, &offers.back().second})
-            for (const std::string& code : *codes) ++offered[code];
-    }
-    const auto least_used = [&](const std::vector<std::string>& codes, std::size_t k) {
-        std::map<std::string, int>& offered = offered_to[k < families ? 0 : 1];
-        std::string best;
-        for (const std::string& code : codes)
-            if (best.empty() || std::pair(used[code], offered[code]) < std::pair(used[best], offered[best]))
-                best = code;
-        if (!best.empty()) ++used[best];
-        return best;
-    };
-    for (std::size_t k = 0; k < made.size(); ++k) {
-        auto& st = made[k];
-        const std::string method = least_used(offers[k].first, k), defl = least_used(offers[k].second, k);
-        std::string name = st.name;
-        if (!method.empty()) name += " by " + method + (defl.empty() ? "" : " and " + defl);
-        cases.push_back({std::move(name), std::move(st.model), method, 0, true, st.us, defl});
-    }
+    const auto chosen = least_used_methods(offers, families).chosen;
+    for (std::size_t k = 0; k < made.size(); ++k)
+        cases.push_back(
+            by_method(made[k].name, std::move(made[k].model), made[k].us, chosen[k].first, chosen[k].second));
     return cases;
 }
 
