@@ -312,14 +312,24 @@ Page deferred_page(double s, double page_h, std::function<Page(bool)> paint) {
 
 namespace {
 
+// The smallest share of its height a figure is drawn at to fit the rest of
+// a page before it moves to the next one.
+constexpr double FIGURE_FIT = 0.8;
+
 // The room a block needs below it so that it does not end a page: a block
 // that keeps with the next brings the next one along, and a run of them
 // (a heading, then a step title) the whole run up to the first block that
-// does not keep; of a table only its first rows count.
+// does not keep; of a table only its first rows count.  A figure that no
+// page holds together with the run before it (one drawn as tall as a page)
+// does not count: the run keeps together and the figure follows on the
+// next page.
 double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
                   std::size_t i, double s, double limit) {
     double after = 0.0;
     for (std::size_t k = i; k + 1 < unit.size() && unit[k]->keep_with_next; ++k) {
+        if (dynamic_cast<const FigureBlock*>(unit[k + 1].get()) != nullptr &&
+            heights[i] + after + FIGURE_FIT * heights[k + 1] > limit)
+            return after;
         const auto* table = dynamic_cast<const TableBlock*>(unit[k + 1].get());
         if (table != nullptr) return after + table->min_height(s);
         // Of an equation group only its first equation: the group breaks
@@ -334,10 +344,6 @@ double room_after(const std::vector<std::shared_ptr<Block>>& unit, const std::ve
     }
     return after;
 }
-
-// The smallest share of its height a figure is drawn at to fit the rest of
-// a page before it moves to the next one.
-constexpr double FIGURE_FIT = 0.8;
 
 }  // namespace
 
@@ -464,10 +470,29 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         std::size_t counted = 0;
         for (; counted < unit.size() && (ends_in_figure || unit_h <= limit); ++counted) unit_h += measured(counted);
         const bool whole_unit = counted == unit.size();
+        // A figure taller than a page is drawn as tall as a page holds it
+        // (as below); one that a heading and its words keep with is drawn
+        // smaller again, within limits, so that they share its page rather
+        // than each stand on a page of its own.
+        bool fitted_to_page = false;
+        if (ends_in_figure && heights.back() > limit) {
+            auto* figure = static_cast<FigureBlock*>(unit.back().get());
+            figure->set_h(whole(figure->h() * limit / heights.back() * 0.95));
+            unit_h -= heights.back();
+            heights.back() = figure->height(s);
+            unit_h += heights.back();
+            if (unit.size() > 1 && unit_h > limit && fit_figure(figure, unit_h - limit)) {
+                unit_h -= heights.back();
+                heights.back() = figure->height(s);
+                unit_h += heights.back();
+            }
+            fitted_to_page = true;
+        }
         // A unit ending in a figure has the figure drawn smaller, within
         // limits, where that lets the unit finish the page instead of
         // leaving the rest of it blank.
-        if (ends_in_figure && y > 0 && y + unit_h > limit && fit_figure(unit.back().get(), y + unit_h - limit)) {
+        if (ends_in_figure && !fitted_to_page && y > 0 && y + unit_h > limit &&
+            fit_figure(unit.back().get(), y + unit_h - limit)) {
             unit_h -= heights.back();
             heights.back() = unit.back()->height(s);
             unit_h += heights.back();
@@ -489,9 +514,16 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                 b = std::move(rest);
                 bh = b->height(s);
             };
-            if (y > 0 && y + bh + after > limit && after == 0.0 && fit_figure(b.get(), y + bh - limit))
+            // (A figure already drawn to a page's height with its run is
+            // not drawn smaller again to finish this page.)
+            if (y > 0 && y + bh + after > limit && after == 0.0 && !(fitted_to_page && i + 1 == unit.size()) &&
+                fit_figure(b.get(), y + bh - limit))
                 bh = b->height(s);
-            if (y > 0 && y + bh + after > limit) {
+            // A block that fits here but that no page would hold together
+            // with what it keeps with stays here: a break would only leave
+            // it alone on the next page.
+            const bool keeps_in_vain = y + bh <= limit && bh + after > limit;
+            if (y > 0 && y + bh + after > limit && !keeps_in_vain) {
                 auto* table = dynamic_cast<TableBlock*>(b.get());
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
                 // An equation group that a heading above keeps with it breaks
@@ -539,7 +571,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                 new_page();
                 go_on_with(std::move(rest));
             }
-            if (auto* figure = dynamic_cast<FigureBlock*>(b.get()); figure != nullptr && bh > limit) {
+            if (auto* figure = dynamic_cast<FigureBlock*>(b.get());
+                figure != nullptr && bh > limit && !(fitted_to_page && i + 1 == unit.size())) {
                 figure->set_h(whole(figure->h() * limit / bh * 0.95));
                 bh = figure->height(s);
             } else if (bh > limit) {

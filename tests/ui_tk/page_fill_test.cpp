@@ -9,10 +9,12 @@
 
 #include "app/commands.hpp"
 #include "core/errors.hpp"
+#include "draw/truss_templates.hpp"
 #include "support/structures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -68,6 +70,49 @@ std::vector<Case> cases() {
                                        {},
                                        {test_support::udl(1, 1, 6, 20), test_support::point_load(2, 2, 4.0, 50.0)}),
                    "moment_distribution"});
+    // A scissor roof of eight 2 m panels, 4 m high, 10 kN at each inner
+    // joint of its top chord: its member-force figure, drawn in rows, is
+    // taller than a page, and the step's heading, title and text go on
+    // the page it opens.
+    {
+        const auto t = draw::truss::build_template("Roof:Scissor", 8.0, 0.0, 8, 16.0, 4.0);
+        std::vector<ms::Node> nodes;
+        auto id_of = [&](double x, double y) {
+            for (const ms::Node& n : nodes)
+                if (n.x() == x && n.y() == -y) return n.id();
+            nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, -y);
+            return nodes.back().id();
+        };
+        std::vector<ms::Member> members;
+        // The template lists the end panels' outer diagonals twice (as
+        // chord and web); a bar is drawn once.
+        for (const auto& e : t.members) {
+            const int i = id_of(e.x0, e.y0), j = id_of(e.x1, e.y1);
+            if (std::none_of(members.begin(), members.end(), [&](const ms::Member& m) {
+                    return (m.i() == i && m.j() == j) || (m.i() == j && m.j() == i);
+                }))
+                members.push_back(truss(static_cast<int>(members.size()) + 1, i, j));
+        }
+        int left = 0, right = 0;
+        for (const ms::Node& n : nodes) {
+            if (n.y() != 0.0) continue;
+            if (left == 0 || n.x() < nodes[static_cast<std::size_t>(left - 1)].x()) left = n.id();
+            if (right == 0 || n.x() > nodes[static_cast<std::size_t>(right - 1)].x()) right = n.id();
+        }
+        // The top chord's inner joints: above the bearings' line, highest at each x.
+        std::vector<ms::NodalLoad> loads;
+        for (const ms::Node& n : nodes) {
+            if (n.y() <= 0.0) continue;
+            const bool highest = std::none_of(nodes.begin(), nodes.end(), [&](const ms::Node& o) {
+                return o.x() == n.x() && o.y() > n.y();
+            });
+            if (highest) loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -10.0);
+        }
+        out.push_back({"scissor roof truss by sections",
+                       ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller")},
+                                           loads, {}),
+                       "method_of_sections"});
+    }
     return out;
 }
 
@@ -79,6 +124,20 @@ solution::schema::DocumentPtr solve(const Case& c) {
 }
 
 double bottom(const pl::detail::Placement& p, double s) { return p.y + p.block->height(s); }
+
+// True when page k ends on a block that keeps with the next (a heading, a
+// figure's words) although the run of them at its foot and the block that
+// opens the next page would have shared a page.  A run that could not
+// (a figure as tall as a page) may end the page: moving it on would only
+// leave each of its blocks on a page of its own.
+bool ends_on_a_heading(const std::vector<pl::detail::PagePlan>& plans, std::size_t k, double s, double limit) {
+    const auto& placed = plans[k].placed;
+    if (placed.empty() || !placed.back().block->keep_with_next || k + 1 >= plans.size()) return false;
+    double run = 0.0;
+    for (auto it = placed.rbegin(); it != placed.rend() && it->block->keep_with_next; ++it)
+        run += it->block->height(s);
+    return run + plans[k + 1].placed.front().block->height(s) <= limit;
+}
 
 }  // namespace
 
@@ -96,7 +155,7 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
             SCOPED_TRACE("content page " + std::to_string(k + 1));
             const auto& placed = plans[k].placed;
             ASSERT_FALSE(placed.empty());
-            EXPECT_FALSE(placed.back().block->keep_with_next) << "the page ends on a heading";
+            EXPECT_FALSE(ends_on_a_heading(plans, k, s, limit)) << "the page ends on a heading";
             // The figure that opens the next page, at 80 % of its height,
             // would not have fitted the foot of this one.
             const auto& next = plans[k + 1].placed.front();
@@ -135,7 +194,7 @@ TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
                 for (const auto& p : placed) ink += p.block->height(s);
                 EXPECT_GT(ink, 0.0) << "a blank page";
                 if (placed.empty() || k + 1 == plans.size()) continue;
-                EXPECT_FALSE(placed.back().block->keep_with_next) << "the page ends on a heading";
+                EXPECT_FALSE(ends_on_a_heading(plans, k, s, limit)) << "the page ends on a heading";
                 const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
                 double titles = 0.0;  // a table's title goes with it
                 for (const auto& p : plans[k + 1].placed) {
