@@ -417,6 +417,54 @@ public:
         return std::nullopt;
     }
 
+    // A document's last try for a value that found no place beside its
+    // member nor on a leader within its panels (a deep truss's web member
+    // boxed in by its neighbours, narrower than its value): on a longer
+    // leader that may cross the lines of other members on its way out to
+    // free room (beyond a chord, or a wider panel), each squarely and clear
+    // of their joints, so that it is read across them to its own member.
+    // The nearest free room, by the leader crossing the fewest members.
+    std::optional<Placed> on_leader_across(std::size_t k, std::optional<double> largest = std::nullopt,
+                                           std::optional<double> least = std::nullopt) const {
+        const AxialLabel& al = labels_[k];
+        constexpr int TURNS = 36;
+        for (double size = largest.value_or(std::trunc(11.0 * s_)); size >= least.value_or(std::trunc(8.0 * s_));
+             size -= 1.0) {
+            const FontSpec font{size, "sans", "bold"};
+            const TextMetrics metrics = d_.measurer().metrics(font, al.text);
+            const std::function<Box(Pt)> box_at = [&](Pt xy) { return place_text(metrics, xy, "mm").box; };
+            for (double r : {40.0, 56.0, 72.0, 90.0, 110.0, 130.0, 150.0, 175.0, 200.0}) {
+                std::optional<Placed> best;
+                int fewest = 3;
+                for (std::size_t ti = 0; ti < STARTS && fewest > 0; ++ti) {
+                    const double t = START_AT[ti];
+                    const Pt from{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                    if (!start_clear(k, ti, from)) continue;
+                    for (int turn = 0; turn < TURNS && fewest > 0; ++turn) {
+                        const double th = 2.0 * std::numbers::pi * turn / TURNS;
+                        const Pt c{from.x + std::cos(th) * r * s_, from.y - std::sin(th) * r * s_};
+                        const draw::placement::Found f = draw::placement::fit_box(
+                            ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s);
+                        if (!f.free) continue;
+                        const Box bg = grown(f.box, 3.0, 2.0);
+                        if (over_leader(bg) || !apart_from_texts(f.box) || on_a_support(f.box) ||
+                            !off_marks_exactly(f.box) || nearer_a_reaction(k, f.box) || hugs_another(k, f.box) ||
+                            !off_letters(f.box))
+                            continue;
+                        const Pt end{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+                        if (std::hypot(end.x - from.x, end.y - from.y) < 6.0 * s_) continue;
+                        if (const std::optional<int> n = crossings_across(k, from, end); n && *n < fewest) {
+                            fewest = *n;
+                            best = Placed{f.point, font, bg, std::pair{from, end}};
+                        }
+                    }
+                }
+                if (best) return best;
+            }
+        }
+        return std::nullopt;
+    }
+
     // The labels every pass of the leaders starts from (those placed before
     // the values, and the lines kept for the note): a leader's place that
     // meets one is never free.  Given before the first leader is tried.
@@ -655,6 +703,72 @@ private:
         return leaders_.visit(b, [&](std::uint32_t k) {
             return draw::placement::seg_meets_box(leaders_[k].first, leaders_[k].second, b);
         });
+    }
+
+    // A leader of on_leader_across: through no label and across no other
+    // leader, as clear() asks, and 6 px (times s) at least off every
+    // joint's glyph; it may cross the lines of two other members of the
+    // truss at most (of no other mark), each at 30° at least.  How many it
+    // crosses; none where it may not run so.
+    std::optional<int> crossings_across(std::size_t k, Pt from, Pt to) const {
+        const AxialLabel& al = labels_[k];
+        const Box span{std::min(from.x, to.x) - 2.0, std::min(from.y, to.y) - 2.0, std::max(from.x, to.x) + 2.0,
+                       std::max(from.y, to.y) + 2.0};
+        if (ctx_.placed.visit(span, [&](std::uint32_t q) {
+                return seg_hits_box(from, to, grown(ctx_.placed[q], 1.0, 1.0)) ||
+                       draw::placement::seg_meets_box(from, to, ctx_.placed[q]);
+            }))
+            return std::nullopt;
+        if (ctx_.discs.visit(grown(span, 6.0 * s_, 6.0 * s_), [&](std::uint32_t q) {
+                return draw::placement::seg_meets_box(from, to, grown(ctx_.discs[q], 6.0 * s_, 6.0 * s_));
+            }))
+            return std::nullopt;
+        if (leaders_.visit(span, [&](std::uint32_t q) {
+                return draw::placement::segments_cross(from, to, leaders_[q].first, leaders_[q].second);
+            }))
+            return std::nullopt;
+        const double L = std::hypot(to.x - from.x, to.y - from.y);
+        if (L == 0.0) return std::nullopt;
+        const Pt u{(to.x - from.x) / L, (to.y - from.y) / L};
+        // The members crossed: each squarely, off its ends.
+        std::set<std::uint32_t> crossed;
+        const bool bad_member = members_.visit(span, [&](std::uint32_t o) {
+            const AxialLabel& ol = labels_[o];
+            if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
+            if (segment_gap(from, to, ol.a, ol.b) >= 1.5 * s_) return false;
+            const double M = std::hypot(ol.b.x - ol.a.x, ol.b.y - ol.a.y);
+            if (M == 0.0 || !draw::placement::segments_cross(from, to, ol.a, ol.b)) return true;
+            const double sine = std::fabs(u.x * (ol.b.y - ol.a.y) - u.y * (ol.b.x - ol.a.x)) / M;
+            if (sine < 0.5 || to_segment(ol.a, from, to) < 6.0 * s_ || to_segment(ol.b, from, to) < 6.0 * s_ ||
+                to_segment(from, ol.a, ol.b) < 4.0 * s_ || to_segment(to, ol.a, ol.b) < 4.0 * s_)
+                return true;
+            // (Members drawn one over the other are one line.)
+            bool again = false;
+            for (std::uint32_t q : crossed)
+                if (to_segment(labels_[q].a, ol.a, ol.b) < 1.0 && to_segment(labels_[q].b, ol.a, ol.b) < 1.0)
+                    again = true;
+            if (!again) crossed.insert(o);
+            return crossed.size() > 2;
+        });
+        if (bad_member) return std::nullopt;
+        // Every other mark it meets lies on a member it crosses (a member's
+        // line drawn in pieces, a band along it).
+        const double r = 4.0 * s_;
+        const auto on_crossed = [&](Pt p, Pt q) {
+            if (to_segment(from, p, q) < 2.0 * s_) return true;  // its own member, where it starts
+            return std::any_of(crossed.begin(), crossed.end(), [&](std::uint32_t o) {
+                       return to_segment(p, labels_[o].a, labels_[o].b) < r && to_segment(q, labels_[o].a, labels_[o].b) < r;
+                   }) ||
+                   (to_segment(p, labels_[k].a, labels_[k].b) < r && to_segment(q, labels_[k].a, labels_[k].b) < r);
+        };
+        const auto across = [&](const draw::placement::Indexed<draw::placement::Seg>& lines) {
+            return lines.visit(span, [&](std::uint32_t q) {
+                const auto& [a, b] = lines[q];
+                return segment_gap(from, to, a, b) < 1.5 * s_ && !on_crossed(a, b);
+            });
+        };
+        if (across(ctx_.segments) || across(ctx_.marks)) return std::nullopt;
+        return static_cast<int>(crossed.size());
     }
 
     // A leader from a member's middle: through no label or joint glyph
@@ -1217,6 +1331,11 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             if (ctx.document)
                 for (std::size_t k : by_length)
                     if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
+            // And those still left out on a leader across other members
+            // (at the least size, where the sizes are mixed).
+            if (ctx.document)
+                for (std::size_t k : by_length)
+                    if (!plan[k]) take(k, placer.on_leader_across(k, size.value_or(std::trunc(8.0 * s)), size));
             std::int64_t out = 0;
             for (const auto& p : plan)
                 if (!p) ++out;

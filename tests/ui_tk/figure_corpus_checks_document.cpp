@@ -184,17 +184,15 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 // The figure kinds (by their captions' beginnings) the generated corpus's
 // check leaves aside, as some of their figures still leave labels out for
 // room or values undrawn (figures failing in a run over the six seeds'
-// 325 groups, at least): a truss's member-force diagram (12, down from
-// 45 since a crowded one is drawn in rows and a value left no room on its
-// leader's first tries is led off steeply or to a chord's other side:
-// seven three-hinged truss arches, whose short verticals by the crown have
-// room only across another member; a deep 12-panel Warren truss and
-// K-truss, whose rows would pass the page's height, and a 12-panel
-// saw-tooth roof (six of its values); the vertical of an X-braced panel of
-// a Baltimore and a Bailey truss whose near-zero value, printed with its
-// power of ten, is wider than the panel's half).  The joints' free bodies,
-// the section cuts, the free body with the assumed reaction directions,
-// the influence lines, a cable's drawn and loaded shape, the
+// 325 groups, at least): a truss's member-force diagram (1, down from 45
+// since a crowded one is drawn in rows, a value left no room on its
+// leader's first tries is led off steeply or to a chord's other side, and
+// one left none within its panels is led across other members to free
+// room: a deep 12-panel K-truss, in kip, whose panels are narrower than
+// its values and whose rows would pass the page's height, 31 of its
+// values, whose ways out are taken by its neighbours').  The joints' free
+// bodies, the section cuts, the free body with the assumed reaction
+// directions, the influence lines, a cable's drawn and loaded shape, the
 // bending-moment diagrams (a frame's, its letters by crowded joints on
 // leaders from them or placed before its values), the shear-force and
 // axial-force diagrams, the deformed shape, the M and M₀ diagrams and the

@@ -809,6 +809,111 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
     EXPECT_GE(looked, 10);
 }
 
+// The leaders of a drawing's member values that run wrong: two that
+// cross, one through a text other than its own value, or one that passes
+// within 4 px (times s) of a joint (where it would read as leading from
+// that joint's other members).  A leader is a line of its value's colour
+// from within 4 px of the value's box to one of that value's bars.
+std::string leader_faults(const Drawing& d) {
+    std::vector<std::pair<Pt, Pt>> bars;
+    for (const SceneMember& m : d.scene.members)
+        bars.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
+    struct Led {
+        const Op* value;
+        Pt from, to;  // from its bar to its value
+    };
+    std::vector<Led> leaders;
+    const std::vector<const Op*> texts = texts_of(d.ops);
+    for (const Op* t : texts) {
+        std::set<std::size_t> own;
+        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
+            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
+                it != d.scene.axial_texts.end() && it->second == t->text)
+                own.insert(k);
+        if (own.empty()) continue;
+        for (const Op& op : d.ops)
+            if (op.kind == "line" && op.pts.size() == 2 && op.color == t->color &&
+                distance(t->box, op.pts[1]) < 4.0 * d.s &&
+                std::any_of(own.begin(), own.end(), [&](std::size_t k) {
+                    return to_segment(op.pts[0], bars[k].first, bars[k].second) < 2.0;
+                }))
+                leaders.push_back({t, op.pts[0], op.pts[1]});
+    }
+    const auto cross = [](Pt p, Pt q, Pt a, Pt b) {
+        const auto side = [](Pt o, Pt u, Pt v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+        return side(p, q, a) * side(p, q, b) < 0.0 && side(a, b, p) * side(a, b, q) < 0.0;
+    };
+    // (Clipped to the box, what is left of the segment.)
+    const auto meets = [](Pt p, Pt q, const Box& b) {
+        double t0 = 0.0, t1 = 1.0;
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        for (const auto& [num, den] : {std::pair{p.x - b.x0, -dx}, std::pair{b.x1 - p.x, dx},
+                                       std::pair{p.y - b.y0, -dy}, std::pair{b.y1 - p.y, dy}}) {
+            if (den == 0.0) {
+                if (num < 0.0) return false;
+            } else if (const double t = num / den; den < 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+        return t0 <= t1;
+    };
+    std::ostringstream out;
+    for (std::size_t a = 0; a < leaders.size(); ++a) {
+        const Led& l = leaders[a];
+        for (std::size_t b = a + 1; b < leaders.size(); ++b)
+            if (cross(l.from, l.to, leaders[b].from, leaders[b].to))
+                out << "  " << d.where << ": the leaders of \"" << l.value->text << "\" and \""
+                    << leaders[b].value->text << "\" cross\n";
+        for (const Op* t : texts)
+            if (t != l.value && meets(l.from, l.to, t->box))
+                out << "  " << d.where << ": the leader of \"" << l.value->text << "\" passes through \"" << t->text
+                    << "\"\n";
+        for (const SceneNode& n : d.scene.nodes) {
+            const Pt J = d.view.p(d.view.at_node(n.key));
+            if (to_segment(J, l.from, l.to) < 4.0 * d.s)
+                out << "  " << d.where << ": the leader of \"" << l.value->text << "\" passes by joint " << n.key
+                    << "\n";
+        }
+    }
+    return out.str();
+}
+
+// Deep trusses whose web members stand closer than their values are wide
+// (a 12-panel Warren bridge, its diagonals' panels narrower than a value,
+// and a 12-panel saw-tooth roof drawn in rows, whose short verticals are
+// boxed in by the diagonals they meet): the document figure gives every
+// value, those with no room in their own panels on a leader across the
+// members between them and free room, and each still reads as its own
+// bar's.
+TEST(TrussForceFigures, TheDocumentFigureOfADeepTrussLeadsItsBoxedInValuesOut) {
+    struct Deep {
+        std::uint64_t seed;
+        const char* name;  // what the generated structure's name holds
+    };
+    int looked = 0;
+    for (const Deep& deep : {Deep{2, "(Bridge:Warren, 12 panels)"}, Deep{78, "(Roof:Saw-Tooth, 12 panels)"}})
+        for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(deep.seed, 12)) {
+            if (st.name.find(deep.name) == std::string::npos) continue;
+            SCOPED_TRACE(st.name);
+            std::string why;
+            sch::DocumentPtr doc = solved(st.model, "method_of_joints", st.us, why);
+            ASSERT_TRUE(doc) << why;
+            std::string faults;
+            for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                if (f->kind != "member_force") continue;
+                ++looked;
+                std::int64_t left_out = 0;
+                const Drawing d = document_drawing(*f, &left_out);
+                if (left_out > 0) faults += "  " + d.where + ": " + std::to_string(left_out) + " labels left out\n";
+                faults += member_force_faults(d) + leader_faults(d) + edge_faults(d);
+            }
+            EXPECT_EQ(faults, "");
+        }
+    EXPECT_EQ(looked, 2);
+}
+
 }  // namespace
 
 namespace {
