@@ -1331,9 +1331,10 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             if (ctx.document)
                 for (std::size_t k : by_length)
                     if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
-            // And those still left out on a leader across other members
-            // (at the least size, where the sizes are mixed).
-            if (ctx.document)
+            // And, on a document's last drawing (render_on), those still
+            // left out on a leader across other members (at the least
+            // size, where the sizes are mixed).
+            if (ctx.lead_across)
                 for (std::size_t k : by_length)
                     if (!plan[k]) take(k, placer.on_leader_across(k, size.value_or(std::trunc(8.0 * s)), size));
             std::int64_t out = 0;

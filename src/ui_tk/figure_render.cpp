@@ -348,6 +348,7 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     RenderContext first;
     first.collecting = true;
     first.document = ctx.document;
+    first.lead_across = ctx.lead_across;
     first.view_scene = ctx.view_scene;
     first.view = ctx.view;
     draw_pass(first, collector, scene, s, highlights);
@@ -379,6 +380,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     RenderContext ctx;
     ctx.document = options.document;
     ctx.drawn_larger = options.drawn_larger;
+    ctx.lead_across = options.lead_across;
     ctx.letters_on_leaders = letters_on_leaders;
     ctx.letters_first = letters_first;
     ctx.view_scene = &scene;
@@ -423,6 +425,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.view = ctx.view;
         again.document = ctx.document;
         again.drawn_larger = ctx.drawn_larger;
+        again.lead_across = ctx.lead_across;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
         canvas = make(W, H);
@@ -563,6 +566,23 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             drawn = std::move(again);
             ctx = std::move(led);
         }
+    // Where member forces are still left out even so (a bar closed in by
+    // others, its value wider than the room between them), the figure is
+    // drawn again, grown and brought back as above, with those led out
+    // across the bars round theirs, and kept where that leaves fewer out.
+    // Only then: a value beside its own bar, its text a little smaller,
+    // reads better than one led across others.
+    if (options.document && !options.lead_across && ctx.forces_left_out > 0) {
+        stop_point();
+        RenderContext led;
+        RenderOptions across = options;
+        across.lead_across = true;
+        auto again = render_on(scene_value, width, height, s, highlights, make, &led, across);
+        if (missing(led) < missing(ctx)) {
+            drawn = std::move(again);
+            ctx = std::move(led);
+        }
+    }
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return drawn;
 }

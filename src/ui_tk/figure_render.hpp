@@ -333,6 +333,8 @@ struct RenderContext : draw::placement::Stores {
     // How many times larger than on the page a document figure is drawn,
     // to be brought back to its size (RenderOptions::drawn_larger).
     double drawn_larger = 1.0;
+    // RenderOptions::lead_across.
+    bool lead_across = false;
     // The cells a document figure's leader search finds covered.
     CoverGrid cover;
     // A document figure's last tries for the joint letters it still leaves
@@ -491,6 +493,9 @@ struct RenderOptions {
     // letters may stand as far off their joints, in the canvas's pixels,
     // as the page's pixels let them.
     double drawn_larger = 1.0;
+    // A truss's member forces still left out on the drawing kept are led
+    // out across the bars round theirs (render_on's last tries).
+    bool lead_across = false;
 };
 
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels, or

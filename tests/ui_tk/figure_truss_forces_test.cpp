@@ -814,17 +814,24 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
 // within 4 px (times s) of a joint (where it would read as leading from
 // that joint's other members).  A leader is a line of its value's colour
 // from within 4 px of the value's box to one of that value's bars.
-std::string leader_faults(const Drawing& d) {
+// The drawn bars of a drawing, as its members are listed.
+std::vector<std::pair<Pt, Pt>> drawn_bars(const Drawing& d) {
     std::vector<std::pair<Pt, Pt>> bars;
     for (const SceneMember& m : d.scene.members)
         bars.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
-    struct Led {
-        const Op* value;
-        Pt from, to;  // from its bar to its value
-    };
+    return bars;
+}
+
+// The leaders of a drawing's member values: lines in a value's colour from
+// a point on one of its own bars to its text's box.
+struct Led {
+    const Op* value;
+    Pt from, to;  // from its bar to its value
+};
+std::vector<Led> value_leaders(const Drawing& d) {
+    const std::vector<std::pair<Pt, Pt>> bars = drawn_bars(d);
     std::vector<Led> leaders;
-    const std::vector<const Op*> texts = texts_of(d.ops);
-    for (const Op* t : texts) {
+    for (const Op* t : texts_of(d.ops)) {
         std::set<std::size_t> own;
         for (std::size_t k = 0; k < d.scene.members.size(); ++k)
             if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
@@ -839,10 +846,19 @@ std::string leader_faults(const Drawing& d) {
                 }))
                 leaders.push_back({t, op.pts[0], op.pts[1]});
     }
-    const auto cross = [](Pt p, Pt q, Pt a, Pt b) {
-        const auto side = [](Pt o, Pt u, Pt v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
-        return side(p, q, a) * side(p, q, b) < 0.0 && side(a, b, p) * side(a, b, q) < 0.0;
-    };
+    return leaders;
+}
+
+// Whether segments pq and ab cross.
+bool crosses(Pt p, Pt q, Pt a, Pt b) {
+    const auto side = [](Pt o, Pt u, Pt v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+    return side(p, q, a) * side(p, q, b) < 0.0 && side(a, b, p) * side(a, b, q) < 0.0;
+}
+
+std::string leader_faults(const Drawing& d) {
+    const std::vector<Led> leaders = value_leaders(d);
+    const std::vector<const Op*> texts = texts_of(d.ops);
+    const auto cross = crosses;
     // (Clipped to the box, what is left of the segment.)
     const auto meets = [](Pt p, Pt q, const Box& b) {
         double t0 = 0.0, t1 = 1.0;
@@ -917,6 +933,33 @@ TEST(TrussForceFigures, TheDocumentFigureOfADeepTrussLeadsItsBoxedInValuesOut) {
 }  // namespace
 
 namespace {
+
+// A value led across other bars reads worse than one beside its own bar
+// in a little smaller text: a document figure leads a value across others
+// only where even its drawing larger, brought back to its size, leaves it
+// out.  A scissor roof's values all find room beside their own bars that
+// way (they were led across the chords and the web, the drawing's first
+// tries having left them out).
+TEST(TrussForceFigures, ADocumentFigureLeadsNoValueAcrossOtherBarsWhereItFitsBesideItsOwn) {
+    const ms::StructuralModel roof = template_truss("Roof:Scissor", 8, 16.0, 4.0, 10.0);
+    std::string why;
+    const sch::DocumentPtr doc = solved(roof, "method_of_joints", false, why);
+    ASSERT_TRUE(doc) << why;
+    int looked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        ++looked;
+        std::int64_t left_out = 0;
+        const Drawing d = document_drawing(*f, &left_out);
+        EXPECT_EQ(left_out, 0) << d.where;
+        const std::vector<std::pair<Pt, Pt>> bars = drawn_bars(d);
+        for (const Led& l : value_leaders(d))
+            for (const auto& [a, b] : bars)
+                EXPECT_FALSE(crosses(l.from, l.to, a, b)) << d.where << ": \"" << l.value->text << "\" is led across a bar";
+        EXPECT_EQ(member_force_faults(d), "");
+    }
+    EXPECT_EQ(looked, 1);
+}
 
 // A member-force figure too crowded for the text's width is drawn as wide
 // as the page (768 px against the 624 px of its text) and centred on it:
