@@ -15,7 +15,7 @@
 
 #include "cable_truss_figures.hpp"
 #include "app/commands.hpp"
-#include "draw/truss_templates.hpp"
+#include "support/truss_templates.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
@@ -87,26 +87,11 @@ ms::StructuralModel hung_cable(double span, double rise, int segments, double sa
 // every inner joint of the bottom chord.
 ms::StructuralModel truss(const std::string& kind, int panels, double span, double height, double load,
                           std::optional<double> roller_angle = std::nullopt) {
-    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
-    std::vector<ms::Node> nodes;
-    auto id_of = [&](double x, double y) {
-        for (const ms::Node& n : nodes)
-            if (n.x() == x && n.y() == -y) return n.id();
-        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, -y);
-        return nodes.back().id();
-    };
+    const test_support::TemplateTruss t = test_support::template_truss_bars(kind, panels, span, height);
+    const std::vector<ms::Node>& nodes = t.nodes;
     std::vector<ms::Member> members;
-    for (const auto& e : t.members) {
-        const int i = id_of(e.x0, e.y0), j = id_of(e.x1, e.y1);
-        members.push_back(bar(static_cast<int>(members.size()) + 1, i, j));
-    }
-    int left = 0, right = 0;
-    double xmin = 1e300, xmax = -1e300;
-    for (const ms::Node& n : nodes) {
-        if (n.y() != 0.0) continue;
-        if (n.x() < xmin) xmin = n.x(), left = n.id();
-        if (n.x() > xmax) xmax = n.x(), right = n.id();
-    }
+    for (const auto& [i, j] : t.bars) members.push_back(bar(static_cast<int>(members.size()) + 1, i, j));
+    const int left = t.left, right = t.right;
     std::vector<ms::NodalLoad> loads;
     for (const ms::Node& n : nodes)
         if (n.id() != left && n.id() != right && n.y() == 0.0)

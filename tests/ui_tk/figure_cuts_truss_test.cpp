@@ -18,7 +18,7 @@
 #include "ui_tk/figure_recording.hpp"
 #include "figure_corpus_generator.hpp"
 #include "figure_cut_checks.hpp"
-#include "draw/truss_templates.hpp"
+#include "support/truss_templates.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "units.hpp"
 
@@ -54,27 +54,14 @@ using namespace figure_test::cut_figures;
 // A truss template laid into a model: a pin at its left bearing, a roller
 // at its right, 10 kN down at every inner joint of the bottom chord.
 ms::StructuralModel template_truss(const std::string& kind, int panels, double span, double height) {
-    const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
-    std::vector<ms::Node> nodes;
+    const test_support::TemplateTruss t = test_support::template_truss_bars(kind, panels, span, height);
+    const std::vector<ms::Node>& nodes = t.nodes;
     std::vector<ms::Member> members;
-    const auto node = [&](double x, double y) {
-        for (const ms::Node& n : nodes)
-            if (std::hypot(n.x() - x, n.y() - y) < 1e-6) return n.id();
-        nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, y);
-        return nodes.back().id();
-    };
-    for (const auto& e : t.members)
-        members.emplace_back(static_cast<int>(members.size()) + 1, node(e.x0, -e.y0), node(e.x1, -e.y1), "truss", false,
-                             false, 200e6, 0.01, 80e-6);
-    int left = 1, right = 1;
-    double ymin = 1e300;
-    for (const ms::Node& n : nodes) ymin = std::min(ymin, n.y());
+    for (const auto& [i, j] : t.bars)
+        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.01, 80e-6);
+    const int left = t.left, right = t.right;
+    const double ymin = t.lowest;
     std::vector<ms::NodalLoad> loads;
-    for (const ms::Node& n : nodes) {
-        if (n.y() > ymin + 1e-9) continue;
-        if (n.x() < nodes[static_cast<std::size_t>(left - 1)].x()) left = n.id();
-        if (n.x() > nodes[static_cast<std::size_t>(right - 1)].x()) right = n.id();
-    }
     for (const ms::Node& n : nodes)
         if (n.y() <= ymin + 1e-9 && n.id() != left && n.id() != right)
             loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -10.0);

@@ -9,8 +9,8 @@
 
 #include "app/commands.hpp"
 #include "core/errors.hpp"
-#include "draw/truss_templates.hpp"
 #include "support/structures.hpp"
+#include "support/truss_templates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,33 +72,15 @@ std::vector<Case> cases() {
                    "moment_distribution"});
     // A scissor roof of eight 2 m panels, 4 m high, 10 kN at each inner
     // joint of its top chord: its member-force figure, drawn in rows, is
-    // taller than a page, and the step's heading, title and text go on
-    // the page it opens.
+    // as tall as a page, so the step's heading, title and words cannot
+    // share its page; they keep together rather than each stand on a page
+    // of its own.
     {
-        const auto t = draw::truss::build_template("Roof:Scissor", 8.0, 0.0, 8, 16.0, 4.0);
-        std::vector<ms::Node> nodes;
-        auto id_of = [&](double x, double y) {
-            for (const ms::Node& n : nodes)
-                if (n.x() == x && n.y() == -y) return n.id();
-            nodes.emplace_back(static_cast<int>(nodes.size()) + 1, x, -y);
-            return nodes.back().id();
-        };
+        const test_support::TemplateTruss t = test_support::template_truss_bars("Roof:Scissor", 8, 16.0, 4.0);
+        const std::vector<ms::Node>& nodes = t.nodes;
         std::vector<ms::Member> members;
-        // The template lists the end panels' outer diagonals twice (as
-        // chord and web); a bar is drawn once.
-        for (const auto& e : t.members) {
-            const int i = id_of(e.x0, e.y0), j = id_of(e.x1, e.y1);
-            if (std::none_of(members.begin(), members.end(), [&](const ms::Member& m) {
-                    return (m.i() == i && m.j() == j) || (m.i() == j && m.j() == i);
-                }))
-                members.push_back(truss(static_cast<int>(members.size()) + 1, i, j));
-        }
-        int left = 0, right = 0;
-        for (const ms::Node& n : nodes) {
-            if (n.y() != 0.0) continue;
-            if (left == 0 || n.x() < nodes[static_cast<std::size_t>(left - 1)].x()) left = n.id();
-            if (right == 0 || n.x() > nodes[static_cast<std::size_t>(right - 1)].x()) right = n.id();
-        }
+        for (const auto& [i, j] : t.bars) members.push_back(truss(static_cast<int>(members.size()) + 1, i, j));
+        const int left = t.left, right = t.right;
         // The top chord's inner joints: above the bearings' line, highest at each x.
         std::vector<ms::NodalLoad> loads;
         for (const ms::Node& n : nodes) {
