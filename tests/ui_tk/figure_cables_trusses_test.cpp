@@ -869,11 +869,7 @@ std::string member_value_faults(const Drawing& d) {
     const auto segments = members_of(d);
     const auto arrows = arrows_of(d.ops);
     for (const Op* t : texts) {
-        std::set<std::size_t> own;
-        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
-            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
-                it != d.scene.axial_texts.end() && it->second == t->text)
-                own.insert(k);
+        const std::set<std::size_t> own = figure_test::valued_by(d.scene, t->text);
         if (own.empty()) continue;
         double mine = 1e300, other = 1e300;
         std::size_t nearest = 0;

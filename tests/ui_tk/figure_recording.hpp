@@ -195,6 +195,17 @@ inline bool led_to_own(const std::vector<Op>& ops, const Op& t, const std::set<s
     });
 }
 
+// The members (by their place in the scene's list) whose member force a
+// figure's text gives: those whose value reads as `text`.
+inline std::set<std::size_t> valued_by(const Scene& scene, const std::string& text) {
+    std::set<std::size_t> own;
+    for (std::size_t k = 0; k < scene.members.size(); ++k)
+        if (const auto it = scene.axial_texts.find(scene.members[k].key);
+            it != scene.axial_texts.end() && it->second == text)
+            own.insert(k);
+    return own;
+}
+
 // The texts drawn, but those of blanks only.
 inline std::vector<const Op*> texts_of(const std::vector<Op>& ops) {
     std::vector<const Op*> out;

@@ -171,6 +171,24 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
             canvas->height()};
 }
 
+// The member-force figures of a worked solution as the PDF draws them,
+// each with how many labels it leaves out for room.
+struct DrawnLeavingOut {
+    Drawing drawing;
+    std::int64_t left_out = 0;
+    const sch::Figure* figure = nullptr;
+};
+std::vector<DrawnLeavingOut> member_force_drawings(const sch::SolutionDocument& doc) {
+    std::vector<DrawnLeavingOut> out;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        if (f->kind != "member_force") continue;
+        std::int64_t left_out = 0;
+        Drawing d = document_drawing(*f, &left_out);
+        out.push_back({std::move(d), left_out, f});
+    }
+    return out;
+}
+
 // Whether the line of bar `own` parts a value centred at c from bar
 // `other` (the point of `other` nearest c on that line or beyond it).
 bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) {
@@ -209,11 +227,7 @@ std::string member_force_faults(const Drawing& d) {
         bars.push_back({d.view.p(d.view.at_node(m.i)), d.view.p(d.view.at_node(m.j))});
     const std::vector<const Op*> texts = texts_of(d.ops);
     for (const Op* t : texts) {
-        std::set<std::size_t> own;
-        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
-            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
-                it != d.scene.axial_texts.end() && it->second == t->text)
-                own.insert(k);
+        const std::set<std::size_t> own = figure_test::valued_by(d.scene, t->text);
         if (own.empty()) continue;
         double mine = 1e300, other = 1e300, open_other = 1e300;
         std::size_t nearest = 0, nearest_open = 0, mine_k = 0;
@@ -790,11 +804,8 @@ TEST(TrussForceFigures, TheDocumentFigureOfABowstringOrKTrussReadsAsItsOwnBars) 
         if (!doc) doc = solved(c.model, "direct_stiffness", c.us, why);
         ASSERT_TRUE(doc) << why;
         std::string faults;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            if (f->kind != "member_force") continue;
+        for (const auto& [d, left_out, f] : member_force_drawings(*doc)) {
             ++looked;
-            std::int64_t left_out = 0;
-            const Drawing d = document_drawing(*f, &left_out);
             if (k < named && left_out > 0)
                 faults += "  " + d.where + ": " + std::to_string(left_out) + " labels left out for room\n";
             if (k < named)
@@ -832,11 +843,7 @@ std::vector<Led> value_leaders(const Drawing& d) {
     const std::vector<std::pair<Pt, Pt>> bars = drawn_bars(d);
     std::vector<Led> leaders;
     for (const Op* t : texts_of(d.ops)) {
-        std::set<std::size_t> own;
-        for (std::size_t k = 0; k < d.scene.members.size(); ++k)
-            if (const auto it = d.scene.axial_texts.find(d.scene.members[k].key);
-                it != d.scene.axial_texts.end() && it->second == t->text)
-                own.insert(k);
+        const std::set<std::size_t> own = figure_test::valued_by(d.scene, t->text);
         if (own.empty()) continue;
         for (const Op& op : d.ops)
             if (op.kind == "line" && op.pts.size() == 2 && op.color == t->color &&
@@ -917,11 +924,8 @@ TEST(TrussForceFigures, TheDocumentFigureOfADeepTrussLeadsItsBoxedInValuesOut) {
             sch::DocumentPtr doc = solved(st.model, "method_of_joints", st.us, why);
             ASSERT_TRUE(doc) << why;
             std::string faults;
-            for (const sch::Figure* f : test_support::figures_of(*doc)) {
-                if (f->kind != "member_force") continue;
+            for (const auto& [d, left_out, f] : member_force_drawings(*doc)) {
                 ++looked;
-                std::int64_t left_out = 0;
-                const Drawing d = document_drawing(*f, &left_out);
                 if (left_out > 0) faults += "  " + d.where + ": " + std::to_string(left_out) + " labels left out\n";
                 faults += member_force_faults(d) + leader_faults(d) + edge_faults(d);
             }
@@ -946,11 +950,8 @@ TEST(TrussForceFigures, ADocumentFigureLeadsNoValueAcrossOtherBarsWhereItFitsBes
     const sch::DocumentPtr doc = solved(roof, "method_of_joints", false, why);
     ASSERT_TRUE(doc) << why;
     int looked = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        if (f->kind != "member_force") continue;
+    for (const auto& [d, left_out, f] : member_force_drawings(*doc)) {
         ++looked;
-        std::int64_t left_out = 0;
-        const Drawing d = document_drawing(*f, &left_out);
         EXPECT_EQ(left_out, 0) << d.where;
         const std::vector<std::pair<Pt, Pt>> bars = drawn_bars(d);
         for (const Led& l : value_leaders(d))
