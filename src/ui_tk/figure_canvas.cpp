@@ -73,6 +73,12 @@ Box Canvas::text_box(Pt at, std::string_view anchor, std::string_view text, cons
     return place_text(measurer().metrics(font, text), at, anchor).box;
 }
 
+Box Canvas::turned_text_box(Pt middle, std::string_view text, const FontSpec& font) const {
+    const TextMetrics m = measurer().metrics(font, text);
+    const double across = (m.ascent + m.descent) / 2.0, along = m.advance / 2.0;
+    return {middle.x - across, middle.y - along, middle.x + across, middle.y + along};
+}
+
 double Canvas::advance(std::string_view text, const FontSpec& font) const {
     return measurer().metrics(font, text).advance;
 }
@@ -257,6 +263,17 @@ void CairoCanvas::text(Pt at, std::string_view anchor, std::string_view text, co
     source(color);
     cairo_show_glyphs(cr_, glyphs, count);
     cairo_glyph_free(glyphs);
+}
+
+void CairoCanvas::text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) {
+    if (text.empty() || !finite(middle)) return;
+    // Drawn about its middle in a frame turned a quarter turn: the text's
+    // run goes up the image, its ascender line to the left.
+    cairo_save(cr_);
+    cairo_translate(cr_, middle.x, middle.y);
+    cairo_rotate(cr_, -std::numbers::pi / 2.0);
+    this->text({0.0, 0.0}, "mm", text, font, color);
+    cairo_restore(cr_);
 }
 
 void CairoCanvas::grow_height(int new_height) {

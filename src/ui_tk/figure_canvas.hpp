@@ -121,11 +121,19 @@ public:
     virtual void arc(Box box, double start_deg, double end_deg, Rgb color, double width) = 0;
     virtual void rectangle(Box box, Rgb fill) = 0;
     virtual void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) = 0;
+    // `text` turned a quarter turn counter-clockwise, read from its foot
+    // up, with its middle (as anchor "mm" takes it) at `middle`: a value
+    // standing along a steep member.
+    virtual void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) = 0;
     // Extends the surface downward to `new_height` rows of white.
     virtual void grow_height(int new_height) = 0;
 
     // The box of `text` drawn at `at` with `anchor`.
     Box text_box(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font) const;
+    // The box of `text` drawn turned (text_turned) about `middle`: as tall
+    // as its advance, as wide as from its ascender line to its descender
+    // line.
+    Box turned_text_box(Pt middle, std::string_view text, const FontSpec& font) const;
     double advance(std::string_view text, const FontSpec& font) const;
 };
 
@@ -150,6 +158,7 @@ public:
     void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override;
     void rectangle(Box box, Rgb fill) override;
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override;
+    void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) override;
     void grow_height(int new_height) override;
 
     // The drawn image.  Throws std::runtime_error when the drawing context

@@ -149,6 +149,7 @@ struct Placed {
     FontSpec font;
     Box bg;
     std::optional<std::pair<Pt, Pt>> leader;
+    bool turned = false;  // drawn a quarter turn, along a steep member
 };
 
 // The leaders drawn so far, indexed by where they run.
@@ -175,7 +176,8 @@ public:
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), forces_(forces),
           letters_(letters), fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
-          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()) {
+          blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()),
+          own_turned_(labels.size()) {
         members_.reserve(labels.size());
         for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
     }
@@ -189,6 +191,12 @@ public:
         if (L == 0.0) L = 1.0;
         const Pt n{-(al.b.y - al.a.y) / L, (al.b.x - al.a.x) / L};
         const double most = largest.value_or(std::trunc(11.0 * s_)), fewest = least.value_or(std::trunc(8.0 * s_));
+        // On a document's last drawing (lead_across) a value that finds no
+        // place upright beside a steep member (within 30 degrees of the
+        // vertical: a deep truss's web) may stand turned along it.
+        const bool may_turn =
+            ctx_.lead_across && span_ && std::fabs(al.b.x - al.a.x) <= 0.577 * std::fabs(al.b.y - al.a.y);
+        bool upright_room = true, turned_room = may_turn;
         // Over its member's span a value's box, which reaches along the
         // member by its width and height seen along it, fits within the
         // member's length: a member shorter than that at every size has no
@@ -197,12 +205,15 @@ public:
             const double along_x = std::fabs(al.b.x - al.a.x) / L, along_y = std::fabs(al.b.y - al.a.y) / L;
             // (Beyond the rounding of the extent that over_span measures.)
             const double slack = 1e-9 * (L + std::fabs(al.a.x) + std::fabs(al.a.y) + std::fabs(al.b.x) + std::fabs(al.b.y));
-            bool room = false;
-            for (double size = most; size >= fewest && !room; size -= 1.0) {
+            bool room = false, room_turned = false;
+            for (double size = most; size >= fewest && !(room && (room_turned || !may_turn)); size -= 1.0) {
                 const TextMetrics m = d_.measurer().metrics({size, "sans", "bold"}, al.text);
-                room = m.advance * along_x + (m.ascent + m.descent) * along_y <= L + slack;
+                room = room || m.advance * along_x + (m.ascent + m.descent) * along_y <= L + slack;
+                room_turned = room_turned || m.advance * along_y + (m.ascent + m.descent) * along_x <= L + slack;
             }
-            if (!room) return std::nullopt;
+            upright_room = room;
+            turned_room = may_turn && room_turned;
+            if (!upright_room && !turned_room) return std::nullopt;
         }
         // The places nearer this member than any other: found once for
         // every size and pass (the members never move).
@@ -230,12 +241,12 @@ public:
         // A chain's value keeps close beside its own segment, where it is
         // read as that segment's.
         const double close = 24.0 * s_ - 2.0;
-        const auto fits = [&](const Box& b) {
+        const auto fits = [&](const Box& b, bool turned = false) {
             return (span_ ? over_span(b, al.a, al.b, reach) : close_beside(b, al.a, al.b, close) && apart_on_line(b)) &&
-                   reads_own(k, b) && off_symbols(b) && off_letters(b) && nearer_than_letters(k, b) &&
+                   reads_own(k, b, turned) && off_symbols(b) && off_letters(b) && nearer_than_letters(k, b) &&
                    off_supports(k, b);
         };
-        for (double size = most; size >= fewest; size -= 1.0) {
+        for (double size = most; size >= fewest && upright_room; size -= 1.0) {
             const FontSpec font{size, "sans", "bold"};
             std::vector<Pt> cands;
             for (const Pt& c : own)
@@ -259,6 +270,34 @@ public:
             if (f.free && fits(f.box) &&
                 nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
                 return Placed{f.point, font, grown(f.box, 3.0, 2.0), {}};
+        }
+        // Turned, its box as tall as the value is wide: closer beside its
+        // member (a turned value is narrow), and from more places along
+        // it, as the room between a deep truss's web members widens
+        // towards one end.  (Its ground 2 px wider each side and 3 px
+        // taller, as an upright value's is 3 px wider and 2 px taller.)
+        std::optional<std::vector<Pt>>& kept_turned = own_turned_[k];
+        if (turned_room && !kept_turned) {
+            kept_turned.emplace();
+            for (double t : {0.5, 0.42, 0.58, 0.34, 0.66, 0.26, 0.74, 0.18, 0.82, 0.1, 0.9}) {
+                const Pt p{al.a.x + t * (al.b.x - al.a.x), al.a.y + t * (al.b.y - al.a.y)};
+                for (double o : {10.0, 12.0, 14.0, 17.0, 20.0, 24.0, 28.0})
+                    for (double sign : {1.0, -1.0})
+                        if (const Pt c{p.x + sign * o * s_ * n.x, p.y + sign * o * s_ * n.y}; nearest_own(k, c))
+                            kept_turned->push_back(c);
+            }
+        }
+        for (double size = most; size >= fewest && turned_room; size -= 1.0) {
+            const FontSpec font{size, "sans", "bold"};
+            const auto box_at = [&](Pt c) { return d_.turned_text_box(c, al.text, font); };
+            for (const Pt& c : *kept_turned) {
+                if (!fits(box_at(c), true)) continue;
+                const draw::placement::Found f = draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at,
+                                                                          3.0, false, true, 2.0 * s_, true);
+                if (f.free && fits(f.box, true) && !over_leader(grown(f.box, 2.0, 3.0)) && apart_from_texts(f.box) &&
+                    nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
+                    return Placed{f.point, font, grown(f.box, 2.0, 3.0), {}, true};
+            }
         }
         return std::nullopt;
     }
@@ -287,12 +326,13 @@ public:
     // the value reads as the vertical's.  One that the line parts from the
     // value (the web inside a chord whose value stands outside) needs only
     // the margin.
-    bool reads_own(std::size_t k, const Box& b) const {
+    bool reads_own(std::size_t k, const Box& b, bool turned = false) const {
         const AxialLabel& al = labels_[k];
         const double mine = box_gap(b, al.a, al.b);
         // (Nearer by 3.5 px at least: a value nearly as near another bar
-        // stands between the two.)
-        const double margin = 3.5 * s_, apart = 2.0 * s_, clear = std::max(margin, 0.5 * (b.y1 - b.y0));
+        // stands between the two.  A turned value's height is its width.)
+        const double margin = 3.5 * s_, apart = 2.0 * s_,
+                     clear = std::max(margin, 0.5 * (turned ? b.x1 - b.x0 : b.y1 - b.y0));
         const double r = std::max(mine + clear, apart);
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const bool other_nearer = members_.visit(grown(b, r, r), [&](std::uint32_t o) {
@@ -834,6 +874,7 @@ private:
     mutable std::vector<std::vector<std::int8_t>> blocked_;     // by label: what is known of each place (Known)
     mutable std::vector<std::int8_t> start_clear_;  // by label and start: clear (1), not (0), not yet asked (-1)
     mutable std::vector<std::optional<std::vector<Pt>>> own_;  // by label: the places beside it nearer it than any other
+    mutable std::vector<std::optional<std::vector<Pt>>> own_turned_;  // the same for a value turned along it
 };
 
 // Whether three members or more meet at a joint: a truss, not a chain.
@@ -1202,7 +1243,8 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;
         ctx.placed.push_back(p->bg);
-        forces.push_back({p->bg.x0 + 3.0, p->bg.y0 + 2.0, p->bg.x1 - 3.0, p->bg.y1 - 2.0});
+        forces.push_back(p->turned ? Box{p->bg.x0 + 2.0, p->bg.y0 + 3.0, p->bg.x1 - 2.0, p->bg.y1 - 3.0}
+                                   : Box{p->bg.x0 + 3.0, p->bg.y0 + 2.0, p->bg.x1 - 3.0, p->bg.y1 - 2.0});
         if (p->leader) {
             ctx.marks.push_back(*p->leader);
             leaders.push_back(*p->leader);
@@ -1370,6 +1412,11 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         const Placed& p = *plan[k];
         if (p.leader) d.line(p.leader->first, p.leader->second, labels[k].color, std::max(1.0, std::trunc(s)));
         d.rectangle(p.bg, WHITE);
+        if (p.turned) {
+            d.text_turned(p.point, labels[k].text, p.font, labels[k].color);
+            took_text(ctx, {p.bg.x0 + 2.0, p.bg.y0 + 3.0, p.bg.x1 - 2.0, p.bg.y1 - 3.0}, labels[k].text);
+            continue;
+        }
         d.text(p.point, "mm", labels[k].text, p.font, labels[k].color);
         // (The text's own box, inside its background.)
         took_text(ctx, {p.bg.x0 + 3.0, p.bg.y0 + 2.0, p.bg.x1 - 3.0, p.bg.y1 - 2.0}, labels[k].text);

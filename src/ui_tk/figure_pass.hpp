@@ -134,6 +134,9 @@ public:
             c.text(at, a, t, font, color);
         });
     }
+    void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) override {
+        ops_.push_back([middle, t = std::string(text), font, color](Canvas& c) { c.text_turned(middle, t, font, color); });
+    }
     void grow_height(int new_height) override {
         ops_.push_back([=](Canvas& c) { c.grow_height(new_height); });
     }
@@ -189,6 +192,7 @@ public:
     }
     void rectangle(Box, Rgb) override {}
     void text(Pt, std::string_view, std::string_view, const FontSpec&, Rgb) override {}
+    void text_turned(Pt, std::string_view, const FontSpec&, Rgb) override {}
     void grow_height(int h) override { h_ = h; }
 
     // Adds the strokes kept to `out`, in the order they were drawn, with
@@ -315,7 +319,17 @@ public:
     }
     void rectangle(Box b, Rgb fill) override { in_.rectangle(b, fill); }
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override {
-        const Box b = text_box(at, anchor, text, font);
+        keep_text(text_box(at, anchor, text, font), text, color);
+        in_.text(at, anchor, text, font, color);
+    }
+    void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) override {
+        keep_text(turned_text_box(middle, text, font), text, color);
+        in_.text_turned(middle, text, font, color);
+    }
+    void grow_height(int h) override { in_.grow_height(h); }
+
+private:
+    void keep_text(const Box& b, std::string_view text, Rgb color) {
         const std::size_t eq = text.find(" = ");
         const bool named = texts_.count(std::string(text)) != 0 ||
                            (eq != std::string_view::npos && texts_.count(std::string(text.substr(0, eq))) != 0);
@@ -326,11 +340,7 @@ public:
             kept_.push_back({b.x0 - 1.0, b.y0 - 1.0, b.x1 + 1.0, b.y1 + 1.0});
         else
             keep(corners(b), color, 0.0);
-        in_.text(at, anchor, text, font, color);
     }
-    void grow_height(int h) override { in_.grow_height(h); }
-
-private:
     static std::vector<Pt> corners(const Box& b) { return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; }
     // A mark in a colour light already (white, the faded members) needs
     // no veil.

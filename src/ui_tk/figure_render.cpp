@@ -568,10 +568,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         }
     // Where member forces are still left out even so (a bar closed in by
     // others, its value wider than the room between them), the figure is
-    // drawn again, grown and brought back as above, with those led out
-    // across the bars round theirs, and kept where that leaves fewer out.
-    // Only then: a value beside its own bar, its text a little smaller,
-    // reads better than one led across others.
+    // drawn again, grown and brought back as above, with those of steep
+    // bars turned along them where that finds room beside them, the rest
+    // led out across the bars round theirs, and kept where that leaves
+    // fewer out.  Only then: a value upright beside its own bar, its text
+    // a little smaller, reads better than one turned or led across others.
     if (options.document && !options.lead_across && ctx.forces_left_out > 0) {
         stop_point();
         RenderContext led;

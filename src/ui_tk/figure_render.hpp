@@ -493,8 +493,9 @@ struct RenderOptions {
     // letters may stand as far off their joints, in the canvas's pixels,
     // as the page's pixels let them.
     double drawn_larger = 1.0;
-    // A truss's member forces still left out on the drawing kept are led
-    // out across the bars round theirs (render_on's last tries).
+    // A truss's member forces still left out on the drawing kept stand
+    // turned along their own steep bars, else are led out across the bars
+    // round theirs (render_on's last tries).
     bool lead_across = false;
 };
 

@@ -246,7 +246,7 @@ TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
     const auto [seed, first] = GetParam();
     const std::vector<Case>& cases = braced_cases(seed);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
-        EXPECT_EQ(document_faults(cases[k], true) + crossing_misreads(cases[k]), "") << cases[k].name;
+        EXPECT_EQ(document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
 }
 
 // Frames whose bending-moment diagrams, as the PDF draws them, leave a

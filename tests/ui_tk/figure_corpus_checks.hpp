@@ -193,19 +193,11 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // the diagram's scene gives (its ends and extremes, as the step's text
 // states them) not drawn to its printed digits, and an end value by its
 // ordinate that stands past its joint (where another member goes on from
-// there) or nearer its member's middle than its own end.  Without
-// `every_kind`, the figure kinds still short of room in the generated
-// corpus are left aside (listed in figure_corpus_checks_document.cpp).
-std::string document_faults(const Case& c, bool every_kind = true);
+// there) or nearer its member's middle than its own end.
+std::string document_faults(const Case& c);
 // The same of the figures of one kind alone (whose captions go on from
-// their numbers with `kind`), whether or not the corpus's check leaves
-// that kind aside (and a line where it has none of them).
+// their numbers with `kind`), and a line where it has none of them.
 std::string document_faults_of(const Case& c, const std::string& kind);
-
-// The reactions of the case's figures of the kinds document_faults leaves
-// aside, as the PDF draws them: each reaction's value drawn to its printed
-// digits and none left out for room, one fault per line.
-std::string document_reaction_faults(const Case& c);
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one

@@ -34,9 +34,8 @@ bool zero_text(const std::string& text) {
 
 // One figure as the PDF draws it: what it leaves out for room, the values
 // its scene asks for that it does not draw, and the end values that stand
-// off their own members; with `reactions_only`, the reactions it leaves
-// out and those whose values it does not draw alone.
-std::string document_figure_faults(const sch::Figure& f, bool reactions_only = false) {
+// off their own members.
+std::string document_figure_faults(const sch::Figure& f) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     constexpr double s = 2.0;
     RenderContext last;
@@ -65,15 +64,11 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
     for (const Op& o : ops)
         if (o.kind == "text") {
             drawn.insert(o.text);
-            if (!reactions_only && o.text.find("left out for room") != std::string::npos)
+            if (o.text.find("left out for room") != std::string::npos)
                 out << "  it says \"" << o.text << "\"\n";
         }
-    if (reactions_only && last.reactions_left_out > 0)
-        out << "  " << last.reactions_left_out << " reactions left out for room\n";
-    const std::int64_t missing = reactions_only ? 0
-                                                : last.values_left_out + last.reactions_left_out +
-                                                      last.letters_left_out + last.load_labels_left_out +
-                                                      last.forces_left_out;
+    const std::int64_t missing = last.values_left_out + last.reactions_left_out + last.letters_left_out +
+                                 last.load_labels_left_out + last.forces_left_out;
     if (missing > 0)
         out << "  " << missing << " labels left out for room (" << last.values_left_out << " values, "
             << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters, "
@@ -89,7 +84,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
         if (!scene.joint && r.label && !r.label->empty() && view.node.count(r.node) != 0 &&
             drawn.count(*r.label) == 0)
             out << "  the reaction \"" << *r.label << "\" is not drawn\n";
-    if (!scene.diagram || reactions_only) return out.str();
+    if (!scene.diagram) return out.str();
     // Every value of the diagram the scene gives (the ends and extremes
     // its step's text states), to its printed digits.
     // (A value practically zero beside the diagram's largest, which the
@@ -181,28 +176,7 @@ std::string document_figure_faults(const sch::Figure& f, bool reactions_only = f
 
 }  // namespace
 
-// The figure kinds (by their captions' beginnings) the generated corpus's
-// check leaves aside, as some of their figures still leave labels out for
-// room or values undrawn (figures failing in a run over the six seeds'
-// 325 groups, at least): a truss's member-force diagram (1, down from 45
-// since a crowded one is drawn in rows, a value left no room on its
-// leader's first tries is led off steeply or to a chord's other side, and
-// one left none within its panels is led across other members to free
-// room: a deep 12-panel K-truss, in kip, whose panels are narrower than
-// its values and whose rows would pass the page's height, 31 of its
-// values, whose ways out are taken by its neighbours').  The joints' free
-// bodies, the section cuts, the free body with the assumed reaction
-// directions, the influence lines, a cable's drawn and loaded shape, the
-// bending-moment diagrams (a frame's, its letters by crowded joints on
-// leaders from them or placed before its values), the shear-force and
-// axial-force diagrams, the deformed shape, the M and M₀ diagrams and the
-// other kinds are checked; and so are the reactions of the kinds listed
-// here (document_reaction_faults).
-constexpr const char* KINDS_STILL_SHORT[] = {
-    "Member-force diagram",
-};
-
-std::string document_faults(const Case& c, bool every_kind) {
+std::string document_faults(const Case& c) {
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     if (!doc) return "";
     std::ostringstream out;
@@ -210,30 +184,7 @@ std::string document_faults(const Case& c, bool every_kind) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         ++index;
         if (c.figures != 0 && static_cast<std::size_t>(index) > c.figures) break;
-        const std::string kind = f->caption.substr(std::min(f->caption.size(), f->caption.find(". ") + 2));
-        if (!every_kind && std::any_of(std::begin(KINDS_STILL_SHORT), std::end(KINDS_STILL_SHORT),
-                                       [&](const char* k) { return kind.rfind(k, 0) == 0; }))
-            continue;
         if (const std::string found = document_figure_faults(*f); !found.empty())
-            out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
-    }
-    return out.str();
-}
-
-std::string document_reaction_faults(const Case& c) {
-    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
-    if (!doc) return "";
-    std::ostringstream out;
-    int index = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        ++index;
-        if (c.figures != 0 && static_cast<std::size_t>(index) > c.figures) break;
-        const std::string kind = f->caption.substr(std::min(f->caption.size(), f->caption.find(". ") + 2));
-        if (std::none_of(std::begin(KINDS_STILL_SHORT), std::end(KINDS_STILL_SHORT),
-                         [&](const char* k) { return kind.rfind(k, 0) == 0; }) ||
-            read_scene(f->scene.value()).reactions.empty())
-            continue;
-        if (const std::string found = document_figure_faults(*f, true); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
     }
     return out.str();

@@ -178,9 +178,8 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 
 // The same structures' figures as the PDF draws them leave nothing out
 // for room.  (The release build's to check, as the layouts at the PDF's
-// scale are: see GENERATED_SCALES.)  The figure kinds some of whose
-// figures still leave labels out (the force diagrams of large frames and
-// trusses, ...) are left aside: see document_faults.
+// scale are: see GENERATED_SCALES.)  Every figure kind, each reaction's
+// value among what it gives.
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
@@ -188,21 +187,7 @@ TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
     const auto [g, first, count] = GetParam();
     const std::vector<Case>& cases = generated_cases(g);
     for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
-        EXPECT_EQ(document_faults(cases[k], false), "") << cases[k].name;
-}
-
-// And the figure kinds left aside there give every reaction with its
-// value all the same: the reactions figure, the primary structure, the
-// member-highlighted figures, the diagrams, ... (a value with
-// no room by its arrow on a leader).
-TEST_P(GeneratedCorpusGroup, TheDocumentFiguresGiveEveryReaction) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
-#endif
-    const auto [g, first, count] = GetParam();
-    const std::vector<Case>& cases = generated_cases(g);
-    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
-        EXPECT_EQ(document_reaction_faults(cases[k]), "") << cases[k].name;
+        EXPECT_EQ(document_faults(cases[k]), "") << cases[k].name;
 }
 
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
@@ -639,7 +624,7 @@ TEST(DocumentFigures, ACablesLoadedShapeNamesEveryJoint) {
             if (st.name.rfind(one.name, 0) != 0) continue;
             found = true;
             const Case c{st.name, std::move(st.model), "cable_analysis", 4, true, st.us, ""};
-            EXPECT_EQ(document_faults(c, true), "") << c.name;
+            EXPECT_EQ(document_faults(c), "") << c.name;
         }
         EXPECT_TRUE(found) << one.name;
     }

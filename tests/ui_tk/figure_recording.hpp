@@ -47,6 +47,7 @@ struct Op {
     double start = 0.0, end = 0.0;
     std::string text, anchor;
     FontSpec font{};
+    bool turned = false;  // a text drawn a quarter turn counter-clockwise
 };
 
 class RecordingCanvas : public Canvas {
@@ -105,6 +106,16 @@ public:
         op.anchor = std::string(anchor);
         op.font = f;
         op.box = text_box(at, anchor, t, f);
+        ops.push_back(op);
+    }
+    void text_turned(Pt middle, std::string_view t, const FontSpec& f, Rgb c) override {
+        Op op = make("text", c, 0.0);
+        op.pts = {middle};
+        op.text = std::string(t);
+        op.anchor = "mm";
+        op.font = f;
+        op.turned = true;
+        op.box = turned_text_box(middle, t, f);
         ops.push_back(op);
     }
     void grow_height(int h) override {

@@ -1647,6 +1647,35 @@ TEST(FigureMends, AFailedDrawingContextIsAnErrorNotABlankImage) {
     EXPECT_THROW(c.take_image(), std::runtime_error);
 }
 
+// A text turned along a steep member: its ink inside the box its
+// placement measured (as tall as the text is wide), reading from its foot
+// up with its baseline to the right.  "W...." turned so: the W at the
+// foot, across the box's whole width; the dots above it, by the baseline
+// alone.
+TEST(FigurePixels, ATurnedTextDrawsInsideItsTurnedBoxReadingUp) {
+    CairoCanvas c(200, 200);
+    const FontSpec font{20, "sans", "bold"};
+    const Pt middle{100, 100};
+    c.text_turned(middle, "W....", font, INK);
+    const Box box = c.turned_text_box(middle, "W....", font);
+    const auto img = c.take_image();
+    EXPECT_GT(box.y1 - box.y0, box.x1 - box.x0);
+    int inked = 0, outside = 0, dots_left = 0, w_left = 0;
+    const double upper = box.y0 + 0.45 * (box.y1 - box.y0), left = box.x0 + 0.4 * (box.x1 - box.x0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (is_white(img, x, y)) continue;
+            ++inked;
+            if (x < box.x0 - 1 || x > box.x1 + 1 || y < box.y0 - 1 || y > box.y1 + 1) ++outside;
+            if (y < upper && x < left) ++dots_left;
+            if (y > upper && x < left) ++w_left;
+        }
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(dots_left, 0);
+    EXPECT_GT(w_left, 10);
+}
+
 TEST(FigurePixels, MembersAndBackground) {
     const Value beam = json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                                "members": [{"key": "AB", "i": "A", "j": "B", "style": "highlight"}]})");

@@ -250,7 +250,8 @@ std::string member_force_faults(const Drawing& d) {
         // value's height at least.
         // (A bar that its own bar's line parts from the value, a chord's
         // value outside the truss and the web inside, is no rival.)
-        const double clear = 0.5 * (t->box.y1 - t->box.y0);
+        // (A value turned along a steep bar is as high as its box is wide.)
+        const double clear = 0.5 * (t->turned ? t->box.x1 - t->box.x0 : t->box.y1 - t->box.y0);
         if (mine > 0.0 && ((other <= mine && !led) || other < 2.0 * d.s))
             out << "  " << d.where << ": \"" << t->text << "\" stands " << mine << " px from its bar and " << other
                 << " px from bar " << d.scene.members[nearest].key << "\n";
@@ -932,6 +933,54 @@ TEST(TrussForceFigures, TheDocumentFigureOfADeepTrussLeadsItsBoxedInValuesOut) {
             EXPECT_EQ(faults, "");
         }
     EXPECT_EQ(looked, 2);
+}
+
+// A deep K-truss of 12 panels in kip, its panels narrower than a value is
+// wide, the room between its web members closed on every side (its
+// values led out of the truss left 31 of them out, their ways taken by
+// their neighbours'): its web's values stand turned along their own bars,
+// each beside its own bar's length and read as that bar's, and the figure
+// leaves none out.  A roomy truss's values all stand upright.
+TEST(TrussForceFigures, ADeepTrussWebsValuesStandTurnedAlongTheirOwnBars) {
+    int looked = 0;
+    for (const figure_test::GeneratedStructure& st : figure_test::generated_structures(5, 12)) {
+        if (st.name.find("(Bridge:K-Truss, 12 panels") == std::string::npos) continue;
+        SCOPED_TRACE(st.name);
+        std::string why;
+        sch::DocumentPtr doc = solved(st.model, "method_of_joints", st.us, why);
+        ASSERT_TRUE(doc) << why;
+        for (const auto& [d, left_out, f] : member_force_drawings(*doc)) {
+            ++looked;
+            EXPECT_EQ(left_out, 0) << d.where;
+            EXPECT_EQ(member_force_faults(d) + leader_faults(d) + edge_faults(d), "");
+            const std::vector<std::pair<Pt, Pt>> bars = drawn_bars(d);
+            int turned = 0;
+            for (const Op* t : texts_of(d.ops)) {
+                if (!t->turned) continue;
+                ++turned;
+                // Its long side up the image, along one of its own bars
+                // within 30 degrees of the vertical (tan 30° = 0.5774),
+                // beside that bar's length.
+                EXPECT_GT(t->box.y1 - t->box.y0, t->box.x1 - t->box.x0) << t->text;
+                bool beside_own = false;
+                for (const std::size_t k : figure_test::valued_by(d.scene, t->text)) {
+                    const auto& [a, b] = bars[k];
+                    const bool steep = std::fabs(b.x - a.x) <= 0.5774 * std::fabs(b.y - a.y);
+                    beside_own = beside_own || (steep && t->box.y0 >= std::min(a.y, b.y) - 1.0 &&
+                                                t->box.y1 <= std::max(a.y, b.y) + 1.0 &&
+                                                box_to_segment(t->box, a, b) < 40.0 * d.s);
+                }
+                EXPECT_TRUE(beside_own) << "\"" << t->text << "\" stands turned off its own steep bars";
+            }
+            EXPECT_GT(turned, 20) << d.where;
+        }
+    }
+    EXPECT_EQ(looked, 1);
+    std::string why;
+    const sch::DocumentPtr roomy = solved(template_truss("Bridge:Pratt", 6, 18.0, 3.0, 10.0), "method_of_joints", false, why);
+    ASSERT_TRUE(roomy) << why;
+    for (const auto& [d, left_out, f] : member_force_drawings(*roomy))
+        for (const Op* t : texts_of(d.ops)) EXPECT_FALSE(t->turned) << d.where << ": \"" << t->text << "\"";
 }
 
 }  // namespace
