@@ -30,12 +30,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "model/structure.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/structures.hpp"
+#include "support/truss_templates.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -51,23 +53,35 @@ namespace {
 namespace pl = ui_tk::paged_layout;
 namespace sch = solution::schema;
 
-// The member-force figure of the worked solution of a Pratt truss of
-// `panels` panels, solved by stiffness; null when there is none.
+// Writes `img` as QV_BENCH_PNG/<name> where that folder is set.
+void keep_png(const platform::gfx::RgbImage& img, const std::string& name) {
+    const char* dump = std::getenv("QV_BENCH_PNG");
+    if (dump == nullptr || *dump == 0) return;
+    const std::string png = platform::gfx::png_bytes(img);
+    if (std::FILE* fp = std::fopen((std::string(dump) + "/" + name).c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), fp);
+        std::fclose(fp);
+    }
+}
+
+// The member-force figure of the worked solution of `model`, solved by
+// stiffness; null when there is none.
+std::shared_ptr<const sch::Figure> member_force_figure(const model::structure::StructuralModel& model) {
+    const auto cls = app::commands::classify(model);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    if (!run->ok) return nullptr;
+    const auto doc = app::commands::build_solution(model, *run, "student", cls);
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure && step.figure->kind == "member_force") return std::make_shared<const sch::Figure>(*step.figure);
+    return nullptr;
+}
+
+// That of a Pratt truss of `panels` panels.
 std::shared_ptr<const sch::Figure> force_figure(int panels) {
     static std::map<int, std::shared_ptr<const sch::Figure>> made;
     if (const auto it = made.find(panels); it != made.end()) return it->second;
-    const model::structure::StructuralModel model = test_support::pratt_truss(panels);
-    const auto cls = app::commands::classify(model);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    std::shared_ptr<const sch::Figure> out;
-    if (run->ok) {
-        const auto doc = app::commands::build_solution(model, *run, "student", cls);
-        for (const auto& section : doc->sections)
-            for (const auto& step : section.steps)
-                if (!out && step.figure && step.figure->kind == "member_force")
-                    out = std::make_shared<const sch::Figure>(*step.figure);
-    }
-    return made[panels] = out;
+    return made[panels] = member_force_figure(test_support::pratt_truss(panels));
 }
 
 void BM_PrattForceFigure(benchmark::State& state) {
@@ -83,15 +97,7 @@ void BM_PrattForceFigure(benchmark::State& state) {
         auto img = ui_tk::figure_render::render(figure->scene.value(), block.w(), block.h(), 1.5, figure->highlights);
         benchmark::DoNotOptimize(img.width());
         CALLGRIND_STOP_INSTRUMENTATION;
-        const char* dump = std::getenv("QV_BENCH_PNG");
-        if (dump != nullptr && *dump != 0) {
-            const std::string png = platform::gfx::png_bytes(img);
-            const std::string path = std::string(dump) + "/pratt_" + std::to_string(panels) + "_forces.png";
-            if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
-            }
-        }
+        keep_png(img, "pratt_" + std::to_string(panels) + "_forces.png");
     }
     const double members = 4.0 * panels + 1.0;
     state.counters["members"] = members;
@@ -105,6 +111,51 @@ void BM_PrattForceFigure(benchmark::State& state) {
         benchmark::Counter(members, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PrattForceFigure)->Arg(20)->Arg(80)->Arg(160)->Arg(320)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The member-force figure of a deep K-truss as a document draws it (its
+// page block at scale 2, as the PDF export): 12 and 24 panels of 5 ft,
+// 36 ft deep, in kip, 10 kip down at each bottom-chord joint between the
+// bearings.  Its panels are narrower than its values are wide: the values
+// of its web find room only turned along their bars, on the figure's
+// last drawing, after the drawings that leave some out.  (At 12 panels
+// that leaves none out; at 24, drawn in two rows that the page's height
+// holds, its panels are too small for most of its web's values even so.)
+std::shared_ptr<const sch::Figure> deep_k_truss_figure(int panels) {
+    static std::map<int, std::shared_ptr<const sch::Figure>> made;
+    if (const auto it = made.find(panels); it != made.end()) return it->second;
+    constexpr double FT = 0.3048;
+    const test_support::TemplateTruss t =
+        test_support::template_truss_bars("Bridge:K-Truss", panels, 5.0 * FT * panels, 36.0 * FT);
+    std::vector<model::structure::Member> members;
+    for (const auto& [i, j] : t.bars)
+        members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss", false, false, 200e6, 0.003, 1e-6);
+    std::vector<model::structure::NodalLoad> loads;
+    for (const model::structure::Node& n : t.nodes)
+        if (n.id() != t.left && n.id() != t.right && n.y() <= t.lowest + 1e-9)
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -44.482216);
+    return made[panels] = member_force_figure(model::structure::StructuralModel(
+               t.nodes, members,
+               {model::structure::Support(t.left, "pin"), model::structure::Support(t.right, "roller")}, loads));
+}
+
+void BM_DeepKTrussDocumentFigure(benchmark::State& state) {
+    const int panels = static_cast<int>(state.range(0));
+    const std::shared_ptr<const sch::Figure> figure = deep_k_truss_figure(panels);
+    if (!figure) {
+        state.SkipWithError("no member-force figure");
+        return;
+    }
+    const pl::FigureBlock block(figure);
+    for (auto _ : state) {
+        auto img = ui_tk::figure_render::render(
+            figure->scene.value(), block.w(), block.h(), 2.0, figure->highlights,
+            {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        benchmark::DoNotOptimize(img.width());
+        keep_png(img, "deep_k_" + std::to_string(panels) + "_forces.png");
+    }
+    state.counters["panels"] = panels;
+}
+BENCHMARK(BM_DeepKTrussDocumentFigure)->Arg(12)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
