@@ -175,7 +175,8 @@ namespace detail {
 std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
-                                      const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark) {
+                                      const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
+                                      bool across_members) {
     const double s = ctx.s;
     ctx.cover.update(ctx, d.width(), d.height());
     const TextMetrics m = d.measurer().metrics(font, text);
@@ -238,10 +239,52 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                           std::fabs((w.x * v.y - w.y * v.x) / (l * std::hypot(v.x, v.y))) < within20;
                });
     };
+    // With `across_members` (a label whose mark lies within a truss's
+    // closed panel, no way out of it free), a leader may cross at most two
+    // member lines, each at 30 degrees or more and 8 px (times s) or more
+    // from its ends, where it reads as passing over them; the marks drawn
+    // on those lines (the members' strokes) are no others.
+    Pt leader_from{}, leader_to{};
+    const auto across_ok = [&](Pt p, Pt q) {
+        const Pt u{leader_to.x - leader_from.x, leader_to.y - leader_from.y}, v{q.x - p.x, q.y - p.y};
+        const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+        if (lu == 0.0 || lv == 0.0) return false;
+        if (std::fabs(u.x * v.y - u.y * v.x) / (lu * lv) < 0.5) return false;
+        // Where it crosses, along the member.
+        const double t = ((leader_from.x - p.x) * u.y - (leader_from.y - p.y) * u.x) / (v.x * u.y - v.y * u.x);
+        return t * lv >= 8.0 * s && (1.0 - t) * lv >= 8.0 * s;
+    };
+    const auto on_a_member = [&](Pt p, Pt q) {
+        return ctx.segments.visit({std::min(p.x, q.x) - 2.0 * s, std::min(p.y, q.y) - 2.0 * s,
+                                   std::max(p.x, q.x) + 2.0 * s, std::max(p.y, q.y) + 2.0 * s},
+                                  [&](std::uint32_t m) {
+                                      const auto& [a, b] = ctx.segments.items()[m];
+                                      return seg_distance(p, a, b) < 1.5 * s && seg_distance(q, a, b) < 1.5 * s;
+                                  });
+    };
+    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span) {
+        return ctx.marks.visit(span, [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.marks.items()[m];
+            return draw::placement::segments_cross(a, b, p, q) && !on_a_member(p, q);
+        });
+    };
+    const auto members_crossed = [&](Pt from_pt, Pt b) {
+        int n = 0;
+        const Box span{std::min(from_pt.x, b.x) - 1.0, std::min(from_pt.y, b.y) - 1.0, std::max(from_pt.x, b.x) + 1.0,
+                       std::max(from_pt.y, b.y) + 1.0};
+        ctx.segments.visit(span, [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.segments.items()[m];
+            if (seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q)) ++n;
+            return false;
+        });
+        return n;
+    };
     // A leader crosses no mark but those at its start (the mark it leads
     // from), and passes through no label.
     // (Past its first 4 px: it starts on its mark, or by it.)
     const auto leader_clear = [&](Pt from_pt, Pt b) {
+        leader_from = from_pt, leader_to = b;
+        if (across_members && members_crossed(from_pt, b) > 2) return false;
         const double L = std::hypot(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
         if (L <= start) return true;
         const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
@@ -260,12 +303,16 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     return draw::placement::segments_cross(a, b, p, q);
                 });
             };
-            // Nor does it cross a member line at all, unless it starts on it.
+            // Nor does it cross a member line at all, unless it starts on it
+            // (or, `across_members`, crosses it as across_ok allows).
             const bool across_member = ctx.segments.visit(span, [&](std::uint32_t m) {
                 const auto& [p, q] = ctx.segments.items()[m];
-                return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q);
+                return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q) &&
+                       !(across_members && across_ok(p, q));
             });
-            if (across_member || crosses(ctx.marks) || crosses(ctx.segments)) return false;
+            if (across_member) return false;
+            if (across_members ? crosses_off_members(a, b, span) : crosses(ctx.marks) || crosses(ctx.segments))
+                return false;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
             // under a force's arrow leads out of both.  Whether it does.)
@@ -295,7 +342,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 const Box bg0 = grow(b, 3.0, 2.0);
                 const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
                 const double L0 = std::hypot(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
-                if (L0 > skip &&
+                if (L0 > skip && !across_members &&
                     ctx.cover.segment_covered(
                         {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
                     continue;
@@ -566,6 +613,13 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         else
             g = leader_from_mark(ctx, d, mark.starts.empty() ? MarkPoints{{xy}, {}} : mark, text, font,
                                  std::max(std::trunc(9.0 * ctx.s), 6.0), structure);
+        // Last, from its mark out across the members round it (a load
+        // acting inside a truss's closed panel).
+        for (const Pt& from : mark.starts) {
+            if (g) break;
+            if (std::optional<LeaderFit> across = leader_place(ctx, d, from, text, font, structure, {}, {}, true, true))
+                g = MarkLeader{*across, font, std::nullopt};
+        }
         if (!g) return false;
         const Fit& at = g->leader.fit;
         ctx.placed.push_back(at.box);

@@ -691,7 +691,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {},
-                                      bool from_mark = false);
+                                      bool from_mark = false, bool across_members = false);
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece

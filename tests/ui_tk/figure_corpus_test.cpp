@@ -630,6 +630,25 @@ TEST(DocumentFigures, ACablesLoadedShapeNamesEveryJoint) {
     }
 }
 
+// A load acting inside a truss's closed panel, its arrow short and every
+// way out of the panel across a member (a North Light roof of 10 panels,
+// an inclined load at S inside the panel its diagonals close): its label
+// stands outside the truss on a leader from the arrow's tail, across one
+// member, rather than being left out of the free body diagram and the
+// reactions figure as the PDF draws them.
+TEST(DocumentFigures, ALoadInsideAClosedPanelIsLabelledOnALeaderAcrossAMember) {
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(15, PER_FAMILY)) {
+        if (st.name.rfind("generated truss 16 of seed 15 (Roof:North Light, 10 panels", 0) != 0) continue;
+        found = true;
+        const Case c{st.name, std::move(st.model), "method_of_sections", 4, true, st.us, ""};
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+    EXPECT_TRUE(found);
+}
+
 }  // namespace
 
 }  // namespace figure_corpus
