@@ -649,6 +649,24 @@ TEST(DocumentFigures, ALoadInsideAClosedPanelIsLabelledOnALeaderAcrossAMember) {
     EXPECT_TRUE(found);
 }
 
+// A continuous beam's support moment by a short span, at a roller whose
+// glyph its ordinate ends inside: generated beam 4 of seed 11 (six spans,
+// a hinge; its span AB about 52 px long at scale 1, BC shorter).
+// Its bending-moment figure gives -15.72 at B straight below B's roller,
+// on AB's side of the joint, not past it under BC, and leaves none out.
+TEST(DocumentFigures, ASupportMomentByAShortSpanStandsBelowItsSupport) {
+    const char* name = "generated beam 4 of seed 11 ";
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(11, PER_FAMILY)) {
+        if (st.name.rfind(name, 0) != 0) continue;
+        found = true;
+        const Case c{st.name + " by slope_deflection", std::move(st.model), "slope_deflection", 0, true, st.us,
+                     "castigliano_deflection"};
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+    EXPECT_TRUE(found) << name;
+}
+
 }  // namespace
 
 }  // namespace figure_corpus
