@@ -484,6 +484,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                          std::clamp(trunc_int(height * k), height, most_h)};
     };
     const std::int64_t first_missing = missing(ctx);
+    // The larger sizes the figure was drawn at, in the order tried.
+    std::vector<std::pair<int, int>> grown;
     const double room = static_cast<double>(most_w) * most_h - static_cast<double>(width) * height;
     if (first_missing > 0 && room > 0.0 && static_cast<double>(first_missing) * LABEL_ROOM <= room) {
         // A quarter larger for a label or two (as large as the first
@@ -495,6 +497,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             const auto [w, h] = size_at(k);
             if (std::pair{w, h} == tried) break;
             tried = {w, h};
+            grown.push_back(tried);
             stop_point();
             RenderContext larger;
             auto again = render_at(scene_value, w, h, s, highlights, make, &larger, options);
@@ -524,7 +527,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // twice on a larger canvas still, its texts the same size there, and
     // brought back to its size by render, the texts a little smaller.
     const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
-    if (options.document && !options.size_only && missing(ctx) > 0 && missing(ctx) <= 12)
+    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
         for (const double k : {1.25, 1.5}) {
             stop_point();
             RenderContext larger;
@@ -551,7 +554,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // a crowded knee, its places and the ways out to others all taken by
     // the values given before the letters), once more with those letters
     // placed before the values.
-    if (options.document && !options.size_only && ctx.letters_left_out > 0 && missing(ctx) <= 12)
+    if (options.document && ctx.letters_left_out > 0 && missing(ctx) <= 12)
         for (int round = 0; round < 2 && ctx.letters_left_out > 0; ++round) {
             stop_point();
             RenderContext led;
@@ -565,6 +568,34 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             led.drawn_height = ctx.drawn_height;
             drawn = std::move(again);
             ctx = std::move(led);
+        }
+    // Where labels are left out still, though the page had room to grow
+    // the figure (a joint at a crowded knee whose places its values take
+    // at every size the page gives), each larger size tried is drawn on a
+    // larger canvas still and brought back to it, as above, its letters
+    // on leaders where they need them; the first that leaves fewer out is
+    // kept, at that size.
+    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
+        for (const auto& [gw, gh] : grown) {
+            if (gw * gh <= ctx.drawn_width * ctx.drawn_height) continue;
+            bool better = false;
+            for (const double k : {1.25, 1.5}) {
+                stop_point();
+                RenderContext larger;
+                RenderOptions brought_back = options;
+                brought_back.drawn_larger = k;
+                const std::pair<int, int> asked{trunc_int(gw * s), trunc_int(gh * s)};
+                auto again = render_at(scene_value, trunc_int(gw * k), trunc_int(gh * k), s, highlights, make, &larger,
+                                       brought_back, asked, true);
+                if (missing(larger) >= missing(ctx)) continue;
+                larger.drawn_width = gw;
+                larger.drawn_height = gh;
+                drawn = std::move(again);
+                ctx = std::move(larger);
+                better = true;
+                break;
+            }
+            if (better) break;
         }
     // Where member forces are still left out even so (a bar closed in by
     // others, its value wider than the room between them), the figure is
@@ -605,7 +636,7 @@ std::pair<int, int> document_size(const core::Value& scene, int width, int heigh
     detail::render_on(
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
-        {.document = true, .max_width = max_width, .max_height = max_height, .size_only = true});
+        {.document = true, .max_width = max_width, .max_height = max_height});
     return {last.drawn_width, last.drawn_height};
 }
 

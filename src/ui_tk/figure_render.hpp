@@ -485,9 +485,6 @@ struct RenderOptions {
     bool document = false;
     int max_width = 0;
     int max_height = 0;
-    // Only the size a document figure is drawn at is wanted (document_size):
-    // it is not drawn on a larger canvas to be brought back.
-    bool size_only = false;
     // The canvas is this many times the figure's size on the page, to be
     // brought back to it (render_on's last tries): a deformed shape's
     // letters may stand as far off their joints, in the canvas's pixels,

@@ -667,6 +667,24 @@ TEST(DocumentFigures, ASupportMomentByAShortSpanStandsBelowItsSupport) {
     EXPECT_TRUE(found) << name;
 }
 
+// A two-storey, four-bay frame by Kani's method: its bending-moment
+// diagram crowds the first-floor joint above the second column with the
+// end values of the four members meeting there, at the figure's first size
+// and at every larger one the page gives; drawn larger still and brought
+// back, as the PDF draws it, the figure names every joint and gives every
+// value.
+TEST(DocumentFigures, ACrowdedKneesLetterIsDrawn) {
+    const char* const name = "generated frame 10 of seed 12 ";
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(12, PER_FAMILY)) {
+        if (st.name.rfind(name, 0) != 0) continue;
+        found = true;
+        const Case c = by_method(st.name, std::move(st.model), st.us, "kani", "");
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+    EXPECT_TRUE(found) << name;
+}
+
 }  // namespace
 
 }  // namespace figure_corpus
