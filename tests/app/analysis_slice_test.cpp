@@ -99,10 +99,7 @@ TEST(AnalysisSlice, SimplySupportedBeamByClassicalEquilibrium) {
     EXPECT_EQ(cls->degree(), 0);
 
     const auto r = ac::run_analysis(m, "classical_equilibrium", std::nullopt, std::nullopt, cls);
-    if (!r->ok && r->message == NOT_AVAILABLE) {
-        GTEST_SKIP() << "the classical equilibrium method is not yet registered in the "
-                        "solver entry (solver::methods::_REGISTRY has no function for it)";
-    }
+    ASSERT_NE(r->message, NOT_AVAILABLE) << "the classical equilibrium method is not registered";
     ASSERT_TRUE(r->ok) << r->message;
     EXPECT_EQ(r->primary_method, "classical_equilibrium");
 
@@ -286,29 +283,19 @@ TEST(AnalysisSlice, ProppedCantileverByDirectStiffness) {
 TEST(AnalysisSlice, ProppedCantileverClassicalMethodPassesMatrixCrossCheck) {
     const StructuralModel m = propped_cantilever();
     const auto cls = ac::classify(m);
-    const char* const candidates[] = {"force_method", "slope_deflection", "three_moment",
-                                      "moment_distribution", "kani"};
-    solver::result::AnalysisResultPtr r;
-    for (const char* code : candidates) {
-        auto attempt = ac::run_analysis(m, code, std::nullopt, std::nullopt, cls);
-        if (!attempt->ok && attempt->message == NOT_AVAILABLE) continue;
-        r = attempt;
-        break;
-    }
-    if (!r) {
-        GTEST_SKIP() << "no classical indeterminate method (force method, slope-deflection, "
-                        "three-moment, moment distribution, Kani) is registered in the solver "
-                        "entry yet";
-    }
-    ASSERT_TRUE(r->ok) << r->primary_method << ": " << r->message;
     const double wl = PC_W * PC_L;
-    EXPECT_NEAR(r->reaction(1, "Ry"), 5.0 * wl / 8.0, 1e-6) << r->primary_method;
-    EXPECT_NEAR(r->reaction(2, "Rn"), 3.0 * wl / 8.0, 1e-6) << r->primary_method;
-    EXPECT_NEAR(r->reaction(1, "Mz"), wl * PC_L / 8.0, 1e-6) << r->primary_method;
-    ASSERT_TRUE(r->crosscheck.has_value()) << r->primary_method;
-    EXPECT_TRUE(r->crosscheck->passed) << r->primary_method;
-    EXPECT_GT(r->crosscheck->compared, 0);
-    EXPECT_FALSE(r->checks.as_map().contains("crosscheck_failed"));
+    for (const char* code : {"force_method", "slope_deflection", "three_moment", "moment_distribution", "kani"}) {
+        const auto r = ac::run_analysis(m, code, std::nullopt, std::nullopt, cls);
+        ASSERT_NE(r->message, NOT_AVAILABLE) << code << " is not registered";
+        ASSERT_TRUE(r->ok) << code << ": " << r->message;
+        EXPECT_NEAR(r->reaction(1, "Ry"), 5.0 * wl / 8.0, 1e-6) << code;
+        EXPECT_NEAR(r->reaction(2, "Rn"), 3.0 * wl / 8.0, 1e-6) << code;
+        EXPECT_NEAR(r->reaction(1, "Mz"), wl * PC_L / 8.0, 1e-6) << code;
+        ASSERT_TRUE(r->crosscheck.has_value()) << code;
+        EXPECT_TRUE(r->crosscheck->passed) << code;
+        EXPECT_GT(r->crosscheck->compared, 0) << code;
+        EXPECT_FALSE(r->checks.as_map().contains("crosscheck_failed")) << code;
+    }
 }
 
 // ---------------------------------------------------------------------------

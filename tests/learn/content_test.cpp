@@ -237,7 +237,7 @@ TEST(LearnContent, SharedSketchesAreOneFigure) {
 // Every chapter of the loads part closes its teaching summary with one caution
 // that sends the reader to the official code text.
 TEST(LearnContent, EveryLoadsChapterHasOneVerifyCaution) {
-    if (!have("nscp")) GTEST_SKIP() << "nscp.json is not shipped yet";
+    ASSERT_TRUE(have("nscp")) << "nscp.json is not shipped";
     for (const Section& s : learn::load_part(source_folder(), "nscp").sections) {
         std::vector<std::string> cautions;
         for (const auto& b : s.block_list())
@@ -478,7 +478,7 @@ TEST(LearnContent, PlainTextCarriesNoSubscriptMarkup) {
 // Through the index: needs every part's file.
 TEST(LearnContent, WholeBook) {
     for (std::string_view id : learn::PART_IDS)
-        if (!have(id)) GTEST_SKIP() << id << ".json is not shipped yet";
+        ASSERT_TRUE(have(id)) << id << ".json is not shipped";
     const auto parts = learn::parts();
     ASSERT_EQ(parts.size(), 7u);
     EXPECT_EQ(parts[3].title, "Part 4 \u00B7 Force Methods (Indeterminate)");
