@@ -269,11 +269,33 @@ std::vector<Box> places_round(const Box& e, double w, double h) {
     return out;
 }
 
+// Where none of those is free (a joint crowded by a support's glyph, its
+// name and another load's arrows on both sides of the mark): places in
+// rings round the marks' box, each ring a quarter of the label's height
+// farther off, out to LABEL_REACH, every few pixels along each side, so
+// that a free place within reach is found wherever one is.
+std::vector<Box> places_in_rings(const Box& e, double w, double h) {
+    std::vector<Box> out;
+    const double step = std::max(4.0, h / 4.0);
+    for (double gap = 2.0; gap <= LABEL_REACH; gap += step) {
+        const double top = e[1] - gap - h, bottom = e[3] + gap, left = e[0] - gap - w, right = e[2] + gap;
+        for (double x = left; x <= right; x += step) {
+            out.push_back({x, top, x + w, top + h});
+            out.push_back({x, bottom, x + w, bottom + h});
+        }
+        for (double y = top + step; y < bottom; y += step) {
+            out.push_back({left, y, left + w, y + h});
+            out.push_back({right, y, right + w, y + h});
+        }
+    }
+    return out;
+}
+
 // The first free place of a label: its own, then 1…8 steps of its height +
 // 2 up and down in turn, each kept inside the canvas; for a label of a load
 // (`owner`) only a place where it reads as that load's, and where those 17
-// give none, the places round the load's marks.  None when every place is
-// taken.
+// give none, the places round the load's marks, then in rings round them.
+// None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
@@ -301,6 +323,21 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     if (!e) return std::nullopt;
     for (const Box& tried : places_round(*e, box[2] - box[0], box[3] - box[1]))
         if (const auto at = free_at(tried)) return at;
+    // A place in the rings reads as its load's only where no member runs
+    // between it and the load's marks.
+    const auto across_a_member = [&](const Box& b) {
+        const pl::Pt c{(b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0};
+        const pl::Pt m{std::clamp(c.x, (*e)[0], (*e)[2]), std::clamp(c.y, (*e)[1], (*e)[3])};
+        const pl::Box span{std::min(c.x, m.x), std::min(c.y, m.y), std::max(c.x, m.x), std::max(c.y, m.y)};
+        return room.segments.visit(span, [&](std::uint32_t k) {
+            return pl::segments_cross(c, m, room.segments[k].first, room.segments[k].second);
+        });
+    };
+    for (const Box& tried : places_in_rings(*e, box[2] - box[0], box[3] - box[1]))
+        if (const auto at = free_at(tried)) {
+            const auto [dx, dy] = *at;
+            if (!across_a_member({box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy})) return at;
+        }
     return std::nullopt;
 }
 

@@ -1044,3 +1044,19 @@ TEST(CanvasLabelCorpus, LengthWhileDrawingStandsBesideItsLineOverNothingElse) {
 }
 
 }  // namespace
+// A one-span beam with a horizontal load at its pinned end, the span's
+// distributed load's first arrow standing at that joint: the only places
+// by the load's arrow beside the pin's glyph, the joint's letter and the
+// other load's arrows lie a little farther round it, within reach, and the
+// label takes one rather than being left out of an almost empty canvas.
+TEST(CanvasLabelCorpus, AJointLoadCrowdedAtItsSupportFindsAPlaceWithinReach) {
+    for (const std::uint64_t seed : {160u, 250u}) {
+        Rng r(seed);
+        Drawing d = beam(r, seed);
+        ASSERT_EQ(d.dg->members.size(), 1u) << d.name;
+        const Outcome o = draw_and_check(d, fitted(*d.dg, 1400, 900, 1.0));
+        EXPECT_EQ(o.faults, "") << d.name;
+        EXPECT_EQ(o.counted, 0u) << d.name;
+        EXPECT_EQ(o.drawn, label_count(d.loads)) << d.name;
+    }
+}
