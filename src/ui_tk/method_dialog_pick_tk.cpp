@@ -33,6 +33,9 @@ struct Pick {
     std::vector<int> picked;  // click order, no repeats, at most three
     std::vector<app::EventOverrides::Token> tokens;
     bool active = true;
+    // The analysis workspace covered the drawing when the pick began: the
+    // drawing is shown for the pick and the analysis comes back after it.
+    bool analysis_shown = false;
 };
 using PickPtr = std::shared_ptr<Pick>;
 
@@ -61,6 +64,13 @@ bool finish(const PickPtr& pick, bool ok) {
         if (app.hooks.editing.on_escape) app.hooks.editing.on_escape(app, tk::Event{});
     } catch (const std::exception&) {
         // The pick ends all the same.
+    }
+    if (pick->analysis_shown && app.installed.show_analysis_workspace) {
+        try {
+            app.installed.show_analysis_workspace();
+        } catch (const std::exception&) {
+            // The drawing stays in view.
+        }
     }
     if (ok) {
         if (pick->done) pick->done(pick->picked);
@@ -109,6 +119,16 @@ std::function<bool(bool)> start_cut_pick(app::QuorvaneApp& app, std::function<vo
     pick->app = &app;
     pick->done = std::move(done);
     pick->cancel = std::move(cancel);
+    // The members are clicked on the drawing: where the analysis workspace
+    // covers it, the drawing is shown for the pick.
+    if (app.analysis.analysis_workspace_active && app.installed.show_drafting_workspace) {
+        try {
+            app.installed.show_drafting_workspace();
+            pick->analysis_shown = true;
+        } catch (const std::exception&) {
+            // Picked on what is shown.
+        }
+    }
     try {
         app.update_status(CUT_PICK_PROMPT);
     } catch (const std::exception&) {

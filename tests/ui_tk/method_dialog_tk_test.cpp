@@ -411,6 +411,52 @@ TEST_F(MethodDialogTk, SectionCutPickOnTheCanvas) {
     EXPECT_EQ(with_text(method_window(), "Label", "Cut members: BC, AB").size(), 1u);
 }
 
+// The members are picked on the drawing: where the analysis workspace
+// covers it (a run's results in view), the pick shows the drawing, and the
+// results come back once the pick ends, accepted or not.
+TEST_F(MethodDialogTk, APickFromTheResultsShowsTheDrawingAndGivesTheResultsBack) {
+    triangle_truss();
+    std::vector<std::string> shown;
+    window->analysis.analysis_workspace_active = true;
+    window->installed.show_drafting_workspace = [&] {
+        shown.push_back("drawing");
+        window->analysis.analysis_workspace_active = false;
+    };
+    window->installed.show_analysis_workspace = [&] {
+        shown.push_back("analysis");
+        window->analysis.analysis_workspace_active = true;
+        return true;
+    };
+    md::open_method_dialog(*window);
+    interp->update();
+    const std::string w = method_window();
+    interp->call({one(w, "Radiobutton", "Method of Sections"), "invoke"});
+    interp->update();
+    const std::string pick = one(w, "Button", "Pick on canvas\u2026");
+
+    interp->call({pick, "invoke"});
+    EXPECT_EQ(shown, (std::vector<std::string>{"drawing"}));
+    EXPECT_FALSE(window->analysis.analysis_workspace_active);
+    click_canvas(middle(0, 0, 4, 0));
+    EXPECT_EQ(draw::store(*window).sel_members, (std::set<draw::Id>{1}));
+    key_main("<Return>");
+    EXPECT_EQ(shown, (std::vector<std::string>{"drawing", "analysis"}));
+    EXPECT_TRUE(window->analysis.analysis_workspace_active);
+
+    interp->call({pick, "invoke"});
+    key_main("<Escape>");
+    EXPECT_EQ(shown, (std::vector<std::string>{"drawing", "analysis", "drawing", "analysis"}));
+
+    // Picked from the drawing, the drawing stays.
+    window->analysis.analysis_workspace_active = false;
+    shown.clear();
+    interp->call({pick, "invoke"});
+    key_main("<Return>");
+    EXPECT_TRUE(shown.empty());
+    window->installed.show_drafting_workspace = nullptr;
+    window->installed.show_analysis_workspace = nullptr;
+}
+
 // A cut the method of sections would refuse says why on the cut line, at
 // once, wrapped inside the dialog: one bar of the triangle divides nothing.
 TEST_F(MethodDialogTk, ARefusedCutSaysWhyOnTheCutLine) {
