@@ -257,14 +257,23 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const FontSpec letters_note_font{11.0 * s, "serif", "regular"};
     // Where the row of dimensions runs along that line (a short figure),
     // the legend gives the note instead: the row's line would cross it.
+    // So does a label placed before the letters where the note would stand
+    // (a diagram's value at the figure's foot): the note never covers it;
+    // and a view that writes the values over the image itself asks for it
+    // there (RenderOptions::notes_below).
     const std::optional<double> row = dimension_row_y(view, scene, s);
-    const bool letters_in_legend =
-        ctx.leave_out || (row && *row + 7.0 * s > H - 20.0 * s && *row - 7.0 * s < H - 4.0 * s);
-    if (ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting)
-    {
-        const Box note = d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font);
-        ctx.placed.push_back(note);
-        took_text(ctx, note, letters_note_text);
+    const Box letters_note_box = d.text_box({10.0 * s, H - 12.0 * s}, "lm", letters_note_text, letters_note_font);
+    const bool note_place_taken =
+        ctx.letters_left_out > 0 && !ctx.collecting && ctx.placed.visit(letters_note_box, [&](std::uint32_t k) {
+            const Box& p = ctx.placed[k];
+            return p.x0 < letters_note_box.x1 && letters_note_box.x0 < p.x1 && p.y0 < letters_note_box.y1 &&
+                   letters_note_box.y0 < p.y1;
+        });
+    const bool letters_in_legend = ctx.leave_out || ctx.notes_below || note_place_taken ||
+                                   (row && *row + 7.0 * s > H - 20.0 * s && *row - 7.0 * s < H - 4.0 * s);
+    if (ctx.letters_left_out > 0 && !letters_in_legend && !ctx.collecting) {
+        ctx.placed.push_back(letters_note_box);
+        took_text(ctx, letters_note_box, letters_note_text);
     }
     // The dimensions take their places before the load labels and the
     // reactions, which may go elsewhere (or, crowded, be left out) where
@@ -349,6 +358,7 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
     first.collecting = true;
     first.document = ctx.document;
     first.lead_across = ctx.lead_across;
+    first.notes_below = ctx.notes_below;
     first.view_scene = ctx.view_scene;
     first.view = ctx.view;
     draw_pass(first, collector, scene, s, highlights);
@@ -381,6 +391,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.document = options.document;
     ctx.drawn_larger = options.drawn_larger;
     ctx.lead_across = options.lead_across;
+    ctx.notes_below = options.notes_below;
     ctx.letters_on_leaders = letters_on_leaders;
     ctx.letters_first = letters_first;
     ctx.view_scene = &scene;
@@ -426,6 +437,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.document = ctx.document;
         again.drawn_larger = ctx.drawn_larger;
         again.lead_across = ctx.lead_across;
+        again.notes_below = ctx.notes_below;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
         canvas = make(W, H);

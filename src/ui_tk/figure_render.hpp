@@ -335,6 +335,8 @@ struct RenderContext : draw::placement::Stores {
     double drawn_larger = 1.0;
     // RenderOptions::lead_across.
     bool lead_across = false;
+    // RenderOptions::notes_below.
+    bool notes_below = false;
     // The cells a document figure's leader search finds covered.
     CoverGrid cover;
     // A document figure's last tries for the joint letters it still leaves
@@ -494,6 +496,11 @@ struct RenderOptions {
     // turned along their own steep bars, else are led out across the bars
     // round theirs (render_on's last tries).
     bool lead_across = false;
+    // The note of the joint letters left out stands in the legend below
+    // the figure, never on its foot: a view that writes the diagram's
+    // values over the image itself (the Diagrams tab) puts them anywhere
+    // in it.
+    bool notes_below = false;
 };
 
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels, or

@@ -214,7 +214,8 @@ void InteractiveDiagram::draw(const std::shared_ptr<Drawn>& job, const std::atom
             core::Value whole = scene.value();
             labels = figure_render::diagram_label_layout(whole, WIDTH, HEIGHT, job->zoom);
             strip_labels(whole);
-            const platform::gfx::RgbImage image = figure_render::render(whole, WIDTH, HEIGHT, job->zoom, highlights);
+            const platform::gfx::RgbImage image = figure_render::render(whole, WIDTH, HEIGHT, job->zoom, highlights,
+                                                                             {.notes_below = true});
             w = image.width();
             h = image.height();
             rgba = rgba_bytes(image);

@@ -239,3 +239,31 @@ TEST(DocumentFigures, ThePagesDrawTheFiguresAtTheSizesTheySettleTo) {
 }
 
 }  // namespace
+// The Diagrams tab writes a diagram's values over its figure's image
+// itself, anywhere in it: the image's note of the joint letters left out
+// (a large frame's moment diagram leaves most out at the tab's size)
+// stands in the legend below the figure, where no value goes.
+TEST(DocumentFigures, TheDiagramsTabsFigureGivesTheLettersNoteBelowWhereItsValuesGo) {
+    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    const sch::Figure* moment = nullptr;
+    for (const sch::Figure* f : test_support::figures_of(*doc))
+        if (f->caption.find("Bending-moment diagram") != std::string::npos) moment = f;
+    ASSERT_NE(moment, nullptr);
+    constexpr int W = 880, H = 420;  // the Diagrams tab's figure
+    for (const double zoom : {1.0, 1.5}) {
+        RenderContext last;
+        auto [canvas, band] = dt::render_on(
+            moment->scene.value(), W, H, zoom, moment->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+            RenderOptions{.notes_below = true});
+        ASSERT_GT(last.letters_left_out, 0) << zoom;
+        int notes = 0;
+        for (const Op& o : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+            if (o.kind == "text" && o.text.find("joint letters left out") != std::string::npos) {
+                ++notes;
+                EXPECT_GE(o.box.y0, H * zoom) << zoom << ": \"" << o.text << "\" stands in the figure";
+            }
+        EXPECT_EQ(notes, 1) << zoom;
+    }
+}
