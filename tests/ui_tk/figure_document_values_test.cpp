@@ -267,3 +267,30 @@ TEST(DocumentFigures, TheDiagramsTabsFigureGivesTheLettersNoteBelowWhereItsValue
         EXPECT_EQ(notes, 1) << zoom;
     }
 }
+// A large frame's diagrams drawn as the PDF draws them leave joint letters
+// out: their note stands at the figure's foot only where no value placed
+// before it stands there, else in the legend below, and covers no text.
+TEST(DocumentFigures, TheNoteOfJointLettersLeftOutCoversNoValue) {
+    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    int notes = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->caption.find("diagram") == std::string::npos) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        RenderContext last;
+        auto [canvas, band] = dt::render_on(
+            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        for (const Op& o : ops) {
+            if (o.kind != "text" || o.text.find("joint letters left out") == std::string::npos) continue;
+            ++notes;
+            for (const Op& v : ops)
+                if (&v != &o && v.kind == "text")
+                    EXPECT_FALSE(v.box.x0 < o.box.x1 && o.box.x0 < v.box.x1 && v.box.y0 < o.box.y1 && o.box.y0 < v.box.y1)
+                        << f->caption << ": \"" << o.text << "\" covers \"" << v.text << "\"";
+        }
+    }
+    EXPECT_GT(notes, 0);
+}
