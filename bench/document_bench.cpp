@@ -180,6 +180,36 @@ BENCHMARK(BM_FrameFigure)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A document figure of the N × N frame (0: 30 × 25) settled as the page
+// layout settles it (at its block's first size and the viewer's scale,
+// every try a crowded figure takes): the structure and its loading, the
+// free body and the reactions (`which` 0, 1, 2), then the axial, shear
+// and moment diagrams and the deformed shape (3 to 6).  The layout waits
+// for each in turn, so the slowest of them bounds the whole document.
+void BM_FrameDocumentFigureSettle(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto which = static_cast<std::size_t>(state.range(1));
+    const Analysed a(n == 0 ? largest_frame() : frame(n));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<const solution::schema::Figure*> all;
+    if (doc->problem.figure) all.push_back(&*doc->problem.figure);
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure) all.push_back(&*step.figure);
+    if (all.size() < 7) {
+        state.SkipWithError("the document has fewer figures");
+        return;
+    }
+    const solution::schema::Figure& figure = which < 3 ? *all[which] : *all[all.size() - 7 + which];
+    const auto [w, h] = pl::FigureBlock::first_size(figure);
+    for (auto _ : state) benchmark::DoNotOptimize(pl::detail::settle_figure(figure, w, h, 1.5));
+    state.SetLabel(figure.caption.substr(0, 40));
+}
+BENCHMARK(BM_FrameDocumentFigureSettle)
+    ->ArgsProduct({{10, 0}, {0, 1, 2, 3, 4, 5, 6}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // What the viewer's early-pages path does before it shows the first
 // content page: the layout of the whole document at the viewer's scale
 // until that page is settled (the next one begun), the cover and that

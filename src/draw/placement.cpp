@@ -409,20 +409,21 @@ bool seg_hits_box(Pt a, Pt b, const Box& box) {
 bool seg_meets_box(Pt a, Pt b, const Box& box) { return seg_meets(a, b, box); }
 
 bool segments_cross(Pt a, Pt b, Pt c, Pt d) {
-    auto same = [](Pt p, Pt q) { return std::hypot(p.x - q.x, p.y - q.y) < 0.5; };
-    if (same(a, c) || same(a, d) || same(b, c) || same(b, d)) return false;
     // The side of p from the line u–v.
     auto side = [](Pt u, Pt v, Pt p) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
     const double sa = side(c, d, a), sb = side(c, d, b), sc = side(a, b, c), sd = side(a, b, d);
     auto apart = [](double p, double q) { return (p > 0.0 && q < 0.0) || (p < 0.0 && q > 0.0); };
-    if (apart(sa, sb) && apart(sc, sd)) return true;
     // An end on the other segment (collinear overlaps included).
     auto on = [](Pt u, Pt v, Pt p) {
         return std::min(u.x, v.x) <= p.x && p.x <= std::max(u.x, v.x) && std::min(u.y, v.y) <= p.y &&
                p.y <= std::max(u.y, v.y);
     };
-    return (sa == 0.0 && on(c, d, a)) || (sb == 0.0 && on(c, d, b)) || (sc == 0.0 && on(a, b, c)) ||
-           (sd == 0.0 && on(a, b, d));
+    const bool meet = (apart(sa, sb) && apart(sc, sd)) || (sa == 0.0 && on(c, d, a)) || (sb == 0.0 && on(c, d, b)) ||
+                      (sc == 0.0 && on(a, b, c)) || (sd == 0.0 && on(a, b, d));
+    // Segments that share an end (within half a pixel) do not cross there;
+    // asked only of those that meet, most pairs being apart.
+    auto same = [](Pt p, Pt q) { return std::hypot(p.x - q.x, p.y - q.y) < 0.5; };
+    return meet && !(same(a, c) || same(a, d) || same(b, c) || same(b, d));
 }
 
 namespace {

@@ -14,10 +14,35 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace ui_tk::figure_render {
 
 using namespace pass;
+
+namespace {
+
+// The length of (dx, dy), for the searches that ask it of every place
+// they try (std::hypot's care with overflow is not needed at a figure's
+// sizes, and costs several times as much).
+inline double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// cos and sin of 2πk/count, k = 0 … count − 1, made once per count.
+const std::vector<std::pair<double, double>>& unit_circle(int count) {
+    thread_local std::unordered_map<int, std::vector<std::pair<double, double>>> made;
+    auto [it, fresh] = made.try_emplace(count);
+    if (fresh) {
+        it->second.reserve(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / count;
+            it->second.emplace_back(std::cos(a), std::sin(a));
+        }
+    }
+    return it->second;
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -158,7 +183,7 @@ bool CoverGrid::box_covered(const Box& b) const {
 
 bool CoverGrid::segment_covered(Pt a, Pt b) const {
     if (!ready_) return false;
-    const double L = std::hypot(b.x - a.x, b.y - a.y);
+    const double L = length(b.x - a.x, b.y - a.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
     for (int k = 0; k <= steps; ++k) {
         const double u = static_cast<double>(k) / steps;
@@ -189,27 +214,28 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
         const int count =
             std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
-        for (int k = 0; k < count; ++k) {
-            const double a = 2.0 * std::numbers::pi * k / count;
-            rings.push_back({r, {from.x + r * std::cos(a), from.y - r * std::sin(a)}});
-        }
+        for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
-    const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
-    for (int row = 0; row < 4; ++row) {
-        const double out = gap + row * (h + 4.0 * s);
-        for (int k = -24; k <= 24; ++k) {
-            const double along = k * step;
-            for (const Pt c : {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
-                               Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
-                               Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
-                // (Within 400 px, times s: a leader longer than that leads
-                // the eye nowhere, and each place's test costs what lies
-                // along its leader.)
-                if (const double dist = std::hypot(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
-                    beyond.push_back({dist, c});
+    // (Made only where no ring has a free place: most labels find one.)
+    const auto make_beyond = [&] {
+        const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+        for (int row = 0; row < 4; ++row) {
+            const double out = gap + row * (h + 4.0 * s);
+            for (int k = -24; k <= 24; ++k) {
+                const double along = k * step;
+                for (const Pt c :
+                     {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
+                      Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
+                      Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
+                    // (Within 400 px, times s: a leader longer than that
+                    // leads the eye nowhere, and each place's test costs
+                    // what lies along its leader.)
+                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
+                        beyond.push_back({dist, c});
+            }
         }
-    }
-    std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
     // From a point of a mark, the ways on of the strokes that end there
     // (its own and others': a force's arrow ending where a distributed
@@ -262,8 +288,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       return seg_distance(p, a, b) < 1.5 * s && seg_distance(q, a, b) < 1.5 * s;
                                   });
     };
-    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span) {
+    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, std::vector<std::uint32_t>& seen) {
         return ctx.marks.visit(span, [&](std::uint32_t m) {
+            if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
+            seen.push_back(m);
             const auto& [p, q] = ctx.marks.items()[m];
             return draw::placement::segments_cross(a, b, p, q) && !on_a_member(p, q);
         });
@@ -274,7 +302,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                        std::max(from_pt.y, b.y) + 1.0};
         ctx.segments.visit(span, [&](std::uint32_t m) {
             const auto& [p, q] = ctx.segments.items()[m];
-            if (seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q)) ++n;
+            if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
             return false;
         });
         return n;
@@ -282,12 +310,21 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // A leader crosses no mark but those at its start (the mark it leads
     // from), and passes through no label.
     // (Past its first 4 px: it starts on its mark, or by it.)
+    // Each piece of a leader (below) asks what lies by it of the whole
+    // leader: a line or a label met by several pieces is asked once.
+    std::vector<std::uint32_t> seen_members, seen_marks, seen_lines, seen_rooms;
+    const auto first_time = [](std::vector<std::uint32_t>& seen, std::uint32_t m) {
+        if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
+        seen.push_back(m);
+        return true;
+    };
     const auto leader_clear = [&](Pt from_pt, Pt b) {
         leader_from = from_pt, leader_to = b;
         if (across_members && members_crossed(from_pt, b) > 2) return false;
-        const double L = std::hypot(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
+        const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
         if (L <= start) return true;
         const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        seen_members.clear(), seen_marks.clear(), seen_lines.clear(), seen_rooms.clear();
         // (Asked piece by piece, 24 px (times s) at a time: a long leader's
         // box would take in much that lies nowhere near it.)
         const int pieces = std::max(1, static_cast<int>(std::ceil(L / (24.0 * s))));
@@ -297,8 +334,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             const Pt p1{from_pt.x + (b.x - from_pt.x) * u1, from_pt.y + (b.y - from_pt.y) * u1};
             const Box span{std::min(p0.x, p1.x) - 1.0, std::min(p0.y, p1.y) - 1.0, std::max(p0.x, p1.x) + 1.0,
                            std::max(p0.y, p1.y) + 1.0};
-            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs) {
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs,
+                                     std::vector<std::uint32_t>& seen) {
                 return segs.visit(span, [&](std::uint32_t m) {
+                    if (!first_time(seen, m)) return false;
                     const auto& [p, q] = segs.items()[m];
                     return draw::placement::segments_cross(a, b, p, q);
                 });
@@ -306,17 +345,20 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             // Nor does it cross a member line at all, unless it starts on it
             // (or, `across_members`, crosses it as across_ok allows).
             const bool across_member = ctx.segments.visit(span, [&](std::uint32_t m) {
+                if (!first_time(seen_members, m)) return false;
                 const auto& [p, q] = ctx.segments.items()[m];
-                return seg_distance(from_pt, p, q) > 1.5 * s && draw::placement::segments_cross(from_pt, b, p, q) &&
+                return draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s &&
                        !(across_members && across_ok(p, q));
             });
             if (across_member) return false;
-            if (across_members ? crosses_off_members(a, b, span) : crosses(ctx.marks) || crosses(ctx.segments))
+            if (across_members ? crosses_off_members(a, b, span, seen_marks)
+                               : crosses(ctx.marks, seen_marks) || crosses(ctx.segments, seen_lines))
                 return false;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
             // under a force's arrow leads out of both.  Whether it does.)
             if (ctx.placed.visit(span, [&](std::uint32_t m) {
+                    if (!first_time(seen_rooms, m)) return false;
                     const Box& r = ctx.placed.items()[m];
                     const bool hits = draw::placement::seg_hits_box(a, b, grow(r, 1.0 * s, 1.0 * s));
                     if (hits && from_mark && r.x0 <= from_pt.x && from_pt.x <= r.x1 && r.y0 <= from_pt.y &&
@@ -330,7 +372,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         }
         return true;
     };
-    for (const auto* list : {&rings, &beyond})
+    for (const auto* list : {&rings, &beyond}) {
+        if (list == &beyond) make_beyond();
         for (const auto& [dist, c] : *list) {
             const Box b = place_text(m, c, "mm").box;
             if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
@@ -341,7 +384,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             {
                 const Box bg0 = grow(b, 3.0, 2.0);
                 const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
-                const double L0 = std::hypot(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
+                const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
                 if (L0 > skip && !across_members &&
                     ctx.cover.segment_covered(
                         {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
@@ -363,6 +406,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             if (through_room && along_held(to)) continue;
             return LeaderFit{f, from, to};
         }
+    }
     return std::nullopt;
 }
 

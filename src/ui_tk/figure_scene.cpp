@@ -293,7 +293,8 @@ double seg_distance(Pt c, Pt a, Pt b) {
     const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
     const double t =
         L2 == 0.0 ? 0.0 : std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0);
-    return std::hypot(c.x - a.x - t * (b.x - a.x), c.y - a.y - t * (b.y - a.y));
+    const double dx = c.x - a.x - t * (b.x - a.x), dy = c.y - a.y - t * (b.y - a.y);
+    return std::sqrt(dx * dx + dy * dy);  // (asked of every place a label tries: no hypot)
 }
 
 Palette sync_palette() {
