@@ -429,17 +429,24 @@ void edit_selected_load_definition(QuorvaneApp& app) {
                  &direction, &triangle_zero, &target_members, magnitude_input, magnitude_2_input, target_entry] {
         double v = 0.0, v2 = 0.0;
         try {
-            v = finite_float(magnitude.get());
+            v = finite_float(magnitude.get()) + 0.0;  // -0 is 0
         } catch (const core::ValueError&) {
             return dlg.set_error("Magnitude must be numeric.", magnitude_input);
         }
         if (kind == "trapezoid") {
             try {
-                v2 = finite_float(magnitude_2.get());
+                v2 = finite_float(magnitude_2.get()) + 0.0;
             } catch (const core::ValueError&) {
                 return dlg.set_error("Enter a number for " + std::string(W2_AT_END) + ".", magnitude_2_input);
             }
         }
+        const std::string first_label = kind == "trapezoid"  ? std::string(W1_AT_START)
+                                        : kind == "triangle" ? std::string("Peak intensity")
+                                                             : std::string("Magnitude");
+        if (auto refusal = logic::load_magnitude_refusal(kind, v, first_label))
+            return dlg.set_error(*refusal, magnitude_input);
+        if (auto refusal = logic::load_magnitude_refusal(kind, v2, W2_AT_END))
+            return dlg.set_error(*refusal, magnitude_2_input);
         std::string category_value = logic::category_value(category.get());
         if (category.get() == "Customized Name (C)") {
             try {
