@@ -527,6 +527,7 @@ TEST_F(LateralDialogs, CalculationErrorsShowOnTheCoefficientsPage) {
         press_return(entry);
         EXPECT_EQ(f->error_var().get(), c.message);
         EXPECT_EQ(page_shown(*f), f->tab("Coefficients").path());
+        if (std::string_view(c.what).ends_with("past any structure")) shot("lateral_refused_" + std::string(c.typed));
         EXPECT_EQ(value_of(entry), c.typed);
         EXPECT_FALSE(app().loads.lateral_load_cases);
         EXPECT_TRUE(logic::list_loads().empty());

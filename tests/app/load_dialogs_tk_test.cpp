@@ -332,6 +332,7 @@ TEST_F(LoadDialogs, CreateLoadRefusesMagnitudesPastAnyStructure) {
         press(mag, "Return");
         EXPECT_EQ(error_line(*w), c.message);
         EXPECT_TRUE(definitions().empty());
+        if (std::string_view(c.type) == "UDL") shot("create_load_past_any_structure");
     }
     choose(typ, "UDL");
     type(mag, "-0");
