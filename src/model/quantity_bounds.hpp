@@ -9,7 +9,7 @@
 // kN at one point) and far inside the double range, so sums and products
 // of a few of them stay finite.  A size (a span, a height, a width) that is
 // not 0 is at least 1 mm: joints closer than that are one joint to the
-// drawing.  Every bound is written as a person reads it, without exponent.
+// drawing.  Every bound is written as a person reads it (10000, 10²⁸).
 // Header only, on core alone: every layer that reads numbers may use it.
 #pragma once
 
@@ -32,6 +32,11 @@ inline constexpr double DISTRIBUTED_MAX_KN_PER_M = 1'000'000.0;
 inline constexpr double MOMENT_MAX_KNM = 100'000'000.0;
 inline constexpr double FACTOR_MAX = 100.0;
 inline constexpr double SPEED_MAX_KPH = 1'000.0;
+// A cross-section's sizes, in its own millimetres: no larger than the
+// longest length, and the area and second moments of such a square.
+inline constexpr double SECTION_SIZE_MAX_MM = LENGTH_MAX_M * 1000.0;
+inline constexpr double SECTION_AREA_MAX_MM2 = SECTION_SIZE_MAX_MM * SECTION_SIZE_MAX_MM;
+inline constexpr double SECTION_SECOND_MOMENT_MAX_MM4 = SECTION_AREA_MAX_MM2 * SECTION_AREA_MAX_MM2;
 
 // The largest magnitude of `q` and its unit ("" for a factor).
 inline constexpr double largest(Quantity q) {
@@ -59,9 +64,20 @@ inline constexpr std::string_view unit(Quantity q) {
 }
 
 // A number as a person writes it: whole numbers in plain digits (10000,
-// never 1e+04), others in at most six significant digits (0.001).
+// never 1e+04), a larger power of ten as one (10²⁸), others in at most six
+// significant digits (0.001).
 inline std::string readable(double v) {
     if (v == std::trunc(v) && std::abs(v) < 1e15) return core::num::integer(static_cast<std::int64_t>(v));
+    const double exponent = std::round(std::log10(std::abs(v)));
+    if (std::isfinite(exponent) && std::abs(std::abs(v) - std::pow(10.0, exponent)) <= 1e-15 * std::abs(v)) {
+        static constexpr const char* SUPERSCRIPT[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                                      "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+        std::string out = v < 0 ? "-10" : "10";
+        const std::string digits = core::num::integer(static_cast<std::int64_t>(std::abs(exponent)));
+        if (exponent < 0) out += "\u207b";
+        for (char c : digits) out += SUPERSCRIPT[c - '0'];
+        return out;
+    }
     return core::num::general(v, 6);
 }
 
