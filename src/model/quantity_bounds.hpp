@@ -23,7 +23,7 @@
 
 namespace model::bounds {
 
-enum class Quantity { length, force, distributed, moment, factor, speed };
+enum class Quantity { length, force, distributed, moment, factor, speed, stress, unit_weight };
 
 inline constexpr double LENGTH_MAX_M = 10'000.0;
 inline constexpr double SIZE_MIN_M = 0.001;
@@ -32,6 +32,10 @@ inline constexpr double DISTRIBUTED_MAX_KN_PER_M = 1'000'000.0;
 inline constexpr double MOMENT_MAX_KNM = 100'000'000.0;
 inline constexpr double FACTOR_MAX = 100.0;
 inline constexpr double SPEED_MAX_KPH = 1'000.0;
+// A material's: ten times the stiffest solid's modulus, fifty times the
+// heaviest metal's unit weight.
+inline constexpr double STRESS_MAX_MPA = 10'000'000.0;
+inline constexpr double UNIT_WEIGHT_MAX_KN_PER_M3 = 10'000.0;
 // A cross-section's sizes, in its own millimetres: no larger than the
 // longest length, and the area and second moments of such a square.
 inline constexpr double SECTION_SIZE_MAX_MM = LENGTH_MAX_M * 1000.0;
@@ -47,6 +51,8 @@ inline constexpr double largest(Quantity q) {
         case Quantity::moment: return MOMENT_MAX_KNM;
         case Quantity::factor: return FACTOR_MAX;
         case Quantity::speed: return SPEED_MAX_KPH;
+        case Quantity::stress: return STRESS_MAX_MPA;
+        case Quantity::unit_weight: return UNIT_WEIGHT_MAX_KN_PER_M3;
     }
     return 0.0;
 }
@@ -59,6 +65,8 @@ inline constexpr std::string_view unit(Quantity q) {
         case Quantity::moment: return "kN\u00b7m";
         case Quantity::factor: return "";
         case Quantity::speed: return "kph";
+        case Quantity::stress: return "MPa";
+        case Quantity::unit_weight: return "kN/m\u00b3";
     }
     return "";
 }

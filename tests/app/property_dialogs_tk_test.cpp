@@ -408,6 +408,13 @@ TEST_F(PropertyDialogs, UserStoryIBeamConcreteAndUndo) {
     EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("density").path());
     shot("material_unit_weight_too_large");
     type(mat->entry("density"), unit_weight);
+    // A strength past any material's is named, and its entry marked.
+    type(mat->entry("fr"), "1e300");
+    click(*mat->primary_button());
+    EXPECT_EQ(mat->error_var().get(), "Rupture fr = 0.62\u03bb\u221af'c: must be 10000000 MPa or less.");
+    EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("fr").path());
+    shot("material_strength_past_any");
+    type(mat->entry("fr"), "3.28073");
     click(*mat->primary_button());
     EXPECT_EQ(status(), "Material Normal-weight concrete f'c 28 MPa saved");
     std::optional<logic::Material> concrete;
