@@ -243,13 +243,8 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
                 return dlg.set_error(std::string(W2_AT_END) + ": enter a valid number.", magnitude_2_input);
             }
         }
-        const std::string first_label = kind == "trapezoid"  ? std::string(W1_AT_START)
-                                        : kind == "triangle" ? std::string("Peak intensity")
-                                                             : std::string("Magnitude");
-        if (auto refusal = logic::load_magnitude_refusal(kind, value, first_label))
-            return dlg.set_error(*refusal, magnitude_input);
-        if (auto refusal = logic::load_magnitude_refusal(kind, value_2, W2_AT_END))
-            return dlg.set_error(*refusal, magnitude_2_input);
+        if (const auto refusal = magnitudes_refusal(kind, value, value_2))
+            return dlg.set_error(refusal->message, refusal->second ? magnitude_2_input : magnitude_input);
         std::string category_value = logic::category_value(category.get());
         if (category.get() == CUSTOM_CHOICE) {
             try {

@@ -440,13 +440,8 @@ void edit_selected_load_definition(QuorvaneApp& app) {
                 return dlg.set_error("Enter a number for " + std::string(W2_AT_END) + ".", magnitude_2_input);
             }
         }
-        const std::string first_label = kind == "trapezoid"  ? std::string(W1_AT_START)
-                                        : kind == "triangle" ? std::string("Peak intensity")
-                                                             : std::string("Magnitude");
-        if (auto refusal = logic::load_magnitude_refusal(kind, v, first_label))
-            return dlg.set_error(*refusal, magnitude_input);
-        if (auto refusal = logic::load_magnitude_refusal(kind, v2, W2_AT_END))
-            return dlg.set_error(*refusal, magnitude_2_input);
+        if (const auto refusal = magnitudes_refusal(kind, v, v2))
+            return dlg.set_error(refusal->message, refusal->second ? magnitude_2_input : magnitude_input);
         std::string category_value = logic::category_value(category.get());
         if (category.get() == "Customized Name (C)") {
             try {
@@ -648,6 +643,16 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
         app.tk.call({target_entry, "selection", "range", "0", "end"});
     } catch (const std::exception&) {
     }
+}
+
+std::optional<MagnitudeRefusal> magnitudes_refusal(std::string_view kind, double first, double second) {
+    const std::string first_label = kind == "trapezoid"  ? std::string(W1_AT_START)
+                                    : kind == "triangle" ? std::string("Peak intensity")
+                                                         : std::string("Magnitude");
+    if (auto message = logic::load_magnitude_refusal(kind, first, first_label)) return MagnitudeRefusal{*message, false};
+    if (kind != "trapezoid") return std::nullopt;
+    if (auto message = logic::load_magnitude_refusal(kind, second, W2_AT_END)) return MagnitudeRefusal{*message, true};
+    return std::nullopt;
 }
 
 }  // namespace app
