@@ -77,12 +77,12 @@ inline constexpr std::string_view unit(Quantity q) {
 inline std::string readable(double v) {
     if (v == std::trunc(v) && std::abs(v) < 1e15) return core::num::integer(static_cast<std::int64_t>(v));
     const double exponent = std::round(std::log10(std::abs(v)));
-    if (std::isfinite(exponent) && std::abs(std::abs(v) - std::pow(10.0, exponent)) <= 1e-15 * std::abs(v)) {
+    if (std::abs(v) >= 1e15 && std::isfinite(exponent) &&
+        std::abs(std::abs(v) - std::pow(10.0, exponent)) <= 1e-15 * std::abs(v)) {
         static constexpr const char* SUPERSCRIPT[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
                                                       "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
         std::string out = v < 0 ? "-10" : "10";
         const std::string digits = core::num::integer(static_cast<std::int64_t>(std::abs(exponent)));
-        if (exponent < 0) out += "\u207b";
         for (char c : digits) out += SUPERSCRIPT[c - '0'];
         return out;
     }
