@@ -5,6 +5,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace lateral_loads {
 
@@ -23,6 +24,58 @@ double finite(double v) {
     return v;
 }
 
+using model::bounds::Quantity;
+
+// Every input the forms show, with its label and kind of quantity (none
+// for the frame share, which the calculation holds between 0 and 1).
+struct Input {
+    std::string_view key;
+    std::string_view label;
+    std::optional<Quantity> quantity;
+};
+
+constexpr Input INPUTS[] = {
+    {"importance_factor", "Importance, I", Quantity::factor},
+    {"zone_factor_z", "Zone factor, Z", Quantity::factor},
+    {"near_source_na", "Near-source Na", Quantity::factor},
+    {"near_source_nv", "Near-source Nv", Quantity::factor},
+    {"ca", "Ca", Quantity::factor},
+    {"cv", "Cv", Quantity::factor},
+    {"response_factor_r", "Response factor, R", Quantity::factor},
+    {"ct", "Period coefficient, Ct", Quantity::factor},
+    {"frame_share", "Frame share, alpha", std::nullopt},
+    {"height_hn_m", "Height of the structure, hn", Quantity::length},
+    {"wind_speed_kph", "Basic wind speed V (kph)", Quantity::speed},
+    {"kzt", "Topographic factor Kzt", Quantity::factor},
+    {"kd", "Directionality Kd", Quantity::factor},
+    {"gust_factor", "Gust factor G", Quantity::factor},
+    {"cp_windward", "Windward MWFRS Cp", Quantity::factor},
+    {"cp_leeward", "Leeward MWFRS Cp", Quantity::factor},
+    {"gcpi", "Internal GCpi (absolute)", Quantity::factor},
+    {"tributary_width_m", "Frame tributary width (m)", Quantity::length},
+    {"default_kz", "Default Kz", Quantity::factor},
+    {"elevation_m", "Elevation", Quantity::length},
+    {"weight_kN", "Weight w (kN)", Quantity::force},
+    {"kz", "Kz from NSCP", Quantity::factor},
+};
+
+const Input* input(std::string_view key) {
+    for (const Input& in : INPUTS) {
+        if (in.key == key) return &in;
+    }
+    return nullptr;
+}
+
+// A force the calculation applies to the frame: finite, and no larger than
+// any structure carries.
+double applied(double v) {
+    if (std::isfinite(v) && std::abs(v) > model::bounds::FORCE_MAX_KN) {
+        fail("The computed level forces pass " + model::bounds::with_unit(model::bounds::FORCE_MAX_KN, Quantity::force) +
+             ", more than any structure carries: check the coefficients.");
+    }
+    return finite(v);
+}
+
 Value level_record(const Level& level) {
     Value row = Value::Map{};
     row["name"] = level.name;
@@ -37,7 +90,12 @@ Value copy_of(const Value& data) { return data.is_map() ? data : Value(Value::Ma
 
 }  // namespace
 
-double number(const Value& data, const std::string& name, std::optional<double> minimum) {
+std::string_view input_label(std::string_view key) {
+    const Input* in = input(key);
+    return in ? in->label : key;
+}
+
+double number(const Value& data, const std::string& name, std::optional<Minimum> minimum, std::string_view of) {
     std::optional<double> value;
     if (const Value* v = entry(data, name)) {
         if (v->is_number()) {
@@ -48,11 +106,20 @@ double number(const Value& data, const std::string& name, std::optional<double> 
             value = core::num::parse_real(v->as_text());
         }
     }
-    if (!value || !std::isfinite(*value)) fail("Enter a valid " + name + ".");
-    if (minimum && *value < *minimum) {
-        fail(name + " must be at least " + core::num::general(*minimum) + ".");
+    const Input* in = input(name);
+    const std::string field = std::string(in ? in->label : std::string_view(name)) + std::string(of);
+    if (!value || !std::isfinite(*value)) fail(field + ": enter a number.");
+    const double v = *value + 0.0;  // -0 reads as 0
+    if (minimum && (minimum->above ? !(v > minimum->value) : v < minimum->value)) {
+        fail(field + (minimum->above ? ": must be greater than " : ": must be at least ") +
+             model::bounds::readable(minimum->value) + ".");
     }
-    return *value;
+    if (in && in->quantity) {
+        const model::bounds::RangeOptions range{.size = minimum && minimum->value == 0.0,
+                                                .zero_allowed = !minimum || !minimum->above};
+        if (auto rule = model::bounds::out_of_range(v, *in->quantity, range)) fail(field + ": " + *rule + ".");
+    }
+    return v;
 }
 
 std::vector<Level> normalize_level_rows(const Value& levels, bool require_weight) {
@@ -63,14 +130,15 @@ std::vector<Level> normalize_level_rows(const Value& levels, bool require_weight
         for (std::size_t i = 0; i < input.size(); ++i) {
             const Value& row = input[i];
             Level level;
-            level.elevation_m = number(row, "elevation_m", 0.0);
-            if (level.elevation_m <= 0.0) fail("Each load level must be above the base (elevation > 0 m).");
             const Value* name = entry(row, "name");
             level.name = name && core::truthy(*name) ? name->str()
                                                      : "Level " + core::num::integer(static_cast<std::int64_t>(i + 1));
-            if (require_weight) level.weight_kN = number(row, "weight_kN", 0.0);
+            const std::string of = " of " + level.name;
+            level.elevation_m = number(row, "elevation_m", 0.0, of);
+            if (level.elevation_m <= 0.0) fail("Each load level must be above the base (elevation > 0 m).");
+            if (require_weight) level.weight_kN = number(row, "weight_kN", 0.0, of);
             const Value* kz = entry(row, "kz");
-            if (kz && !kz->is_null() && !(kz->is_text() && kz->as_text().empty())) level.kz = number(row, "kz", 0.0);
+            if (kz && !kz->is_null() && !(kz->is_text() && kz->as_text().empty())) level.kz = number(row, "kz", 0.0, of);
             rows.push_back(std::move(level));
         }
     } else if (!levels.is_null()) {
@@ -104,11 +172,11 @@ SeismicInputs read_seismic(const Value& data) {
     in.I = number(data, "importance_factor", 0.0);
     in.Ca = number(data, "ca", 0.0);
     in.Cv = number(data, "cv", 0.0);
-    in.R = number(data, "response_factor_r", 1e-12);
+    in.R = number(data, "response_factor_r", Minimum(0.0, true));
     in.Ct = number(data, "ct", 0.0);
     in.Z = number(data, "zone_factor_z", 0.0);
     in.Nv = number(data, "near_source_nv", 0.0);
-    in.hn = number(data, "height_hn_m", 1e-12);
+    in.hn = number(data, "height_hn_m", Minimum(0.0, true));
     in.s = number(data, "frame_share", 0.0);
     if (in.s > 1.0) fail(std::string(FRAME_SHARE_RANGE));
     return in;
@@ -170,8 +238,8 @@ Value seismic_static_force(const Value& data, const Value& levels) {
         row["distribution_ratio"] = finite(o.ratio);
         row["distributed_force_kN"] = finite(o.distributed);
         row["top_force_kN"] = finite(o.top);
-        row["building_force_kN"] = finite(o.building);
-        row["frame_force_kN"] = finite(o.frame);
+        row["building_force_kN"] = applied(o.building);
+        row["frame_force_kN"] = applied(o.frame);
         row["story_shear_kN"] = finite(o.shear);
         level_rows.push_back(std::move(row));
     }
@@ -214,7 +282,7 @@ WindInputs read_wind(const Value& data) {
     in.Cpw = number(data, "cp_windward");
     in.Cpl = number(data, "cp_leeward");
     in.GCpi = number(data, "gcpi", 0.0);
-    in.B = number(data, "tributary_width_m", 1e-12);
+    in.B = number(data, "tributary_width_m", Minimum(0.0, true));
     in.alpha = number(data, "frame_share", 0.0);
     if (in.alpha > 1.0) fail(std::string(FRAME_SHARE_RANGE));
     return in;
@@ -276,7 +344,7 @@ Value wind_mwfrs(const Value& data, const Value& levels) {
         row["pressure_gcpi_plus_kPa"] = finite(o.plus);
         row["pressure_gcpi_minus_kPa"] = finite(o.minus);
         row["net_pressure_kPa"] = finite(o.net);
-        row["floor_force_kN"] = finite(o.force);
+        row["floor_force_kN"] = applied(o.force);
         row["story_shear_kN"] = finite(o.shear);
         level_rows.push_back(std::move(row));
     }

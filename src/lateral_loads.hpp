@@ -13,11 +13,14 @@
 // Units: kN, m, s, m/s, kPa, kN·m; a record key holding a dimensioned value
 // ends in its unit (`elevation_m`, `qz_kPa`), coefficients carry none.
 // Inputs are numbers or texts holding numbers (no decimal comma); every
-// invalid input raises core::ValueError with a message for the user, the
-// first failure ends the calculation.  Results are new insertion-ordered
-// records in a fixed key order (they are stored with the project), with no
-// value rounded; the inputs are never changed.  Non-finite inputs are
-// refused ("Enter a valid <key>.").
+// invalid input raises core::ValueError with a message for the user that
+// names the input as the load forms label it ("Response factor, R: must be
+// greater than 0."), the first failure ends the calculation.  Each input
+// lies in the range any structure can have for its kind of quantity
+// (model/quantity_bounds.hpp), and so does every force the calculation
+// applies.  Results are new insertion-ordered records in a fixed key order
+// (they are stored with the project), with no value rounded; the inputs
+// are never changed.  Non-finite inputs are refused.
 //
 // Pure and stateless: callable from any thread.
 #pragma once
@@ -37,11 +40,26 @@ inline constexpr std::string_view TWO_D_LIMITATION =
 
 // ---- inputs and level rows ---------------------------------------------------
 
+// The label the seismic and wind forms give the input `key`
+// ("Response factor, R" for `response_factor_r`); the key itself for a key
+// no form shows.
+std::string_view input_label(std::string_view key);
+
+// The least value of a numeric input: inclusive, or exclusive when `above`.
+struct Minimum {
+    constexpr Minimum(double v, bool exclusive = false) : value(v), above(exclusive) {}  // NOLINT: a bare bound reads as inclusive
+    double value;
+    bool above;
+};
+
 // The entry `name` of `data` as a finite number: a number, a bool, or a text
-// read by core::num::parse_real (blanks, sign, point, exponent).  Missing,
-// non-numeric or non-finite: "Enter a valid <name>."; below `minimum`
-// (inclusive bound): "<name> must be at least <general(minimum)>.".
-double number(const core::Value& data, const std::string& name, std::optional<double> minimum = std::nullopt);
+// read by core::num::parse_real (blanks, sign, point, exponent), -0 read as
+// 0.  Messages begin with the input's label, followed by `of` when given
+// (" of Roof"): missing, non-numeric or non-finite ": enter a number.";
+// below `minimum` ": must be at least 0." or ": must be greater than 0.";
+// past the range of its kind of quantity ": must be 100 or less.".
+double number(const core::Value& data, const std::string& name, std::optional<Minimum> minimum = std::nullopt,
+              std::string_view of = {});
 
 // One normalised level row.
 struct Level {

@@ -93,30 +93,24 @@ CaseContext case_context(QuorvaneApp& app) {
                        }};
 }
 
+// A coefficient row: its input key (the row's label is the calculation's
+// label of the key, so that a refusal names the row as it reads) and the
+// text it starts with.
 struct Coefficient {
-    const char* label;
     const char* key;
     const char* initial;
 };
 
 constexpr Coefficient SEISMIC_COEFFICIENTS[] = {
-    {"Importance, I", "importance_factor", "1.0"},  {"Zone factor, Z", "zone_factor_z", "0.4"},
-    {"Near-source Na", "near_source_na", "1.0"},    {"Near-source Nv", "near_source_nv", "1.0"},
-    {"Ca", "ca", "0.4"},                            {"Cv", "cv", "0.4"},
-    {"Response factor, R", "response_factor_r", "8.0"}, {"Period coefficient, Ct", "ct", "0.035"},
-    {"Frame share, alpha", "frame_share", "1.0"},
+    {"importance_factor", "1.0"}, {"zone_factor_z", "0.4"},     {"near_source_na", "1.0"},
+    {"near_source_nv", "1.0"},    {"ca", "0.4"},                {"cv", "0.4"},
+    {"response_factor_r", "8.0"}, {"ct", "0.035"},              {"frame_share", "1.0"},
 };
 
 constexpr Coefficient WIND_COEFFICIENTS[] = {
-    {"Basic wind speed V (kph)", "wind_speed_kph", "200"},
-    {"Topographic factor Kzt", "kzt", "1.0"},
-    {"Directionality Kd", "kd", "0.85"},
-    {"Gust factor G", "gust_factor", "0.85"},
-    {"Windward MWFRS Cp", "cp_windward", "0.8"},
-    {"Leeward MWFRS Cp", "cp_leeward", "-0.5"},
-    {"Internal GCpi (absolute)", "gcpi", "0.18"},
-    {"Frame tributary width (m)", "tributary_width_m", "1.0"},
-    {"Frame share, alpha", "frame_share", "1.0"},
+    {"wind_speed_kph", "200"}, {"kzt", "1.0"},          {"kd", "0.85"},
+    {"gust_factor", "0.85"},   {"cp_windward", "0.8"},  {"cp_leeward", "-0.5"},
+    {"gcpi", "0.18"},          {"tributary_width_m", "1.0"}, {"frame_share", "1.0"},
 };
 
 constexpr const char* ENTIRE_BUILDING = "Entire building represented by this frame";
@@ -177,7 +171,7 @@ void open_seismic_dialog(QuorvaneApp& app) {
     form.checkbox("Project", "NSCP requires dynamic analysis", dynamic_required);
     form.checkbox("Project", "Educational demonstration only (required if dynamic)", educational);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        form.field("Coefficients", SEISMIC_COEFFICIENTS[i].label, *values[i].second);
+        form.field("Coefficients", lateral_loads::input_label(SEISMIC_COEFFICIENTS[i].key), *values[i].second);
     }
     std::vector<tk::Var*> weights;
     const auto rows = table_rows(form, *levels, "100", weights);
@@ -266,7 +260,7 @@ void open_wind_dialog(QuorvaneApp& app) {
                 frame ? std::vector<std::string>{"columns", "floor_forces"}
                       : std::vector<std::string>{"top_chord_joints"});
     for (std::size_t i = 0; i < values.size(); ++i) {
-        form.field("Coefficients", WIND_COEFFICIENTS[i].label, *values[i].second);
+        form.field("Coefficients", lateral_loads::input_label(WIND_COEFFICIENTS[i].key), *values[i].second);
     }
     std::vector<tk::Var*> kz;
     const auto rows = table_rows(form, *levels, "1.0", kz);

@@ -228,7 +228,7 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
         const std::string kind = kind_of_label(typ.get());
         auto number = [](std::string text) {
             std::replace(text.begin(), text.end(), ',', '.');
-            return finite_float(text);
+            return finite_float(text) + 0.0;  // -0 is 0
         };
         double value = 0.0, value_2 = 0.0;
         try {
@@ -243,6 +243,8 @@ void open_load_creator(QuorvaneApp& app, const std::string& initial_type,
                 return dlg.set_error(std::string(W2_AT_END) + ": enter a valid number.", magnitude_2_input);
             }
         }
+        if (const auto refusal = magnitudes_refusal(kind, value, value_2))
+            return dlg.set_error(refusal->message, refusal->second ? magnitude_2_input : magnitude_input);
         std::string category_value = logic::category_value(category.get());
         if (category.get() == CUSTOM_CHOICE) {
             try {
@@ -572,10 +574,11 @@ std::optional<logic::Load> quick_add_load_record(const std::string& type, const 
     if (!id) return std::nullopt;
     double value = 0.0;
     try {
-        value = finite_float(magnitude);
+        value = finite_float(magnitude) + 0.0;  // -0 is 0
     } catch (const core::ValueError&) {
         return std::nullopt;
     }
+    if (logic::load_magnitude_refusal(type, value, "Magnitude")) return std::nullopt;
     if (type == "udl") {
         logic::Load load(0, "udl", "member");
         load.member_id = *id;

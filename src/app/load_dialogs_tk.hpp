@@ -60,7 +60,8 @@ platform::tk::Widget open_load_items(QuorvaneApp& app);
 // to" "node" or "member", the target id (a whole number, blanks around it
 // allowed) and the magnitude (a finite number).  A "udl" always loads a
 // member; a moment keeps its sign and no direction.  None when the id or
-// the magnitude does not read.
+// the magnitude does not read, or the magnitude passes what any structure
+// carries (logic::load_magnitude_refusal).
 std::optional<logic::Load> quick_add_load_record(const std::string& type, const std::string& scope,
                                                  const std::string& target, const std::string& magnitude,
                                                  const std::string& direction);

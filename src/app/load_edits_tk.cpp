@@ -429,17 +429,19 @@ void edit_selected_load_definition(QuorvaneApp& app) {
                  &direction, &triangle_zero, &target_members, magnitude_input, magnitude_2_input, target_entry] {
         double v = 0.0, v2 = 0.0;
         try {
-            v = finite_float(magnitude.get());
+            v = finite_float(magnitude.get()) + 0.0;  // -0 is 0
         } catch (const core::ValueError&) {
             return dlg.set_error("Magnitude must be numeric.", magnitude_input);
         }
         if (kind == "trapezoid") {
             try {
-                v2 = finite_float(magnitude_2.get());
+                v2 = finite_float(magnitude_2.get()) + 0.0;
             } catch (const core::ValueError&) {
                 return dlg.set_error("Enter a number for " + std::string(W2_AT_END) + ".", magnitude_2_input);
             }
         }
+        if (const auto refusal = magnitudes_refusal(kind, v, v2))
+            return dlg.set_error(refusal->message, refusal->second ? magnitude_2_input : magnitude_input);
         std::string category_value = logic::category_value(category.get());
         if (category.get() == "Customized Name (C)") {
             try {
@@ -641,6 +643,16 @@ void edit_placed_load(QuorvaneApp& app, std::int64_t load_id) {
         app.tk.call({target_entry, "selection", "range", "0", "end"});
     } catch (const std::exception&) {
     }
+}
+
+std::optional<MagnitudeRefusal> magnitudes_refusal(std::string_view kind, double first, double second) {
+    const std::string first_label = kind == "trapezoid"  ? std::string(W1_AT_START)
+                                    : kind == "triangle" ? std::string("Peak intensity")
+                                                         : std::string("Magnitude");
+    if (auto message = logic::load_magnitude_refusal(kind, first, first_label)) return MagnitudeRefusal{*message, false};
+    if (kind != "trapezoid") return std::nullopt;
+    if (auto message = logic::load_magnitude_refusal(kind, second, W2_AT_END)) return MagnitudeRefusal{*message, true};
+    return std::nullopt;
 }
 
 }  // namespace app

@@ -59,6 +59,16 @@ MemberEnds member_end_names(const draw::DrawingStore& dg, const draw::Names& nam
 inline constexpr std::string_view W1_AT_START = "w\u2081 at the start joint";
 inline constexpr std::string_view W2_AT_END = "w\u2082 at the end joint";
 
+// The typed magnitudes of a load kind past what any structure carries
+// (logic::load_magnitude_refusal), named by their rows ("Magnitude",
+// "Peak intensity", W1_AT_START; the second, W2_AT_END, only read for a
+// trapezoid): the message and whether it is about the second entry.
+struct MagnitudeRefusal {
+    std::string message;
+    bool second = false;
+};
+std::optional<MagnitudeRefusal> magnitudes_refusal(std::string_view kind, double first, double second);
+
 // Removes one placement after asking (when `confirm`); one undo entry puts
 // it back, refused ("Undo failed") when that definition sits on that
 // target again.  False when nothing changed.

@@ -82,6 +82,8 @@ void MaterialDialog::push() {
 void MaterialDialog::build_form() {
     for (const auto& [name, member] : FIELDS) vars_[name] = &var(form_.fields().*member);
     const auto v = [this](const char* name) -> tk::Var& { return *vars_.at(name); };
+    // A numeric field's label is the form's own, so that a refusal names it as it reads.
+    const auto label_of = [](const char* key) { return std::string(logic::material_field_label(key)); };
     two_panes();
     section("Identity", 0);
     entries_["name"] = field("Name", v("name"), {.width = 30, .pane = 0});
@@ -91,19 +93,19 @@ void MaterialDialog::build_form() {
     entries_["specification"] = field("Specification", v("specification"), {.width = 30, .pane = 0});
     entries_["grade"] = field("Grade / designation", v("grade"), {.width = 30, .pane = 0});
     section("Elastic properties", 1);
-    entries_["e"] = field("Elastic modulus E", v("e"), {.unit = "MPa", .pane = 1});
-    entries_["density"] = field("Density", v("density"), {.unit = "kN/m\u00b3", .pane = 1});
-    entries_["nu"] = field("Poisson's ratio", v("nu"), {.pane = 1});
-    entries_["shear"] = field("Shear modulus G", v("shear"), {.unit = "MPa", .pane = 1});
-    entries_["alpha"] = field("Thermal coefficient", v("alpha"), {.unit = "/\u00b0C", .pane = 1});
+    entries_["e"] = field(label_of("e"), v("e"), {.unit = "MPa", .pane = 1});
+    entries_["density"] = field(label_of("density"), v("density"), {.unit = "kN/m\u00b3", .pane = 1});
+    entries_["nu"] = field(label_of("nu"), v("nu"), {.pane = 1});
+    entries_["shear"] = field(label_of("shear"), v("shear"), {.unit = "MPa", .pane = 1});
+    entries_["alpha"] = field(label_of("alpha"), v("alpha"), {.unit = "/\u00b0C", .pane = 1});
     two_panes();
     section("Steel strength", 0);
-    entries_["fy"] = field("Yield strength Fy", v("fy"), {.unit = "MPa", .pane = 0});
-    entries_["fu"] = field("Tensile strength Fu", v("fu"), {.unit = "MPa", .pane = 0});
+    entries_["fy"] = field(label_of("fy"), v("fy"), {.unit = "MPa", .pane = 0});
+    entries_["fu"] = field(label_of("fu"), v("fu"), {.unit = "MPa", .pane = 0});
     section("Concrete", 1);
-    entries_["fc"] = field("Concrete f'c", v("fc"), {.unit = "MPa", .pane = 1});
-    entries_["lightweight"] = field("Lightweight factor \u03bb", v("lightweight"), {.pane = 1});
-    entries_["fr"] = field("Rupture fr = 0.62\u03bb\u221af'c", v("fr"), {.unit = "MPa", .pane = 1});
+    entries_["fc"] = field(label_of("fc"), v("fc"), {.unit = "MPa", .pane = 1});
+    entries_["lightweight"] = field(label_of("lightweight"), v("lightweight"), {.pane = 1});
+    entries_["fr"] = field(label_of("fr"), v("fr"), {.unit = "MPa", .pane = 1});
     end_panes();
 
     const auto watch = [this](const char* name, void (logic::MaterialForm::*op)(std::string_view)) {
@@ -135,6 +137,7 @@ void MaterialDialog::save() {
             case logic::MaterialCulprit::Nu: culprit = entries_.at("nu"); break;
             case logic::MaterialCulprit::None: break;
         }
+        if (!culprit && entries_.count(error->field)) culprit = entries_.at(error->field);
         set_error(error->message, culprit);
         return;
     }

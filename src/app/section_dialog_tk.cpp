@@ -71,13 +71,14 @@ struct FormError {
 };
 
 // Reads the dimension rows of `shape` from the form; the first text that is
-// no finite number is refused with its entry.
+// no finite number, or a size past any structure, is refused with its entry
+// and a message naming its row.
 logic::DimensionValues read_dimensions(DimensionForm& form, const ui_schema::ShapeSpec& spec) {
     logic::DimensionValues values;
     for (const auto& row : spec.rows) {
         tk::Var* v = form.var(row.key);
         try {
-            values.insert_or_assign(row.key, finite_float(v != nullptr ? v->get() : std::string()));
+            values.insert_or_assign(row.key, logic::read_section_value(row, v != nullptr ? v->get() : std::string()));
         } catch (const core::ValueError& e) {
             throw FormError{e.what(), form.entry(row.key)};
         }
@@ -109,12 +110,11 @@ void save_if_sized(const logic::SectionPtr& record) {
     }
 }
 
+// Any finite turn, named as both dialogs label it.
 double read_rotation(tk::Var& rotation, const tk::Widget& entry) {
-    try {
-        return finite_float(rotation.get());
-    } catch (const core::ValueError& e) {
-        throw FormError{e.what(), entry};
-    }
+    const std::optional<double> turn = core::num::parse_real(rotation.get());
+    if (!turn || !std::isfinite(*turn)) throw FormError{"Local-axis rotation (deg): enter a number.", entry};
+    return *turn + 0.0;
 }
 
 core::Value params_of(const logic::DimensionValues& values, double rotation) {

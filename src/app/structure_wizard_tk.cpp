@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/predefined_commands_tk.hpp"
 #include "core/errors.hpp"
+#include "logic/load_categories.hpp"
 #include "platform/tk/fonts.hpp"
 #include "ui_tk/messages.hpp"
 
@@ -131,6 +132,10 @@ tk::Widget open_structure_wizard(QuorvaneApp& app) {
             loads = {app::finite_float(s->dead.get()), app::finite_float(s->live.get()),
                      frame ? 0.0 : app::finite_float(s->wind.get())};
             ok = loads.dead > 0 && loads.live > 0 && (frame || loads.wind > 0);
+            // Past what any structure carries (a frame's UDLs, a truss's joint loads).
+            for (const double v : {loads.dead, loads.live, loads.wind}) {
+                if (logic::load_magnitude_refusal(frame ? "udl" : "point", v, "")) ok = false;
+            }
         } catch (const core::ValueError&) {
             ok = false;
         }

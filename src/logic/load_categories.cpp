@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace logic {
 
@@ -106,6 +107,15 @@ std::string load_magnitude_unit(std::string_view load_type) {
     if (t == "moment") return "kN.m";
     if (t == "udl" || t == "trapezoid" || t == "triangle" || t == "parabola") return "kN/m";
     return "kN";
+}
+
+std::optional<std::string> load_magnitude_refusal(std::string_view load_type, double magnitude,
+                                                  std::string_view label) {
+    using model::bounds::Quantity;
+    const std::string unit = load_magnitude_unit(load_type);
+    const Quantity q = unit == "kN.m" ? Quantity::moment : unit == "kN/m" ? Quantity::distributed : Quantity::force;
+    if (auto rule = model::bounds::out_of_range(magnitude, q)) return std::string(label) + ": " + *rule + ".";
+    return std::nullopt;
 }
 
 double displayed_load_magnitude(const Load& load, std::optional<double> magnitude) {

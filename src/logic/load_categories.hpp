@@ -53,6 +53,13 @@ std::string default_load_direction(std::string_view load_type, std::string_view 
 double signed_moment_kNm(double magnitude, std::string_view direction = "clockwise");
 // "kN.m", "kN/m" or "kN" for a load kind (trimmed, any case).
 std::string load_magnitude_unit(std::string_view load_type);
+// A typed magnitude of a load kind (as `load_magnitude_unit` reads it) past
+// the range any structure carries for its quantity (a moment, a
+// distributed load or a force, model/quantity_bounds.hpp): the refusal,
+// beginning with the entry's `label` ("Magnitude: must be 10000000 kN or
+// less."); nothing for a magnitude within it.
+std::optional<std::string> load_magnitude_refusal(std::string_view load_type, double magnitude,
+                                                  std::string_view label);
 // The signed value shown for a load (magnitude taken from the load by its
 // type when not given).
 double displayed_load_magnitude(const Load& load, std::optional<double> magnitude = std::nullopt);

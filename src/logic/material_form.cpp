@@ -6,6 +6,7 @@
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "materials.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace logic {
 
@@ -19,6 +20,29 @@ std::optional<double> finite(std::string_view text) {
 }
 
 std::string g(double v) { return core::num::general(v); }
+
+using model::bounds::Quantity;
+
+// The numeric fields, with their labels and kinds of quantity.
+struct NumericField {
+    std::string_view key;
+    std::string_view label;
+    std::string MaterialFields::*text;
+    Quantity quantity;
+};
+
+const NumericField NUMERIC_FIELDS[] = {
+    {"e", "Elastic modulus E", &MaterialFields::e, Quantity::stress},
+    {"density", "Density", &MaterialFields::density, Quantity::unit_weight},
+    {"nu", "Poisson's ratio", &MaterialFields::nu, Quantity::factor},
+    {"shear", "Shear modulus G", &MaterialFields::shear, Quantity::stress},
+    {"alpha", "Thermal coefficient", &MaterialFields::alpha, Quantity::factor},
+    {"fy", "Yield strength Fy", &MaterialFields::fy, Quantity::stress},
+    {"fu", "Tensile strength Fu", &MaterialFields::fu, Quantity::stress},
+    {"fc", "Concrete f'c", &MaterialFields::fc, Quantity::stress},
+    {"lightweight", "Lightweight factor \u03bb", &MaterialFields::lightweight, Quantity::factor},
+    {"fr", "Rupture fr = 0.62\u03bb\u221af'c", &MaterialFields::fr, Quantity::stress},
+};
 
 // Unit weight (kN/m³) to mass density (kg/m³) with standard gravity.
 double mass_density(double unit_weight) { return unit_weight * 1000.0 / 9.80665; }
@@ -174,6 +198,13 @@ void MaterialForm::update_rupture() {
     if (std::isfinite(fr)) f_.fr = g(fr);
 }
 
+std::string_view material_field_label(std::string_view key) {
+    for (const NumericField& f : NUMERIC_FIELDS) {
+        if (f.key == key) return f.label;
+    }
+    return key;
+}
+
 std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) const {
     const auto culprit = [this] {
         const auto e = finite(f_.e);
@@ -193,6 +224,17 @@ std::variant<Material, MaterialSaveError> MaterialForm::build(std::int64_t id) c
     if (*e <= 0.0 || *density <= 0.0 || !(*nu >= 0.0 && *nu < 0.5)) return refuse();
     if (!std::isfinite(mass_density(*density)))
         return MaterialSaveError{std::string(MATERIAL_DENSITY_TOO_LARGE), MaterialCulprit::Density};
+    // Past what any material has: refused with the field named.
+    for (const NumericField& f : NUMERIC_FIELDS) {
+        const auto v = finite(f_.*f.text);
+        if (!v) continue;
+        if (auto rule = model::bounds::out_of_range(*v, f.quantity)) {
+            const MaterialCulprit culprit = f.key == "e"         ? MaterialCulprit::E
+                                            : f.key == "density" ? MaterialCulprit::Density
+                                                                 : MaterialCulprit::None;
+            return MaterialSaveError{std::string(f.label) + ": " + *rule + ".", culprit, std::string(f.key)};
+        }
+    }
     bool bad = false;
     const auto positive_or_none = [&bad](std::string_view text) -> std::optional<double> {
         const auto v = finite(text);

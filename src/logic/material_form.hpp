@@ -52,7 +52,14 @@ enum class MaterialCulprit { None, E, Density, Nu };
 struct MaterialSaveError {
     std::string message;
     MaterialCulprit culprit = MaterialCulprit::None;
+    // The field a value past any material's range stands in ("fy"), when
+    // that is what refused the form.
+    std::string field = {};
 };
+
+// The label the material dialog gives a numeric field ("Elastic modulus E"
+// for "e"); the key itself for any other.
+std::string_view material_field_label(std::string_view key);
 
 class MaterialForm {
 public:
@@ -73,7 +80,9 @@ public:
     void set_fc(std::string_view text);
     void set_lambda(std::string_view text);
 
-    // The record to store (id as given), or why the form is refused.
+    // The record to store (id as given), or why the form is refused: a
+    // value past what any material has (model/quantity_bounds.hpp) names
+    // its field ("Yield strength Fy: must be 10000000 MPa or less.").
     std::variant<Material, MaterialSaveError> build(std::int64_t id) const;
 
 private:

@@ -10,8 +10,10 @@
 
 #include "core/text.hpp"
 #include "core/numtext.hpp"
+#include "core/errors.hpp"
 #include "logic/section_props.hpp"
 #include "logic/stores.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace logic {
 
@@ -70,6 +72,19 @@ const std::vector<std::string>& SECTION_SHAPES() {
         return out;
     }();
     return labels;
+}
+
+double read_section_value(const ui_schema::ShapeRow& row, std::string_view text) {
+    const std::optional<double> v = core::num::parse_real(text);
+    if (!v || !std::isfinite(*v)) throw core::ValueError(row.label + ": enter a number.");
+    namespace mb = model::bounds;
+    const std::string_view key = row.key;
+    const auto [top, unit] = key.ends_with("_mm4")   ? std::pair{mb::SECTION_SECOND_MOMENT_MAX_MM4, "mm\u2074"}
+                             : key.ends_with("_mm2") ? std::pair{mb::SECTION_AREA_MAX_MM2, "mm\u00b2"}
+                                                     : std::pair{mb::SECTION_SIZE_MAX_MM, "mm"};
+    if (*v > top) throw core::ValueError(row.label + ": must be " + mb::readable(top) + " " + unit + " or less.");
+    if (*v < -top) throw core::ValueError(row.label + ": must be at least " + mb::readable(-top) + " " + unit + ".");
+    return *v + 0.0;
 }
 
 ui_schema::ShapeSpec section_shape_spec(std::string_view shape) {

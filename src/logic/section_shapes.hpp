@@ -26,6 +26,13 @@
 
 namespace logic {
 
+// One typed value of a dimension row (blanks around it allowed): the
+// number, or a core::ValueError naming the row as its label reads: "Width
+// (mm): enter a number." for text that is no finite number, "Width (mm):
+// must be 10000000 mm or less." for a size past any structure (an area or
+// second moment past that of a square of that size).  -0 reads as 0.
+double read_section_value(const ui_schema::ShapeRow& row, std::string_view text);
+
 // The 23 shape labels in list order, "Rectangle" first.
 const std::vector<std::string>& SECTION_SHAPES();
 

@@ -31,6 +31,8 @@ using core::text::lower;
 
 int whole(double v) { return static_cast<int>(v); }  // bounds already checked
 
+constexpr auto METRES = bounds::Quantity::length;
+
 }  // namespace
 
 std::string_view cable_load_label(std::string_view kind) {
@@ -43,17 +45,22 @@ double _number(std::string_view text, std::string_view label, const NumberOption
     std::replace(t.begin(), t.end(), ',', '.');
     const std::optional<double> read = t.empty() ? std::nullopt : core::num::parse_real(t);
     if (!read || !std::isfinite(*read)) refuse(label, ": enter a number.");
-    double v = *read;
+    double v = *read + 0.0;  // -0 reads as 0
     if (options.integer) {
         // Compared as a double: a huge whole value never reaches an integer type.
         if (v != std::trunc(v)) refuse(label, ": enter a whole number.");
-        v = std::trunc(v) + 0.0;  // -0 reads as 0
+        v = std::trunc(v) + 0.0;
     }
     if (options.above && !(v > *options.above)) {
         refuse(label, ": must be greater than " + bound_text(*options.above) + ".");
     }
     if (options.low && !(v >= *options.low)) refuse(label, ": must be at least " + bound_text(*options.low) + ".");
     if (options.high && !(v <= *options.high)) refuse(label, ": must be " + bound_text(*options.high) + " or less.");
+    if (options.quantity) {
+        const bool size = (options.above && *options.above == 0.0) || (options.low && *options.low == 0.0);
+        const bounds::RangeOptions range{.size = size, .zero_allowed = !options.above};
+        if (auto rule = bounds::out_of_range(v, *options.quantity, range)) refuse(label, ": " + *rule + ".");
+    }
     return v;
 }
 
@@ -81,8 +88,8 @@ const std::vector<FrameField>& frame_fields(std::string_view kind) {
 
 BeamParams parse_beam(const Raw& raw, bool use_default) {
     BeamParams out;
-    out.span = _number(raw.at("span"), "Span", {.above = 0.0});
-    out.over = _number(raw.at("over"), "Overhang", {.low = 0.0});
+    out.span = _number(raw.at("span"), "Span", {.above = 0.0, .quantity = METRES});
+    out.over = _number(raw.at("over"), "Overhang", {.low = 0.0, .quantity = METRES});
     out.use_def = use_default;
     if (!use_default) {
         const auto angle = [&](const char* key, const char* label) -> std::optional<double> {
@@ -100,8 +107,8 @@ TrussParams parse_truss(const Raw& raw) {
     TrussParams out;
     // A truss template lays out two panels at least: one would build two.
     out.panels = whole(_number(raw.at("panels"), "Number of panels", {.integer = true, .low = 2.0, .high = 60.0}));
-    out.span = _number(raw.at("span"), "Span", {.above = 0.0});
-    out.height = _number(raw.at("height"), "Height", {.above = 0.0});
+    out.span = _number(raw.at("span"), "Span", {.above = 0.0, .quantity = METRES});
+    out.height = _number(raw.at("height"), "Height", {.above = 0.0, .quantity = METRES});
     return out;
 }
 
@@ -122,7 +129,7 @@ FrameParams parse_frame(std::string_view kind, const Raw& raw) {
                 throw core::ValueError(text);
             }
         } else {
-            v = _number(raw.at(field.key), field.label, {.above = 0.0});
+            v = _number(raw.at(field.key), field.label, {.above = 0.0, .quantity = METRES});
         }
         out.insert_or_assign(field.key, v);
     }
@@ -131,20 +138,20 @@ FrameParams parse_frame(std::string_view kind, const Raw& raw) {
 
 CableParams parse_cable(std::string_view kind, const Raw& raw, const SagForLength& sag_for_length) {
     CableParams out;
-    out.span = _number(raw.at("span"), "Horizontal length", {.above = 0.0});
-    const double left = _number(raw.at("left"), "Left support elevation");
-    const double right = _number(raw.at("right"), "Right support elevation");
+    out.span = _number(raw.at("span"), "Horizontal length", {.above = 0.0, .quantity = METRES});
+    const double left = _number(raw.at("left"), "Left support elevation", {.quantity = METRES});
+    const double right = _number(raw.at("right"), "Right support elevation", {.quantity = METRES});
     out.points = whole(_number(raw.at("points"), "Number of points", {.integer = true, .low = 3.0, .high = 101.0}));
-    out.w = _number(raw.at("w"), "Uniform load", {.low = 0.0});
+    out.w = _number(raw.at("w"), "Uniform load", {.low = 0.0, .quantity = bounds::Quantity::distributed});
     out.rise = right - left;
     const bool by_length = raw.contains("mode") && raw.at("mode") == LENGTH;
     if (by_length) {
-        const double length = _number(raw.at("size"), "Cable length", {.above = 0.0});
+        const double length = _number(raw.at("size"), "Cable length", {.above = 0.0, .quantity = METRES});
         out.sag = sag_for_length(kind, out.span, out.rise, length);
         out.sag_x = out.span / 2.0;
     } else {
-        out.sag = _number(raw.at("size"), "Sag", {.above = 0.0});
-        out.sag_x = _number(raw.at("sag_x"), "Sag location", {.above = 0.0});
+        out.sag = _number(raw.at("size"), "Sag", {.above = 0.0, .quantity = METRES});
+        out.sag_x = _number(raw.at("sag_x"), "Sag location", {.above = 0.0, .quantity = METRES});
         if (out.sag_x >= out.span) throw core::ValueError("Sag location: must lie between the two supports.");
     }
     return out;

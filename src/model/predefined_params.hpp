@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ordered_map.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace model::predefined {
 
@@ -33,19 +34,23 @@ std::string_view cable_load_label(std::string_view kind);
 using Raw = core::OrderedMap<std::string, std::string>;
 
 // Bounds of `_number`, each absent by default: `above` exclusive, `low` and
-// `high` inclusive.
+// `high` inclusive.  `quantity` adds the range any structure can have for
+// that kind of quantity (model/quantity_bounds.hpp); a length bounded below
+// by 0 is a size, 0 or at least 1 mm.
 struct NumberOptions {
     bool integer = false;
     std::optional<double> low = std::nullopt;
     std::optional<double> high = std::nullopt;
     std::optional<double> above = std::nullopt;
+    std::optional<bounds::Quantity> quantity = std::nullopt;
 };
 
 // One typed number: trimmed, every ',' read as '.', then sign, digits with an
 // optional fraction, exponent, single '_' between digits; non-finite values
 // refused.  Messages (label first): ": enter a number.", ": enter a whole
 // number.", ": must be greater than B.", ": must be at least B.", ": must be
-// B or less." (B in %g).  A whole number comes back as an exact double.
+// B or less." (B in %g), then the quantity's range (": must be 10000 m or
+// less.").  A whole number comes back as an exact double; "-0" as 0.
 double _number(std::string_view text, std::string_view label, const NumberOptions& options = {});
 
 // One dimension field of a frame kind.

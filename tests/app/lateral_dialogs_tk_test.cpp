@@ -465,7 +465,7 @@ TEST_F(LateralDialogs, DynamicAnalysisRuleOnTheProjectPage) {
 
     click(row_widget(*f, "Project", "Educational demonstration only (required if dynamic)"));
     press_return(row_widget(*f, "Project", "Soil profile type"));
-    EXPECT_EQ(f->error_var().get(), "Enter a valid ca.");  // now the inputs are read
+    EXPECT_EQ(f->error_var().get(), "Ca: enter a number.");  // now the inputs are read
     EXPECT_EQ(page_shown(*f), f->tab("Coefficients").path());
     type(row_widget(*f, "Coefficients", "Ca"), "0.4");
     EXPECT_EQ(f->error_var().get(), "");
@@ -494,16 +494,23 @@ TEST_F(LateralDialogs, CalculationErrorsShowOnTheCoefficientsPage) {
     const Case cases[] = {
         {"frame share above 1", true, "Coefficients", "Frame share, alpha", "1,5",
          "Frame share must be between 0 and 1."},
-        {"NaN", true, "Coefficients", "Ca", "nan", "Enter a valid ca."},
-        {"infinity", true, "Coefficients", "Response factor, R", "inf", "Enter a valid response_factor_r."},
-        {"thousands separator", true, "Coefficients", "Cv", "1,000.5", "Enter a valid cv."},
-        {"negative weight", true, "Floor Weights", "", "-1", "weight_kN must be at least 0."},
+        {"NaN", true, "Coefficients", "Ca", "nan", "Ca: enter a number."},
+        {"infinity", true, "Coefficients", "Response factor, R", "inf", "Response factor, R: enter a number."},
+        {"R past any structure", true, "Coefficients", "Response factor, R", "1e300",
+         "Response factor, R: must be 100 or less."},
+        {"R of -0", true, "Coefficients", "Response factor, R", "-0", "Response factor, R: must be greater than 0."},
+        {"thousands separator", true, "Coefficients", "Cv", "1,000.5", "Cv: enter a number."},
+        {"negative weight", true, "Floor Weights", "", "-1", "Weight w (kN) of Level 1: must be at least 0."},
+        {"weight past any structure", true, "Floor Weights", "", "1e300",
+         "Weight w (kN) of Level 1: must be 10000000 kN or less."},
         {"zero period", true, "Coefficients", "Period coefficient, Ct", "0",
          "The computed period must be greater than zero."},
         {"Kz of zero", false, "Level Kz", "", "0", "Every Kz coefficient must be greater than zero."},
-        {"wind NaN", false, "Coefficients", "Gust factor G", "NaN", "Enter a valid gust_factor."},
+        {"wind NaN", false, "Coefficients", "Gust factor G", "NaN", "Gust factor G: enter a number."},
+        {"wind speed past any structure", false, "Coefficients", "Basic wind speed V (kph)", "1e300",
+         "Basic wind speed V (kph): must be 1000 kph or less."},
         {"tributary width 0", false, "Coefficients", "Frame tributary width (m)", "0",
-         "tributary_width_m must be at least 1e-12."},
+         "Frame tributary width (m): must be greater than 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -520,6 +527,7 @@ TEST_F(LateralDialogs, CalculationErrorsShowOnTheCoefficientsPage) {
         press_return(entry);
         EXPECT_EQ(f->error_var().get(), c.message);
         EXPECT_EQ(page_shown(*f), f->tab("Coefficients").path());
+        if (std::string_view(c.what).ends_with("past any structure")) shot("lateral_refused_" + std::string(c.typed));
         EXPECT_EQ(value_of(entry), c.typed);
         EXPECT_FALSE(app().loads.lateral_load_cases);
         EXPECT_TRUE(logic::list_loads().empty());

@@ -303,6 +303,46 @@ TEST_F(LoadDialogs, CreateLoadStoresDefinitionsAndRefusesBadInput) {
     press(*w, "Escape");
 }
 
+// A magnitude past what any structure carries is refused with the row's
+// name and its unit's bound, nothing stored; "-0" is stored as 0.
+TEST_F(LoadDialogs, CreateLoadRefusesMagnitudesPastAnyStructure) {
+    app::open_load_creator(app(), "udl");
+    auto w = dialog("Create Load");
+    ASSERT_TRUE(w);
+    const auto in = inputs(*w);
+    const auto &typ = in[0], &mag = in[3], &mag2 = in[4];
+    struct Case {
+        const char* type;
+        const char* first;
+        const char* second;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"UDL", "1e300", "", "Magnitude: must be 1000000 kN/m or less."},
+        {"Point", "-1e300", "", "Magnitude: must be at least -10000000 kN."},
+        {"Moment", "1e9", "", "Magnitude: must be 100000000 kN\u00b7m or less."},
+        {"Triangular", "2e6", "", "Peak intensity: must be 1000000 kN/m or less."},
+        {"Trapezoidal", "3", "-1e7", "w\u2082 at the end joint: must be at least -1000000 kN/m."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        choose(typ, c.type);
+        type(mag, c.first);
+        type(mag2, c.second);
+        press(mag, "Return");
+        EXPECT_EQ(error_line(*w), c.message);
+        EXPECT_TRUE(definitions().empty());
+        if (std::string_view(c.type) == "UDL") shot("create_load_past_any_structure");
+    }
+    choose(typ, "UDL");
+    type(mag, "-0");
+    press(mag, "Return");
+    ASSERT_EQ(definitions().size(), 1u);
+    EXPECT_EQ(definitions()[0]->w_kNpm, 0.0);
+    EXPECT_FALSE(std::signbit(*definitions()[0]->w_kNpm));
+    press(*w, "Escape");
+}
+
 TEST_F(LoadDialogs, PointLocationResolver) {
     EXPECT_EQ(app::resolve_member_point_location("  MIDSPAN ", 6.0), 3.0);
     EXPECT_EQ(app::resolve_member_point_location("support_a", 6.0), 0.0);

@@ -262,25 +262,30 @@ TEST_F(PredefinedTest, WizardPortalFrameWithoutAddingAnything) {
     invoke_menu_entry("Structure Wizard\u2026");
     const auto wizard = test_support::mapped_window_titled(*interp, "Structure Wizard");
     ASSERT_TRUE(wizard);
-    // A refused value keeps the wizard open.
-    interp->call({wizard->child("live"), "delete", 0, "end"});
-    interp->call({wizard->child("live"), "insert", 0, "0"});
-    bool refused = false;
-    until([this, &refused, w = *wizard] {
-        // The error box has the wizard's title; it is the other window.
-        for (const std::string& top : test_support::descendants(*interp, ".")) {
-            if (top == w.path() || interp->call({"winfo", "class", tk::Widget(top)}).str() != "Toplevel") continue;
-            if (interp->call({"wm", "title", tk::Widget(top)}).str() != "Structure Wizard") continue;
-            refused = true;
-            shot("predefined_wizard_refusal");
-            interp->call({"event", "generate", tk::Widget(top), "<Escape>"});
-            return true;
-        }
-        return false;
-    });
-    interp->call({wizard->child("create"), "invoke"});
-    EXPECT_TRUE(refused);
-    ASSERT_TRUE(interp->exists(*wizard));
+    // A refused value keeps the wizard open: none, or more than any
+    // structure carries.
+    for (const char* typed : {"0", "1e300", "1000001"}) {
+        SCOPED_TRACE(typed);
+        interp->call({wizard->child("live"), "delete", 0, "end"});
+        interp->call({wizard->child("live"), "insert", 0, typed});
+        bool refused = false;
+        until([this, &refused, w = *wizard] {
+            // The error box has the wizard's title; it is the other window.
+            for (const std::string& top : test_support::descendants(*interp, ".")) {
+                if (top == w.path() || interp->call({"winfo", "class", tk::Widget(top)}).str() != "Toplevel") continue;
+                if (interp->call({"wm", "title", tk::Widget(top)}).str() != "Structure Wizard") continue;
+                refused = true;
+                shot("predefined_wizard_refusal");
+                interp->call({"event", "generate", tk::Widget(top), "<Escape>"});
+                return true;
+            }
+            return false;
+        });
+        interp->call({wizard->child("create"), "invoke"});
+        EXPECT_TRUE(refused);
+        ASSERT_TRUE(interp->exists(*wizard));
+        EXPECT_TRUE(app().dg->members.empty());
+    }
     interp->call({wizard->child("live"), "delete", 0, "end"});
     interp->call({wizard->child("live"), "insert", 0, " 3 "});
     interp->call({wizard->child("create"), "invoke"});

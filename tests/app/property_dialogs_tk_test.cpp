@@ -185,13 +185,13 @@ TEST_F(PropertyDialogs, CreateSectionFollowsDimensionsAndSavesTextbookValues) {
     type(entries[3], "nan");
     EXPECT_EQ(dlg->error_var().get(), "");  // a key release clears the line
     click(*dlg->primary_button());
-    EXPECT_EQ(dlg->error_var().get(), "Enter a finite number (NaN and infinity are not allowed).");
+    EXPECT_EQ(dlg->error_var().get(), "Flange thickness (mm): enter a number.");
     EXPECT_EQ(interp->call({"focus"}).str(), entries[3].path());
     EXPECT_TRUE(logic::list_sections().empty());
     type(entries[3], "15");
     type(dlg->rotation_entry(), "abc");
     click(*dlg->primary_button());
-    EXPECT_EQ(dlg->error_var().get(), "could not convert string to float: 'abc'");
+    EXPECT_EQ(dlg->error_var().get(), "Local-axis rotation (deg): enter a number.");
     EXPECT_EQ(cget(dlg->rotation_entry(), "-highlightbackground"), ui_tk::ERROR);
     type(dlg->rotation_entry(), "0");
     EXPECT_TRUE(logic::list_sections().empty());
@@ -220,10 +220,8 @@ TEST_F(PropertyDialogs, CreateSectionFollowsDimensionsAndSavesTextbookValues) {
 
 TEST_F(PropertyDialogs, OverflowingPropertiesStayInline) {
     auto& dlg = app::CreateSectionDialog::open(app());
-    const std::string too_large = "These dimensions are too large to compute the section properties.";
     const std::string too_small = "These dimensions are too small to compute the section properties.";
-    // Sizes whose powers overflow, and sizes whose powers fit but whose
-    // products (b·h³, π·D⁴) do not; sizes whose area and second moments
+    // Sizes past any structure, whose powers would overflow; sizes whose area and second moments
     // (D² = 1e-458) or second moments alone (D⁴ = 1e-640, D² = 1e-320)
     // round to zero.
     const struct {
@@ -231,12 +229,13 @@ TEST_F(PropertyDialogs, OverflowingPropertiesStayInline) {
         std::vector<const char*> sizes;
         std::string error;
     } cases[] = {
-        {"Rectangle", {"5e78", "5e78"}, too_large},
-        {"Circle", {"9e76"}, too_large},
+        {"Rectangle", {"5e78", "5e78"}, "Width (mm): must be 10000000 mm or less."},
+        {"Circle", {"9e76"}, "Diameter (mm): must be 10000000 mm or less."},
         {"Pipe / CHS", {"2", "1e-21"},
          "Wall thickness is too small for the section's size: the inner size does not differ from the outer one, "
          "so the wall has no area."},
-        {"Circle", {"1e80"}, too_large},
+        {"Circle", {"1e80"}, "Diameter (mm): must be 10000000 mm or less."},
+        {"Rectangle", {"10000000", "10000000.5"}, "Height (mm): must be 10000000 mm or less."},
         {"Circle", {"1e-229"}, too_small},
         {"Circle", {"1e-160"}, too_small},
         {"Rectangle", {"1e-200", "1e-200"}, too_small},
@@ -409,6 +408,13 @@ TEST_F(PropertyDialogs, UserStoryIBeamConcreteAndUndo) {
     EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("density").path());
     shot("material_unit_weight_too_large");
     type(mat->entry("density"), unit_weight);
+    // A strength past any material's is named, and its entry marked.
+    type(mat->entry("fr"), "1e300");
+    click(*mat->primary_button());
+    EXPECT_EQ(mat->error_var().get(), "Rupture fr = 0.62\u03bb\u221af'c: must be 10000000 MPa or less.");
+    EXPECT_EQ(interp->call({"focus"}).str(), mat->entry("fr").path());
+    shot("material_strength_past_any");
+    type(mat->entry("fr"), "3.28073");
     click(*mat->primary_button());
     EXPECT_EQ(status(), "Material Normal-weight concrete f'c 28 MPa saved");
     std::optional<logic::Material> concrete;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,36 @@ TEST(LoadCategories, ValueTextGivesTheSizeAndTheWayTheLoadActs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load_value_text(c.load), c.text);
+    }
+}
+
+// Each kind of load is bounded by its own quantity: what no structure
+// carries is refused with the entry's label, the extremes a structure can
+// have are taken.
+TEST(LoadCategories, MagnitudesPastAnyStructure) {
+    struct Case {
+        const char* type;
+        double magnitude;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"point", 1e7, std::nullopt},
+        {"point", -1e7, std::nullopt},
+        {"point", 1.0000001e7, "Magnitude: must be 10000000 kN or less."},
+        {"lateral", -1e300, "Magnitude: must be at least -10000000 kN."},
+        {"udl", 1e6, std::nullopt},
+        {"udl", 1e300, "Magnitude: must be 1000000 kN/m or less."},
+        {"trapezoid", -2e6, "Magnitude: must be at least -1000000 kN/m."},
+        {" Parabola ", 2e6, "Magnitude: must be 1000000 kN/m or less."},
+        {"moment", 1e8, std::nullopt},
+        {"moment", -1e300, "Magnitude: must be at least -100000000 kN\u00b7m."},
+        {"point", std::nan(""), "Magnitude: must be a finite number."},
+        {"udl", -INFINITY, "Magnitude: must be a finite number."},
+        {"udl", -0.0, std::nullopt},
+        {"udl", 1e-300, std::nullopt},  // a load may be as small as it likes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load_magnitude_refusal(c.type, c.magnitude, "Magnitude"), c.refusal) << c.type << " " << c.magnitude;
     }
 }
 

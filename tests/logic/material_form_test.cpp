@@ -159,7 +159,7 @@ TEST(MaterialForm, SaveRules) {
              f.fc = "1e300";
              f.lightweight = "1e300";
          },
-         MaterialCulprit::None},
+         MaterialCulprit::None, "Concrete f'c: must be 10000000 MPa or less."},
         {"empty Fy", [](auto& f) { f.fy = ""; }, MaterialCulprit::None},
     };
     for (const Refusal& r : refusals) {
@@ -194,6 +194,45 @@ TEST(MaterialForm, SaveRules) {
     concrete.fields().fc = "28";
     concrete.fields().lightweight = "0.75";
     EXPECT_NEAR(*std::get<logic::Material>(concrete.build(0)).fr_MPa, 0.62 * 0.75 * std::sqrt(28.0), 1e-12);
+}
+
+// Every numeric field refuses what no material has, naming the field as
+// the dialog labels it; the largest a material can have is taken.
+TEST(MaterialForm, ValuesPastAnyMaterialNameTheirField) {
+    struct Field {
+        const char* key;
+        std::string logic::MaterialFields::*text;
+        const char* largest;
+        const char* past;
+        MaterialCulprit culprit;
+    };
+    const Field fields[] = {
+        {"e", &logic::MaterialFields::e, "10000000", "must be 10000000 MPa or less", MaterialCulprit::E},
+        {"density", &logic::MaterialFields::density, "10000", "must be 10000 kN/m\u00b3 or less",
+         MaterialCulprit::Density},
+        {"shear", &logic::MaterialFields::shear, "10000000", "must be 10000000 MPa or less", MaterialCulprit::None},
+        {"alpha", &logic::MaterialFields::alpha, "100", "must be 100 or less", MaterialCulprit::None},
+        {"fy", &logic::MaterialFields::fy, "10000000", "must be 10000000 MPa or less", MaterialCulprit::None},
+        {"fu", &logic::MaterialFields::fu, "10000000", "must be 10000000 MPa or less", MaterialCulprit::None},
+        {"fr", &logic::MaterialFields::fr, "10000000", "must be 10000000 MPa or less", MaterialCulprit::None},
+    };
+    for (const Field& f : fields) {
+        for (const char* typed : {"1e300", "10000001", "1e12"}) {
+            auto form = MaterialForm::create();
+            form.fields().*f.text = typed;
+            const auto result = form.build(0);
+            ASSERT_TRUE(std::holds_alternative<logic::MaterialSaveError>(result)) << f.key << " " << typed;
+            const auto& err = std::get<logic::MaterialSaveError>(result);
+            EXPECT_EQ(err.message, std::string(logic::material_field_label(f.key)) + ": " + f.past + ".") << typed;
+            EXPECT_EQ(err.field, f.key);
+            EXPECT_EQ(err.culprit, f.culprit) << f.key;
+        }
+        auto form = MaterialForm::create();
+        form.fields().*f.text = f.largest;
+        EXPECT_TRUE(std::holds_alternative<logic::Material>(form.build(0))) << f.key;
+    }
+    EXPECT_EQ(logic::material_field_label("e"), "Elastic modulus E");
+    EXPECT_EQ(logic::material_field_label("lightweight"), "Lightweight factor \u03bb");
 }
 
 }  // namespace

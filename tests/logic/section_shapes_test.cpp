@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/errors.hpp"
 #include "core/numtext.hpp"
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
@@ -312,6 +313,38 @@ TEST(SectionAssignments, UnassignKeepsMaterials) {
     logic::unassign_section_from_members({2, 99});
     EXPECT_EQ(logic::members_assigned_to_section(s->id), (std::vector<std::int64_t>{1, 3}));
     EXPECT_EQ(logic::stores().member_material.get(2, 0), 7);
+}
+
+// Every dimension row of every shape refuses what no structure can be,
+// naming the row as its label reads, and takes the largest a structure can
+// have.
+TEST(SectionShapes, EveryDimensionRowRefusesWhatNoStructureCanBe) {
+    const auto refusal = [](const ui_schema::ShapeRow& row, const char* text) -> std::string {
+        try {
+            logic::read_section_value(row, text);
+        } catch (const core::ValueError& e) {
+            return e.what();
+        }
+        return "(accepted)";
+    };
+    for (const auto& [shape, spec] : ui_schema::section_shapes()) {
+        for (const ui_schema::ShapeRow& row : spec.rows) {
+            SCOPED_TRACE(shape + " " + row.key);
+            for (const char* text : {"", "  ", "abc", "NaN", "inf", "-inf", "1e400", "12 mm", "1,5"}) {
+                EXPECT_EQ(refusal(row, text), row.label + ": enter a number.") << text;
+            }
+            const std::string_view key = row.key;
+            const bool area = key.ends_with("_mm2"), inertia = key.ends_with("_mm4");
+            const std::string past = area ? ": must be 100000000000000 mm\u00b2 or less."
+                                     : inertia ? ": must be 10\u00b2\u2078 mm\u2074 or less."
+                                               : ": must be 10000000 mm or less.";
+            EXPECT_EQ(refusal(row, "1e300"), row.label + past);
+            EXPECT_TRUE(refusal(row, "-1e300").starts_with(row.label + ": must be at least -"));
+            EXPECT_EQ(refusal(row, area ? "1e14" : inertia ? "1e28" : "1e7"), "(accepted)");
+            EXPECT_EQ(refusal(row, " 12.5 "), "(accepted)");
+            EXPECT_FALSE(std::signbit(logic::read_section_value(row, "-0")));
+        }
+    }
 }
 
 }  // namespace

@@ -67,20 +67,19 @@ Value wind_data(double kph, double kzt, double kd, double g, double cpw, double 
 
 // ---- inputs and level rows -----------------------------------------------------------
 
-TEST(LateralNumber, ReadsNumbersAndTextsAndNamesTheKeyOnFailure) {
+TEST(LateralNumber, ReadsNumbersAndTextsAndNamesTheFieldOnFailure) {
     const Value data = Value::Map{{"a", " 3.5 "}, {"b", 2},        {"c", "3,5"}, {"d", Value()},      {"e", "nan"},
                                   {"f", "-inf"},  {"g", INFINITY}, {"h", "1e3"}, {"i", Value::List{}}};
     EXPECT_EQ(lateral_loads::number(data, "a"), 3.5);
     EXPECT_EQ(lateral_loads::number(data, "b"), 2.0);
     EXPECT_EQ(lateral_loads::number(data, "h"), 1000.0);
     for (const char* key : {"c", "d", "e", "f", "g", "i", "missing"}) {
-        EXPECT_EQ(message_of([&] { lateral_loads::number(data, key, 0.0); }),
-                  "Enter a valid " + std::string(key) + ".");
+        EXPECT_EQ(message_of([&] { lateral_loads::number(data, key, 0.0); }), std::string(key) + ": enter a number.");
     }
     const Value neg = Value::Map{{"weight_kN", -0.5}, {"response_factor_r", 0}, {"zero", 0}};
-    EXPECT_EQ(message_of([&] { lateral_loads::number(neg, "weight_kN", 0.0); }), "weight_kN must be at least 0.");
-    EXPECT_EQ(message_of([&] { lateral_loads::number(neg, "response_factor_r", 1e-12); }),
-              "response_factor_r must be at least 1e-12.");
+    EXPECT_EQ(message_of([&] { lateral_loads::number(neg, "weight_kN", 0.0); }), "Weight w (kN): must be at least 0.");
+    EXPECT_EQ(message_of([&] { lateral_loads::number(neg, "response_factor_r", lateral_loads::Minimum(0.0, true)); }),
+              "Response factor, R: must be greater than 0.");
     EXPECT_EQ(lateral_loads::number(neg, "zero", 0.0), 0.0);   // inclusive bound
     EXPECT_EQ(lateral_loads::number(neg, "weight_kN"), -0.5);  // no bound
 }
@@ -123,23 +122,23 @@ TEST(LateralLevels, FailureMessages) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {Value::List{Value::Map{{"elevation_m", "3,5"}}}, false, "Enter a valid elevation_m."},
-        {Value::List{Value::Map{{"elevation_m", "nan"}}}, false, "Enter a valid elevation_m."},
+        {Value::List{Value::Map{{"elevation_m", "3,5"}}}, false, "Elevation of Level 1: enter a number."},
+        {Value::List{Value::Map{{"elevation_m", "nan"}}}, false, "Elevation of Level 1: enter a number."},
         {Value::List{Value::Map{{"elevation_m", 0}}}, false,
          "Each load level must be above the base (elevation > 0 m)."},
-        {Value::List{Value::Map{{"elevation_m", -1}}}, false, "elevation_m must be at least 0."},
+        {Value::List{Value::Map{{"elevation_m", -1}}}, false, "Elevation of Level 1: must be at least 0."},
         {Value::List{}, false, "Add at least one floor or roof level."},
         {Value::List{}, true, "Add at least one floor or roof level."},
         {Value::List{Value::Map{{"elevation_m", 3}, {"weight_kN", 1}},
                      Value::Map{{"elevation_m", "3.0"}, {"weight_kN", 2}}},
          true, "Floor elevations must increase from base to roof."},
-        {Value::List{Value::Map{{"elevation_m", 3}}}, true, "Enter a valid weight_kN."},
-        {Value::List{Value::Map{{"elevation_m", 3}, {"weight_kN", -1}}}, true, "weight_kN must be at least 0."},
-        {Value::List{Value::Map{{"elevation_m", 3}, {"kz", " "}}}, false, "Enter a valid kz."},
-        {Value::List{Value::Map{{"elevation_m", 3}, {"kz", -0.1}}}, false, "kz must be at least 0."},
+        {Value::List{Value::Map{{"elevation_m", 3}}}, true, "Weight w (kN) of Level 1: enter a number."},
+        {Value::List{Value::Map{{"elevation_m", 3}, {"weight_kN", -1}}}, true, "Weight w (kN) of Level 1: must be at least 0."},
+        {Value::List{Value::Map{{"elevation_m", 3}, {"kz", " "}}}, false, "Kz from NSCP of Level 1: enter a number."},
+        {Value::List{Value::Map{{"elevation_m", 3}, {"kz", -0.1}}}, false, "Kz from NSCP of Level 1: must be at least 0."},
         // The first failing row in input order decides, before the equal-elevation check.
         {Value::List{Value::Map{{"elevation_m", 3}}, Value::Map{{"elevation_m", 3}}, Value::Map{{"elevation_m", "x"}}},
-         false, "Enter a valid elevation_m."},
+         false, "Elevation of Level 3: enter a number."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(message_of([&] { lateral_loads::normalize_levels(c.rows, c.weights); }), c.message) << c.rows.repr();
@@ -391,11 +390,11 @@ TEST(Seismic, FailureOrder) {
         {with("frame_share", 1.0000001), one, "Frame share must be between 0 and 1."},
         {with("ct", 0), one, "The computed period must be greater than zero."},
         {with("ct", 0), Value::List{level(3, 0)}, "Total effective seismic weight must be greater than zero."},
-        {with("response_factor_r", 0), one, "response_factor_r must be at least 1e-12."},
-        {with("height_hn_m", "-1"), one, "height_hn_m must be at least 1e-12."},
-        {with("importance_factor", "nan"), one, "Enter a valid importance_factor."},
-        {with("cv", "inf"), one, "Enter a valid cv."},
-        {with("ca", "0,4"), one, "Enter a valid ca."},
+        {with("response_factor_r", 0), one, "Response factor, R: must be greater than 0."},
+        {with("height_hn_m", "-1"), one, "Height of the structure, hn: must be greater than 0."},
+        {with("importance_factor", "nan"), one, "Importance, I: enter a number."},
+        {with("cv", "inf"), one, "Cv: enter a number."},
+        {with("ca", "0,4"), one, "Ca: enter a number."},
         // Levels are checked before any coefficient.
         {with("ca", "x"), Value::List{}, "Add at least one floor or roof level."},
         // The first coefficient in reading order decides.
@@ -404,7 +403,7 @@ TEST(Seismic, FailureOrder) {
              d["ca"] = -1;
              return d;
          }(),
-         one, "ca must be at least 0."},
+         one, "Ca: must be at least 0."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(message_of([&] { lateral_loads::seismic_static_force(c.data, c.levels); }), c.message);
@@ -584,16 +583,16 @@ TEST(Wind, FailureMessages) {
     const Value one = Value::List{wind_level(3)};
     const std::vector<Case> cases = {
         {good, Value::List{wind_level(3, 0)}, "Every Kz coefficient must be greater than zero."},
-        {good, Value::List{wind_level(3, -1)}, "kz must be at least 0."},
+        {good, Value::List{wind_level(3, -1)}, "Kz from NSCP of Level 1: must be at least 0."},
         {with("default_kz", 0), one, "Every Kz coefficient must be greater than zero."},
-        {with("default_kz", "abc"), one, "Enter a valid default_kz."},
-        {with("tributary_width_m", 0), one, "tributary_width_m must be at least 1e-12."},
+        {with("default_kz", "abc"), one, "Default Kz: enter a number."},
+        {with("tributary_width_m", 0), one, "Frame tributary width (m): must be greater than 0."},
         {with("frame_share", 1.5), one, "Frame share must be between 0 and 1."},
-        {with("frame_share", -0.1), one, "frame_share must be at least 0."},
-        {with("gust_factor", ""), one, "Enter a valid gust_factor."},
-        {with("cp_leeward", "nan"), one, "Enter a valid cp_leeward."},
+        {with("frame_share", -0.1), one, "Frame share, alpha: must be at least 0."},
+        {with("gust_factor", ""), one, "Gust factor G: enter a number."},
+        {with("cp_leeward", "nan"), one, "Leeward MWFRS Cp: enter a number."},
         {with("wind_speed_kph", -1), Value::List{}, "Add at least one floor or roof level."},
-        {with("wind_speed_kph", "1e308"), one, "The inputs are too large for the calculation."},
+        {with("wind_speed_kph", "1e308"), one, "Basic wind speed V (kph): must be 1000 kph or less."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(message_of([&] { lateral_loads::wind_mwfrs(c.data, c.levels); }), c.message) << c.data.repr();
@@ -603,3 +602,108 @@ TEST(Wind, FailureMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- hostile inputs -----------------------------------------------------------------------
+
+// Each coefficient the forms send, by key, with its form label.
+struct Field {
+    const char* key;
+    const char* label;
+};
+
+constexpr Field SEISMIC_FIELDS[] = {
+    {"importance_factor", "Importance, I"}, {"ca", "Ca"}, {"cv", "Cv"}, {"response_factor_r", "Response factor, R"},
+    {"ct", "Period coefficient, Ct"},       {"zone_factor_z", "Zone factor, Z"},
+    {"near_source_nv", "Near-source Nv"},   {"frame_share", "Frame share, alpha"},
+};
+constexpr Field WIND_FIELDS[] = {
+    {"wind_speed_kph", "Basic wind speed V (kph)"}, {"kzt", "Topographic factor Kzt"},
+    {"kd", "Directionality Kd"},                    {"gust_factor", "Gust factor G"},
+    {"cp_windward", "Windward MWFRS Cp"},           {"cp_leeward", "Leeward MWFRS Cp"},
+    {"gcpi", "Internal GCpi (absolute)"},           {"tributary_width_m", "Frame tributary width (m)"},
+    {"frame_share", "Frame share, alpha"},
+};
+
+// Texts no structure can have, for any coefficient: each refused.
+constexpr const char* HOSTILE[] = {"1e300", "-1e300", "nan", "NaN", "inf", "-inf", "", "  ", "abc", "1e400", "1e-400x"};
+
+using Calculation = std::function<Value(const Value&, const Value&)>;
+
+void expect_each_refused(const Value& good, const Value& levels, const Calculation& calc, const Field* fields,
+                         std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char* text : HOSTILE) {
+            Value data = good;
+            data[fields[i].key] = text;
+            const Value before = data;
+            const std::string message = message_of([&] { calc(data, levels); });
+            EXPECT_TRUE(message.starts_with(std::string(fields[i].label) + ": ") || message.starts_with("Frame share"))
+                << fields[i].key << " = '" << text << "': " << message;
+            EXPECT_EQ(data, before) << "the inputs are never changed";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(LateralHostile, EveryCoefficientIsRefusedWithItsLabel) {
+    const Value one = Value::List{level(3, 100)};
+    expect_each_refused(seismic_data(1, 0.44, 0.64, 8.5, 0.0731, 0.4, 1, 3, 1), one,
+                        [](const Value& d, const Value& l) { return lateral_loads::seismic_static_force(d, l); },
+                        SEISMIC_FIELDS, std::size(SEISMIC_FIELDS));
+    expect_each_refused(wind_data(200, 1, 0.85, 0.85, 0.8, -0.5, 0.18, 1, 1), Value::List{wind_level(3)},
+                        [](const Value& d, const Value& l) { return lateral_loads::wind_mwfrs(d, l); }, WIND_FIELDS,
+                        std::size(WIND_FIELDS));
+}
+
+TEST(LateralHostile, RangeOfEachKindOfQuantity) {
+    const Value seismic = seismic_data(1, 0.44, 0.64, 8.5, 0.0731, 0.4, 1, 3, 1);
+    const Value wind = wind_data(200, 1, 0.85, 0.85, 0.8, -0.5, 0.18, 1, 1);
+    const Value one = Value::List{level(3, 100)};
+    auto with = [](Value d, const char* key, Value v) {
+        d[key] = std::move(v);
+        return d;
+    };
+    struct Case {
+        bool is_seismic;
+        Value data, levels;
+        std::string message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        // A factor: at most 100; a signed one at least -100.
+        {true, with(seismic, "response_factor_r", "1e300"), one, "Response factor, R: must be 100 or less."},
+        {true, with(seismic, "response_factor_r", "100"), one, ""},
+        {true, with(seismic, "response_factor_r", "-0"), one, "Response factor, R: must be greater than 0."},
+        {false, with(wind, "cp_leeward", "-100.5"), Value::List{wind_level(3)}, "Leeward MWFRS Cp: must be at least -100."},
+        {false, with(wind, "cp_leeward", "-100"), Value::List{wind_level(3)}, ""},
+        // A speed, a length (a size: 0 or at least 1 mm) and a force.
+        {false, with(wind, "wind_speed_kph", "1000.5"), Value::List{wind_level(3)},
+         "Basic wind speed V (kph): must be 1000 kph or less."},
+        {false, with(wind, "tributary_width_m", "0.0009"), Value::List{wind_level(3)},
+         "Frame tributary width (m): must be at least 0.001 m (1 mm)."},
+        {false, with(wind, "tributary_width_m", "10001"), Value::List{wind_level(3)},
+         "Frame tributary width (m): must be 10000 m or less."},
+        {false, with(wind, "tributary_width_m", "0.001"), Value::List{wind_level(3)}, ""},
+        {true, seismic, Value::List{level(3, 1e300, "Roof")}, "Weight w (kN) of Roof: must be 10000000 kN or less."},
+        {true, seismic, Value::List{level(1e300, 100, "Roof")}, "Elevation of Roof: must be 10000 m or less."},
+        {false, wind, Value::List{wind_level(3, 1e300)}, "Kz from NSCP of Level 1: must be 100 or less."},
+        // Inputs each within range that still give forces no structure carries.
+        {true, with(seismic, "response_factor_r", "1e-300"), one,
+         "The computed level forces pass 10000000 kN, more than any structure carries: check the coefficients."},
+    };
+    for (const Case& c : cases) {
+        const std::string message = message_of([&] {
+            if (c.is_seismic) lateral_loads::seismic_static_force(c.data, c.levels);
+            else lateral_loads::wind_mwfrs(c.data, c.levels);
+        });
+        EXPECT_EQ(message, c.message.empty() ? "(no error)" : c.message) << c.data.repr() << " " << c.levels.repr();
+    }
+}
+
+TEST(LateralHostile, NegativeZeroReadsAsZero) {
+    const Value data = Value::Map{{"ca", "-0"}, {"kz", -0.0}};
+    EXPECT_FALSE(std::signbit(lateral_loads::number(data, "ca", 0.0)));
+    EXPECT_FALSE(std::signbit(lateral_loads::number(data, "kz")));
+}

@@ -231,3 +231,113 @@ TEST(PredefinedParams, CableLengthMode) {
     EXPECT_EQ(pd::cable_load_label("catenary"), "Self-weight per metre of cable, w (kN/m)");
     EXPECT_EQ(pd::cable_load_label("parabolic"), "Uniform load per horizontal metre, w (kN/m)");
 }
+
+// ---- hostile dimensions -------------------------------------------------------------
+
+namespace {
+
+enum class Kind { size, size_or_zero, elevation, distributed, count };
+
+struct Field {
+    const char* key;
+    const char* label;
+    Kind kind;
+};
+
+struct Family {
+    const char* name;
+    pd::Raw raw;
+    std::function<void(const pd::Raw&)> parse;
+    std::vector<Field> fields;
+};
+
+std::vector<Family> families() {
+    std::vector<Family> out;
+    out.push_back({"beam", {{"span", "4"}, {"over", "1"}, {"a", ""}, {"b", ""}},
+                   [](const pd::Raw& r) { pd::parse_beam(r, false); },
+                   {{"span", "Span", Kind::size}, {"over", "Overhang", Kind::size_or_zero}}});
+    out.push_back({"truss", {{"panels", "6"}, {"span", "12"}, {"height", "3"}},
+                   [](const pd::Raw& r) { pd::parse_truss(r); },
+                   {{"panels", "Number of panels", Kind::count},
+                    {"span", "Span", Kind::size},
+                    {"height", "Height", Kind::size}}});
+    for (const auto& [kind, fields] : pd::FRAME_FIELDS()) {
+        Family f{"frame", {}, {}, {}};
+        std::string shown;
+        for (const auto& field : fields) {
+            f.raw.insert_or_assign(field.key, field.default_text);
+            f.fields.push_back({field.key.c_str(), field.label.c_str(),
+                                field.key == "bays" || field.key == "storeys" ? Kind::count : Kind::size});
+        }
+        const std::string k = kind;
+        f.parse = [k](const pd::Raw& r) { pd::parse_frame(k, r); };
+        out.push_back(std::move(f));
+    }
+    pd::Raw cable = cable_raw();
+    cable.at("span") = "9000";
+    out.push_back({"cable", cable, [](const pd::Raw& r) { pd::parse_cable("parabolic", r, SAG_FOR_LENGTH); },
+                   {{"span", "Horizontal length", Kind::size},
+                    {"left", "Left support elevation", Kind::elevation},
+                    {"right", "Right support elevation", Kind::elevation},
+                    {"points", "Number of points", Kind::count},
+                    {"size", "Sag", Kind::size},
+                    {"sag_x", "Sag location", Kind::size},
+                    {"w", "Uniform load", Kind::distributed}}});
+    pd::Raw by_length = cable;
+    by_length.insert_or_assign("mode", std::string(pd::LENGTH));
+    by_length.at("size") = "9500";
+    out.push_back({"cable by length", by_length,
+                   [](const pd::Raw& r) { pd::parse_cable("parabolic", r, SAG_FOR_LENGTH); },
+                   {{"size", "Cable length", Kind::size}}});
+    return out;
+}
+
+}  // namespace
+
+// Every field of every form refuses what no structure can be, naming the
+// field as its message always does, and takes the extremes a structure can
+// have.
+TEST(PredefinedHostile, EveryFieldRefusesWhatNoStructureCanBe) {
+    const char* never[] = {"1e300", "-1e300", "NaN", "nan", "inf", "-inf", "", "  ", "abc", "1e400", "12 m"};
+    for (const Family& family : families()) {
+        ASSERT_EQ(refusal([&] { family.parse(family.raw); }), "(accepted)") << family.name;
+        for (const Field& field : family.fields) {
+            SCOPED_TRACE(std::string(family.name) + " " + field.key);
+            const std::string label = field.label;
+            auto typed = [&](const char* text) {
+                pd::Raw raw = family.raw;
+                raw.at(field.key) = text;
+                return refusal([&] { family.parse(raw); });
+            };
+            for (const char* text : never) EXPECT_TRUE(typed(text).starts_with(label + ": ")) << text << ": " << typed(text);
+            switch (field.kind) {
+                case Kind::size:
+                case Kind::size_or_zero:
+                    EXPECT_EQ(typed("10000.5"), label + ": must be 10000 m or less.");
+                    EXPECT_EQ(typed("1e300"), label + ": must be 10000 m or less.");
+                    EXPECT_EQ(typed("0.0009"), label + (field.kind == Kind::size ? ": must be at least 0.001 m (1 mm)."
+                                                                                 : ": must be 0 or at least 0.001 m (1 mm)."));
+                    EXPECT_EQ(typed("-0"), field.kind == Kind::size ? label + ": must be greater than 0." : "(accepted)");
+                    // A cable's sizes bound each other (the sag lies within the span).
+                    if (!std::string(family.name).starts_with("cable")) EXPECT_EQ(typed("0.001"), "(accepted)");
+                    break;
+                case Kind::elevation:
+                    EXPECT_EQ(typed("-10000.5"), label + ": must be at least -10000 m.");
+                    EXPECT_EQ(typed("10000"), "(accepted)");
+                    EXPECT_EQ(typed("-0"), "(accepted)");
+                    break;
+                case Kind::distributed:
+                    EXPECT_EQ(typed("1000001"), label + ": must be 1000000 kN/m or less.");
+                    EXPECT_EQ(typed("1000000"), "(accepted)");
+                    break;
+                case Kind::count: break;
+            }
+        }
+    }
+}
+
+TEST(PredefinedHostile, NegativeZeroIsZero) {
+    EXPECT_FALSE(std::signbit(pd::_number("-0", "Overhang", {.low = 0.0})));
+    EXPECT_FALSE(std::signbit(pd::_number("-0,0", "Left support elevation")));
+    EXPECT_FALSE(std::signbit(pd::parse_beam({{"span", "4"}, {"over", "-0"}}, true).over));
+}

@@ -313,7 +313,8 @@ TEST_F(PredefinedDialogs, CableLengthTooLargeIsRefusedInTheForm) {
         },
     });
     const auto cable = ui_tk::ask_cable(*host, "parabolic");
-    EXPECT_EQ(error, std::string(solver::cable::MSG_TOO_LONG));
+    // Past any structure: refused by the field before the cable is solved.
+    EXPECT_EQ(error, "Cable length: must be 10000 m or less.");
     ASSERT_TRUE(cable);
     EXPECT_EQ(cable->span, 20.0);
     // About √(3·L·(S − L)/8) = √7.5 m below the chord for a shallow parabola.
