@@ -538,28 +538,33 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // long beam's values crowded along it), the figure is drawn once or
     // twice on a larger canvas still, its texts the same size there, and
     // brought back to its size by render, the texts a little smaller.
+    // The figure of fw x fh drawn k times larger and brought back to it
+    // (letters on leaders, as asked), kept where it leaves fewer out:
+    // whether it was.
+    const auto brought_back_at = [&](int fw, int fh, double k, bool letters_on_leaders) {
+        stop_point();
+        RenderContext larger;
+        RenderOptions brought_back = options;
+        brought_back.drawn_larger = k;
+        // (A crowded truss keeps the rows chosen at the size its page
+        // block settles to.)
+        const std::pair<int, int> asked{trunc_int(fw * s), trunc_int(fh * s)};
+        auto again = render_at(scene_value, trunc_int(fw * k), trunc_int(fh * k), s, highlights, make, &larger,
+                               brought_back, asked, letters_on_leaders);
+        if (missing(larger) >= missing(ctx)) return false;
+        larger.drawn_width = fw;
+        larger.drawn_height = fh;
+        drawn = std::move(again);
+        ctx = std::move(larger);
+        kept_w = trunc_int(fw * k), kept_h = trunc_int(fh * k);
+        kept_options = brought_back;
+        kept_asked = asked;
+        return true;
+    };
     const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
     if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
-        for (const double k : {1.25, 1.5}) {
-            stop_point();
-            RenderContext larger;
-            RenderOptions brought_back = options;
-            brought_back.drawn_larger = k;
-            // (A crowded truss keeps the rows chosen at the size its page
-            // block settles to.)
-            const std::pair<int, int> asked{trunc_int(fit_w * s), trunc_int(fit_h * s)};
-            auto again = render_at(scene_value, trunc_int(fit_w * k), trunc_int(fit_h * k), s, highlights, make,
-                                   &larger, brought_back, asked);
-            if (missing(larger) >= missing(ctx)) continue;
-            larger.drawn_width = fit_w;
-            larger.drawn_height = fit_h;
-            drawn = std::move(again);
-            ctx = std::move(larger);
-            kept_w = trunc_int(fit_w * k), kept_h = trunc_int(fit_h * k);
-            kept_options = brought_back;
-            kept_asked = asked;
-            if (missing(ctx) == 0) break;
-        }
+        for (const double k : {1.25, 1.5})
+            if (brought_back_at(fit_w, fit_h, k, false) && missing(ctx) == 0) break;
     // Where joint letters are still left out, the drawing kept is drawn
     // once more with each of those on a leader from its joint, farther off
     // than its usual places; and where some are left out still (a joint by
@@ -588,27 +593,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // on leaders where they need them; the first that leaves fewer out is
     // kept, at that size.
     if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
-        for (const auto& [gw, gh] : grown) {
-            if (gw * gh <= ctx.drawn_width * ctx.drawn_height) continue;
-            bool better = false;
-            for (const double k : {1.25, 1.5}) {
-                stop_point();
-                RenderContext larger;
-                RenderOptions brought_back = options;
-                brought_back.drawn_larger = k;
-                const std::pair<int, int> asked{trunc_int(gw * s), trunc_int(gh * s)};
-                auto again = render_at(scene_value, trunc_int(gw * k), trunc_int(gh * k), s, highlights, make, &larger,
-                                       brought_back, asked, true);
-                if (missing(larger) >= missing(ctx)) continue;
-                larger.drawn_width = gw;
-                larger.drawn_height = gh;
-                drawn = std::move(again);
-                ctx = std::move(larger);
-                better = true;
+        for (const auto& [gw, gh] : grown)
+            if (gw * gh > ctx.drawn_width * ctx.drawn_height &&
+                (brought_back_at(gw, gh, 1.25, true) || brought_back_at(gw, gh, 1.5, true)))
                 break;
-            }
-            if (better) break;
-        }
     // Where member forces are still left out even so (a bar closed in by
     // others, its value wider than the room between them), the figure is
     // drawn again, grown and brought back as above, with those of steep
