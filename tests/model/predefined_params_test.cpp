@@ -319,7 +319,9 @@ TEST(PredefinedHostile, EveryFieldRefusesWhatNoStructureCanBe) {
                                                                                  : ": must be 0 or at least 0.001 m (1 mm)."));
                     EXPECT_EQ(typed("-0"), field.kind == Kind::size ? label + ": must be greater than 0." : "(accepted)");
                     // A cable's sizes bound each other (the sag lies within the span).
-                    if (!std::string(family.name).starts_with("cable")) EXPECT_EQ(typed("0.001"), "(accepted)");
+                    if (!std::string(family.name).starts_with("cable")) {
+                        EXPECT_EQ(typed("0.001"), "(accepted)");
+                    }
                     break;
                 case Kind::elevation:
                     EXPECT_EQ(typed("-10000.5"), label + ": must be at least -10000 m.");

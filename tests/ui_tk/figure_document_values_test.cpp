@@ -286,10 +286,11 @@ TEST(DocumentFigures, TheNoteOfJointLettersLeftOutCoversNoValue) {
         for (const Op& o : ops) {
             if (o.kind != "text" || o.text.find("joint letters left out") == std::string::npos) continue;
             ++notes;
-            for (const Op& v : ops)
-                if (&v != &o && v.kind == "text")
-                    EXPECT_FALSE(v.box.x0 < o.box.x1 && o.box.x0 < v.box.x1 && v.box.y0 < o.box.y1 && o.box.y0 < v.box.y1)
-                        << f->caption << ": \"" << o.text << "\" covers \"" << v.text << "\"";
+            for (const Op& v : ops) {
+                if (&v == &o || v.kind != "text") continue;
+                EXPECT_FALSE(v.box.x0 < o.box.x1 && o.box.x0 < v.box.x1 && v.box.y0 < o.box.y1 && o.box.y0 < v.box.y1)
+                    << f->caption << ": \"" << o.text << "\" covers \"" << v.text << "\"";
+            }
         }
     }
     EXPECT_GT(notes, 0);
