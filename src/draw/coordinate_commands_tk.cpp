@@ -1,6 +1,10 @@
 #include "draw/coordinate_commands_tk.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -18,6 +22,7 @@ extern char** environ;
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "model/quantity_bounds.hpp"
 #include "platform/os/os.hpp"
 #include "ui_tk/messages.hpp"
 #include "utils/geometry.hpp"
@@ -55,6 +60,15 @@ Id whole_id(const CoordinateValue& v) {
 }
 
 std::string what_of(const std::exception& e) { return e.what(); }
+
+// What a joint at (x, y) breaks: a coordinate past the reach of any
+// structure (10 km of the origin), named with its value; nothing else.
+std::optional<std::string> past_any_structure(double x, double y) {
+    for (const auto& [axis, c] : {std::pair{"x", x}, std::pair{"y", y}})
+        if (const auto rule = model::bounds::out_of_range(c, model::bounds::Quantity::length))
+            return std::string("coordinate ") + axis + " = " + core::num::general(c, 6) + ": " + *rule;
+    return std::nullopt;
+}
 
 void show_error(QuorvaneApp& app, const std::string& title, const std::string& text) {
     if (workbook_seams().show_error) {
@@ -117,10 +131,16 @@ std::pair<int, int> add_geometry_coordinate_rows(QuorvaneApp& app,
                                                  const std::vector<std::array<CoordinateValue, 2>>& rows) {
     std::vector<std::array<CoordinateValue, 2>> converted;
     int invalid = 0;
+    std::string past;  // the first coordinate past any structure
     for (const auto& row : rows) {
         try {
             const double x = finite(row[0]);
             const double y = finite(row[1]);
+            if (const auto why = past_any_structure(x, y)) {
+                if (past.empty()) past = *why;
+                ++invalid;
+                continue;
+            }
             converted.push_back({x, -y});
         } catch (const core::ValueError&) {
             ++invalid;
@@ -130,6 +150,7 @@ std::pair<int, int> add_geometry_coordinate_rows(QuorvaneApp& app,
     skipped += invalid;
     std::string text = "Created " + std::to_string(created) + " coordinate node(s)";
     if (skipped != 0) text += "; skipped " + std::to_string(skipped) + " duplicate/invalid row(s)";
+    if (!past.empty()) text += " (" + past + ")";
     status(app, text);
     return {created, skipped};
 }
@@ -144,6 +165,12 @@ bool set_geometry_node_coordinates(QuorvaneApp& app, const CoordinateValue& node
         wy = -finite(y);
     } catch (const core::ValueError&) {
         status(app, "Coordinate row is incomplete or invalid; no change made");
+        return false;
+    }
+    if (const auto why = past_any_structure(wx, -wy)) {
+        std::string text = *why + "; no change made";
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        status(app, text);
         return false;
     }
     return update_node_coordinates(app, id, wx, wy);

@@ -15,6 +15,7 @@
 #include "app/undo_history.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "model/quantity_bounds.hpp"
 #include "draw/hit_test.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
@@ -49,6 +50,15 @@ std::string trim(std::string s) {
     if (b == std::string::npos) return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+// A length typed in the window's unit past what any structure spans (10
+// km), refused by its field's label, or nothing.
+std::optional<std::string> past_any_structure(const QuorvaneApp& app, double shown, std::string_view label) {
+    if (length_from_display(app, shown) <= model::bounds::LENGTH_MAX_M) return std::nullopt;
+    return std::string(label) + ": must be " +
+           model::bounds::readable(length_to_display(app, model::bounds::LENGTH_MAX_M)) + " " +
+           app.length_unit_label() + " or less.";
 }
 
 // A positive finite number typed in a field, or none.
@@ -294,11 +304,16 @@ std::optional<SelectionOffset> offset_selection_dialog(QuorvaneApp& app) {
     const tk::Widget entry = dlg.field("Distance", dist, {.unit = app.length_unit_label(), .width = 14});
     dlg.integer("Repeat copies", repeat, {.lo = 1, .hi = 1000});
     tk::Interp& t = app.tk;
-    dlg.actions("Offset", [&dlg, &axis, &sense, &dist, &repeat, entry, result] {
+    dlg.actions("Offset", [&app, &dlg, &axis, &sense, &dist, &repeat, entry, result] {
         const auto d = positive_number(dist.get());
         const auto n = core::num::parse_integer(trim(repeat.get()));
         if (!d || !n || *n < 1) {
             dlg.set_error("Distance must be positive and repeat copies must be at least 1.", entry);
+            return;
+        }
+        // (The last copy lands the distance times the copies away.)
+        if (const auto past = past_any_structure(app, *d * static_cast<double>(*n), "Distance times the copies")) {
+            dlg.set_error(*past, entry);
             return;
         }
         *result = SelectionOffset{axis.get(), sense.get(), *d, *n};
@@ -334,10 +349,14 @@ std::optional<AxisOffset> offset_dialog(QuorvaneApp& app, bool with_axis) {
     }
     const tk::Widget entry = dlg.field("Distance", dist, {.unit = app.length_unit_label(), .width = 14});
     tk::Interp& t = app.tk;
-    dlg.actions("Offset", [&dlg, &axis, &sense, &dist, entry, result] {
+    dlg.actions("Offset", [&app, &dlg, &axis, &sense, &dist, entry, result] {
         const auto d = positive_number(dist.get());
         if (!d) {
             dlg.set_error("Distance must be a positive number.", entry);
+            return;
+        }
+        if (const auto past = past_any_structure(app, *d, "Distance")) {
+            dlg.set_error(*past, entry);
             return;
         }
         std::string a = axis.get();
@@ -642,6 +661,10 @@ ui_tk::TechnicalDialog* extend_selected_members(QuorvaneApp& app) {
         const auto shown = positive_number(ext.get());
         if (!shown) {
             dlg.set_error("Extension must be a positive number.", entry);
+            return;
+        }
+        if (const auto past = past_any_structure(app, *shown, "Extension")) {
+            dlg.set_error(*past, entry);
             return;
         }
         const std::string word = end.get();

@@ -480,6 +480,12 @@ TEST_F(EditingTest, RotatePromptAndExtendDialog) {
     press(w, "Extend");
     interp->update();
     EXPECT_TRUE(with_text(w, "Extension must be a positive number."));
+    // Past what any structure spans, in the window's unit.
+    type(*entry, "1e300");
+    press(w, "Extend");
+    interp->update();
+    EXPECT_TRUE(with_text(w, "Extension: must be 32808.4 ft or less."));
+    EXPECT_NEAR(d.members[0].x1, 2.0, 1e-12);
     type(*entry, "2");
     shot("extend_dialog");
     press(w, "Extend");
@@ -506,10 +512,16 @@ TEST_F(EditingTest, OffsetDialogFromTheOKey) {
         press(w, "Offset");
         interp->update();
         EXPECT_TRUE(with_text(w, "Distance must be positive and repeat copies must be at least 1."));
-        type(*entry, "3");
         auto spin = of_class(w, "Spinbox");
         if (!spin) spin = of_class(w, "TSpinbox");
         ASSERT_TRUE(spin);
+        // The last of 1000 copies 20 m apart would stand 20 km off.
+        type(*entry, "20");
+        type(*spin, "1000");
+        press(w, "Offset");
+        interp->update();
+        EXPECT_TRUE(with_text(w, "Distance times the copies: must be 10000 m or less."));
+        type(*entry, "3");
         type(*spin, "4");
         shot("offset_dialog");
         press(w, "Offset");

@@ -314,6 +314,15 @@ TEST_F(EditingTest, CoordinateRowsCountWhatTheyCreateAndSkip) {
     EXPECT_EQ(dg.nodes[0].x, 12.5);
     EXPECT_EQ(dg.nodes[0].y, -3.0);
     EXPECT_EQ(dg.nodes[1].y, -8.0);
+    // A joint past any structure's reach (10 km of the origin) is refused,
+    // its coordinate named, and nothing changes.
+    EXPECT_EQ(draw::add_geometry_coordinate_rows(a, {{V(1e300), V(0.0)}, {V("2"), V("5e150")}, {V(10000.0), V(-10000.0)}}),
+              (std::pair<int, int>{1, 2}));
+    EXPECT_EQ(status(), "Created 1 coordinate node(s); skipped 2 duplicate/invalid row(s) (coordinate x = 1e+300: must "
+                        "be 10000 m or less)");
+    EXPECT_FALSE(draw::set_geometry_node_coordinates(a, std::string("1"), 12.5, -5e150));
+    EXPECT_EQ(status(), "Coordinate y = -5e+150: must be at least -10000 m; no change made");
+    EXPECT_EQ(draw::store(a).nodes[0].y, -3.0);
     // A node id that is no whole number.
     EXPECT_FALSE(draw::set_geometry_node_coordinates(a, std::string("1.5"), 0.0, 0.0));
     EXPECT_EQ(status(), "Coordinate row is incomplete or invalid; no change made");
