@@ -37,6 +37,7 @@
 #include "draw/view_tk.hpp"
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
 #include "support/program_window.hpp"
@@ -824,6 +825,92 @@ TEST_F(LoadPathTest, PointLoadAtTheJointsOfSelectedMembersGoesOnTheJointsAfterOn
         app::undo_last(app());
         for (const auto& l : logic::list_loads()) EXPECT_FALSE(l->definition_id == def->id) << l->id;
     }
+}
+
+// The Load Library after a load goes on 900 members, at the program's
+// window size: the "Applied to" cell counts them rather than listing 900
+// names, and every heading and the Value column stay whole on the screen,
+// as the toolkit measures them (its fonts, the columns' widths, the
+// table's visible part).
+TEST_F(LoadPathTest, LibraryColumnsStayReadableAfterALoadOnManyMembers) {
+    draw::DrawingStore& dg = *app().dg;
+    for (int k = 0; k <= 900; ++k) dg.add_node_direct(0.5 * k, 10.0);
+    for (int k = 0; k < 900; ++k) dg.append_member_direct(0.5 * k, 10.0, 0.5 * (k + 1), 10.0);
+    for (const auto& m : dg.members) dg.sel_members.insert(m.id);
+    auto few = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    few->w_kNpm = 4.0;
+    few->axis_dir = "down";
+    auto many = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    many->w_kNpm = 12.5;
+    many->axis_dir = "down";
+    for (const std::int64_t m : {1, 2, 3}) {
+        auto copy = logic::copy_load_for_application(*few);
+        copy->start = 0.0;
+        copy->end = 0.5;
+        logic::apply_load_to_member(m, copy);
+    }
+    select_library_row(many->id);
+    app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+    ASSERT_EQ(status(), "Applied load #" + std::to_string(many->id) + " to 900 members.");
+    // The Loads tab of the ribbon, as a user opens the library.
+    ASSERT_TRUE(app().chrome.show_ribbon_tab);
+    app().chrome.show_ribbon_tab("Create Loads");
+
+    const tk::Widget table(".main.load_panel.tabs.library.canvas.content.load_table");
+    const tk::Widget page(".main.load_panel.tabs.library.canvas");
+    const std::string id = std::to_string(many->id);
+    const auto cell = [&](const std::string& row, int column) {
+        return interp->call({table, "item", row, "-values"}).as_strings().at(std::size_t(column));
+    };
+    ASSERT_TRUE(test_support::wait_until(*interp, "the library row of the load on 900 members", [&] {
+        return interp->call({"winfo", "ismapped", table}).as_bool() && interp->call({table, "exists", id}).as_bool() &&
+               cell(id, 3) != "Not applied";
+    }));
+    EXPECT_EQ(cell(id, 3).substr(0, 40), "900 members");  // a list of 900 names is cut in the report
+    EXPECT_EQ(cell(std::to_string(few->id), 3), draw::member_name(app(), 1) + ", " + draw::member_name(app(), 2) +
+                                                     ", " + draw::member_name(app(), 3));
+
+    // The columns as laid out: each heading within its column, the whole
+    // row within the table's width (nothing scrolled away), and the table
+    // within the page that shows it.
+    const std::string heading_font = style::text_tips::tree_font(*interp, table, true);
+    const std::string cell_font = style::text_tips::tree_font(*interp, table, false);
+    const std::vector<std::string> columns = interp->call({table, "cget", "-columns"}).as_strings();
+    struct Laid {
+        bool whole = false;
+        std::string report;
+    };
+    const auto laid = [&] {
+        Laid out{true, ""};
+        long long x = 0;
+        for (const std::string& c : columns) {
+            const std::string heading = interp->call({table, "heading", c, "-text"}).str();
+            const long long width = interp->call({table, "column", c, "-width"}).as_int();
+            const long long text = interp->call({"font", "measure", heading_font, heading}).as_int();
+            out.report += heading + " " + std::to_string(text) + "/" + std::to_string(width) + "; ";
+            // A heading of these tables is drawn three pixels in from each
+            // side of its column, a cell four.
+            out.whole = out.whole && text + 6 <= width;
+            x += width;
+        }
+        const long long value_text = interp->call({"font", "measure", cell_font, cell(id, 4)}).as_int();
+        const long long value_width = interp->call({table, "column", "magnitude", "-width"}).as_int();
+        const long long shown = interp->call({"winfo", "width", table}).as_int();
+        const auto view = interp->call({table, "xview"}).as_doubles();
+        const long long right = interp->call({"winfo", "rootx", table}).as_int() + shown;
+        const long long page_right =
+            interp->call({"winfo", "rootx", page}).as_int() + interp->call({"winfo", "width", page}).as_int();
+        out.report += "row " + std::to_string(x) + " in " + std::to_string(shown) + " (view " +
+                      interp->call({table, "xview"}).str() + "), Value text " +
+                      std::to_string(value_text) + "/" + std::to_string(value_width) + ", table right " +
+                      std::to_string(right) + " page right " + std::to_string(page_right);
+        out.whole = out.whole && value_text + 8 <= value_width && x <= shown && view.size() == 2 && view[0] == 0.0 &&
+                    view[1] == 1.0 && right <= page_right;
+        return out;
+    };
+    const bool whole = test_support::pump_until(*interp, [&] { return laid().whole; }, 10000);
+    shot("library_after_900_members");
+    EXPECT_TRUE(whole) << laid().report;
 }
 
 // Deleting the first member of a beam A–B–C re-letters the joints; the
