@@ -324,6 +324,32 @@ std::optional<std::string> turned_span_note(QuorvaneApp& app, std::int64_t membe
            " as defined. To keep the defined direction, cancel and use On selected members.";
 }
 
+// The location choices of a point-load prompt, labelled `labels` in the
+// order start joint, midspan, end joint, custom distance, and the custom
+// distance's entry, enabled while that choice is made; answers the entry.
+tk::Widget point_location_inputs(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, tk::Var& choice, tk::Var& custom,
+                                 const std::array<std::string, 4>& labels) {
+    dlg.radios("Location", choice,
+               {{labels[0], "support_a"}, {labels[1], "midspan"}, {labels[2], "support_b"}, {labels[3], "custom"}},
+               {.vertical = true});
+    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
+    auto update_custom_state = [&app, &choice, entry](const std::string&) {
+        const bool on = choice.get() == "custom";
+        configure(app, entry, {"-state", on ? "normal" : "disabled"});
+        if (on) focus_select(app, entry);
+    };
+    update_custom_state("");
+    choice.on_write(update_custom_state);
+    return entry;
+}
+
+// "A, D, F, …": the first three joints of a list, then a mark for more.
+std::string first_joints(const std::vector<std::string>& names, bool more) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text + (more ? ", \u2026" : "");
+}
+
 // Shown modally; answers once the window is gone.
 bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_ptr<bool>& accepted) {
     const tk::Widget window = dlg.window();
@@ -356,20 +382,10 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
     auto x = std::make_shared<double>(0.0);
     auto& choice = dlg.var("midspan");
     auto& custom = dlg.var("");
-    dlg.radios("Location", choice,
-               {{end_choice_text(app, member_id, true), "support_a"},
-                {"Midspan (x = L / 2)", "midspan"},
-                {end_choice_text(app, member_id, false), "support_b"},
-                {"Custom distance from member start", "custom"}},
-               {.vertical = true});
-    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
-    auto update_custom_state = [&app, &choice, entry](const std::string&) {
-        const bool on = choice.get() == "custom";
-        configure(app, entry, {"-state", on ? "normal" : "disabled"});
-        if (on) focus_select(app, entry);
-    };
-    update_custom_state("");
-    choice.on_write(update_custom_state);
+    const tk::Widget entry = point_location_inputs(app, dlg, choice, custom,
+                                                   {end_choice_text(app, member_id, true), "Midspan (x = L / 2)",
+                                                    end_choice_text(app, member_id, false),
+                                                    "Custom distance from member start"});
     dlg.actions("Apply Point Load", [&dlg, &choice, &custom, entry, length, len, accepted, x] {
         try {
             *x = resolve_member_point_location(choice.get(), length, custom.get());
@@ -384,17 +400,6 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
     load.x = *x;
     return true;
 }
-
-namespace {
-
-// "A, D, F, …": the first three joints of a list, then a mark for more.
-std::string first_joints(const std::vector<std::string>& names, bool more) {
-    std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-    return text + (more ? ", \u2026" : "");
-}
-
-}  // namespace
 
 std::optional<PointLocationAnswer> ask_point_location_for_members(QuorvaneApp& app,
                                                                   const std::vector<std::int64_t>& member_ids) {
@@ -444,20 +449,10 @@ std::optional<PointLocationAnswer> ask_point_location_for_members(QuorvaneApp& a
     auto answer = std::make_shared<PointLocationAnswer>();
     auto& choice = dlg.var("midspan");
     auto& custom = dlg.var("");
-    dlg.radios("Location", choice,
-               {{end_text("Start", "x = 0", starts), "support_a"},
-                {"Midspan of each member (x = L / 2)", "midspan"},
-                {end_text("End", "x = L", ends), "support_b"},
-                {"Custom distance from each member start", "custom"}},
-               {.vertical = true});
-    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
-    auto update_custom_state = [&app, &choice, entry](const std::string&) {
-        const bool on = choice.get() == "custom";
-        configure(app, entry, {"-state", on ? "normal" : "disabled"});
-        if (on) focus_select(app, entry);
-    };
-    update_custom_state("");
-    choice.on_write(update_custom_state);
+    const tk::Widget entry = point_location_inputs(app, dlg, choice, custom,
+                                                   {end_text("Start", "x = 0", starts),
+                                                    "Midspan of each member (x = L / 2)", end_text("End", "x = L", ends),
+                                                    "Custom distance from each member start"});
     const std::string len = general(shortest);
     dlg.actions("Apply Point Load", [&dlg, &choice, &custom, entry, shortest, len, accepted, answer] {
         try {

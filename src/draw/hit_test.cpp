@@ -119,21 +119,28 @@ std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, co
     return std::nullopt;
 }
 
-std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance) {
+namespace {
+
+// The end of the member at `distance` from its start, within 1e-7·max(1, L),
+// and that tolerance; none away from both ends.
+struct MemberEnd {
+    double x, y, tol;
+};
+std::optional<MemberEnd> member_end_at(const MemberRow& row, double distance) {
     const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
     const double tol = 1e-7 * std::max(1.0, L);
-    double px = 0, py = 0;
-    if (std::abs(distance) <= tol) {
-        px = row.x0;
-        py = row.y0;
-    } else if (std::abs(distance - L) <= tol) {
-        px = row.x1;
-        py = row.y1;
-    } else {
-        return std::nullopt;
-    }
+    if (std::abs(distance) <= tol) return MemberEnd{row.x0, row.y0, tol};
+    if (std::abs(distance - L) <= tol) return MemberEnd{row.x1, row.y1, tol};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance) {
+    const auto end = member_end_at(row, distance);
+    if (!end) return std::nullopt;
     for (const auto& n : dg.nodes) {
-        if (std::hypot(n.x - px, n.y - py) <= tol) return n.id;
+        if (std::hypot(n.x - end->x, n.y - end->y) <= end->tol) return n.id;
     }
     return std::nullopt;
 }
@@ -146,18 +153,9 @@ EndpointJoints::EndpointJoints(const DrawingStore& dg) {
 }
 
 std::optional<Id> EndpointJoints::at(const MemberRow& row, double distance) const {
-    const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
-    const double tol = 1e-7 * std::max(1.0, L);
-    double px = 0, py = 0;
-    if (std::abs(distance) <= tol) {
-        px = row.x0;
-        py = row.y0;
-    } else if (std::abs(distance - L) <= tol) {
-        px = row.x1;
-        py = row.y1;
-    } else {
-        return std::nullopt;
-    }
+    const auto end = member_end_at(row, distance);
+    if (!end) return std::nullopt;
+    const double px = end->x, py = end->y, tol = end->tol;
     // Each run of joints at one x (a column of a tower holds many) is
     // entered at its first y within reach.
     const auto before = [](const Joint& j, std::pair<double, double> p) {
