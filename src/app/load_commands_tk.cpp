@@ -191,6 +191,17 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
     const std::vector<std::int64_t> ids(selected.begin(), selected.end());
     const bool point = def->type.value_or("") == "point";
+    // A point load on many members asks its question once, for all of them;
+    // on one member, the member's own question.
+    std::optional<PointLocationAnswer> location;
+    if (point && ids.size() > 1) {
+        location = ask_point_location_for_members(app, ids);
+        if (!location) {
+            set_load_apply_reason(app, "Point-load application canceled; no loads were added.");
+            return;
+        }
+        rows = index_rows();
+    }
     // Each copy made from one that does not carry the definition's list of
     // placements, which grows with the drawing: copying it for every
     // member would make a placement on many members quadratic.
@@ -202,16 +213,18 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         logic::LoadPtr copy;
         try {
             copy = bulk_member_load_copy(*source, row.x0, row.y0, row.x1, row.y1);
+            const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
+            if (location) {
+                copy->x = resolve_member_point_location(location->choice, L, location->custom);
+            } else if (point) {
+                if (!configure_member_point_location(app, id, *copy, L)) {
+                    set_load_apply_reason(app, "Point-load application canceled; no loads were added.");
+                    return;
+                }
+                rows = index_rows();
+            }
         } catch (const core::ValueError& e) {
             return refuse(app, std::string("Not possible: ") + e.what() + ".");
-        }
-        if (point) {
-            const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
-            if (!configure_member_point_location(app, id, *copy, L)) {
-                set_load_apply_reason(app, "Point-load application canceled; no loads were added.");
-                return;
-            }
-            rows = index_rows();
         }
         plan.emplace_back(id, copy);
     }
@@ -224,18 +237,47 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
         if (!rows.count(id))
             return refuse(app, "Not possible: selected member(s) " + spoken_members(app, {id}) + " no longer exist.");
     }
-    // The placements of this definition on the members planned, which the
-    // copies replace and the undo puts back.
-    std::vector<logic::LoadPtr> replaced;
-    for (const auto& l : stored) {
-        if (l->definition_id && l->definition_id == def->id && l->scope == std::optional<std::string>("member") &&
-            l->member_id && selected.count(*l->member_id))
-            replaced.push_back(l);
+    // A point load at a member's end joint is a load on that joint, as a
+    // click puts it: a truss member loaded only at its joints stays a
+    // two-force member.  A joint shared by two selected members takes it once.
+    std::vector<std::pair<std::int64_t, logic::LoadPtr>> on_members, on_joints;
+    std::set<std::int64_t> joints;
+    if (point) {
+        const draw::EndpointJoints ends(*app.dg);
+        for (auto& [id, copy] : plan) {
+            const auto joint = copy->x ? ends.at(*rows.at(id), *copy->x) : std::nullopt;
+            if (!joint) {
+                on_members.emplace_back(id, copy);
+            } else if (joints.insert(*joint).second) {
+                copy->x.reset();
+                on_joints.emplace_back(*joint, copy);
+            }
+        }
+    } else {
+        on_members = std::move(plan);
     }
-    logic::apply_loads_to_members(plan);
+    // The placements of this definition on the members planned, and on the
+    // joints the copies go to, which the copies replace and the undo puts
+    // back: the definition sits on the selected members only where this
+    // application puts it.
+    std::vector<logic::LoadPtr> replaced;
+    std::vector<std::int64_t> cleared;
+    for (const auto& l : stored) {
+        if (!l->definition_id || l->definition_id != def->id) continue;
+        const bool on_member = l->scope == std::optional<std::string>("member") && l->member_id &&
+                               selected.count(*l->member_id);
+        const bool on_joint = l->scope == std::optional<std::string>("node") && l->node_id && joints.count(*l->node_id);
+        if (!on_member && !on_joint) continue;
+        replaced.push_back(l);
+        cleared.push_back(l->id);
+    }
+    logic::delete_loads(cleared);
+    logic::apply_loads_to_members(on_members);
+    logic::apply_loads_to_nodes(on_joints);
     std::vector<std::int64_t> created;
-    created.reserve(plan.size());
-    for (const auto& [id, copy] : plan) created.push_back(copy->id);
+    created.reserve(on_members.size() + on_joints.size());
+    for (const auto& [id, copy] : on_members) created.push_back(copy->id);
+    for (const auto& [id, copy] : on_joints) created.push_back(copy->id);
     try {
         push_undo(app, "Apply load to selected members", [&app, created, replaced] {
             logic::delete_loads(created);
@@ -248,15 +290,29 @@ void apply_selected_load_to_selected_members(QuorvaneApp& app) {
     } catch (const std::exception&) {
     }
     const std::string kept = kept_direction_note(app, *def, ids);
-    set_load_apply_reason(app, "Applied load #" + num(def->id) + " to " + num(std::int64_t(created.size())) +
-                                   " selected member(s)." + kept);
+    const std::string count = num(std::int64_t(ids.size()));
+    std::string reason = "Applied load #" + num(def->id) + " to " + count + " selected member(s)";
+    if (!on_joints.empty()) {
+        reason += " as " + num(std::int64_t(on_joints.size())) + " joint load(s)";
+        if (!on_members.empty()) reason += " and " + num(std::int64_t(on_members.size())) + " member load(s)";
+    }
+    set_load_apply_reason(app, reason + "." + kept);
     redraw_loads(app);
-    // A few members by name; past that the names would run off the status
+    // A few targets by name; past that the names would run off the status
     // line, so their number.
-    const std::string targets = ids.size() == 1               ? " to member " + spoken_members(app, ids)
-                                : ids.size() <= MAX_NAMED_TARGETS ? " to members " + spoken_members(app, ids)
-                                                                  : " to " + num(std::int64_t(ids.size())) + " members";
-    app.update_status("Applied load #" + num(def->id) + targets + "." + kept);
+    const draw::Names names = draw::names(app);
+    const auto targets = [&names](const std::vector<std::pair<std::int64_t, logic::LoadPtr>>& placed, bool joint) {
+        const std::string one = joint ? "joint" : "member";
+        std::vector<std::string> items;
+        for (const auto& [id, copy] : placed) items.push_back(joint ? names.joint(id) : names.member(id));
+        if (items.size() == 1) return one + " " + items.front();
+        if (items.size() <= MAX_NAMED_TARGETS) return one + "s " + draw::spoken_list(items);
+        return core::num::integer(std::int64_t(items.size())) + " " + one + "s";
+    };
+    std::string where;
+    if (!on_members.empty()) where = targets(on_members, false);
+    if (!on_joints.empty()) where += (where.empty() ? "" : " and ") + targets(on_joints, true);
+    app.update_status("Applied load #" + num(def->id) + " to " + where + "." + kept);
 }
 
 void set_load_select_mode(QuorvaneApp& app) {

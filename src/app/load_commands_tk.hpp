@@ -36,6 +36,10 @@ std::string across_member_hint(const std::optional<std::string>& direction);
 bool start_member_load_application(QuorvaneApp& app, const std::string& mode);
 void apply_selected_load_to_member(QuorvaneApp& app);
 void apply_selected_load_to_multiple_members(QuorvaneApp& app);
+// Places copies of the selected definition on the selected members, with
+// one undo entry.  A point load asks where it acts: on one member that
+// member's question, on several one question for all of them; a copy at a
+// member's start or end joint is a load on that joint, once per joint.
 void apply_selected_load_to_selected_members(QuorvaneApp& app);
 // What the status adds after copies of the distributed definition `def`
 // were placed in its defined direction on `member_ids`: that they act so,

@@ -4,7 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -323,6 +326,32 @@ std::optional<std::string> turned_span_note(QuorvaneApp& app, std::int64_t membe
            " as defined. To keep the defined direction, cancel and use On selected members.";
 }
 
+// The location choices of a point-load prompt, labelled `labels` in the
+// order start joint, midspan, end joint, custom distance, and the custom
+// distance's entry, enabled while that choice is made; answers the entry.
+tk::Widget point_location_inputs(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, tk::Var& choice, tk::Var& custom,
+                                 const std::array<std::string, 4>& labels) {
+    dlg.radios("Location", choice,
+               {{labels[0], "support_a"}, {labels[1], "midspan"}, {labels[2], "support_b"}, {labels[3], "custom"}},
+               {.vertical = true});
+    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
+    auto update_custom_state = [&app, &choice, entry](const std::string&) {
+        const bool on = choice.get() == "custom";
+        configure(app, entry, {"-state", on ? "normal" : "disabled"});
+        if (on) focus_select(app, entry);
+    };
+    update_custom_state("");
+    choice.on_write(update_custom_state);
+    return entry;
+}
+
+// "A, D, F, …": the first three joints of a list, then a mark for more.
+std::string first_joints(const std::vector<std::string>& names, bool more) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text + (more ? ", \u2026" : "");
+}
+
 // Shown modally; answers once the window is gone.
 bool wait_for(QuorvaneApp& app, ui_tk::TechnicalDialog& dlg, const std::shared_ptr<bool>& accepted) {
     const tk::Widget window = dlg.window();
@@ -355,20 +384,10 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
     auto x = std::make_shared<double>(0.0);
     auto& choice = dlg.var("midspan");
     auto& custom = dlg.var("");
-    dlg.radios("Location", choice,
-               {{end_choice_text(app, member_id, true), "support_a"},
-                {"Midspan (x = L / 2)", "midspan"},
-                {end_choice_text(app, member_id, false), "support_b"},
-                {"Custom distance from member start", "custom"}},
-               {.vertical = true});
-    const tk::Widget entry = dlg.field("Custom distance", custom, {.unit = "m", .width = 12});
-    auto update_custom_state = [&app, &choice, entry](const std::string&) {
-        const bool on = choice.get() == "custom";
-        configure(app, entry, {"-state", on ? "normal" : "disabled"});
-        if (on) focus_select(app, entry);
-    };
-    update_custom_state("");
-    choice.on_write(update_custom_state);
+    const tk::Widget entry = point_location_inputs(app, dlg, choice, custom,
+                                                   {end_choice_text(app, member_id, true), "Midspan (x = L / 2)",
+                                                    end_choice_text(app, member_id, false),
+                                                    "Custom distance from member start"});
     dlg.actions("Apply Point Load", [&dlg, &choice, &custom, entry, length, len, accepted, x] {
         try {
             *x = resolve_member_point_location(choice.get(), length, custom.get());
@@ -382,6 +401,76 @@ bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, l
     if (!wait_for(app, dlg, accepted)) return false;
     load.x = *x;
     return true;
+}
+
+std::optional<PointLocationAnswer> ask_point_location_for_members(QuorvaneApp& app,
+                                                                  const std::vector<std::int64_t>& member_ids) {
+    if (!app.dg) return std::nullopt;
+    const draw::DrawingStore& dg = *app.dg;
+    std::unordered_map<std::int64_t, const draw::MemberRow*> rows;
+    for (const draw::MemberRow& m : dg.members) rows.emplace(m.id, &m);
+    const draw::EndpointJoints joints(dg);
+    // The joints the two end choices load, each once, the first three by name.
+    struct Ends {
+        std::set<draw::Id> seen;
+        std::vector<std::string> named;
+        bool more = false;
+    } starts, ends;
+    const auto note = [&app](Ends& e, std::optional<draw::Id> joint) {
+        if (!joint || !e.seen.insert(*joint).second) return;
+        if (e.named.size() < 3) e.named.push_back(draw::joint_name(app, *joint));
+        else e.more = true;
+    };
+    double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+    for (const std::int64_t id : member_ids) {
+        const auto found = rows.find(id);
+        if (found == rows.end()) continue;
+        const draw::MemberRow& row = *found->second;
+        const double length = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+        note(starts, joints.at(row, 0.0));
+        note(ends, joints.at(row, length));
+    }
+    if (!(shortest > 1e-9) || !std::isfinite(longest)) return std::nullopt;
+    const std::string count = core::num::integer(static_cast<std::int64_t>(member_ids.size()));
+    const std::string lengths =
+        general(shortest) == general(longest) ? general(shortest) : "from " + general(shortest) + " to " + general(longest);
+    const auto end_text = [](const char* which, const char* x, const Ends& e) {
+        return std::string(which) + " joint of each member (" + x + " \u2192 " +
+               (e.named.empty() ? std::string("a load on each ") + (which[0] == 'S' ? "start" : "end") + " joint"
+                                : std::string(e.seen.size() == 1 ? "a load on joint " : "loads on joints ") +
+                                      first_joints(e.named, e.more)) +
+               ")";
+    };
+    auto& dlg = ui_tk::TechnicalDialog::open(
+        app, "Point Load Location \u2014 Selected Members",
+        {.subtitle = "Where should the point load act? One answer for the " + count + " selected members, " + lengths +
+                     " m long"});
+    auto accepted = std::make_shared<bool>(false);
+    auto answer = std::make_shared<PointLocationAnswer>();
+    auto& choice = dlg.var("midspan");
+    auto& custom = dlg.var("");
+    const tk::Widget entry = point_location_inputs(app, dlg, choice, custom,
+                                                   {end_text("Start", "x = 0", starts),
+                                                    "Midspan of each member (x = L / 2)", end_text("End", "x = L", ends),
+                                                    "Custom distance from each member start"});
+    const std::string len = general(shortest);
+    dlg.actions("Apply Point Load", [&dlg, &choice, &custom, entry, shortest, len, accepted, answer] {
+        try {
+            // The distance fits every member when it fits the shortest.
+            resolve_member_point_location(choice.get(), shortest, custom.get());
+        } catch (const core::ValueError&) {
+            return dlg.set_error("Enter a distance from 0 to " + len + " m, the length of the shortest selected member.",
+                                 entry);
+        }
+        *answer = {choice.get(), custom.get()};
+        *accepted = true;
+        dlg.close();
+    });
+    dlg.show();
+    if (!wait_for(app, dlg, accepted)) return std::nullopt;
+    return *answer;
 }
 
 bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logic/records.hpp"
 #include "platform/tk/bridge.hpp"
@@ -44,6 +45,15 @@ double resolve_member_point_location(std::string_view choice, double length, std
 // cancelled.  `length` none: the length of the member row.
 bool configure_member_point_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
                                      std::optional<double> length = std::nullopt);
+// The one question of a point load placed on several members at once:
+// where it acts on each of them.  `choice` is a location choice as above,
+// `custom` the distance typed, which the prompt has checked against the
+// shortest of the members.  None when cancelled.
+struct PointLocationAnswer {
+    std::string choice, custom;
+};
+std::optional<PointLocationAnswer> ask_point_location_for_members(QuorvaneApp& app,
+                                                                  const std::vector<std::int64_t>& member_ids);
 bool configure_member_moment_location(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,
                                       std::optional<double> length = std::nullopt);
 bool configure_member_load_span(QuorvaneApp& app, std::int64_t member_id, logic::Load& load,

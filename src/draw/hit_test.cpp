@@ -119,23 +119,62 @@ std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, co
     return std::nullopt;
 }
 
-std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance) {
+namespace {
+
+// The end of the member at `distance` from its start, within 1e-7·max(1, L),
+// and that tolerance; none away from both ends.
+struct MemberEnd {
+    double x, y, tol;
+};
+std::optional<MemberEnd> member_end_at(const MemberRow& row, double distance) {
     const double L = std::hypot(row.x1 - row.x0, row.y1 - row.y0);
     const double tol = 1e-7 * std::max(1.0, L);
-    double px = 0, py = 0;
-    if (std::abs(distance) <= tol) {
-        px = row.x0;
-        py = row.y0;
-    } else if (std::abs(distance - L) <= tol) {
-        px = row.x1;
-        py = row.y1;
-    } else {
-        return std::nullopt;
-    }
+    if (std::abs(distance) <= tol) return MemberEnd{row.x0, row.y0, tol};
+    if (std::abs(distance - L) <= tol) return MemberEnd{row.x1, row.y1, tol};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance) {
+    const auto end = member_end_at(row, distance);
+    if (!end) return std::nullopt;
     for (const auto& n : dg.nodes) {
-        if (std::hypot(n.x - px, n.y - py) <= tol) return n.id;
+        if (std::hypot(n.x - end->x, n.y - end->y) <= end->tol) return n.id;
     }
     return std::nullopt;
+}
+
+EndpointJoints::EndpointJoints(const DrawingStore& dg) {
+    by_x_.reserve(dg.nodes.size());
+    for (std::size_t k = 0; k < dg.nodes.size(); ++k) by_x_.push_back({dg.nodes[k].x, dg.nodes[k].y, k, dg.nodes[k].id});
+    std::sort(by_x_.begin(), by_x_.end(),
+              [](const Joint& a, const Joint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+}
+
+std::optional<Id> EndpointJoints::at(const MemberRow& row, double distance) const {
+    const auto end = member_end_at(row, distance);
+    if (!end) return std::nullopt;
+    const double px = end->x, py = end->y, tol = end->tol;
+    // Each run of joints at one x (a column of a tower holds many) is
+    // entered at its first y within reach.
+    const auto before = [](const Joint& j, std::pair<double, double> p) {
+        return j.x < p.first || (j.x == p.first && j.y < p.second);
+    };
+    const Joint* best = nullptr;
+    const double below = -std::numeric_limits<double>::infinity();
+    const double above = std::numeric_limits<double>::infinity();
+    auto k = std::lower_bound(by_x_.begin(), by_x_.end(), std::pair{px - tol, below}, before);
+    while (k != by_x_.end() && k->x <= px + tol) {
+        const double x = k->x;
+        for (k = std::lower_bound(k, by_x_.end(), std::pair{x, py - tol}, before);
+             k != by_x_.end() && k->x == x && k->y <= py + tol; ++k) {
+            if (std::hypot(k->x - px, k->y - py) <= tol && (!best || k->order < best->order)) best = &*k;
+        }
+        k = std::lower_bound(k, by_x_.end(), std::pair{x, above}, before);  // the next x
+    }
+    if (!best) return std::nullopt;
+    return best->id;
 }
 
 Rect Rect::from_corners(double x0, double y0, double x1, double y1) {

@@ -54,6 +54,23 @@ std::optional<std::string> auto_select_mode_at_canvas(const DrawingStore& dg, co
 // The end joint at `distance` from the member's start when that is one of
 // its ends (within 1e-7·max(1, L)); none otherwise.
 std::optional<Id> member_endpoint_node_id(const DrawingStore& dg, const MemberRow& row, double distance);
+// The same lookup for many members of one drawing: the joints sorted by x
+// once, each lookup in logarithmic time.  Holds copies of the joint rows.
+class EndpointJoints {
+public:
+    explicit EndpointJoints(const DrawingStore& dg);
+    // As member_endpoint_node_id (the first joint in store order within
+    // the tolerance).
+    std::optional<Id> at(const MemberRow& row, double distance) const;
+
+private:
+    struct Joint {
+        double x, y;
+        std::size_t order;
+        Id id;
+    };
+    std::vector<Joint> by_x_;
+};
 
 // ---- band tests (closed rectangle in canvas pixels) ----
 struct Rect {

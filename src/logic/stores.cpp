@@ -216,10 +216,14 @@ void delete_loads(const std::vector<std::int64_t>& load_ids) {
     refresh_definition_targets(definitions);
 }
 
-void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan) {
+namespace {
+
+// The placements of a plan on members (kind 'M') or joints ('N').
+void apply_loads_to_targets(char kind, const std::vector<std::pair<std::int64_t, LoadPtr>>& plan) {
     if (plan.empty()) return;
     auto& s = stores();
-    // The placements each copy replaces: same definition, same member.
+    const bool on_members = kind == 'M';
+    // The placements each copy replaces: same definition, same target.
     using Key = std::pair<std::int64_t, std::int64_t>;
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
@@ -227,22 +231,29 @@ void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>&
         }
     };
     std::unordered_set<Key, KeyHash> wanted;
-    for (const auto& [member, load] : plan)
-        if (load->definition_id) wanted.insert({*load->definition_id, member});
+    for (const auto& [target_id, load] : plan)
+        if (load->definition_id) wanted.insert({*load->definition_id, target_id});
     std::vector<std::int64_t> replaced;
     if (!wanted.empty()) {
         for (const auto& [id, rec] : s.loads) {
-            if (rec->definition_id && rec->member_id && wanted.count({*rec->definition_id, *rec->member_id}))
-                replaced.push_back(id);
+            const auto& target = on_members ? rec->member_id : rec->node_id;
+            if (rec->definition_id && target && wanted.count({*rec->definition_id, *target})) replaced.push_back(id);
         }
     }
     delete_loads(replaced);
     // Each definition's register takes the new targets at its end, each once.
     std::unordered_map<std::int64_t, std::unordered_set<std::string>> registered;
-    for (const auto& [member, load] : plan) {
+    for (const auto& [target_id, load] : plan) {
         take_id(*load);
-        load->member_id = member;
-        load->scope = "member";
+        if (on_members) {
+            load->member_id = target_id;
+            load->node_id.reset();
+            load->scope = "member";
+        } else {
+            load->node_id = target_id;
+            load->member_id.reset();
+            load->scope = "node";
+        }
         s.loads.insert_or_assign(load->id, load);
         s.load_history.push_back(load->id);
         if (!load->definition_id) continue;
@@ -251,9 +262,19 @@ void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>&
         auto& targets = def->second->applied_targets;
         auto [seen, fresh] = registered.try_emplace(*load->definition_id);
         if (fresh) seen->second.insert(targets.begin(), targets.end());
-        std::string target = target_text('M', member);
+        std::string target = target_text(kind, target_id);
         if (seen->second.insert(target).second) targets.push_back(std::move(target));
     }
+}
+
+}  // namespace
+
+void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan) {
+    apply_loads_to_targets('M', plan);
+}
+
+void apply_loads_to_nodes(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan) {
+    apply_loads_to_targets('N', plan);
 }
 
 LoadPtr undo_last_load() {

@@ -87,6 +87,8 @@ void apply_load_to_node(std::int64_t node_id, const LoadPtr& load);
 // placements of its definition on its member, takes its id in plan order
 // and is entered in its definition's register.
 void apply_loads_to_members(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan);
+// The same for (joint, copy) pairs, each joint listed once: joint loads.
+void apply_loads_to_nodes(const std::vector<std::pair<std::int64_t, LoadPtr>>& plan);
 // Stores the definition and pushes its editable values to its placements.
 LoadPtr update_load_definition(const LoadPtr& definition);
 // Stores an edited detached copy of a placement; throws core::ValueError

@@ -36,6 +36,11 @@ constexpr Column LOAD_COLUMNS[] = {{"id", "ID", 36},
 constexpr Column COMBINATION_COLUMNS[] = {
     {"name", "Combo", 62}, {"formula", "Factors", 90}, {"loads", "Rows", 42}, {"summary", "Factored loads", 170}};
 
+// The padding of the load tables' headings: one pixel beside the text
+// rather than the theme's three, so that the five headings of the Load
+// Library fit the panel's width with their values.
+constexpr std::string_view HEADING_PADDING = "1 3";
+
 constexpr std::string_view APPLY_HINT =
     "1. Create a load.  2. Click it in the list.  3. Click on drawing, then click a joint (point loads) or a "
     "member: it is placed once. Click several places it on each one you click, until Esc.";
@@ -133,20 +138,30 @@ std::optional<std::int64_t> as_id(const std::optional<std::string>& text) {
 }
 
 // `column` of `tree` no narrower than its widest text with the cell's
-// padding, so a value such as "10 → 30 kN/m down" or a name such as
-// "NSCP-03+" reads whole; it asks for room for its heading as well and is
-// never narrower than it was made.  A heading the page has no room for is
-// cut first (its tip shows it whole); texts that need more room than the
-// page scroll sideways.
-void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, const std::vector<std::string>& texts) {
+// padding (at most `widest`), so a value such as "10 → 30 kN/m down" or a
+// name such as "NSCP-03+" reads whole, and asking for room for its heading
+// as well; never narrower than it was made.  Where the page is narrower
+// than the columns together they give up their spare padding, then scroll
+// sideways: a heading or a text is never cut below its own width, except a
+// text past `widest` (its tip shows it whole).
+void fit_column(tk::Interp& t, const tk::Widget& tree, const Column& column, const std::vector<std::string>& texts,
+                long long widest = WIDEST_FITTED_COLUMN) {
     const std::string font = text_tips::tree_font(t, tree, false);
-    long long need = 0;
-    for (const std::string& text : texts) need = std::max(need, t.call({"font", "measure", font, text}).as_int());
-    need = std::min(need > 0 ? need + 14 : 0, WIDEST_FITTED_COLUMN);
-    const long long heading = t.call({"font", "measure", text_tips::tree_font(t, tree, true), column.heading}).as_int() + 14;
-    t.call({tree, "column", column.key, "-width", std::max<long long>({column.width, need, need > 0 ? heading : 0}),
-            "-minwidth", std::max<long long>(20, need)});
+    long long text = 0;
+    for (const std::string& cell : texts) text = std::max(text, t.call({"font", "measure", font, cell}).as_int());
+    const long long heading = t.call({"font", "measure", text_tips::tree_font(t, tree, true), column.heading}).as_int();
+    const long long need = std::min(text > 0 ? text + 14 : 0, widest);
+    // The least room a text takes whole, as the theme draws it: four pixels
+    // each side of a cell, and of a heading with the narrow padding these
+    // tables' heading styles give it (HEADING_PADDING).
+    const long long least = std::max(heading + 8, std::min(text > 0 ? text + 8 : 0, widest));
+    t.call({tree, "column", column.key, "-width", std::max<long long>({column.width, need, need > 0 ? heading + 14 : 0}),
+            "-minwidth", least});
 }
+
+// The widest the load table's "Applied to" column grows: a few names; more
+// targets are counted, and a longer cell shows whole in its tip.
+constexpr long long WIDEST_TARGETS_COLUMN = 160;
 
 // What a load table shows, as last filled: its rows and the font its
 // columns were fitted to.
@@ -218,7 +233,10 @@ void fill_load_table(app::QuorvaneApp& app, const tk::Widget& table) {
         }
         // A combination's name ("NSCP-02-1") and its "COMB" stand in the first
         // two columns: every column shows its texts whole, the table scrolls.
-        for (std::size_t c = 0; c < columns.size(); ++c) fit_column(t, table, LOAD_COLUMNS[c], columns[c]);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const bool targets = std::string_view(LOAD_COLUMNS[c].key) == "target";
+            fit_column(t, table, LOAD_COLUMNS[c], columns[c], targets ? WIDEST_TARGETS_COLUMN : WIDEST_FITTED_COLUMN);
+        }
         shown = {font, std::move(rows)};
     }
     if (selected) {
@@ -448,7 +466,8 @@ void build_library(app::QuorvaneApp& app, LoadState& s, const tk::Widget& conten
     t.call({"pack", create, "-fill", "x", "-padx", 8, "-pady", tk::Obj::list({0, 7})});
     for (const char* prefix : {"Library", "Combos", "Patterns"}) {
         t.call({"ttk::style", "configure", std::string(prefix) + ".Treeview.Heading", "-background", "#e2e8f0",
-                "-foreground", "#1e293b", "-font", controls::tk_font("Segoe UI", 9, true)});
+                "-foreground", "#1e293b", "-font", controls::tk_font("Segoe UI", 9, true), "-padding",
+                tk::Obj(HEADING_PADDING)});
     }
     s.load_table = make_table(t, content.child("load_table"), LOAD_COLUMNS, 7, "Library.Treeview", "center");
     t.call({"pack", s.load_table, "-fill", "both", "-expand", 1, "-padx", 8, "-pady", tk::Obj::list({0, 8})});

@@ -305,6 +305,19 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
+// "900 members", "58 members, 2 joints", then " (12 ⊥)" for those laid
+// across their member.
+std::string counted_targets(std::size_t members, std::size_t joints, std::size_t across) {
+    const auto count = [](std::size_t n, const char* one) {
+        return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+    };
+    std::string out;
+    if (members) out = count(members, "member");
+    if (joints) out += (out.empty() ? "" : ", ") + count(joints, "joint");
+    if (across) out += " (" + std::to_string(across) + std::string(ACROSS_TARGET_MARK) + ")";
+    return out;
+}
+
 const core::Value* entry(const core::Value& record, const std::string& key) {
     const core::Value* v = record.find(key);
     return v && !v->is_null() ? v : nullptr;
@@ -389,12 +402,19 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
                     across.insert("M" + core::num::integer(m->first));
             }
         }
-        std::vector<std::string> shown_targets;
-        for (const std::string& t : load->applied_targets)
-            shown_targets.push_back(names.target(t) + (across.count(t) ? std::string(ACROSS_TARGET_MARK) : ""));
+        std::string targets = "Not applied";
+        if (load->applied_targets.size() > MAX_LISTED_TARGETS) {
+            std::size_t members = 0;
+            for (const std::string& t : load->applied_targets) members += t.starts_with('M');
+            targets = counted_targets(members, load->applied_targets.size() - members, across.size());
+        } else if (!load->applied_targets.empty()) {
+            std::vector<std::string> shown_targets;
+            for (const std::string& t : load->applied_targets)
+                shown_targets.push_back(names.target(t) + (across.count(t) ? std::string(ACROSS_TARGET_MARK) : ""));
+            targets = joined(shown_targets);
+        }
         row.cells = {row.id, load_type_code(load->type.value_or("")), logic::load_category_code(category),
-                     shown_targets.empty() ? std::string("Not applied") : joined(shown_targets),
-                     logic::load_value_text(*load)};
+                     std::move(targets), logic::load_value_text(*load)};
         row.selected = selected_id && *selected_id == load->id;
         rows.push_back(std::move(row));
     }
@@ -409,6 +429,7 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
             LoadGroupKey key;
             std::string value;  // size, unit and direction word
             std::vector<std::string> targets;
+            std::size_t members = 0;  // of the targets
         };
         std::vector<Group> groups;
         if (display) {
@@ -421,15 +442,20 @@ std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loa
                     groups.push_back({key, logic::load_value_text(copy.load), {}});
                     g = groups.end() - 1;
                 }
-                if (std::find(g->targets.begin(), g->targets.end(), target) == g->targets.end())
+                if (std::find(g->targets.begin(), g->targets.end(), target) == g->targets.end()) {
                     g->targets.push_back(target);
+                    g->members += copy.load.member_id.has_value();
+                }
             }
         }
         for (std::size_t gi = 0; gi < groups.size(); ++gi) {
             LoadTableRow row;
             row.id = "combination:" + std::to_string(ci) + ":" + std::to_string(gi);
-            row.cells = {shown_name, "COMB", label, joined(groups[gi].targets),
-                         groups[gi].value};
+            const Group& g = groups[gi];
+            row.cells = {shown_name, "COMB", label,
+                         g.targets.size() > MAX_LISTED_TARGETS ? counted_targets(g.members, g.targets.size() - g.members, 0)
+                                                               : joined(g.targets),
+                         g.value};
             rows.push_back(std::move(row));
         }
     }

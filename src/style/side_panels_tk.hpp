@@ -112,16 +112,21 @@ struct LoadTableRow {
 };
 // The definition rows (store order; `selected_id` tagged), then one row per
 // group of each generated combination's display loads; targets are named
-// by `names`, every value with its unit ("-8 kN/m").  A member target whose
-// copy of a distributed definition acts at right angles to the member, not
-// in the defined direction, is marked " \u22a5" (the members of `members`
-// are looked at).  Throws on a malformed combination record.
+// by `names`, up to MAX_LISTED_TARGETS of them, and counted past that
+// ("900 members", "58 members, 2 joints"), every value with its unit
+// ("-8 kN/m").  A member target whose copy of a distributed definition acts
+// at right angles to the member, not in the defined direction, is marked
+// " \u22a5", and counted targets say how many are (" (12 \u22a5)"); the
+// members of `members` are looked at.  Throws on a malformed combination
+// record.
 std::vector<LoadTableRow> load_table_rows(const std::vector<logic::LoadPtr>& loads,
                                           const std::vector<core::Value>& combinations,
                                           std::optional<std::int64_t> selected_id, const draw::Names& names = {},
                                           const std::vector<draw::MemberRow>& members = {});
 // The mark of such a target.
 inline constexpr std::string_view ACROSS_TARGET_MARK = " \u22a5";
+// The most targets a row names one by one.
+inline constexpr std::size_t MAX_LISTED_TARGETS = 3;
 
 // One row of the Combos table: the name ("C<index+1>" without one), the
 // formula, the number of factored loads, and the first three summary texts

@@ -508,6 +508,80 @@ TEST_F(LoadDialogs, OnSelectedMembersPlacesOnceAndUndoPutsBackWhatItReplaced) {
     EXPECT_EQ(logic::list_loads().size(), 1u);  // the definition stays
 }
 
+// A point load on two selected members, a 6 m beam AB and a 4 m column
+// BC: one question for both, whose custom distance must fit the shorter;
+// then on the beam alone, its own question, whose start joint puts the load
+// on joint A in place of the beam's copy.
+TEST_F(LoadDialogs, OnSelectedMembersAsksOnceWhereAPointLoadActs) {
+    beam(6.0);
+    app().dg->add_node_direct(8.0, 6.0);
+    app().dg->append_member_direct(8.0, 10.0, 8.0, 6.0);
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+    def->P_kN = 20.0;
+    def->axis_dir = "down";
+    app().loads.selected_load_definition_id = std::to_string(def->id);
+
+    int asked = 0;
+    std::vector<std::string> labels;
+    std::string texts, refused;
+    when_shown("Point Load Location \u2014 Selected Members", [&](const tk::Widget& w) {
+        ++asked;
+        texts = error_text(w);
+        for (const tk::Widget& r : radios(w)) labels.push_back(interp->call({r, "cget", "-text"}).str());
+        interp->call({radios(w).at(3), "invoke"});  // Custom distance
+        interp->update();
+        const auto entry = inputs(w).at(0);
+        type(entry, "5");  // on the beam, past the column's end
+        press(entry, "Return");
+        refused = error_line(w);
+        shot("point_location_for_members");
+        type(entry, "3");
+        press(entry, "Return");
+    });
+    app().dg->sel_members = {1, 2};
+    app::apply_selected_load_to_selected_members(app());
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(texts.find("|Where should the point load act? One answer for the 2 selected members, from 4 to 6 m long|"),
+              std::string::npos)
+        << texts;
+    EXPECT_EQ(labels, (std::vector<std::string>{"Start joint of each member (x = 0 \u2192 loads on joints A, B)",
+                                                "Midspan of each member (x = L / 2)",
+                                                "End joint of each member (x = L \u2192 loads on joints B, C)",
+                                                "Custom distance from each member start"}));
+    EXPECT_EQ(refused, "Enter a distance from 0 to 4 m, the length of the shortest selected member.");
+    for (const std::int64_t member : {1, 2}) {
+        const auto on = logic::list_loads_for_member(member);
+        ASSERT_EQ(on.size(), 1u) << member;
+        EXPECT_EQ(on[0]->x, 3.0);
+    }
+    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to members AB and BC.");
+
+    when_shown("Point Load Location \u2014 Member AB", [&](const tk::Widget& w) {
+        interp->call({radios(w).at(0), "invoke"});  // the start joint A
+        press(w, "Return");
+    });
+    app().dg->sel_members = {1};
+    app::apply_selected_load_to_selected_members(app());
+    EXPECT_TRUE(logic::list_loads_for_member(1).empty());
+    ASSERT_EQ(logic::list_loads_for_node(1).size(), 1u);
+    EXPECT_FALSE(logic::list_loads_for_node(1)[0]->x);
+    EXPECT_EQ(logic::list_loads_for_member(2).size(), 1u);  // the column keeps its copy
+    EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to joint A.");
+    app::undo_last(app());
+    EXPECT_TRUE(logic::list_loads_for_node(1).empty());
+    ASSERT_EQ(logic::list_loads_for_member(1).size(), 1u);
+    EXPECT_EQ(logic::list_loads_for_member(1)[0]->x, 3.0);
+
+    // Cancelled: nothing placed, nothing replaced.
+    when_shown("Point Load Location \u2014 Selected Members", [&](const tk::Widget& w) { press(w, "Escape"); });
+    app().dg->sel_members = {1, 2};
+    app::apply_selected_load_to_selected_members(app());
+    if (app().installed.load_apply_reason_var)
+        EXPECT_EQ(app().installed.load_apply_reason_var->get(), "Point-load application canceled; no loads were added.");
+    EXPECT_EQ(logic::list_loads_for_member(1).size(), 1u);
+    EXPECT_EQ(logic::list_loads_for_member(2).size(), 1u);
+}
+
 // The status line names a few members the load went on and counts many,
 // whose names would run far past the line.
 TEST_F(LoadDialogs, OnSelectedMembersNamesAFewMembersAndCountsMany) {

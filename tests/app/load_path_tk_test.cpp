@@ -28,13 +28,16 @@
 #include "app/load_edits_tk.hpp"
 #include "app/property_assignment_tk.hpp"
 #include "app/section_dialog_tk.hpp"
+#include "app/undo_history.hpp"
 #include "draw/editing_tk.hpp"
 #include "draw/store.hpp"
+#include "draw/template_insert.hpp"
 #include "draw/tools_tk.hpp"
 #include "draw/view_settings_tk.hpp"
 #include "draw/view_tk.hpp"
 #include "logic/section_store.hpp"
 #include "logic/stores.hpp"
+#include "style/text_tips_tk.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "support/gui.hpp"
 #include "support/program_window.hpp"
@@ -700,6 +703,214 @@ TEST_F(LoadPathTest, UndoOfADeletedLoadedMemberRefreshesTheLibrary) {
     EXPECT_EQ(library_row(udl->id), placed_udl);
     EXPECT_EQ(library_row(point->id), placed_point);
     shot("library_after_undo");
+}
+
+// A point load put "On selected members" at the start or end joint of each
+// member of a 60-panel Pratt bridge's bottom chord (2 m panels, 6 m high,
+// 10 kN down): one question for the whole selection, and a load on each of
+// those joints, so that the truss stays a truss of two-force members.  By
+// hand, moments about the pin A: the start joints L0…L59 give
+// R_B = 10·2·(0 + 1 + … + 59) / 120 = 295 kN and R_A = 305 kN; the end
+// joints L1…L60 the mirror, R_B = 305 kN and R_A = 295 kN.  Midspan keeps
+// the loads on the members, which then carry them as beam-columns.
+TEST_F(LoadPathTest, PointLoadAtTheJointsOfSelectedMembersGoesOnTheJointsAfterOneQuestion) {
+    draw::DrawingStore& dg = *app().dg;
+    ASSERT_TRUE(draw::insert_predefined_truss_at(draw::TemplateHost::plain(app().dg), "Bridge:Pratt", 60.0, 20.0, 60,
+                                                 120.0, 6.0));
+    if (app().hooks.view.redraw) app().hooks.view.redraw(app());
+    // The bottom chord, y down: its horizontal members at the largest y.
+    double bottom = -1e9;
+    for (const auto& n : dg.nodes) bottom = std::max(bottom, n.y);
+    const auto joint_at = [&](double x, double y) -> draw::Id {
+        for (const auto& n : dg.nodes)
+            if (std::abs(n.x - x) < 1e-9 && std::abs(n.y - y) < 1e-9) return n.id;
+        return 0;
+    };
+    std::set<draw::Id> chord;
+    std::set<std::int64_t> starts, ends;
+    for (const auto& m : dg.members) {
+        if (std::abs(m.y0 - bottom) > 1e-9 || std::abs(m.y1 - bottom) > 1e-9) continue;
+        chord.insert(m.id);
+        starts.insert(joint_at(m.x0, m.y0));
+        ends.insert(joint_at(m.x1, m.y1));
+    }
+    ASSERT_EQ(chord.size(), 60U);
+    // The pin A at the left end of the chord, the roller B at the right.
+    double left = 1e9, right = -1e9;
+    for (const auto& n : dg.nodes) {
+        left = std::min(left, n.x);
+        right = std::max(right, n.x);
+    }
+    ASSERT_NEAR(right - left, 120.0, 1e-9);
+    const draw::Id pin = joint_at(left, bottom), roller = joint_at(right, bottom);
+    ASSERT_TRUE(pin && roller);
+
+    auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
+    def->P_kN = 10.0;
+    def->axis_dir = "down";
+    // Answers every point-location question as it is shown: the choice in
+    // place `pick` of its list (start, midspan, end), then Return.
+    std::vector<std::string> asked;
+    std::function<void(int)> answer_all = [&](int pick) {
+        answer = interp->after(20, [&, pick] {
+            for (const auto& d : test_support::descendants(*interp, ".")) {
+                const tk::Widget w(d);
+                if (interp->call({"winfo", "toplevel", w}).str() != d || !interp->call({"winfo", "ismapped", w}).as_bool())
+                    continue;
+                const std::string title = interp->call({"wm", "title", w}).str();
+                if (!title.starts_with("Point Load Location")) continue;
+                std::vector<tk::Widget> radios;
+                for (const auto& r : test_support::descendants(*interp, d))
+                    if (interp->call({"winfo", "class", tk::Widget(r)}).str() == "Radiobutton") radios.emplace_back(r);
+                if (radios.size() != 4) continue;
+                asked.push_back(title + " | " + interp->call({radios[pick], "cget", "-text"}).str());
+                interp->call({radios[pick], "invoke"});
+                press(w, "Return");
+                break;
+            }
+            answer_all(pick);
+        });
+    };
+    struct Case {
+        const char* what;
+        int pick;
+        std::string choice;  // the text of the choice picked
+        const std::set<std::int64_t>* joints;
+        double pin_ry, roller_rn;
+    };
+    const Case cases[] = {
+        {"start joints", 0, "Start joint of each member (x = 0 \u2192 loads on joints A, D, F, \u2026)", &starts, 305.0,
+         295.0},
+        {"end joints", 2, "End joint of each member (x = L \u2192 loads on joints D, F, H, \u2026)", &ends, 295.0, 305.0},
+        {"midspan", 1, "Midspan of each member (x = L / 2)", nullptr, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        dg.sel_members = chord;
+        select_library_row(def->id);
+        answer_all(c.pick);
+        app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+        answer = tk::Timer();
+        ASSERT_EQ(asked.size(), 1U) << (asked.empty() ? "no question" : asked.front() + " … " + asked.back());
+        EXPECT_EQ(asked.front(), "Point Load Location \u2014 Selected Members | " + c.choice);
+
+        std::set<std::int64_t> on_joints, on_members;
+        for (const auto& l : logic::list_loads()) {
+            if (l->definition_id != def->id) continue;
+            if (l->scope == "node") on_joints.insert(*l->node_id);
+            else on_members.insert(*l->member_id);
+        }
+        const auto model = ui_tk::bridge::build_structural_model(app());
+        EXPECT_EQ(app::commands::classify(*model)->structure_type(), "truss");
+        if (c.joints) {
+            EXPECT_EQ(on_joints, *c.joints);
+            EXPECT_TRUE(on_members.empty());
+            EXPECT_TRUE(model->member_loads().empty());
+            EXPECT_EQ(model->nodal_loads().size(), 60U);
+            EXPECT_EQ(status(), "Applied load #" + std::to_string(def->id) + " to 60 joints.");
+        } else {
+            EXPECT_TRUE(on_joints.empty());
+            EXPECT_EQ(on_members.size(), 60U);
+            EXPECT_EQ(model->member_loads().size(), 60U);
+        }
+        if (c.joints) {
+            const auto r = app::commands::run_analysis(*model, "method_of_joints");
+            ASSERT_TRUE(r && r->ok) << (r ? r->message : "no result");
+            EXPECT_NEAR(r->reaction(static_cast<int>(pin), "Ry"), c.pin_ry, 1e-6);
+            EXPECT_NEAR(r->reaction(static_cast<int>(roller), "Rn"), c.roller_rn, 1e-6);
+        }
+        if (std::string(c.what) == "start joints") shot("pratt_chord_start_joint_loads");
+        // One undo takes the whole application off.
+        app::undo_last(app());
+        for (const auto& l : logic::list_loads()) EXPECT_FALSE(l->definition_id == def->id) << l->id;
+    }
+}
+
+// The Load Library after a load goes on 900 members, at the program's
+// window size: the "Applied to" cell counts them rather than listing 900
+// names, and every heading and the Value column stay whole on the screen,
+// as the toolkit measures them (its fonts, the columns' widths, the
+// table's visible part).
+TEST_F(LoadPathTest, LibraryColumnsStayReadableAfterALoadOnManyMembers) {
+    draw::DrawingStore& dg = *app().dg;
+    for (int k = 0; k <= 900; ++k) dg.add_node_direct(0.5 * k, 10.0);
+    for (int k = 0; k < 900; ++k) dg.append_member_direct(0.5 * k, 10.0, 0.5 * (k + 1), 10.0);
+    for (const auto& m : dg.members) dg.sel_members.insert(m.id);
+    auto few = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    few->w_kNpm = 4.0;
+    few->axis_dir = "down";
+    auto many = logic::save_load(std::make_shared<logic::Load>(0, "udl", "member"));
+    many->w_kNpm = 12.5;
+    many->axis_dir = "down";
+    for (const std::int64_t m : {1, 2, 3}) {
+        auto copy = logic::copy_load_for_application(*few);
+        copy->start = 0.0;
+        copy->end = 0.5;
+        logic::apply_load_to_member(m, copy);
+    }
+    select_library_row(many->id);
+    app().hooks.side_panels.apply_selected_load_to_selected_members(app());
+    ASSERT_EQ(status(), "Applied load #" + std::to_string(many->id) + " to 900 members.");
+    // The Loads tab of the ribbon, as a user opens the library.
+    ASSERT_TRUE(app().chrome.show_ribbon_tab);
+    app().chrome.show_ribbon_tab("Create Loads");
+
+    const tk::Widget table(".main.load_panel.tabs.library.canvas.content.load_table");
+    const tk::Widget page(".main.load_panel.tabs.library.canvas");
+    const std::string id = std::to_string(many->id);
+    const auto cell = [&](const std::string& row, int column) {
+        return interp->call({table, "item", row, "-values"}).as_strings().at(std::size_t(column));
+    };
+    ASSERT_TRUE(test_support::wait_until(*interp, "the library row of the load on 900 members", [&] {
+        return interp->call({"winfo", "ismapped", table}).as_bool() && interp->call({table, "exists", id}).as_bool() &&
+               cell(id, 3) != "Not applied";
+    }));
+    EXPECT_EQ(cell(id, 3).substr(0, 40), "900 members");  // a list of 900 names is cut in the report
+    EXPECT_EQ(cell(std::to_string(few->id), 3), draw::member_name(app(), 1) + ", " + draw::member_name(app(), 2) +
+                                                     ", " + draw::member_name(app(), 3));
+
+    // The columns as laid out: each heading within its column, the whole
+    // row within the table's width (nothing scrolled away), and the table
+    // within the page that shows it.
+    const std::string heading_font = style::text_tips::tree_font(*interp, table, true);
+    const std::string cell_font = style::text_tips::tree_font(*interp, table, false);
+    const std::vector<std::string> columns = interp->call({table, "cget", "-columns"}).as_strings();
+    struct Laid {
+        bool whole = false;
+        std::string report;
+    };
+    const auto laid = [&] {
+        Laid out{true, ""};
+        long long x = 0;
+        for (const std::string& c : columns) {
+            const std::string heading = interp->call({table, "heading", c, "-text"}).str();
+            const long long width = interp->call({table, "column", c, "-width"}).as_int();
+            const long long text = interp->call({"font", "measure", heading_font, heading}).as_int();
+            out.report += heading + " " + std::to_string(text) + "/" + std::to_string(width) + "; ";
+            // A heading of these tables is drawn three pixels in from each
+            // side of its column, a cell four.
+            out.whole = out.whole && text + 6 <= width;
+            x += width;
+        }
+        const long long value_text = interp->call({"font", "measure", cell_font, cell(id, 4)}).as_int();
+        const long long value_width = interp->call({table, "column", "magnitude", "-width"}).as_int();
+        const long long shown = interp->call({"winfo", "width", table}).as_int();
+        const auto view = interp->call({table, "xview"}).as_doubles();
+        const long long right = interp->call({"winfo", "rootx", table}).as_int() + shown;
+        const long long page_right =
+            interp->call({"winfo", "rootx", page}).as_int() + interp->call({"winfo", "width", page}).as_int();
+        out.report += "row " + std::to_string(x) + " in " + std::to_string(shown) + " (view " +
+                      interp->call({table, "xview"}).str() + "), Value text " +
+                      std::to_string(value_text) + "/" + std::to_string(value_width) + ", table right " +
+                      std::to_string(right) + " page right " + std::to_string(page_right);
+        out.whole = out.whole && value_text + 8 <= value_width && x <= shown && view.size() == 2 && view[0] == 0.0 &&
+                    view[1] == 1.0 && right <= page_right;
+        return out;
+    };
+    const bool whole = test_support::pump_until(*interp, [&] { return laid().whole; }, 10000);
+    shot("library_after_900_members");
+    EXPECT_TRUE(whole) << laid().report;
 }
 
 // Deleting the first member of a beam A–B–C re-letters the joints; the

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "draw/hit_test.hpp"
@@ -163,6 +164,28 @@ TEST(HitTest, MemberEndpointJoint) {
     EXPECT_EQ(member_endpoint_node_id(short_dg, short_dg.members[0], 9e-8), 1);
     EXPECT_EQ(member_endpoint_node_id(short_dg, short_dg.members[0], 2e-7), std::nullopt);
     EXPECT_EQ(member_endpoint_node_id(short_dg, short_dg.members[0], 0.5), std::nullopt);  // no joint there
+}
+
+// The sorted lookup finds what the scan of the joints finds, over seeded
+// drawings whose joints stand in columns (many at one x), on top of one
+// another and a hair apart, for distances at the ends and near them.
+TEST(HitTest, EndpointJointsMatchTheScan) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        DrawingStore dg;
+        const auto coordinate = [&rng] {
+            const double grid = double(rng() % 5);
+            return rng() % 4 == 0 ? grid + (double(rng() % 3) - 1.0) * 4e-8 : grid;
+        };
+        for (int k = 0; k < 40; ++k) dg.add_node_direct(coordinate(), coordinate());
+        for (int k = 0; k < 30; ++k) dg.append_member_direct(coordinate(), coordinate(), coordinate(), coordinate());
+        const EndpointJoints joints(dg);
+        for (const MemberRow& m : dg.members) {
+            const double L = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+            for (const double d : {0.0, 5e-8, -5e-8, 3e-7, L, L + 5e-8, L - 3e-7, L / 2})
+                EXPECT_EQ(joints.at(m, d), member_endpoint_node_id(dg, m, d)) << "seed " << seed << " d " << d;
+        }
+    }
 }
 
 TEST(BandTest, CrossingTable) {

@@ -270,7 +270,9 @@ namespace {
 // What a store holds, as records: ids in store order with their targets,
 // the history and every register.
 struct Snapshot {
-    std::vector<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>>> loads;
+    std::vector<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>,
+                           std::optional<std::int64_t>, std::optional<std::string>>>
+        loads;
     std::vector<std::int64_t> history;
     std::vector<std::vector<std::string>> registers;
     bool operator==(const Snapshot&) const = default;
@@ -279,7 +281,7 @@ struct Snapshot {
 Snapshot snapshot() {
     Snapshot s;
     for (const auto& l : logic::list_loads()) {
-        s.loads.emplace_back(l->id, l->definition_id, l->member_id);
+        s.loads.emplace_back(l->id, l->definition_id, l->member_id, l->node_id, l->scope);
         s.registers.push_back(l->applied_targets);
     }
     s.history = logic::stores().load_history;
@@ -303,29 +305,41 @@ std::vector<logic::LoadPtr> seeded_store(std::mt19937& rng) {
     return defs;
 }
 
-// Placing on many members at once, and deleting many loads at once, leave
-// the store exactly as one call per member or load does: the same ids in
+// Placing on many members or joints at once, and deleting many loads at
+// once, leave the store exactly as one call per target or load does: the same ids in
 // the same order, the same history, the same registers.
 TEST(LoadStoreBulk, PlacingAndDeletingManyMatchOneAtATime) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         auto defs = seeded_store(rng);
         const auto& def = defs[rng() % defs.size()];
-        std::vector<std::int64_t> members;
+        // Members, or (every other seed) joints, which the seeded store
+        // loads too.
+        const bool joints = seed % 2 == 0;
+        if (joints) {
+            for (int k = 0; k < 10; ++k)
+                logic::apply_load_to_node(1 + std::int64_t(rng() % 12),
+                                          logic::copy_load_for_application(*defs[rng() % defs.size()]));
+        }
+        std::vector<std::int64_t> targets;
         for (std::int64_t m = 1; m <= 12; ++m)
-            if (rng() % 2) members.push_back(m);
+            if (rng() % 2) targets.push_back(m);
         const auto before = snapshot();
         const auto store = logic::stores();
         std::vector<std::pair<std::int64_t, logic::LoadPtr>> plan;
-        for (const auto m : members) plan.emplace_back(m, logic::copy_load_for_application(*def));
-        for (const auto& [m, copy] : plan) logic::apply_load_to_member(m, logic::copy_load_for_application(*copy));
+        for (const auto m : targets) plan.emplace_back(m, logic::copy_load_for_application(*def));
+        for (const auto& [m, copy] : plan) {
+            if (joints) logic::apply_load_to_node(m, logic::copy_load_for_application(*copy));
+            else logic::apply_load_to_member(m, logic::copy_load_for_application(*copy));
+        }
         const auto one_by_one = snapshot();
         logic::stores() = store;
         // The store copy shares the records: the registers as they were.
         for (std::size_t k = 0; k < before.loads.size(); ++k)
             logic::list_loads()[k]->applied_targets = before.registers[k];
-        logic::apply_loads_to_members(plan);
-        EXPECT_EQ(snapshot(), one_by_one) << "seed " << seed;
+        if (joints) logic::apply_loads_to_nodes(plan);
+        else logic::apply_loads_to_members(plan);
+        EXPECT_EQ(snapshot(), one_by_one) << "seed " << seed << (joints ? " on joints" : " on members");
 
         // Delete a seeded choice of loads, definitions among them.
         std::vector<std::int64_t> gone;

@@ -883,6 +883,62 @@ TEST(LoadTableRows, DefinitionsThenGroupedCombinationRows) {
     logic::reset_stores();
 }
 
+// Past three targets a row counts them by kind, so that a load on a whole
+// model leaves room for its value; the copies laid across their member are
+// counted too.
+TEST(LoadTableRows, ManyTargetsAreCounted) {
+    struct Case {
+        const char* what;
+        int members, joints, across;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"three named", 2, 1, 0, "M1, M2, N1"},
+        {"four members", 4, 0, 0, "4 members"},
+        {"a model and a joint", 899, 1, 0, "899 members, 1 joint"},
+        {"joints", 0, 5, 0, "5 joints"},
+        {"some across", 4, 0, 2, "4 members (2 \u22a5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logic::reset_stores();
+        const auto udl = stored_load("udl", "Dead", 5.0);
+        std::vector<draw::MemberRow> members;
+        for (int m = 1; m <= c.members; ++m) {
+            udl->applied_targets.push_back("M" + std::to_string(m));
+            // A rafter for the copies laid across it, a beam for the rest.
+            members.push_back({m, 0, 0, 4, m <= c.across ? -2.0 : 0.0});
+            auto copy = std::make_shared<logic::Load>(*udl);
+            copy->id = 0;
+            copy->applied_targets.clear();
+            copy->definition_id = udl->id;
+            copy->member_id = m;
+            if (m <= c.across) {
+                copy->angle_global_deg = draw::member_load_angle_deg(members.back(), udl->axis_dir);
+                copy->axis_dir.reset();
+            }
+            logic::save_load(copy);
+        }
+        for (int j = 1; j <= c.joints; ++j) udl->applied_targets.push_back("N" + std::to_string(j));
+        const auto rows = ss::load_table_rows(logic::list_loads(), {}, std::nullopt, {}, members);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].cells[3], c.cell);
+    }
+    // A combination's group of factored loads on five members.
+    logic::reset_stores();
+    using V = core::Value;
+    V::Map combination;
+    combination.insert_or_assign("name", V("U1"));
+    combination.insert_or_assign("formula", V("1.4D"));
+    V::List shown;
+    for (int m = 1; m <= 5; ++m) shown.push_back(display_copy(m, 7.0));
+    combination.insert_or_assign("display_loads", V(std::move(shown)));
+    const auto rows = ss::load_table_rows({}, {V(combination)}, std::nullopt);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells[3], "5 members");
+    logic::reset_stores();
+}
+
 TEST_F(EditingTest, LoadRowSelectsItsTargetsAndEscapeClearsThemForGood) {
     QuorvaneApp& a = build();
     for (const auto& [x0, x1] : std::vector<std::pair<double, double>>{{0, 4}, {4, 8}, {8, 12}}) {
