@@ -331,6 +331,17 @@ void start_autosave(QuorvaneApp& app) {
     }
 }
 
+bool autosave_now(QuorvaneApp& app) {
+    // A tick's write still under way holds an older model: it ends first,
+    // so that it cannot land after this one.
+    if (const auto timers = timers_of(app); timers && timers->save.worker.joinable()) timers->save.worker.join();
+    try {
+        return io::autosave(app).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool autosave_pending(const QuorvaneApp& app) {
     const auto timers = timers_of(app);
     return timers && timers->save.running();
@@ -605,7 +616,9 @@ void offer_recovery(QuorvaneApp& app) {
         if (open_file(app, items.front().string(), false, &document)) {
             app.project.project_path.reset();
             app.project.project_clean_fp.reset();
-            remove.push_back(items.front());
+            // The old file goes only once this instance's own autosave holds
+            // the recovered work: until then it is the only copy on disk.
+            if (autosave_now(app)) remove.push_back(items.front());
             const Value* source = document.is_map() ? document.find("autosave_source") : nullptr;
             const std::string from = source && source->is_text() && !source->as_text().empty()
                                          ? "the unsaved work of " + file_name(source->as_text())
