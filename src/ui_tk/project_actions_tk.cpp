@@ -99,6 +99,16 @@ bool is_project_file(const std::string& path) {
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The main window after New and Open: canvas, panels, workspace, title.
+// The panels' status lines spoke of the model that has gone.
+void reset_panel_status(QuorvaneApp& app) {
+    for (const auto* reset : {&app.installed.reset_load_panel_status, &app.installed.reset_section_panel_status}) {
+        try {
+            if (*reset) (*reset)();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void refresh(QuorvaneApp& app) {
     try {
         if (app.hooks.view.redraw) app.hooks.view.redraw(app);
@@ -473,6 +483,7 @@ void new_project(QuorvaneApp& app) {
     leave_tool(app);
     start_fresh_view(app);
     io::mark_clean(app);
+    reset_panel_status(app);
     refresh(app);
     app.update_status("New project");
 }
@@ -523,6 +534,7 @@ bool open_file(QuorvaneApp& app, const std::string& path, bool remember, Value* 
     show_project_view(app);
     io::mark_clean(app);
     if (remember) io::push_recent(path);
+    reset_panel_status(app);
     refresh(app);
     // The whole drawing in view, wherever it was drawn.
     try {
