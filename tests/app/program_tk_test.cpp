@@ -94,6 +94,27 @@ void press_return(Display* d, Window w) {
     XFlush(d);
 }
 
+// The program's autosave folder under the private folders, made.
+std::filesystem::path autosave_folder(const test_support::PrivateFolders& folders) {
+    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The autosave of the untitled "Lost truss" that a run killed ten minutes
+// ago left in `dir`.
+std::filesystem::path leave_lost_truss(const std::filesystem::path& dir) {
+    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
+    {
+        std::ofstream f(left);
+        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
+          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
+          << R"( "session": {"loads": []}, "autosave_source": ""})";
+    }
+    std::filesystem::last_write_time(left, std::filesystem::last_write_time(left) - std::chrono::minutes(10));
+    return left;
+}
+
 // The autosave files in `dir`.
 std::vector<std::filesystem::path> autosaves(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> out;
@@ -207,17 +228,8 @@ TEST(Program, SplashThenReadyThenCleanExit) {
 // the question comes again then.
 TEST(Program, RecoveryOfferAfterAKilledRun) {
     test_support::PrivateFolders folders;
-    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
-    {
-        std::ofstream f(left);
-        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
-          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
-          << R"( "session": {"loads": []}, "autosave_source": ""})";
-    }
-    const auto old = std::filesystem::last_write_time(left) - std::chrono::minutes(10);
-    std::filesystem::last_write_time(left, old);
+    const std::filesystem::path dir = autosave_folder(folders);
+    const std::filesystem::path left = leave_lost_truss(dir);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     for (int run = 0; run < 2; ++run) {
@@ -251,17 +263,8 @@ TEST(Program, RecoveryOfferAfterAKilledRun) {
 // next start, which offers it again.
 TEST(Program, RecoveredWorkSurvivesASecondCrash) {
     test_support::PrivateFolders folders;
-    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
-    {
-        std::ofstream f(left);
-        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
-          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
-          << R"( "session": {"loads": []}, "autosave_source": ""})";
-    }
-    std::filesystem::last_write_time(left, std::filesystem::last_write_time(left) - std::chrono::minutes(10));
-    std::filesystem::path offered = left;
+    const std::filesystem::path dir = autosave_folder(folders);
+    std::filesystem::path offered = leave_lost_truss(dir);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     for (int run = 0; run < 2; ++run) {
