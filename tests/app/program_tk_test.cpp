@@ -170,6 +170,13 @@ pid_t start_program(const std::string& out) {
     return pid;
 }
 
+// Starts the program (its id in `pid`) and waits for its recovery question;
+// 0 when none came.
+Window start_to_recovery_question(Display* d, const test_support::PrivateFolders& folders, pid_t& pid) {
+    pid = start_program((folders.path() / "stdout.txt").string());
+    return pid > 0 ? wait_for(d, "Recover unsaved work?", 60) : 0;
+}
+
 }  // namespace
 
 TEST(Program, SplashThenReadyThenCleanExit) {
@@ -228,14 +235,13 @@ TEST(Program, SplashThenReadyThenCleanExit) {
 // the question comes again then.
 TEST(Program, RecoveryOfferAfterAKilledRun) {
     test_support::PrivateFolders folders;
-    const std::filesystem::path dir = autosave_folder(folders);
-    const std::filesystem::path left = leave_lost_truss(dir);
+    const std::filesystem::path left = leave_lost_truss(autosave_folder(folders));
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     for (int run = 0; run < 2; ++run) {
-        const pid_t pid = start_program((folders.path() / "stdout.txt").string());
+        pid_t pid = 0;
+        const Window question = start_to_recovery_question(d, folders, pid);
         ASSERT_GT(pid, 0);
-        const Window question = wait_for(d, "Recover unsaved work?", 60);
         EXPECT_NE(question, 0u) << "run " << run;
         if (question != 0) {
             close_window(d, question);  // the close box answers Cancel
@@ -268,11 +274,11 @@ TEST(Program, RecoveredWorkSurvivesASecondCrash) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     for (int run = 0; run < 2; ++run) {
-        const pid_t pid = start_program((folders.path() / "stdout.txt").string());
+        std::vector<std::filesystem::path> files;  // the autosaves once the offered one is gone
+        pid_t pid = 0;
+        const Window question = start_to_recovery_question(d, folders, pid);
         ASSERT_GT(pid, 0);
-        const Window question = wait_for(d, "Recover unsaved work?", 60);
         EXPECT_NE(question, 0u) << "run " << run;
-        std::vector<std::filesystem::path> files;
         if (question != 0) {
             press_return(d, question);  // Yes, the default answer
             EXPECT_TRUE(wait_gone(d, question, 60)) << "run " << run;
