@@ -117,7 +117,8 @@ struct Links {
     std::function<void(QuorvaneApp&)> open_method_dialog;
     // Whether the method dialog's run is under way on the window.
     std::function<bool(QuorvaneApp&)> run_active;
-    std::function<void(QuorvaneApp&)> open_classification_dialog;
+    // `notes`: the model check's own notes that the classifier does not give.
+    std::function<void(QuorvaneApp&, const std::vector<std::string>& notes)> open_classification_dialog;
     // Opens the viewer for the held document inside `parent` (or a window).
     std::function<void(QuorvaneApp&, std::optional<platform::tk::Widget> parent)> show_viewer;
     // The open viewer's outer frame.

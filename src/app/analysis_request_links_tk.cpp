@@ -21,8 +21,8 @@ void install_analysis_request_hooks(Hooks& hooks) {
     links.build_structural_model = [](QuorvaneApp& app) { return ui_tk::bridge::build_structural_model(app); };
     links.open_method_dialog = [](QuorvaneApp& app) { ui_tk::method_dialog::open_method_dialog(app); };
     links.run_active = [](QuorvaneApp& app) { return ui_tk::method_dialog::run_active(app); };
-    links.open_classification_dialog = [](QuorvaneApp& app) {
-        ui_tk::method_dialog::open_classification_dialog(app);
+    links.open_classification_dialog = [](QuorvaneApp& app, const std::vector<std::string>& notes) {
+        ui_tk::method_dialog::open_classification_dialog(app, nullptr, nullptr, notes);
     };
     links.show_viewer = [](QuorvaneApp& app, std::optional<platform::tk::Widget> parent) {
         app::show_solution(app, std::move(parent));

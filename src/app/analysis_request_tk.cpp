@@ -174,6 +174,21 @@ std::function<std::string(std::int64_t)> analysis_member_namer(const QuorvaneApp
     return [names](std::int64_t id) { return names->member(id); };
 }
 
+namespace {
+// The check's warnings about what the classifier does not look at: joints
+// that no member uses count nowhere in its verdict, so its dialog would
+// not mention them.
+std::vector<std::string> classifier_blind_notes(const Value& report) {
+    std::vector<std::string> out;
+    const Value* warnings = report.find("warnings");
+    if (warnings == nullptr || !warnings->is_list()) return out;
+    for (const Value& w : warnings->as_list()) {
+        if (w.is_text() && w.as_text().starts_with(logic::check_text::ISOLATED_NODES)) out.push_back(w.as_text());
+    }
+    return out;
+}
+}  // namespace
+
 Value check_model(QuorvaneApp& app, bool show_window) {
     auto& links = detail::links();
     if (!links.analysis_model) throw core::ValueError("The analysis model is not available.");
@@ -211,7 +226,7 @@ Value check_model(QuorvaneApp& app, bool show_window) {
     }
     try {
         if (!links.open_classification_dialog) throw core::ValueError("The classification dialog is not available.");
-        links.open_classification_dialog(app);
+        links.open_classification_dialog(app, classifier_blind_notes(report));
         return report;
     } catch (const std::exception&) {
         // The classification dialog could not open: the plain window instead.

@@ -103,6 +103,8 @@ struct Installed {
     std::function<std::optional<std::int64_t>()> current_load_library_definition_id;
     std::function<void()> refresh_load_assignment_table;
     std::function<void()> refresh_load_display_filters;
+    // Puts the panel's status line back to its opening text (New and Open).
+    std::function<void()> reset_load_panel_status;
     std::function<void()> refresh_load_combinations_table;
     std::function<void(bool visible)> set_load_sidebar_visible;
     std::function<void(bool visible)> set_live_pattern_sidebar_visible;
@@ -121,6 +123,9 @@ struct Installed {
     std::optional<std::int64_t> selected_material_id;
     std::function<void()> refresh_material_details_table;
     std::function<void()> refresh_release_table;
+    // Puts the pages' status lines back to their opening texts and forgets
+    // the chosen section and material (New and Open).
+    std::function<void()> reset_section_panel_status;
     std::function<void(bool visible)> set_section_sidebar_visible;
     std::function<void(std::optional<bool> collapsed)> set_section_sidebar_accordion;
     // -- status bar (the message is app.status_var)

@@ -243,7 +243,7 @@ void Run::geometry_checks() {
             if (!involved.contains(n)) isolated.push_back(n);
         }
         if (!isolated.empty()) {
-            warnings.push_back("Isolated nodes without members: " + joint_list(isolated) +
+            warnings.push_back(std::string(check_text::ISOLATED_NODES) + joint_list(isolated) +
                                ". Delete or connect as needed.");
         }
         const std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> list(M.begin(), M.end());

@@ -104,6 +104,8 @@ inline constexpr std::string_view NO_MEMBERS = "No members defined. Draw members
 inline constexpr std::string_view NO_SUPPORTS = "No supports defined. Add supports to restrain the structure.";
 inline constexpr std::string_view NO_LOADS = "No loads defined. Add at least one load to analyze.";
 inline constexpr std::string_view GOOD = "Good for Analysis";
+// The opening of the warning that names the joints no member uses.
+inline constexpr std::string_view ISOLATED_NODES = "Isolated nodes without members: ";
 inline constexpr std::string_view BEAM_TRUSS =
     "Beams and trusses cannot be combined. Use a frame with a truss instead.";
 inline constexpr std::string_view BEAM_BRANCHES =

@@ -660,6 +660,9 @@ void build_load_pages(app::QuorvaneApp& app, const tk::Widget& library_content, 
     app.installed.refresh_load_assignment_table = [&app, sp] { refresh_load_table(app, *sp); };
     app.installed.refresh_load_display_filters = [&app, sp] { refresh_display_filters(app, *sp); };
     app.installed.refresh_load_combinations_table = [&app, sp] { refresh_combinations(app, *sp); };
+    app.installed.reset_load_panel_status = [&app] {
+        if (app.installed.load_apply_reason_var) app.installed.load_apply_reason_var->set(APPLY_HINT);
+    };
 }
 
 }  // namespace style::style

@@ -379,6 +379,22 @@ void apply_release(app::QuorvaneApp& app, SectionState& s) {
         s.release_detail.set(names.member(*id) + " updated. A pinned end has Mz = 0.");
 }
 
+constexpr std::string_view RELEASE_HINT = "Select a beam or frame member, then choose the end to pin.";
+
+// Nothing on the pages speaks of the model before: the lines start again,
+// and the lists, filled anew, word them for the model now held (the
+// empty-list notes included).
+void reset_status_lines(app::QuorvaneApp& app, SectionState& s) {
+    app.installed.selected_section_id = std::nullopt;
+    app.installed.selected_material_id = std::nullopt;
+    s.section_detail.set(SECTION_HINT);
+    s.material_detail.set(MATERIAL_HINT);
+    s.release_detail.set(RELEASE_HINT);
+    s.release_member_var.set("");
+    refresh_sections(app, s);
+    refresh_materials(app, s);
+}
+
 void build_releases(app::QuorvaneApp& app, SectionState& s, const tk::Widget& tab) {
     tk::Interp& t = app.tk;
     const tk::Widget header = tab.child("header");
@@ -417,7 +433,7 @@ void build_releases(app::QuorvaneApp& app, SectionState& s, const tk::Widget& ta
     t.call({"ttk::checkbutton", pin_j, "-text", "Pin end (j)", "-variable", s.release_j, "-style", CHECK_STYLE});
     t.call({"grid", pin_j, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "w"});
     t.call({"grid", "columnconfigure", editor, 1, "-weight", 1});
-    s.release_detail = t.var("Select a beam or frame member, then choose the end to pin.");
+    s.release_detail = t.var(std::string(RELEASE_HINT));
     const tk::Widget detail = tab.child("detail");
     t.call({"ttk::label", detail, "-textvariable", s.release_detail, "-background", FACE, "-foreground", TEXT,
             "-justify", "left", "-wraplength", 350});
@@ -438,6 +454,7 @@ void build_releases(app::QuorvaneApp& app, SectionState& s, const tk::Widget& ta
             s.h.command(t, [&app, sp] { refresh_releases(app, *sp); })});
     t.call({"pack", refresh, "-side", "left", "-padx", tk::Obj::list({7, 0})});
     app.installed.refresh_release_table = [&app, sp] { refresh_releases(app, *sp); };
+    app.installed.reset_section_panel_status = [&app, sp] { reset_status_lines(app, *sp); };
 }
 
 }  // namespace

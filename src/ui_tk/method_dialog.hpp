@@ -55,9 +55,11 @@ platform::tk::Widget open_method_dialog(app::QuorvaneApp& app,
                                         const std::optional<results::MethodChoice>& keep = std::nullopt);
 
 // The non-modal "Model Classification" dialog; builds and classifies the
-// model itself when none is given.  Answers the dialog's window.
+// model itself when none is given.  `more_notes` follow the classifier's
+// own under Notes.  Answers the dialog's window.
 platform::tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model = nullptr,
-                                                engine::types::ClassificationPtr cls = nullptr);
+                                                engine::types::ClassificationPtr cls = nullptr,
+                                                const std::vector<std::string>& more_notes = {});
 
 // Fills the hooks this module owns: the canvas's questions about a running
 // section-cut pick, (until the analysis request of the main window

@@ -469,7 +469,7 @@ tk::Widget open_method_dialog(app::QuorvaneApp& app, const std::optional<results
 // The classification dialog
 
 tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::structure::ModelPtr model,
-                                      engine::types::ClassificationPtr cls) {
+                                      engine::types::ClassificationPtr cls, const std::vector<std::string>& more_notes) {
     if (!model) model = bridge::build_structural_model(app);
     if (!cls) cls = app::commands::classify(*model);
     TechnicalDialog& dlg = TechnicalDialog::open(
@@ -485,7 +485,10 @@ tk::Widget open_classification_dialog(app::QuorvaneApp& app, model::structure::M
               {"Stability", "Static condition"});
     dlg.notes("Issues", cls->issues(), ERROR, "\u2715");
     dlg.notes("Why the structure is unstable", cls->stability_reasons(), ERROR);
-    dlg.notes("Notes", cls->warnings(), WARNING, "!");
+    std::vector<std::string> notes = cls->warnings();
+    for (const std::string& note : more_notes)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    dlg.notes("Notes", notes, WARNING, "!");
 
     std::weak_ptr<TechnicalDialog> weak = dlg.weak_from_this();
     app::QuorvaneApp* ap = &app;

@@ -77,6 +77,9 @@ bool title_check_pending(app::QuorvaneApp& app);
 void start_autosave(app::QuorvaneApp& app);
 // True while that worker runs.
 bool autosave_pending(const app::QuorvaneApp& app);
+// Writes this instance's autosave file now, on this thread, after a tick's
+// write under way has ended; true when the file holds the current model.
+bool autosave_now(app::QuorvaneApp& app);
 void start_timers(app::QuorvaneApp& app);
 void offer_recovery(app::QuorvaneApp& app);
 void request_exit(app::QuorvaneApp& app);

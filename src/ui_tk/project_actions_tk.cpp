@@ -99,6 +99,16 @@ bool is_project_file(const std::string& path) {
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The main window after New and Open: canvas, panels, workspace, title.
+// The panels' status lines spoke of the model that has gone.
+void reset_panel_status(QuorvaneApp& app) {
+    for (const auto* reset : {&app.installed.reset_load_panel_status, &app.installed.reset_section_panel_status}) {
+        try {
+            if (*reset) (*reset)();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void refresh(QuorvaneApp& app) {
     try {
         if (app.hooks.view.redraw) app.hooks.view.redraw(app);
@@ -331,6 +341,17 @@ void start_autosave(QuorvaneApp& app) {
     }
 }
 
+bool autosave_now(QuorvaneApp& app) {
+    // A tick's write still under way holds an older model: it ends first,
+    // so that it cannot land after this one.
+    if (const auto timers = timers_of(app); timers && timers->save.worker.joinable()) timers->save.worker.join();
+    try {
+        return io::autosave(app).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool autosave_pending(const QuorvaneApp& app) {
     const auto timers = timers_of(app);
     return timers && timers->save.running();
@@ -462,6 +483,7 @@ void new_project(QuorvaneApp& app) {
     leave_tool(app);
     start_fresh_view(app);
     io::mark_clean(app);
+    reset_panel_status(app);
     refresh(app);
     app.update_status("New project");
 }
@@ -512,6 +534,7 @@ bool open_file(QuorvaneApp& app, const std::string& path, bool remember, Value* 
     show_project_view(app);
     io::mark_clean(app);
     if (remember) io::push_recent(path);
+    reset_panel_status(app);
     refresh(app);
     // The whole drawing in view, wherever it was drawn.
     try {
@@ -605,7 +628,9 @@ void offer_recovery(QuorvaneApp& app) {
         if (open_file(app, items.front().string(), false, &document)) {
             app.project.project_path.reset();
             app.project.project_clean_fp.reset();
-            remove.push_back(items.front());
+            // The old file goes only once this instance's own autosave holds
+            // the recovered work: until then it is the only copy on disk.
+            if (autosave_now(app)) remove.push_back(items.front());
             const Value* source = document.is_map() ? document.find("autosave_source") : nullptr;
             const std::string from = source && source->is_text() && !source->as_text().empty()
                                          ? "the unsaved work of " + file_name(source->as_text())

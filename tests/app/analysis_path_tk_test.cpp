@@ -7,6 +7,7 @@
 // With QUORVANE_SHOT_DIR set, each stage is saved there as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "draw/coordinate_commands_tk.hpp"
 #include "draw/store.hpp"
 #include "style/window_chrome_tk.hpp"
 #include "draw/tools_tk.hpp"
@@ -265,4 +267,37 @@ TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
         EXPECT_EQ(next->zoom_percent(), first->zoom_percent()) << after_edit;
         before = next;
     }
+}
+
+// A joint typed into the Nodes table at a point of a member stays apart from
+// it (the member is not cut there), and Check model says so: its window
+// names the joint as one that no member uses, beside the classifier's own
+// notes, which count only the joints that members use.
+TEST_F(AnalysisPathTest, CheckModelNamesAJointTypedOntoAMember) {
+    draw::DrawingStore& dg = *app().dg;
+    dg.add_node_direct(0.0, 0.0);
+    dg.add_node_direct(6.0, 0.0);
+    dg.append_member_direct(0.0, 0.0, 6.0, 0.0);
+    dg.supports = {{1, "Hinge", 90.0}, {2, "Roller", 90.0}};
+    ASSERT_EQ(draw::add_geometry_coordinate_rows(app(), {{draw::CoordinateValue(3.0), draw::CoordinateValue(0.0)}}),
+              std::make_pair(1, 0));
+    ASSERT_EQ(dg.nodes.size(), 3u);
+    ASSERT_EQ(dg.members.size(), 1u);  // not cut at the new joint
+
+    app().hooks.analysis.check_model(app());
+    interp->update();
+    const auto dialog = window_titled("Model Classification");
+    ASSERT_TRUE(dialog);
+    const core::Value report = app().analysis.last_model_check.value_or(core::Value());
+    std::string isolated;
+    for (const core::Value& w : report.get("warnings").as_list())
+        if (w.as_text().rfind("Isolated nodes without members: [", 0) == 0) isolated = w.as_text();
+    ASSERT_FALSE(isolated.empty()) << "the check finds the joint";
+    std::vector<std::string> seen;
+    for (const std::string& w : test_support::descendants(*interp, dialog->path()))
+        if (interp->call({"winfo", "class", tk::Widget(w)}).str() == "Label")
+            seen.push_back(interp->call({tk::Widget(w), "cget", "-text"}).str());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Notes"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "! " + isolated), seen.end()) << testing::PrintToString(seen);
+    shot("check_model_isolated_joint");
 }

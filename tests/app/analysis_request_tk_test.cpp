@@ -56,7 +56,7 @@ protected:
         };
         links.member_types = [](QuorvaneApp&, bool) { return std::vector<std::string>{}; };
         links.open_method_dialog = [this](QuorvaneApp&) { ++method_dialogs; };
-        links.open_classification_dialog = [this](QuorvaneApp&) {
+        links.open_classification_dialog = [this](QuorvaneApp&, const std::vector<std::string>&) {
             if (classification_fails) throw std::runtime_error("no classification dialog");
             ++classification_dialogs;
         };

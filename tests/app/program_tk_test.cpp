@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <csignal>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 // Last: Xlib defines macros (None, Bool, Status) that clash with C++ names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -71,6 +73,56 @@ void close_window(Display* d, Window w) {
     XFlush(d);
 }
 
+// Presses Return in window `w` as a person would with it in front: the
+// window takes the keyboard focus, then gets the key.
+void press_return(Display* d, Window w) {
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the focus arrives first
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xkey.display = d;
+    e.xkey.window = w;
+    e.xkey.root = DefaultRootWindow(d);
+    e.xkey.same_screen = True;
+    e.xkey.keycode = XKeysymToKeycode(d, XK_Return);
+    e.xkey.time = CurrentTime;
+    for (const int type : {KeyPress, KeyRelease}) {
+        e.type = type;
+        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(d);
+}
+
+// The program's autosave folder under the private folders, made.
+std::filesystem::path autosave_folder(const test_support::PrivateFolders& folders) {
+    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The autosave of the untitled "Lost truss" that a run killed ten minutes
+// ago left in `dir`.
+std::filesystem::path leave_lost_truss(const std::filesystem::path& dir) {
+    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
+    {
+        std::ofstream f(left);
+        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
+          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
+          << R"( "session": {"loads": []}, "autosave_source": ""})";
+    }
+    std::filesystem::last_write_time(left, std::filesystem::last_write_time(left) - std::chrono::minutes(10));
+    return left;
+}
+
+// The autosave files in `dir`.
+std::vector<std::filesystem::path> autosaves(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& item : std::filesystem::directory_iterator(dir))
+        if (item.path().extension() == ".qvn") out.push_back(item.path());
+    return out;
+}
+
 // Waits up to `seconds` for a viewable window named `name` (prefix).
 Window wait_for(Display* d, const std::string& name, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -116,6 +168,13 @@ pid_t start_program(const std::string& out) {
         ::_exit(127);
     }
     return pid;
+}
+
+// Starts the program (its id in `pid`) and waits for its recovery question;
+// 0 when none came.
+Window start_to_recovery_question(Display* d, const test_support::PrivateFolders& folders, pid_t& pid) {
+    pid = start_program((folders.path() / "stdout.txt").string());
+    return pid > 0 ? wait_for(d, "Recover unsaved work?", 60) : 0;
 }
 
 }  // namespace
@@ -176,23 +235,13 @@ TEST(Program, SplashThenReadyThenCleanExit) {
 // the question comes again then.
 TEST(Program, RecoveryOfferAfterAKilledRun) {
     test_support::PrivateFolders folders;
-    const std::filesystem::path dir = folders.path() / "data" / "Talvenor" / "Quorvane" / "autosave";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path left = dir / "0123456789abcdef0123456789abcdef.qvn";
-    {
-        std::ofstream f(left);
-        f << R"({"format": "quorvane-project", "schema_version": 1, "title": "Lost truss",)"
-          << R"( "canvas": {"nodes": [[1, 0.0, 0.0], [2, 6.0, 0.0]], "members": [[1, 0.0, 0.0, 6.0, 0.0]]},)"
-          << R"( "session": {"loads": []}, "autosave_source": ""})";
-    }
-    const auto old = std::filesystem::last_write_time(left) - std::chrono::minutes(10);
-    std::filesystem::last_write_time(left, old);
+    const std::filesystem::path left = leave_lost_truss(autosave_folder(folders));
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     for (int run = 0; run < 2; ++run) {
-        const pid_t pid = start_program((folders.path() / "stdout.txt").string());
+        pid_t pid = 0;
+        const Window question = start_to_recovery_question(d, folders, pid);
         ASSERT_GT(pid, 0);
-        const Window question = wait_for(d, "Recover unsaved work?", 60);
         EXPECT_NE(question, 0u) << "run " << run;
         if (question != 0) {
             close_window(d, question);  // the close box answers Cancel
@@ -212,4 +261,41 @@ TEST(Program, RecoveryOfferAfterAKilledRun) {
     }
     XCloseDisplay(d);
     EXPECT_TRUE(std::filesystem::exists(left));
+}
+
+// Work recovered after a killed run is on disk again at once, in the
+// recovering run's own autosave, before the file it came from goes: killed
+// too, long before its first autosave tick, that run leaves the work to the
+// next start, which offers it again.
+TEST(Program, RecoveredWorkSurvivesASecondCrash) {
+    test_support::PrivateFolders folders;
+    const std::filesystem::path dir = autosave_folder(folders);
+    std::filesystem::path offered = leave_lost_truss(dir);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::filesystem::path> files;  // the autosaves once the offered one is gone
+        pid_t pid = 0;
+        const Window question = start_to_recovery_question(d, folders, pid);
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(question, 0u) << "run " << run;
+        if (question != 0) {
+            press_return(d, question);  // Yes, the default answer
+            EXPECT_TRUE(wait_gone(d, question, 60)) << "run " << run;
+            // The file offered goes, and one of this run's own holds the work.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            files = autosaves(dir);
+            while ((files.size() != 1 || files.front() == offered) && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                files = autosaves(dir);
+            }
+        }
+        ::kill(pid, SIGKILL);  // well inside the first autosave interval
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_EQ(files.size(), 1u) << "run " << run;
+        EXPECT_NE(files.front(), offered) << "run " << run;
+        EXPECT_NE(read_all(files.front().string()).find("Lost truss"), std::string::npos) << "run " << run;
+        offered = files.front();
+    }
+    XCloseDisplay(d);
 }

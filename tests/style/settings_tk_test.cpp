@@ -2,6 +2,7 @@
 
 #include "draw/tools_tk.hpp"
 #include "draw/view_tk.hpp"
+#include "app/project_io.hpp"
 #include "platform/os/launcher.hpp"
 #include "platform/os/os.hpp"
 #include "style/window_chrome_tk.hpp"
@@ -309,6 +310,31 @@ TEST_F(SettingsTest, ProjectTitleIsStoredWithOneBlank) {
     EXPECT_TRUE(p.save());
     EXPECT_EQ(status(p), st::SAVED_NOTICE);
     EXPECT_EQ(p.project_title().get(), "my beam");
+}
+
+// Settings are no project content: of what the page saves, only the
+// display units are kept in the project file (with the title, above), so
+// only they give an empty untitled project unsaved changes.
+TEST_F(SettingsTest, OnlyTheDisplayUnitsOfTheSettingsChangeTheProject) {
+    st::SettingsPage& p = open();
+    namespace io = app::project_io;
+    io::mark_clean(*window);
+    struct Case {
+        std::string section, key, value;
+        bool dirty;
+    };
+    const std::vector<Case> cases = {
+        {"canvas", "member", "#123456", false},       {"diagrams", "moment_pos", "#654321", false},
+        {"drafting", "grid_spacing", "0.5", false},   {"drafting", "snap", "1", false},
+        {"drafting", "crosshair_dashed", "1", false}, {"export", "footer_left", "My school", false},
+        {"export", "quiz_solution", "0", false},      {"general", "practice_first", "1", false},
+        {"general", "units", "EN", true},             {"general", "units", "SI", false},
+    };
+    for (const Case& c : cases) {
+        p.var(c.section, c.key).set(c.value);
+        ASSERT_TRUE(p.save()) << c.section << "." << c.key;
+        EXPECT_EQ(io::is_dirty(*window), c.dirty) << c.section << "." << c.key << " = " << c.value;
+    }
 }
 
 TEST_F(SettingsTest, WriteFailureKeepsTheForm) {

@@ -18,6 +18,7 @@
 #include "style/window_chrome_tk.hpp"
 #include "support/chrome_hooks.hpp"
 #include "support/gui.hpp"
+#include "ui_tk/project_actions.hpp"
 #include "ui_tk/technical_dialog.hpp"
 
 #include <gtest/gtest.h>
@@ -1224,4 +1225,58 @@ TEST_F(EditingTest, CombosTableKeepsTheActiveCombinationSelected) {
     EXPECT_EQ(call({tk::Widget(".main.load_panel.tabs.combos.not_generated"), "cget", "-text"}).str(),
               "Not generated: the 0.5W alternative of row 03 and the 0.5(Lr or R) term of rows 04\u00b1; the Load "
               "Combinations lecture gives the code's full forms.");
+}
+
+// Project ▸ New leaves no panel speaking of the project before it: each
+// panel's status line reads as in a fresh window again.
+TEST_F(EditingTest, NewProjectClearsEveryPanelsStatusLine) {
+    QuorvaneApp& a = build();
+    const std::vector<std::string> lines = {SECTIONS + ".sections.detail", SECTIONS + ".materials.detail",
+                                            SECTIONS + ".releases.detail",
+                                            ".main.load_panel.tabs.library.canvas.content.controls.apply_hint"};
+    auto line = [&](const std::string& label) {
+        return call({"set", call({tk::Widget(label), "cget", "-textvariable"})}).str();
+    };
+    // As a fresh window shows them once its panels are filled.
+    a.installed.refresh_section_details_table();
+    a.installed.refresh_material_details_table();
+    std::vector<std::string> fresh;
+    for (const std::string& l : lines) fresh.push_back(line(l));
+
+    // An old project's words on each line: a hinge applied, a material
+    // picked, a load placed.
+    draw::DrawingStore& dg = draw::store(a);
+    dg.append_member_direct(0.0, 0.0, 4.0, 0.0);
+    draw::redraw(a);
+    a.select_ribbon_page("Specifications");
+    interp->update();
+    select_page(RELEASE_TABLE);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the End hinges row", [&] { return rows(RELEASE_TABLE).size() == 1; }));
+    call({tk::Widget(RELEASE_TABLE), "selection", "set", "release-1"});
+    interp->update();
+    call({"set", call({tk::Widget(SECTIONS + ".releases.release_editor.pin_i"), "cget", "-variable"}), 1});
+    call({tk::Widget(SECTIONS + ".releases.release_actions.apply"), "invoke"});
+    const std::string material_table = SECTIONS + ".materials.material_table_border.material_table";
+    select_page(material_table);
+    const std::vector<std::string> materials = rows(material_table);
+    ASSERT_FALSE(materials.empty());
+    call({tk::Widget(material_table), "selection", "set", materials.front()});
+    interp->update();
+    a.installed.load_apply_reason_var->set("Applied load #3 to 900 selected member(s).");
+    for (std::size_t k = 1; k < lines.size(); ++k) ASSERT_NE(line(lines[k]), fresh[k]) << lines[k];
+
+    ui_tk::project_actions::prompts().ask_yes_no_cancel = [](QuorvaneApp&, const std::string&, const std::string&) {
+        return std::optional<bool>(false);  // discard the old project
+    };
+    ui_tk::project_actions::new_project(a);
+    ui_tk::project_actions::reset_prompts();
+    ASSERT_TRUE(test_support::wait_until(*interp, "the redraw and its tables", [&] {
+        return !draw::view_redraw_pending(a) && !draw::view_tables_pending(a);
+    }));
+    interp->update();
+    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(line(lines[k]), fresh[k]) << lines[k];
+    EXPECT_EQ(call({tk::Widget(SECTIONS + ".releases.release_editor.member"), "get"}).str(), "");
+    EXPECT_FALSE(a.installed.selected_material_id);
+    EXPECT_FALSE(a.installed.selected_section_id);
+    EXPECT_EQ(status(), "New project");
 }

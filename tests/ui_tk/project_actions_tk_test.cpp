@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -531,6 +532,78 @@ TEST_F(ProjectActionsTest, AutosaveAndRecoveryAnswers) {
     save_answer = (folders.path() / "s.qvn").string();
     ASSERT_TRUE(pa::save(a));
     EXPECT_FALSE(fs::exists(*own));
+}
+
+// Recovered work is never held in memory alone: this instance's own
+// autosave holds it before the file it came from is deleted, so that a
+// second crash leaves it for the next start; when that autosave cannot be
+// written, the old file stays.
+TEST_F(ProjectActionsTest, RecoveredWorkReachesItsOwnAutosaveBeforeTheOldFileGoes) {
+    QuorvaneApp& a = *window;
+    const fs::path dir = io::autosave_dir();
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() -
+                                                                      io::PROCESS_START).count() + 300;
+    auto leftover = [&](const std::string& id) {
+        persistence::CaptureInput in;
+        in.title = "Lost truss";
+        in.canvas = Value::Map{{"nodes", Value::List{Value::List{1, 0.0, 0.0}, Value::List{2, 6.0, 0.0}}},
+                               {"members", Value::List{Value::List{1, 0.0, 0.0, 6.0, 0.0}}}};
+        Value doc = persistence::capture(in);
+        doc["autosave_source"] = "";
+        const fs::path p = dir / (id + ".qvn");
+        persistence::write(p, doc, false);
+        const auto old = fs::last_write_time(p) - std::chrono::seconds(age);
+        fs::last_write_time(p, old);
+        return p;
+    };
+
+    // The order in which the folder changes: the own file arrives (the
+    // writer renames its temporary file onto it) before the old one goes.
+    const fs::path left = leftover("0123456789abcdef0123456789abcdef");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE), 0);
+    answers = {true};
+    pa::offer_recovery(a);
+    ASSERT_EQ(a.project.project_title_or_default(), "Lost truss");
+    ASSERT_TRUE(a.project.autosave_id);
+    const std::string own_name = *a.project.autosave_id + ".qvn";
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = e->len > 0 ? std::string(e->name) : std::string();
+            if (name == own_name && (e->mask & (IN_MOVED_TO | IN_CLOSE_WRITE))) events.push_back("written");
+            if (name == left.filename().string() && (e->mask & IN_DELETE)) events.push_back("old deleted");
+            at += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "written") << testing::PrintToString(events);
+    EXPECT_EQ(events.back(), "old deleted") << testing::PrintToString(events);
+    EXPECT_FALSE(fs::exists(left));
+
+    // The own file holds the recovered model, as an untitled project's work.
+    const Value own = core::json::parse(platform::os::read_file(dir / own_name));
+    EXPECT_EQ(own.get("title").as_text(), "Lost truss");
+    EXPECT_EQ(own.get("autosave_source").as_text(), "");
+    EXPECT_EQ(core::json::dump(own.get("canvas").get("members")), "[[1, 0.0, 0.0, 6.0, 0.0]]");
+    // While this instance runs, no other start offers it; once it has gone
+    // (a later start, its lock let go) the file is what that start finds.
+    EXPECT_TRUE(io::autosave_owned_by_running_instance(dir / own_name));
+    EXPECT_TRUE(io::is_dirty(a));
+
+    // An own autosave that cannot be written leaves the old file for the
+    // next start.
+    a.project.autosave_id = "blocked";
+    fs::create_directories(dir / "blocked.qvn" / "inside");
+    const fs::path kept = leftover("fedcba9876543210fedcba9876543210");
+    answers = {true};
+    pa::offer_recovery(a);
+    EXPECT_EQ(a.project.project_title_or_default(), "Lost truss");
+    EXPECT_TRUE(fs::exists(kept));
 }
 
 TEST_F(ProjectActionsTest, ExitAndTimersAfterTheRootIsGone) {
