@@ -315,10 +315,13 @@ TEST_F(WholeModelSteps, OnSelectedMembersOverEveryMemberShowsAndUndoesEachCopy) 
         for (const auto& [member, copy] : before) EXPECT_EQ(labels_of(copy), 0u) << "replaced copy still drawn";
 
         // The register names each member once, in the order it was placed;
-        // the table shows it (at once, or when the panel is shown).
+        // the table counts them, being more than three (at once, or when
+        // the panel is shown).
         ASSERT_EQ(def->applied_targets.size(), dg().members.size());
         const draw::Names names = draw::names(app());
-        for (const std::string& t : def->applied_targets) targets += (targets.empty() ? "" : ", ") + names.target(t);
+        std::set<std::string> named;
+        for (const std::string& t : def->applied_targets) EXPECT_TRUE(named.insert(names.target(t)).second) << t;
+        targets = core::num::integer(static_cast<std::int64_t>(def->applied_targets.size())) + " members";
         if (!c.panel_shown && app().installed.set_load_sidebar_visible) {
             app().installed.set_load_sidebar_visible(true);
             interp->update();
