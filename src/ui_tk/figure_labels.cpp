@@ -210,7 +210,11 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // The places, nearest first: rings round `from` (each a little more
     // than a label's height beyond the last), then rows beyond each side
     // of the structure.
-    std::vector<std::pair<double, Pt>> rings, beyond;
+    // (Kept from call to call on this thread: a crowded figure asks this
+    // for thousands of places, and the lists are as long each time.)
+    thread_local std::vector<std::pair<double, Pt>> rings, beyond, unsorted;
+    thread_local std::vector<std::uint32_t> order;
+    rings.clear(), beyond.clear(), unsorted.clear();
     for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
         const int count =
             std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
@@ -231,10 +235,17 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)
                     if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
-                        beyond.push_back({dist, c});
+                        unsorted.push_back({dist, c});
             }
         }
-        std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Nearest first, equals in the order made.
+        order.resize(unsorted.size());
+        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [](std::uint32_t a, std::uint32_t b) {
+            return unsorted[a].first < unsorted[b].first || (unsorted[a].first == unsorted[b].first && a < b);
+        });
+        beyond.reserve(order.size());
+        for (const std::uint32_t k : order) beyond.push_back(unsorted[k]);
     };
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
     // From a point of a mark, the ways on of the strokes that end there
