@@ -854,7 +854,7 @@ std::vector<Equation> moment_lines(const std::string& member, const std::string&
         double largest = 0.0;
         for (std::size_t k = 0; k < c.size(); ++k) largest = std::max(largest, std::abs(c[k]) * std::pow(reach, k));
         for (std::size_t k = 0; k < c.size(); ++k)
-            if (std::abs(c[k]) * std::pow(reach, k) <= 1e-9 * largest) c[k] = 0.0;
+            if (numbers::clean_beside(c[k] * std::pow(reach, k), largest) == 0.0) c[k] = 0.0;
         return Poly(std::move(c));
     };
     for (Poly& p : Mp) p = clean(displayed(p, "moment"));

@@ -892,6 +892,50 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             case_moments[c].reserve(keys.size());
             for (const auto& key : keys) case_moments[c].push_back(moment_of(m, about, key));
         }
+        // Each term of sway equation k (its constant, or the coefficient of
+        // a case) is a sum of (M_i + M_j)ψ over the members the mode turns,
+        // and the constant adds the loads' work: beside the largest of those
+        // parts, what the sum leaves is the rounding of a zero.
+        const auto largest_part = [&](const dp::EndMap& m, std::size_t k) {
+            double size = 0.0;
+            if (k >= setup.modes.size()) return size;
+            for (const auto& [member, psi] : setup.modes[k].psi) {
+                if (!(std::abs(psi) > 1e-14)) continue;
+                for (const char* end : {"i", "j"}) {
+                    if (const auto it = m.find(EndKey{member, end}); it != m.end())
+                        size = std::max(size, std::abs(it->second * psi));
+                }
+            }
+            return size;
+        };
+        std::vector<std::vector<double>> a_full(n);
+        std::vector<double> r_full;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double work = k < setup.work.size() ? std::abs(setup.work[k]) : 0.0;
+            r_full.push_back(numbers::clean_beside(at(sw.R, k), std::max(largest_part(rec.nonsway, k), work)));
+            for (std::size_t j = 0; j < n; ++j)
+                a_full[k].push_back(
+                    numbers::clean_beside(at(at(sw.A, k), j), largest_part(rec.sway_cases[j].moments, k)));
+        }
+        // A mode to which neither the loads nor any other sway case give a
+        // shear has an equation of its own multiplier alone, without a
+        // constant: that λ is identically zero (what the solve found for it
+        // is the rounding of a zero).  Where its own case gives it no shear
+        // either, and none to any other mode, the equation reads 0 = 0 and
+        // is left out of the system.
+        std::vector<bool> zero(n, false), idle(n, false);
+        for (std::size_t k = 0; k < n; ++k) {
+            bool alone = r_full[k] == 0.0;
+            for (std::size_t j = 0; j < n && alone; ++j) alone = j == k || a_full[k][j] == 0.0;
+            zero[k] = alone;
+            bool none = alone && a_full[k][k] == 0.0;
+            for (std::size_t j = 0; j < n && none; ++j) none = a_full[j][k] == 0.0;
+            idle[k] = none;
+        }
+        std::vector<std::size_t> kept;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!idle[k]) kept.push_back(k);
+        const auto lambda_of = [&](std::size_t k) { return zero[k] ? 0.0 : rec.sway_cases[k].lambda; };
         std::vector<double> final_printed;
         std::vector<double> final_half;
         const ShownEndMoments shown_final(ctx, rec.moments);
@@ -914,7 +958,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         const auto written = [&](int d) {
             std::vector<double> lambda_back(n);
             for (std::size_t k = 0; k < n; ++k) {
-                lambda_back[k] = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value;
+                lambda_back[k] = numbers::read_back(coef(lambda_of(k), 6, d)).value;
             }
             const std::vector<std::vector<double>> terms = parallel::in_order(keys.size(), [&](std::size_t e) {
                 std::vector<double> t;
@@ -935,14 +979,15 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             final_half, numbers::COEF_DIGITS);
         // The sway equations as printed; their coefficients get the figures
         // that this system needs to give the printed multipliers.
-        std::vector<std::vector<double>> printed_a(n);
+        std::vector<std::vector<double>> printed_a(kept.size());
         std::vector<double> printed_rhs;
         std::vector<double> printed_lambda;
         std::vector<double> printed_half;
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
-            printed_rhs.push_back(-at(sw.R, k) * f_force);
-            const numbers::ReadBack shown = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, figures));
+        for (std::size_t p = 0; p < kept.size(); ++p) {
+            const std::size_t k = kept[p];
+            for (const std::size_t j : kept) printed_a[p].push_back(a_full[k][j] * f_force);
+            printed_rhs.push_back(-r_full[k] * f_force);
+            const numbers::ReadBack shown = numbers::read_back(coef(lambda_of(k), 6, figures));
             printed_lambda.push_back(shown.value);
             printed_half.push_back(shown.half_unit);
         }
@@ -972,18 +1017,21 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                    join(pieces, " + ") + " + (" + coef(work * f_force, 3, digits) + ") = 0",
                                std::nullopt, "governing"));
         }
-        for (std::size_t k = 0; k < n; ++k) {
+        // A case whose coefficient is 0 has no term in the equation.
+        for (std::size_t p = 0; p < kept.size(); ++p) {
             std::vector<std::string> terms;
-            for (std::size_t j = 0; j < n; ++j) {
-                terms.push_back("(" + coef(printed_a[k][j], 3, digits) + ")\\lambda_{" +
-                                integer(static_cast<std::int64_t>(j) + 1) + "}");
+            for (std::size_t q = 0; q < kept.size(); ++q) {
+                if (printed_a[p][q] == 0.0) continue;
+                terms.push_back("(" + coef(printed_a[p][q], 3, digits) + ")\\lambda_{" +
+                                integer(static_cast<std::int64_t>(kept[q]) + 1) + "}");
             }
-            eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
-                               "substituted"));
+            eqs.push_back(line(coef(-printed_rhs[p], 3, digits) + (terms.empty() ? "" : " + " + join(terms, " + ")) +
+                                   " = 0",
+                               ctx.n(), "substituted"));
         }
         for (std::size_t k = 0; k < n; ++k) {
             eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
-                                   "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
+                                   "} = " + coef(lambda_of(k), 6, figures),
                                std::nullopt, "result"));
         }
         // An overhang's moment belongs to the loads: the moments without
@@ -1020,6 +1068,16 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         if (!moves.empty()) {
             sway_text += " " + join(moves, ", ") + (moves.size() > 1 ? ", each with the other cases' joints held" : "") +
                          "; the other joints move with them as the members, which do not stretch, require.";
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!zero[k]) continue;
+            const std::string c = integer(static_cast<std::int64_t>(k) + 1);
+            sway_text += idle[k] ? " Sway equation " + c + " reads 0 = 0: neither the loads nor any sway case give mode " +
+                                       c + " a shear, and sway case " + c + " gives none to the other modes, so \u03bb" +
+                                       c + " is identically zero and sway case " + c + " adds nothing."
+                                 : " Neither the loads nor the other sway cases give mode " + c +
+                                       " a shear, so its equation holds \u03bb" + c + " alone: \u03bb" + c +
+                                       " is identically zero and sway case " + c + " adds nothing.";
         }
         Step s{"Sway correction", sway_text, std::move(eqs)};
         s.table = make_table(sway_head, cases,

@@ -458,7 +458,29 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
             bending.push_back(k);
         }
     }
-    const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
+    // f is the matrix of the unit cases' products, so a coupling f_kl is at
+    // most √(f_kk·f_ll): beside that, what the sum of its members' parts
+    // leaves is the rounding of a zero (the axial force that a bending
+    // redundant's unit case leaves in a beam).
+    const auto fkl = [&](std::size_t k, std::size_t l) {
+        const double v = at(at(f, k), l);
+        if (k == l) return v;
+        return numbers::clean_beside(v, std::sqrt(std::abs(at(at(f, k), k) * at(at(f, l), l))));
+    };
+    // Δk0 beside the terms f_kl·X_l of its line, the redundants as printed:
+    // where every one of those is 0 the loads give that line nothing (an
+    // axial line without an axial load), and Δk0 is what the sums left of 0.
+    std::vector<double> x_printed;
+    x_printed.reserve(n);
+    for (std::size_t l = 0; l < n; ++l) x_printed.push_back(numbers::read_back(x_text(l, x_digits)).value);
+    const auto load_term = [&](std::size_t k) {
+        double size = 0.0;
+        for (std::size_t l = 0; l < n; ++l) {
+            if (x_printed[l] != 0.0) size = std::max(size, std::abs(fkl(k, l) * f_disp(k) / f_value(l) * x_printed[l]));
+        }
+        const double d = at(delta0, k);
+        return size == 0.0 || numbers::clean_beside(d * f_disp(k), size) == 0.0 ? 0.0 : d;
+    };
     // The bending lines as printed (display units, scaled by the common
     // stiffness) form one system; its coefficients get the figures that
     // system needs to give the printed redundants.
@@ -471,7 +493,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         std::vector<double> line;
         for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
         printed_f.push_back(std::move(line));
-        printed_rhs.push_back(-at(delta0, k) * sc * row);
+        printed_rhs.push_back(-load_term(k) * sc * row);
         const numbers::ReadBack shown = numbers::read_back(x_text(k, x_digits));
         printed_x.push_back(shown.value);
         printed_half.push_back(shown.half_unit);
@@ -538,7 +560,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         // An axial flexibility L/(AE) is exact however small (a very stiff
         // member), so it is written as it is, never as the 0 of rounding:
         // the line must still give its unknown.
-        std::string body = numbers::exponent_form(at(delta0, k) * f_disp(k));
+        std::string body = numbers::exponent_form(load_term(k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
             const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;

@@ -1,0 +1,87 @@
+// Rounding residue is never printed as a value: the terms of the force
+// method's compatibility lines, of moment distribution's sway equations and
+// the matrix stiffness method's tables of displacements and end forces,
+// each judged beside the values of its kind at its place, read 0 where a
+// solve left a few parts in 10⁹ of a zero, in SI and US units alike.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "solution/printed_reading.hpp"
+#include "support/solution_ctx.hpp"
+#include "support/structures.hpp"
+
+namespace {
+
+using namespace printed;
+namespace ms = model::structure;
+using test_support::steel;
+
+// Two storeys of 4 m on fixed feet 6 m apart, the roof beam in two halves
+// joined by a hinge at E, sideways loads of 10 and 20 kN at the floor and
+// the roof.  Three sway modes: each storey sideways, and E up or down.  The
+// frame is symmetric and its loads act sideways only, so no load and no
+// sideways case gives the hinge's mode a shear: its multiplier is zero.
+ms::StructuralModel storeys_with_a_roof_hinge() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4),
+                                ms::Node(5, 0, 8), ms::Node(6, 6, 8), ms::Node(7, 3, 8)},
+                               {steel(1, 1, 3), steel(2, 2, 4), steel(3, 3, 4), steel(4, 3, 5), steel(5, 4, 6),
+                                steel(6, 5, 7, false, true), steel(7, 7, 6)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed")},
+                               {ms::NodalLoad(1, 3, 10, 0), ms::NodalLoad(2, 5, 20, 0)}, {});
+}
+
+// A 6 × 4 m portal on fixed feet, 10 kN sideways at the left knee and
+// 12 kN/m on the beam: three redundants, one of them axial.
+ms::StructuralModel fixed_portal() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                               {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10, 0)},
+                               {test_support::udl(1, 2, 6, 12)});
+}
+
+// A fixed-ended 8 m beam under a load rising to 12 kN/m and 20 kN at 3 m.
+ms::StructuralModel fixed_beam() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 8, 0)}, {steel(1, 1, 2)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+                               {test_support::linear_load(1, 1, 0, 8, 0, 12), test_support::point_load(2, 1, 3, 20)});
+}
+
+std::string line_starting(const Solved& s, const std::string& key, const std::string& start) {
+    for (const Equation& e : lines_of(s.doc, key))
+        if (starts_with(e.latex, start)) return e.latex;
+    return {};
+}
+
+TEST(PrintedResidue, SwayEquationsOfAModeNoLoadReachesHoldItsMultiplierAtZero) {
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        const Solved s = solve(storeys_with_a_roof_hinge(), "moment_distribution", "unit_load");
+        const std::string what = std::string("two storeys with a roof hinge (") + system + ")";
+        check_no_residue(s, what);
+        check_sway_correction(s, what);
+        check_md_superposition(s, what);
+        // λ₃ is 0, and the page says why.
+        EXPECT_EQ(line_starting(s, "moment_distribution", "\\lambda_{3} = "), "\\lambda_{3} = 0") << what;
+        for (const auto& st : s.doc.section("moment_distribution")->steps) {
+            if (st.title == "Sway correction")
+                EXPECT_NE(st.explanation.find("\u03bb3 is identically zero"), std::string::npos) << st.explanation;
+        }
+    }
+}
+
+TEST(PrintedResidue, ForceMethodLinesHoldNoResidueCoefficients) {
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        for (const auto& [name, model] : {std::pair{"fixed portal", fixed_portal()}, std::pair{"fixed beam", fixed_beam()}}) {
+            for (const char* method : {"force_method", "flexibility_matrix", "castigliano"}) {
+                const Solved s = solve(model, method, "unit_load");
+                const std::string what = std::string(name) + " by " + method + " (" + system + ")";
+                check_no_residue(s, what);
+                check_force_method(s, what);
+            }
+        }
+    }
+}
+
+}  // namespace
