@@ -1588,6 +1588,17 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
                           << got;
     }
     same(jumps, positions("M changes sign at the couple"), "changes of sign by a jump");
+    // The points within regions, one kind of number, are written alike:
+    // with one count of decimals (a point at a region's end is written as
+    // the region titles write it).
+    std::set<double> halves;
+    for (const Printed& x : positions("Points of contraflexure (M = 0): ")) {
+        bool at_end = false;
+        for (const Region& r : list) at_end = at_end || std::abs(x.value - r.a) <= r.half || std::abs(x.value - r.b) <= r.half;
+        if (!at_end) halves.insert(x.half_unit);
+    }
+    EXPECT_LE(halves.size(), 1U) << what << ": the points of contraflexure are written with "
+                                 << halves.size() << " counts of decimals: " << note;
 }
 
 // The method of joints as printed: at each joint the last line of each axis
@@ -1890,12 +1901,14 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
             s.doc.mode != "student") {
             // "Δ10", "f12" → the sum of the contributions and their rounding.
             std::map<std::string, std::pair<double, double>> sums;
+            std::map<std::string, int> count;
             for (const core::Value& row : rows) {
                 const core::Value::List& r = row.as_list();
                 const Printed v = number_of(r[2].as_text());
                 auto& [sum, error] = sums[r[1].as_text()];
                 sum += v.value;
                 error += v.half_unit;
+                ++count[r[1].as_text()];
             }
             for (std::size_t p = 0; p < eqs.size(); ++p) {
                 const std::string k = index_of(order[p]);
@@ -1907,6 +1920,12 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                     EXPECT_LE(std::abs(sum - printed), (error + 5e-6 * std::abs(printed)) * TIE)
                         << what << ": the contributions to " << name << " add up to " << sum << ", the equation prints "
                         << printed;
+                    // A term that one member makes is one number, written
+                    // alike in the table and in its equation.
+                    if (count.at(name) == 1 && name[0] == 'f')
+                        EXPECT_LE(std::abs(sum - printed), 1e-12 * std::abs(printed))
+                            << what << ": " << name << " reads " << sum << " in the table, " << printed
+                            << " in its equation";
                 };
                 expect_sum("\u0394" + k + "0", eqs[p].constant);
                 for (const std::string& x : order) {
