@@ -476,11 +476,15 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line(ei + sym_of(static_cast<int>(k)) + " = " + value, std::nullopt,
                                "result"));
         }
+        // The story-shear condition only where the joints can sway.
         steps.push_back(Step{"Equilibrium equations",
-                             "The member-end moments at each free joint must balance any applied "
-                             "moment. For each sidesway mode, the virtual work of the end moments "
-                             "through the chord rotations plus that of the loads must vanish "
-                             "(this is the story-shear condition).",
+                             std::string("The member-end moments at each free joint must balance any applied "
+                                         "moment.") +
+                                 (setup.modes.empty()
+                                      ? ""
+                                      : " For each sidesway mode, the virtual work of the end moments "
+                                        "through the chord rotations plus that of the loads must vanish "
+                                        "(this is the story-shear condition)."),
                              std::move(eqs)});
     }
     steps.push_back(Step{"Final member-end moments",

@@ -99,4 +99,27 @@ TEST(PrintedWords, MomentCentreOffTheCutMembersIsWhereTheirLinesMeet) {
     EXPECT_GT(off, 0) << "no moment centre off its members";
 }
 
+// Slope-deflection speaks of the story-shear condition only where the
+// joints can sway: not for a two-span beam fixed at both ends, for a portal.
+TEST(PrintedWords, SideswaySentenceOnlyWhereTheJointsCanSway) {
+    const ms::StructuralModel beam({ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 11, 0)},
+                                   {steel(1, 1, 2), steel(2, 2, 3)},
+                                   {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")}, {},
+                                   {test_support::udl(1, 1, 5, 12), test_support::point_load(2, 2, 2, 30)});
+    const ms::StructuralModel portal({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                                     {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
+                                     {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10, 0)},
+                                     {test_support::udl(1, 2, 6, 12)});
+    for (const auto& [model, sways] : {std::pair{beam, false}, std::pair{portal, true}}) {
+        const Solved s = solve(model, "slope_deflection", "unit_load");
+        bool found = false;
+        for (const auto& st : s.doc.section("slope_deflection")->steps) {
+            if (st.title != "Equilibrium equations") continue;
+            found = true;
+            EXPECT_EQ(st.explanation.find("sidesway") != std::string::npos, sways) << st.explanation;
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 }  // namespace
