@@ -7,6 +7,7 @@
 #include <string>
 
 #include "solution/printed_reading.hpp"
+#include "solution/scene_keys.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 
@@ -119,6 +120,28 @@ TEST(PrintedWords, SideswaySentenceOnlyWhereTheJointsCanSway) {
             EXPECT_EQ(st.explanation.find("sidesway") != std::string::npos, sways) << st.explanation;
         }
         EXPECT_TRUE(found);
+    }
+}
+
+// Castigliano's dummy load Q is a symbol evaluated at Q = 0: its virtual
+// system is the load of 1 kN that gives ∂M/∂Q, written so, never "Q = 1".
+TEST(PrintedWords, CastiglianoVirtualSystemIsNoValueOfQ) {
+    const ms::StructuralModel beam({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {steel(1, 1, 2)},
+                                   {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                   {test_support::udl(1, 1, 6, 10)});
+    for (const auto& [model, method] : {std::pair{beam, "classical_equilibrium"},
+                                        std::pair{propped_cantilever(), "force_method"}}) {
+        const Solved s = solve(model, method, "castigliano_deflection");
+        for (const std::string& t : s.doc.iter_text()) EXPECT_EQ(t.find("Q = 1"), std::string::npos) << t;
+        int figures = 0;
+        for (const auto& st : s.doc.section("deflection")->steps) {
+            if (!st.figure || !st.figure->scene.contains(solution::scene_keys::LOADS)) continue;
+            if (st.figure->caption.find("dummy load Q") == std::string::npos) continue;
+            ++figures;
+            for (const core::Value& load : st.figure->scene.get(solution::scene_keys::LOADS).as_list())
+                EXPECT_EQ(load.get(solution::scene_keys::LABEL).as_text(), "1 kN");
+        }
+        EXPECT_EQ(figures, 1) << method;
     }
 }
 
