@@ -41,6 +41,10 @@ namespace solution::method_sections {
 
 namespace {
 
+// The most significant figures the coefficients of the slope-deflection
+// equations are written with: more than a reader uses by hand.
+constexpr int MOST_FIGURES = 8;
+
 using core::num::integer;
 using numbers::coef;
 using numbers::coef_term;
@@ -230,11 +234,15 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         if (ei == "EI") return delta ? "rigidity_length" : "rigidity";
         return delta ? "length" : "rotation";
     };
+    // The unknowns in display units as the printed system gives them, where
+    // its coefficients are held to MOST_FIGURES (below); else the solution.
+    std::optional<std::vector<double>> from_printed_system;
     const auto unknown_text = [&](std::size_t k, int digits) {
         const bool delta = is_delta.count(static_cast<int>(k)) != 0;
         const double shown = delta ? rec.solution[k] : -rec.solution[k];
         const std::string kind = kind_of(k);
-        const double v = kind == "rotation" ? shown : units::to_display(shown, kind);
+        const double v = from_printed_system ? (*from_printed_system)[k]
+                                             : kind == "rotation" ? shown : units::to_display(shown, kind);
         return ei == "EI" ? coef(v, 4, digits) : numbers::coef_sci(v, digits);
     };
     const auto written = [&](int digits) {
@@ -321,7 +329,9 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         return out;
     };
     const ShownEndMoments shown_final(ctx, rec.moments);
-    for (int pass = 0; pass < 3; ++pass) {
+    // (One pass more once the unknowns are taken from the printed system,
+    // for the figures they are written with.)
+    for (int pass = 0; pass < (from_printed_system ? 4 : 3); ++pass) {
         core::cancel::check();
         // Each end's form reaches a few unknowns: its printed coefficients
         // by unknown, in order, the others zero.
@@ -349,13 +359,26 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             }
         }
         x_digits = numbers::substitution_digits(a, n_unknowns, constant, written, target, half);
+        if (from_printed_system) break;
         const std::vector<double> x_exact = written(15);
         const auto [x_printed, x_half] = printed_unknowns();
         int digits = numbers::COEF_DIGITS;
-        for (; digits < 15; ++digits) {
+        for (; digits <= MOST_FIGURES; ++digits) {
             core::cancel::check();  // a solve of the printed system each
             const auto [a_printed, b_printed] = printed_system(digits);
             if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
+        }
+        if (digits > MOST_FIGURES) {
+            // An answer a hair from its rounding boundary would take the
+            // coefficients to fifteen figures, which no reader uses: they
+            // keep MOST_FIGURES, and the unknowns are printed as that printed
+            // system gives them (the end moments they give are checked in
+            // the next pass).
+            digits = MOST_FIGURES;
+            const auto [a_printed, b_printed] = printed_system(digits);
+            from_printed_system = numbers::solution_of(a_printed, n_unknowns, b_printed);
+            c_digits = digits;
+            if (from_printed_system) continue;
         }
         if (digits == c_digits) break;
         c_digits = digits;
