@@ -370,8 +370,8 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
     }
     {
         const auto& members = ctx.model.members();
-        // Each end action judged beside that field of the member and of the
-        // members meeting it, as the member tables judge them.
+        // Each end action judged beside those of its kind (the forces N and
+        // V, or the moments) of the member and of the members meeting it.
         const residue::FieldSizes sizes(ctx.model, ctx.result.fields);
         const std::vector<Row> rows = parallel::in_order(members.size(), [&](std::size_t k) {
             const auto& m = members[k];
@@ -379,8 +379,11 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                 throw core::KeyError(core::num::integer(m.id()));
             }
             const auto& f = ctx.result.end_forces.at(m.id());
+            const double forces = std::max(sizes.about(m.id(), residue::Field::N), sizes.about(m.id(), residue::Field::V));
+            const double moments = sizes.about(m.id(), residue::Field::M);
             const auto cell = [&](double v, residue::Field field) {
-                return numbers::cell(sizes.clean(m.id(), field, v), field == residue::Field::M ? "moment" : "force");
+                const bool moment = field == residue::Field::M;
+                return numbers::cell(residue::beside(v, moment ? moments : forces), moment ? "moment" : "force");
             };
             using residue::Field;
             return Row{ctx.labels.m(m.id()), cell(f.N_i, Field::N), cell(f.V_i, Field::V), cell(f.M_i, Field::M),

@@ -84,4 +84,53 @@ TEST(PrintedResidue, ForceMethodLinesHoldNoResidueCoefficients) {
     }
 }
 
+// A two-span beam A–B–C fixed at both ends, 10 kN/m on AB: B moves down
+// and turns, but neither along the beam, and no member carries an axial
+// force.  The solve is given the residue a stiffness solve of a larger
+// structure leaves there, 8.019 × 10⁻¹⁰ m in B's horizontal translation and
+// 1.192 × 10⁻⁷ kN in AB's axial force: the matrix stiffness tables write
+// both 0, in SI and US units alike (where an absolute floor in the
+// printed unit wrote the translation 0 in metres and −2.63 × 10⁻⁹ in feet).
+TEST(PrintedResidue, StiffnessTablesWriteTheResidueOfASolveAsZero) {
+    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0)},
+                                {steel(1, 1, 2), steel(2, 2, 3)},
+                                {ms::Support(1, "fixed"), ms::Support(3, "fixed")}, {},
+                                {test_support::udl(1, 1, 4, 10)});
+    const auto cls = engine::classify(m);
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        Solved s{m, solver::methods::run(m, *cls, "direct_stiffness", std::string("unit_load")), {}};
+        ASSERT_TRUE(s.result.ok) << s.result.message;
+        s.result.end_forces.at(1).N_i = -1.192e-7;
+        s.result.end_forces.at(1).N_j = 1.192e-7;
+        core::Value::List labels = s.result.record.get("labels").as_list();
+        core::Value::List d = s.result.record.get("d").as_list();
+        bool injected = false;
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            if (labels[k].as_text() != "ux@2") continue;
+            ASSERT_EQ(d[k].as_number(), 0.0);
+            d[k] = core::Value(-8.019e-10);
+            injected = true;
+        }
+        ASSERT_TRUE(injected);
+        s.result.record["d"] = core::Value(std::move(d));
+        s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
+        const std::string what = std::string("two-span fixed beam (") + system + ")";
+        check_no_residue(s, what);
+        const core::Value::List& first = table_of(s.doc, "direct_stiffness", "Member end forces")
+                                             .get("rows").as_list().front().as_list();
+        EXPECT_EQ(first[1].as_text(), "0") << what;
+        EXPECT_EQ(first[4].as_text(), "0") << what;
+        // The row of joint 2, the far end of member 1 ("AC": joint C).
+        const std::string joint = "u" + first[0].as_text().substr(1);
+        int rows = 0;
+        for (const core::Value& row : table_of(s.doc, "direct_stiffness", "Joint displacements").get("rows").as_list()) {
+            if (row.as_list().front().as_text() != joint) continue;
+            EXPECT_EQ(row.as_list()[1].as_text(), "0") << what;
+            ++rows;
+        }
+        EXPECT_EQ(rows, 1) << what;
+    }
+}
+
 }  // namespace
