@@ -84,6 +84,34 @@ TEST(PrintedResidue, ForceMethodLinesHoldNoResidueCoefficients) {
     }
 }
 
+// The fixed beam's horizontal redundant acts axially alone; no load acts
+// along the beam, so its load term is 0.  Given the residue a solve of the
+// primary structure leaves there (4.85201 × 10⁻²¹ m), the axial line still
+// writes the term 0: the line reads 0 + f·X = 0, true of the X printed 0,
+// as the page says ("With no axial load they are zero").
+TEST(PrintedResidue, AxialLineWithoutAnAxialLoadWritesItsLoadTermZero) {
+    const ms::StructuralModel m = fixed_beam();
+    const auto cls = engine::classify(m);
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        Solved s{m, solver::methods::run(m, *cls, "force_method", std::string("unit_load")), {}};
+        ASSERT_TRUE(s.result.ok) << s.result.message;
+        const core::Value::List axial = s.result.record.get("axial_only").as_list();
+        ASSERT_EQ(axial.size(), 1U);
+        core::Value::List delta0 = s.result.record.get("delta0").as_list();
+        const auto k = static_cast<std::size_t>(axial.front().as_int());
+        ASSERT_EQ(delta0[k].as_number(), 0.0);
+        delta0[k] = core::Value(4.85201e-21);
+        s.result.record["delta0"] = core::Value(std::move(delta0));
+        s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
+        const std::string what = std::string("fixed beam (") + system + ")";
+        check_no_residue(s, what);
+        check_force_method(s, what);
+        const std::string line = line_starting(s, "force_method", "\\mathrm{Axial:}");
+        EXPECT_TRUE(starts_with(line, "\\mathrm{Axial:}\\ 0 + ")) << line;
+    }
+}
+
 // A two-span beam A–B–C fixed at both ends, 10 kN/m on AB: B moves down
 // and turns, but neither along the beam, and no member carries an axial
 // force.  The solve is given the residue a stiffness solve of a larger
