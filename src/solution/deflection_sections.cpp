@@ -333,7 +333,7 @@ int root_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line, Figur
 bool stationary(const sd::DoubleIntegration& di, double x) {
     const double slope = std::max(std::abs(di.curve.theta(x, post::polynomial::Side::Left)),
                                   std::abs(di.curve.theta(x, post::polynomial::Side::Right)));
-    return slope <= 1e-6 * di.curve.theta.max_abs();
+    return numbers::clean_beside(slope, di.curve.theta.max_abs()) == 0.0;
 }
 
 std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {

@@ -755,7 +755,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             // moments (at a hinge, say), whichever side the rounding left it.
             std::vector<double> candidates;
             for (const double b : M.breaks()) {
-                const double tol = 1e-6 * member_size(b);
+                const double tol = numbers::BESIDE * member_size(b);
                 if (std::abs(M(b, Side::Left)) <= tol && std::abs(M(b, Side::Right)) <= tol) candidates.push_back(b);
             }
             for (const double z : found) {
@@ -768,7 +768,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 if (!(z > 1e-6 && z < line.length - 1e-6)) continue;
                 const double left = M(z, Side::Left);
                 const double right = M(z, Side::Right);
-                const double tol = 1e-6 * member_size(z);
+                const double tol = numbers::BESIDE * member_size(z);
                 if (std::abs(right - left) > jump_tol) {
                     if (left * right < 0.0 && std::abs(left) > tol && std::abs(right) > tol) {
                         couples.push_back("x = " + qt(z, "length"));
