@@ -8,6 +8,7 @@
 #include <string>
 
 #include "solution/printed_reading.hpp"
+#include "solution/seeded_structures.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/structures.hpp"
 
@@ -31,13 +32,14 @@ ms::StructuralModel storeys_with_a_roof_hinge() {
                                {ms::NodalLoad(1, 3, 10, 0), ms::NodalLoad(2, 5, 20, 0)}, {});
 }
 
-// A 6 × 4 m portal on fixed feet, 10 kN sideways at the left knee and
-// 12 kN/m on the beam: three redundants, one of them axial.
-ms::StructuralModel fixed_portal() {
-    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
-                               {steel(1, 1, 2), steel(2, 2, 3), steel(3, 4, 3)},
-                               {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 10, 0)},
-                               {test_support::udl(1, 2, 6, 12)});
+// Beam 15 of the beams' seed (77), of three spans: fixed at an end, so its
+// compatibility lines hold an axial redundant, beside which the unit cases
+// of the bending redundants leave 10⁻²² of axial flexibility.
+seeded::Generated seeded_beam(bool us) {
+    seeded::Rng rng(77);
+    seeded::Generated g = seeded::beam(rng, seeded::Scale{us});
+    for (int k = 1; k <= 15; ++k) g = seeded::beam(rng, seeded::Scale{us});
+    return g;
 }
 
 // A fixed-ended 8 m beam under a load rising to 12 kN/m and 20 kN at 3 m.
@@ -73,7 +75,9 @@ TEST(PrintedResidue, SwayEquationsOfAModeNoLoadReachesHoldItsMultiplierAtZero) {
 TEST(PrintedResidue, ForceMethodLinesHoldNoResidueCoefficients) {
     for (const char* system : {"SI", "US"}) {
         const test_support::UnitsGuard units(system);
-        for (const auto& [name, model] : {std::pair{"fixed portal", fixed_portal()}, std::pair{"fixed beam", fixed_beam()}}) {
+        const seeded::Generated beam = seeded_beam(std::string(system) == "US");
+        ASSERT_NE(beam.name.find("3-span beam"), std::string::npos) << beam.name;
+        for (const auto& [name, model] : {std::pair{beam.name, beam.model}, std::pair{std::string("fixed beam"), fixed_beam()}}) {
             for (const char* method : {"force_method", "flexibility_matrix", "castigliano"}) {
                 const Solved s = solve(model, method, "unit_load");
                 const std::string what = std::string(name) + " by " + method + " (" + system + ")";
