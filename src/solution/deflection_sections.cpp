@@ -333,7 +333,7 @@ int root_digits(const sd::DoubleIntegration& di, const sd::BeamLine& line, Figur
 bool stationary(const sd::DoubleIntegration& di, double x) {
     const double slope = std::max(std::abs(di.curve.theta(x, post::polynomial::Side::Left)),
                                   std::abs(di.curve.theta(x, post::polynomial::Side::Right)));
-    return slope <= 1e-6 * di.curve.theta.max_abs();
+    return numbers::clean_beside(slope, di.curve.theta.max_abs()) == 0.0;
 }
 
 std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
@@ -854,7 +854,7 @@ std::vector<Equation> moment_lines(const std::string& member, const std::string&
         double largest = 0.0;
         for (std::size_t k = 0; k < c.size(); ++k) largest = std::max(largest, std::abs(c[k]) * std::pow(reach, k));
         for (std::size_t k = 0; k < c.size(); ++k)
-            if (std::abs(c[k]) * std::pow(reach, k) <= 1e-9 * largest) c[k] = 0.0;
+            if (numbers::clean_beside(c[k] * std::pow(reach, k), largest) == 0.0) c[k] = 0.0;
         return Poly(std::move(c));
     };
     for (Poly& p : Mp) p = clean(displayed(p, "moment"));
@@ -978,7 +978,10 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     {
         const VirtualSystem vs = virtual_system(ctx, ul);
         core::Value loads = scenes::loads_scene(*vs.model, ctx.labels, equations::LoadLabels{});
-        const std::string one = std::string(energy ? "Q = " : "") + "1 " + numbers::unit_text("force");
+        // Castigliano's Q is a symbol set to 0 once the derivative is taken;
+        // what the figure draws is the load that gives that derivative, ∂M/∂Q
+        // = m: a load of 1 in Q's place, never "Q = 1".
+        const std::string one = "1 " + numbers::unit_text("force");
         for (core::Value& entry : loads.as_list()) entry[scene_keys::LABEL] = core::Value(one);
         scenes::SceneOptions opt;
         opt.loads = false;
@@ -1003,12 +1006,17 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
             *rs = core::Value(std::move(kept));
         }
         const std::string drawn = scenes::reactions_drawn_text(scene.get(scene_keys::REACTIONS));
-        virtual_text = " The virtual system carries " + std::string(energy ? "Q = " : "a load of ") + "1 " +
-                       numbers::unit_text("force") + " there and no other load." + (drawn.empty() ? "" : " " + drawn);
+        const std::string unit = numbers::unit_text("force");
+        virtual_text =
+            (energy ? std::string(truss ? " \u2202N/\u2202Q is the axial force n" : " \u2202M/\u2202Q is the moment m") +
+                          " that a load of 1 " + unit + " in the place of Q causes alone: the virtual system carries " +
+                          "that load and no other (Q itself is 0)."
+                    : " The virtual system carries a load of 1 " + unit + " there and no other load.") +
+            (drawn.empty() ? "" : " " + drawn);
         virtual_figure = ctx.fig("unit_load", std::move(scene),
-                                 std::string("Virtual system: the ") + (energy ? "dummy load Q = 1 " : "unit load of 1 ") +
-                                     numbers::unit_text("force") +
-                                     " at the point whose displacement is sought, and its reactions.");
+                                 std::string("Virtual system: ") + (energy ? "a load of 1 " : "the unit load of 1 ") +
+                                     unit + " at the point whose displacement is sought" +
+                                     (energy ? ", in the place of the dummy load Q," : "") + " and its reactions.");
     }
     if (!(ul.redundants.is_list() && !ul.redundants.as_list().empty())) {
         first.explanation += virtual_text;

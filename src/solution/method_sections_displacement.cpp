@@ -41,6 +41,10 @@ namespace solution::method_sections {
 
 namespace {
 
+// The most significant figures the coefficients of the slope-deflection
+// equations are written with: more than a reader uses by hand.
+constexpr int MOST_FIGURES = 8;
+
 using core::num::integer;
 using numbers::coef;
 using numbers::coef_term;
@@ -230,11 +234,15 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         if (ei == "EI") return delta ? "rigidity_length" : "rigidity";
         return delta ? "length" : "rotation";
     };
+    // The unknowns in display units as the printed system gives them, where
+    // its coefficients are held to MOST_FIGURES (below); else the solution.
+    std::optional<std::vector<double>> from_printed_system;
     const auto unknown_text = [&](std::size_t k, int digits) {
         const bool delta = is_delta.count(static_cast<int>(k)) != 0;
         const double shown = delta ? rec.solution[k] : -rec.solution[k];
         const std::string kind = kind_of(k);
-        const double v = kind == "rotation" ? shown : units::to_display(shown, kind);
+        const double v = from_printed_system ? (*from_printed_system)[k]
+                                             : kind == "rotation" ? shown : units::to_display(shown, kind);
         return ei == "EI" ? coef(v, 4, digits) : numbers::coef_sci(v, digits);
     };
     const auto written = [&](int digits) {
@@ -321,7 +329,9 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         return out;
     };
     const ShownEndMoments shown_final(ctx, rec.moments);
-    for (int pass = 0; pass < 3; ++pass) {
+    // (One pass more once the unknowns are taken from the printed system,
+    // for the figures they are written with.)
+    for (int pass = 0; pass < (from_printed_system ? 4 : 3); ++pass) {
         core::cancel::check();
         // Each end's form reaches a few unknowns: its printed coefficients
         // by unknown, in order, the others zero.
@@ -349,13 +359,26 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             }
         }
         x_digits = numbers::substitution_digits(a, n_unknowns, constant, written, target, half);
+        if (from_printed_system) break;
         const std::vector<double> x_exact = written(15);
         const auto [x_printed, x_half] = printed_unknowns();
         int digits = numbers::COEF_DIGITS;
-        for (; digits < 15; ++digits) {
+        for (; digits <= MOST_FIGURES; ++digits) {
             core::cancel::check();  // a solve of the printed system each
             const auto [a_printed, b_printed] = printed_system(digits);
             if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
+        }
+        if (digits > MOST_FIGURES) {
+            // An answer a hair from its rounding boundary would take the
+            // coefficients to fifteen figures, which no reader uses: they
+            // keep MOST_FIGURES, and the unknowns are printed as that printed
+            // system gives them (the end moments they give are checked in
+            // the next pass).
+            digits = MOST_FIGURES;
+            const auto [a_printed, b_printed] = printed_system(digits);
+            from_printed_system = numbers::solution_of(a_printed, n_unknowns, b_printed);
+            c_digits = digits;
+            if (from_printed_system) continue;
         }
         if (digits == c_digits) break;
         c_digits = digits;
@@ -476,11 +499,15 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             eqs.push_back(line(ei + sym_of(static_cast<int>(k)) + " = " + value, std::nullopt,
                                "result"));
         }
+        // The story-shear condition only where the joints can sway.
         steps.push_back(Step{"Equilibrium equations",
-                             "The member-end moments at each free joint must balance any applied "
-                             "moment. For each sidesway mode, the virtual work of the end moments "
-                             "through the chord rotations plus that of the loads must vanish "
-                             "(this is the story-shear condition).",
+                             std::string("The member-end moments at each free joint must balance any applied "
+                                         "moment.") +
+                                 (setup.modes.empty()
+                                      ? ""
+                                      : " For each sidesway mode, the virtual work of the end moments "
+                                        "through the chord rotations plus that of the loads must vanish "
+                                        "(this is the story-shear condition)."),
                              std::move(eqs)});
     }
     steps.push_back(Step{"Final member-end moments",
@@ -892,6 +919,50 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             case_moments[c].reserve(keys.size());
             for (const auto& key : keys) case_moments[c].push_back(moment_of(m, about, key));
         }
+        // Each term of sway equation k (its constant, or the coefficient of
+        // a case) is a sum of (M_i + M_j)ψ over the members the mode turns,
+        // and the constant adds the loads' work: beside the largest of those
+        // parts, what the sum leaves is the rounding of a zero.
+        const auto largest_part = [&](const dp::EndMap& m, std::size_t k) {
+            double size = 0.0;
+            if (k >= setup.modes.size()) return size;
+            for (const auto& [member, psi] : setup.modes[k].psi) {
+                if (!(std::abs(psi) > 1e-14)) continue;
+                for (const char* end : {"i", "j"}) {
+                    if (const auto it = m.find(EndKey{member, end}); it != m.end())
+                        size = std::max(size, std::abs(it->second * psi));
+                }
+            }
+            return size;
+        };
+        std::vector<std::vector<double>> a_full(n);
+        std::vector<double> r_full;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double work = k < setup.work.size() ? std::abs(setup.work[k]) : 0.0;
+            r_full.push_back(numbers::clean_beside(at(sw.R, k), std::max(largest_part(rec.nonsway, k), work)));
+            for (std::size_t j = 0; j < n; ++j)
+                a_full[k].push_back(
+                    numbers::clean_beside(at(at(sw.A, k), j), largest_part(rec.sway_cases[j].moments, k)));
+        }
+        // A mode to which neither the loads nor any other sway case give a
+        // shear has an equation of its own multiplier alone, without a
+        // constant: that λ is identically zero (what the solve found for it
+        // is the rounding of a zero).  Where its own case gives it no shear
+        // either, and none to any other mode, the equation reads 0 = 0 and
+        // is left out of the system.
+        std::vector<bool> zero(n, false), idle(n, false);
+        for (std::size_t k = 0; k < n; ++k) {
+            bool alone = r_full[k] == 0.0;
+            for (std::size_t j = 0; j < n && alone; ++j) alone = j == k || a_full[k][j] == 0.0;
+            zero[k] = alone;
+            bool none = alone && a_full[k][k] == 0.0;
+            for (std::size_t j = 0; j < n && none; ++j) none = a_full[j][k] == 0.0;
+            idle[k] = none;
+        }
+        std::vector<std::size_t> kept;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!idle[k]) kept.push_back(k);
+        const auto lambda_of = [&](std::size_t k) { return zero[k] ? 0.0 : rec.sway_cases[k].lambda; };
         std::vector<double> final_printed;
         std::vector<double> final_half;
         const ShownEndMoments shown_final(ctx, rec.moments);
@@ -914,7 +985,7 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         const auto written = [&](int d) {
             std::vector<double> lambda_back(n);
             for (std::size_t k = 0; k < n; ++k) {
-                lambda_back[k] = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, d)).value;
+                lambda_back[k] = numbers::read_back(coef(lambda_of(k), 6, d)).value;
             }
             const std::vector<std::vector<double>> terms = parallel::in_order(keys.size(), [&](std::size_t e) {
                 std::vector<double> t;
@@ -935,14 +1006,15 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
             final_half, numbers::COEF_DIGITS);
         // The sway equations as printed; their coefficients get the figures
         // that this system needs to give the printed multipliers.
-        std::vector<std::vector<double>> printed_a(n);
+        std::vector<std::vector<double>> printed_a(kept.size());
         std::vector<double> printed_rhs;
         std::vector<double> printed_lambda;
         std::vector<double> printed_half;
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t j = 0; j < n; ++j) printed_a[k].push_back(at(at(sw.A, k), j) * f_force);
-            printed_rhs.push_back(-at(sw.R, k) * f_force);
-            const numbers::ReadBack shown = numbers::read_back(coef(rec.sway_cases[k].lambda, 6, figures));
+        for (std::size_t p = 0; p < kept.size(); ++p) {
+            const std::size_t k = kept[p];
+            for (const std::size_t j : kept) printed_a[p].push_back(a_full[k][j] * f_force);
+            printed_rhs.push_back(-r_full[k] * f_force);
+            const numbers::ReadBack shown = numbers::read_back(coef(lambda_of(k), 6, figures));
             printed_lambda.push_back(shown.value);
             printed_half.push_back(shown.half_unit);
         }
@@ -972,18 +1044,21 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
                                    join(pieces, " + ") + " + (" + coef(work * f_force, 3, digits) + ") = 0",
                                std::nullopt, "governing"));
         }
-        for (std::size_t k = 0; k < n; ++k) {
+        // A case whose coefficient is 0 has no term in the equation.
+        for (std::size_t p = 0; p < kept.size(); ++p) {
             std::vector<std::string> terms;
-            for (std::size_t j = 0; j < n; ++j) {
-                terms.push_back("(" + coef(printed_a[k][j], 3, digits) + ")\\lambda_{" +
-                                integer(static_cast<std::int64_t>(j) + 1) + "}");
+            for (std::size_t q = 0; q < kept.size(); ++q) {
+                if (printed_a[p][q] == 0.0) continue;
+                terms.push_back("(" + coef(printed_a[p][q], 3, digits) + ")\\lambda_{" +
+                                integer(static_cast<std::int64_t>(kept[q]) + 1) + "}");
             }
-            eqs.push_back(line(coef(-printed_rhs[k], 3, digits) + " + " + join(terms, " + ") + " = 0", ctx.n(),
-                               "substituted"));
+            eqs.push_back(line(coef(-printed_rhs[p], 3, digits) + (terms.empty() ? "" : " + " + join(terms, " + ")) +
+                                   " = 0",
+                               ctx.n(), "substituted"));
         }
         for (std::size_t k = 0; k < n; ++k) {
             eqs.push_back(line("\\lambda_{" + integer(static_cast<std::int64_t>(k) + 1) +
-                                   "} = " + coef(rec.sway_cases[k].lambda, 6, figures),
+                                   "} = " + coef(lambda_of(k), 6, figures),
                                std::nullopt, "result"));
         }
         // An overhang's moment belongs to the loads: the moments without
@@ -1020,6 +1095,16 @@ std::vector<Section> md_sections(builder::Ctx& ctx, int start) {
         if (!moves.empty()) {
             sway_text += " " + join(moves, ", ") + (moves.size() > 1 ? ", each with the other cases' joints held" : "") +
                          "; the other joints move with them as the members, which do not stretch, require.";
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!zero[k]) continue;
+            const std::string c = integer(static_cast<std::int64_t>(k) + 1);
+            sway_text += idle[k] ? " Sway equation " + c + " reads 0 = 0: neither the loads nor any sway case give mode " +
+                                       c + " a shear, and sway case " + c + " gives none to the other modes, so \u03bb" +
+                                       c + " is identically zero and sway case " + c + " adds nothing."
+                                 : " Neither the loads nor the other sway cases give mode " + c +
+                                       " a shear, so its equation holds \u03bb" + c + " alone: \u03bb" + c +
+                                       " is identically zero and sway case " + c + " adds nothing.";
         }
         Step s{"Sway correction", sway_text, std::move(eqs)};
         s.table = make_table(sway_head, cases,

@@ -376,6 +376,59 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     } else {
         cols = {"Member", "Term", common ? "Value (\u00d71/" + ei + ")" : std::string("Value")};
     }
+    const auto& f = rec.f;
+    const auto& delta0 = rec.delta0;
+    const std::vector<int> axial = rec.axial_only;
+    std::vector<std::size_t> bending;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (std::find(axial.begin(), axial.end(), static_cast<int>(k)) == axial.end()) {
+            bending.push_back(k);
+        }
+    }
+    // f is the matrix of the unit cases' products, so a coupling f_kl is at
+    // most √(f_kk·f_ll): beside that, what the sum of its members' parts
+    // leaves is the rounding of a zero (the axial force that a bending
+    // redundant's unit case leaves in a beam).
+    const auto fkl = [&](std::size_t k, std::size_t l) {
+        const double v = at(at(f, k), l);
+        if (k == l) return v;
+        return numbers::clean_beside(v, std::sqrt(std::abs(at(at(f, k), k) * at(at(f, l), l))));
+    };
+    // Δk0 beside the terms f_kl·X_l of its line, the redundants as printed:
+    // where every one of those is 0 the loads give that line nothing (an
+    // axial line without an axial load), and Δk0 is what the sums left of 0.
+    std::vector<double> x_printed;
+    x_printed.reserve(n);
+    for (std::size_t l = 0; l < n; ++l) x_printed.push_back(numbers::read_back(x_text(l, x_digits)).value);
+    const auto load_term = [&](std::size_t k) {
+        double size = 0.0;
+        for (std::size_t l = 0; l < n; ++l) {
+            if (x_printed[l] != 0.0) size = std::max(size, std::abs(fkl(k, l) * f_disp(k) / f_value(l) * x_printed[l]));
+        }
+        const double d = at(delta0, k);
+        return size == 0.0 || numbers::clean_beside(d * f_disp(k), size) == 0.0 ? 0.0 : d;
+    };
+    // The bending lines as printed (display units, scaled by the common
+    // stiffness) form one system; its coefficients get the figures that
+    // system needs to give the printed redundants.
+    std::vector<std::vector<double>> printed_f;
+    std::vector<double> printed_rhs;
+    std::vector<double> printed_x;
+    std::vector<double> printed_half;
+    for (std::size_t k : bending) {
+        const double row = f_disp(k) * f_common;
+        std::vector<double> line;
+        for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
+        printed_f.push_back(std::move(line));
+        printed_rhs.push_back(-load_term(k) * sc * row);
+        const numbers::ReadBack shown = numbers::read_back(x_text(k, x_digits));
+        printed_x.push_back(shown.value);
+        printed_half.push_back(shown.half_unit);
+    }
+    // Rounded as the lines below print them.
+    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half, [](double v, int d) {
+        return numbers::read_back(numbers::coef(v, 4, d)).value;
+    });
     // The table of the terms: the rows above for a truss, else one row per
     // virtual-work contribution, made only where the mode shows it (a
     // large frame has hundreds of thousands).
@@ -388,7 +441,10 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         const std::size_t k_of = static_cast<std::size_t>(c.a == 0 ? c.b : c.a) - 1;
         double factor = f_disp(k_of) * f_common;
         if (c.a != 0) factor /= f_value(static_cast<std::size_t>(c.b) - 1);
-        return {ctx.labels.m(c.member), name, numbers::coef_text(c.value * sc * factor, 4)};
+        // With the figures of the compatibility lines, where they take more,
+        // so that a flexibility a single member makes reads alike in both.
+        return {ctx.labels.m(c.member), name,
+                numbers::coef_text(c.value * sc * factor, 4, std::max(numbers::COEF_DIGITS, digits))};
     };
     const auto term_rows = [&]() -> core::Value::List {
         const bool limited = ctx.mode == "student";
@@ -449,37 +505,6 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
 
-    const auto& f = rec.f;
-    const auto& delta0 = rec.delta0;
-    const std::vector<int> axial = rec.axial_only;
-    std::vector<std::size_t> bending;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (std::find(axial.begin(), axial.end(), static_cast<int>(k)) == axial.end()) {
-            bending.push_back(k);
-        }
-    }
-    const auto fkl = [&](std::size_t k, std::size_t l) { return at(at(f, k), l); };
-    // The bending lines as printed (display units, scaled by the common
-    // stiffness) form one system; its coefficients get the figures that
-    // system needs to give the printed redundants.
-    std::vector<std::vector<double>> printed_f;
-    std::vector<double> printed_rhs;
-    std::vector<double> printed_x;
-    std::vector<double> printed_half;
-    for (std::size_t k : bending) {
-        const double row = f_disp(k) * f_common;
-        std::vector<double> line;
-        for (std::size_t l : bending) line.push_back(fkl(k, l) * sc * row / f_value(l));
-        printed_f.push_back(std::move(line));
-        printed_rhs.push_back(-at(delta0, k) * sc * row);
-        const numbers::ReadBack shown = numbers::read_back(x_text(k, x_digits));
-        printed_x.push_back(shown.value);
-        printed_half.push_back(shown.half_unit);
-    }
-    // Rounded as the lines below print them.
-    const int digits = numbers::system_digits(printed_f, printed_rhs, printed_x, printed_half, [](double v, int d) {
-        return numbers::read_back(numbers::coef(v, 4, d)).value;
-    });
     if ((code == "flexibility_matrix" || n > 2) && !bending.empty()) {
         // The numbers of the compatibility equations below.
         std::vector<Row> rows_f;
@@ -538,7 +563,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
         // An axial flexibility L/(AE) is exact however small (a very stiff
         // member), so it is written as it is, never as the 0 of rounding:
         // the line must still give its unknown.
-        std::string body = numbers::exponent_form(at(delta0, k) * f_disp(k));
+        std::string body = numbers::exponent_form(load_term(k) * f_disp(k));
         for (std::size_t l = 0; l < n; ++l) {
             const double c = fkl(k, l) * f_disp(k) / f_value(l);
             if (c == 0.0) continue;

@@ -19,6 +19,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
+#include "solution/residue.hpp"
 #include "units.hpp"
 
 namespace solution::method_sections {
@@ -328,11 +329,39 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
+        // Each displacement judged beside those of its kind about its joint,
+        // as the joint tables judge them: what the solve left of a zero is 0
+        // in either unit system.
+        solver::result::Displacements solved;
+        std::vector<std::optional<int>> joint_of(rec.labels.size());
+        for (std::size_t a = 0; a < rec.labels.size() && a < rec.d.size(); ++a) {
+            const std::string& label = rec.labels[a];
+            const auto at_pos = label.find('@');
+            if (at_pos == std::string::npos) continue;
+            const std::string comp = label.substr(0, at_pos);
+            const std::string place = label.substr(at_pos + 1);
+            if (all_digits(place)) {
+                const int joint = parse_int(place, label);
+                joint_of[a] = joint;
+                solver::result::JointDisplacement& d = solved[joint];
+                if (comp == "ux") d.ux = rec.d[a];
+                if (comp == "uy") d.uy = rec.d[a];
+                if (comp == "rz") d.rz = rec.d[a];
+            } else if (place.size() >= 2 && (place.back() == 'i' || place.back() == 'j')) {
+                const auto& m = ctx.model.member(parse_int(place.substr(0, place.size() - 1), label));
+                joint_of[a] = place.back() == 'i' ? m.i() : m.j();
+            }
+        }
+        const residue::DisplacementSizes about(ctx.model, solved);
         const std::vector<Row> rows = parallel::in_order(unknowns.size(), [&](std::size_t r) {
             const Unknown& u = unknowns[r];
-            const DofKinds k = kinds_of(at(rec.labels, u.a));
-            return Row{u.name,
-                       numbers::sci_text(u.apply([&](std::size_t a) { return at(rec.d, a); }) * factor(k.displacement), 5)};
+            const std::string& label = at(rec.labels, u.a);
+            const DofKinds k = kinds_of(label);
+            double v = u.apply([&](std::size_t a) { return at(rec.d, a); });
+            if (const std::optional<int> joint = at(joint_of, u.a))
+                v = residue::beside(v, label.rfind("rz@", 0) == 0 ? about.rotation_about(*joint)
+                                                                   : about.translation_about(*joint));
+            return Row{u.name, numbers::sci_text(v * factor(k.displacement), 5)};
         });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};
         s.table = make_table({"DOF", "Displacement (" + numbers::unit_text("length") + " or rad)"}, rows,
@@ -341,15 +370,24 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
     }
     {
         const auto& members = ctx.model.members();
+        // Each end action judged beside those of its kind (the forces N and
+        // V, or the moments) of the member and of the members meeting it.
+        const residue::FieldSizes sizes(ctx.model, ctx.result.fields);
         const std::vector<Row> rows = parallel::in_order(members.size(), [&](std::size_t k) {
             const auto& m = members[k];
             if (!ctx.result.end_forces.contains(m.id())) {
                 throw core::KeyError(core::num::integer(m.id()));
             }
             const auto& f = ctx.result.end_forces.at(m.id());
-            using numbers::cell;
-            return Row{ctx.labels.m(m.id()), cell(f.N_i, "force"), cell(f.V_i, "force"), cell(f.M_i, "moment"),
-                       cell(f.N_j, "force"), cell(f.V_j, "force"), cell(f.M_j, "moment")};
+            const double forces = std::max(sizes.about(m.id(), residue::Field::N), sizes.about(m.id(), residue::Field::V));
+            const double moments = sizes.about(m.id(), residue::Field::M);
+            const auto cell = [&](double v, residue::Field field) {
+                const bool moment = field == residue::Field::M;
+                return numbers::cell(residue::beside(v, moment ? moments : forces), moment ? "moment" : "force");
+            };
+            using residue::Field;
+            return Row{ctx.labels.m(m.id()), cell(f.N_i, Field::N), cell(f.V_i, Field::V), cell(f.M_i, Field::M),
+                       cell(f.N_j, Field::N), cell(f.V_j, Field::V), cell(f.M_j, Field::M)};
         });
         Step s{"Member end forces",
                "{f} = [k\u2032][T]{d} + {fixed-end forces of its own loads} for every member (local axes, "

@@ -785,15 +785,13 @@ bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<doub
     return x && gives_printed(*x, exact, printed, half_unit);
 }
 
-bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std::vector<double>& b,
-               const std::vector<double>& exact, const std::vector<double>& printed,
-               const std::vector<double>& half_unit) {
+std::optional<std::vector<double>> solution_of(const std::vector<SparseForm>& a, std::size_t unknowns,
+                                               const std::vector<double>& b) {
     const std::size_t n = b.size();
-    if (a.size() != n || unknowns != n) return false;
-    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    if (a.size() != n || unknowns != n) return std::nullopt;
     for (const SparseForm& row : a)
         for (const auto& [k, v] : row)
-            if (k >= n) return false;
+            if (k >= n) return std::nullopt;
     if (n > SPARSE_FROM) {
         std::vector<core::sparse::Triplet> t;
         for (std::size_t r = 0; r < n; ++r) {
@@ -801,13 +799,21 @@ bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std
             for (const auto& [k, v] : a[r])
                 if (v != 0.0) t.emplace_back(static_cast<core::linalg::Index>(r), static_cast<core::linalg::Index>(k), v);
         }
-        if (const std::optional<std::vector<double>> x = solve_sparse(t, n, b))
-            return gives_printed(*x, exact, printed, half_unit);
+        if (std::optional<std::vector<double>> x = solve_sparse(t, n, b)) return x;
     }
     std::vector<std::vector<double>> dense(n, std::vector<double>(n, 0.0));
     for (std::size_t r = 0; r < n; ++r)
         for (const auto& [k, v] : a[r]) dense[r][k] = v;
-    return solves_to(dense, b, exact, printed, half_unit);
+    return solve_square(dense, b);
+}
+
+bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std::vector<double>& b,
+               const std::vector<double>& exact, const std::vector<double>& printed,
+               const std::vector<double>& half_unit) {
+    const std::size_t n = b.size();
+    if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
+    const std::optional<std::vector<double>> x = solution_of(a, unknowns, b);
+    return x && gives_printed(*x, exact, printed, half_unit);
 }
 
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,

@@ -240,6 +240,10 @@ using SparseForm = std::vector<std::pair<std::size_t, double>>;
 bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std::vector<double>& b,
                const std::vector<double>& exact, const std::vector<double>& printed,
                const std::vector<double>& half_unit);
+// The solution of such a system, as solves_to finds it; nothing for sizes
+// that do not match or a singular system.
+std::optional<std::vector<double>> solution_of(const std::vector<SparseForm>& a, std::size_t unknowns,
+                                               const std::vector<double>& b);
 
 // The significant figures that a consistent system of more equations than
 // unknowns (`a` rows × n, rows >= n, right-hand sides `b`) needs when it is

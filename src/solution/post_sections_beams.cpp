@@ -719,6 +719,12 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         // M on each side of it, up to the next zero or break, reaches beyond
         // the rounding of the moments of the member it lies on.
         std::vector<std::string> zeros, couples;
+        struct ZeroPoint {
+            double shown;
+            int digits;
+            bool at_break;
+        };
+        std::vector<ZeroPoint> zero_points;
         {
             const std::vector<double> found = M.zeros();
             std::vector<double> points(M.breaks().begin(), M.breaks().end());
@@ -749,7 +755,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             // moments (at a hinge, say), whichever side the rounding left it.
             std::vector<double> candidates;
             for (const double b : M.breaks()) {
-                const double tol = 1e-6 * member_size(b);
+                const double tol = numbers::BESIDE * member_size(b);
                 if (std::abs(M(b, Side::Left)) <= tol && std::abs(M(b, Side::Right)) <= tol) candidates.push_back(b);
             }
             for (const double z : found) {
@@ -762,7 +768,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 if (!(z > 1e-6 && z < line.length - 1e-6)) continue;
                 const double left = M(z, Side::Left);
                 const double right = M(z, Side::Right);
-                const double tol = 1e-6 * member_size(z);
+                const double tol = numbers::BESIDE * member_size(z);
                 if (std::abs(right - left) > jump_tol) {
                     if (left * right < 0.0 && std::abs(left) > tol && std::abs(right) > tol) {
                         couples.push_back("x = " + qt(z, "length"));
@@ -818,8 +824,26 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                         }
                     }
                     if (at_break) shown = dv(brk[*at_break], "length");
-                    zeros.push_back("x = " + position_plain(shown, digits) + " " + unit_text("length"));
+                    zero_points.push_back({shown, digits, at_break.has_value()});
                 }
+            }
+            // The points off the breaks written alike, each with the decimals
+            // of the one that needs most (more decimals only bring a point
+            // nearer its zero): a note that lists 1.569 beside 6.3226 reads
+            // as two precisions of one kind of number.
+            const auto decimals_of = [](const std::string& t) -> std::optional<int> {
+                if (t.find("\u00d7") != std::string::npos) return std::nullopt;
+                const std::size_t dot = t.find('.');
+                return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+            };
+            int most = 0;
+            for (const ZeroPoint& z : zero_points)
+                if (!z.at_break)
+                    if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            for (const ZeroPoint& z : zero_points) {
+                std::string text = position_plain(z.shown, z.digits);
+                if (!z.at_break && decimals_of(text)) text = numbers::fixed_text(z.shown, most);
+                zeros.push_back("x = " + text + " " + unit_text("length"));
             }
         }
         std::string note;

@@ -64,11 +64,18 @@ std::optional<std::string> joint_at(const builder::Ctx& ctx, const std::pair<dou
 }
 
 // The moment centre as a reader finds it: the joint that stands there, else
-// the point in the model's axes and the display length unit.
+// the point in the model's axes and the display length unit.  A joint that
+// is not an end of every member `others` is where their lines meet.
 std::string moment_centre(const builder::Ctx& ctx, const std::pair<double, double>& at,
-                          const std::string& members) {
-    if (const auto letter = joint_at(ctx, at))
-        return "joint " + *letter + ", where members " + members + " meet,";
+                          const std::vector<int>& others, const std::string& members) {
+    if (const auto letter = joint_at(ctx, at)) {
+        const bool ends = std::all_of(others.begin(), others.end(), [&](int id) {
+            const auto& m = ctx.model.member(id);
+            return ctx.labels.n(m.i()) == *letter || ctx.labels.n(m.j()) == *letter;
+        });
+        return "joint " + *letter + (ends ? ", where members " : ", where the lines of members ") + members +
+               " meet,";
+    }
     return "the intersection point (" + numbers::qt(at.first, "length") + ", " +
            numbers::qt(at.second, "length") + ") of members " + members;
 }
@@ -748,7 +755,7 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
         if (eq.about) {
             st.explanation =
                 "Taking moments about " +
-                moment_centre(ctx, *eq.about, ts::join(ts::member_names(eq.others, labels), " and ")) +
+                moment_centre(ctx, *eq.about, eq.others, ts::join(ts::member_names(eq.others, labels), " and ")) +
                 " eliminates their forces, so F" + target +
                 " is found directly. Counter-clockwise moments are taken as positive.";
             governing = "\\sum M_{" + joint_at(ctx, *eq.about).value_or("O") + "} = 0";

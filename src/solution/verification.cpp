@@ -83,7 +83,11 @@ schema::Section deformed_section(builder::Ctx& ctx, int number) {
     std::string text =
         "The original geometry is drawn thin; the deformed shape is drawn with a magnification "
         "of " +
-        plain(scale, scale >= 1.0 ? 0 : 3) +
+        // Below 1 the magnification is 1, 2 or 5 tenths, hundredths, …:
+        // written with the decimals it has (at least 3), never in the
+        // exponent form, which reads badly before "×".
+        (scale >= 1.0 ? plain(scale, 0)
+                      : numbers::fixed_text(scale, std::max(3, static_cast<int>(std::ceil(-std::log10(scale) - 1e-9))))) +
         "\u00D7. The magnification affects the drawing only, not the calculated values.";
     if (!displacements_real(ctx)) {
         text += " Because E and I are not assigned, the drawing shows the shape only.";

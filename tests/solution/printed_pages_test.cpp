@@ -410,6 +410,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     }
     check_resultants(s, what);
     check_no_noise(s, what);
+    check_no_residue(s, what);
     check_member_ends(s, what);
     check_verification(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
@@ -435,6 +436,7 @@ void check_deflection_page(const Solved& s, const std::string& /*method*/, const
         check_virtual_work_sum(s, what);
     }
     check_no_noise(s, what);
+    check_no_residue(s, what);
     check_contraflexure(s, what);
 }
 

@@ -1588,6 +1588,17 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
                           << got;
     }
     same(jumps, positions("M changes sign at the couple"), "changes of sign by a jump");
+    // The points within regions, one kind of number, are written alike:
+    // with one count of decimals (a point at a region's end is written as
+    // the region titles write it).
+    std::set<double> halves;
+    for (const Printed& x : positions("Points of contraflexure (M = 0): ")) {
+        bool at_end = false;
+        for (const Region& r : list) at_end = at_end || std::abs(x.value - r.a) <= r.half || std::abs(x.value - r.b) <= r.half;
+        if (!at_end) halves.insert(x.half_unit);
+    }
+    EXPECT_LE(halves.size(), 1U) << what << ": the points of contraflexure are written with "
+                                 << halves.size() << " counts of decimals: " << note;
 }
 
 // The method of joints as printed: at each joint the last line of each axis
@@ -1890,12 +1901,14 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
             s.doc.mode != "student") {
             // "Δ10", "f12" → the sum of the contributions and their rounding.
             std::map<std::string, std::pair<double, double>> sums;
+            std::map<std::string, int> count;
             for (const core::Value& row : rows) {
                 const core::Value::List& r = row.as_list();
                 const Printed v = number_of(r[2].as_text());
                 auto& [sum, error] = sums[r[1].as_text()];
                 sum += v.value;
                 error += v.half_unit;
+                ++count[r[1].as_text()];
             }
             for (std::size_t p = 0; p < eqs.size(); ++p) {
                 const std::string k = index_of(order[p]);
@@ -1907,6 +1920,12 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                     EXPECT_LE(std::abs(sum - printed), (error + 5e-6 * std::abs(printed)) * TIE)
                         << what << ": the contributions to " << name << " add up to " << sum << ", the equation prints "
                         << printed;
+                    // A term that one member makes is one number, written
+                    // alike in the table and in its equation.
+                    if (count.at(name) == 1 && name[0] == 'f')
+                        EXPECT_LE(std::abs(sum - printed), 1e-12 * std::abs(printed))
+                            << what << ": " << name << " reads " << sum << " in the table, " << printed
+                            << " in its equation";
                 };
                 expect_sum("\u0394" + k + "0", eqs[p].constant);
                 for (const std::string& x : order) {
@@ -2029,6 +2048,108 @@ inline void check_no_noise(const Solved& s, const std::string& what) {
                 }
             }
             noisy(values, st.title);
+        }
+    }
+}
+
+// The numbers written in a line of math markup or a cell, each as printed:
+// a digit that continues a name, a subscript or an exponent starts none.
+inline std::vector<double> numbers_in(std::string_view t) {
+    std::vector<double> out;
+    for (std::size_t pos = 0; pos < t.size();) {
+        const bool sign = t[pos] == '-' || t.substr(pos, 3) == "\u2212";
+        bool start = sign || std::isdigit(static_cast<unsigned char>(t[pos]));
+        if (start && pos > 0) {
+            const unsigned char b = static_cast<unsigned char>(t[pos - 1]);
+            if (std::isalnum(b) || b == '_' || b == '{' || b == '^' || b == '.' || b == '\'' || b >= 0x80) start = false;
+            if (sign && b == '{') start = true;
+        }
+        std::size_t p = pos;
+        if (start) {
+            if (const auto n = read_number(t, p); n && p > pos) {
+                out.push_back(std::abs(n->value));
+                pos = p;
+                continue;
+            }
+        }
+        ++pos;
+    }
+    return out;
+}
+
+// Rounding residue printed as a value: a number beside which another of its
+// kind at its place is a million times larger is what a solve leaves of a
+// zero, and the page writes it 0 (or leaves its term out).  Read back from
+// the page: each term of an equation against the largest of its line, the
+// terms of moment distribution's sway equations against the largest of
+// their system, the matrix stiffness method's displacements and each
+// member's end forces against the largest of their kind in the table
+// (translations, rotations; forces, moments: a member's row).
+inline void check_no_residue(const Solved& s, const std::string& what) {
+    const auto residue_among = [&](const std::vector<double>& values, const std::string& where) {
+        double largest = 0.0;
+        for (const double v : values) largest = std::max(largest, v);
+        for (const double v : values) {
+            EXPECT_FALSE(v != 0.0 && v < 1e-6 * largest) << what << ", " << where << ": " << v << " beside " << largest;
+        }
+    };
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            std::vector<double> sway;
+            for (const Equation& e : st.equations) {
+                // A figure's note of the size of its section ("E·I = 200.0
+                // GPa × 80.00 × 10⁶ mm⁴") is no equation of the solution.
+                if (e.latex.find("\\mathrm{GPa}") != std::string::npos) continue;
+                const std::vector<double> values = numbers_in(e.latex);
+                residue_among(values, section.key + ", " + st.title + ": " + e.latex);
+                if (st.title == "Sway correction" && e.role == "substituted")
+                    sway.insert(sway.end(), values.begin(), values.end());
+            }
+            residue_among(sway, "the sway equations");
+            if (!st.table) continue;
+            const core::Value::List& rows = st.table->get("rows").as_list();
+            const auto cell = [](const core::Value& row, std::size_t c) -> std::vector<double> {
+                const core::Value::List& r = row.as_list();
+                return c < r.size() ? numbers_in(trim(r[c].as_text())) : std::vector<double>{};
+            };
+            if (st.title == "Member end forces") {
+                for (const core::Value& row : rows) {
+                    std::vector<double> forces, moments;
+                    for (const std::size_t c : {1, 2, 4, 5}) {
+                        const auto v = cell(row, c);
+                        forces.insert(forces.end(), v.begin(), v.end());
+                    }
+                    for (const std::size_t c : {3, 6}) {
+                        const auto v = cell(row, c);
+                        moments.insert(moments.end(), v.begin(), v.end());
+                    }
+                    residue_among(forces, st.title + ", forces of " + row.as_list().front().as_text());
+                    residue_among(moments, st.title + ", moments of " + row.as_list().front().as_text());
+                }
+            }
+            if (st.title == "Joint displacements" && st.table->get("caption").as_text() == "Solved displacements.") {
+                std::vector<double> translations, rotations;
+                for (const core::Value& row : rows) {
+                    const std::string dof = row.as_list().front().as_text();
+                    const auto v = cell(row, 1);
+                    (starts_with(dof, "\u03b8") ? rotations : translations).insert(
+                        (starts_with(dof, "\u03b8") ? rotations : translations).end(), v.begin(), v.end());
+                }
+                residue_among(translations, "solved translations");
+                residue_among(rotations, "solved rotations");
+            } else if (st.title == "Joint displacements") {
+                // A joint's two translations, a column each.
+                const core::Value::List& columns = st.table->get("columns").as_list();
+                std::vector<double> translations;
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (!starts_with(columns[c].as_text(), "u")) continue;
+                    for (const core::Value& row : rows) {
+                        const auto v = cell(row, c);
+                        translations.insert(translations.end(), v.begin(), v.end());
+                    }
+                }
+                residue_among(translations, "joint translations");
+            }
         }
     }
 }

@@ -54,15 +54,16 @@ ms::StructuralModel us_portal() {
                                {ms::NodalLoad(1, 2, 22.24111, 0.0)}, {test_support::udl(1, 2, w, 29.18778)});
 }
 
-// Still failing, so disabled: capping the coefficients at eight figures
-// leaves the printed system giving EIΔ1 = 594.78261 against the 594.7827
-// printed (exact 594.782660, 1e-5 past the boundary), an error of half a
-// unit of the fourth decimal that no more figures of the answers mend; the
-// answers will have to be printed as the printed system gives them.
-TEST(SystemFigures, DISABLED_SlopeDeflectionCoefficientsKeepFewFiguresAndSolveToTheAnswers) {
+// The printed system keeps eight figures; its answers, printed as that
+// system gives them, lie on the other side of the boundary from the exact
+// ones (EIθ exact 594.782660, printed 594.7826), and every line still reads
+// true: the printed equations give the printed unknowns, which give the
+// printed end moments.
+TEST(SystemFigures, SlopeDeflectionCoefficientsKeepFewFiguresAndSolveToTheAnswers) {
     const test_support::UnitsGuard us("US");
     const Solved s = solve(us_portal(), "slope_deflection", "unit_load");
     check_slope_deflection(s, "US portal");
+    check_sd_substitution(s, "US portal");
     const auto eqs = lines_of(s.doc, "slope_deflection");
     ASSERT_FALSE(eqs.empty());
     for (const Equation& e : eqs) EXPECT_LE(most_figures(e.latex), 8) << e.latex;
