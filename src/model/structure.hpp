@@ -84,8 +84,8 @@ int reaction_components(std::string_view kind);
 std::optional<SupportKind> support_kind_named(std::string_view name);
 SupportKind support_kind_of(std::string_view name);
 // The drawing's names of the kinds, for messages: "Fixed, Hinge, Roller,
-// Link and Cable".
-inline constexpr std::string_view SUPPORT_NAMES_TEXT = "Fixed, Hinge, Roller, Link and Cable";
+// Link or Cable".
+inline constexpr std::string_view SUPPORT_NAMES_TEXT = "Fixed, Hinge, Roller, Link or Cable";
 
 // ---------------------------------------------------------------------------
 // Node: a joint.

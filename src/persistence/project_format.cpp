@@ -122,8 +122,9 @@ void check_support_kind(const Value& row) {
     if (conv::length(row) < 2) return;
     const Value kind = conv::item(row, 1);
     if (kind.is_text() && model::structure::support_kind_named(kind.as_text())) return;
+    const std::string called = kind.is_text() && kind.as_text().size() <= 40 ? "\"" + kind.as_text() + "\"" : shown(kind);
     throw ProjectError("The support record at node " + core::num::integer(conv::to_int(conv::item(row, 0))) +
-                       " has an unknown kind (" + shown(kind) + "); a support is " +
+                       " has an unknown kind (" + called + "); a support's kind is " +
                        std::string(model::structure::SUPPORT_NAMES_TEXT) + ".");
 }
 

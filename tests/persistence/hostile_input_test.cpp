@@ -14,22 +14,14 @@
 #include "logic/stores.hpp"
 #include "materials.hpp"
 #include "persistence/limits.hpp"
+#include "read_result.hpp"
 
 using core::Value;
 using namespace persistence;
 
 namespace {
 
-std::string read_result(const std::string& text) {
-    try {
-        (void)read_bytes(text);
-        return "OK";
-    } catch (const core::ProjectError& e) {
-        return e.what();
-    } catch (const core::Error& e) {
-        return e.kind();
-    }
-}
+using persistence_test::read_result;
 
 std::string doc(const std::string& canvas, const std::string& rest = "") {
     return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
@@ -118,11 +110,12 @@ TEST(HostileInput, EveryRecordAndField) {
     for (const Place& p : places()) {
         // Sizes a structure can have.
         for (const std::string& value : {p.bound, "-" + p.bound, std::string("0"), std::string("-0"),
-                                         std::string("-0.0"), std::string("1e-300")}) {
+                                         std::string("-0.0"), std::string("\"-0\""), std::string("1e-300")}) {
             // A section's area and second moments and a modulus other than
             // zero have a smallest size.
             const bool floored = p.field == "A_mm2" || p.field == "Ixx_mm4" || p.field == "E_MPa";
             if (floored && value == "1e-300") continue;
+            if (!p.reads_text && value.starts_with('"')) continue;
             EXPECT_EQ(read_result(with(p.text, value)), "OK") << p.record << " " << p.field << " = " << value;
         }
         // Sizes past any structure, and the one that broke the figures.
@@ -207,7 +200,7 @@ TEST(HostileInput, MessagesNameRecordAndValue) {
 // canvas and the sidebar read it; any other is refused, as a damaged node
 // record is, with the names it may have.
 TEST(HostileInput, SupportKinds) {
-    const std::string kinds = "; a support is Fixed, Hinge, Roller, Link and Cable.";
+    const std::string kinds = "; a support's kind is Fixed, Hinge, Roller, Link or Cable.";
     const auto support = [](const std::string& kind) {
         return doc(R"({"nodes": [[1, 0, 0]], "supports": [[1, )" + kind + R"(, 90]]})");
     };
@@ -219,20 +212,20 @@ TEST(HostileInput, SupportKinds) {
         {support(R"("Cable")"), "OK"},
         {support(R"(" roller ")"), "OK"},
         {support(R"("pin")"), "OK"},
-        {support(R"("Magnet")"), "The support record at node 1 has an unknown kind ('Magnet')" + kinds},
-        {support(R"("Pinned")"), "The support record at node 1 has an unknown kind ('Pinned')" + kinds},
-        {support(R"("pinned")"), "The support record at node 1 has an unknown kind ('pinned')" + kinds},
-        {support(R"("Hinged")"), "The support record at node 1 has an unknown kind ('Hinged')" + kinds},
-        {support(R"("")"), "The support record at node 1 has an unknown kind ('')" + kinds},
+        {support(R"("Magnet")"), "The support record at node 1 has an unknown kind (\"Magnet\")" + kinds},
+        {support(R"("Pinned")"), "The support record at node 1 has an unknown kind (\"Pinned\")" + kinds},
+        {support(R"("pinned")"), "The support record at node 1 has an unknown kind (\"pinned\")" + kinds},
+        {support(R"("Hinged")"), "The support record at node 1 has an unknown kind (\"Hinged\")" + kinds},
+        {support(R"("")"), "The support record at node 1 has an unknown kind (\"\")" + kinds},
         {support("3"), "The support record at node 1 has an unknown kind (3)" + kinds},
         {support("null"), "The support record at node 1 has an unknown kind (None)" + kinds},
         {support(R"(["Fixed"])"), "The support record at node 1 has an unknown kind (['Fixed'])" + kinds},
         // A legacy project's names are read as they are, and refused alike.
         {R"({"canvas": {"nodes": [[0, 0], [6, 0]], "supports": [[0, "Hinge"], [1, "Roller", 90]]}})", "OK"},
         {R"({"canvas": {"nodes": [[0, 0], [6, 0]], "supports": [[0, "Hinged"]]}})",
-         "The support record at node 1 has an unknown kind ('Hinged')" + kinds},
+         "The support record at node 1 has an unknown kind (\"Hinged\")" + kinds},
         {R"({"canvas": {"nodes": [[0, 0]], "supports": [[0, 1]]}})",
-         "The support record at node 1 has an unknown kind ('1')" + kinds},
+         "The support record at node 1 has an unknown kind (\"1\")" + kinds},
     };
     const std::string before = snapshot();
     for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
