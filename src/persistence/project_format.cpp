@@ -1,5 +1,6 @@
 #include "persistence/project_format.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "app_version.hpp"
 #include "core/json.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "logic/load_combinations.hpp"
 #include "logic/session.hpp"
 #include "materials.hpp"
@@ -95,6 +97,25 @@ void check_counter(const Value* counter, std::string_view what) {
                            core::num::integer(kMaxId + 1) + ".");
 }
 
+// A load's type and scope as the model reads them (letter case aside): a
+// name it does not know would be taken for a point force on a joint, or
+// left out on a member.  `called` ends in its verb: "The load record 4 has".
+void check_load_kind(const logic::Load& load, const std::string& called) {
+    static constexpr std::string_view TYPES[] = {"point", "moment", "udl", "trapezoid", "triangle", "parabola"};
+    const auto quoted = [](const std::optional<std::string>& text) {
+        return text ? "\"" + (text->size() <= 40 ? *text : text->substr(0, 39) + "\xE2\x80\xA6") + "\""
+                    : std::string("none");
+    };
+    const std::string type = core::text::lower(load.type.value_or(""));
+    if (std::find(std::begin(TYPES), std::end(TYPES), type) == std::end(TYPES))
+        throw ProjectError(called + " an unknown type (" + quoted(load.type) +
+                           "); a load's type is point, moment, udl, trapezoid, triangle or parabola.");
+    const std::string scope = core::text::lower(load.scope.value_or(""));
+    if (scope != "node" && scope != "member")
+        throw ProjectError(called + " an unknown scope (" + quoted(load.scope) +
+                           "); a load is placed on a node or a member.");
+}
+
 // A "loads" element as the session will restore it (logic::restore_load:
 // wrapped or plain, numbers from reals, integers or text): a number that
 // would be restored as NaN or infinity, or an id the model cannot hold,
@@ -112,7 +133,9 @@ void check_load(const Value& element) {
     if (const auto field = logic::non_finite_field(*load))
         throw ProjectError("A load record contains an invalid number (" + std::string(*field) + " is not finite).");
     check_id(load->id, "load");
-    limits::check_load(*load, "The load record " + core::num::integer(load->id));
+    const std::string called = "The load record " + core::num::integer(load->id);
+    check_load_kind(*load, called + " has");
+    limits::check_load(*load, called);
 }
 
 // A support row's kind: a name the drawing knows, read as the model, the
@@ -213,6 +236,7 @@ void check_combination_load(const Value& record, const std::string& called) {
         throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
     }
     if (!load.type || !load.scope) throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
+    check_load_kind(load, called + " has a load of");
     if (const auto field = logic::non_finite_field(load)) throw invalid_number(*field);
     limits::check_load(load, called + " has a load that");
     for (const auto& [place, what] : {std::pair{load.member_id, "member"}, std::pair{load.node_id, "joint"}}) {

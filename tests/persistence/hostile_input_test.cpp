@@ -232,6 +232,33 @@ TEST(HostileInput, SupportKinds) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A load's type and scope are names the model reads (letter case aside);
+// any other would be taken for a point force on a joint or left out on a
+// member, so it is refused, naming the load.
+TEST(HostileInput, LoadKinds) {
+    const std::string types = "; a load's type is point, moment, udl, trapezoid, triangle or parabola.";
+    const auto load = [](const std::string& type, const std::string& scope) {
+        return doc("{}", R"(, "session": {"loads": [{"id": 4, "type": )" + type + R"(, "scope": )" + scope +
+                             R"(, "node_id": 1, "member_id": 1}]})");
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {load(R"("point")", R"("node")"), "OK"},
+        {load(R"("Moment")", R"("NODE")"), "OK"},
+        {load(R"("parabola")", R"("member")"), "OK"},
+        {load(R"("Magnet")", R"("node")"), "The load record 4 has an unknown type (\"Magnet\")" + types},
+        {load(R"("")", R"("member")"), "The load record 4 has an unknown type (\"\")" + types},
+        {load("null", R"("member")"), "The load record 4 has an unknown type (none)" + types},
+        {load(R"("udl")", R"("beam")"),
+         "The load record 4 has an unknown scope (\"beam\"); a load is placed on a node or a member."},
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [{"id": -1, )"
+                   R"("type": "udl ", "scope": "member"}]}]})"),
+         "The load combination \"ULS-1\" has a load of an unknown type (\"udl \")" + types},
+    };
+    const std::string before = snapshot();
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+    EXPECT_EQ(snapshot(), before);
+}
+
 // Validation looks and changes nothing: a refused document is as it was.
 TEST(HostileInput, RefusedDocumentUnchanged) {
     const Value parsed = core::json::parse(doc(R"({"nodes": [[1, 5e150, 0]], "supports": [[1, "Magnet", 90]]})"));
