@@ -16,6 +16,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
 #include "solution/schema.hpp"
+#include "solution/stiffness_gap.hpp"
 #include "solver/methods/displacement.hpp"
 #include "solver/methods/options.hpp"
 
@@ -100,15 +101,9 @@ std::string _runit(const solver::methods::Redundant& r);
 // SI system or when no member has them.
 std::string stiffness_conversion(const builder::Ctx& ctx);
 
-// Why the members' stiffness is not a number, as a clause that can begin a
-// sentence: "E and I are not assigned" when no member has them (E and A for
-// a truss), else what makes the assigned ones unusable, by section and
-// material: "The section \"W\" (member AB) has A = 0 and I = 0".  `remedy`
-// is the sentence that says what to do.
-struct StiffnessGap {
-    std::string clause;
-    std::string remedy;
-};
+// Why the members' stiffness is not a number (solution::stiffness_gap) for
+// the document's model.
+using solution::StiffnessGap;
 StiffnessGap stiffness_gap(const builder::Ctx& ctx);
 
 // "STEP <number> — <title>".
