@@ -11,6 +11,7 @@
 #include "core/numtext.hpp"
 #include "core/text.hpp"
 #include "draw/placement.hpp"
+#include "model/structure.hpp"
 
 namespace draw {
 
@@ -426,9 +427,9 @@ std::vector<double> rot_to_canvas(double cx, double cy, const std::vector<std::a
 void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color, double cx, double cy,
                         const std::string& type, double angle_deg) {
     const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
-    std::string t = type;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    const bool pin = t == "hinge" || t == "pin";
+    // The glyph of the kind the model reads from the name.
+    const std::string t = model::structure::support_kind_of(type);
+    const bool pin = t == model::structure::support_kind::PIN;
     const double a = pin ? angle_deg - 90.0 : angle_deg;
     auto line = [&](const std::vector<double>& pts, double width, std::vector<int> dash = {}) {
         ItemOptions o;
@@ -515,9 +516,9 @@ std::array<double, 4> support_direction_tick(double zoom, double cx, double cy, 
 
 Box support_glyph_extent(double zoom, double cx, double cy, const std::string& type, double angle_deg, bool with_tick) {
     const double sz = std::max(5.0, std::min(10.0, 0.4 * zoom));
-    const std::string t = core::text::lower(type);
+    const std::string t = model::structure::support_kind_of(type);
     double a = angle_deg, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (t == "hinge" || t == "pin") {
+    if (t == model::structure::support_kind::PIN) {
         a -= 90.0;
         x0 = -1.25 * sz, x1 = 1.25 * sz, y0 = -1.8 * sz, y1 = 0.25 * sz;
     } else if (t == "roller") {

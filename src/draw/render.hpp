@@ -88,8 +88,9 @@ void draw_angle_label(RenderContext& ctx, const std::string& key, double ax, dou
 // The key of the angle label under the canvas point, if any.
 std::optional<std::string> angle_label_at(CanvasOps& canvas, double sx, double sy);
 
-// Support glyphs: size max(5, min(10, 0.4·zoom)); "hinge"/"pin", "roller",
-// "link", "cable", anything else a fixed support.
+// Support glyphs: size max(5, min(10, 0.4·zoom)); the glyph of the kind the
+// model reads from the name (model::structure::support_kind_of): fixed,
+// pin, roller, link or cable.
 void draw_support_glyph(CanvasOps& canvas, double zoom, const std::string& color, double cx, double cy,
                         const std::string& type, double angle_deg);
 // The box the glyph of a support takes at joint (cx, cy) as

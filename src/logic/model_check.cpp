@@ -383,7 +383,7 @@ std::string Run::configuration(const std::string& type) const {
     if (type == "beam") {
         int fixed_count = 0;
         for (const auto& s : S) {
-            if (lower(s.kind).find("fixed") != std::string::npos) ++fixed_count;
+            if (model::structure::support_kind_of(s.kind) == model::structure::support_kind::FIXED) ++fixed_count;
         }
         if (fixed_count >= 2 && members == 1) return "Fixed-Fixed Single-Span Beam";
         if (fixed_count == 1 && members == 1) return "Cantilever or Propped Cantilever Beam";

@@ -8,6 +8,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "core/value.hpp"
 
 namespace model::structure {
@@ -143,6 +144,42 @@ int reaction_components(std::string_view kind) {
     if (kind == support_kind::FIXED) return 3;
     if (kind == support_kind::PIN) return 2;
     return 1;
+}
+
+namespace {
+
+struct SupportName {
+    std::string_view key;
+    std::string_view kind;
+};
+constexpr SupportName SUPPORT_NAMES[] = {
+    {"fixed", support_kind::FIXED}, {"hinge", support_kind::PIN}, {"pin", support_kind::PIN},
+    {"roller", support_kind::ROLLER}, {"link", support_kind::LINK}, {"cable", support_kind::CABLE},
+};
+
+std::string trimmed_lower(std::string_view raw) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!raw.empty() && blank(raw.front())) raw.remove_prefix(1);
+    while (!raw.empty() && blank(raw.back())) raw.remove_suffix(1);
+    return core::text::lower(raw);
+}
+
+}  // namespace
+
+std::optional<SupportKind> support_kind_named(std::string_view name) {
+    const std::string text = trimmed_lower(name);
+    for (const SupportName& row : SUPPORT_NAMES) {
+        if (text == row.key) return SupportKind(row.kind);
+    }
+    return std::nullopt;
+}
+
+SupportKind support_kind_of(std::string_view name) {
+    const std::string text = trimmed_lower(name);
+    for (const SupportName& row : SUPPORT_NAMES) {
+        if (text.find(row.key) != std::string::npos) return SupportKind(row.kind);
+    }
+    return SupportKind(support_kind::ROLLER);
 }
 
 // Node ----------------------------------------------------------------------

@@ -70,6 +70,23 @@ inline constexpr std::string_view RN = "Rn";
 // release: 3 for "fixed", 2 for "pin", 1 for any other text.
 int reaction_components(std::string_view kind);
 
+// The one reading of a support's type name (the drawing's "Fixed",
+// "Hinge", "Roller", "Link", "Cable"; a project file's row; a model's own
+// kind), shared by the model, the canvas glyphs, the sidebar and the model
+// check.  `support_kind_named`: the kind of a known name, blanks around it
+// and letter case aside ("Hinge" and "pin" are a pin), none for any other
+// text ("Pinned", "Magnet").  `support_kind_of`: the model's reading of any
+// name, the first of "fixed", "hinge", "pin", "roller", "link", "cable"
+// found inside the trimmed, lower-cased text, "roller" when none; for a known
+// name it gives what `support_kind_named` gives.  The project reader refuses
+// a name `support_kind_named` does not know, so a drawing read from a file
+// holds known names only.
+std::optional<SupportKind> support_kind_named(std::string_view name);
+SupportKind support_kind_of(std::string_view name);
+// The drawing's names of the kinds, for messages: "Fixed, Hinge, Roller,
+// Link or Cable".
+inline constexpr std::string_view SUPPORT_NAMES_TEXT = "Fixed, Hinge, Roller, Link or Cable";
+
 // ---------------------------------------------------------------------------
 // Node: a joint.
 

@@ -1,5 +1,6 @@
 #include "persistence/project_format.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -11,9 +12,13 @@
 #include "app_version.hpp"
 #include "core/json.hpp"
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "logic/load_combinations.hpp"
 #include "logic/session.hpp"
+#include "materials.hpp"
+#include "model/structure.hpp"
 #include "persistence/conv.hpp"
+#include "persistence/limits.hpp"
 #include "persistence/migrations.hpp"
 #include "platform/os/os.hpp"
 
@@ -53,6 +58,8 @@ Value rekeyed(const Value* source) {
 
 Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
 
+std::string shown(const Value& value);
+
 const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
 const std::string kDamagedCable = "The cable record is damaged: its joints (\"nodes\") are not a list.";
 
@@ -90,6 +97,25 @@ void check_counter(const Value* counter, std::string_view what) {
                            core::num::integer(kMaxId + 1) + ".");
 }
 
+// A load's type and scope as the model reads them (letter case aside): a
+// name it does not know would be taken for a point force on a joint, or
+// left out on a member.  `called` ends in its verb: "The load record 4 has".
+void check_load_kind(const logic::Load& load, const std::string& called) {
+    static constexpr std::string_view TYPES[] = {"point", "moment", "udl", "trapezoid", "triangle", "parabola"};
+    const auto quoted = [](const std::optional<std::string>& text) {
+        return text ? "\"" + (text->size() <= 40 ? *text : text->substr(0, 39) + "\xE2\x80\xA6") + "\""
+                    : std::string("none");
+    };
+    const std::string type = core::text::lower(load.type.value_or(""));
+    if (std::find(std::begin(TYPES), std::end(TYPES), type) == std::end(TYPES))
+        throw ProjectError(called + " an unknown type (" + quoted(load.type) +
+                           "); a load's type is point, moment, udl, trapezoid, triangle or parabola.");
+    const std::string scope = core::text::lower(load.scope.value_or(""));
+    if (scope != "node" && scope != "member")
+        throw ProjectError(called + " an unknown scope (" + quoted(load.scope) +
+                           "); a load is placed on a node or a member.");
+}
+
 // A "loads" element as the session will restore it (logic::restore_load:
 // wrapped or plain, numbers from reals, integers or text): a number that
 // would be restored as NaN or infinity, or an id the model cannot hold,
@@ -107,6 +133,45 @@ void check_load(const Value& element) {
     if (const auto field = logic::non_finite_field(*load))
         throw ProjectError("A load record contains an invalid number (" + std::string(*field) + " is not finite).");
     check_id(load->id, "load");
+    const std::string called = "The load record " + core::num::integer(load->id);
+    check_load_kind(*load, called + " has");
+    limits::check_load(*load, called);
+}
+
+// A support row's kind: a name the drawing knows, read as the model, the
+// canvas and the sidebar read it.  A row without one is left to the
+// drawing's restore.
+void check_support_kind(const Value& row) {
+    if (conv::length(row) < 2) return;
+    const Value kind = conv::item(row, 1);
+    if (kind.is_text() && model::structure::support_kind_named(kind.as_text())) return;
+    const std::string called = kind.is_text() && kind.as_text().size() <= 40 ? "\"" + kind.as_text() + "\"" : shown(kind);
+    throw ProjectError("The support record at node " + core::num::integer(conv::to_int(conv::item(row, 0))) +
+                       " has an unknown kind (" + called + "); a support's kind is " +
+                       std::string(model::structure::SUPPORT_NAMES_TEXT) + ".");
+}
+
+// The sections and materials of the session as its restore reads them:
+// what it reads must be a size a structure can have.  A record the restore
+// skips is reported after opening.
+void check_properties(const Value& session) {
+    if (const Value* sections = session.find("sections"); sections != nullptr && sections->is_list()) {
+        for (const Value& record : sections->as_list()) {
+            if (!record.is_map()) continue;
+            logic::SectionPtr section;
+            try {
+                section = logic::section_from_record(record);
+            } catch (const core::Error&) {
+                continue;
+            }
+            limits::check_section(*section);
+        }
+    }
+    if (const Value* library = session.find("materials"); library != nullptr && library->is_list()) {
+        for (const Value& record : library->as_list()) {
+            if (const auto material = materials::material_from_record(record)) limits::check_material(*material);
+        }
+    }
 }
 
 // What a combination is called in the reader's messages: its name, else
@@ -171,7 +236,9 @@ void check_combination_load(const Value& record, const std::string& called) {
         throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
     }
     if (!load.type || !load.scope) throw ProjectError(called + " has a damaged load: " + unreadable_field(record) + ".");
+    check_load_kind(load, called + " has a load of");
     if (const auto field = logic::non_finite_field(load)) throw invalid_number(*field);
+    limits::check_load(load, called + " has a load that");
     for (const auto& [place, what] : {std::pair{load.member_id, "member"}, std::pair{load.node_id, "joint"}}) {
         if (place && (*place < 1 || *place > kMaxId))
             throw ProjectError(called + " has a load placed on a " + std::string(what) + " id out of range (" +
@@ -330,6 +397,7 @@ Value validate(const Value& input) {
         detail::finite(conv::item(row, 1), "node");
         detail::finite(conv::item(row, 2), "node");
         check_id(id, "node");
+        limits::check_node(row);
         if (!node_ids.insert(id).second) throw ProjectError(repeated_id_text("node", id));
     }
     std::set<std::int64_t> member_ids;
@@ -339,6 +407,7 @@ Value validate(const Value& input) {
         for (std::size_t k = 1; k < 5; ++k) detail::finite(conv::item(row, k), "member");
         const std::int64_t id = conv::to_int(conv::item(row, 0));
         check_id(id, "member");
+        limits::check_member(row);
         if (!member_ids.insert(id).second) throw ProjectError(repeated_id_text("member", id));
     }
     check_counter(canvas->find("next_node_id"), "node");
@@ -346,7 +415,11 @@ Value validate(const Value& input) {
     for (const Value& row : row_list("supports")) {
         const std::int64_t id = conv::to_int(conv::item(row, 0));
         if (!node_ids.contains(id)) throw ProjectError("A support refers to a joint that does not exist.");
-        if (conv::length(row) > 2) detail::finite(conv::item(row, 2), "support");
+        if (conv::length(row) > 2) {
+            detail::finite(conv::item(row, 2), "support");
+            limits::check_support_angle(row);
+        }
+        check_support_kind(row);
     }
     // The joints of a drawn cable are a list: the drawing counts them and
     // the model reads them in order.
@@ -354,6 +427,7 @@ Value validate(const Value& input) {
         const Value* joints = cable->find("nodes");
         if (joints != nullptr && !joints->is_null() && !joints->is_list())
             throw ProjectError(kDamagedCable);
+        limits::check_cable(*cable);
     }
     const Value empty = Value::Map{};
     const Value* session_ptr = data.find("session");
@@ -365,6 +439,7 @@ Value validate(const Value& input) {
                 throw core::TypeError(std::string("'") + loads->type_name() + "' object is not iterable");
             for (const Value& record : conv::elements(*loads)) check_load(record);
         }
+        check_properties(session);
     }
     if (session_ptr != nullptr && !session_ptr->is_map())
         throw ProjectError("The load and property data are damaged.");

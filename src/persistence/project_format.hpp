@@ -12,7 +12,9 @@
 // read back strictly (UTF-8, one byte-order mark dropped).  The load records
 // of "session" are checked through the stores' own restore
 // (logic::restore_load), so what opens is what the session can hold and
-// save again.  Every failure of
+// save again; a support's kind must be a name the drawing knows, and every
+// coordinate, load, angle, section and material value a size a structure
+// can have (persistence/limits.hpp).  Every failure of
 // reading is a core::ProjectError whose text is meant for the user, except
 // index and overflow errors of the checks, which pass unconverted (the
 // caller reports them as damaged data).

@@ -38,9 +38,11 @@ using numbers::sci_text;
 using schema::Equation;
 using schema::Step;
 
-constexpr char STIFFNESS_NOTE[] =
-    "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). Assign a "
-    "section and material to obtain numerical values.";
+// Why the deflection is given in terms of EI, and what to do about it.
+std::string stiffness_note(const builder::Ctx& ctx) {
+    const method_sections::StiffnessGap gap = method_sections::stiffness_gap(ctx);
+    return gap.clause + ", so the deflection is expressed in terms of EI (or AE). " + gap.remedy;
+}
 
 // Whether the student chose Castigliano's theorem for the deflection.
 bool castigliano(const builder::Ctx& ctx) {
@@ -1390,7 +1392,7 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
     if (d.symbolic) {
         Step st;
         st.title = "Stiffness";
-        st.explanation = STIFFNESS_NOTE;
+        st.explanation = stiffness_note(ctx);
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);

@@ -2,13 +2,17 @@
 // tables show the active display system, as the working beside them does.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/numtext.hpp"
+#include "core/text.hpp"
 #include "solution/builder.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/stiffness_gap.hpp"
 #include "units.hpp"
 
 namespace solution::method_sections {
@@ -213,6 +217,10 @@ std::string stiffness_conversion(const builder::Ctx& ctx) {
     }
     const std::string note = truss ? numbers::axial_conversion(pairs) : numbers::rigidity_conversion(pairs);
     return note.empty() ? note : " " + note;
+}
+
+StiffnessGap stiffness_gap(const builder::Ctx& ctx) {
+    return solution::stiffness_gap(ctx.model, ctx.labels, ctx.truss());
 }
 
 std::string step_heading(int number, const std::string& title) {

@@ -16,6 +16,7 @@
 #include "solution/method_sections.hpp"
 #include "solution/numbers.hpp"
 #include "solution/schema.hpp"
+#include "solution/stiffness_gap.hpp"
 #include "solver/methods/displacement.hpp"
 #include "solver/methods/options.hpp"
 
@@ -99,6 +100,11 @@ std::string _runit(const solver::methods::Redundant& r);
 // numbers::rigidity_conversion writes it, with a leading blank; empty in the
 // SI system or when no member has them.
 std::string stiffness_conversion(const builder::Ctx& ctx);
+
+// Why the members' stiffness is not a number (solution::stiffness_gap) for
+// the document's model.
+using solution::StiffnessGap;
+StiffnessGap stiffness_gap(const builder::Ctx& ctx);
 
 // "STEP <number> — <title>".
 std::string step_heading(int number, const std::string& title);

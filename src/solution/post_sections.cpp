@@ -4,6 +4,8 @@
 // post_sections_beams.cpp, frames' and trusses' members in
 // post_sections_members.cpp).
 #include "solution/post_sections.hpp"
+
+#include "solution/method_sections_internal.hpp"
 #include "solution/post_sections_internal.hpp"
 
 namespace solution::post_sections {
@@ -225,7 +227,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
             "the members over EA (" + unit_text("force") + " units).";
     } else if (!real) {
-        joints.explanation += " E and I are not assigned, so values are given in terms of EI (" +
+        joints.explanation += " " + method_sections::stiffness_gap(ctx).clause + ", so values are given in terms of EI (" +
                               unit_text("rigidity") + " units).";
     }
     std::vector<std::string> columns{"Joint"};

@@ -720,8 +720,10 @@ void assign_stack_levels(const StructuralModel& model, const labels::Labels& lab
 }
 
 double magnification(double raw) {
-    if (std::isnan(raw) || raw <= 0.0) throw core::ValueError("math domain error");
-    if (std::isinf(raw)) throw core::OverflowError("cannot convert float infinity to integer");
+    if (!std::isfinite(raw) || raw <= 0.0)
+        throw core::AnalysisError("The deformed shape cannot be drawn to scale: its magnification (0.08 \u00d7 the "
+                                  "structure's size over its largest displacement) is " +
+                                  core::num::shortest(raw) + ", not a finite positive number.");
     const std::vector<double>& powers = powers_of_ten();
     // The last power at or below raw (the first one for a raw below them all).
     auto it = std::upper_bound(powers.begin(), powers.end(), raw);

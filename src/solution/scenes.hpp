@@ -251,8 +251,8 @@ void assign_stack_levels(const model::structure::StructuralModel& model,
 // The drawing magnification for the raw factor 0.08·size/umax: the largest
 // of 1, 2 or 5 times the power of ten at or below `raw` that does not exceed
 // it; a `raw` a hair below a power of ten (within 1e-15 relative) counts as
-// that power.  A non-finite or non-positive `raw` is a core::OverflowError or
-// core::ValueError.
+// that power.  A non-finite or non-positive `raw` is a core::AnalysisError
+// that says so.
 double magnification(double raw);
 
 }  // namespace detail

@@ -17,6 +17,7 @@
 #include "solution/builder.hpp"
 #include "solution/deflection_sections.hpp"
 #include "solution/equations.hpp"
+#include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/parallel.hpp"
 #include "solution/post_sections.hpp"
@@ -90,7 +91,9 @@ schema::Section deformed_section(builder::Ctx& ctx, int number) {
                       : numbers::fixed_text(scale, std::max(3, static_cast<int>(std::ceil(-std::log10(scale) - 1e-9))))) +
         "\u00D7. The magnification affects the drawing only, not the calculated values.";
     if (!displacements_real(ctx)) {
-        text += " Because E and I are not assigned, the drawing shows the shape only.";
+        std::string why = method_sections::stiffness_gap(ctx).clause;
+        if (why.starts_with("The ")) why[0] = 't';
+        text += " Because " + why + ", the drawing shows the shape only.";
     }
     ctx.gates.insert_or_assign("deformed_shape", true);
 
@@ -600,7 +603,8 @@ std::vector<core::Value> final_tables(builder::Ctx& ctx) {
                 add("Deflection", v, "deflection", 3, "Max +", MINUS, CAP_D);
             } else {
                 add("Deflection", v, "rigidity_length", 2, "Max +", MINUS,
-                    CAP_D + " E and I are not assigned, so EI \u00D7 deflection is given: divide by EI (" +
+                    CAP_D + " " + method_sections::stiffness_gap(ctx).clause +
+                        ", so EI \u00D7 deflection is given: divide by EI (" +
                         unit_text("rigidity") + ") to get the deflection in " + unit_text("length") + ".",
                     numbers::column("EI\u00B7v", "rigidity_length"));
             }

@@ -14,6 +14,7 @@
 #include "logic/load_combinations.hpp"
 #include "core/text.hpp"
 #include "draw/hit_test.hpp"
+#include "model/structure.hpp"
 #include "style/side_panels_common_tk.hpp"
 #include "style/text_tips_tk.hpp"
 
@@ -169,23 +170,16 @@ struct Restraint {
     bool directional;
 };
 
+// By the kind the model reads from the support's name.
 const std::map<std::string, Restraint>& support_restraints() {
     static const std::map<std::string, Restraint> table = {
         {"fixed", {"X, Y and rotation", 3, false}},
-        {"hinge", {"X and Y", 2, false}},
         {"pin", {"X and Y", 2, false}},
         {"roller", {"Normal direction", 1, true}},
         {"link", {"Along the link", 1, true}},
         {"cable", {"Along the cable (tension)", 1, true}},
     };
     return table;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return out;
 }
 
 std::string_view trim_blanks(std::string_view s) {
@@ -223,8 +217,7 @@ std::vector<SupportTableRow> support_rows(const draw::DrawingStore& dg) {
     std::vector<SupportTableRow> rows;
     rows.reserve(supports.size());
     for (const draw::SupportRow& s : supports) {
-        const auto known = support_restraints().find(lower_ascii(s.type));
-        const Restraint r = known != support_restraints().end() ? known->second : Restraint{s.type, 0, true};
+        const Restraint r = support_restraints().at(model::structure::support_kind_of(s.type));
         SupportTableRow row;
         row.node = s.node;
         row.label = "N" + core::num::integer(s.node);

@@ -9,6 +9,7 @@
 
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
+#include "solution/stiffness_gap.hpp"
 #include "solver/deflection/deflection.hpp"
 #include "solver/methods/entry.hpp"
 #include "solver/methods/truss.hpp"
@@ -85,6 +86,13 @@ int method_dialog_wrap_width(int dialog_width) { return std::max(260, dialog_wid
 
 std::string_view constant_stiffness_note(std::string_view stype) {
     return stype == "truss" ? CONSTANT_EA_NOTE : CONSTANT_EI_NOTE;
+}
+
+std::string constant_stiffness_note(const model::structure::StructuralModel& model, std::string_view stype) {
+    const bool truss = stype == "truss";
+    const solution::StiffnessGap gap = solution::stiffness_gap(model, solution::labels::make_labels(model), truss);
+    if (!gap.assigned) return std::string(constant_stiffness_note(stype));
+    return gap.clause + ": the deflection will be shown in terms of " + (truss ? "EA." : "EI.");
 }
 
 std::string static_condition(const Determinacy& determinacy) {

@@ -104,6 +104,11 @@ inline constexpr std::string_view CONSTANT_EA_NOTE =
 // The note under the deflection list when no member has its properties, for
 // a structure of type `stype`.
 std::string_view constant_stiffness_note(std::string_view stype);
+// The same for `model`: where its members have a section or material
+// assigned with a zero value, the note says which ("The section \"W\"
+// (member AB) has A = 0 and I = 0: the deflection will be shown in terms of
+// EI.").
+std::string constant_stiffness_note(const model::structure::StructuralModel& model, std::string_view stype);
 // Under the reason of the recommended approximate method, which the dialog
 // never selects by itself.
 inline constexpr std::string_view APPROXIMATE_RECOMMENDED_NOTE =

@@ -212,7 +212,8 @@ void build_deflection(const StatePtr& state) {
         state->deflection->set(default_deflection(offers, current, slow));
     }
     if (state->cls->assumes_constant_EI()) {
-        tk.call({state->defl_note, "configure", "-text", constant_stiffness_note(state->cls->structure_type())});
+        tk.call({state->defl_note, "configure", "-text",
+                 constant_stiffness_note(*state->model, state->cls->structure_type())});
     }
     update_slow_note(state);
 }

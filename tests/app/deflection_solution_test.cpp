@@ -131,6 +131,32 @@ TEST(DeflectionSolution, SimpleSpanByDoubleIntegration) {
     EXPECT_TRUE(s.doc->completeness.at("deflection"));
 }
 
+// A section stored with A = 0 and I = 0 is assigned: the texts say what is
+// wrong with it, never that E and I are missing.
+TEST(DeflectionSolution, ZeroSectionIsNamedNotCalledUnassigned) {
+    StructuralModel m({Node(1, 0, 0), Node(2, 8, 0)},
+                      {Member(1, 1, 2, "auto", false, false, kE, 0.0, 0.0, "W 0", "Steel")},
+                      {Support(1, "pin"), Support(2, "roller")}, {}, {test_support::udl(1, 1, 8.0, 15.0)});
+    const Solved s = solve(m, "double_integration");
+    EXPECT_EQ(s.section().steps.back().explanation,
+              "The section \"W 0\" (member AB) has A = 0 and I = 0, so the deflection is expressed in terms of EI "
+              "(or AE). Give each a positive value to obtain numerical values.");
+    // Every text of the document that gives values over EI says the same.
+    std::string all;
+    for (const Section& sec : s.doc->sections)
+        for (const Step& st : sec.steps) all += st.explanation + "\n";
+    EXPECT_EQ(all.find("not assigned"), std::string::npos) << all;
+    // A zero modulus is named by its material, beside an unassigned member.
+    StructuralModel two({Node(1, 0, 0), Node(2, 4, 0), Node(3, 8, 0)},
+                        {Member(1, 1, 2, "auto", false, false, 0.0, 0.01, kI, "W", "Soft"),
+                         Member(2, 2, 3, "auto", false, false, 0.0, 0.01, kI, "W", "Soft")},
+                        {Support(1, "pin"), Support(3, "roller")}, {}, {test_support::udl(1, 1, 4.0, 15.0)});
+    const Solved t = solve(two, "double_integration");
+    EXPECT_EQ(t.section().steps.back().explanation,
+              "The material \"Soft\" (members AC, BC) has E = 0, so the deflection is expressed in terms of EI "
+              "(or AE). Give each a positive value to obtain numerical values.");
+}
+
 TEST(DeflectionSolution, SimpleSpanByTheOtherMethodsEndsAtTheSameValue) {
     struct Case {
         const char* method;

@@ -427,6 +427,28 @@ TEST(SupportGlyphs, CountsAndCoordinates) {
     }
 }
 
+// The glyph is the one of the kind the model reads from the name: a
+// "Pinned" the model holds as a pin is never drawn as a fixed support.
+TEST(SupportGlyphs, DrawTheKindTheModelReads) {
+    const auto glyph = [](const std::string& type) {
+        RecordingCanvas c;
+        draw::draw_support_glyph(c, 25, "#fff", 100, 100, type, 60);
+        std::vector<std::pair<ItemKind, std::vector<double>>> shape;
+        for (const auto& item : c.items) shape.emplace_back(item.kind, item.coords);
+        return shape;
+    };
+    for (const auto& [name, drawn_as] :
+         std::vector<std::pair<std::string, std::string>>{{"Pinned", "Hinge"}, {"pinned", "Hinge"},
+                                                          {"Hinged", "Hinge"}, {" PIN ", "Hinge"},
+                                                          {"Magnet", "Roller"}, {"Spring", "Roller"},
+                                                          {"fixed ", "Fixed"}, {"CABLE", "Cable"}}) {
+        EXPECT_EQ(glyph(name), glyph(drawn_as)) << name;
+        EXPECT_EQ(draw::support_glyph_extent(25, 100, 100, name, 60, true),
+                  draw::support_glyph_extent(25, 100, 100, drawn_as, 60, true))
+            << name;
+    }
+}
+
 TEST(RenderPass, SizesNamesAndReleases) {
     struct Case {
         double zoom, band, joint;

@@ -108,6 +108,31 @@ TEST(Records, ReactionComponentsIgnoresReleases) {
     EXPECT_EQ(reaction_components(roller.kind()), 1);
 }
 
+// One reading of a support's name for the model, the canvas, the sidebar and
+// the project reader: a known name (any case, blanks around it) gives its
+// kind; "Pinned" and the like are no name, and the model's reading of them
+// is the first key inside, else a roller.
+TEST(Records, SupportNamesHaveOneReading) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> named;
+        std::string model;
+    };
+    const std::vector<Case> cases = {
+        {"Fixed", "fixed", "fixed"},   {"Hinge", "pin", "pin"},        {"Roller", "roller", "roller"},
+        {"Link", "link", "link"},      {"Cable", "cable", "cable"},    {" hinge\t", "pin", "pin"},
+        {"PIN", "pin", "pin"},         {"fixed", "fixed", "fixed"},    {"Pinned", std::nullopt, "pin"},
+        {"pinned", std::nullopt, "pin"}, {"Hinged", std::nullopt, "pin"}, {"Magnet", std::nullopt, "roller"},
+        {"", std::nullopt, "roller"},  {"Fixed Roller", std::nullopt, "fixed"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(support_kind_named(c.name), c.named) << c.name;
+        EXPECT_EQ(support_kind_of(c.name), c.model) << c.name;
+        // Wherever a name is known, both readings agree.
+        if (c.named) EXPECT_EQ(*c.named, support_kind_of(c.name)) << c.name;
+    }
+}
+
 TEST(Records, HasEIAndHasEA) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

@@ -13,6 +13,7 @@
 
 #include "core/json.hpp"
 #include "persistence/migrations.hpp"
+#include "read_result.hpp"
 #include "platform/os/os.hpp"
 
 namespace fs = std::filesystem;
@@ -21,19 +22,7 @@ using namespace persistence;
 
 namespace {
 
-// What reading `text` gives: the error's text, or "OK".
-std::string read_result(const std::string& text) {
-    try {
-        (void)read_bytes(text);
-        return "OK";
-    } catch (const core::ProjectError& e) {
-        return e.what();
-    } catch (const core::IndexError&) {
-        return "IndexError";
-    } catch (const core::OverflowError&) {
-        return "OverflowError";
-    }
-}
+using persistence_test::read_result;
 
 std::string doc_with_canvas(const std::string& canvas, const std::string& rest = "") {
     return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";

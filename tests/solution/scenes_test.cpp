@@ -725,9 +725,20 @@ TEST(Magnification, OneTwoOrFiveTimesAPowerOfTen) {
     for (const auto& [raw, scale] : cases) {
         EXPECT_EQ(solution::scenes::detail::magnification(raw), scale) << raw;
     }
-    EXPECT_THROW(solution::scenes::detail::magnification(0.0), core::ValueError);
-    EXPECT_THROW(solution::scenes::detail::magnification(std::numeric_limits<double>::infinity()),
-                 core::OverflowError);
+    // No scale: a clear error that says why, never "math domain error".
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double raw : {0.0, -0.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        try {
+            (void)solution::scenes::detail::magnification(raw);
+            ADD_FAILURE() << raw;
+        } catch (const core::AnalysisError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The deformed shape cannot be drawn to scale: its magnification", 0),
+                      0u)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("not a finite positive number."), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(solution::scenes::detail::magnification(std::numeric_limits<double>::max()), 1e308);
 }
 
 ms::StructuralModel cantilever() {

@@ -66,10 +66,11 @@ TEST(SideTableText, SupportRowsByJointWithRestraintsAndDirection) {
     EXPECT_EQ(rows[1].reactions, "2");
     EXPECT_EQ(rows[1].direction, "\u2014");
     EXPECT_EQ(ss::table_number(rows[1].y), "0");  // never -0
-    // an unknown kind keeps its text, has no reactions and shows its angle
+    // a name no drawing tool gives keeps its text and is read as the model
+    // reads it (a roller), never as a support without reactions
     EXPECT_EQ(rows[2].type, "Spring");
-    EXPECT_EQ(rows[2].restrains, "Spring");
-    EXPECT_EQ(rows[2].reactions, "0");
+    EXPECT_EQ(rows[2].restrains, "Normal direction");
+    EXPECT_EQ(rows[2].reactions, "1");
     EXPECT_EQ(rows[2].direction, "45\u00b0");
     EXPECT_EQ(rows[3].restrains, "Along the link");
     EXPECT_EQ(rows[3].direction, "33.3333\u00b0");

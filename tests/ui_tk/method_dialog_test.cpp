@@ -211,6 +211,25 @@ TEST(MethodDialogDeflection, ConstantStiffnessNoteNamesWhatTheStructureNeeds) {
     }
 }
 
+// A section assigned with A = 0 and I = 0 is no missing section: the note
+// names it and its zero values.
+TEST(MethodDialogDeflection, ConstantStiffnessNoteNamesAZeroSection) {
+    using model::structure::Member;
+    using model::structure::Node;
+    using model::structure::Support;
+    const model::structure::StructuralModel zero({Node(1, 0, 0), Node(2, 6, 0)},
+                                                 {Member(1, 1, 2, "auto", false, false, 200e6, 0.0, 0.0, "W", "S")},
+                                                 {Support(1, "pin"), Support(2, "roller")});
+    EXPECT_EQ(md::constant_stiffness_note(zero, "beam"),
+              "The section \"W\" (member AB) has A = 0 and I = 0: the deflection will be shown in terms of EI.");
+    EXPECT_EQ(md::constant_stiffness_note(zero, "truss"),
+              "The section \"W\" (member AB) has A = 0: the deflection will be shown in terms of EA.");
+    const model::structure::StructuralModel bare({Node(1, 0, 0), Node(2, 6, 0)}, {Member(1, 1, 2)},
+                                                 {Support(1, "pin"), Support(2, "roller")});
+    EXPECT_EQ(md::constant_stiffness_note(bare, "beam"),
+              "E and I are not assigned: the deflection will be shown in terms of EI.");
+}
+
 TEST(MethodDialogCut, PickRulesAndCutLine) {
     std::vector<int> picked;
     EXPECT_TRUE(md::add_cut_member(picked, 2));

@@ -48,19 +48,6 @@ bool release_flag(const core::Value& entry, const char* key, const char* fallbac
     return false;
 }
 
-struct SupportKindRow {
-    std::string_view key;
-    std::string_view kind;
-};
-constexpr std::array<SupportKindRow, 6> SUPPORT_KIND{{
-    {"fixed", structure::support_kind::FIXED},
-    {"hinge", structure::support_kind::PIN},
-    {"pin", structure::support_kind::PIN},
-    {"roller", structure::support_kind::ROLLER},
-    {"link", structure::support_kind::LINK},
-    {"cable", structure::support_kind::CABLE},
-}};
-
 struct AxisRow {
     std::string_view word;
     double dx, dy;
@@ -109,13 +96,7 @@ double or_if_falsy(const std::optional<double>& v, double fallback) {
 
 double or_if_missing(const std::optional<double>& v, double fallback) { return v ? *v : fallback; }
 
-structure::SupportKind support_kind(std::string_view raw) {
-    const std::string name = lower(trim(raw));
-    for (const auto& row : SUPPORT_KIND) {
-        if (name.find(row.key) != std::string::npos) return std::string(row.kind);
-    }
-    return std::string(structure::support_kind::ROLLER);
-}
+structure::SupportKind support_kind(std::string_view raw) { return structure::support_kind_of(raw); }
 
 std::pair<double, double> load_direction(const Load& load) {
     if (load.angle_global_deg) return utils::angles::screen_angle_components(*load.angle_global_deg);

@@ -73,9 +73,8 @@ structure::ModelPtr from_analysis_dict(const AnalysisDict& dict, const Assignmen
                                        std::string load_case_name = structure::DEFAULT_LOAD_CASE_NAME,
                                        std::string title = {}, const MemberNamer& member_name = {});
 
-// "fixed", "pin", "roller", "link" or "cable": the first key found inside
-// the trimmed, lower-cased name ("fixed", "hinge", "pin", "roller", "link",
-// "cable"), "roller" when none.
+// "fixed", "pin", "roller", "link" or "cable": the model's one reading of a
+// support name (structure::support_kind_of).
 structure::SupportKind support_kind(std::string_view raw);
 
 // --- loads -----------------------------------------------------------------------

@@ -1,0 +1,176 @@
+#include "persistence/limits.hpp"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "logic/session.hpp"
+#include "persistence/conv.hpp"
+
+namespace persistence::limits {
+
+namespace {
+
+// One kind of quantity: its bound, its unit and its name in a message.
+struct Kind {
+    double bound;
+    std::string_view unit;    // as printed after a number ("m", "kN", "\u00b0")
+    std::string_view plural;  // "coordinates"
+    bool floored = false;     // a size other than zero is at least SMALLEST_PROPERTY
+};
+
+constexpr Kind COORDINATE{LENGTH_M, " m", "coordinates"};
+constexpr Kind POSITION{LENGTH_M, " m", "positions"};
+constexpr Kind LENGTH{LENGTH_M, " m", "lengths"};
+constexpr Kind FORCE{FORCE_KN, " kN", "forces"};
+constexpr Kind INTENSITY{FORCE_KN, " kN/m", "distributed loads"};
+constexpr Kind COUPLE{MOMENT_KNM, " kN\u00b7m", "couples"};
+constexpr Kind ANGLE{ANGLE_DEG, "\u00b0", "angles"};
+constexpr Kind DIMENSION{DIMENSION_MM, " mm", "dimensions"};
+constexpr Kind AREA{AREA_MM2, " mm\u00b2", "areas", true};
+constexpr Kind SECOND_MOMENT{SECOND_MOMENT_MM4, " mm\u2074", "second moments", true};
+constexpr Kind PRODUCT_MOMENT{SECOND_MOMENT_MM4, " mm\u2074", "second moments"};
+constexpr Kind MODULUS{MODULUS_MM3, " mm\u00b3", "section moduli"};
+constexpr Kind ELASTIC{STRESS_MPA, " MPa", "elastic moduli", true};
+constexpr Kind STRESS{STRESS_MPA, " MPa", "stresses and moduli"};
+constexpr Kind UNIT_WEIGHT{UNIT_WEIGHT_KNPM3, " kN/m\u00b3", "unit weights"};
+constexpr Kind DENSITY{DENSITY_KGPM3, " kg/m\u00b3", "densities"};
+constexpr Kind FACTOR{RATIO, "", "ratios"};
+
+// A value as a message shows it: with as few significant digits as read
+// back the same number ("5e+150", "1.000001e+06", "2.5", "5e-324").
+std::string number_text(double value) {
+    std::string text;
+    for (int digits = 1; digits <= 17; ++digits) {
+        text = core::num::general(value, digits);
+        if (core::num::parse_real(text) == value) break;
+    }
+    return text;
+}
+
+// `called` + " has a value out of range (" ...: the value must be finite,
+// within ±bound, and, for a floored kind, zero or at least the smallest size.
+void within(double value, const Kind& kind, const std::string& called, std::string_view field) {
+    const std::string f(field);
+    if (!std::isfinite(value))
+        throw core::ProjectError(called + " contains an invalid number (" + f + " is not finite).");
+    const std::string shown = f + " = " + number_text(value) + std::string(kind.unit);
+    if (std::fabs(value) > kind.bound) {
+        const std::string bound = number_text(kind.bound);
+        throw core::ProjectError(called + " has a value out of range (" + shown + "); " + std::string(kind.plural) +
+                                 " run from -" + bound + " to " + bound + std::string(kind.unit) + ".");
+    }
+    if (kind.floored && value != 0.0 && std::fabs(value) < SMALLEST_PROPERTY)
+        throw core::ProjectError(called + " has a value too small to use (" + shown + "); " +
+                                 std::string(kind.plural) + " are 0 or at least " +
+                                 number_text(SMALLEST_PROPERTY) + std::string(kind.unit) + " in size.");
+}
+
+void within(const std::optional<double>& value, const Kind& kind, const std::string& called, std::string_view field) {
+    if (value) within(*value, kind, called, field);
+}
+
+std::string row_called(std::string_view what, const core::Value& row) {
+    return "The " + std::string(what) + " record " + core::num::integer(conv::to_int(conv::item(row, 0)));
+}
+
+// A section's dimension by the unit its key ends with ("b_mm", "A_mm2",
+// "Ixx_mm4", "rotation_deg").
+const Kind& parameter_kind(std::string_view key) {
+    const auto ends = [&](std::string_view tail) {
+        return key.size() >= tail.size() && key.substr(key.size() - tail.size()) == tail;
+    };
+    if (ends("_mm4")) return PRODUCT_MOMENT;
+    if (ends("_mm3")) return MODULUS;
+    if (ends("_mm2")) return AREA;
+    if (ends("_deg")) return ANGLE;
+    return DIMENSION;
+}
+
+}  // namespace
+
+void check_node(const core::Value& row) {
+    const std::string called = row_called("node", row);
+    within(conv::to_float(conv::item(row, 1)), COORDINATE, called, "x");
+    within(conv::to_float(conv::item(row, 2)), COORDINATE, called, "y");
+}
+
+void check_member(const core::Value& row) {
+    const std::string called = row_called("member", row);
+    static constexpr std::string_view FIELDS[] = {"x0", "y0", "x1", "y1"};
+    for (std::size_t k = 0; k < 4; ++k) within(conv::to_float(conv::item(row, k + 1)), COORDINATE, called, FIELDS[k]);
+}
+
+void check_support_angle(const core::Value& row) {
+    const std::string called =
+        "The support record at node " + core::num::integer(conv::to_int(conv::item(row, 0)));
+    within(conv::to_float(conv::item(row, 2)), ANGLE, called, "angle");
+}
+
+void check_cable(const core::Value& cable) {
+    if (!cable.is_map()) return;
+    for (const auto& [key, kind] : {std::pair{"sag", &LENGTH}, std::pair{"sag_x", &POSITION}, std::pair{"w", &INTENSITY}}) {
+        // Read as the cable's own reader reads it: a number or a decimal text.
+        const core::Value* value = cable.find(key);
+        std::optional<double> number;
+        if (value != nullptr && value->is_number()) number = value->as_number();
+        else if (value != nullptr && value->is_text()) number = core::num::parse_real(value->as_text());
+        if (number) within(*number, *kind, "The cable record", key);
+    }
+}
+
+void check_load(const logic::Load& load, const std::string& called) {
+    for (const auto& [name, field] : logic::LOAD_REAL_FIELDS) {
+        const Kind* kind = &POSITION;
+        if (name == "P_kN") kind = &FORCE;
+        else if (name == "M_kNm") kind = &COUPLE;
+        else if (name.ends_with("_kNpm")) kind = &INTENSITY;
+        else if (name.starts_with("angle")) kind = &ANGLE;
+        within(load.*field, *kind, called, name);
+    }
+}
+
+void check_section(const logic::Section& s) {
+    const std::string called = s.name.empty() ? "The section record " + core::num::integer(s.id)
+                                              : "The section \"" + s.name + "\"";
+    within(s.A_mm2, AREA, called, "A_mm2");
+    within(s.Ixx_mm4, SECOND_MOMENT, called, "Ixx_mm4");
+    within(s.Iyy_mm4, SECOND_MOMENT, called, "Iyy_mm4");
+    for (const auto& [value, field] : {std::pair{&s.cx_mm, "cx_mm"}, std::pair{&s.cy_mm, "cy_mm"},
+                                       std::pair{&s.rx_mm, "rx_mm"}, std::pair{&s.ry_mm, "ry_mm"}})
+        within(*value, DIMENSION, called, field);
+    within(s.Ixy_mm4, PRODUCT_MOMENT, called, "Ixy_mm4");
+    for (const auto& [value, field] :
+         {std::pair{&s.I1_mm4, "I1_mm4"}, std::pair{&s.I2_mm4, "I2_mm4"}, std::pair{&s.J_mm4, "J_mm4"}})
+        within(*value, PRODUCT_MOMENT, called, field);
+    for (const auto& [value, field] : {std::pair{&s.Sx_top_mm3, "Sx_top_mm3"}, std::pair{&s.Sx_bottom_mm3, "Sx_bottom_mm3"},
+                                       std::pair{&s.Sy_left_mm3, "Sy_left_mm3"}, std::pair{&s.Sy_right_mm3, "Sy_right_mm3"}})
+        within(*value, MODULUS, called, field);
+    within(s.principal_angle_deg, ANGLE, called, "principal_angle_deg");
+    within(s.rotation_deg, ANGLE, called, "rotation_deg");
+    if (s.params.is_map()) {
+        for (const auto& [key, value] : s.params.as_map()) {
+            if (!value.is_number()) continue;
+            within(value.as_number(), parameter_kind(key), called, "params." + key);
+        }
+    }
+}
+
+void check_material(const materials::Material& m) {
+    const std::string called = m.name.empty() ? "The material record " + core::num::integer(m.id)
+                                              : "The material \"" + m.name + "\"";
+    within(m.E_MPa, ELASTIC, called, "E_MPa");
+    within(m.density_kNpm3, UNIT_WEIGHT, called, "density_kNpm3");
+    within(m.nu, FACTOR, called, "nu");
+    for (const auto& [value, field] : {std::pair{&m.Fy_MPa, "Fy_MPa"}, std::pair{&m.Fu_MPa, "Fu_MPa"},
+                                       std::pair{&m.G_MPa, "G_MPa"}, std::pair{&m.fc_MPa, "fc_MPa"},
+                                       std::pair{&m.fr_MPa, "fr_MPa"}})
+        within(*value, STRESS, called, field);
+    within(m.alpha_per_C, FACTOR, called, "alpha_per_C");
+    within(m.density_kgpm3, DENSITY, called, "density_kgpm3");
+    within(m.lightweight_factor, FACTOR, called, "lightweight_factor");
+}
+
+}  // namespace persistence::limits

@@ -1,0 +1,268 @@
+// Hostile values in every record of a project file: each is refused on
+// opening with a message that names the record and the field, and nothing
+// the program holds changes; the largest and smallest sizes a structure can
+// have open.
+#include "persistence/project_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+#include "logic/session.hpp"
+#include "logic/stores.hpp"
+#include "materials.hpp"
+#include "persistence/limits.hpp"
+#include "read_result.hpp"
+
+using core::Value;
+using namespace persistence;
+
+namespace {
+
+using persistence_test::read_result;
+
+std::string doc(const std::string& canvas, const std::string& rest = "") {
+    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
+}
+
+// One place in a record where a value goes: the document with "@" for it.
+struct Place {
+    std::string record;  // what the refusal names: "The node record 1"
+    std::string field;   // "x"
+    std::string text;    // the document, "@" where the value stands
+    std::string bound;   // the largest size the field may have, as JSON text
+    std::string past;    // a size just past it
+    // A material reads no number from a text: such a record is left out on
+    // opening.  A section's dimension that is no finite number is not given.
+    bool reads_text = true;
+    bool drops_non_finite = false;
+};
+
+const std::string JOINT = R"("nodes": [[1, 0, 0]])";
+const std::string SECTION = R"("sections": [{"id": 1, "name": "W", "type": "rectangle", "params": {"b_mm": 300, )"
+                            R"("h_mm": 500}, "A_mm2": 150000, "Ixx_mm4": 3.125e9)";
+const std::string MATERIAL = R"("materials": [{"id": 1, "name": "Steel", "type": "Steel", "E_MPa": 200000, )"
+                             R"("density_kNpm3": 77)";
+const std::string POINT_LOAD = R"("loads": [{"id": 4, "type": "point", "scope": "member", "member_id": 1, )"
+                               R"("x": 1, "P_kN": 10)";
+
+std::vector<Place> places() {
+    return {
+        {"The node record 1", "x", doc(R"({"nodes": [[1, @, 0]]})"), "1e6", "1.000001e6"},
+        {"The node record 1", "y", doc(R"({"nodes": [[1, 0, @]]})"), "1e6", "1.000001e6"},
+        {"The member record 2", "x0", doc(R"({"members": [[2, @, 0, 1, 0]]})"), "1e6", "1.000001e6"},
+        {"The member record 2", "y1", doc(R"({"members": [[2, 0, 0, 1, @]]})"), "1e6", "1.000001e6"},
+        {"The support record at node 1", "angle", doc("{" + JOINT + R"(, "supports": [[1, "Fixed", @]]})"), "1e6",
+         "1.000001e6"},
+        {"The cable record", "sag", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "sag": @}})"), "1e6",
+         "1.000001e6"},
+        {"The cable record", "w", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "w": @}})"), "1e9",
+         "1.000001e9"},
+        {"The load record 4", "P_kN", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "point", )"
+                                                 R"("scope": "node", "node_id": 1, "P_kN": @}]})"),
+         "1e9", "1.000001e9"},
+        {"The load record 4", "x", doc("{}", R"(, "session": {)" + POINT_LOAD + R"(, "x": @}]})"), "1e6",
+         "1.000001e6"},
+        {"The load record 4", "M_kNm", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "moment", )"
+                                                  R"("scope": "node", "node_id": 1, "M_kNm": @}]})"),
+         "1e15", "1.000001e15"},
+        {"The load record 4", "w2_kNpm", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "trapezoid", )"
+                                                    R"("scope": "member", "member_id": 1, "w2_kNpm": @}]})"),
+         "1e9", "1.000001e9"},
+        {"The load record 4", "angle_global_deg", doc("{}", R"(, "session": {)" + POINT_LOAD +
+                                                                R"(, "angle_global_deg": @}]})"),
+         "1e6", "1.000001e6"},
+        {"The load combination \"ULS-1\" has a load that", "P_kN",
+         doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [{"id": -1, )"
+                   R"("type": "point", "scope": "node", "node_id": 1, "P_kN": @}]}]})"),
+         "1e9", "1.000001e9"},
+        {"The section \"W\"", "A_mm2", doc("{}", R"(, "session": {)" + SECTION + R"(, "A_mm2": @}]})"), "1e12",
+         "1.000001e12"},
+        {"The section \"W\"", "Ixx_mm4", doc("{}", R"(, "session": {)" + SECTION + R"(, "Ixx_mm4": @}]})"),
+         "1e24", "1.000001e24"},
+        {"The section \"W\"", "params.b_mm",
+         doc("{}", R"(, "session": {"sections": [{"id": 1, "name": "W", "type": "rectangle", "params": )"
+                   R"({"b_mm": @, "h_mm": 500}, "A_mm2": 1, "Ixx_mm4": 1}]})"),
+         "1e6", "1.000001e6", true, true},
+        {"The material \"Steel\"", "E_MPa", doc("{}", R"(, "session": {)" + MATERIAL + R"(, "E_MPa": @}]})"),
+         "1e7", "1.000001e7", false},
+        {"The material \"Steel\"", "density_kNpm3",
+         doc("{}", R"(, "session": {)" + MATERIAL + R"(, "density_kNpm3": @}]})"), "1e6", "1.000001e6", false},
+    };
+}
+
+std::string with(const std::string& text, const std::string& value) {
+    std::string out = text;
+    out.replace(out.find('@'), 1, value);
+    return out;
+}
+
+std::string snapshot() { return core::json::dump(logic::serialize_session(), core::json::file_form()); }
+
+}  // namespace
+
+// Past any structure, non-finite, or no number: refused, naming the record
+// and the field; the largest and smallest sizes, zero and minus zero open.
+TEST(HostileInput, EveryRecordAndField) {
+    const std::string before = snapshot();
+    for (const Place& p : places()) {
+        // Sizes a structure can have.
+        for (const std::string& value : {p.bound, "-" + p.bound, std::string("0"), std::string("-0"),
+                                         std::string("-0.0"), std::string("\"-0\""), std::string("1e-300")}) {
+            // A section's area and second moments and a modulus other than
+            // zero have a smallest size.
+            const bool floored = p.field == "A_mm2" || p.field == "Ixx_mm4" || p.field == "E_MPa";
+            if (floored && value == "1e-300") continue;
+            if (!p.reads_text && value.starts_with('"')) continue;
+            EXPECT_EQ(read_result(with(p.text, value)), "OK") << p.record << " " << p.field << " = " << value;
+        }
+        // Sizes past any structure, and the one that broke the figures.
+        for (const std::string& value : {p.past, "-" + p.past, std::string("5e150"), std::string("1e308"),
+                                         std::string("\"5e150\"")}) {
+            const std::string got = read_result(with(p.text, value));
+            if (!p.reads_text && value.starts_with('"')) {
+                EXPECT_EQ(got, "OK") << p.field << " = " << value;
+                continue;
+            }
+            EXPECT_EQ(got.rfind(p.record + " has a value out of range (" + p.field + " = ", 0), 0u)
+                << p.field << " = " << value << ": " << got;
+        }
+            // No number: a drawing row or a combination's load is refused; a
+        // session's load, section or material that cannot be read is left
+        // out on opening and reported, and a cable's number is the cable's.
+        const bool skipped = p.record.starts_with("The load record") || p.record.starts_with("The section") ||
+                             p.record.starts_with("The material") || p.record.starts_with("The cable");
+        for (const std::string value : {"\"\"", "\"abc\"", "null", "[]", "{}"}) {
+            const std::string got = read_result(with(p.text, value));
+            // null is no value: a load's field, a combination's, a cable's
+            // left unset; a drawing row's number it cannot be.
+            const bool row = p.record.starts_with("The node") || p.record.starts_with("The member") ||
+                             p.record.starts_with("The support");
+            if (skipped || (value == "null" && !row)) {
+                EXPECT_EQ(got, "OK") << p.field << " = " << value;
+            } else {
+                EXPECT_NE(got, "OK") << p.field << " = " << value;
+            }
+        }
+        // NaN and the infinities: refused wherever they stand.
+        for (const std::string value : {"NaN", "Infinity", "-Infinity", "\"nan\"", "\"-inf\""}) {
+            const std::string got = read_result(with(p.text, value));
+            if (p.drops_non_finite || (!p.reads_text && value.starts_with('"'))) {
+                EXPECT_EQ(got, "OK") << p.field << " = " << value;
+                continue;
+            }
+            EXPECT_NE(got, "OK") << p.field << " = " << value;
+            const bool named = got.find(p.field) != std::string::npos || got.find("NaN or infinity") != std::string::npos;
+            EXPECT_TRUE(named) << p.field << " = " << value << ": " << got;
+        }
+    }
+    // A refused file changes nothing the program holds.
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST(HostileInput, SmallestPropertySizes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {doc("{}", R"(, "session": {)" + SECTION + R"(, "A_mm2": 1e-13}]})"),
+         "The section \"W\" has a value too small to use (A_mm2 = 1e-13 mm\u00b2); areas are 0 or at least 1e-12 "
+         "mm\u00b2 in size."},
+        {doc("{}", R"(, "session": {)" + SECTION + R"(, "Ixx_mm4": -1e-300}]})"),
+         "The section \"W\" has a value too small to use (Ixx_mm4 = -1e-300 mm\u2074); second moments are 0 or at "
+         "least 1e-12 mm\u2074 in size."},
+        {doc("{}", R"(, "session": {)" + MATERIAL + R"(, "E_MPa": 5e-324}]})"),
+         "The material \"Steel\" has a value too small to use (E_MPa = 5e-324 MPa); elastic moduli are 0 or at "
+         "least 1e-12 MPa in size."},
+        {doc("{}", R"(, "session": {)" + SECTION + R"(, "A_mm2": 1e-12}]})"), "OK"},
+    };
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+}
+
+// The messages a user reads, whole.
+TEST(HostileInput, MessagesNameRecordAndValue) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {doc(R"({"nodes": [[1, 0, 0], [2, 5e150, 0]], "members": [[1, 0, 0, 5e150, 0]]})"),
+         "The node record 2 has a value out of range (x = 5e+150 m); coordinates run from -1e+06 to 1e+06 m."},
+        {doc(R"({"members": [[7, 0, 0, 0, "-2e6"]]})"),
+         "The member record 7 has a value out of range (y1 = -2e+06 m); coordinates run from -1e+06 to 1e+06 m."},
+        {doc("{}", R"(, "session": {"loads": [{"__load__": {"id": 3, "type": "udl", "scope": "member", )"
+                   R"("w_kNpm": "2e9"}}]})"),
+         "The load record 3 has a value out of range (w_kNpm = 2e+09 kN/m); distributed loads run from -1e+09 to "
+         "1e+09 kN/m."},
+        {doc("{}", R"(, "session": {"sections": [{"id": 5, "name": "", "type": "custom", "params": {}, )"
+                   R"("A_mm2": 1, "Ixx_mm4": 1, "J_mm4": NaN}]})"),
+         "The section record 5 contains an invalid number (J_mm4 is not finite)."},
+    };
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+}
+
+// A support's kind is a name the drawing knows, read as the model, the
+// canvas and the sidebar read it; any other is refused, as a damaged node
+// record is, with the names it may have.
+TEST(HostileInput, SupportKinds) {
+    const std::string kinds = "; a support's kind is Fixed, Hinge, Roller, Link or Cable.";
+    const auto support = [](const std::string& kind) {
+        return doc(R"({"nodes": [[1, 0, 0]], "supports": [[1, )" + kind + R"(, 90]]})");
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {support(R"("Fixed")"), "OK"},
+        {support(R"("Hinge")"), "OK"},
+        {support(R"("Roller")"), "OK"},
+        {support(R"("Link")"), "OK"},
+        {support(R"("Cable")"), "OK"},
+        {support(R"(" roller ")"), "OK"},
+        {support(R"("pin")"), "OK"},
+        {support(R"("Magnet")"), "The support record at node 1 has an unknown kind (\"Magnet\")" + kinds},
+        {support(R"("Pinned")"), "The support record at node 1 has an unknown kind (\"Pinned\")" + kinds},
+        {support(R"("pinned")"), "The support record at node 1 has an unknown kind (\"pinned\")" + kinds},
+        {support(R"("Hinged")"), "The support record at node 1 has an unknown kind (\"Hinged\")" + kinds},
+        {support(R"("")"), "The support record at node 1 has an unknown kind (\"\")" + kinds},
+        {support("3"), "The support record at node 1 has an unknown kind (3)" + kinds},
+        {support("null"), "The support record at node 1 has an unknown kind (None)" + kinds},
+        {support(R"(["Fixed"])"), "The support record at node 1 has an unknown kind (['Fixed'])" + kinds},
+        // A legacy project's names are read as they are, and refused alike.
+        {R"({"canvas": {"nodes": [[0, 0], [6, 0]], "supports": [[0, "Hinge"], [1, "Roller", 90]]}})", "OK"},
+        {R"({"canvas": {"nodes": [[0, 0], [6, 0]], "supports": [[0, "Hinged"]]}})",
+         "The support record at node 1 has an unknown kind (\"Hinged\")" + kinds},
+        {R"({"canvas": {"nodes": [[0, 0]], "supports": [[0, 1]]}})",
+         "The support record at node 1 has an unknown kind (\"1\")" + kinds},
+    };
+    const std::string before = snapshot();
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A load's type and scope are names the model reads (letter case aside);
+// any other would be taken for a point force on a joint or left out on a
+// member, so it is refused, naming the load.
+TEST(HostileInput, LoadKinds) {
+    const std::string types = "; a load's type is point, moment, udl, trapezoid, triangle or parabola.";
+    const auto load = [](const std::string& type, const std::string& scope) {
+        return doc("{}", R"(, "session": {"loads": [{"id": 4, "type": )" + type + R"(, "scope": )" + scope +
+                             R"(, "node_id": 1, "member_id": 1}]})");
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {load(R"("point")", R"("node")"), "OK"},
+        {load(R"("Moment")", R"("NODE")"), "OK"},
+        {load(R"("parabola")", R"("member")"), "OK"},
+        {load(R"("Magnet")", R"("node")"), "The load record 4 has an unknown type (\"Magnet\")" + types},
+        {load(R"("")", R"("member")"), "The load record 4 has an unknown type (\"\")" + types},
+        {load("null", R"("member")"), "The load record 4 has an unknown type (none)" + types},
+        {load(R"("udl")", R"("beam")"),
+         "The load record 4 has an unknown scope (\"beam\"); a load is placed on a node or a member."},
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [{"id": -1, )"
+                   R"("type": "udl ", "scope": "member"}]}]})"),
+         "The load combination \"ULS-1\" has a load of an unknown type (\"udl \")" + types},
+    };
+    const std::string before = snapshot();
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Validation looks and changes nothing: a refused document is as it was.
+TEST(HostileInput, RefusedDocumentUnchanged) {
+    const Value parsed = core::json::parse(doc(R"({"nodes": [[1, 5e150, 0]], "supports": [[1, "Magnet", 90]]})"));
+    const Value copy = parsed;
+    EXPECT_THROW((void)validate(parsed), core::ProjectError);
+    EXPECT_EQ(core::json::dump(parsed), core::json::dump(copy));
+}
