@@ -50,6 +50,7 @@
 //     double h = group.height(s);  group.draw(page, MARGIN * s, y, s, nullptr);
 #pragma once
 
+#include "platform/gfx/gfx.hpp"
 #include "platform/gfx/packed_image.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "platform/gfx/truetype.hpp"
@@ -895,6 +896,11 @@ int& render_lock_depth();
 // The footer of content page n of `total`; "Page n" alone for a total
 // of 0 (not known yet); the page is `page_h` page pixels high at scale 1.
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h = PAGE_H);
+// The font of the footer's own texts (left and centre, written in the
+// Settings in any script) at scale s: the page font's family and size,
+// drawn through Pango, so a character it lacks (Chinese, Japanese) comes
+// from another installed font rather than showing as an empty box.
+platform::gfx::Font footer_text_font(double s);
 
 // Markup as plain text: UNICODE_TABLE, then "{", "}", "\", "_", "^" dropped.
 std::string unicode(std::string_view src);

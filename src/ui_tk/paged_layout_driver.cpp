@@ -263,27 +263,33 @@ void recycle_raster(Image&& raster) {
     if (raster.width() > 0 && raster.height() > 0) spare_raster() = std::move(raster);
 }
 
+platform::gfx::Font footer_text_font(double s) {
+    const FontPtr font = fonts::font(page_px(10, s));
+    return platform::gfx::Font{.family = "DejaVu Sans", .size = font->size_px(), .pixels = true};
+}
+
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h) {
     Image& raster = page.image.raster();
     const FontPtr font = fonts::font(page_px(10, s));
-    const auto advance = [&font](std::string_view t) { return font->advance(t); };
-    {
-        platform::gfx::RgbPainter painter(raster);
-        painter.line(MARGIN * s, (page_h - 68) * s, (PAGE_W - MARGIN) * s, (page_h - 68) * s, FOOTER_RULE,
-                     std::max(1, whole(s)));
-    }
+    const platform::gfx::Font own = footer_text_font(s);
+    const auto advance = [&own](std::string_view t) { return platform::gfx::measure(t, own).width; };
+    platform::gfx::RgbPainter painter(raster);
+    painter.line(MARGIN * s, (page_h - 68) * s, (PAGE_W - MARGIN) * s, (page_h - 68) * s, FOOTER_RULE,
+                 std::max(1, whole(s)));
+    // The texts' baseline, where the page font's ascender line is at ty.
     const double ty = (page_h - 55) * s;
+    const double baseline = ty + font->ascent();
     std::string right;
     if (footer.page_numbers) {
         right = "Page " + core::num::integer(n);
         if (total > 0) right += " of " + core::num::integer(total);
     }
     if (!right.empty()) font->draw(raster, (PAGE_W - MARGIN) * s, ty, right, MUTED, "ra");
-    if (!footer.left.empty()) font->draw(raster, MARGIN * s, ty, footer.left, MUTED, "la");
+    if (!footer.left.empty()) painter.text(MARGIN * s, baseline, footer.left, own, MUTED);
     const double left_end = MARGIN * s + (footer.left.empty() ? 0.0 : advance(footer.left) + 16 * s);
-    const double right_start = (PAGE_W - MARGIN) * s - (right.empty() ? 0.0 : advance(right) + 16 * s);
+    const double right_start = (PAGE_W - MARGIN) * s - (right.empty() ? 0.0 : font->advance(right) + 16 * s);
     const std::string centre = shorten(footer.center, right_start - left_end, advance);
-    if (!centre.empty()) font->draw(raster, (left_end + right_start) / 2, ty, centre, MUTED, "ma");
+    if (!centre.empty()) painter.text((left_end + right_start) / 2, baseline, centre, own, MUTED, 0.5);
 }
 
 namespace {

@@ -346,6 +346,36 @@ TextExtents measure(std::string_view text, const Font& font, double dpi) {
     return e;
 }
 
+int unknown_glyphs(std::string_view text, const Font& font, double dpi) {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    check_surface(scratch);
+    cairo_t* cr = cairo_create(scratch);
+    int unknown = 0;
+    try {
+        unknown = pango_layout_get_unknown_glyphs_count(make_layout(cr, text, font, dpi).get());
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(scratch);
+        throw;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return unknown;
+}
+
+void draw_text_on_baseline(cairo_t* cr, double x, double baseline, std::string_view text, const Font& font,
+                           double align) {
+    LayoutPtr layout = make_layout(cr, text, font, DEFAULT_DPI);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double w = logical.width / double(PANGO_SCALE);
+    const double above = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x - align * w - logical.x / double(PANGO_SCALE), baseline - above);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_new_path(cr);
+}
+
 // ---------------------------------------------------------------------------
 // Painter
 
