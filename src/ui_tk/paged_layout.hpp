@@ -578,6 +578,9 @@ bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std:
 // columns or is a matrix, else panels of at most eight value columns, each
 // repeating the first column and captioned "Columns 1–8 of 20.".
 std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table);
+// Those panels as tables (the whole table alone when it is not split), as
+// the Word document sets them too.
+std::vector<core::Value> table_panels(const core::Value& table);
 
 // ---------------------------------------------------------------------------
 // Document to pages
