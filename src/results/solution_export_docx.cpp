@@ -523,22 +523,62 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     const auto report = [&] {
         if (control && control->progress) control->progress(done, total);
     };
+    // The bar's work: each job's share (one, one for each equation, and
+    // its figure's), the shares of the pictures taken and, of those being
+    // drawn, their stop points passed so far (short of their shares).
+    std::vector<std::int64_t> shares;
+    std::vector<pl::FigureWork> figures;
+    const auto add_share = [&](std::int64_t rest, const sch::Figure* figure) {
+        figures.push_back(figure ? pl::figure_work(*figure) : pl::FigureWork{0, 0});
+        shares.push_back(1 + rest + figures.back().share);
+    };
+    add_share(0, &*doc.problem.figure);
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.visible_in(mode))
+                add_share(static_cast<std::int64_t>(step.equations.size()), step.figure ? &*step.figure : nullptr);
+    if (final_equations) add_share(static_cast<std::int64_t>(doc.final_answers.size()), nullptr);
+    std::int64_t work_total = 0;
+    for (const std::int64_t n : shares) work_total += n * pl::WORK_SCALE;
+    std::int64_t work_taken = 0, work_shown = -1;
+    std::size_t next = 0;
+    std::function<std::int64_t()> drawing_now = [] { return std::int64_t{0}; };
+    const auto report_work = [&] {
+        if (!control || !control->work) return;
+        const std::int64_t at = std::min(work_total, work_taken + drawing_now());
+        if (at <= work_shown ||
+            (at < work_total && at < work_shown + std::max<std::int64_t>(1, work_total / 5000)))
+            return;
+        work_shown = at;
+        control->work(at, work_total);
+    };
     w.check();
     report();
+    report_work();
     std::function<bool()> cancelled;
     if (control && control->cancelled) cancelled = control->cancelled;
     // The pictures are drawn by helpers ahead of the writer, which takes
     // them in order; a few steps' pictures wait, not all.
     const int helpers = helper_count(control ? control->threads : 0);
+    const std::size_t ahead = static_cast<std::size_t>(helpers) * 2 + 2;
     OrderedPool<Pics> pictures(
-        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); },
-        {helpers, static_cast<std::size_t>(helpers) * 2 + 2, cancelled});
-    std::size_t next = 0;
+        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); }, {helpers, ahead, cancelled, report_work});
+    drawing_now = [&] {
+        std::int64_t n = 0;
+        for (std::size_t k = next; k < std::min(jobs.size(), next + ahead + 1); ++k)
+            if (figures[k].share > 0) n += pl::drawing_part(figures[k], pictures.ticks(k));
+        return n;
+    };
+    const auto taken = [&](std::size_t k) {
+        work_taken += shares[k] * pl::WORK_SCALE;
+        report_work();
+    };
 
     docx_cover(d, doc, text_w);
     w.heading(doc.title, 14, HEADING_INK, 0);
     w.heading("PROBLEM", 13, BLUE_HEADING);
-    w.figure(*doc.problem.figure, std::move(*pictures.take(next++).figure));
+    w.figure(*doc.problem.figure, std::move(*pictures.take(next).figure));
+    taken(next++);
     w.heading("GIVEN", 13, BLUE_HEADING);
     for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
     w.heading("REQUIRED", 13, BLUE_HEADING);
@@ -552,7 +592,8 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             w.check();
-            Pics pics = pictures.take(next++);
+            Pics pics = pictures.take(next);
+            taken(next++);
             std::size_t eq_at = 0;
             if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
             // A step that only says what its figure shows (a free-body
@@ -585,7 +626,8 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
             d.commit();
         }
     } else {
-        Pics pics = pictures.take(next++);
+        Pics pics = pictures.take(next);
+        taken(next++);
         for (Pic& a : pics.equations) w.equation(std::move(a));
     }
     w.check();
