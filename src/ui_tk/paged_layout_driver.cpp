@@ -273,7 +273,8 @@ void recycle_raster(Image&& raster) {
 
 platform::gfx::Font footer_text_font(double s) {
     const FontPtr font = fonts::font(page_px(10, s));
-    return platform::gfx::Font{.family = "DejaVu Sans", .size = font->size_px(), .pixels = true};
+    return platform::gfx::Font{.family = font->family().empty() ? std::string("Serif") : font->family(),
+                               .size = font->size_px(), .pixels = true};
 }
 
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h) {
