@@ -58,6 +58,7 @@
 #include "utils/preferences.hpp"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -602,12 +603,13 @@ public:
     std::optional<Unit> next();
     // The document's steps read into units so far, of `steps_total()`
     // (every step, shown in the mode or not, and the final answers).
-    std::int64_t steps_read() const { return steps_read_; }
+    // (Read on any thread: the bar's report may come from a helper.)
+    std::int64_t steps_read() const { return steps_read_.load(std::memory_order_relaxed); }
     std::int64_t steps_total() const;
 
 private:
     enum class Stage { problem, steps, done };
-    std::int64_t steps_read_ = 0;
+    std::atomic<std::int64_t> steps_read_{0};
     void more();
     void finals();
 

@@ -158,7 +158,7 @@ void DocumentUnits::more() {
             return;
         }
         const sch::Step& step = section.steps[step_++];
-        ++steps_read_;
+        steps_read_.fetch_add(1, std::memory_order_relaxed);
         if (!step.visible_in(mode_)) return;
         const bool compact = mode_ == "compact";
         Unit u;
@@ -195,7 +195,7 @@ std::int64_t DocumentUnits::steps_total() const {
 }
 
 void DocumentUnits::finals() {
-    ++steps_read_;
+    steps_read_.fetch_add(1, std::memory_order_relaxed);
     const sch::SolutionDocument& doc = *doc_;
     Unit final_unit = unit_of(text("FINAL ANSWERS", {.size_pt = 14, .weight = "bold", .before = 18, .after = 6,
                                                      .keep_with_next = true, .section = "final"}));
