@@ -275,11 +275,12 @@ void write_table(pugi::xml_node parent, const Table& t) {
         for (const Cell& cell : row.cells) {
             pugi::xml_node tc = add(tr, "w:tc");
             pugi::xml_node tcpr = add(tc, "w:tcPr");
-            // Schema order: tcW, tcBorders.
+            // Schema order: tcW, tcBorders, noWrap.
             pugi::xml_node tcw = add(tcpr, "w:tcW");
             set(tcw, "w:w", num(cell.width.value_or(t.grid_width / cols)));
             set(tcw, "w:type", "dxa");
             if (cell.bottom_border) write_border(add(tcpr, "w:tcBorders"), "w:bottom", *cell.bottom_border, false);
+            if (cell.no_wrap) add(tcpr, "w:noWrap");
             if (cell.paragraphs.empty()) add(tc, "w:p");
             for (const Paragraph& p : cell.paragraphs) write_paragraph(tc, p);
         }

@@ -142,6 +142,8 @@ struct Paragraph {
 struct Cell {
     std::optional<int> width{};  // twips
     std::optional<Border> bottom_border{};
+    // Its lines never wrapped (w:noWrap): a number in a cell reads whole.
+    bool no_wrap = false;
     std::deque<Paragraph> paragraphs{};  // at least one when written
     // Empties the cell to one paragraph holding one empty run, and returns it.
     Paragraph& set_text(std::string_view text);

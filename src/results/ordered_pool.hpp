@@ -21,8 +21,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,6 +40,9 @@ struct PoolOptions {
     int threads = 1;          // helpers, at least one, at most one per job
     std::size_t ahead = 1;    // results made but not yet taken, at most
     std::function<bool()> cancelled{};  // asked from any thread
+    // Called on the consumer's thread while it waits for a result (every
+    // 20 ms or so), to report the work the helpers do meanwhile.
+    std::function<void()> waiting{};
 };
 
 template <typename Result>
@@ -46,7 +51,8 @@ public:
     using Job = std::function<Result(std::size_t)>;
 
     OrderedPool(std::size_t count, Job job, PoolOptions options)
-        : job_(std::move(job)), cancelled_(std::move(options.cancelled)), done_(count),
+        : job_(std::move(job)), cancelled_(std::move(options.cancelled)), waiting_(std::move(options.waiting)),
+          done_(count), ticks_(std::make_unique<std::atomic<std::int64_t>[]>(count)),
           ahead_(std::max<std::size_t>(1, options.ahead)) {
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.threads)), count);
         try {
@@ -68,8 +74,14 @@ public:
             // Ended without an error: a helper saw the cancellation.
             if (ended_ || is_cancelled()) throw ExportCancelled();
             // Woken by a finished job or an error; the deadline only lets
-            // a cancellation be seen while a job runs.
+            // a cancellation be seen while a job runs, and the work so
+            // far be reported.
             changed_.wait_for(hold, std::chrono::milliseconds(20));
+            if (waiting_ && !done_[k]) {
+                hold.unlock();
+                waiting_();
+                hold.lock();
+            }
         }
         Result out = std::move(*done_[k]);
         done_[k].reset();
@@ -78,14 +90,21 @@ public:
         return out;
     }
 
+    // The stop points job k's drawing has passed so far (any thread): how
+    // far a long figure has got.
+    std::int64_t ticks(std::size_t k) const { return ticks_[k].load(std::memory_order_relaxed); }
+
 private:
     bool is_cancelled() const { return cancelled_ && cancelled_(); }
     bool stopped() const { return stopping_.load() || is_cancelled(); }
 
     void work() {
-        const ui_tk::paged_layout::PaintStop paint_stop([this] { return stopped(); });
+        std::size_t k = 0;
+        const ui_tk::paged_layout::PaintStop paint_stop([this, &k] {
+            ticks_[k].fetch_add(1, std::memory_order_relaxed);
+            return stopped();
+        });
         for (;;) {
-            std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
                 changed_.wait(hold, [this] { return ended_ || next_ >= done_.size() || next_ < taken_ + ahead_; });
@@ -129,9 +148,11 @@ private:
 
     const Job job_;
     const std::function<bool()> cancelled_;
+    const std::function<void()> waiting_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::optional<Result>> done_;  // guarded by mutex_
+    std::unique_ptr<std::atomic<std::int64_t>[]> ticks_;  // one for each job
     std::size_t next_ = 0;                     // the next job a helper takes
     std::size_t taken_ = 0;                    // results the consumer has taken
     const std::size_t ahead_;

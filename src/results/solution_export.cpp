@@ -280,6 +280,7 @@ int export_pdf(const DocumentPtr& doc, const fs::path& path, std::optional<std::
     try {
         pl::LayoutOptions options;
         options.cancelled = cancelled;
+        options.work = control.work;
         options.page_height = sheet.page_height;
         pages = pl::layout(doc, sheet.scale, options);
     } catch (const pl::LayoutCancelled&) {

@@ -30,6 +30,7 @@
 // number.  No state is kept between calls.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -120,9 +121,18 @@ public:
 // of `cancelled`: it is asked once on the exporting thread when the file's
 // bytes are made, just before they are saved; false cancels, and after a
 // true answer nothing stops the save.
+//
+// `work(done, total)`, when given, is the measure of a bar, called on the
+// exporting thread or its helpers' (one at a time) as the work grows by a
+// five-thousandth or more: for a
+// PDF, the page layout's work before the page count is known (its
+// figures drawn, its steps read; LayoutOptions::work), then nothing more
+// (the pages' `progress` is the bar's); for a Word document, its steps,
+// each with its share of pictures, the figures counted as they are drawn.
 struct PdfExportControl {
     std::function<bool()> cancelled{};
     std::function<void(int done, int total)> progress{};
+    std::function<void(std::int64_t done, std::int64_t total)> work{};
     std::function<bool()> confirm{};
     int threads = 0;
 };

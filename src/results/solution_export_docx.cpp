@@ -5,8 +5,10 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "core/errors.hpp"
+#include "core/utf8.hpp"
 #include "platform/gfx/rgb_painter.hpp"
 #include "results/docx_writer.hpp"
 #include "results/solution_export.hpp"
@@ -177,7 +179,13 @@ public:
         caption.props.jc = "center";
     }
 
+    // A step's table, in the panels of the laid-out pages when it is wide
+    // (each repeating the first column, captioned with its columns).
     void table(const core::Value& t) {
+        for (const core::Value& panel : pl::table_panels(t)) one_table(panel);
+    }
+
+    void one_table(const core::Value& t) {
         const std::vector<std::string> cols = detail::value_texts(t.find("columns"));
         if (cols.empty()) return;  // a table needs a column
         const int n = static_cast<int>(cols.size());
@@ -207,13 +215,136 @@ public:
                 if (row.kind() != core::Value::Kind::List) continue;
                 const auto& cells = row.as_list();
                 for (std::size_t k = 0; k < cells.size() && k < cols.size(); ++k) {
-                    Paragraph& cp = tr.cells[k].set_text(cells[k].str());
+                    std::string text = cells[k].str();
+                    // A number ("−29.538", "1.31428 × 10⁻³") never wraps:
+                    // its spaces do not break and its cell does not wrap.
+                    if (number_text(text)) {
+                        text = unbroken(text);
+                        tr.cells[k].no_wrap = true;
+                    }
+                    Paragraph& cp = tr.cells[k].set_text(text);
                     for (Run& r : cp.runs) r.props.half_points = 20;
                 }
             }
         }
+        fit_columns(table);
         const core::Value* caption = t.find("caption");
         if (caption && !caption->is_null() && !caption->str().empty()) para(caption->str(), true, 11);
+    }
+
+    // Whether a cell's text is a number as the tables print one: a sign,
+    // digits with a point, and perhaps a power of ten.
+    static bool number_text(std::string_view t) {
+        const std::u32string cps = pl::detail::code_points(t);
+        std::size_t k = 0;
+        if (k < cps.size() && (cps[k] == U'\u2212' || cps[k] == U'-')) ++k;
+        if (k >= cps.size() || cps[k] < U'0' || cps[k] > U'9') return false;
+        for (; k < cps.size(); ++k) {
+            const char32_t c = cps[k];
+            const bool part = (c >= U'0' && c <= U'9') || c == U'.' || c == U' ' || c == U'\u00d7' || c == U'e' ||
+                              c == U'E' || c == U'+' || c == U'-' || c == U'\u2212' || c == U'\u207b' ||
+                              c == U'\u00b9' || c == U'\u00b2' || c == U'\u00b3' || (c >= U'\u2070' && c <= U'\u2079');
+            if (!part) return false;
+        }
+        return true;
+    }
+
+    // `t` with its spaces made no-break spaces.
+    static std::string unbroken(std::string_view t) {
+        std::string out;
+        for (const char c : t) {
+            if (c == ' ') out += "\u00a0";
+            else out.push_back(c);
+        }
+        return out;
+    }
+
+    // The width in twips of `text` at the tables' 10 pt in the body font as
+    // a word processor sets it (Times New Roman, or its metric twin),
+    // each code point's advance measured once.
+    double text_twips(std::string_view text, bool bold) {
+        double w = 0.0;
+        for (const char32_t c : pl::detail::code_points(text)) {
+            auto& widths = bold ? bold_widths : regular_widths;
+            auto at = widths.find(c);
+            if (at == widths.end()) {
+                std::string one;
+                core::utf8::append(one, c);
+                const gfx::Font font{.family = "Liberation Serif", .size = 10.0, .bold = bold};
+                at = widths.emplace(c, gfx::measure(one, font, 1440.0).width).first;
+            }
+            w += at->second;
+        }
+        return w;
+    }
+
+    // The widths of `table`'s columns within the text width: each as wide
+    // as its widest entry where they all fit; else each at least as wide as
+    // its widest number or word, the room left shared by what the columns
+    // would need beyond that.  A number thus never breaks across lines.
+    void fit_columns(docx::Table& table) {
+        const int n = std::max(1, table.columns);
+        const double room = docx::twips(text_w);
+        // The cell's side margins (the table style's 108 twips each) and its
+        // rules, with a little to spare for a client's rounding.
+        constexpr double PAD = 2 * 108 + 40;
+        std::vector<double> least(static_cast<std::size_t>(n), PAD), most(static_cast<std::size_t>(n), PAD);
+        for (const docx::Row& row : table.rows)
+            for (std::size_t k = 0; k < row.cells.size() && k < least.size(); ++k) {
+                const docx::Cell& cell = row.cells[k];
+                std::string text;
+                for (const Paragraph& p : cell.paragraphs)
+                    for (const Run& r : p.runs)
+                        for (const docx::RunItem& item : r.items)
+                            if (const auto* piece = std::get_if<docx::Text>(&item)) text += piece->text;
+                const double whole = text_twips(text, row.header) + PAD;
+                most[k] = std::max(most[k], whole);
+                if (cell.no_wrap) {
+                    least[k] = std::max(least[k], whole);
+                    continue;
+                }
+                std::size_t from = 0;
+                while (from <= text.size()) {
+                    const std::size_t to = std::min(text.find(' ', from), text.size());
+                    least[k] = std::max(least[k], text_twips(std::string_view(text).substr(from, to - from), row.header) + PAD);
+                    from = to + 1;
+                }
+            }
+        double sum_least = 0.0, sum_most = 0.0;
+        for (std::size_t k = 0; k < least.size(); ++k) {
+            sum_least += least[k];
+            sum_most += most[k];
+        }
+        // Where even that is wider than the text, the table's text is set
+        // smaller, down to 7 pt, until it fits.
+        if (sum_least > room) {
+            const double pads = n * PAD;
+            const int half = std::max(14, static_cast<int>(std::floor(20.0 * (room - pads) / (sum_least - pads))));
+            const double f = half / 20.0;
+            for (docx::Row& row : table.rows)
+                for (docx::Cell& cell : row.cells)
+                    for (Paragraph& p : cell.paragraphs)
+                        for (Run& r : p.runs) r.props.half_points = half;
+            sum_least = sum_most = 0.0;
+            for (std::size_t k = 0; k < least.size(); ++k) {
+                least[k] = PAD + (least[k] - PAD) * f;
+                most[k] = PAD + (most[k] - PAD) * f;
+                sum_least += least[k];
+                sum_most += most[k];
+            }
+        }
+        std::vector<double> widths(least.size());
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            if (sum_most <= room) widths[k] = most[k] + (room - sum_most) * most[k] / sum_most;
+            else if (sum_least <= room)
+                widths[k] = least[k] + (room - sum_least) * (sum_most > sum_least ? (most[k] - least[k]) / (sum_most - sum_least) : 1.0 / n);
+            else widths[k] = least[k] * room / sum_least;
+        }
+        table.grid_columns.clear();
+        for (const double w : widths) table.grid_columns.push_back(static_cast<int>(std::floor(w)));
+        for (docx::Row& row : table.rows)
+            for (std::size_t k = 0; k < row.cells.size() && k < widths.size(); ++k)
+                row.cells[k].width = table.grid_columns[k];
     }
 
     static void field(Paragraph& par, const char* code, const char* stored) {
@@ -225,6 +356,7 @@ public:
     Document& d;
     double text_w;
     const PdfExportControl* control = nullptr;
+    std::unordered_map<char32_t, double> regular_widths, bold_widths;
 };
 
 void picture_paragraph_run(Document& d, Paragraph& p, std::string png, double width_in) {
@@ -391,22 +523,62 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     const auto report = [&] {
         if (control && control->progress) control->progress(done, total);
     };
+    // The bar's work: each job's share (one, one for each equation, and
+    // its figure's), the shares of the pictures taken and, of those being
+    // drawn, their stop points passed so far (short of their shares).
+    std::vector<std::int64_t> shares;
+    std::vector<pl::FigureWork> figures;
+    const auto add_share = [&](std::int64_t rest, const sch::Figure* figure) {
+        figures.push_back(figure ? pl::figure_work(*figure) : pl::FigureWork{0, 0});
+        shares.push_back(1 + rest + figures.back().share);
+    };
+    add_share(0, &*doc.problem.figure);
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.visible_in(mode))
+                add_share(static_cast<std::int64_t>(step.equations.size()), step.figure ? &*step.figure : nullptr);
+    if (final_equations) add_share(static_cast<std::int64_t>(doc.final_answers.size()), nullptr);
+    std::int64_t work_total = 0;
+    for (const std::int64_t n : shares) work_total += n * pl::WORK_SCALE;
+    std::int64_t work_taken = 0, work_shown = -1;
+    std::size_t next = 0;
+    std::function<std::int64_t()> drawing_now = [] { return std::int64_t{0}; };
+    const auto report_work = [&] {
+        if (!control || !control->work) return;
+        const std::int64_t at = std::min(work_total, work_taken + drawing_now());
+        if (at <= work_shown ||
+            (at < work_total && at < work_shown + std::max<std::int64_t>(1, work_total / 5000)))
+            return;
+        work_shown = at;
+        control->work(at, work_total);
+    };
     w.check();
     report();
+    report_work();
     std::function<bool()> cancelled;
     if (control && control->cancelled) cancelled = control->cancelled;
     // The pictures are drawn by helpers ahead of the writer, which takes
     // them in order; a few steps' pictures wait, not all.
     const int helpers = helper_count(control ? control->threads : 0);
+    const std::size_t ahead = static_cast<std::size_t>(helpers) * 2 + 2;
     OrderedPool<Pics> pictures(
-        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); },
-        {helpers, static_cast<std::size_t>(helpers) * 2 + 2, cancelled});
-    std::size_t next = 0;
+        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); }, {helpers, ahead, cancelled, report_work});
+    drawing_now = [&] {
+        std::int64_t n = 0;
+        for (std::size_t k = next; k < std::min(jobs.size(), next + ahead + 1); ++k)
+            if (figures[k].share > 0) n += pl::drawing_part(figures[k], pictures.ticks(k));
+        return n;
+    };
+    const auto taken = [&](std::size_t k) {
+        work_taken += shares[k] * pl::WORK_SCALE;
+        report_work();
+    };
 
     docx_cover(d, doc, text_w);
     w.heading(doc.title, 14, HEADING_INK, 0);
     w.heading("PROBLEM", 13, BLUE_HEADING);
-    w.figure(*doc.problem.figure, std::move(*pictures.take(next++).figure));
+    w.figure(*doc.problem.figure, std::move(*pictures.take(next).figure));
+    taken(next++);
     w.heading("GIVEN", 13, BLUE_HEADING);
     for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
     w.heading("REQUIRED", 13, BLUE_HEADING);
@@ -420,7 +592,8 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             w.check();
-            Pics pics = pictures.take(next++);
+            Pics pics = pictures.take(next);
+            taken(next++);
             std::size_t eq_at = 0;
             if (!step.title.empty()) w.heading(step.title, 13, BLUE_HEADING, 8);
             // A step that only says what its figure shows (a free-body
@@ -453,7 +626,8 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
             d.commit();
         }
     } else {
-        Pics pics = pictures.take(next++);
+        Pics pics = pictures.take(next);
+        taken(next++);
         for (Pic& a : pics.equations) w.equation(std::move(a));
     }
     w.check();

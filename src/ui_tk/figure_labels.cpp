@@ -202,6 +202,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
                                       bool across_members) {
+    // Each search is a stop point: a crowded figure's labels search long.
+    stop_point();
     const double s = ctx.s;
     ctx.cover.update(ctx, d.width(), d.height());
     const TextMetrics m = d.measurer().metrics(font, text);

@@ -50,6 +50,7 @@
 //     double h = group.height(s);  group.draw(page, MARGIN * s, y, s, nullptr);
 #pragma once
 
+#include "platform/gfx/gfx.hpp"
 #include "platform/gfx/packed_image.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "platform/gfx/truetype.hpp"
@@ -57,6 +58,7 @@
 #include "utils/preferences.hpp"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -577,6 +579,9 @@ bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std:
 // columns or is a matrix, else panels of at most eight value columns, each
 // repeating the first column and captioned "Columns 1–8 of 20.".
 std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table);
+// Those panels as tables (the whole table alone when it is not split), as
+// the Word document sets them too.
+std::vector<core::Value> table_panels(const core::Value& table);
 
 // ---------------------------------------------------------------------------
 // Document to pages
@@ -596,9 +601,15 @@ public:
     // core::ValueError for no document.
     DocumentUnits(solution::schema::DocumentPtr doc, std::string_view mode);
     std::optional<Unit> next();
+    // The document's steps read into units so far, of `steps_total()`
+    // (every step, shown in the mode or not, and the final answers).
+    // (Read on any thread: the bar's report may come from a helper.)
+    std::int64_t steps_read() const { return steps_read_.load(std::memory_order_relaxed); }
+    std::int64_t steps_total() const;
 
 private:
     enum class Stage { problem, steps, done };
+    std::atomic<std::int64_t> steps_read_{0};
     void more();
     void finals();
 
@@ -637,6 +648,15 @@ struct LayoutOptions {
     // out so far, as each one's place is settled, and with the total at
     // the end: the progress a viewer shows.
     std::function<void(int)> progress{};
+    // Called on the layout's thread or its helpers' (one at a time) with
+    // the layout's work done so far of its whole (`done` of `total`, in
+    // 1/WORK_SCALE of units: one unit for each step of the document read,
+    // and each figure its `figure_work`, its drawing counted as it goes by
+    // its stop points): a bar's measure that moves while a long figure is
+    // drawn and no page is settled.  Called each time the work grows by a
+    // five-thousandth of the whole or more, and with (total, total) once
+    // the pages are known.
+    std::function<void(std::int64_t done, std::int64_t total)> work{};
     // The page's height in page pixels at scale 1 (at least MIN_PAGE_H);
     // its width is always PAGE_W.  A page for a sheet of other proportions
     // than Letter is as tall as the sheet's proportions make it: an A4
@@ -644,6 +664,30 @@ struct LayoutOptions {
     // page image is int(PAGE_W·s) × int(page_height·s).
     double page_height = PAGE_H;
 };
+
+// A figure's share of a document's work: its drawing takes longer the
+// more its scene holds (joints, members, loads, labels: the entries of its
+// lists, n), and more than in proportion, for each label is placed clear
+// of the others: 1 + n·√n / 8 units.  Its drawing passes some stop points
+// (PaintStop::requested) for each entry, some 8n in all.
+struct FigureWork {
+    std::int64_t share = 1;
+    std::int64_t entries = 0;
+};
+FigureWork figure_work(const solution::schema::Figure& figure);
+// The work counted in 1/WORK_SCALE of a unit, so a long drawing's stop
+// points each move its part.
+inline constexpr std::int64_t WORK_SCALE = 1024;
+// The part (in 1/WORK_SCALE) of a figure's drawing credited after
+// `stops` of its stop points: share·t/(t + 8n), which grows with every
+// stop point and stays short of the whole, however many stop points the
+// drawing has (they are not known ahead).
+inline std::int64_t drawing_part(const FigureWork& work, std::int64_t stops) {
+    const double k = 8.0 * static_cast<double>(std::max<std::int64_t>(1, work.entries));
+    const double t = static_cast<double>(std::max<std::int64_t>(0, stops));
+    const auto part = static_cast<std::int64_t>(static_cast<double>(work.share * WORK_SCALE) * t / (t + k));
+    return std::min(part, work.share * WORK_SCALE - 1);
+}
 
 // The cover page followed by the content pages.  Throws LayoutCancelled
 // when `cancelled` answers true; any other error of a block or the cover
@@ -784,9 +828,12 @@ using UnitStream = std::function<std::optional<Unit>()>;
 // first asks for a unit, under RENDER_LOCK).
 std::vector<Page> layout_with(const solution::schema::DocumentPtr& doc, double scale, const LayoutOptions& options,
                               const UnitSource& source);
-// `layout` with its units asked for one at a time from `source`.
+// `layout` with its units asked for one at a time from `source`; its work
+// (LayoutOptions::work) counts `read()` of `read_total` as read so far
+// (none when not given) and the figures the layout settles.
 std::vector<Page> layout_streamed(const solution::schema::DocumentPtr& doc, double scale,
-                                  const LayoutOptions& options, const UnitStream& source);
+                                  const LayoutOptions& options, const UnitStream& source,
+                                  const std::function<std::int64_t()>& read = {}, std::int64_t read_total = 0);
 
 // The painting of one page from `layout`: a function run on first need,
 // on the thread that asks (pages are painted side by side, each once at a
@@ -882,6 +929,11 @@ struct SettledFigure {
 // Draws the figure asked at w × h (times s) as a page does, growing where
 // it would leave labels out for room.
 SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);
+// Told on the drawing's thread as each document figure the program's
+// renderer draws (settle_figure, document_figure) begins (false) and ends
+// (true): what a test measures an export's progress against.  Set it
+// before the drawings run; an empty function removes it.
+void set_figure_drawing_hook(std::function<void(const solution::schema::Figure&, bool done)> hook);
 // What the layout running on this thread settled ahead for a block of
 // `figure` asked at w × h and scale s (layout_streamed settles the
 // document's figures ahead on helper threads); none where the block is to
@@ -895,6 +947,11 @@ int& render_lock_depth();
 // The footer of content page n of `total`; "Page n" alone for a total
 // of 0 (not known yet); the page is `page_h` page pixels high at scale 1.
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h = PAGE_H);
+// The font of the footer's own texts (left and centre, written in the
+// Settings in any script) at scale s: the page font's family and size,
+// drawn through Pango, so a character it lacks (Chinese, Japanese) comes
+// from another installed font rather than showing as an empty box.
+platform::gfx::Font footer_text_font(double s);
 
 // Markup as plain text: UNICODE_TABLE, then "{", "}", "\", "_", "^" dropped.
 std::string unicode(std::string_view src);

@@ -296,8 +296,35 @@ FigureRenderer figure_renderer() {
 
 int figure_room(int h) { return std::max(h, std::min(FIGURE_TALLEST, 2 * h)); }
 
+namespace {
+
+std::function<void(const solution::schema::Figure&, bool)>& drawing_hook() {
+    static std::function<void(const solution::schema::Figure&, bool)> hook;
+    return hook;
+}
+
+// Tells the hook of a drawing's beginning and, when it goes, its end.
+struct Drawing {
+    explicit Drawing(const solution::schema::Figure& f) : figure(f) {
+        if (drawing_hook()) drawing_hook()(figure, false);
+    }
+    ~Drawing() {
+        if (drawing_hook()) drawing_hook()(figure, true);
+    }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+    const solution::schema::Figure& figure;
+};
+
+}  // namespace
+
+void detail::set_figure_drawing_hook(std::function<void(const solution::schema::Figure&, bool)> hook) {
+    drawing_hook() = std::move(hook);
+}
+
 Image document_figure(const solution::schema::Figure& figure, int w, int h, double s, int max_w) {
     if (!program_renderer_installed()) return figure_renderer()(figure.scene.value(), w, h, s, figure.highlights);
+    const Drawing drawing(figure);
     return figure_render::render(figure.scene.value(), w, h, s, figure.highlights,
                                  {.document = true, .max_width = max_w, .max_height = figure_room(h)});
 }
@@ -495,6 +522,7 @@ std::pair<int, int> FigureBlock::first_size(const solution::schema::Figure& figu
 }
 
 detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s) {
+    const Drawing drawing(figure);
     try {
         figure_render::GrownImage drawn =
             figure_render::render_grown(figure.scene.value(), w, h, s, figure.highlights,

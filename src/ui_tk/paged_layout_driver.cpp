@@ -158,6 +158,7 @@ void DocumentUnits::more() {
             return;
         }
         const sch::Step& step = section.steps[step_++];
+        steps_read_.fetch_add(1, std::memory_order_relaxed);
         if (!step.visible_in(mode_)) return;
         const bool compact = mode_ == "compact";
         Unit u;
@@ -187,7 +188,14 @@ void DocumentUnits::more() {
     }
 }
 
+std::int64_t DocumentUnits::steps_total() const {
+    std::int64_t n = 1;  // the final answers
+    for (const sch::Section& section : doc_->sections) n += static_cast<std::int64_t>(section.steps.size());
+    return n;
+}
+
 void DocumentUnits::finals() {
+    steps_read_.fetch_add(1, std::memory_order_relaxed);
     const sch::SolutionDocument& doc = *doc_;
     Unit final_unit = unit_of(text("FINAL ANSWERS", {.size_pt = 14, .weight = "bold", .before = 18, .after = 6,
                                                      .keep_with_next = true, .section = "final"}));
@@ -263,27 +271,34 @@ void recycle_raster(Image&& raster) {
     if (raster.width() > 0 && raster.height() > 0) spare_raster() = std::move(raster);
 }
 
+platform::gfx::Font footer_text_font(double s) {
+    const FontPtr font = fonts::font(page_px(10, s));
+    return platform::gfx::Font{.family = font->family().empty() ? std::string("Serif") : font->family(),
+                               .size = font->size_px(), .pixels = true};
+}
+
 void paint_footer(Page& page, int n, int total, const FooterParts& footer, double s, double page_h) {
     Image& raster = page.image.raster();
     const FontPtr font = fonts::font(page_px(10, s));
-    const auto advance = [&font](std::string_view t) { return font->advance(t); };
-    {
-        platform::gfx::RgbPainter painter(raster);
-        painter.line(MARGIN * s, (page_h - 68) * s, (PAGE_W - MARGIN) * s, (page_h - 68) * s, FOOTER_RULE,
-                     std::max(1, whole(s)));
-    }
+    const platform::gfx::Font own = footer_text_font(s);
+    const auto advance = [&own](std::string_view t) { return platform::gfx::measure(t, own).width; };
+    platform::gfx::RgbPainter painter(raster);
+    painter.line(MARGIN * s, (page_h - 68) * s, (PAGE_W - MARGIN) * s, (page_h - 68) * s, FOOTER_RULE,
+                 std::max(1, whole(s)));
+    // The texts' baseline, where the page font's ascender line is at ty.
     const double ty = (page_h - 55) * s;
+    const double baseline = ty + font->ascent();
     std::string right;
     if (footer.page_numbers) {
         right = "Page " + core::num::integer(n);
         if (total > 0) right += " of " + core::num::integer(total);
     }
     if (!right.empty()) font->draw(raster, (PAGE_W - MARGIN) * s, ty, right, MUTED, "ra");
-    if (!footer.left.empty()) font->draw(raster, MARGIN * s, ty, footer.left, MUTED, "la");
+    if (!footer.left.empty()) painter.text(MARGIN * s, baseline, footer.left, own, MUTED);
     const double left_end = MARGIN * s + (footer.left.empty() ? 0.0 : advance(footer.left) + 16 * s);
-    const double right_start = (PAGE_W - MARGIN) * s - (right.empty() ? 0.0 : advance(right) + 16 * s);
+    const double right_start = (PAGE_W - MARGIN) * s - (right.empty() ? 0.0 : font->advance(right) + 16 * s);
     const std::string centre = shorten(footer.center, right_start - left_end, advance);
-    if (!centre.empty()) font->draw(raster, (left_end + right_start) / 2, ty, centre, MUTED, "ma");
+    if (!centre.empty()) painter.text((left_end + right_start) / 2, baseline, centre, own, MUTED, 0.5);
 }
 
 namespace {
@@ -644,6 +659,48 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
 
 namespace {
 
+// The work of a layout as its bar shows it (LayoutOptions::work): what is
+// read of the document and the figures' shares, settled whole or drawn in
+// part (their stop points counted).  Credits and reports come from any of
+// the layout's threads; a report is made each time the work has grown by
+// a five-thousandth of the whole.
+class WorkMeter {
+public:
+    WorkMeter(std::function<void(std::int64_t, std::int64_t)> report, std::function<std::int64_t()> read,
+              std::int64_t read_total)
+        : report_(std::move(report)), read_(std::move(read)),
+          total_(read_ ? std::max<std::int64_t>(0, read_total) * WORK_SCALE : 0) {}
+    bool wanted() const { return static_cast<bool>(report_); }
+    // Before the layout begins.
+    void add_total(std::int64_t n) { total_ += n; }
+    void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
+    // On any of the layout's threads, one at a time (another's report
+    // under way makes this one needless).
+    void report() {
+        if (!report_ || total_ <= 0) return;
+        const std::unique_lock hold(mutex_, std::try_to_lock);
+        if (!hold.owns_lock()) return;
+        const std::int64_t done =
+            std::min(total_, (read_ ? read_() * WORK_SCALE : 0) + credited_.load(std::memory_order_relaxed));
+        if (done <= shown_ || (done < total_ && done < shown_ + std::max<std::int64_t>(1, total_ / 5000))) return;
+        shown_ = done;
+        report_(done, total_);
+    }
+    // On the layout's thread, once its helpers have ended.
+    void finish() {
+        const std::lock_guard hold(mutex_);
+        if (report_ && total_ > 0 && shown_ < total_) report_(shown_ = total_, total_);
+    }
+
+private:
+    std::function<void(std::int64_t, std::int64_t)> report_;
+    std::function<std::int64_t()> read_;
+    std::int64_t total_;
+    std::atomic<std::int64_t> credited_{0};
+    std::mutex mutex_;
+    std::int64_t shown_ = -1;  // under mutex_
+};
+
 // The figures of a document being laid out, settled ahead of the
 // pagination (FigureBlock::settle: a drawing each) side by side on helper
 // threads, in reading order and up to a window ahead of the last one the
@@ -654,13 +711,19 @@ namespace {
 // cancel or an error), at their drawings' next stop point.
 class FigureSettler {
 public:
-    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled)
-        : s_(s), cancelled_(std::move(cancelled)) {
+    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
+                  WorkMeter& meter)
+        : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
         if (doc.problem.figure) add(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
                 if (step.figure && step.visible_in(mode)) add(*step.figure);
+        work_ = std::make_unique<Work[]>(slots_.size());
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            work_[k].work = figure_work(*slots_[k].figure);
+            meter_.add_total(work_[k].work.share * WORK_SCALE);
+        }
         const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
                                                    slots_.size());
         window_ = 8 * helpers;
@@ -683,22 +746,42 @@ public:
     std::optional<SettledFigure> take(const sch::Figure& figure, int w, int h, double s) {
         const auto at = index_.find(&figure);
         if (at == index_.end() || s != s_) return std::nullopt;
+        // A figure this thread drew itself before is done now.
+        if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
         std::unique_lock hold(mutex_);
         Slot& slot = slots_[at->second];
         reached_ = std::max(reached_, at->second + 1);
         changed_.notify_all();
         if (slot.state == Slot::waiting) {
             slot.state = Slot::taken;
+            // The block draws it on this thread, its stop points counted.
+            self_drawn_ = &work_[at->second];
             return std::nullopt;
         }
-        // (The layout's cancel, asked on its own thread, ends the wait.)
-        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; }))
+        // (The layout's cancel, asked on its own thread, ends the wait; the
+        // bar meanwhile shows the helpers' drawing.)
+        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
+            meter_.report();
             if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
+        }
         std::optional<SettledFigure> got;
         if (slot.state == Slot::done && slot.asked == std::pair{w, h}) got = std::move(slot.result);
         slot.state = Slot::taken;
         slot.result.reset();
+        hold.unlock();
+        // Settled here when the helper's drawing was not the one asked for.
+        finish_work(work_[at->second]);
         return got;
+    }
+
+    // A stop point of the drawing on this thread (the layout's own): one
+    // unit of the figure it draws, short of its whole share.
+    void tick_self() {
+        if (self_drawn_) tick(*self_drawn_);
+    }
+    // At the layout's end: a figure this thread drew last is done.
+    void finish_self() {
+        if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
     }
 
 private:
@@ -709,6 +792,31 @@ private:
         std::optional<SettledFigure> result;
     };
 
+    // A figure's share of the work, its drawing's stop points so far and
+    // how much of it (in 1/WORK_SCALE) is credited.
+    struct Work {
+        FigureWork work;
+        std::atomic<std::int64_t> stops{0};
+        std::atomic<std::int64_t> credited{0};
+    };
+    void tick(Work& w) {
+        const std::int64_t part = drawing_part(w.work, w.stops.fetch_add(1, std::memory_order_relaxed) + 1);
+        std::int64_t before = w.credited.load(std::memory_order_relaxed);
+        while (part > before)
+            if (w.credited.compare_exchange_weak(before, part)) {
+                meter_.credit(part - before);
+                meter_.report();
+                return;
+            }
+    }
+    // Credits the rest of a figure's share, once.
+    void finish_work(Work& w) {
+        const std::int64_t whole = w.work.share * WORK_SCALE;
+        const std::int64_t before = w.credited.exchange(whole);
+        if (before < whole) meter_.credit(whole - before);
+        meter_.report();
+    }
+
     void add(const sch::Figure& figure) {
         if (!index_.emplace(&figure, slots_.size()).second) return;
         Slot slot;
@@ -717,7 +825,12 @@ private:
     }
 
     void work() {
-        const PaintStop stop([this] { return stopping_.load(); });
+        // Each stop point of a drawing here counts for the figure drawn.
+        Work* drawing = nullptr;
+        const PaintStop stop([this, &drawing] {
+            if (drawing) tick(*drawing);
+            return stopping_.load();
+        });
         for (;;) {
             std::size_t k = 0;
             {
@@ -732,6 +845,7 @@ private:
             }
             std::optional<SettledFigure> settled;
             std::pair<int, int> asked{};
+            drawing = &work_[k];
             try {
                 asked = FigureBlock::first_size(*slots_[k].figure);
                 settled = settle_figure(*slots_[k].figure, asked.first, asked.second, s_);
@@ -739,6 +853,8 @@ private:
                 // The pagination settles the figure itself when it reaches
                 // it, and meets the error (or the stop) there.
             }
+            drawing = nullptr;
+            if (settled) finish_work(work_[k]);
             {
                 std::lock_guard hold(mutex_);
                 Slot& slot = slots_[k];
@@ -752,6 +868,9 @@ private:
 
     double s_;
     std::function<bool()> cancelled_;  // asked on the layout's thread alone
+    WorkMeter& meter_;
+    std::unique_ptr<Work[]> work_;   // one for each slot
+    Work* self_drawn_ = nullptr;     // what the layout's thread draws itself
     std::vector<Slot> slots_;
     std::unordered_map<const sch::Figure*, std::size_t> index_;
     std::size_t window_ = 0;
@@ -774,7 +893,8 @@ std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int
 }
 
 std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
-                                  const UnitStream& source) {
+                                  const UnitStream& source, const std::function<std::int64_t()>& read,
+                                  std::int64_t read_total) {
     if (!doc) throw core::ValueError("no document to lay out");
     if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
     if (!std::isfinite(options.page_height) || options.page_height < MIN_PAGE_H)
@@ -783,14 +903,33 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
     const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
-    FigureSettler settler(*doc, mode, scale, options.cancelled);
+    WorkMeter meter(options.work, read, read_total);
+    FigureSettler settler(*doc, mode, scale, options.cancelled, meter);
     struct Current {
         FigureSettler* outer = this_threads_settler;
         ~Current() { this_threads_settler = outer; }
     } current;
     this_threads_settler = &settler;
-    return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
-                        options.page_height);
+    if (!meter.wanted())
+        return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
+                            options.page_height);
+    // The layout's checks between its blocks, and the stop points of a
+    // figure it draws itself, report its work as they come.
+    const std::function<bool()> cancelled = [&meter, &options] {
+        meter.report();
+        return options.cancelled && options.cancelled();
+    };
+    const PaintStop counted([&meter, &settler] {
+        settler.tick_self();
+        meter.report();
+        return false;
+    });
+    meter.report();
+    std::vector<Page> pages = layout_pages(*doc, scale, footer, cancelled, source, options.early_page,
+                                           options.progress, options.page_height);
+    settler.finish_self();
+    meter.finish();
+    return pages;
 }
 
 std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
@@ -808,13 +947,24 @@ std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const L
 
 }  // namespace detail
 
+FigureWork figure_work(const sch::Figure& figure) {
+    std::int64_t n = 0;
+    for (const std::string& key : figure.scene.keys())
+        if (const core::Value* v = figure.scene.find(key); v != nullptr && v->kind() == core::Value::Kind::List)
+            n += static_cast<std::int64_t>(v->as_list().size());
+    const double d = static_cast<double>(n);
+    return {1 + static_cast<std::int64_t>(d * std::sqrt(d) / 8.0), n};
+}
+
 std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options) {
     if (!doc) throw core::ValueError("no document to lay out");
     const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
     // The units are made as the pages reach them: the first pages of a
     // long document do not wait for the rest to be read.
     auto source = std::make_shared<DocumentUnits>(doc, mode);
-    return detail::layout_streamed(doc, scale, options, [source] { return source->next(); });
+    return detail::layout_streamed(
+        doc, scale, options, [source] { return source->next(); }, [source] { return source->steps_read(); },
+        source->steps_total());
 }
 
 // ---------------------------------------------------------------------------

@@ -370,12 +370,12 @@ bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std:
     return false;
 }
 
-std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) {
-    std::vector<std::unique_ptr<TableBlock>> out;
+std::vector<core::Value> table_panels(const core::Value& table) {
+    std::vector<core::Value> out;
     const std::vector<std::string> cols = column_titles(table);
     const std::size_t n = cols.size();
     if (n <= PANEL_COLUMNS + 1 || truthy(table.find("matrix"))) {
-        out.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(table)));
+        out.push_back(table);
         return out;
     }
     const core::Value::List& all_columns = table.get("columns").as_list();
@@ -415,8 +415,15 @@ std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) 
         panel["caption"] = core::Value(prefix + "Columns " + core::num::integer(static_cast<std::int64_t>(first)) +
                                        "\u2013" + core::num::integer(static_cast<std::int64_t>(last)) + " of " +
                                        core::num::integer(static_cast<std::int64_t>(n - 1)) + ".");
-        out.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(std::move(panel))));
+        out.push_back(std::move(panel));
     }
+    return out;
+}
+
+std::vector<std::unique_ptr<TableBlock>> table_blocks(const core::Value& table) {
+    std::vector<std::unique_ptr<TableBlock>> out;
+    for (core::Value& panel : table_panels(table))
+        out.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(std::move(panel))));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -86,9 +87,24 @@ struct PdfRun {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<int> file{0};     // the file being written, from 0
-    std::atomic<int> pages{0};    // its pages in the file
-    std::atomic<int> total{-1};   // its page count, -1 while it is laid out
     std::atomic<int> written{0};  // files saved, in order
+    // The file's pages (steps, parts) done and their count, -1 while it is
+    // laid out, published together: the text never pairs one count with
+    // another's total.
+    std::atomic<std::uint64_t> count{pack(0, -1)};
+    // The bar's fraction of the work before the pages' count is known (a
+    // PDF's layout) or of the whole (a Word document), in ten-thousandths;
+    // -1 while none is reported.
+    std::atomic<int> work{-1};
+
+    static std::uint64_t pack(int done, int total) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(done)) << 32) |
+               static_cast<std::uint32_t>(total);
+    }
+    std::pair<int, int> counts() const {
+        const std::uint64_t v = count.load();
+        return {static_cast<int>(static_cast<std::uint32_t>(v >> 32)), static_cast<int>(static_cast<std::uint32_t>(v))};
+    }
     std::string kind = "pdf";     // "pdf", "docx" or "xlsx"; set before the worker starts
     bool finishing = false;       // the last file is being saved (user-interface thread only)
     bool cancelled = false;
@@ -202,16 +218,26 @@ std::vector<OpenProgress>& open_progress() {
     return windows;
 }
 
+// Where the bar stands (value, maximum): the pages (steps, parts) written
+// of their count; before the count is known, the work reported of 10000
+// (a PDF's layout); a Word document's work throughout.
+std::pair<int, int> bar_value(const PdfRun& run, int done, int total) {
+    const int work = run.work.load();
+    if (total < 0 || (run.kind == "docx" && work >= 0 && !run.finishing)) return {std::max(work, 0), 10000};
+    return {std::max(done, 0), std::max(total, 1)};
+}
+
 void show_run(tk::Interp& t, const ProgressWindow& w, const PdfRun& run, std::size_t files,
               const std::vector<std::pair<solution::schema::DocumentPtr, std::string>>& targets) {
     const int file = std::min(run.file.load(), static_cast<int>(files) - 1);
-    const int total = run.total.load();
-    const int done = run.finishing ? std::max(total, 1) : run.pages.load();
+    const auto [pages, total] = run.counts();
+    const int done = run.finishing ? std::max(total, 1) : pages;
     std::string name = std::filesystem::path(targets[static_cast<std::size_t>(file)].second).filename().string();
     if (files > 1) name += "  (" + std::to_string(file + 1) + " of " + std::to_string(files) + ")";
     t.call({w.file_label, "configure", "-text", name});
     t.call({w.page_label, "configure", "-text", run.finishing ? FINISHING_TEXT : page_text(done, total, run.kind)});
-    t.call({w.bar, "configure", "-maximum", std::max(total, 1), "-value", std::max(done, 0)});
+    const auto [value, maximum] = bar_value(run, done, total);
+    t.call({w.bar, "configure", "-maximum", maximum, "-value", value});
     // Past the last check nothing stops the save: Cancel is off.
     if (run.finishing) t.call({w.cancel, "state", "disabled"});
 }
@@ -351,21 +377,26 @@ std::size_t SolutionViewer::write_pdfs(const std::string& title,
     }
     const tk::Poster poster = tk.poster();
     auto hook = export_progress_hook;
+    auto work_hook = export_work_hook;
     // The worker shares the run, the documents (immutable) and the paper.
-    auto work = [run, poster, hook, targets, paper, kind, model, result] {
+    auto work = [run, poster, hook, work_hook, targets, paper, kind, model, result] {
         const auto wake = [&poster] { poster.post([] {}); };
         se::PdfExportControl control;
         control.cancelled = [run] { return run->cancel.load() || sv::workers_stopping(); };
         control.progress = [run, &wake, &hook](int done, int total) {
-            run->total.store(total);
-            run->pages.store(done);
+            run->count.store(PdfRun::pack(done, total));
             wake();
             if (hook) hook(done, total);
         };
+        control.work = [run, &wake, &work_hook](std::int64_t done, std::int64_t total) {
+            run->work.store(total > 0 ? static_cast<int>(10000 * std::clamp<std::int64_t>(done, 0, total) / total) : 0);
+            wake();
+            if (work_hook) work_hook(done, total);
+        };
         try {
             for (std::size_t n = 0; n < targets.size(); ++n) {
-                run->total.store(-1);
-                run->pages.store(0);
+                run->count.store(PdfRun::pack(0, -1));
+                run->work.store(-1);
                 run->file.store(static_cast<int>(n));
                 wake();
                 // A Cancel after an earlier file's last check stops the next file.
@@ -403,17 +434,19 @@ std::size_t SolutionViewer::write_pdfs(const std::string& title,
     } catch (const tk::TclError&) {
         // Without its window the export still runs to its end.
     }
-    int shown_file = -1, shown_pages = -2, shown_total = -2;
+    int shown_file = -1, shown_work = -2;
+    std::uint64_t shown_count = ~std::uint64_t{0};
     bool shown_finishing = false;
     while (!run->done.load()) {
         if (!alive_ && !run->finishing) run->cancel.store(true);
         run->answer();
         if (progress_window_ && tk.exists(window.win)) {
-            const int f = run->file.load(), p = run->pages.load(), n = run->total.load();
-            if (f != shown_file || p != shown_pages || n != shown_total || run->finishing != shown_finishing) {
+            const int f = run->file.load(), w = run->work.load();
+            const std::uint64_t c = run->count.load();
+            if (f != shown_file || c != shown_count || w != shown_work || run->finishing != shown_finishing) {
                 shown_file = f;
-                shown_pages = p;
-                shown_total = n;
+                shown_count = c;
+                shown_work = w;
                 shown_finishing = run->finishing;
                 try {
                     show_run(tk, window, *run, targets.size(), targets);

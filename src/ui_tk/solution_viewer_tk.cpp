@@ -279,6 +279,12 @@ void SolutionViewer::build_detail_area() {
     layout_note = layout_tools.child("progress");
     tk.call({"label", layout_note, "-text", "", "-background", BAR, "-foreground", "#334155"});
     tk.call({"pack", layout_note, "-side", "left", "-padx", Obj::list({0, 8})});
+    // The layout's work (its figures drawn, its steps read), which moves
+    // while a long figure holds the page count still.
+    layout_bar = layout_tools.child("bar");
+    tk.call({"ttk::progressbar", layout_bar, "-orient", "horizontal", "-mode", "determinate", "-maximum", 10000,
+             "-value", 0, "-length", 160});
+    tk.call({"pack", layout_bar, "-side", "left", "-padx", Obj::list({0, 8})});
     layout_cancel = layout_tools.child("cancel");
     commands_.push_back(tk.command([this] { cancel_layout(); }));
     tk.call({"ttk::button", layout_cancel, "-text", "Cancel", "-command", commands_.back()});
@@ -375,6 +381,7 @@ void SolutionViewer::set_busy(bool value) {
         const bool shown = !tk.call({"winfo", "manager", layout_tools}).str().empty();
         if (value && !shown) {
             tk.call({layout_note, "configure", "-text", sv::layout_progress_text(0)});
+            tk.call({layout_bar, "configure", "-value", 0});
             // Before the pages in the packing order: they give up its height.
             tk.call({"pack", layout_tools, "-side", "bottom", "-fill", "x", "-before", detail.child("pane")});
         } else if (!value && shown) {
@@ -499,7 +506,10 @@ void SolutionViewer::poll(std::shared_ptr<sv::RunState> state, int ticks) {
         return;
     }
     ++ticks;
-    ignore_tk([&] { tk.call({layout_note, "configure", "-text", sv::layout_progress_text(state->laid.load())}); });
+    ignore_tk([&] {
+        tk.call({layout_note, "configure", "-text", sv::layout_progress_text(state->laid.load())});
+        tk.call({layout_bar, "configure", "-value", std::max(0, state->work.load())});
+    });
     if (const auto text = sv::progress_update(ticks, pages && !pages->empty()); text && !status_item.empty())
         ignore_tk([&] { tk.call({canvas, "itemconfigure", status_item, "-text", *text}); });
     poll_job_ = tk.after(100, [this, state, ticks] { poll(state, ticks); });

@@ -118,6 +118,8 @@ struct RunState {
     bool paint_early = false;
     // The content pages laid out so far (the worker counts them).
     std::atomic<int> laid{0};
+    // The layout's work so far, in ten-thousandths (LayoutOptions::work).
+    std::atomic<int> work{0};
     // The document the run made (start_layout_worker with a maker).
     solution::schema::DocumentPtr made;
 };
@@ -311,6 +313,9 @@ public:
     // count, once with 0 before the first page and after every page (tests
     // hold the export there).
     std::function<void(int done, int total)> export_progress_hook;
+    // Called on the export's worker thread with the bar's work as it is
+    // reported (PdfExportControl::work).
+    std::function<void(std::int64_t done, std::int64_t total)> export_work_hook;
     // The print and open actions of print_doc (the system's when empty).
     std::shared_ptr<results::solution_export::PrintLauncher> print_launcher;
     // The viewer itself, set by `show`.
@@ -379,7 +384,7 @@ public:
     std::vector<platform::tk::Widget> export_btns;
     // The strip along the foot of the Detailed solution tab while a layout
     // runs: its progress and Cancel.
-    platform::tk::Widget layout_tools, layout_note, layout_cancel;
+    platform::tk::Widget layout_tools, layout_note, layout_bar, layout_cancel;
     platform::tk::Widget stale_label, notes_label, book;
     platform::tk::Widget detail, quiz, diagrams, tables, practice, interactive, animate;
     platform::tk::Widget nav, canvas, quiz_canvas;

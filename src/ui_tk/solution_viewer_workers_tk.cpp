@@ -242,6 +242,10 @@ void sv::start_layout_worker(const std::shared_ptr<RunState>& state,
                 return registry().shutdown.load() || state->current->load() != state->gen;
             };
             opts.progress = [state](int laid) { state->laid.store(laid); };
+            opts.work = [state](std::int64_t done, std::int64_t total) {
+                state->work.store(total > 0 ? static_cast<int>(10000 * std::clamp<std::int64_t>(done, 0, total) / total)
+                                            : 0);
+            };
             // The first `painted_pages` early pages are painted here too (what
             // shows first); the others when they come near the view.
             if (state->early_pages)

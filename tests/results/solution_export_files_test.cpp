@@ -322,6 +322,47 @@ TEST(ExportFiles, WordDocumentConvertedByLibreOffice) {
     look(pdf, "export_docx", 3);
 }
 
+// The Word document of a two-storey frame by moment distribution, whose
+// tables run to twenty columns of signed numbers ("−29.538", "0.461538"),
+// turned into a PDF by LibreOffice: every number of every table reads
+// whole on one line of the text, none broken across two lines of its cell.
+TEST(ExportFiles, WordTablesKeepEachNumberOnOneLine) {
+    results_test::PrivateFolders folders;
+    const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 10.0, 10.0, 0.0);
+    const auto result = app::commands::run_analysis(model, "moment_distribution");
+    ASSERT_TRUE(result->ok) << result->message;
+    const auto doc = app::commands::build_solution(model, *result, "student");
+    const fs::path docx = folders / "frame.docx";
+    se::export_docx(doc, docx, A4);
+    soffice(folders.path(), "pdf", docx, "lo-docx-tables");
+    const std::string text = run(tool("pdftotext") + " -layout " + results_test::quoted(folders / "frame.pdf") + " -");
+    // The text's tokens, split at white space.
+    std::set<std::string> tokens;
+    std::istringstream words(text);
+    for (std::string w; words >> w;) tokens.insert(w);
+    const std::regex number("^(\u2212|-)?[0-9]+\\.[0-9]+$");
+    std::size_t checked = 0;
+    std::vector<std::string> broken;
+    const auto check_table = [&](const core::Value& table) {
+        const core::Value* rows = table.find("rows");
+        if (rows == nullptr || rows->kind() != core::Value::Kind::List) return;
+        for (const core::Value& row : rows->as_list())
+            for (const core::Value& cell : row.as_list()) {
+                const std::string t = cell.str();
+                if (!std::regex_match(t, number)) continue;
+                ++checked;
+                if (tokens.count(t) == 0 && broken.size() < 12) broken.push_back(t);
+            }
+    };
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.table) check_table(*step.table);
+    for (const core::Value& table : doc->final_tables) check_table(table);
+    EXPECT_GT(checked, 100u);
+    EXPECT_TRUE(broken.empty()) << "numbers broken across lines, such as: " << ::testing::PrintToString(broken);
+    look(folders / "frame.pdf", "export_docx_tables", 6);
+}
+
 // The parts of a package by name.
 std::string part(const fs::path& file, const std::string& name) {
     const std::string bytes = read(file);

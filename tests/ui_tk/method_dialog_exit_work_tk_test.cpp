@@ -65,11 +65,13 @@ protected:
         MethodDialogWindowTest::TearDown();
     }
 
-    // The worked solution of a 15-bay, 12-storey moment frame (a load on
-    // every beam and at every floor), some hundreds of pages, in a viewer.
-    void open_viewer() {
+    // The worked solution of a moment frame (a load on every beam and at
+    // every floor) in a viewer: by default 15 bays and 12 storeys, some
+    // hundreds of pages, long enough to lay out that the window can be
+    // closed meanwhile.
+    void open_viewer(int storeys = 12, int bays = 15) {
         host = std::make_unique<test_support::SolvedViewerHost>(
-            *interp, test_support::storey_frame(12, 15, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
+            *interp, test_support::storey_frame(storeys, bays, 3.5, 6.0, 10.0, 10.0, 0.0), "direct_stiffness");
         viewer = ui_tk::show(*host, viewer_top);
     }
     // Runs `step` every 20 ms while the window waits, until it answers true.
@@ -143,16 +145,23 @@ TEST_F(ExitDuringWork, ClosingWhileTheDocumentIsLaidOutStopsTheLayout) {
 
 TEST_F(ExitDuringWork, ClosingWhileThePdfIsWrittenStopsItWithoutAFile) {
     utils::preferences::update("export", core::Value::Map{{"quiz_solution", false}});
-    open_viewer();
-    ASSERT_TRUE(test_support::wait_until(
-        *interp, "the document laid out", [&] { return viewer->pages && !viewer->busy && !sv::long_work_running(); },
-        120000));
+    // A small frame's document, laid out at once: the export is held at
+    // its first page (below) until the exit stops the work, so it is
+    // mid-way whatever the speed of the build.
+    open_viewer(2, 2);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the document laid out", [&] {
+        return viewer->pages && !viewer->busy && !sv::long_work_running();
+    }));
     const fs::path target = out / "frame.pdf";
     host->save_answer = target.string();
     std::atomic<int> written{-1}, total{-1};
+    std::atomic<bool> held_to_the_stop{false};
+    // On the export's worker: after its first page it waits for the exit's
+    // stop, the state this test is about.
     viewer->export_progress_hook = [&](int done, int of) {
         written.store(done);
         total.store(of);
+        if (done == 1) held_to_the_stop.store(test_support::hold_until([] { return sv::workers_stopping(); }));
     };
     // The paper first (the choice as offered).
     when([this] {
@@ -180,6 +189,7 @@ TEST_F(ExitDuringWork, ClosingWhileThePdfIsWrittenStopsItWithoutAFile) {
     viewer->export_("pdf");
     ASSERT_TRUE(closed) << "the export ended before the window was closed";
     EXPECT_TRUE(exporting_then);
+    EXPECT_TRUE(held_to_the_stop.load()) << "the exit did not tell the export to stop";
     EXPECT_TRUE(working_when_asked);
     EXPECT_LT(written.load(), total.load()) << "the export was stopped before its last page";
     EXPECT_EQ(asked, std::vector<std::string>{std::string(md::EXIT_WORKING_TITLE)});

@@ -696,6 +696,46 @@ TEST(Pagination, CentreFooterIsShortenedAndEndsEvenWithoutRoom) {
     EXPECT_EQ(detail::shorten("centre", 1e9, [&](std::string_view t) { return font->advance(t); }), "centre");
 }
 
+// Footer texts in Chinese and Japanese, left and centre: every character
+// has a glyph in the footer's font (fallen back to an installed font that
+// has them), and two texts of as many characters are drawn differently,
+// as they would not be as rows of empty boxes.
+TEST(Pagination, FooterTextsInChineseAndJapaneseAreDrawnWithTheirGlyphs) {
+    const auto one_unit = [] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("a", 10)));
+        return u;
+    };
+    const auto footer_of = [&](const std::string& left, const std::string& centre) {
+        LayoutOptions o;
+        o.footer_left = left;
+        o.footer_center = centre;
+        o.page_numbers = true;
+        const Image img = run(one_unit, 1.0, o)[1].image.decode();
+        std::vector<platform::gfx::Rgb8> band;
+        for (int y = 995; y < 1030; ++y)
+            for (int x = 96; x < 720; ++x) band.push_back(img.at(x, y));
+        return band;
+    };
+    struct Case {
+        const char* what;
+        std::string left, centre, other_left, other_centre;
+    };
+    const Case cases[] = {
+        {"Chinese", "结构分析", "钢筋混凝土", "梁柱节点",
+         "荷载内力图"},
+        {"Japanese", "構造解析", "こんにちは", "ラーメン",
+         "さようなら"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& text : {c.left, c.centre, c.other_left, c.other_centre})
+            EXPECT_EQ(platform::gfx::unknown_glyphs(text, detail::footer_text_font(1.0)), 0) << text;
+        EXPECT_NE(footer_of(c.left, ""), footer_of(c.other_left, ""));
+        EXPECT_NE(footer_of("L", c.centre), footer_of("L", c.other_centre));
+    }
+}
+
 TEST(Shorten, DropsTwoThenOneAndStopsAtALoneEllipsis) {
     auto ten = [](std::string_view t) { return 10.0 * detail::code_points(t).size(); };
     struct Case {

@@ -329,21 +329,48 @@ Image Image::load_png(const std::filesystem::path& path) {
 
 void release_font_caches() { pango_cairo_font_map_set_default(nullptr); }
 
-TextExtents measure(std::string_view text, const Font& font, double dpi) {
+namespace {
+
+// What `read` answers of the layout of `text` on a scratch surface.
+template <typename Read>
+auto on_scratch_layout(std::string_view text, const Font& font, double dpi, Read read) {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     check_surface(scratch);
     cairo_t* cr = cairo_create(scratch);
-    TextExtents e;
     try {
-        e = extents_of(make_layout(cr, text, font, dpi).get());
+        auto answer = read(make_layout(cr, text, font, dpi).get());
+        cairo_destroy(cr);
+        cairo_surface_destroy(scratch);
+        return answer;
     } catch (...) {
         cairo_destroy(cr);
         cairo_surface_destroy(scratch);
         throw;
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
-    return e;
+}
+
+}  // namespace
+
+TextExtents measure(std::string_view text, const Font& font, double dpi) {
+    return on_scratch_layout(text, font, dpi, [](PangoLayout* layout) { return extents_of(layout); });
+}
+
+int unknown_glyphs(std::string_view text, const Font& font, double dpi) {
+    return on_scratch_layout(text, font, dpi,
+                             [](PangoLayout* layout) { return pango_layout_get_unknown_glyphs_count(layout); });
+}
+
+void draw_text_on_baseline(cairo_t* cr, double x, double baseline, std::string_view text, const Font& font,
+                           double align) {
+    LayoutPtr layout = make_layout(cr, text, font, DEFAULT_DPI);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double w = logical.width / double(PANGO_SCALE);
+    const double above = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x - align * w - logical.x / double(PANGO_SCALE), baseline - above);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_new_path(cr);
 }
 
 // ---------------------------------------------------------------------------

@@ -154,6 +154,17 @@ void release_font_caches();
 // Measures `text` (UTF-8; "\n" starts a new line) in `font`.
 TextExtents measure(std::string_view text, const Font& font, double dpi = DEFAULT_DPI);
 
+// How many characters of `text` no installed font has a glyph for, after
+// fontconfig's fallback from `font` (each would show as an empty box).
+int unknown_glyphs(std::string_view text, const Font& font, double dpi = DEFAULT_DPI);
+
+// Draws `text` on `cr` in its current source through Pango (a character
+// `font` lacks comes from another installed font that has it), its first
+// line's baseline at `baseline` and `align` of its width left of x (0: x
+// is its left end, 0.5 its middle, 1 its right end).
+void draw_text_on_baseline(cairo_t* cr, double x, double baseline, std::string_view text, const Font& font,
+                           double align = 0.0);
+
 // Draws on one image.  The painter starts with opaque black, a line width
 // of 1 pixel, solid lines, butt caps, miter joins and the identity
 // transform.  The image must outlive the painter.  Shapes with a

@@ -47,6 +47,14 @@ void RgbPainter::check() {
 
 void RgbPainter::source(Rgb8 c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
+void RgbPainter::text(double x, double baseline, std::string_view text, const Font& font, Rgb8 colour,
+                      double align) {
+    if (!finite({x, baseline}) || text.empty()) return;
+    source(colour);
+    draw_text_on_baseline(cr_, x, baseline, text, font, align);
+    check();
+}
+
 void RgbPainter::line(double x1, double y1, double x2, double y2, Rgb8 colour, int width) {
     if (!finite({x1, y1, x2, y2})) return;
     const int w = std::max(1, width);

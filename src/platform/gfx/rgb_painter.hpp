@@ -11,7 +11,7 @@
 //   pixels are (round(x0), round(y0)) and (round(x1), round(y1)), both
 //   included, so neighbouring cells share their common border line.
 // Oblique lines and polylines are antialiased.  Text is drawn by the fonts
-// themselves (TrueTypeFont::draw).  Every operation throws
+// themselves (TrueTypeFont::draw), or here through Pango (`text`).  Every operation throws
 // std::runtime_error when Cairo reports a failure; shapes with a
 // non-finite coordinate are not drawn.
 //
@@ -45,6 +45,9 @@ public:
     // `picture` laid over the image through its own alpha, top-left corner
     // at (x, y).
     void composite(const Image& picture, int x, int y);
+    // Text through Pango with fontconfig's fallback (draw_text_on_baseline),
+    // for texts a user writes in any script.
+    void text(double x, double baseline, std::string_view text, const Font& font, Rgb8 colour, double align = 0.0);
 
 private:
     void source(Rgb8 colour);

@@ -88,6 +88,10 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::pa
     cairo_font_options_destroy(options);
     if (cairo_scaled_font_status(f->scaled_) != CAIRO_STATUS_SUCCESS)
         throw core::ValueError("cannot load font: " + file.string());
+    if (FT_Face ft = cairo_ft_scaled_font_lock_face(f->scaled_)) {
+        if (ft->family_name != nullptr) f->family_ = ft->family_name;
+        cairo_ft_scaled_font_unlock_face(f->scaled_);
+    }
     cairo_font_extents_t fe;
     cairo_scaled_font_extents(f->scaled_, &fe);
     f->ascent_ = fe.ascent;

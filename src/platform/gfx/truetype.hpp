@@ -40,6 +40,8 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     double size_px() const { return size_; }
+    // The face's family name ("DejaVu Serif"), as fontconfig knows it.
+    const std::string& family() const { return family_; }
     // Distances of the ascender and descender lines from the baseline,
     // both positive (the face's horizontal header values).
     double ascent() const { return ascent_; }
@@ -67,6 +69,7 @@ public:
 private:
     TrueTypeFont() = default;
     std::filesystem::path file_;
+    std::string family_;
     double size_ = 0.0;
     double ascent_ = 0.0;
     double descent_ = 0.0;
