@@ -108,8 +108,9 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
 // The support as drawn: what its released components leave of it.  A fixed
 // support without its moment is a pin, a fixed support or pin holding only
 // one translation a roller across it, a support holding nothing is not
-// drawn (absent).  A remainder no symbol shows (a moment with a translation
-// or alone) keeps its own kind.
+// drawn (absent).  A remainder no support kind names (a moment with a
+// translation or alone) keeps its own kind, and the figure draws it from its
+// `released` set (a slide; nothing for a moment alone).
 std::optional<std::pair<std::string, double>> drawn_support(const Support& s) {
     if (s.released().empty()) return std::pair(s.kind(), s.angle_deg());
     const std::vector<std::string> left = s.components();

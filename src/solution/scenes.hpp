@@ -99,7 +99,9 @@ struct SceneOptions {
 //   supports: {node, kind, angle_deg, released (sorted)} per support at a
 //             used joint, drawn as what its released components leave of
 //             it (a fixed support without Mz as a pin, one holding only Ry
-//             or Rx as a roller at 90° or 0°, one holding nothing left out)
+//             or Rx as a roller at 90° or 0°, one holding nothing left out;
+//             the figure draws one keeping its moment and one translation
+//             as a slide, one keeping its moment alone as nothing)
 core::Value structure_scene(const model::structure::StructuralModel& model,
                             const labels::Labels& labels, const equations::LoadLabels& lbl,
                             const SceneOptions& options = {});
