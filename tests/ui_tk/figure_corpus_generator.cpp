@@ -826,6 +826,21 @@ GeneratedStructure beam_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
 // triangular rising either way, trapezoidal) ending at the hinge, or
 // partial, ending a short way before or past it; two forces a short way
 // apart; couples at a hinge's member end, by a force or at a support.
+// A level beam's joints at `xs` and the hinges among them (added to `xs`,
+// which ends sorted), its members from joint to joint, each released at
+// its end on a hinge: the joints' ids, from the left.
+std::vector<int> hinged_beam(Builder& b, std::vector<double>& xs, const std::vector<double>& hinges) {
+    for (const double h : hinges) xs.push_back(h);
+    std::sort(xs.begin(), xs.end());
+    const auto is_hinge = [&](double x) {
+        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
+    };
+    std::vector<int> ids;
+    for (const double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    return ids;
+}
+
 GeneratedStructure gerber_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
     Builder b;
     const int kind = k % 3;
@@ -851,14 +866,7 @@ GeneratedStructure gerber_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) 
     } else {
         hinges.push_back(in_span(0, r.stepped(0.6, 0.8, 0.05)));
     }
-    for (const double h : hinges) xs.push_back(h);
-    std::sort(xs.begin(), xs.end());
-    const auto is_hinge = [&](double x) {
-        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
-    };
-    std::vector<int> ids;
-    for (const double x : xs) ids.push_back(b.node(x, 0.0));
-    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    const std::vector<int> ids = hinged_beam(b, xs, hinges);
     const auto index_at = [&](double x) {
         for (std::size_t n = 0; n < xs.size(); ++n)
             if (std::fabs(xs[n] - x) < 1e-9) return n;
@@ -1298,14 +1306,7 @@ GeneratedStructure split_load_beam(Rng& r, std::uint64_t seed, int k) {
         hinges.push_back(in_span(1, r.stepped(0.2, 0.35, 0.05)));
         hinges.push_back(in_span(2, r.stepped(0.2, 0.35, 0.05)));
     }
-    for (const double h : hinges) xs.push_back(h);
-    std::sort(xs.begin(), xs.end());
-    const auto is_hinge = [&](double x) {
-        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
-    };
-    std::vector<int> ids;
-    for (const double x : xs) ids.push_back(b.node(x, 0.0));
-    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    const std::vector<int> ids = hinged_beam(b, xs, hinges);
     for (std::size_t q = 0; q < supported.size(); ++q)
         for (std::size_t n = 0; n < xs.size(); ++n)
             if (std::fabs(xs[n] - supported[q]) < 1e-9) b.supports.emplace_back(ids[n], q == 0 ? "pin" : "roller");

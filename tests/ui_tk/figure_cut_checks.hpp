@@ -284,6 +284,44 @@ inline bool well_inside(Pt e, const std::vector<Pt>& poly, double margin) {
     return in;
 }
 
+// The middle of a beam cut's zigzag across a level member (a polyline of
+// seven points in the highlight colour), where the figure has exactly one.
+inline std::optional<double> zigzag_middle(const std::vector<Op>& ops) {
+    const Palette pal;
+    const Op* zig = nullptr;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
+            if (zig != nullptr) return std::nullopt;
+            zig = &z;
+        }
+    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return std::nullopt;
+    double z_left = 1e300, z_right = -1e300;
+    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
+    return (z_left + z_right) / 2.0;
+}
+
+// The veils of white over the faint part (each drawn at its place in
+// `ops`), and whether the mark drawn at place k lies under one at q.
+struct Veils {
+    explicit Veils(const std::vector<Op>& ops) {
+        for (std::size_t v = 0; v < ops.size(); ++v) {
+            const Op& w = ops[v];
+            if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3)
+                continue;
+            Box b{1e300, 1e300, -1e300, -1e300};
+            for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+            at.emplace_back(v, b);
+        }
+    }
+    bool over(std::size_t k, Pt q) const {
+        return std::any_of(at.begin(), at.end(), [&](const auto& v) {
+            return v.first > k && q.x >= v.second.x0 - 0.5 && q.x <= v.second.x1 + 0.5 && q.y >= v.second.y0 - 0.5 &&
+                   q.y <= v.second.y1 + 0.5;
+        });
+    }
+    std::vector<std::pair<std::size_t, Box>> at;
+};
+
 }  // namespace cut_checks
 
 // The faults of a cut inside a distributed load (empty where there are
@@ -382,33 +420,11 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
 inline std::string cut_discarded_load_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
     const Palette pal;
-    const Op* zig = nullptr;
-    for (const Op& z : ops)
-        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
-            if (zig != nullptr) return "";
-            zig = &z;
-        }
-    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return "";
-    double z_left = 1e300, z_right = -1e300;
-    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
-    const double z_mid = (z_left + z_right) / 2.0;
-    struct Veil {
-        std::size_t at;
-        Box b;
-    };
-    std::vector<Veil> veils;
-    for (std::size_t v = 0; v < ops.size(); ++v) {
-        const Op& w = ops[v];
-        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3) continue;
-        Box b{1e300, 1e300, -1e300, -1e300};
-        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
-        veils.push_back({v, b});
-    }
-    const auto veiled = [&](std::size_t k, Pt q) {
-        return std::any_of(veils.begin(), veils.end(), [&](const Veil& v) {
-            return v.at > k && q.x >= v.b.x0 - 0.5 && q.x <= v.b.x1 + 0.5 && q.y >= v.b.y0 - 0.5 && q.y <= v.b.y1 + 0.5;
-        });
-    };
+    const std::optional<double> middle = zigzag_middle(ops);
+    if (!middle) return "";
+    const double z_mid = *middle;
+    const Veils veils(ops);
+    const auto veiled = [&](std::size_t k, Pt q) { return veils.over(k, q); };
     // The first point of the centre line from p to q past the cut (by
     // more than a pixel) and in full; none where there is none.
     const auto full_past = [&](std::size_t k, Pt p, Pt q) -> std::optional<Pt> {
@@ -492,30 +508,11 @@ inline std::string cut_discarded_part_load_faults(const std::vector<Op>& ops, do
             gone.insert(ld.label->substr(0, ld.label->find(" = ")));
         }
     }
-    const Op* zig = nullptr;
-    for (const Op& z : ops)
-        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
-            if (zig != nullptr) return "";
-            zig = &z;
-        }
-    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return "";
-    double z_left = 1e300, z_right = -1e300;
-    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
-    const double z_mid = (z_left + z_right) / 2.0;
-    std::vector<std::pair<std::size_t, Box>> veils;
-    for (std::size_t v = 0; v < ops.size(); ++v) {
-        const Op& w = ops[v];
-        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3) continue;
-        Box b{1e300, 1e300, -1e300, -1e300};
-        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
-        veils.emplace_back(v, b);
-    }
-    const auto veiled = [&](std::size_t k, Pt q) {
-        return std::any_of(veils.begin(), veils.end(), [&](const auto& v) {
-            return v.first > k && q.x >= v.second.x0 - 0.5 && q.x <= v.second.x1 + 0.5 && q.y >= v.second.y0 - 0.5 &&
-                   q.y <= v.second.y1 + 0.5;
-        });
-    };
+    const std::optional<double> middle = cut_checks::zigzag_middle(ops);
+    if (!middle) return "";
+    const double z_mid = *middle;
+    const cut_checks::Veils veils(ops);
+    const auto veiled = [&](std::size_t k, Pt q) { return veils.over(k, q); };
     // (The legend below the figure, on its white band across the whole
     // width, lists values, not loads acting anywhere.)
     double legend_top = 1e300;
