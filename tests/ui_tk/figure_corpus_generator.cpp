@@ -1336,7 +1336,7 @@ GeneratedStructure split_load_beam(Rng& r, std::uint64_t seed, int k) {
 
 std::vector<GeneratedStructure> generated_split_loads(std::uint64_t seed, int count) {
     std::vector<GeneratedStructure> out;
-    Rng r(seed * 0x9FB21C651E98DF25ULL + 88);
+    Rng r(seed * 0xB5297A4D3F84D5B5ULL + 90);
     for (int k = 0; k < count; ++k) out.push_back(split_load_beam(r, seed, k));
     return out;
 }
