@@ -5,6 +5,8 @@
 // it (no circle on the beam's members there; a deformed shape draws the
 // pin on its deflected strut).  A pure truss's joints are
 // drawn as joints, with no circles.
+//
+// QV_STRUT_PNG=<folder> writes the strut's figures there at the PDF's scale.
 #include "ui_tk/figure_render.hpp"
 
 #include "app/commands.hpp"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +95,10 @@ TEST(StrutPins, AStrutMeetingAContinuousBeamIsDrawnPinnedToIt) {
         const Scene scene = read_scene(f->scene.value());
         if (scene.members.size() != 3 || scene.diagram || scene.deformed) continue;
         ++drawn;
+        if (const char* folder = std::getenv("QV_STRUT_PNG"); folder != nullptr && *folder != 0) {
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            figure_test::write_figure_png(folder, "strut " + f->caption, *f, block.w(), block.h(), 2.0);
+        }
         for (const double s : {1.0, 2.0}) {
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             const View view(as_drawn(scene, static_cast<int>(block.w() * s), static_cast<int>(block.h() * s), s),
