@@ -96,11 +96,10 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
         // one drawn as it is: the scene without that one member's style,
         // copied, with the style of its member added (the records of the
         // structure are the ones every figure shares).
-        // The step is about the member's internal forces: the reactions,
-        // worked out before, are drawn by name.
+        // The solved reactions are drawn with their values, which each
+        // step states beside its figure.
         scenes::SceneOptions options;
         options.reactions = ctx.result.reactions;
-        options.reaction_values = std::set<std::string>{};
         options.dims = false;
         options.other_style = scene_keys::STYLE_FADED;
         const schema::FigureScene faded = ctx.scene(std::move(options));
@@ -126,6 +125,9 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                            core::Value(core::Value::Map{
                                {ctx.labels.m(members_of_model[k].id()),
                                 core::Value(scene_keys::STYLE_NORMAL)}})}}));
+            if (const core::Value* drawn = scene.find(scene_keys::REACTIONS))
+                if (const std::string text = scenes::reactions_drawn_text(*drawn); !text.empty())
+                    made[k].explanation += " " + text;
             made[k].figure->scene = std::move(scene);
             return 0;
         });

@@ -87,19 +87,29 @@ Value nodes_list(const StructuralModel& model, const labels::Labels& labels,
     }));
 }
 
+// A truss bar's end is pinned where the bar meets a member that is no bar
+// (a strut under a continuous beam): the figure draws the pin there, as the
+// worked solution takes a moment about it.  Between bars alone (a truss)
+// every joint is a pin, drawn as a joint.
 Value members_list(const StructuralModel& model, const labels::Labels& labels,
                    const std::map<int, std::string>& styles, const std::string& other_style) {
     const auto& members = model.members();
+    const auto bar = [](const Member& m) { return m.role() == "truss"; };
+    std::unordered_set<int> framed;  // joints a member that is no bar meets
+    if (std::any_of(members.begin(), members.end(), bar))
+        for (const Member& m : members)
+            if (!bar(m)) framed.insert({m.i(), m.j()});
     return Value(parallel::in_order(members.size(), [&](std::size_t k) {
         const Member& m = members[k];
         const auto style = styles.find(m.id());
+        const bool pinned_i = bar(m) && framed.contains(m.i()), pinned_j = bar(m) && framed.contains(m.j());
         return Value(
             Map{{K::KEY, Value(labels.m(m.id()))},
                 {K::ID, Value(m.id())},
                 {K::I, Value(labels.n(m.i()))},
                 {K::J, Value(labels.n(m.j()))},
-                {K::RELEASE_I, Value(m.release_i())},
-                {K::RELEASE_J, Value(m.release_j())},
+                {K::RELEASE_I, Value(m.release_i() || pinned_i)},
+                {K::RELEASE_J, Value(m.release_j() || pinned_j)},
                 {K::STYLE,
                  Value(style != styles.end() ? style->second : other_style)}});
     }));
@@ -108,8 +118,9 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
 // The support as drawn: what its released components leave of it.  A fixed
 // support without its moment is a pin, a fixed support or pin holding only
 // one translation a roller across it, a support holding nothing is not
-// drawn (absent).  A remainder no symbol shows (a moment with a translation
-// or alone) keeps its own kind.
+// drawn (absent).  A remainder no support kind names (a moment with a
+// translation or alone) keeps its own kind, and the figure draws it from its
+// `released` set (a slide; nothing for a moment alone).
 std::optional<std::pair<std::string, double>> drawn_support(const Support& s) {
     if (s.released().empty()) return std::pair(s.kind(), s.angle_deg());
     const std::vector<std::string> left = s.components();

@@ -95,11 +95,15 @@ struct SceneOptions {
 // supports, loads, reactions, dimensions, highlights in this order, then
 // the entries of `options.extra`.
 //   nodes:    {key, id, x, y} per joint that a member uses, in model order
-//   members:  {key, id, i, j, release_i, release_j, style} per member
+//   members:  {key, id, i, j, release_i, release_j, style} per member (a
+//             truss bar's end released too where it meets a member that
+//             is no bar)
 //   supports: {node, kind, angle_deg, released (sorted)} per support at a
 //             used joint, drawn as what its released components leave of
 //             it (a fixed support without Mz as a pin, one holding only Ry
-//             or Rx as a roller at 90° or 0°, one holding nothing left out)
+//             or Rx as a roller at 90° or 0°, one holding nothing left out;
+//             the figure draws one keeping its moment and one translation
+//             as a slide, one keeping its moment alone as nothing)
 core::Value structure_scene(const model::structure::StructuralModel& model,
                             const labels::Labels& labels, const equations::LoadLabels& lbl,
                             const SceneOptions& options = {});

@@ -19,7 +19,25 @@ using namespace detail;
 
 namespace {
 
-Spread spread_of(const Pass& ps, const SceneLoad& ld) {
+// The height of a distributed load's arrows drawn at its own peak, as a
+// share of their full height: its peak over the figure's largest (`peak`),
+// but never below LEAST_SHARE, so that a small load is still seen.  Every
+// load of a figure is drawn to one scale where that least share does not
+// lift it: a load entered in pieces (a triangle split at a beam's hinges)
+// rises as one.
+constexpr double LEAST_SHARE = 0.2;
+
+double own_peak(const SceneLoad& ld) {
+    return std::max(std::fabs(ld.w1.value_or(0.0)), std::fabs(ld.w2.value_or(0.0)));
+}
+
+double drawn_share(const SceneLoad& ld, double peak) {
+    const double own = own_peak(ld);
+    if (!(own > 0.0) || !(peak > 0.0)) return 1.0;
+    return std::max(std::min(own / peak, 1.0), LEAST_SHARE);
+}
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
     const double s = ps.s;
     const Pt dir{need(ld.dx, "dx"), -need(ld.dy, "dy")};
     const std::string& mkey = need(ld.member, "member");
@@ -43,11 +61,12 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld) {
     const bool parabolic = ld.type == "parabolic";
     const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
     const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
+    const double share = drawn_share(ld, peak);
     Spread out;
     for (int kk = 0; kk < n; ++kk) {
         const double t = static_cast<double>(kk) / (n - 1);
-        const double w = parabolic ? 4.0 * t * (1.0 - t)
-                                   : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax;
+        const double w = share * (parabolic ? 4.0 * t * (1.0 - t)
+                                            : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax);
         const Pt base = as + t * (bs - as);
         out.bases.push_back(base);
         out.tops.push_back(base - tall * std::fabs(w) * dir);
@@ -71,12 +90,14 @@ const LoadOutlines& outlines_of(const Pass& ps) {
     out->of_load.assign(ps.scene.loads.size(), LoadOutlines::NONE);
     std::vector<std::pair<Pt, Pt>> strokes;
     std::vector<Box> boxes;
+    for (const SceneLoad& o : ps.scene.loads)
+        if (spread_load(o)) out->peak = std::max(out->peak, own_peak(o));
     for (std::size_t at_load = 0; at_load < ps.scene.loads.size(); ++at_load) {
         const SceneLoad& o = ps.scene.loads[at_load];
         if (!spread_load(o)) continue;
         const std::size_t me = out->spreads.size();
         out->of_load[at_load] = me;
-        Spread sp = spread_of(ps, o);
+        Spread sp = spread_of(ps, o, out->peak);
         for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) {
             strokes.emplace_back(sp.tops[q], sp.tops[q + 1]);
             out->stroke_of.push_back(me);
@@ -543,7 +564,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
     const LoadOutlines& lo = outlines_of(ps);
     const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
     const bool listed = at_load < lo.of_load.size() && lo.of_load[at_load] != LoadOutlines::NONE;
-    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld);
+    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld, std::max(lo.peak, own_peak(ld)));
     const Spread& spread = listed ? lo.spreads[lo.of_load[at_load]] : unlisted;
     const std::vector<Pt>& tops = spread.tops;
     const int n = static_cast<int>(tops.size());

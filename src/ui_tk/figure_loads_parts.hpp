@@ -29,6 +29,8 @@ struct LoadOutlines {
     // distributed load).
     std::vector<std::size_t> of_load;
     std::vector<Spread> spreads;
+    // The largest intensity among them, which each is drawn against.
+    double peak = 0.0;
     // Each one's points a and b on its member, in pixels, and how far it is
     // lifted over the loads under it: how far from its member's line its
     // arrows can reach.

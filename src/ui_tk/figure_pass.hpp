@@ -251,8 +251,13 @@ public:
     // line), a line in short pieces so that the veil follows it.
     void whole(bool all) { whole_ = all; }
     // A text kept wherever it stands (the name of a load acting on the
-    // discarded part, also where its value follows it: "P1 = 20.00 kN").
-    void veil_text(std::string t) { texts_.insert(std::move(t)); }
+    // discarded part, also where its value follows it: "P1 = 20.00 kN"),
+    // and its name alone ("P1", its short form where the figure has no
+    // room for the value, which the legend then gives).
+    void veil_text(std::string t) {
+        if (const std::size_t eq = t.find(" = "); eq != std::string::npos) texts_.insert(t.substr(0, eq));
+        texts_.insert(std::move(t));
+    }
     // A round mark centred at `c` kept wherever it stands (the dot of a
     // joint of the discarded part, on whichever side of the line).
     void veil_dot(Pt c) { dots_.push_back(c); }

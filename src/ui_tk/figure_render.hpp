@@ -60,11 +60,25 @@ struct SceneMember {
     bool release_j = false;
 };
 
+// A support as drawn: the symbol of what its released reactions leave of
+// it (read_scene): "fixed", "pin", "roller", "link", "cable", or "slide"
+// (a plate on wheels, holding the moment and the translation along
+// `angle_deg`).
 struct SceneSupport {
     std::string node;
     std::string kind;
     double angle_deg = 90.0;
 };
+
+// What a support of `kind` at `angle_deg` draws as once the reactions
+// named in `released` ("Rx", "Ry", "Mz", "Rn") are taken away: its own
+// symbol with none taken, a pin where both translations are kept without
+// the moment, a roller where one translation is kept alone, a slide at 90°
+// or 0° (whichever side lies nearer its own angle: 270° or 180° when so)
+// where the moment and one translation are kept, and nothing (nullopt)
+// where no translation is kept.
+std::optional<std::pair<std::string, double>> drawn_support(const std::string& kind, double angle_deg,
+                                                            const std::vector<std::string>& released);
 
 struct SceneLoad {
     std::string type;

@@ -119,6 +119,28 @@ std::string preference_colour(const std::string& key) {
 // ---------------------------------------------------------------------------
 // Scene
 
+std::optional<std::pair<std::string, double>> drawn_support(const std::string& kind, double angle_deg,
+                                                            const std::vector<std::string>& released) {
+    if (released.empty()) return std::pair(kind, angle_deg);
+    const auto gone = [&](const char* name) { return std::find(released.begin(), released.end(), name) != released.end(); };
+    const bool fixed = kind == "fixed";
+    if (!fixed && kind != "pin") {
+        if (gone("Rn")) return std::nullopt;
+        return std::pair(kind, angle_deg);
+    }
+    const bool x = !gone("Rx"), y = !gone("Ry"), m = fixed && !gone("Mz");
+    // The side of the axis nearer the support's own angle: a wall drawn
+    // right of its joint keeps that side.
+    const auto side = [&](double a, double b) {
+        const auto off = [&](double t) { return std::fabs(std::remainder(angle_deg - t, 360.0)); };
+        return off(b) < off(a) ? b : a;
+    };
+    if (x && y) return m ? std::pair(kind, angle_deg) : std::pair(std::string("pin"), 90.0);
+    if (!x && !y) return std::nullopt;
+    if (!m) return std::pair(std::string("roller"), y ? 90.0 : 0.0);
+    return std::pair(std::string("slide"), y ? side(90.0, 270.0) : side(0.0, 180.0));
+}
+
 Scene read_scene(const Value& v) {
     Scene sc;
     for (const Value& n : list_or_empty(v, k::NODES))
@@ -148,6 +170,13 @@ Scene read_scene(const Value& v) {
     for (const Value& r : list_or_empty(v, k::SUPPORTS)) {
         SceneSupport sup{text_of(r.get(k::NODE)), text_of(r.get(k::KIND))};
         if (const Value* a = r.find(k::ANGLE_DEG)) sup.angle_deg = number(*a);
+        if (const Value* rel = opt(r, k::RELEASED); rel != nullptr && rel->is_list() && !rel->as_list().empty()) {
+            std::vector<std::string> released;
+            for (const Value& name : rel->as_list()) released.push_back(text_of(name));
+            const auto drawn = drawn_support(sup.kind, sup.angle_deg, released);
+            if (!drawn) continue;
+            std::tie(sup.kind, sup.angle_deg) = *drawn;
+        }
         sc.supports.push_back(std::move(sup));
     }
     for (const Value& r : list_or_empty(v, k::LOADS)) {

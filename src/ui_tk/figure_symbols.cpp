@@ -129,24 +129,38 @@ void support(Canvas& d, const View& view, const SceneSupport& sup, double s, Rgb
         d.line(J, J + 30.0 * s * N, color, width_of(1.5, s));
         return;
     }
+    // A slide: the fixed support's plate through the joint on two wheels
+    // over a hatched ground line, free to run along it.
+    const auto ground = [&](Pt base) {
+        d.line(base + (w + 4.0 * s) * T, base - (w + 4.0 * s) * T, color, width_of(1.5, s));
+        for (int kk = 0; kk < 6; ++kk) {
+            const double t = -w - 2.0 * s + kk * (2.0 * w + 4.0 * s) / 5.0;
+            const Pt p0 = base + t * T;
+            d.line(p0, p0 + 5.0 * s * (N - T), color, width_of(1.0, s));
+        }
+    };
+    const auto wheels = [&](Pt centre) {
+        for (double kk : {-0.5, 0.5}) {
+            const Pt c = centre + kk * w * T;
+            const double r = 3.2 * s;
+            d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, std::nullopt, color, width_of(1.0, s));
+        }
+    };
+    if (sup.kind == "slide") {
+        d.line(J + 13.0 * s * T, J - 13.0 * s * T, color, trunc_int(3.0 * s));
+        wheels(J + 5.0 * s * N);
+        ground(J + 8.5 * s * N);
+        return;
+    }
     Pt base = J + h * N;
     const std::vector<Pt> tri{J, base + w * T, base - w * T};
     d.polygon(tri, WHITE, color);
     d.polyline({tri[0], tri[1], tri[2], tri[0]}, color, width_of(1.5, s));
     if (sup.kind == "roller" || sup.kind == "link") {
-        for (double kk : {-0.5, 0.5}) {
-            const Pt c = base + kk * w * T + 3.5 * s * N;
-            const double r = 3.2 * s;
-            d.ellipse({c.x - r, c.y - r, c.x + r, c.y + r}, std::nullopt, color, width_of(1.0, s));
-        }
+        wheels(base + 3.5 * s * N);
         base = base + 7.0 * s * N;
     }
-    d.line(base + (w + 4.0 * s) * T, base - (w + 4.0 * s) * T, color, width_of(1.5, s));
-    for (int kk = 0; kk < 6; ++kk) {
-        const double t = -w - 2.0 * s + kk * (2.0 * w + 4.0 * s) / 5.0;
-        const Pt p0 = base + t * T;
-        d.line(p0, p0 + 5.0 * s * (N - T), color, width_of(1.0, s));
-    }
+    ground(base);
 }
 
 // ---------------------------------------------------------------------------

@@ -327,6 +327,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (scene.joint) return out.str() + joint_label_faults(scene, ops, s);
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
+    out << released_support_faults(f.scene.value(), view, ops, s) << load_scale_faults(scene, view, ops, s);
     // A crowded figure or a deformed shape may leave out joint letters
     // and reaction labels that find no free place, when it says how many:
     // exactly those that are missing.

@@ -195,9 +195,17 @@ std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vec
         out << "  N is drawn on the kept segment's side of the cut, not pulling its face\n";
     if (n != nullptr) {
         // Its name by its arrow (within 30 px, as a diagram's value by
-        // its ordinate).
+        // its ordinate), or on a leader from it: a line in its colour from
+        // beside its box to the arrow.
         const double mine = box_to_segment(n->box, axial->tail, axial->tip);
-        if (mine > 30.0 * s) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
+        const bool led = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+            if (op.kind != "line" || op.pts.size() != 2 || op.color != pal.unknown) return false;
+            for (int e = 0; e < 2; ++e)
+                if (distance(n->box, op.pts[e]) <= 4.0 * s && to_segment(op.pts[1 - e], axial->tail, axial->tip) <= 1.5)
+                    return true;
+            return false;
+        });
+        if (mine > 30.0 * s && !led) out << "  N stands " << core::num::fixed(mine, 1) << " px off its arrow\n";
     }
     return out.str();
 }

@@ -4,8 +4,9 @@
 // checks of one figure run: the reactions, loads and couples
 // (figure_corpus_checks_loads.cpp), the values and numbers as printed
 // (figure_corpus_checks_values.cpp), the force diagrams
-// (figure_corpus_checks_diagrams.cpp) and the dimension chains
-// (figure_corpus_checks_dimensions.cpp).
+// (figure_corpus_checks_diagrams.cpp), the dimension chains
+// (figure_corpus_checks_dimensions.cpp) and the supports and loads as the
+// structure stands (figure_corpus_checks_drawn.cpp).
 #pragma once
 
 #include "figure_corpus_checks.hpp"
@@ -155,5 +156,16 @@ std::string jump_side_faults(const Scene& scene, const View& view, const std::ve
 std::string dimension_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 // A force at a joint drawn there, not along one of its members.
 std::string joint_load_place_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+
+// --- the marks as the structure stands (figure_corpus_checks_drawn.cpp) -----
+
+// A support whose scene record releases some of its reactions, drawn as
+// what it keeps: a slide, a roller, a pin or nothing (`scene`: the
+// figure's scene as given, with each support's "released").
+std::string released_support_faults(const core::Value& scene, const View& view, const std::vector<Op>& ops, double s);
+// The distributed loads of one figure drawn to one scale: each one's
+// tallest arrow in proportion to its peak intensity beside the largest's,
+// but no lower than a fifth of it.
+std::string load_scale_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 
 }  // namespace figure_corpus

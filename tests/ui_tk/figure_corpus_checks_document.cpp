@@ -84,6 +84,13 @@ std::string document_figure_faults(const sch::Figure& f) {
         if (!scene.joint && r.label && !r.label->empty() && view.node.count(r.node) != 0 &&
             drawn.count(*r.label) == 0)
             out << "  the reaction \"" << *r.label << "\" is not drawn\n";
+    // A member's figure ("Member AB highlighted") shows the solved
+    // reactions: each with its value, none by its name alone.
+    if (f.caption.find(" highlighted") != std::string::npos)
+        for (const SceneReaction& r : scene.reactions)
+            if (r.value && *r.value != 0.0 && view.node.count(r.node) != 0 &&
+                (!r.label || r.label->find(" = ") == std::string::npos))
+                out << "  the reaction \"" << r.label.value_or("") << "\" is drawn without its value\n";
     if (!scene.diagram) return out.str();
     // Every value of the diagram the scene gives (the ends and extremes
     // its step's text states), to its printed digits.

@@ -868,6 +868,13 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
     std::vector<Pt> supports;
     for (const SceneSupport& sup : scene.supports)
         if (const auto it = view.node.find(sup.node); it != view.node.end()) supports.push_back(view.p(it->second));
+    // A beam cut's zigzag, across a level member (the part left of it
+    // kept): a load over both parts is the kept part's, named beside its
+    // kept run, never over the faint part past the cut.
+    std::optional<double> cut_x;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7 && std::fabs(z.pts.front().x - z.pts.back().x) <= 1.0)
+            cut_x = cut_x ? std::optional<double>{} : std::optional<double>{z.pts.front().x};
     const FontMeasurer fonts;
     std::ostringstream out;
     for (std::size_t k = 0; k < spread.size(); ++k) {
@@ -921,9 +928,19 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
         for (const Op* t : texts)
             if (t->box.y0 < H && meets(t->box, wide)) texts_near.push_back(t);
         const double edge = 2.0 * s;
+        // (Where it acts, along its member: its kept run may be too short
+        // to tell by its line.)
+        bool kept_part = false, discarded_part = false;
+        if (cut_x)
+            for (const std::optional<double>& e : {spread[k]->a, spread[k]->b}) {
+                const double x = view.p(dt::at(view, scene, *spread[k]->member, *e).point).x;
+                (x < *cut_x - 1.0 ? kept_part : discarded_part) = true;
+            }
+        const bool kept_side_only = kept_part && discarded_part;
         std::optional<Pt> room;
         for (double y = std::max(around.y0, edge + hh); y <= std::min(around.y1, H - edge - hh) && !room; y += 2.0)
             for (double x = std::max(around.x0, edge + hw); x <= std::min(around.x1, W - edge - hw) && !room; x += 2.0) {
+                if (kept_side_only && x > *cut_x) continue;
                 const Box b{x - hw, y - hh, x + hw, y + hh};
                 const double spare = 1.5;
                 const double own = box_to(b, outline[k]);

@@ -826,6 +826,21 @@ GeneratedStructure beam_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
 // triangular rising either way, trapezoidal) ending at the hinge, or
 // partial, ending a short way before or past it; two forces a short way
 // apart; couples at a hinge's member end, by a force or at a support.
+// A level beam's joints at `xs` and the hinges among them (added to `xs`,
+// which ends sorted), its members from joint to joint, each released at
+// its end on a hinge: the joints' ids, from the left.
+std::vector<int> hinged_beam(Builder& b, std::vector<double>& xs, const std::vector<double>& hinges) {
+    for (const double h : hinges) xs.push_back(h);
+    std::sort(xs.begin(), xs.end());
+    const auto is_hinge = [&](double x) {
+        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
+    };
+    std::vector<int> ids;
+    for (const double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    return ids;
+}
+
 GeneratedStructure gerber_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) {
     Builder b;
     const int kind = k % 3;
@@ -851,14 +866,7 @@ GeneratedStructure gerber_with_loads_by_cuts(Rng& r, std::uint64_t seed, int k) 
     } else {
         hinges.push_back(in_span(0, r.stepped(0.6, 0.8, 0.05)));
     }
-    for (const double h : hinges) xs.push_back(h);
-    std::sort(xs.begin(), xs.end());
-    const auto is_hinge = [&](double x) {
-        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
-    };
-    std::vector<int> ids;
-    for (const double x : xs) ids.push_back(b.node(x, 0.0));
-    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    const std::vector<int> ids = hinged_beam(b, xs, hinges);
     const auto index_at = [&](double x) {
         for (std::size_t n = 0; n < xs.size(); ++n)
             if (std::fabs(xs[n] - x) < 1e-9) return n;
@@ -1267,6 +1275,69 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xD1B54A32D192ED03ULL + 82);
     for (int k = 0; k < count; ++k) out.push_back(beam_with_loads_by_cuts(r, seed, k));
+    return out;
+}
+
+namespace {
+
+// A Gerber beam (generated_split_loads says what it holds): 2 or 3 spans,
+// one hinge in each inner span (two in the middle span of three, by
+// turns), some with an overhang, under one load rising, falling or
+// trapezoidal along the whole beam (0 -> 2 kip/ft over a span with two
+// hinges, every fourth in US units), entered piece by piece, one member
+// load per member, each with the intensities the whole load has at its
+// ends; every third also carries a small uniform load on one member.
+GeneratedStructure split_load_beam(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int spans = k % 2 == 0 ? 2 : 3;
+    std::vector<double> xs{0.0};
+    for (int q = 0; q < spans; ++q) xs.push_back(xs.back() + r.stepped(3.0, 5.0, 0.5));
+    const std::vector<double> supported(xs);
+    const bool overhang = k % 3 == 2;
+    if (overhang) xs.push_back(xs.back() + r.stepped(1.0, 2.0, 0.5));
+    const auto in_span = [&](int q, double f) { return supported[q] + (supported[q + 1] - supported[q]) * f; };
+    std::vector<double> hinges;
+    if (spans == 2) {
+        hinges.push_back(in_span(1, r.stepped(0.2, 0.4, 0.05)));
+    } else if ((k / 2) % 2 == 0) {
+        hinges.push_back(in_span(1, r.stepped(0.2, 0.3, 0.05)));
+        hinges.push_back(in_span(1, r.stepped(0.7, 0.8, 0.05)));
+    } else {
+        hinges.push_back(in_span(1, r.stepped(0.2, 0.35, 0.05)));
+        hinges.push_back(in_span(2, r.stepped(0.2, 0.35, 0.05)));
+    }
+    const std::vector<int> ids = hinged_beam(b, xs, hinges);
+    for (std::size_t q = 0; q < supported.size(); ++q)
+        for (std::size_t n = 0; n < xs.size(); ++n)
+            if (std::fabs(xs[n] - supported[q]) < 1e-9) b.supports.emplace_back(ids[n], q == 0 ? "pin" : "roller");
+    const bool us = k % 4 == 3;
+    // (In US units a load of 0 -> 2 kip/ft, about
+    // 29.2 kN/m.)
+    const double peak = us ? 2.0 * 14.593903 : r.stepped(10.0, 30.0, 1.0);
+    const double low = (k / 3) % 3 == 2 ? r.stepped(2.0, 0.4 * peak, 1.0) : 0.0;
+    const bool rising = r.chance(0.5);
+    const double length = xs.back();
+    const auto w_at = [&](double x) {
+        const double t = x / length;
+        return rising ? low + (peak - low) * t : peak + (low - peak) * t;
+    };
+    for (int m = 1; m <= static_cast<int>(b.members.size()); ++m) {
+        const double from = xs[static_cast<std::size_t>(m - 1)], to = xs[static_cast<std::size_t>(m)];
+        b.span_load(m, 0.0, to - from, w_at(from), w_at(to));
+    }
+    if (k % 3 == 0) b.udl(r.integer(1, static_cast<int>(b.members.size())), r.stepped(1.0, 4.0, 1.0));
+    return {"Gerber beam with a load split at its hinges " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" +
+                std::to_string(spans) + " spans, " + std::to_string(hinges.size()) + (hinges.size() == 1 ? " hinge" : " hinges") +
+                (overhang ? ", overhang" : "") + (rising ? ", rising" : ", falling") + ")",
+            b.model(), us};
+}
+
+}  // namespace
+
+std::vector<GeneratedStructure> generated_split_loads(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0xB5297A4D3F84D5B5ULL + 90);
+    for (int k = 0; k < count; ++k) out.push_back(split_load_beam(r, seed, k));
     return out;
 }
 

@@ -57,6 +57,14 @@ std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int 
 // their worked solutions cut.
 std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t seed, int count);
 
+// `count` Gerber beams from `seed` (two or three spans, one or two
+// hinges, some with an overhang, some in US units) under one load rising,
+// falling or trapezoidal along the whole beam, entered as one member load
+// per member split at the hinges and supports (a triangle of 0 -> 2
+// kip/ft over a span with two hinges among them), some also with a small
+// uniform load on one member.
+std::vector<GeneratedStructure> generated_split_loads(std::uint64_t seed, int count);
+
 // `count` beams from `seed` with a couple at a support where a
 // distributed load ends (uniform, triangular peaking there, trapezoidal,
 // partial), at a pin, a roller or a fixed end, turning either way; every

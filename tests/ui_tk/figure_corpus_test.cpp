@@ -526,6 +526,33 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesAtSupports,
                          ::testing::Combine(::testing::ValuesIn(SUPPORT_COUPLE_SEEDS), ::testing::Range(0, SUPPORT_COUPLES_PER_SEED)),
                          seed_and_index_name);
 
+// Gerber beams under one load along their whole length entered piece by
+// piece, one member load per member split at the hinges and supports (a
+// triangle of 0 -> 2 kip/ft over a span with two hinges among them), as a
+// seeded generator makes them, at the generated corpus's seeds: every
+// figure of each, by each method offered in turn, is checked as the
+// generated corpus checks its figures (the pieces drawn to one scale, so
+// that they rise as one load), and as the PDF draws them.
+constexpr int SPLIT_LOADS_PER_SEED = 4;
+
+class SplitLoads : public ::testing::TestWithParam<std::tuple<std::uint64_t, int>> {};
+
+TEST_P(SplitLoads, ThePiecesRiseAsOneLoadAndTheLabelsSitBesideTheirMarks) {
+    const auto [seed, k] = GetParam();
+    const figure_test::GeneratedStructure st =
+        figure_test::generated_split_loads(seed, SPLIT_LOADS_PER_SEED)[static_cast<std::size_t>(k)];
+    check_by_a_method_offered(st, seed, k);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(document_faults(by_method(st.name, st.model, st.us, "classical_equilibrium", "")), "") << st.name;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SplitLoads,
+                         ::testing::Combine(::testing::Values(FIXED_SEED, MORE_SEEDS[0], MORE_SEEDS[1], MORE_SEEDS[2],
+                                                              MORE_SEEDS[3], MORE_SEEDS[4]),
+                                            ::testing::Range(0, SPLIT_LOADS_PER_SEED)),
+                         seed_and_index_name);
+
 // Beams cut into many short regions, as seeded generators make them: point
 // loads, couples and distributed loads at and by the places their worked
 // solutions cut (beams and Gerber beams with loads by their cuts and

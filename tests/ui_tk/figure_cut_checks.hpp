@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,16 +241,21 @@ inline std::vector<std::vector<Pt>> distributed_areas(const std::vector<Op>& ops
             return false;
         };
         std::vector<Pt> tips;
+        Pt shaft{};
         for (const Symbol& a : strokes)
-            if (a.what == "distributed load's arrow" && on_top(a.segs.front().first)) tips.push_back(a.segs.front().second);
+            if (a.what == "distributed load's arrow" && on_top(a.segs.front().first)) {
+                tips.push_back(a.segs.front().second);
+                shaft = {a.segs.front().second.x - a.segs.front().first.x, a.segs.front().second.y - a.segs.front().first.y};
+            }
         if (tips.empty()) continue;
-        // The member's line: through the tips farthest apart, else along
-        // the line over the arrows.
+        // The member's line: through the tips farthest apart, else (one
+        // arrow: a short run of a load, kept by a cut) square to that
+        // arrow, as a beam's load stands on it.
         Pt a = tips.front(), b = tips.front();
         for (const Pt& p : tips)
             for (const Pt& q : tips)
                 if (std::hypot(q.x - p.x, q.y - p.y) > std::hypot(b.x - a.x, b.y - a.y)) a = p, b = q;
-        Pt u{top.pts.back().x - top.pts.front().x, top.pts.back().y - top.pts.front().y};
+        Pt u{-shaft.y, shaft.x};
         if (std::hypot(b.x - a.x, b.y - a.y) > 1.0) u = {b.x - a.x, b.y - a.y};
         const double lu = std::hypot(u.x, u.y);
         if (lu <= 0.0) continue;
@@ -277,6 +284,44 @@ inline bool well_inside(Pt e, const std::vector<Pt>& poly, double margin) {
     return in;
 }
 
+// The middle of a beam cut's zigzag across a level member (a polyline of
+// seven points in the highlight colour), where the figure has exactly one.
+inline std::optional<double> zigzag_middle(const std::vector<Op>& ops) {
+    const Palette pal;
+    const Op* zig = nullptr;
+    for (const Op& z : ops)
+        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
+            if (zig != nullptr) return std::nullopt;
+            zig = &z;
+        }
+    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return std::nullopt;
+    double z_left = 1e300, z_right = -1e300;
+    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
+    return (z_left + z_right) / 2.0;
+}
+
+// The veils of white over the faint part (each drawn at its place in
+// `ops`), and whether the mark drawn at place k lies under one at q.
+struct Veils {
+    explicit Veils(const std::vector<Op>& ops) {
+        for (std::size_t v = 0; v < ops.size(); ++v) {
+            const Op& w = ops[v];
+            if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3)
+                continue;
+            Box b{1e300, 1e300, -1e300, -1e300};
+            for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
+            at.emplace_back(v, b);
+        }
+    }
+    bool over(std::size_t k, Pt q) const {
+        return std::any_of(at.begin(), at.end(), [&](const auto& v) {
+            return v.first > k && q.x >= v.second.x0 - 0.5 && q.x <= v.second.x1 + 0.5 && q.y >= v.second.y0 - 0.5 &&
+                   q.y <= v.second.y1 + 0.5;
+        });
+    }
+    std::vector<std::pair<std::size_t, Box>> at;
+};
+
 }  // namespace cut_checks
 
 // The faults of a cut inside a distributed load (empty where there are
@@ -300,9 +345,10 @@ inline std::string cut_in_distributed_load_faults(const std::vector<Op>& ops, do
         const std::vector<Seg> drawn = arc_chords(*std::find_if(ops.begin(), ops.end(), [&](const Op& o) {
             return o.kind == "arc" && o.color == pal.unknown;
         }));
-        if (std::any_of(drawn.begin(), drawn.end(), [&](const Seg& g) { return well_inside(g.first, a, 1.0); }))
+        if (std::any_of(drawn.begin(), drawn.end(), [&](const Seg& g) { return well_inside(g.first, a, 1.0); })) {
             out << "  the cut's moment arc at " << where(c->arc().segs) << " stands among the arrows of the distributed load at "
                 << where({{a.front(), a.back()}}) << "\n";
+        }
     }
     for (const Op& t : ops) {
         if (t.kind != "text" || t.color != pal.unknown || t.text != "M") continue;
@@ -374,33 +420,11 @@ inline std::string cut_force_faults(const std::vector<Op>& ops, double s) {
 inline std::string cut_discarded_load_faults(const std::vector<Op>& ops, double s) {
     using namespace cut_checks;
     const Palette pal;
-    const Op* zig = nullptr;
-    for (const Op& z : ops)
-        if (z.kind == "polyline" && z.color == pal.hil && z.pts.size() == 7) {
-            if (zig != nullptr) return "";
-            zig = &z;
-        }
-    if (zig == nullptr || std::fabs(zig->pts.front().x - zig->pts.back().x) > 1.0) return "";
-    double z_left = 1e300, z_right = -1e300;
-    for (const Pt& q : zig->pts) z_left = std::min(z_left, q.x), z_right = std::max(z_right, q.x);
-    const double z_mid = (z_left + z_right) / 2.0;
-    struct Veil {
-        std::size_t at;
-        Box b;
-    };
-    std::vector<Veil> veils;
-    for (std::size_t v = 0; v < ops.size(); ++v) {
-        const Op& w = ops[v];
-        if (w.kind != "polygon" || w.alpha >= 1.0 || !w.fill || !(*w.fill == Rgb{255, 255, 255}) || w.pts.size() < 3) continue;
-        Box b{1e300, 1e300, -1e300, -1e300};
-        for (const Pt& q : w.pts) b = {std::min(b.x0, q.x), std::min(b.y0, q.y), std::max(b.x1, q.x), std::max(b.y1, q.y)};
-        veils.push_back({v, b});
-    }
-    const auto veiled = [&](std::size_t k, Pt q) {
-        return std::any_of(veils.begin(), veils.end(), [&](const Veil& v) {
-            return v.at > k && q.x >= v.b.x0 - 0.5 && q.x <= v.b.x1 + 0.5 && q.y >= v.b.y0 - 0.5 && q.y <= v.b.y1 + 0.5;
-        });
-    };
+    const std::optional<double> middle = zigzag_middle(ops);
+    if (!middle) return "";
+    const double z_mid = *middle;
+    const Veils veils(ops);
+    const auto veiled = [&](std::size_t k, Pt q) { return veils.over(k, q); };
     // The first point of the centre line from p to q past the cut (by
     // more than a pixel) and in full; none where there is none.
     const auto full_past = [&](std::size_t k, Pt p, Pt q) -> std::optional<Pt> {
@@ -440,6 +464,80 @@ inline std::string cut_discarded_load_faults(const std::vector<Op>& ops, double 
         for (const Pt& q : head.pts)
             if (!e && !veiled(k + 1, q)) e = q;
         if (e) out << "  an arrow of a distributed load past the cut at x = " << std::lround(z_mid) << " drawn in full, at " << at(*e) << "\n";
+    }
+    return out.str();
+}
+
+// The faults of a beam-cut figure's loads on the part the cut discards
+// (empty where there are none): every mark in the loads' colour lying
+// wholly past the middle of the cut's zigzag (by more than a pixel) — a
+// force's arrow and head, a couple's arc, a distributed load's line and
+// arrows — is drawn faint, under a veil of white
+// drawn after it, as the rest of that part is: in full it reads as a load
+// on the free body; and a load acting wholly on that part (by its scene)
+// has its name drawn faint wherever it stands.  (A figure with no single
+// cut across a level member, keeping the part left of it, is not looked
+// at.)
+inline std::string cut_discarded_part_load_faults(const std::vector<Op>& ops, double s, const Scene& scene) {
+    (void)s;
+    const Palette pal;
+    // The names of the loads acting wholly past the cut, along the beam.
+    std::set<std::string> gone;
+    if (scene.cuts.size() == 1 && scene.cuts[0].a) {
+        std::map<std::string, Pt> at;
+        for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+        const auto x_on = [&](const std::string& member, double a) -> std::optional<double> {
+            for (const SceneMember& m : scene.members) {
+                if (m.key != member || at.count(m.i) == 0 || at.count(m.j) == 0) continue;
+                const Pt p = at[m.i], q = at[m.j];
+                const double L = std::hypot(q.x - p.x, q.y - p.y);
+                if (L > 0.0) return p.x + (q.x - p.x) * a / L;
+            }
+            return std::nullopt;
+        };
+        const std::optional<double> cut = x_on(scene.cuts[0].member, *scene.cuts[0].a);
+        for (const SceneLoad& ld : scene.loads) {
+            if (!cut || !ld.label) continue;
+            std::vector<std::optional<double>> xs;
+            if (ld.node && at.count(*ld.node) != 0) xs.push_back(at[*ld.node].x);
+            if (ld.member)
+                for (const std::optional<double>& e : {ld.a, ld.b})
+                    if (e) xs.push_back(x_on(*ld.member, *e));
+            if (xs.empty() || !std::all_of(xs.begin(), xs.end(), [&](const std::optional<double>& x) { return x && *x > *cut + 1e-9; }))
+                continue;
+            gone.insert(ld.label->substr(0, ld.label->find(" = ")));
+        }
+    }
+    const std::optional<double> middle = cut_checks::zigzag_middle(ops);
+    if (!middle) return "";
+    const double z_mid = *middle;
+    const cut_checks::Veils veils(ops);
+    const auto veiled = [&](std::size_t k, Pt q) { return veils.over(k, q); };
+    // (The legend below the figure, on its white band across the whole
+    // width, lists values, not loads acting anywhere.)
+    double legend_top = 1e300;
+    for (const Op& op : ops)
+        if (op.kind == "rectangle" && op.color == Rgb{255, 255, 255} && op.box.x0 <= 0.0) legend_top = std::min(legend_top, op.box.y0);
+    std::ostringstream out;
+    std::set<std::string> told;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        if (op.kind == "text" && op.box.y0 >= legend_top) continue;
+        const bool ours = op.kind == "polygon" ? (op.fill && *op.fill == pal.load && op.alpha == 1.0) : op.color == pal.load;
+        if (!ours || (op.kind != "line" && op.kind != "polyline" && op.kind != "polygon" && op.kind != "arc" && op.kind != "text"))
+            continue;
+        std::vector<Pt> pts = op.pts;
+        if (op.kind == "text" || op.kind == "arc")
+            pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y0}, {op.box.x0, op.box.y1}, {op.box.x1, op.box.y1}};
+        // (A text is a load's name: faint where its load is gone, else
+        // where it stands beside a kept load, past the cut, in full.)
+        if (op.kind == "text" && gone.count(op.text.substr(0, op.text.find(" = "))) == 0) continue;
+        if (op.kind != "text" && (pts.empty() || !std::all_of(pts.begin(), pts.end(), [&](Pt q) { return q.x > z_mid + 1.0; })))
+            continue;
+        if (std::all_of(pts.begin(), pts.end(), [&](Pt q) { return veiled(k, q); })) continue;
+        const std::string what = op.kind == "text" ? "\"" + op.text + "\"" : op.kind == "arc" ? "a couple's arc" : "a load's " + op.kind;
+        if (told.insert(what).second)
+            out << "  " << what << " on the part the cut discards (past x = " << std::lround(z_mid) << ") drawn in full\n";
     }
     return out.str();
 }

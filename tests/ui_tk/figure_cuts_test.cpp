@@ -1151,7 +1151,11 @@ class LoadsByCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, in
 TEST_P(LoadsByCuts, TheInternalForcesKeepOffTheLoadsArrowsAndNames) {
     const auto [seed, k] = GetParam();
     int cuts = 0;
-    EXPECT_EQ(generated_cut_faults(seed, k, figure_test::cut_force_faults, cuts), "");
+    // (And the loads on the discarded part are drawn faint, names and all.)
+    const auto check = [](const std::vector<Op>& ops, double s, const Scene& scene) {
+        return figure_test::cut_force_faults(ops, s) + figure_test::cut_discarded_part_load_faults(ops, s, scene);
+    };
+    EXPECT_EQ(generated_cut_faults(seed, k, check, cuts), "");
     EXPECT_GT(cuts, 0);
 }
 
@@ -1340,7 +1344,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, LoadsByCuts,
 // arc and the shear's arrow cross no force's arrow nor name; a distributed
 // load over the cut ends there for the kept part, its line and arrows past
 // the cut faint as the rest of the discarded part (its line ran on in full
-// over the faint part).
+// over the faint part); and a load acting on that part is drawn faint, its
+// name too where the figure writes it short (with its value in the legend:
+// "P5" stood in full over the faint part).
 constexpr std::uint64_t GERBER_CUTS_SEEDS[] = {82, 3, 30, 38};
 constexpr int GERBER_CUTS_PER_SEED = 12;
 
@@ -1349,8 +1355,9 @@ class GerberCuts : public ::testing::TestWithParam<std::tuple<std::uint64_t, int
 TEST_P(GerberCuts, TheInternalForcesKeepClearOfTheLoadsAndTheDiscardedPartIsFaint) {
     const auto [seed, k] = GetParam();
     int cuts = 0;
-    const auto check = [](const std::vector<Op>& ops, double s) {
-        return figure_test::cut_force_faults(ops, s) + figure_test::cut_discarded_load_faults(ops, s);
+    const auto check = [](const std::vector<Op>& ops, double s, const Scene& scene) {
+        return figure_test::cut_force_faults(ops, s) + figure_test::cut_discarded_load_faults(ops, s) +
+               figure_test::cut_discarded_part_load_faults(ops, s, scene);
     };
     EXPECT_EQ(structure_cut_faults(figure_test::generated_gerber_loads_by_cuts(seed, GERBER_CUTS_PER_SEED)[static_cast<std::size_t>(k)],
                                    static_cast<std::size_t>(k + static_cast<int>(seed)), check, cuts, true),

@@ -172,11 +172,14 @@ TEST_P(MemberFigure, DrawsItsMemberWithTheFrameAroundIt) {
                 ++arrows;
         EXPECT_GE(arrows, 3) << c.what << ": no load drawn on member " << name;
     }
-    // Its support, and the reactions there by name.
+    // Its support, and the reactions there with their values.
     if (c.supported) {
-        for (const std::string& reaction : {i + "x", i + "y", "M" + i})
-            EXPECT_NE(static_cast<const figure_test::RecordingCanvas&>(*canvas).text_op(reaction), nullptr)
-                << c.what << ": no reaction " << reaction;
+        for (const std::string& reaction : {i + "x", i + "y", "M" + i}) {
+            const bool drawn = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+                return op.kind == "text" && op.text.rfind(reaction + " = ", 0) == 0;
+            });
+            EXPECT_TRUE(drawn) << c.what << ": no reaction " << reaction << " with its value";
+        }
     }
 }
 
@@ -187,6 +190,48 @@ INSTANTIATE_TEST_SUITE_P(Frames, MemberFigure, ::testing::ValuesIn(CASES),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return out;
                          });
+
+// Each member's figure of a frame's worked solution draws the solved
+// reactions with their values ("Ay = 12.50 kN"), as its step states them:
+// every reaction of its scene that is not zero is labelled with its value,
+// and the labels drawn (as the PDF draws the figure) are those.  Frames
+// of one and several bays, whole in each member's figure (3 x 3) and drawn
+// as details (6 x 8).
+TEST(MemberFigure, EachGivesTheSolvedReactionsValues) {
+    for (const auto& [storeys, bays] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{6, 8}}) {
+        const Solved& f = frame(storeys, bays);
+        ASSERT_TRUE(f.doc);
+        int figures = 0;
+        for (const sch::Figure* figure : test_support::figures_of(*f.doc)) {
+            if (figure->caption.find(" highlighted") == std::string::npos) continue;
+            ++figures;
+            const Scene scene = read_scene(figure->scene.value());
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*figure));
+            auto [canvas, band] = detail::render_on(
+                figure->scene.value(), block.w(), block.h(), 2.0, figure->highlights,
+                [](int w, int h) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(w, h)); },
+                nullptr, {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+            (void)band;
+            const std::vector<Op>& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
+            int supported = 0;
+            for (const SceneReaction& r : scene.reactions) {
+                if (!r.value || *r.value == 0.0) continue;
+                ++supported;
+                const std::string label = r.label.value_or("");
+                EXPECT_NE(label.find(" = "), std::string::npos)
+                    << storeys << " x " << bays << ", " << figure->caption << ": " << label << " has no value";
+                const std::string name = label.substr(0, label.find(" = "));
+                const bool drawn = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+                    return op.kind == "text" && op.text.rfind(name + " = ", 0) == 0;
+                });
+                EXPECT_TRUE(drawn) << storeys << " x " << bays << ", " << figure->caption << ": " << name
+                                   << " is not drawn with its value";
+            }
+            if (storeys < 6) EXPECT_GT(supported, 0) << figure->caption;
+        }
+        EXPECT_EQ(figures, storeys * (bays + 1) + storeys * bays) << storeys << " x " << bays;
+    }
+}
 
 // The part of a large frame a member's figure shows is the same wherever
 // the member lies in the frame and however large the frame is: a middle

@@ -13,9 +13,11 @@
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "ui_tk/figure_support_glyphs.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -556,6 +558,78 @@ TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
             if (n > 1) out << "  " << at << name << " is written " << n << " times\n";
     }
     EXPECT_EQ(out.str(), "");
+}
+
+// A support whose reactions the force method releases in part is drawn as
+// what it keeps, on the primary structure and on every unit case: a fixed
+// end keeping its moment and one translation as a slide, one keeping its
+// translations as a pin, one translation alone as a roller, and no symbol
+// where it keeps no translation.  Checked over frames and beams whose
+// redundants take part of a fixed end's reactions (an L-frame fixed at A
+// and pinned at C, a portal fixed at both feet, a fixed-fixed beam with a
+// roller inside, a propped cantilever on a pin), each figure at the test's
+// size and the page's.
+TEST(PrimaryStructureSupports, EachPartlyReleasedSupportIsDrawnAsWhatItKeeps) {
+    const std::vector<std::pair<std::string, ms::StructuralModel>> models{
+        {"L-frame",
+         ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 5, 4)}, {bar(1, 1, 2), bar(2, 2, 3)},
+                             {ms::Support(1, "fixed"), ms::Support(3, "pin")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
+                             {ms::MemberLoad(1, 2, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 6.0, 6.0)})},
+        {"L-frame on a roller",
+         ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 5, 4)}, {bar(1, 1, 2), bar(2, 2, 3)},
+                             {ms::Support(1, "fixed"), ms::Support(3, "roller")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
+                             {ms::MemberLoad(1, 2, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 6.0, 6.0)})},
+        {"portal fixed at both feet",
+         ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 6, 0)},
+                             {bar(1, 1, 2), bar(2, 2, 3), bar(3, 4, 3)},
+                             {ms::Support(1, "fixed"), ms::Support(4, "fixed")}, {ms::NodalLoad(1, 2, 15.0, 0.0)},
+                             {ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 8.0, 8.0)})},
+        {"fixed-fixed beam on a roller",
+         ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 10, 0)}, {bar(1, 1, 2), bar(2, 2, 3)},
+                             {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "fixed")}, {},
+                             {ms::MemberLoad(1, 1, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 10.0, 10.0)})},
+        {"propped cantilever on a pin",
+         ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0)}, {bar(1, 1, 2)},
+                             {ms::Support(1, "fixed"), ms::Support(2, "pin")}, {},
+                             {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)})},
+    };
+    std::ostringstream out;
+    std::set<std::string> seen;  // the kept kinds met
+    int at_model = 0;
+    for (const auto& [name, model] : models) {
+        ++at_model;
+        const auto cls = ac::classify(model);
+        const auto run = ac::run_analysis(model, "force_method", std::nullopt, std::nullopt, cls);
+        ASSERT_TRUE(run->ok) << name;
+        const auto doc = ac::build_solution(model, *run, "student", cls);
+        int index = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            ++index;
+            if (f->kind != "primary_structure" && f->kind != "unit_load") continue;
+            write_png(*f, "kept" + std::to_string(at_model) + "_" + std::to_string(index));
+            const core::Value whole = f->scene.value();
+            for (const auto& [w, h, s] : sizes(*f)) {
+                const Recorded rec = record(*f, w, h, s);
+                for (const core::Value& r : whole.get(solution::scene_keys::SUPPORTS).as_list()) {
+                    std::set<std::string> released;
+                    for (const core::Value& c : r.get(solution::scene_keys::RELEASED).as_list()) released.insert(c.as_text());
+                    if (released.empty()) continue;
+                    const std::string joint = r.get(solution::scene_keys::NODE).as_text();
+                    const std::string kind = r.get(solution::scene_keys::KIND).as_text();
+                    const std::string want = figure_test::kept_glyph(kind, released);
+                    seen.insert(want);
+                    const std::string got = figure_test::support_glyph_at(rec.ops, rec.view->p(rec.view->at_node(joint)), s);
+                    if (got != want)
+                        out << "  " << name << ", \"" << f->caption << "\" at " << w << " x " << h << " scale " << s
+                            << ": " << joint << " (" << kind << ", " << released.size()
+                            << " released) is drawn as " << got << ", keeps " << want << "\n";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(out.str(), "");
+    // The cases take every kept kind but the fixed end itself.
+    EXPECT_EQ(seen.count("slide"), 1u) << "no slide among the cases";
 }
 
 }  // namespace

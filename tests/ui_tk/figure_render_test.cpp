@@ -896,6 +896,47 @@ TEST(FigureLoads, DistributedLoadStations) {
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(A.y - par.pts[k].y, want[k], 1e-9);
 }
 
+// Every distributed load of a figure is drawn to one scale: the largest at
+// 36 px, the others in proportion to their peaks (a triangle of 0 -> 2
+// entered as three pieces between a beam's hinges rises as one line), a
+// small one no lower than a fifth of that so that it is still seen.
+TEST(FigureLoads, EveryDistributedLoadOfAFigureIsDrawnToOneScale) {
+    const struct {
+        const char* what;
+        double w1, w2;
+        double tall;  // px at its peak
+    } loads[] = {
+        {"the triangle's first piece", 0.0, 2.0 / 3.0, 12.0},
+        {"its second piece", 2.0 / 3.0, 4.0 / 3.0, 24.0},
+        {"its last piece", 4.0 / 3.0, 2.0, 36.0},
+        {"a uniform load of a quarter", 0.5, 0.5, 9.0},
+        {"a small load", 0.1, 0.1, 7.2},  // a fifth of 36 px, not 1.8
+    };
+    std::string nodes, members, spread;
+    for (std::size_t k = 0; k <= std::size(loads); ++k) {
+        nodes += std::string(k ? ", " : "") + R"({"key": "N)" + std::to_string(k) + R"(", "x": )" + std::to_string(3 * k) + R"(, "y": 0})";
+        if (k == 0) continue;
+        const std::string key = "M" + std::to_string(k), i = "N" + std::to_string(k - 1), j = "N" + std::to_string(k);
+        members += std::string(k > 1 ? ", " : "") + R"({"key": ")" + key + R"(", "i": ")" + i + R"(", "j": ")" + j + R"("})";
+        spread += std::string(k > 1 ? ", " : "") + R"({"type": "linear", "member": ")" + key +
+                  R"(", "a": 0, "b": 3, "dx": 0, "dy": -1, "w1": )" + core::num::general(loads[k - 1].w1, 17) +
+                  R"(, "w2": )" + core::num::general(loads[k - 1].w2, 17) + R"(, "label": "w)" + std::to_string(k) + R"("})";
+    }
+    const auto d = draw(json(("{\"nodes\": [" + nodes + "], \"members\": [" + members + "], \"loads\": [" + spread + "]}").c_str()),
+                        900, 330);
+    const auto tops = d->canvas.of("polyline");
+    std::vector<const Op*> lines;
+    for (const Op& o : tops)
+        if (o.color == Rgb{185, 28, 28} && o.pts.size() >= 2) lines.push_back(&o);
+    ASSERT_EQ(lines.size(), std::size(loads));
+    const double base = d->view.p(0, 0).y;
+    for (std::size_t k = 0; k < std::size(loads); ++k) {
+        double highest = 0.0;
+        for (const Pt& q : lines[k]->pts) highest = std::max(highest, base - q.y);
+        EXPECT_NEAR(highest, loads[k].tall, 1e-6) << loads[k].what;
+    }
+}
+
 TEST(FigureLoads, AJointForceEndsAtItsJointAndRunsAlongNoMember) {
     // A downward force at B, where a member rises straight up (a bottom
     // chord joint under a vertical): it hangs from B, its tail at the
