@@ -59,8 +59,19 @@ void write_png(const std::string& folder, std::string name, const sch::Figure& f
     }
 }
 
-// What a figure drawn as the PDF draws it (its page block at scale 2)
-// left out for room, one line per figure.
+// The figure drawn as the PDF draws it: its page block at scale 2, on a
+// canvas that records what it draws; what the drawing left out in `last`.
+std::unique_ptr<Canvas> drawn_as_the_pdf_draws(const sch::Figure& f, RenderContext& last) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    return dt::render_on(
+               f.scene.value(), block.w(), block.h(), 2.0, f.highlights,
+               [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+               RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())})
+        .first;
+}
+
+// What a figure drawn as the PDF draws it left out for room, one line per
+// figure.
 std::string left_out(const sch::SolutionDocument& doc, const std::string& name) {
     std::ostringstream out;
     int index = 0;
@@ -68,10 +79,7 @@ std::string left_out(const sch::SolutionDocument& doc, const std::string& name) 
         ++index;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         RenderContext last;
-        auto [canvas, band] = dt::render_on(
-            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        const std::unique_ptr<Canvas> canvas = drawn_as_the_pdf_draws(*f, last);
         if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0)
             write_png(dump, name + " " + std::to_string(index), *f, block.w(), block.h());
         std::int64_t diagram = 0;
@@ -276,12 +284,8 @@ TEST(DocumentFigures, TheNoteOfJointLettersLeftOutCoversNoValue) {
     int notes = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (f->caption.find("diagram") == std::string::npos) continue;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         RenderContext last;
-        auto [canvas, band] = dt::render_on(
-            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        const std::unique_ptr<Canvas> canvas = drawn_as_the_pdf_draws(*f, last);
         const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
         for (const Op& o : ops) {
             if (o.kind != "text" || o.text.find("joint letters left out") == std::string::npos) continue;
