@@ -49,6 +49,9 @@ TEST_P(KneeValues, StandByTheirOwnMembersBands) {
     const Case c = by_method(k.name, k.model(), k.us, k.method, "");
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     ASSERT_TRUE(doc) << why;
+    // (At the figure sizes of the viewer and the page, then the page's
+    // block at the generated corpus's scales.)
+    EXPECT_EQ(figure_faults(c, 1.0), "") << c.name << " at scale 1";
     for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(document_faults(c), "") << c.name;
