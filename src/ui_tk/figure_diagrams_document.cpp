@@ -473,21 +473,12 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
         std::map<std::string, std::vector<std::size_t>> fills_of;
         for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
-        // The distance from box b to a fill (0 where they meet).
-        const auto box_to_fill = [](const Box& b, const std::vector<Pt>& poly) {
-            if (pass::point_in_polygon({0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)}, poly)) return 0.0;
-            double best = std::numeric_limits<double>::infinity();
-            for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
-                const Pt p = poly[e], q = poly[a];
-                if (draw::placement::seg_meets_box(p, q, b)) return 0.0;
-                for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
-                    best = std::min(best, seg_distance(k, p, q));
-                for (const Pt& k : {p, q}) {
-                    const double dx = std::max({b.x0 - k.x, 0.0, k.x - b.x1}), dy = std::max({b.y0 - k.y, 0.0, k.y - b.y1});
-                    best = std::min(best, std::hypot(dx, dy));
-                }
-            }
-            return best;
+        // The distance from box b to fill k (0 where they meet), as
+        // box_to_band tells it: exact within `within`, else beyond it.
+        std::vector<std::vector<Box>> fill_runs;
+        for (const std::vector<Pt>& f : fills) fill_runs.push_back(band_runs(f));
+        const auto box_to_fill = [&](const Box& b, std::size_t k, double within) {
+            return box_to_band(b, fills[k], fill_runs[k], within);
         };
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;
@@ -637,7 +628,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // both).
             // (Where a value finds no such place, it takes the nearest free
             // one still, off every other band: its leader tells whose it is.)
-            bool nearest_own = true;
+            bool nearest_own = true, turned_down = false;
             const auto nearer_other = [&](const Box& b) {
                 if (!end_joint) return false;
                 const Box t = grow(b, 0.5 * s, 0.5 * s);
@@ -646,8 +637,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     mine = std::numeric_limits<double>::infinity();
                     for (const std::string& name : {member, r.member})
                         if (const auto it = fills_of.find(name); it != fills_of.end())
-                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, fills[k]));
+                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
                     if (!std::isfinite(mine)) return false;
+                    mine = std::min(mine, reach);
                 }
                 // (A band with the same value at that joint is its own too:
                 // the nearer of them counts.)
@@ -659,14 +651,17 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     const Box& e = fill_boxes[k];
                     if (e.x0 > t.x1 + within || e.x1 < t.x0 - within || e.y0 > t.y1 + within || e.y1 < t.y0 - within)
                         return false;
-                    const double d = box_to_fill(t, fills[k]);
+                    const double d = box_to_fill(t, k, within);
                     if (d > within) return false;
                     if (same_at(fill_member[k], *end_joint, r.text)) nearest = std::min(nearest, d);
                     else others.push_back(d);
                     return false;
                 });
-                return std::any_of(others.begin(), others.end(),
-                                   [&](double d) { return d < margin || (nearest_own && d <= nearest + margin); });
+                const bool another = std::any_of(others.begin(), others.end(), [&](double d) {
+                    return d < margin || (nearest_own && d <= nearest + margin);
+                });
+                turned_down = turned_down || another;
+                return another;
             };
             const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
                 return off_side(b) || crossing_nearer(b) || nearer_other(b);
@@ -711,7 +706,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (f && crossing_nearer(f->fit.box)) f.reset();
                 return f;
             };
-            if (std::optional<LeaderFit> f = search(); f || !end_joint) return f;
+            // (Again without that only where it turned a place down.)
+            if (std::optional<LeaderFit> f = search(); f || !turned_down) return f;
             nearest_own = false;
             return search();
         };

@@ -301,38 +301,45 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     if (L <= 0.0) return false;
     const double ts = ((q.source.x - own.a.x) * (own.b.x - own.a.x) + (q.source.y - own.a.y) * (own.b.y - own.a.y)) / L;
     if (std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
-    const Pt c = q.places[i].second;
-    const Box t = grow(place_text(q.drawn[size], c, "mm").box, 0.5 * s, 0.5 * s);
-    // (A place on a leader, which tells whose it is, keeps off the other
-    // fills alone.)
+    const Box ink = place_text(q.drawn[size], q.places[i].second, "mm").box;
+    const Box t = grow(ink, 0.5 * s, 0.5 * s);
     const double margin = 1.0 * s;
-    bool reaches = true;
-    const bool led = lead_at(n, i, size, reaches);
-    const double reach = 240.0 * s;
-    const double mine = led ? 0.0 : std::min(box_to_band(t, own.fill, own.fill_runs, reach), reach);
-    const double r = mine + margin;
     const double ordinate = std::fabs(q.label->value) * amp;
     const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
-    // (A band with the same value there is its own too: the nearer of
-    // them counts.)
-    double nearest = mine;
+    // (A band with the same value there is its own too.)
+    const auto same = [&](const BandShape& other) {
+        if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
+            for (const auto& [text, end, at] : theirs->second)
+                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                              std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                    return true;
+        return false;
+    };
+    if (fill_boxes.visit(grow(t, margin, margin), [&](std::uint32_t k) {
+            return k != *who.band && box_to_band(t, bands[k].fill, bands[k].fill_runs, margin) < margin &&
+                   !same(bands[k]);
+        }))
+        return true;
+    // By its ordinate, nearer its own band than any other (the nearer of
+    // its own and those with the same value there).
+    const double reach = 240.0 * s;
+    double nearest = std::min(box_to_band(t, own.fill, own.fill_runs, reach), reach);
+    const double r = nearest + margin;
     std::vector<double> others;
     fill_boxes.visit(grow(t, r, r), [&](std::uint32_t k) {
         if (k == *who.band) return false;
-        const BandShape& other = bands[k];
-        const double d = box_to_band(t, other.fill, other.fill_runs, r);
+        const double d = box_to_band(t, bands[k].fill, bands[k].fill_runs, r);
         if (d > r) return false;
-        bool same = false;
-        if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
-            for (const auto& [text, end, at] : theirs->second)
-                same = same || (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
-                                                          std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
-        if (same) nearest = std::min(nearest, d);
+        if (same(bands[k])) nearest = std::min(nearest, d);
         else others.push_back(d);
         return false;
     });
-    return std::any_of(others.begin(), others.end(),
-                       [&](double d) { return d < margin || (!led && d <= nearest + margin); });
+    if (std::none_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; })) return false;
+    // (A place on a leader, which tells whose it is, keeps off the other
+    // fills alone: asked last, a leader's search costs the most.)
+    if (knee_beside[n] || box_within(ink, q.source, 28.0 * s)) return true;
+    bool reaches = true;
+    return !lead_at(n, i, size, reaches);
 }
 
 bool LabelLayout::sided_at(std::size_t n, std::size_t i, std::size_t size) {
