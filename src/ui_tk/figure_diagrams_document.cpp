@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -130,8 +131,9 @@ std::pair<double, double> inside(Pt a, Pt b, const Box& box) {
 // side of its member (where `off_side` is false).  Else, with
 // `across`, its own member's line (its ends, pixels), the nearest whose
 // leader crosses that line too, away from its joints: to the free side of
-// the member, where a crowded side has no room.  None where the figure has
-// no such place.
+// the member, where a crowded side has no room, where `misread` is false
+// (there too a value reads as its own member's).  None where the figure
+// has no such place.
 // Each place is first asked of the figure's covered cells: its box, and
 // its leader where it runs outside its own band's box and past its start
 // (where it may cross only what that test allows), so that a value's
@@ -140,7 +142,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                                           const TextMetrics& m, const std::vector<std::pair<double, Pt>>& places, const OwnBand& band,
                                           const std::vector<Box>& own_boxes,
                                           const std::function<bool(const Box&)>& off_side,
-                                          std::optional<std::pair<Pt, Pt>> across) {
+                                          std::optional<std::pair<Pt, Pt>> across,
+                                          const std::function<bool(const Box&)>& misread) {
     const double s = ctx.s;
     const auto& fills = band.fills;
     const auto& own = band.own;
@@ -358,7 +361,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     };
     crossing_member = true;
     for (const LeaderFit& f : last) {
-        if (!centre_across(f)) continue;
+        if (!centre_across(f) || misread(f.fit.box)) continue;
         if (leader_clear(f.to)) return f;
     }
     return std::nullopt;
@@ -470,6 +473,28 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
         std::map<std::string, std::vector<std::size_t>> fills_of;
         for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
+        // The distance from box b to fill k (0 where they meet), as
+        // box_to_band tells it: exact within `within`, else beyond it.
+        std::vector<std::vector<Box>> fill_runs;
+        for (const std::vector<Pt>& f : fills) fill_runs.push_back(band_runs(f));
+        const auto box_to_fill = [&](const Box& b, std::size_t k, double within) {
+            return box_to_band(b, fills[k], fill_runs[k], within);
+        };
+        // Whether member `name` gives the value `text` at joint J too.
+        std::map<std::string, const DiagramMember*> member_of;
+        for (const DiagramMember* d : unique_members(*scene.diagram)) member_of.try_emplace(d->member, d);
+        const auto same_at = [&](const std::string& name, Pt J, const std::string& text) {
+            const auto found = member_of.find(name);
+            const DiagramMember* m = found == member_of.end() ? nullptr : found->second;
+            if (m == nullptr || view.node.count(m->i) == 0 || view.node.count(m->j) == 0) return false;
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            if (L <= 0.0) return false;
+            return std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& l) {
+                const Pt p = view.p(A.x + (B.x - A.x) * l.x / L, A.y + (B.y - A.y) * l.x / L);
+                return l.text == text && std::hypot(p.x - J.x, p.y - J.y) < 0.5;
+            });
+        };
         std::vector<Pt> joint_points;
         box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
         for (const auto& [key, q] : view.node) {
@@ -538,6 +563,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
                 if (const auto it = line_of.find(name); !line && it != line_of.end()) line = it->second;
+            // The joint its ordinate's foot stands at, where other members
+            // of the diagram meet there.
+            std::optional<Pt> end_joint;
+            if (line) {
+                const auto [A, B] = *line;
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                if (L > 0.0) {
+                    const double ts = ((at.x - A.x) * (B.x - A.x) + (at.y - A.y) * (B.y - A.y)) / L;
+                    const std::optional<Pt> J = std::fabs(ts) <= 2.0 * s       ? std::optional<Pt>(A)
+                                                : std::fabs(ts - L) <= 2.0 * s ? std::optional<Pt>(B)
+                                                                               : std::nullopt;
+                    if (J && line_grid.visit({J->x - 1.0, J->y - 1.0, J->x + 1.0, J->y + 1.0}, [&](std::uint32_t k) {
+                            const auto& [P, Q] = member_lines[k];
+                            if (std::hypot(P.x - A.x, P.y - A.y) < 0.5 && std::hypot(Q.x - B.x, Q.y - B.y) < 0.5)
+                                return false;
+                            return std::hypot(P.x - J->x, P.y - J->y) < 0.5 || std::hypot(Q.x - J->x, Q.y - J->y) < 0.5;
+                        }))
+                        end_joint = J;
+                }
+            }
             // A value stands on the side of its member that its ordinate
             // goes to, where it stands over the member's length (give or
             // take half the label and 8 px): across the member it would
@@ -577,45 +622,94 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     return draw::placement::segments_cross(A, B, P, Q) && seg_distance(c, P, Q) < own;
                 });
             };
-            const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
-                return off_side(b) || crossing_nearer(b);
+            // An end value at a joint other members meet reads as the
+            // member's whose band (as filled) its text stands nearest: its
+            // own, or one with the same value at that joint (given once for
+            // both).
+            // (Where a value finds no such place, it takes the nearest free
+            // one still, off every other band: its leader tells whose it is.)
+            bool nearest_own = true, turned_down = false;
+            const auto nearer_other = [&](const Box& b) {
+                if (!end_joint) return false;
+                const Box t = grow(b, 0.5 * s, 0.5 * s);
+                double mine = 0.0;
+                if (nearest_own) {
+                    mine = std::numeric_limits<double>::infinity();
+                    for (const std::string& name : {member, r.member})
+                        if (const auto it = fills_of.find(name); it != fills_of.end())
+                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
+                    if (!std::isfinite(mine)) return false;
+                    mine = std::min(mine, reach);
+                }
+                // (A band with the same value at that joint is its own too:
+                // the nearer of them counts.)
+                const double margin = 1.0 * s, within = mine + margin;
+                double nearest = mine;
+                std::vector<double> others;
+                fill_grid.visit(grow(t, within, within), [&](std::uint32_t k) {
+                    if (fill_member[k] == member || fill_member[k] == r.member) return false;
+                    const Box& e = fill_boxes[k];
+                    if (e.x0 > t.x1 + within || e.x1 < t.x0 - within || e.y0 > t.y1 + within || e.y1 < t.y0 - within)
+                        return false;
+                    const double d = box_to_fill(t, k, within);
+                    if (d > within) return false;
+                    if (same_at(fill_member[k], *end_joint, r.text)) nearest = std::min(nearest, d);
+                    else others.push_back(d);
+                    return false;
+                });
+                const bool another = std::any_of(others.begin(), others.end(), [&](double d) {
+                    return d < margin || (nearest_own && d <= nearest + margin);
+                });
+                turned_down = turned_down || another;
+                return another;
             };
+            const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
+                return off_side(b) || crossing_nearer(b) || nearer_other(b);
+            };
+            const std::function<bool(const Box&)> misread = nearer_other;
             // (Too far off first: a leader ends on its text's background.)
             const std::function<bool(const Box&)> refuse = [&](const Box& b) {
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
-                return dx * dx + dy * dy > reach * reach || off_side_or_misread(b) || box_on_fill(b);
+                return dx * dx + dy * dy > reach * reach || off_side(b) || crossing_nearer(b) || box_on_fill(b) ||
+                       nearer_other(b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
             };
-            if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
+            const auto search = [&]() -> std::optional<LeaderFit> {
+                if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
+                    return f;
+                // Else its leader may run through its own band (from its
+                // ordinate's end across the band it belongs to), where the
+                // others keep its way out closed (a small value at a support,
+                // its band between the glyph and a neighbour's band).
+                OwnBand band{fills,       fill_boxes,   {},        fill_grid,    box_on_fill,
+                             supported,   member_lines, line_grid, joint_points, joint_grid};
+                for (const std::string& name : {member, r.member})
+                    if (const auto it = fills_of.find(name); it != fills_of.end())
+                        for (const std::size_t k : it->second)
+                            if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
+                std::sort(band.own.begin(), band.own.end());
+                if (band.own.empty()) return std::nullopt;
+                std::vector<Box> own_boxes;
+                for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
+                if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
+                const TextMetrics tm = d.measurer().metrics(font, r.text);
+                const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+                const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+                // (Last, across its own member's line, away from the joints,
+                // where its own side has no room; nor there beside the other
+                // brace.)
+                std::optional<LeaderFit> f =
+                    through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread);
+                if (f && crossing_nearer(f->fit.box)) f.reset();
                 return f;
-            // Else its leader may run through its own band (from its
-            // ordinate's end across the band it belongs to), where the
-            // others keep its way out closed (a small value at a support,
-            // its band between the glyph and a neighbour's band).
-            OwnBand band{fills,       fill_boxes,   {},        fill_grid,    box_on_fill,
-                         supported,   member_lines, line_grid, joint_points, joint_grid};
-            for (const std::string& name : {member, r.member})
-                if (const auto it = fills_of.find(name); it != fills_of.end())
-                    for (const std::size_t k : it->second)
-                        if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
-            std::sort(band.own.begin(), band.own.end());
-            if (band.own.empty()) return std::nullopt;
-            std::vector<Box> own_boxes;
-            for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
-            if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
-            const TextMetrics tm = d.measurer().metrics(font, r.text);
-            const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-            const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
-            // (Last, across its own member's line, away from the joints,
-            // where its own side has no room; nor there beside the other
-            // brace.)
-            std::optional<LeaderFit> f =
-                through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line);
-            if (f && crossing_nearer(f->fit.box)) f.reset();
-            return f;
+            };
+            // (Again without that only where it turned a place down.)
+            if (std::optional<LeaderFit> f = search(); f || !turned_down) return f;
+            nearest_own = false;
+            return search();
         };
         // The values taken in `order`, each at the place `find` gives it
         // with those before it drawn (then those that found none from the

@@ -229,7 +229,9 @@ for (int round = 0; round < 2; ++round)
             unsettle(o);
             settle(n, {c, BY_ORDINATE});
             const Choice now_o = choose(o);
-            if (now_o.reach < was_n.reach + was_o.reach) {
+            // (Never leaving out a value a student needs more than this
+            // one: a knee's corner may hold only one of the two.)
+            if (now_o.reach < was_n.reach + was_o.reach && !(now_o.reach == FAR_OFF && priority[o] < priority[n])) {
                 settle(o, now_o);
                 break;
             }

@@ -286,11 +286,67 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
     });
 }
 
+// Whether end value n centred at c would read as another member's (at a
+// knee, where the two members' bands overlap in the corner, above all):
+// its text (as drawn, a little grown) over another member's band as
+// filled (whole, the corner's overlap included), or by its ordinate (no
+// leader) as near another's band as its own; but for a member with the
+// same value at that joint, given once for both.
+bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t size) {
+    const Owner& who = owner[n];
+    if (!who.band) return false;
+    const Pending& q = pending[n];
+    const BandShape& own = bands[*who.band];
+    const double L = band_length[*who.band];
+    if (L <= 0.0) return false;
+    const double ts = ((q.source.x - own.a.x) * (own.b.x - own.a.x) + (q.source.y - own.a.y) * (own.b.y - own.a.y)) / L;
+    if (std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
+    const Box ink = place_text(q.drawn[size], q.places[i].second, "mm").box;
+    const Box t = grow(ink, 0.5 * s, 0.5 * s);
+    const double margin = 1.0 * s;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    // (A band with the same value there is its own too.)
+    const auto same = [&](const BandShape& other) {
+        if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
+            for (const auto& [text, end, at] : theirs->second)
+                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                              std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
+                    return true;
+        return false;
+    };
+    if (fill_boxes.visit(grow(t, margin, margin), [&](std::uint32_t k) {
+            return k != *who.band && box_to_band(t, bands[k].fill, bands[k].fill_runs, margin) < margin &&
+                   !same(bands[k]);
+        }))
+        return true;
+    // By its ordinate, nearer its own band than any other (the nearer of
+    // its own and those with the same value there).
+    const double reach = 240.0 * s;
+    double nearest = std::min(box_to_band(t, own.fill, own.fill_runs, reach), reach);
+    const double r = nearest + margin;
+    std::vector<double> others;
+    fill_boxes.visit(grow(t, r, r), [&](std::uint32_t k) {
+        if (k == *who.band) return false;
+        const double d = box_to_band(t, bands[k].fill, bands[k].fill_runs, r);
+        if (d > r) return false;
+        if (same(bands[k])) nearest = std::min(nearest, d);
+        else others.push_back(d);
+        return false;
+    });
+    if (std::none_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; })) return false;
+    // (A place on a leader, which tells whose it is, keeps off the other
+    // fills alone: asked last, a leader's search costs the most.)
+    if (knee_beside[n] || box_within(ink, q.source, 28.0 * s)) return true;
+    bool reaches = true;
+    return !lead_at(n, i, size, reaches);
+}
+
 bool LabelLayout::sided_at(std::size_t n, std::size_t i, std::size_t size) {
     return known(n, i, size, SIDED_KNOWN, SIDED, [&] {
         const Pending& q = pending[n];
         const Pt c = q.places[i].second;
-        if (!knee_beside[n]) return sided(q, c, size);
+        if (!knee_beside[n]) return sided(q, c, size) && !misread_end_value(n, i, size);
         const Box ink = place_text(q.drawn[size], c, "mm").box;
         const double half =
             0.5 * (std::fabs(q.out_dir.y) * (ink.x1 - ink.x0) + std::fabs(q.out_dir.x) * (ink.y1 - ink.y0));
@@ -304,7 +360,7 @@ bool LabelLayout::sided_at(std::size_t n, std::size_t i, std::size_t size) {
             if ((tc < 0.0 && owner[n].at_i >= 2) || (tc > L && owner[n].at_j >= 2)) return false;
         }
         return box_within(ink, q.source, KNEE_REACH * s, true) && toward_own_end(n, c) &&
-               side_of(n, c, half) != nullptr && own_at(n, i, size);
+               side_of(n, c, half) != nullptr && own_at(n, i, size) && !misread_end_value(n, i, size);
     });
 }
 
@@ -348,7 +404,8 @@ void LabelLayout::prepare_knees() {
             if (!box_within(ink, q.source, KNEE_REACH * s, true) || !inside(b) || covers(b)) continue;
             const double half =
                 0.5 * (std::fabs(q.out_dir.y) * (ink.x1 - ink.x0) + std::fabs(q.out_dir.x) * (ink.y1 - ink.y0));
-            knee_beside[n] = toward_own_end(n, c) && side_of(n, c, half) != nullptr && free_at(n, i) && own_at(n, i);
+            knee_beside[n] = toward_own_end(n, c) && side_of(n, c, half) != nullptr && free_at(n, i) && own_at(n, i) &&
+                           !misread_end_value(n, i, 0);
         }
         // Its places nearest its ordinate's end first where it takes only
         // those beside its band (the places it had kept, should it find

@@ -454,6 +454,7 @@ private:
     bool own_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool toward_own_end(std::size_t n, Pt c);
     bool other_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool misread_end_value(std::size_t n, std::size_t i, std::size_t size);
     bool sided_at(std::size_t n, std::size_t i, std::size_t size = 0);
     // The end values at the knees and the places they take.
     void prepare_knees();

@@ -385,6 +385,39 @@ inline model::structure::StructuralModel gable_frame() {
         {linear_load(1, 2, 0.0, r, 6.0, 6.0, 2.0 / r, -4.0 / r)});
 }
 
+// A gable frame on fixed bases at different heights, its ridge off the
+// middle: A (0, 0) and B (9, 1.5), eaves C (0, 5) and E (9, 4.5), ridge
+// D (3.5, 7).  The knees at C and E meet the rafters at unequal angles.
+// 12 kN/m down on both rafters, 15 kN to the right at C.
+inline model::structure::StructuralModel unsymmetric_gable() {
+    namespace ms = model::structure;
+    const double l1 = std::hypot(3.5, 2.0), l2 = std::hypot(5.5, 2.5);
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 9, 1.5), ms::Node(3, 0, 5), ms::Node(4, 3.5, 7), ms::Node(5, 9, 4.5)},
+        {beam_member(1, 1, 3), beam_member(2, 3, 4), beam_member(3, 4, 5), beam_member(4, 2, 5)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {ms::NodalLoad(1, 3, 15.0, 0.0)},
+        {udl(1, 2, l1, 12.0), udl(2, 3, l2, 12.0)});
+}
+
+// A two-storey frame whose first floor is a transfer beam: columns of
+// 4 m at x = 0 and 8 on fixed bases carry the beam from (0, 4) to (8, 4),
+// on which the middle column of the storey above lands at (4, 4); the
+// upper columns at x = 0, 4 and 8 carry the roof beams at y = 7.5.
+// 20 kN/m on the roof beams, 15 kN/m on the transfer beam, 10 kN to the
+// right at each floor's left joint.
+inline model::structure::StructuralModel transfer_frame() {
+    namespace ms = model::structure;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 0, 4), ms::Node(4, 4, 4), ms::Node(5, 8, 4),
+         ms::Node(6, 0, 7.5), ms::Node(7, 4, 7.5), ms::Node(8, 8, 7.5)},
+        {beam_member(1, 1, 3), beam_member(2, 2, 5), beam_member(3, 3, 6), beam_member(4, 4, 7),
+         beam_member(5, 5, 8), beam_member(6, 3, 4), beam_member(7, 4, 5), beam_member(8, 6, 7),
+         beam_member(9, 7, 8)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed")},
+        {ms::NodalLoad(1, 3, 10.0, 0.0), ms::NodalLoad(2, 6, 10.0, 0.0)},
+        {udl(1, 6, 4.0, 15.0), udl(2, 7, 4.0, 15.0), udl(3, 8, 4.0, 20.0), udl(4, 9, 4.0, 20.0)});
+}
+
 // A cable hung from A at (0, 0) to B at (span, rise) through the joints at
 // `xs`, on a parabola `sag` below its chord at mid-span, on pins; `w` per
 // horizontal metre and the point loads `loads` (kN, down) at its inner

@@ -20,6 +20,10 @@
 //     its ordinate (80 px when a leader line joins them), over its own
 //     member's length and on the side its ordinate goes to (unless right
 //     at its ordinate's end), its leader along and across no member;
+//   - an end value of a diagram (at a frame's knee above all, where two
+//     members' bands overlap in the corner) stands over no other member's
+//     band as filled and, by its ordinate, nearer its own member's band
+//     than any other's, at the viewer's sizes and as the PDF draws it;
 //   - a level reaction's arrow ends at its joint (but between members
 //     leaving it both ways, and outside a moment's or a couple's arc
 //     there);

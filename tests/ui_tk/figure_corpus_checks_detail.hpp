@@ -148,6 +148,13 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
                                            const std::vector<DiagramLabelRecord>& layout);
 std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                              const std::vector<DiagramLabelRecord>& layout);
+// An end value of a diagram, at a joint where members meet as anywhere,
+// stands over no other member's fill and, by its ordinate, nearer its
+// own member's band (whole, as its ordinates give it) than any other
+// member's (but a member's with the same value at that joint, given once
+// for both).
+std::string end_value_owner_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                   const std::vector<DiagramLabelRecord>& layout);
 
 // --- the dimension chains (figure_corpus_checks_dimensions.cpp) --------------
 

@@ -691,3 +691,98 @@ std::string jump_side_faults(const Scene& scene, const View& view, const std::ve
 }
 
 }  // namespace figure_corpus
+
+namespace figure_corpus {
+
+// Every end value of a diagram (its ordinate's foot at an end of its
+// member) reads as its own member's, at a joint where members meet as
+// anywhere: its text, as drawn, stands over no other member's fill, and
+// by its ordinate (with no leader to tell whose it is) nearer its own
+// member's band (as its ordinates give it, whole, the corner's overlap
+// included) than any other member's; but for a member with the same
+// value at that joint, given once for both.
+std::string end_value_owner_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                   const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    const double amp = 46.0 * s / peak;
+    struct Band {
+        const DiagramMember* m;
+        Pt a, b;
+        std::vector<Pt> poly;
+    };
+    std::vector<Band> bands;
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+        Band band{m, view.p(A), view.p(B), band_polygon(view, *m, amp)};
+        if (band.poly.size() >= 3) bands.push_back(std::move(band));
+    }
+    // The distance from box b to a band (0 where they meet), and whether
+    // it meets the band's fill.
+    const auto gap = [](const Box& b, const std::vector<Pt>& poly) {
+        if (to_polygon(centre_of(b), poly) == 0.0) return 0.0;
+        double best = 1e300;
+        for (std::size_t a = 0; a < poly.size(); ++a) {
+            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+            if (segment_meets_box(p, q, b)) return 0.0;
+            best = std::min(best, box_to_segment(b, p, q));
+        }
+        return best;
+    };
+    // Whether member o gives the same value at joint J (a knee's moment,
+    // given once for both members).
+    const auto same_at = [&](const Band& o, Pt J, const std::string& text) {
+        const Pt A = view.at_node(o.m->i), B = view.at_node(o.m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt u{(B.x - A.x) / L, (B.y - A.y) / L};
+        return std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
+            const Pt at = view.p(A.x + u.x * l.x, A.y + u.y * l.x);
+            return l.text == text && std::hypot(at.x - J.x, at.y - J.y) < 0.5;
+        });
+    };
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out) continue;
+        const auto own = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.m->member == r.member; });
+        if (own == bands.end()) continue;
+        // Its ordinate's foot at an end of its member.
+        const double L = std::hypot(own->b.x - own->a.x, own->b.y - own->a.y);
+        const Pt u{(own->b.x - own->a.x) / L, (own->b.y - own->a.y) / L};
+        const double ts = (r.source_x - own->a.x) * u.x + (r.source_y - own->a.y) * u.y;
+        const bool at_i = std::fabs(ts) <= 1.0 * s, at_j = std::fabs(ts - L) <= 1.0 * s;
+        if (at_i == at_j) continue;
+        const Pt J = at_i ? own->a : own->b;
+        const Op* text = nullptr;
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == r.text && std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) <= 3.0 * s)
+                text = &t;
+        if (text == nullptr) continue;
+        const Box box = inner(text->box);
+        // (The nearer of its own band and those of the same value there.)
+        double mine = gap(box, own->poly);
+        for (const Band& o : bands)
+            if (o.m != own->m && same_at(o, J, r.text)) mine = std::min(mine, gap(box, o.poly));
+        for (const Band& o : bands) {
+            if (o.m == own->m || same_at(o, J, r.text)) continue;
+            const double theirs = gap(box, o.poly);
+            if (theirs == 0.0) {
+                out << "  the end value " << show(*text) << " of " << r.member << " at "
+                    << (at_i ? own->m->i : own->m->j) << " stands over the fill of " << o.m->member << "\n";
+                break;
+            }
+            if (theirs <= mine && !r.leader) {
+                out << "  the end value " << show(*text) << " of " << r.member << " at "
+                    << (at_i ? own->m->i : own->m->j) << " stands nearer the diagram of " << o.m->member << " ("
+                    << theirs / s << " px over s) than its own (" << mine / s << ")\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+}  // namespace figure_corpus

@@ -102,4 +102,12 @@ namespace figure_test {
 // loads on the beams, couples on a beam or at a joint; some in US units.
 std::vector<GeneratedStructure> generated_braced_frames(std::uint64_t seed, int count);
 
+// `count` frames from `seed` whose knees meet at unequal angles, one kind
+// after another: gables of one or two bays with their ridges off the
+// middle, mono-pitch roofs on columns of different heights, two-storey
+// frames with a transfer beam under a sloping roof; the bases at
+// different heights, fixed or pinned; gravity, wind square to a rafter
+// and sideways loads; some in US units.
+std::vector<GeneratedStructure> generated_knee_frames(std::uint64_t seed, int count);
+
 }  // namespace figure_test

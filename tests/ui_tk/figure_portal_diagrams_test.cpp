@@ -11,7 +11,8 @@
 // Where members meet at a knee, each member's band is washed whole on its
 // own member, the overlap of two in the corner once on its own: no two
 // washes share an area, and together they cover every band, the overlap
-// included.
+// included (knees at unequal angles too: a gable on bases at different
+// heights, a frame with a transfer beam).
 //
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
@@ -403,6 +404,10 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
     // foot), while the column's band stays short beside the beam.
     all.push_back({"two-bay portal on a base 2 m up at C", two_bay_portal(2.0)});
     all.push_back({"two-bay portal on a base 3 m up at C", two_bay_portal(3.0)});
+    // Knees at unequal angles: a gable on bases at different heights, its
+    // ridge off the middle, and a two-storey frame with a transfer beam.
+    all.push_back({"unsymmetric gable", test_support::unsymmetric_gable()});
+    all.push_back({"transfer-beam frame", test_support::transfer_frame()});
     const Case c = all[GetParam()];
     const auto cls = ac::classify(c.model);
     const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
@@ -499,7 +504,7 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 6));
+INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 8));
 
 // At a frame's knee, an end value is drawn as a textbook draws it, beside
 // its own ordinate's end and on its own member's side of the corner: at
