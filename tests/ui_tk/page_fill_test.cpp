@@ -190,6 +190,8 @@ TEST(PageFill, AFigureStandsAtTheSizeItSettlesToWhereAPageHoldsIt) {
             SCOPED_TRACE((*c.name != 0 ? std::string(c.name) : "Gerber beam " + std::to_string(n)) + " at scale " +
                          std::to_string(s));
             const auto doc = solve(c);
+            if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir != nullptr && *dir != 0 && s == 2.0)
+                pl::save_pdf(pl::layout(doc, s), std::string(dir) + "/settled_" + std::to_string(n) + ".pdf", 96.0 * s);
             const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
             for (std::size_t k = 0; k < plans.size(); ++k) {
                 const auto& placed = plans[k].placed;
