@@ -1004,14 +1004,22 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
     }
     const double span = x1 - x0, eps = 1e-9 * std::max(1.0, span);
     if (!truss || !(span > 0.0) || !(y1 - y0 > 0.0)) return std::nullopt;
-    // The panels: the median step between the joints' columns.
+    // The joints' columns.
     std::vector<double> xs;
     for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
     if (xs.size() < 3) return std::nullopt;
+    // The panels: the median width across of the members that lean or lie
+    // (a vertical holds its value beside it over the width of the members
+    // about it).  The members' own widths, not the steps between the
+    // joints' columns: a Fink truss's top-chord joints stand between its
+    // bottom chord's, a metre from them, though each of its members spans
+    // a panel of 3 m or 4 m or half one.
     std::vector<double> steps;
-    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
+    for (const SceneMember& m : scene.members)
+        if (const double dx = std::fabs(at[m.j].x - at[m.i].x); dx > eps) steps.push_back(dx);
+    if (steps.empty()) return std::nullopt;
     std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
     const double panel = steps[steps.size() / 2];
     // A panel holds a web member's value beside it where it is drawn 75 px
@@ -1112,11 +1120,23 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     if (!rows) return scene;
     const std::size_t n = rows->cuts.size() - 1;
     const double widest = rows->widest;
-    // Only on a figure as tall as its rows need (as the page's block asks
-    // for it): any other keeps the truss in one row.
-    const double tall = (W - 210.0 * s) * (rows->pitch * static_cast<double>(n - 1) + rows->depth) / widest;
-    if (H < 0.9 * (tall + 170.0 * s)) return scene;
-    const double span = rows->cuts.back() - rows->cuts.front(), eps = 1e-9 * std::max(1.0, span);
+    // Only where the rows, drawn in W x H, draw the truss larger than one
+    // row would in the same room, or where the figure is about as tall as
+    // its rows need (its page block is, rows_extent, and a page draws it
+    // down to 80 % of that at the least, with 95 % of a page's height when
+    // it shares the page with a heading): the one decision of the block
+    // and the drawing.  A short figure (a Word document's) keeps the truss
+    // in one row.  (The rows' height at a scale: the truss's depth in each
+    // row, 150 px between two rows and 170 px of the figure's margins,
+    // times s.)
+    const double room = W - 210.0 * s, span = rows->cuts.back() - rows->cuts.front();
+    const double free_h = H - 170.0 * s;
+    const double in_rows = std::min(room / widest, (free_h - 150.0 * s * static_cast<double>(n - 1)) /
+                                                       (static_cast<double>(n) * rows->depth));
+    const double in_one = std::min(room / span, free_h / rows->depth);
+    const double tall = room * (rows->pitch * static_cast<double>(n - 1) + rows->depth) / widest + 170.0 * s;
+    if (!(in_rows > in_one) && H < 0.75 * tall) return scene;
+    const double eps = 1e-9 * std::max(1.0, span);
     // The row of an x: the first whose range holds it (a joint at the end
     // of a row is that row's, and drawn again at the start of the next).
     const auto row_of = [&](double x) {

@@ -878,8 +878,10 @@ struct PagePlan {
 // page, in order.  A unit ending in a block that keeps with the next is
 // laid out with the unit after it; a block that keeps with the next moves
 // to a new page when it and what it keeps with do not fit; a figure unit
-// that does not fit the rest of a page is drawn down to 80 % of its height
-// where that makes it fit, else it moves.  `cancelled` is asked before
+// that does not fit the rest of a page moves on, the figure at the size it
+// settled to, unless no page holds the figure at that size with the blocks
+// that keep with it: then it is drawn down to 80 % of its height where
+// that makes it fit, else it moves.  `cancelled` is asked before
 // each unit and each block (throws LayoutCancelled); `settled`, when given,
 // gets each plan as soon as the next page is begun (all but the last).
 // Holds RENDER_LOCK unit by unit, and lets a page painting that waits for

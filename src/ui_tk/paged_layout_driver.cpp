@@ -485,6 +485,17 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         std::size_t counted = 0;
         for (; counted < unit.size() && (ends_in_figure || unit_h <= limit); ++counted) unit_h += measured(counted);
         const bool whole_unit = counted == unit.size();
+        // Whether no page holds block k (a figure) at its size together
+        // with the run of blocks before it that keep with it (a heading,
+        // its words): only then is a figure drawn smaller than it settled
+        // to (it would stand at that size on the next page, as large as
+        // its labels need, where drawn smaller they leave some out or
+        // shrink; a page's blank foot reads better than that).
+        const auto no_page_holds = [&](std::size_t k) {
+            double run = measured(k);
+            for (std::size_t j = k; j > 0 && unit[j - 1]->keep_with_next; --j) run += measured(j - 1);
+            return run > limit;
+        };
         // A figure taller than a page is drawn as tall as a page holds it
         // (as below); one that a heading and its words keep with is drawn
         // smaller again, within limits, so that they share its page rather
@@ -503,10 +514,11 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             }
             fitted_to_page = true;
         }
-        // A unit ending in a figure has the figure drawn smaller, within
-        // limits, where that lets the unit finish the page instead of
-        // leaving the rest of it blank.
-        if (ends_in_figure && !fitted_to_page && y > 0 && y + unit_h > limit &&
+        // A unit ending in a figure that no page holds with what keeps
+        // with it has the figure drawn smaller, within limits, where that
+        // lets the unit finish the page instead of leaving the rest of it
+        // blank.
+        if (ends_in_figure && !fitted_to_page && y > 0 && y + unit_h > limit && no_page_holds(unit.size() - 1) &&
             fit_figure(unit.back().get(), y + unit_h - limit)) {
             unit_h -= heights.back();
             heights.back() = unit.back()->height(s);
@@ -530,8 +542,10 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                 bh = b->height(s);
             };
             // (A figure already drawn to a page's height with its run is
-            // not drawn smaller again to finish this page.)
+            // not drawn smaller again to finish this page; one that a page
+            // holds with its run moves on at its size.)
             if (y > 0 && y + bh + after > limit && after == 0.0 && !(fitted_to_page && i + 1 == unit.size()) &&
+                dynamic_cast<const FigureBlock*>(b.get()) != nullptr && no_page_holds(i) &&
                 fit_figure(b.get(), y + bh - limit))
                 bh = b->height(s);
             // A block that fits here but that no page would hold together

@@ -1152,6 +1152,59 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
                 }
             }
             EXPECT_EQ(repeated, c.twice.empty() ? 0 : 2);
+            // Drawn a fifth shorter (as a page draws a figure that shares it
+            // with a heading no page holds it with at its size), the block
+            // keeps its rows: the same decision as its size.
+            const int W = static_cast<int>(std::trunc(block.w() * 2.0));
+            const Scene shorter = dt::drawn_rows(whole, W, static_cast<int>(std::trunc(0.8 * block.h() * 2.0)), 2.0);
+            EXPECT_GT(shorter.nodes.size(), whole.nodes.size());
+            // A Word document's figure, 300 px tall, keeps one row.
+            EXPECT_EQ(dt::drawn_rows(whole, W, 600, 2.0).nodes.size(), whole.nodes.size());
+        }
+        EXPECT_EQ(looked, 1);
+    }
+}
+
+// A truss whose values fit one row at its figure's width is drawn in one:
+// a Fink roof truss of 12 m, 3 m high (11 members; its bottom chord's
+// panels 4 m wide, its top chord's 3 m, its webs spanning 1 m and 2 m
+// across; the joints' columns at 0, 3, 4, 6, 8, 9 and 12 m, a metre apart
+// at 3 and 4 m), 10 kN down at its top chord's inner joints, in SI and in
+// US units.  Its block is one row's: 574 px wide, (574 − 210) · 3 / 12 =
+// 91 px of truss, at least 140, + 170 = 310 px tall (it was drawn in
+// three rows a third of the width each, in a block 799 px tall, or in one
+// row in the middle of that block where the viewer drew it a little
+// shorter), and its drawing, as the PDF and the viewer draw it, leaves no
+// value out.
+TEST(TrussForceFigures, AFinkTrussWhoseValuesFitOneRowIsDrawnInOne) {
+    for (const bool us : {false, true}) {
+        SCOPED_TRACE(us ? "US units" : "SI units");
+        std::string why;
+        const sch::DocumentPtr doc =
+            solved(template_truss("Roof:Fink", 4, 12.0, 3.0, 10.0), "method_of_joints", us, why);
+        ASSERT_TRUE(doc) << why;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force") continue;
+            ++looked;
+            const Scene whole = read_scene(f->scene.value());
+            ASSERT_EQ(whole.members.size(), 11u);
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            EXPECT_EQ(block.w(), 574);
+            EXPECT_EQ(block.h(), 310);
+            EXPECT_FALSE(drawn_rows_extent(f->scene.value(), block.w()));
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*f, &left_out);
+            EXPECT_EQ(left_out, 0) << d.where;
+            EXPECT_EQ(member_force_faults(d), "");
+            EXPECT_EQ(d.scene.nodes.size(), whole.nodes.size()) << d.where;
+            // As the viewer settles it (scale 1.5): at its size, in one row.
+            for (const double s : {1.5, 2.0}) {
+                const pl::FigureBlock at(std::make_shared<const sch::Figure>(*f));
+                at.height(s);
+                EXPECT_EQ(at.w(), 574) << s;
+                EXPECT_EQ(at.h(), 310) << s;
+            }
         }
         EXPECT_EQ(looked, 1);
     }

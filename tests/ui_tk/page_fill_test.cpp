@@ -1,7 +1,8 @@
 // Whole worked solutions laid out into pages, looked at the way a reader
 // turns them: no page ends on a heading (a heading goes with what it
-// introduces), and no page is left with a blank foot that the figure
-// starting the next page would have filled at a slightly smaller size.
+// introduces), and a figure that starts the next page stands there at the
+// size it settled to (not drawn smaller to fill the foot of the page
+// before, which would draw its labels smaller or leave some out).
 // With $QV_PAGE_COUNTS set, the page count of each document is printed;
 // with $QUORVANE_SHOT_DIR set, each document's PDF is written there for a
 // look.
@@ -11,6 +12,7 @@
 #include "core/errors.hpp"
 #include "support/structures.hpp"
 #include "support/truss_templates.hpp"
+#include "ui_tk/figure_corpus_generator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +125,7 @@ bool ends_on_a_heading(const std::vector<pl::detail::PagePlan>& plans, std::size
 
 }  // namespace
 
-TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
+TEST(PageFill, NoPageEndsOnAHeadingAndAFigureMovesOnAtItsSize) {
     const double s = 1.0;
     const double limit = pl::CONTENT_H * s;
     for (const Case& c : cases()) {
@@ -138,16 +140,83 @@ TEST(PageFill, NoPageEndsOnAHeadingAndNoFigureLeavesARoomyFootBehind) {
             const auto& placed = plans[k].placed;
             ASSERT_FALSE(placed.empty());
             EXPECT_FALSE(ends_on_a_heading(plans, k, s, limit)) << "the page ends on a heading";
-            // The figure that opens the next page, at 80 % of its height,
-            // would not have fitted the foot of this one.
+            // The figure that opens the next page, which did not fit the
+            // foot of this one, stands there at its size where a page
+            // holds it (the scissor roof's rows, 800 px, do not fit a page
+            // with their caption: they are drawn as tall as a page).
             const auto& next = plans[k + 1].placed.front();
             if (const auto* figure = dynamic_cast<const pl::FigureBlock*>(next.block.get())) {
                 const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
-                EXPECT_GT(figure->height(s) - 0.2 * figure->h() * s, free)
+                EXPECT_GT(figure->height(s), free)
                     << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
+                const pl::FigureBlock alone(figure->figure);
+                if (alone.height(s) <= limit) EXPECT_EQ(figure->h(), alone.h());
             }
         }
     }
+}
+
+// A figure stands on its page at the size its block settles to (as large
+// as its labels need, at their size), at the viewer's scale and the PDF's,
+// wherever a page holds it at that size with the blocks that keep with it
+// (a heading, its step's words): a unit that does not fit the rest of a
+// page moves on whole rather than have its figure drawn smaller, which
+// drew the labels smaller or left some out (a Gerber beam's loads in their
+// short names over a legend, its reactions' values a size smaller).
+// Gerber beams whose loads stand at and by their hinges, and a Fink roof
+// truss, whose member-force figure is one row's (310 px tall).
+TEST(PageFill, AFigureStandsAtTheSizeItSettlesToWhereAPageHoldsIt) {
+    std::vector<Case> all;
+    for (auto& g : figure_test::generated_gerber_loads_by_cuts(16, 8))
+        all.push_back({"", std::move(g.model), "classical_equilibrium"});
+    {
+        const test_support::TemplateTruss t = test_support::template_truss_bars("Roof:Fink", 4, 12.0, 3.0);
+        std::vector<ms::Member> members;
+        for (const auto& [i, j] : t.bars)
+            members.push_back(test_support::steel(static_cast<int>(members.size()) + 1, i, j, false, false, "truss"));
+        std::vector<ms::NodalLoad> loads;
+        for (const ms::Node& n : t.nodes)
+            if (n.y() > t.lowest + 1e-9) loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -10.0);
+        all.push_back({"Fink roof truss",
+                       ms::StructuralModel(t.nodes, members, {ms::Support(t.left, "pin"), ms::Support(t.right, "roller")},
+                                           loads, {}),
+                       "method_of_joints"});
+    }
+    int figures = 0, member_forces = 0;
+    for (const double s : {1.5, 2.0}) {
+        const double limit = pl::CONTENT_H * s;
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            const Case& c = all[n];
+            SCOPED_TRACE((*c.name != 0 ? std::string(c.name) : "Gerber beam " + std::to_string(n)) + " at scale " +
+                         std::to_string(s));
+            const auto doc = solve(c);
+            if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir != nullptr && *dir != 0 && s == 2.0)
+                pl::save_pdf(pl::layout(doc, s), std::string(dir) + "/settled_" + std::to_string(n) + ".pdf", 96.0 * s);
+            const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+            for (std::size_t k = 0; k < plans.size(); ++k) {
+                const auto& placed = plans[k].placed;
+                for (std::size_t i = 0; i < placed.size(); ++i) {
+                    const auto* figure = dynamic_cast<const pl::FigureBlock*>(placed[i].block.get());
+                    if (figure == nullptr) continue;
+                    ++figures;
+                    const pl::FigureBlock alone(figure->figure);
+                    const double settled = alone.height(s);
+                    double run = settled;
+                    for (std::size_t j = i; j > 0 && placed[j - 1].block->keep_with_next; --j)
+                        run += placed[j - 1].block->height(s);
+                    const std::string where = "page " + std::to_string(k + 1) + " \"" + figure->figure->caption + "\"";
+                    EXPECT_EQ(figure->w(), alone.w()) << where;
+                    if (run <= limit) EXPECT_EQ(figure->h(), alone.h()) << where;
+                    if (figure->figure->kind == "member_force") {
+                        ++member_forces;
+                        EXPECT_EQ(figure->h(), 310) << where;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(figures, 100);
+    EXPECT_EQ(member_forces, 2);
 }
 
 // At the viewer's and the PDF's scales: no page is blank, no page ends on

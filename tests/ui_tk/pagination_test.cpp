@@ -314,7 +314,12 @@ TEST(Pagination, AHeadingNeverEndsAPage) {
     EXPECT_EQ(last.at("end").page, 0);
 }
 
-TEST(Pagination, AFigureThatAlmostFitsIsDrawnSmallerDownToFourFifths) {
+// A figure that almost fits the foot of a page moves on whole, at its
+// size (drawn smaller it would draw its labels smaller or leave some out);
+// only one that no page holds at its size with the block that keeps with
+// it (its step's words) is drawn smaller under them, down to four fifths
+// of its height.
+TEST(Pagination, AFigureThatAlmostFitsMovesOnUnlessNoPageHoldsItWithItsWords) {
     std::vector<std::pair<int, int>> sizes;
     set_figure_renderer([&](const Value&, int w, int h, double s, const std::vector<std::string>&) {
         sizes.emplace_back(w, h);
@@ -323,20 +328,31 @@ TEST(Pagination, AFigureThatAlmostFitsIsDrawnSmallerDownToFourFifths) {
     auto fig = std::make_shared<sch::Figure>();
     fig->scene = Value(Value::Map{});  // drawn 260 high
     const double fh = FigureBlock(fig).height(1.0);
-    // Above the figure: a page less the figure, less `short_by`.
-    auto lay = [&](double short_by) {
+    // Above the figure: a page less the figure, less `short_by`; the block
+    // above keeps with the figure in one unit (`words`) or stands alone.
+    auto lay = [&](double short_by, bool words) {
         sizes.clear();
         const auto pages = run([&] {
             std::vector<Unit> u;
-            u.push_back(unit(fixed("top", 816 - fh + short_by)));
-            u.push_back(unit(std::make_unique<FigureBlock>(fig)));
+            if (words) {
+                u.push_back(unit(fixed("words", 816 - fh + short_by, true), std::make_unique<FigureBlock>(fig)));
+            } else {
+                u.push_back(unit(fixed("top", 816 - fh + short_by)));
+                u.push_back(unit(std::make_unique<FigureBlock>(fig)));
+            }
             return u;
         });
         for (std::size_t k = 1; k < pages.size(); ++k) pages[k].painted();
         return pages;
     };
-    // 40 px short: drawn 220 high at the foot of the first page.
-    auto pages = lay(40);
+    // 40 px short, below a block of its own: it moves whole.
+    auto pages = lay(40, false);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].second, 260);
+    EXPECT_EQ(pages[2].painted()->regions.back().kind, "figure");
+    // 40 px short below its words: drawn 220 high at the foot of the page.
+    pages = lay(40, true);
     ASSERT_EQ(pages.size(), 2u);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].second, 220);
@@ -344,11 +360,11 @@ TEST(Pagination, AFigureThatAlmostFitsIsDrawnSmallerDownToFourFifths) {
     EXPECT_EQ(region.kind, "figure");
     EXPECT_LE(region.bbox[3] + (fh - 260 - 8) + 8, 96 + 816 + 1e-9);
     // 52 px short is exactly four fifths of 260: still drawn smaller.
-    pages = lay(52);
+    pages = lay(52, true);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(sizes.at(0).second, 208);
     // 60 px short would take it below four fifths: it moves whole.
-    pages = lay(60);
+    pages = lay(60, true);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(sizes.at(0).second, 260);
     EXPECT_EQ(pages[2].painted()->regions.back().kind, "figure");
