@@ -357,8 +357,8 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     r.displacements = solver::result::Displacements{};
     r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
     r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
-    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.015, 0.0, 0.0});
-    r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.017, 0.0, 0.0});
+    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.016, 0.0, 0.0});
+    r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.016, 0.0, 0.0});
     {
         Fixture f(frame, cls_of("frame", {"multistory"}), r);
         const auto s = ps::displacement_section(f.ctx, 3);
@@ -367,6 +367,22 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
         ASSERT_EQ(drift.get("rows").size(), 2u);
         EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", "10.000", "10.000"}));
         EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", "16.000", "6.000"}));
+    }
+    {
+        // The two columns to 6 m sway 5 and 7 mm: their mean, 6, is the
+        // drift of neither, so each column's own is given.
+        AnalysisResult apart = r;
+        apart.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.015, 0.0, 0.0});
+        apart.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.017, 0.0, 0.0});
+        Fixture f(frame, cls_of("frame", {"multistory"}), apart);
+        const auto s = ps::displacement_section(f.ctx, 3);
+        const core::Value& drift = *s.steps[1].table;
+        EXPECT_EQ(columns(drift), (std::vector<std::string>{"Level y (m)", "Column", "u\u2093 (mm)", "Drift (mm)"}));
+        ASSERT_EQ(drift.get("rows").size(), 3u);
+        EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", "\u2014", "10.000", "10.000"}));
+        EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", f.ctx.labels.m(2), "15.000", "5.000"}));
+        EXPECT_EQ(row(drift, 2), (std::vector<std::string>{"6.00", f.ctx.labels.m(3), "17.000", "7.000"}));
+        EXPECT_NE(s.steps[1].explanation.find("each column's drift is given"), std::string::npos);
     }
     r.record.as_map().insert_or_assign("displacements_real", core::Value(false));
     Fixture f(frame, cls_of("frame"), r);
@@ -449,9 +465,9 @@ TEST(DisplacementSection, DriftCountsNoStoreyBetweenBasesAtTwoHeights) {
         AnalysisResult r;
         r.displacements = solver::result::Displacements{};
         r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.001});
-        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.009, 0.0, 0.0});
         if (!c.beam) r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.009, -0.02, 0.0});
-        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.008, 0.0, 0.0});
+        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.009, 0.0, 0.0});
         r.displacements->insert_or_assign(5, solver::result::JointDisplacement{0.0, 0.0, 0.001});
         Fixture f(frame, cls_of("frame", {"sway_possible"}), r);
         const auto s = ps::displacement_section(f.ctx, 3);

@@ -1,0 +1,228 @@
+// The storey drift of a frame's displacement section: the levels, each
+// floor's sideways displacement and the drift of each storey.
+#include "solution/post_sections_internal.hpp"
+
+namespace solution::post_sections::internal {
+
+namespace {
+
+// Whether a support lets its joint move sideways: it has no horizontal
+// reaction and no reaction along the horizontal (a roller, level or on an
+// incline, or a pin whose horizontal reaction is released).
+bool slides(const model::structure::Support& sp) {
+    for (const std::string& c : sp.components()) {
+        if (c == "Rx") return false;
+        if (c == "Rn" && std::abs(std::sin(sp.angle_deg() * std::numbers::pi / 180.0)) <= 1e-9) return false;
+    }
+    return true;
+}
+
+// A column of a storey: a vertical member from the level below to the
+// level, its foot and its top, and whether its foot slides on its support.
+struct Column {
+    int member, foot, top;
+    bool sliding;
+};
+
+}  // namespace
+
+std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::result::Displacements& disp,
+                                              bool real, const std::function<std::string(double)>& trans,
+                                              const std::function<std::string(const std::string&)>& over) {
+    const std::vector<int>& used = ctx.model.used_node_ids();
+    const auto on = [&](int id, double level) { return std::abs(ctx.model.node(id).y() - level) < 1e-6; };
+    const auto sliding = [&](int id) {
+        const auto sp = ctx.model.support_at(id);
+        return sp.has_value() && slides(*sp);
+    };
+    // A storey's drift is taken floor to floor: a level is the height of a
+    // support (the base), of a horizontal member (a floor) or of a joint on
+    // a vertical line of columns alone (a floor of a stick model).  The
+    // joints of a sloping rafter or a brace stand at no floor, so they make
+    // no level of their own.
+    std::set<double> levels;
+    for (const int id : used) {
+        core::cancel::check();
+        bool floor = ctx.model.support_at(id).has_value();
+        bool columns_only = true;
+        for (const auto& m : ctx.model.members_at(id)) {
+            const auto g = ctx.model.geometry(m);
+            const bool horizontal = std::abs(g.s) <= 1e-9;
+            const bool vertical = std::abs(g.c) <= 1e-9;
+            if (horizontal && m.role() != "truss") floor = true;
+            if (!vertical) columns_only = false;
+        }
+        if (floor || columns_only) levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
+    }
+    // Each storey: its level, its floor's mean sideways displacement, the
+    // drift and the floor below's (the base's for the first); its columns
+    // where they sway apart.
+    struct Storey {
+        double level, mean, drift, below;
+        bool chained;                 // the floor below is the storey before's, printed as a mean
+        std::vector<Column> apart{};  // each column's own drift is given
+    };
+    std::vector<Storey> storeys;
+    std::optional<double> below;
+    std::optional<double> below_level;
+    bool chained = false;
+    bool below_held = false;
+    bool left_out = false;    // a sliding support was left out of a base's displacement  // the level below is a base whose sliding supports are left out
+    const auto ux = [&](int id) { return disp.contains(id) ? disp.at(id).ux : 0.0; };
+    for (const double level : levels) {
+        core::cancel::check();
+        // A level of supports alone is a base, however high it stands:
+        // bases at two heights make no storey between them, and a floor
+        // above them is measured from the higher.
+        bool base = true;
+        bool standing = false;  // a support at the level holds its joint sideways
+        for (const int id : used) {
+            if (!on(id, level) || !disp.contains(id)) continue;
+            if (!ctx.model.support_at(id).has_value()) base = false;
+            else if (!sliding(id)) standing = true;
+        }
+        // At a base a support that slides is no part of what stands still:
+        // the base's displacement is that of the supports that hold.
+        double sum = 0.0;
+        int count = 0;
+        for (const int id : used) {
+            if (!on(id, level) || !disp.contains(id)) continue;
+            if (base && standing && sliding(id)) {
+                left_out = true;
+                continue;
+            }
+            sum += ux(id);
+            ++count;
+        }
+        if (count == 0) continue;
+        const double mean = sum / count;
+        if (below && !base) {
+            const double size = std::max(std::abs(mean), std::abs(*below));
+            Storey st{level, numbers::clean_beside(mean, size), numbers::clean_beside(mean - *below, size), *below,
+                      chained};
+            // The columns that reach the level from below: where one whose
+            // foot stands still with the level below, or moves with it,
+            // sways by other than the printed drift (a floor that shortens,
+            // a foot that slides), each column's own drift is given.
+            const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
+            const std::string shown = trans(st.drift);
+            const double half = numbers::read_back(shown.substr(0, shown.find('/'))).half_unit;
+            std::vector<Column> cols;
+            bool apart = false;
+            for (const auto& m : ctx.model.members()) {
+                if (std::abs(ctx.model.geometry(m).c) > 1e-9) continue;
+                const bool up = ctx.model.node(m.j()).y() > ctx.model.node(m.i()).y();
+                const int top = up ? m.j() : m.i();
+                const int foot = up ? m.i() : m.j();
+                if (!on(top, level) || ctx.model.node(foot).y() > *below_level + 1e-6) continue;
+                const Column c{m.id(), foot, top, sliding(foot)};
+                const bool described = on(foot, *below_level) && !(c.sliding && below_held);
+                const double off = (ux(top) - ux(foot) - st.drift) * factor;
+                if (described && std::abs(off) > half * (1.0 + 1e-9)) apart = true;
+                cols.push_back(c);
+            }
+            if (apart) st.apart = std::move(cols);
+            chained = !apart;
+            storeys.push_back(std::move(st));
+        } else {
+            chained = false;
+        }
+        below = mean;
+        below_level = level;
+        below_held = base && standing;
+    }
+    if (storeys.empty()) return std::nullopt;
+
+    // A reader takes each drift as the floor's printed displacement less
+    // the printed one of the floor below: the displacements carry the
+    // figures from which the printed drifts follow.  (A storey whose
+    // columns are given one by one is read column by column.)
+    std::vector<std::size_t> shared;  // the storeys of one mean displacement, in order
+    std::vector<int> row_of(storeys.size(), -1);
+    for (std::size_t k = 0; k < storeys.size(); ++k) {
+        if (!storeys[k].apart.empty()) continue;
+        row_of[k] = static_cast<int>(shared.size());
+        shared.push_back(k);
+    }
+    const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
+    std::vector<std::vector<double>> a(shared.size(), std::vector<double>(shared.size(), 0.0));
+    std::vector<double> constant(shared.size(), 0.0), target, half, means;
+    for (std::size_t r = 0; r < shared.size(); ++r) {
+        const Storey& st = storeys[shared[r]];
+        a[r][r] = 1.0;
+        if (st.chained) a[r][static_cast<std::size_t>(row_of[shared[r] - 1])] = -1.0;
+        else constant[r] = -st.below * factor;
+        const std::string shown = trans(st.drift);
+        const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
+        target.push_back(printed.value);
+        half.push_back(printed.half_unit);
+        means.push_back(st.mean * factor);
+    }
+    // The displacements are a column written alike (numbers::column_text).
+    const auto written = [&](int d) { return numbers::column_text(means, 3, d); };
+    const int least = real ? 1 : numbers::TABLE_DIGITS;
+    const int digits = shared.empty() ? least
+                                      : numbers::substitution_digits(
+                                            a, constant,
+                                            [&](int d) {
+                                                std::vector<double> x;
+                                                for (const std::string& t : written(d))
+                                                    x.push_back(numbers::read_back(t).value);
+                                                return x;
+                                            },
+                                            target, half, least);
+    const std::vector<std::string> shown_means = written(digits);
+    // A level reads as its height above the base, the lowest support (the
+    // lowest level where nothing is supported), wherever the drawing placed
+    // the structure.
+    double base = *levels.begin();
+    bool supported = false;
+    for (const int id : used) {
+        if (!ctx.model.support_at(id).has_value()) continue;
+        const double y = core::num::round_to(ctx.model.node(id).y(), 6);
+        base = supported ? std::min(base, y) : y;
+        supported = true;
+    }
+    const bool by_column = std::any_of(storeys.begin(), storeys.end(), [](const Storey& st) { return !st.apart.empty(); });
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t k = 0; k < storeys.size(); ++k) {
+        const Storey& st = storeys[k];
+        const std::string level = cell(st.level - base, "length");
+        if (st.apart.empty()) {
+            std::vector<std::string> row{level};
+            if (by_column) row.emplace_back(EM_DASH);
+            row.push_back(over(shown_means[static_cast<std::size_t>(row_of[k])]));
+            row.push_back(trans(st.drift));
+            rows.push_back(std::move(row));
+            continue;
+        }
+        for (const Column& c : st.apart) {
+            const double top = ux(c.top);
+            const double sway = ux(c.top) - ux(c.foot);
+            const double size = std::max(std::abs(top), std::abs(ux(c.foot)));
+            rows.push_back({level, ctx.labels.m(c.member), trans(numbers::clean_beside(top, size)),
+                            trans(numbers::clean_beside(sway, size))});
+        }
+    }
+    schema::Step step;
+    step.title = "Story drift";
+    step.explanation = "Story drift = horizontal displacement of a floor minus that of the floor below.";
+    if (left_out) {
+        step.explanation +=
+            " A column foot that slides on its support does not stand still with the base, so it is left out of "
+            "the base's displacement.";
+    }
+    if (by_column) {
+        step.explanation +=
+            " Where the columns of a story sway by different amounts (a floor that shortens, a column foot that "
+            "slides), each column's drift is given: the displacement of its top minus that of its foot.";
+    }
+    std::vector<std::string> columns{column("Level y", "length")};
+    if (by_column) columns.emplace_back("Column");
+    columns.push_back(column("u\u2093", real ? "deflection" : "length"));
+    columns.push_back(column("Drift", real ? "deflection" : "length"));
+    step.table = make_table(columns, rows, "Story drift.");
+    return step;
+}
+
+}  // namespace solution::post_sections::internal
