@@ -122,11 +122,16 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     const solver::result::Displacements empty;
     const solver::result::Displacements& disp =
         ctx.result.displacements.has_value() ? *ctx.result.displacements : empty;
-    // Without E, A and I each translation and rotation is written over the
-    // stiffnesses it depends on: bending over EI, the members' axial
-    // shortening over EA.
+    // A frame's members are taken as axially rigid, as the classical
+    // methods and the unit-load deflection take them: without E, A and I
+    // a translation is written over EI alone.  A truss member in a frame
+    // deforms only along its axis, so there each translation and rotation
+    // is written over the stiffnesses it depends on: bending over EI, the
+    // axial shortening over EA.
+    const bool bars = std::any_of(ctx.model.members().begin(), ctx.model.members().end(),
+                                  [](const auto& m) { return m.role() == "truss"; });
     const detail::StiffnessParts parts =
-        real ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
+        real || !bars ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
     const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
     const std::string ei = real ? "" : "/EI";
     // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
