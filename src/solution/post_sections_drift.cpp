@@ -59,8 +59,9 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
     // where they sway apart.
     struct Storey {
         double level, mean, drift, below;
-        bool chained;                 // the floor below is the storey before's, printed as a mean
-        std::vector<Column> apart{};  // each column's own drift is given
+        bool chained;                   // the floor below is the storey before's
+        bool apart = false;             // its columns sway by other than its drift
+        std::vector<Column> columns{};  // the columns that reach its level from below
     };
     std::vector<Storey> storeys;
     std::optional<double> below;
@@ -121,8 +122,9 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
                 if (described && std::abs(off) > half * (1.0 + 1e-9)) apart = true;
                 cols.push_back(c);
             }
-            if (apart) st.apart = std::move(cols);
-            chained = !apart;
+            st.apart = apart;
+            st.columns = std::move(cols);
+            chained = true;
             storeys.push_back(std::move(st));
         } else {
             chained = false;
@@ -133,45 +135,6 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
     }
     if (storeys.empty()) return std::nullopt;
 
-    // A reader takes each drift as the floor's printed displacement less
-    // the printed one of the floor below: the displacements carry the
-    // figures from which the printed drifts follow.  (A storey whose
-    // columns are given one by one is read column by column.)
-    std::vector<std::size_t> shared;  // the storeys of one mean displacement, in order
-    std::vector<int> row_of(storeys.size(), -1);
-    for (std::size_t k = 0; k < storeys.size(); ++k) {
-        if (!storeys[k].apart.empty()) continue;
-        row_of[k] = static_cast<int>(shared.size());
-        shared.push_back(k);
-    }
-    const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
-    std::vector<std::vector<double>> a(shared.size(), std::vector<double>(shared.size(), 0.0));
-    std::vector<double> constant(shared.size(), 0.0), target, half, means;
-    for (std::size_t r = 0; r < shared.size(); ++r) {
-        const Storey& st = storeys[shared[r]];
-        a[r][r] = 1.0;
-        if (st.chained) a[r][static_cast<std::size_t>(row_of[shared[r] - 1])] = -1.0;
-        else constant[r] = -st.below * factor;
-        const std::string shown = trans(st.drift);
-        const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
-        target.push_back(printed.value);
-        half.push_back(printed.half_unit);
-        means.push_back(st.mean * factor);
-    }
-    // The displacements are a column written alike (numbers::column_text).
-    const auto written = [&](int d) { return numbers::column_text(means, 3, d); };
-    const int least = real ? 1 : numbers::TABLE_DIGITS;
-    const int digits = shared.empty() ? least
-                                      : numbers::substitution_digits(
-                                            a, constant,
-                                            [&](int d) {
-                                                std::vector<double> x;
-                                                for (const std::string& t : written(d))
-                                                    x.push_back(numbers::read_back(t).value);
-                                                return x;
-                                            },
-                                            target, half, least);
-    const std::vector<std::string> shown_means = written(digits);
     // A level reads as its height above the base, the lowest support (the
     // lowest level where nothing is supported), wherever the drawing placed
     // the structure.
@@ -183,26 +146,84 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
         base = supported ? std::min(base, y) : y;
         supported = true;
     }
-    const bool by_column = std::any_of(storeys.begin(), storeys.end(), [](const Storey& st) { return !st.apart.empty(); });
-    std::vector<std::vector<std::string>> rows;
-    for (std::size_t k = 0; k < storeys.size(); ++k) {
-        const Storey& st = storeys[k];
-        const std::string level = cell(st.level - base, "length");
-        if (st.apart.empty()) {
-            std::vector<std::string> row{level};
-            if (by_column) row.emplace_back(EM_DASH);
-            row.push_back(over(shown_means[static_cast<std::size_t>(row_of[k])]));
-            row.push_back(trans(st.drift));
-            rows.push_back(std::move(row));
+    // Where the columns of some storey sway apart, every storey is given
+    // column by column: each column's top, its foot and its drift.
+    const bool by_column = std::any_of(storeys.begin(), storeys.end(), [](const Storey& st) { return st.apart; });
+    // A reader takes each drift as the printed displacement less the
+    // printed one below it: the displacements carry the figures from which
+    // the printed drifts follow.  x holds the printed displacements; each
+    // row of the table is x[top] − x[foot], or x[top] less the constant
+    // displacement of a base that the table does not print.
+    const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
+    struct Line {
+        std::string level, column;
+        std::size_t top;
+        std::optional<std::size_t> foot;
+        double constant, drift;
+    };
+    std::vector<double> x;
+    std::vector<Line> lines;
+    std::optional<std::size_t> last_mean;
+    for (const Storey& st : storeys) {
+        if (!by_column || st.columns.empty()) {
+            Line line{"", EM_DASH, x.size(), std::nullopt, 0.0, st.drift};
+            x.push_back(st.mean * factor);
+            if (by_column) {
+                line.foot = x.size();
+                x.push_back(st.below * factor);
+            } else if (st.chained && last_mean) {
+                line.foot = last_mean;
+            } else {
+                line.constant = st.below * factor;
+            }
+            last_mean = line.top;
+            line.level = cell(st.level - base, "length");
+            lines.push_back(std::move(line));
             continue;
         }
-        for (const Column& c : st.apart) {
+        for (const Column& c : st.columns) {
             const double top = ux(c.top);
-            const double sway = ux(c.top) - ux(c.foot);
-            const double size = std::max(std::abs(top), std::abs(ux(c.foot)));
-            rows.push_back({level, ctx.labels.m(c.member), trans(numbers::clean_beside(top, size)),
-                            trans(numbers::clean_beside(sway, size))});
+            const double foot = ux(c.foot);
+            const double size = std::max(std::abs(top), std::abs(foot));
+            Line line{cell(st.level - base, "length"), ctx.labels.m(c.member), x.size(), x.size() + 1, 0.0,
+                      numbers::clean_beside(top - foot, size)};
+            x.push_back(numbers::clean_beside(top, size) * factor);
+            x.push_back(numbers::clean_beside(foot, size) * factor);
+            lines.push_back(std::move(line));
         }
+    }
+    std::vector<std::vector<double>> a(lines.size(), std::vector<double>(x.size(), 0.0));
+    std::vector<double> constant(lines.size(), 0.0), target, half;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        a[r][lines[r].top] = 1.0;
+        if (lines[r].foot) a[r][*lines[r].foot] = -1.0;
+        constant[r] = -lines[r].constant;
+        const std::string shown = trans(lines[r].drift);
+        const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
+        target.push_back(printed.value);
+        half.push_back(printed.half_unit);
+    }
+    // The displacements are a column written alike (numbers::column_text).
+    const auto written = [&](int d) { return numbers::column_text(x, 3, d); };
+    const int least = real ? 1 : numbers::TABLE_DIGITS;
+    const int digits = numbers::substitution_digits(
+        a, constant,
+        [&](int d) {
+            std::vector<double> values;
+            for (const std::string& t : written(d)) values.push_back(numbers::read_back(t).value);
+            return values;
+        },
+        target, half, least);
+    const std::vector<std::string> shown = written(digits);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        const Line& line = lines[r];
+        std::vector<std::string> row{line.level};
+        if (by_column) row.push_back(line.column);
+        row.push_back(over(shown[line.top]));
+        if (by_column) row.push_back(over(shown[*line.foot]));
+        row.push_back(trans(line.drift));
+        rows.push_back(std::move(row));
     }
     schema::Step step;
     step.title = "Story drift";
@@ -212,15 +233,19 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
             " A column foot that slides on its support does not stand still with the base, so it is left out of "
             "the base's displacement.";
     }
+    const std::string len = real ? "deflection" : "length";
+    std::vector<std::string> columns{column("Level y", "length")};
     if (by_column) {
         step.explanation +=
-            " Where the columns of a story sway by different amounts (a floor that shortens, a column foot that "
-            "slides), each column's drift is given: the displacement of its top minus that of its foot.";
+            " The columns of a story sway by different amounts (a floor that shortens, a column foot that "
+            "slides), so each column's drift is given: the displacement of its top minus that of its foot.";
+        columns.emplace_back("Column");
+        columns.push_back(column("u\u2093 top", len));
+        columns.push_back(column("u\u2093 foot", len));
+    } else {
+        columns.push_back(column("u\u2093", len));
     }
-    std::vector<std::string> columns{column("Level y", "length")};
-    if (by_column) columns.emplace_back("Column");
-    columns.push_back(column("u\u2093", real ? "deflection" : "length"));
-    columns.push_back(column("Drift", real ? "deflection" : "length"));
+    columns.push_back(column("Drift", len));
     step.table = make_table(columns, rows, "Story drift.");
     return step;
 }

@@ -377,11 +377,12 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
         Fixture f(frame, cls_of("frame", {"multistory"}), apart);
         const auto s = ps::displacement_section(f.ctx, 3);
         const core::Value& drift = *s.steps[1].table;
-        EXPECT_EQ(columns(drift), (std::vector<std::string>{"Level y (m)", "Column", "u\u2093 (mm)", "Drift (mm)"}));
+        EXPECT_EQ(columns(drift), (std::vector<std::string>{"Level y (m)", "Column", "u\u2093 top (mm)",
+                                                            "u\u2093 foot (mm)", "Drift (mm)"}));
         ASSERT_EQ(drift.get("rows").size(), 3u);
-        EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", "\u2014", "10.000", "10.000"}));
-        EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", f.ctx.labels.m(2), "15.000", "5.000"}));
-        EXPECT_EQ(row(drift, 2), (std::vector<std::string>{"6.00", f.ctx.labels.m(3), "17.000", "7.000"}));
+        EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", f.ctx.labels.m(1), "10.000", "0", "10.000"}));
+        EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", f.ctx.labels.m(2), "15.000", "10.000", "5.000"}));
+        EXPECT_EQ(row(drift, 2), (std::vector<std::string>{"6.00", f.ctx.labels.m(3), "17.000", "10.000", "7.000"}));
         EXPECT_NE(s.steps[1].explanation.find("each column's drift is given"), std::string::npos);
     }
     r.record.as_map().insert_or_assign("displacements_real", core::Value(false));
