@@ -1211,21 +1211,55 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
             return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
         });
     };
+    // At a hinge the member ends turn by different angles: such a joint
+    // gets one row per member end, named by its member, with that end's
+    // own rotation.
+    const auto ends_at = [&](int node) {
+        std::vector<solver::result::MemberEnd> ends;
+        bool released = false;
+        for (const auto& m : ctx.model.members_at(node)) {
+            if (m.i() == node) {
+                ends.emplace_back(m.id(), "i");
+                released = released || m.release_i();
+            }
+            if (m.j() == node) {
+                ends.emplace_back(m.id(), "j");
+                released = released || m.release_j();
+            }
+        }
+        if (!released) ends.clear();
+        return ends;
+    };
+    bool hinged = false;
+    for (const sd::JointRow& r : fd.rows) hinged = hinged || !ends_at(r.node).empty();
     core::Value::List rows;
     for (sd::JointRow r : fd.rows) {
         core::cancel::check();
         const double t = size(r.node, false);
         r.ux = numbers::clean_beside(r.ux, t);
         r.uy = numbers::clean_beside(r.uy, t);
-        r.rz = numbers::clean_beside(r.rz, size(r.node, true));
-        if (numeric)
-            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
-                                                         numbers::cell(r.ux, "deflection", 3),
-                                                         numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
-        else
-            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell_figures(r.ux, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell_figures(r.uy, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell_figures(r.rz, "rigidity", 3))}));
+        const double turn = size(r.node, true);
+        const auto row = [&](const std::string& end, double rz) {
+            rz = numbers::clean_beside(rz, std::max(turn, std::abs(rz)));
+            core::Value::List out{ctx.labels.n(r.node)};
+            if (hinged) out.emplace_back(end);
+            if (numeric) {
+                out.emplace_back(numbers::cell(r.ux, "deflection", 3));
+                out.emplace_back(numbers::cell(r.uy, "deflection", 3));
+                out.emplace_back(sci_text(rz));
+            } else {
+                out.emplace_back(over_EI(numbers::cell_figures(r.ux, "rigidity_length", 3)));
+                out.emplace_back(over_EI(numbers::cell_figures(r.uy, "rigidity_length", 3)));
+                out.emplace_back(over_EI(numbers::cell_figures(rz, "rigidity", 3)));
+            }
+            rows.push_back(core::Value(std::move(out)));
+        };
+        const std::vector<solver::result::MemberEnd> ends = ends_at(r.node);
+        if (ends.empty()) row("\u2014", r.rz);
+        for (const solver::result::MemberEnd& end : ends) {
+            row(ctx.labels.m(end.first),
+                ctx.result.end_rotations.contains(end) ? ctx.result.end_rotations.at(end) : r.rz);
+        }
     }
     const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;
@@ -1253,9 +1287,14 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     jd.explanation = source + " (translations in " + numbers::unit_text(length) +
                      (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
                      ", rotations in rad, counter-clockwise positive).";
-    jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
-                                       numbers::column("uy", length), "\u03b8 (rad)"},
-                     std::move(rows), "Joint displacements.");
+    if (hinged) {
+        jd.explanation += " The member ends at a hinge rotate separately, so each has its own row, named by its member.";
+    }
+    core::Value::List columns{"Joint"};
+    if (hinged) columns.emplace_back("Member end");
+    for (std::string c : {numbers::column("u\u2093", length), numbers::column("uy", length), std::string("\u03b8 (rad)")})
+        columns.emplace_back(std::move(c));
+    jd.table = table(std::move(columns), std::move(rows), "Joint displacements.");
     steps.push_back(std::move(jd));
 
     if (ctx.stype() == "beam") {
