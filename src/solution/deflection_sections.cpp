@@ -41,6 +41,10 @@ using schema::Step;
 constexpr char STIFFNESS_NOTE[] =
     "E and I are not assigned, so the deflection is expressed in terms of EI (or AE). Assign a "
     "section and material to obtain numerical values.";
+// A truss's members stretch and do not bend: its deflection is over AE.
+constexpr char TRUSS_STIFFNESS_NOTE[] =
+    "E and A are not assigned, so the deflection is expressed in terms of AE. Assign a section and "
+    "material to obtain numerical values.";
 
 // Whether the student chose Castigliano's theorem for the deflection.
 bool castigliano(const builder::Ctx& ctx) {
@@ -1421,7 +1425,7 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
     if (d.symbolic) {
         Step st;
         st.title = "Stiffness";
-        st.explanation = STIFFNESS_NOTE;
+        st.explanation = ctx.truss() ? TRUSS_STIFFNESS_NOTE : STIFFNESS_NOTE;
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);
