@@ -1085,9 +1085,15 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     struct Factors {
         std::vector<std::string> N, n, L, EA;
     };
+    // A truss member of a frame stretches and does not bend: its row
+    // ("bar") is a bar's row, in a table of its own.
+    const auto is_bar = [&](const core::Value& r) { return truss || r.contains("bar"); };
+    bool bars = false;
+    for (const core::Value& r : ul.rows.as_list()) bars = bars || is_bar(r);
     std::vector<double> N_values, n_values, L_values, EA_values;
-    if (truss) {
+    if (bars) {
         for (const core::Value& r : ul.rows.as_list()) {
+            if (!is_bar(r)) continue;
             N_values.push_back(shown(r.get("N").as_number(), "force"));
             n_values.push_back(r.get("n").as_number());
             L_values.push_back(shown(r.get("L").as_number(), "length"));
@@ -1098,12 +1104,13 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         return Factors{numbers::column_text(N_values, 2, d), numbers::column_text(n_values, 4, d),
                        numbers::column_text(L_values, 2, d), numbers::column_text(EA_values, 0, d)};
     };
-    if (truss) {
+    if (bars) {
         const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
         const auto holds = [&](int d) {
             const Factors f = factors(d);
             std::size_t k = 0;
             for (const core::Value& r : ul.rows.as_list()) {
+                if (!is_bar(r)) continue;
                 const numbers::ReadBack c =
                     numbers::read_back(written(shown(r.get("value").as_number(), kind), figures, false));
                 double v = read(f.N[k]) * read(f.n[k]) * read(f.L[k]);
@@ -1119,28 +1126,30 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         };
         while (factor_digits < 12 && !holds(factor_digits)) ++factor_digits;
     }
-    const Factors bar_factors = truss ? factors(factor_digits) : Factors{};
+    const Factors bar_factors = bars ? factors(factor_digits) : Factors{};
     std::vector<double> integrals;
-    if (!truss) {
-        for (const core::Value& r : ul.rows.as_list()) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
+    for (const core::Value& r : ul.rows.as_list()) {
+        if (!is_bar(r)) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
     }
     const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
-    core::Value::List rows;
+    core::Value::List rows, bar_rows;
     for (const core::Value& r : ul.rows.as_list()) {
         core::cancel::check();
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
         const std::string last = written(shown(v, kind), figures, true);
-        if (truss) {
-            const std::size_t k = rows.size();
-            rows.push_back(core::Value(core::Value::List{member, bar_factors.N[k], bar_factors.n[k], bar_factors.L[k],
-                                                         sym ? std::string("AE") : bar_factors.EA[k], last}));
+        if (is_bar(r)) {
+            const std::size_t k = bar_rows.size();
+            bar_rows.push_back(core::Value(core::Value::List{member, bar_factors.N[k], bar_factors.n[k],
+                                                             bar_factors.L[k], sym ? std::string("AE") : bar_factors.EA[k],
+                                                             last}));
         } else {
             rows.push_back(core::Value(core::Value::List{
                 member, integral_text[rows.size()],
                 sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
         }
     }
+    if (truss) rows = std::move(bar_rows);
     const std::string ratio_head =
         sym ? "(\u00d71/" + std::string(truss ? "AE" : "EI") + ", " +
                   numbers::unit_text(truss ? "moment" : "rigidity_length") + ")"
@@ -1173,6 +1182,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                          "member is its entry in the table.";
         std::size_t k = 0;
         for (const core::Value& r : ul.rows.as_list()) {
+            if (is_bar(r)) continue;
             const int id = static_cast<int>(r.get("member").as_int());
             const std::string text = integral_text[k++];
             if (!ctx.result.fields.contains(id) || !r.contains("m")) continue;
@@ -1184,6 +1194,21 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         }
     }
     steps.push_back(std::move(mc));
+    if (!truss && !bar_rows.empty()) {
+        // The truss members of a frame: their stretch, N n L/AE.
+        Step tm;
+        tm.title = "Truss members";
+        tm.explanation = std::string("A truss member carries axial force only and does not bend: its share is ") +
+                         (energy ? "N(\u2202N/\u2202Q)L/AE" : "NnL/AE") + ", N and " + n_head +
+                         " its axial forces (tension positive) under the real loads and " +
+                         (energy ? "per unit of Q" : "under the unit load") +
+                         ". The other members bend and, as the method takes them, do not stretch.";
+        tm.table = table(core::Value::List{"Member", numbers::column("N", "force"), n_head,
+                                           numbers::column("L", "length"), numbers::column("AE", "force"),
+                                           (energy ? "N(\u2202N/\u2202Q)L/AE " : "NnL/AE ") + ratio_head},
+                         std::move(bar_rows), "The truss members' share of the sum.");
+        steps.push_back(std::move(tm));
+    }
 
     Step ds;
     ds.title = "Displacement";

@@ -123,7 +123,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     const bool truss = stype == "truss";
     bool real = true;
     for (const Member& m : model.members()) {
-        if (!(truss ? m.has_EA() : m.has_EI())) {
+        if (!m.has_properties(truss)) {
             real = false;
             break;
         }
@@ -171,6 +171,9 @@ ModelPtr axially_rigid(const StructuralModel& model) {
         const double A = own(m.A());
         const double ka = L > 1e-12 ? (E * A) / L : 0.0;
         st.push_back({E, A, L, ka});
+        // An axial-only bar keeps its own stiffness: its stretch is all
+        // its deformation.
+        if (m.axial_only()) continue;
         if (!(ka > 0.0) || !std::isfinite(ka)) continue;
         bending = std::max(bending, 12.0 * E * own(m.I()) / std::pow(L, 3.0));
         axial_min = axial_min == 0.0 ? ka : std::min(axial_min, ka);
@@ -194,6 +197,10 @@ ModelPtr axially_rigid(const StructuralModel& model) {
     for (std::size_t k = 0; k < model.members().size(); ++k) {
         const Member& m = model.members()[k];
         const Stiffness& s = st[k];
+        if (m.axial_only()) {
+            members.push_back(m);
+            continue;
+        }
         double A = s.A * RIGID_AXIAL_SCALE;
         if (bounded && s.axial > 0.0 && std::isfinite(s.axial)) {
             A = std::clamp(scale * s.axial, lo, hi) * s.L / s.E;
