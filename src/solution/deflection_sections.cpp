@@ -46,6 +46,15 @@ constexpr char TRUSS_STIFFNESS_NOTE[] =
     "E and A are not assigned, so the deflection is expressed in terms of AE. Assign a section and "
     "material to obtain numerical values.";
 
+// With sections but no material: E alone is missing, and the members keep
+// their ratio of I.
+std::string relative_stiffness_note(const builder::Ctx& ctx, const sd::RelativeRigidity& relative) {
+    return "E is not assigned, so the deflection is expressed in terms of EI, with I that of member " +
+           ctx.labels.m(relative.member) + " (" + numbers::plain(relative.I * 1e12 / 1e6, 2) +
+           " \u00D7 10\u2076 mm\u2074); each other member's rigidity is EI times the ratio of its I to that one. "
+           "Assign a material to obtain numerical values.";
+}
+
 // Whether the student chose Castigliano's theorem for the deflection.
 bool castigliano(const builder::Ctx& ctx) {
     return ctx.result.deflection_method.value_or("") == "castigliano_deflection";
@@ -1144,9 +1153,13 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                                                              bar_factors.L[k], sym ? std::string("AE") : bar_factors.EA[k],
                                                              last}));
         } else {
+            // With sections but no material a member's rigidity is a
+            // multiple of EI, EI that of the least I.
+            const double EI = r.get("EI").as_number();
+            const std::string sym_EI = EI == 1.0 ? std::string("EI") : core::num::general(EI, 4) + "EI";
             rows.push_back(core::Value(core::Value::List{
                 member, integral_text[rows.size()],
-                sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
+                sym ? sym_EI : numbers::cell(EI, "rigidity", 0), last}));
         }
     }
     if (truss) rows = std::move(bar_rows);
@@ -1451,6 +1464,9 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         Step st;
         st.title = "Stiffness";
         st.explanation = ctx.truss() ? TRUSS_STIFFNESS_NOTE : STIFFNESS_NOTE;
+        if (const auto relative = ctx.truss() ? std::nullopt : sd::relative_rigidity(ctx.model)) {
+            st.explanation = relative_stiffness_note(ctx, *relative);
+        }
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);

@@ -229,6 +229,10 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             " E, A and I are not assigned, so each value is given over the stiffness it depends "
             "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
             "the members over EA (" + unit_text("force") + " units).";
+    } else if (const auto relative = real ? std::nullopt : solver::deflection::relative_rigidity(ctx.model)) {
+        joints.explanation += " E is not assigned, so values are given in terms of EI (" + unit_text("rigidity") +
+                              " units), with I that of member " + ctx.labels.m(relative->member) +
+                              "; each other member's rigidity is EI times the ratio of its I to that one.";
     } else if (!real) {
         joints.explanation += " E and I are not assigned, so values are given in terms of EI (" +
                               unit_text("rigidity") + " units).";

@@ -437,6 +437,7 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
 
     core::Value::List rows;
     double total = 0.0;
+    const std::optional<RelativeRigidity> relative = relative_rigidity(model);
     // A bar's share: N n L / EA (N n L over EA when symbolic), its row
     // marked "bar" in a frame, whose other members bend and do not stretch.
     const auto bar_row = [&](const Member& m) {
@@ -478,7 +479,7 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
                     "The analysis has no bending moment for every member, so the unit-load "
                     "deflection cannot be formed.");
             }
-            const double EI = m.has_EI() ? *m.E() * *m.I() : 1.0;
+            const double EI = rigidity(m, relative);
             const double integral = (result.fields.at(m.id()).M * mfield).integrate();
             const double value = integral / EI;
             total += value;

@@ -19,6 +19,7 @@
 #include "engine/method_catalog.hpp"
 #include "post/member_fields.hpp"
 #include "solution/equations.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/deflection.hpp"
 #include "solver/loads.hpp"
 #include "solver/truss_member_loads.hpp"
@@ -132,10 +133,22 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
         // The model itself, without taking ownership of it.
         return {ModelPtr(ModelPtr{}, &model), true};
     }
+    // Sections without a material keep their ratio of I (the deflections
+    // take it too).
+    const std::optional<deflection::RelativeRigidity> relative =
+        real || truss ? std::nullopt : deflection::relative_rigidity(model);
     std::vector<Member> members;
     members.reserve(model.members().size());
     for (const Member& m : model.members()) {
         if (members.size() % 256 == 0) core::cancel::check();
+        if (relative) {
+            members.push_back(m.with([&](Member::Fields& f) {
+                f.E = 1.0;
+                f.A = 1.0;
+                f.I = deflection::rigidity(m, relative);
+            }));
+            continue;
+        }
         if (real) {
             const bool no_area = !m.A().has_value() || *m.A() == 0.0;
             members.push_back(no_area ? m.with([](Member::Fields& f) { f.A = 1.0; }) : m);
@@ -737,6 +750,8 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
 
     // Member fields.
     const bool have_disp = result.displacements.has_value() && !result.displacements->empty();
+    const std::optional<deflection::RelativeRigidity> relative =
+        real || truss ? std::nullopt : deflection::relative_rigidity(model);
     std::vector<const Member*> with_forces;
     with_forces.reserve(model.members().size());
     for (const Member& m : model.members()) {
@@ -752,7 +767,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         if (m.has_EI()) {
             fo.EI = *m.E() * *m.I();
         } else if (!truss) {
-            fo.EI = 1.0;
+            fo.EI = deflection::rigidity(m, relative);
         }
         if (truss && !(mixed && !model.loads_on(m.id()).empty())) fo.EI.reset();
         if (m.has_EA()) fo.EA = *m.E() * *m.A();
