@@ -104,22 +104,11 @@ TEST(TrussMemberInAFrame, TheRefusalNamesWhatEachMemberLacks) {
         {"nothing", false, false, "E and I have not been assigned to member(s) BC, nor A and E to member(s) AC."},
     };
     for (const Case& c : cases) {
-        const ms::StructuralModel full = bracket();
-        std::vector<ms::Member> members;
-        for (const auto& m : full.members()) {
-            const bool keep = m.axial_only() ? c.strut_EA : c.beam_EI;
-            members.push_back(keep ? m : m.with([](ms::Member::Fields& f) {
-                f.E.reset();
-                f.A.reset();
-                f.I.reset();
-            }));
-        }
-        ms::ModelChanges changes;
-        changes.members = members;
-        const auto model = full.replace(changes);
-        const auto cls = engine::classify(*model);
+        const ms::StructuralModel model = test_support::without_properties(
+            bracket(), [&](const ms::Member& m) { return !(m.axial_only() ? c.strut_EA : c.beam_EI); });
+        const auto cls = engine::classify(model);
         ASSERT_TRUE(cls);
-        const auto result = solver::methods::run(*model, *cls, "classical_equilibrium", std::string("unit_load"));
+        const auto result = solver::methods::run(model, *cls, "classical_equilibrium", std::string("unit_load"));
         ASSERT_TRUE(result.ok) << c.what << ": " << result.message;
         ASSERT_TRUE(result.deflection.has_value()) << c.what;
         EXPECT_FALSE(result.deflection->ok) << c.what;
@@ -163,19 +152,12 @@ TEST(TrussMemberInAFrame, SeededBracketsGiveTheUnitLoadDeflectionTheirJointTable
 TEST(StiffnessWords, ATrussWithoutPropertiesIsWorkedOverAe) {
     for (const bool redundant : {false, true}) {
         SCOPED_TRACE(redundant ? "indeterminate" : "determinate");
-        const ms::StructuralModel full = test_support::pratt_truss();
-        std::vector<ms::Member> members;
-        for (const auto& m : full.members()) {
-            members.push_back(m.with([](ms::Member::Fields& f) {
-                f.E.reset();
-                f.A.reset();
-                f.I.reset();
-            }));
-        }
+        const ms::StructuralModel plain = test_support::without_properties(test_support::pratt_truss());
+        std::vector<ms::Member> members = plain.members();
         if (redundant) members.emplace_back(22, 2, 9, "truss");
         ms::ModelChanges changes;
         changes.members = members;
-        const auto model = full.replace(changes);
+        const auto model = plain.replace(changes);
         const auto cls = engine::classify(*model);
         ASSERT_TRUE(cls);
         const auto result = solver::methods::run(*model, *cls, redundant ? "force_method" : "method_of_joints",

@@ -16,26 +16,12 @@
 #include "solution/numbers.hpp"
 #include "solution/seeded_structures.hpp"
 #include "solver/methods/entry.hpp"
+#include "support/structures.hpp"
 #include "ui_tk/result_tables.hpp"
 
 namespace {
 
 using namespace seeded;
-
-// The model with no E, A or I on any member.
-ms::StructuralModel without_properties(const ms::StructuralModel& m) {
-    std::vector<ms::Member> members;
-    for (const auto& mem : m.members()) {
-        members.push_back(mem.with([](ms::Member::Fields& f) {
-            f.E.reset();
-            f.A.reset();
-            f.I.reset();
-        }));
-    }
-    ms::ModelChanges changes;
-    changes.members = std::move(members);
-    return *m.replace(changes);
-}
 
 struct Read {
     double value, half;
@@ -56,7 +42,7 @@ TEST(OneAnswer, AFrameWithoutPropertiesGivesEachTranslationOnceOverEi) {
     int compared = 0;
     for (int k = 0; k < 18; ++k) {
         const Generated g = k % 3 == 0 ? portal(rng, si) : k % 3 == 1 ? gable(rng, si) : inclined_roller_frame(rng, si);
-        const ms::StructuralModel model = without_properties(g.model);
+        const ms::StructuralModel model = test_support::without_properties(g.model);
         const auto cls = engine::classify(model);
         ASSERT_TRUE(cls) << g.name;
         for (const std::string& method : FRAME_METHODS) {
