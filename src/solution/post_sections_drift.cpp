@@ -67,8 +67,23 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
     std::optional<double> below;
     std::optional<double> below_level;
     bool chained = false;
-    bool below_held = false;
-    bool left_out = false;    // a sliding support was left out of a base's displacement  // the level below is a base whose sliding supports are left out
+    bool below_held = false;  // the level below is a base whose sliding supports are left out
+    bool left_out = false;    // a sliding support was left out of a base's displacement
+    // The joints of each level, and the columns (vertical members) by the
+    // level of their tops, found once.
+    const auto key = [&](int id) { return core::num::round_to(ctx.model.node(id).y(), 6); };
+    std::map<double, std::vector<int>> joints_at;
+    for (const int id : used) joints_at[key(id)].push_back(id);
+    std::map<double, std::vector<Column>> columns_to;
+    for (const auto& m : ctx.model.members()) {
+        if (std::abs(ctx.model.geometry(m).c) > 1e-9) continue;
+        const bool up = ctx.model.node(m.j()).y() > ctx.model.node(m.i()).y();
+        const int top = up ? m.j() : m.i();
+        const int foot = up ? m.i() : m.j();
+        columns_to[key(top)].push_back({m.id(), foot, top, sliding(foot)});
+    }
+    const std::vector<int> none;
+    const std::vector<Column> no_columns;
     const auto ux = [&](int id) { return disp.contains(id) ? disp.at(id).ux : 0.0; };
     for (const double level : levels) {
         core::cancel::check();
@@ -77,7 +92,9 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
         // above them is measured from the higher.
         bool base = true;
         bool standing = false;  // a support at the level holds its joint sideways
-        for (const int id : used) {
+        const auto found = joints_at.find(level);
+        const std::vector<int>& here = found == joints_at.end() ? none : found->second;
+        for (const int id : here) {
             if (!on(id, level) || !disp.contains(id)) continue;
             if (!ctx.model.support_at(id).has_value()) base = false;
             else if (!sliding(id)) standing = true;
@@ -86,7 +103,7 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
         // the base's displacement is that of the supports that hold.
         double sum = 0.0;
         int count = 0;
-        for (const int id : used) {
+        for (const int id : here) {
             if (!on(id, level) || !disp.contains(id)) continue;
             if (base && standing && sliding(id)) {
                 left_out = true;
@@ -110,15 +127,11 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
             const double half = numbers::read_back(shown.substr(0, shown.find('/'))).half_unit;
             std::vector<Column> cols;
             bool apart = false;
-            for (const auto& m : ctx.model.members()) {
-                if (std::abs(ctx.model.geometry(m).c) > 1e-9) continue;
-                const bool up = ctx.model.node(m.j()).y() > ctx.model.node(m.i()).y();
-                const int top = up ? m.j() : m.i();
-                const int foot = up ? m.i() : m.j();
-                if (!on(top, level) || ctx.model.node(foot).y() > *below_level + 1e-6) continue;
-                const Column c{m.id(), foot, top, sliding(foot)};
-                const bool described = on(foot, *below_level) && !(c.sliding && below_held);
-                const double off = (ux(top) - ux(foot) - st.drift) * factor;
+            const auto reaching = columns_to.find(level);
+            for (const Column& c : reaching == columns_to.end() ? no_columns : reaching->second) {
+                if (!on(c.top, level) || ctx.model.node(c.foot).y() > *below_level + 1e-6) continue;
+                const bool described = on(c.foot, *below_level) && !(c.sliding && below_held);
+                const double off = (ux(c.top) - ux(c.foot) - st.drift) * factor;
                 if (described && std::abs(off) > half * (1.0 + 1e-9)) apart = true;
                 cols.push_back(c);
             }
