@@ -960,6 +960,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 
     Step first;
     const bool energy = castigliano(ctx);
+    // A frame's truss members add their stretch to the sum.
+    bool frame_bars = false;
+    for (const core::Value& r : ul.rows.as_list()) frame_bars = frame_bars || (!truss && r.contains("bar"));
     if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
@@ -974,14 +977,16 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         first.equations.push_back(
             eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
                      : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
-                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx",
+                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx" +
+                           std::string(frame_bars ? " + \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}" : ""),
                "governing", ctx.n()));
     } else {
         first.title = "Unit-load method";
         first.explanation = "A unit load is applied at " + where + " in the " + dirw + " direction, pointing " +
                             sense + "." + one_point;
         first.equations.push_back(eq(truss ? "\\Delta = \\sum \\frac{N n L}{AE}"
-                                           : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
+                                           : std::string("\\Delta = \\sum \\int \\frac{M m}{EI} dx") +
+                                                 (frame_bars ? " + \\sum \\frac{N n L}{AE}" : ""),
                                      "governing", ctx.n()));
     }
     std::string virtual_text;

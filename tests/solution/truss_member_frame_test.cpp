@@ -79,7 +79,24 @@ TEST(TrussMemberInAFrame, ABracketProppedByAStrutIsSolvedAndItsDeflectionCalcula
     EXPECT_NEAR(result.displacements->at(3).uy, -strut, 1e-6 * strut);
     const auto doc = solution::builder::build(model, *cls, result, "instructor");
     EXPECT_FALSE(refused(doc));
-    ASSERT_NE(deflection_section(doc), nullptr);
+    const auto* section = deflection_section(doc);
+    ASSERT_NE(section, nullptr);
+    // The strut's share stands in a table of its own, and the sum says so.
+    bool governing = false, strut_row = false;
+    for (const auto& st : section->steps) {
+        for (const auto& e : st.equations) {
+            if (e.role == "governing") governing = e.latex.find("\\sum \\frac{N n L}{AE}") != std::string::npos;
+        }
+        if (st.title != "Truss members" || !st.table) continue;
+        const auto& rows = st.table->get("rows");
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string last = rows.at(0).as_list().back().as_text();
+        const auto read = solution::numbers::read_back(last);
+        EXPECT_NEAR(read.value, -strut * 1000.0, read.half_unit) << last;
+        strut_row = true;
+    }
+    EXPECT_TRUE(governing);
+    EXPECT_TRUE(strut_row);
 
     const auto matrix = solver::methods::run(model, *cls, "direct_stiffness", std::string("from_displacement_method"));
     ASSERT_TRUE(matrix.ok) << matrix.message;
