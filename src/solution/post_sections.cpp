@@ -128,7 +128,10 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     // deforms only along its axis, so there each translation and rotation
     // is written over the stiffnesses it depends on: bending over EI, the
     // axial shortening over EA.
-    const bool bars = std::any_of(ctx.model.members().begin(), ctx.model.members().end(),
+    // (An indeterminate frame's truss members are axially rigid, as the
+    // classical methods take them.)
+    const bool bars = ctx.cls.degree() == 0 &&
+                      std::any_of(ctx.model.members().begin(), ctx.model.members().end(),
                                   [](const auto& m) { return m.role() == "truss"; });
     const detail::StiffnessParts parts =
         real || !bars ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);

@@ -145,9 +145,14 @@ TEST(TrussMemberInAFrame, SeededBracketsGiveTheUnitLoadDeflectionTheirJointTable
         ASSERT_TRUE(cls->find("direct_stiffness").has_value()) << g.name;
         EXPECT_TRUE(cls->find("direct_stiffness")->selectable()) << g.name;
         for (const std::string& method : FRAME_METHODS) {
-            const auto result = solver::methods::run(g.model, *cls, method, std::string("unit_load"));
-            if (!result.ok) continue;
+            // Every method offered solves it (the classical methods of an
+            // indeterminate bracket take its strut as axially rigid, as
+            // their matrix check does).
+            const auto offer = cls->find(method);
+            if (!offer || !offer->selectable()) continue;
             const std::string what = g.name + " by " + method;
+            const auto result = solver::methods::run(g.model, *cls, method, std::string("unit_load"));
+            ASSERT_TRUE(result.ok) << what << ": " << result.message;
             ASSERT_TRUE(result.deflection.has_value()) << what;
             ASSERT_TRUE(result.deflection->ok) << what << ": " << result.deflection->message;
             const auto doc = solution::builder::build(g.model, *cls, result, "instructor");
@@ -157,7 +162,10 @@ TEST(TrussMemberInAFrame, SeededBracketsGiveTheUnitLoadDeflectionTheirJointTable
             if (ul->target.kind != "node" || method == "direct_stiffness") continue;
             const auto& d = result.displacements->at(ul->target.node);
             const double u = ul->target.component == "x" ? d.ux : d.uy;
-            EXPECT_NEAR(*result.deflection->value, u, 1e-6 * std::abs(u)) << what;
+            // (A bracket fixed at the wall and propped at its tip by a
+            // rigid strut has no joint that moves: there both are rounding,
+            // far below a nanometre.)
+            EXPECT_NEAR(*result.deflection->value, u, 1e-6 * std::abs(u) + 1e-9) << what;
             ++compared;
         }
     }

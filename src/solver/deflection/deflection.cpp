@@ -40,9 +40,10 @@ Record compute(const model::structure::StructuralModel& model,
     const std::string& stype = cls.structure_type();
     EiStatus status = _ei_status(model, stype);
     // Without any stiffness a frame's displacement is a multiple of 1/EI;
-    // a truss member in it stretches by a multiple of 1/EA, and no one of
-    // the two gives the other: every member's stiffness is needed.
-    if (status.kind == "symbolic" && stype != "truss" &&
+    // a truss member of a statically determinate frame stretches by a
+    // multiple of 1/EA, and no one of the two gives the other: every
+    // member's stiffness is needed.
+    if (status.kind == "symbolic" && stype != "truss" && cls.degree() == 0 &&
         std::any_of(model.members().begin(), model.members().end(), [](const auto& m) { return m.axial_only(); })) {
         for (const auto& m : model.members()) status.missing.push_back(m.id());
         status.kind = "missing";

@@ -465,7 +465,10 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
     } else {
         for (const Member& m : model.members()) {
             core::cancel::check();
-            if (m.axial_only()) {
+            // A truss member of a statically determinate frame stretches;
+            // an indeterminate frame's are taken as axially rigid, as the
+            // classical methods take them.
+            if (m.axial_only() && cls.degree() == 0) {
                 bar_row(m);
                 continue;
             }

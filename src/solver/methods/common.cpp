@@ -165,7 +165,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     return {model.replace(changes), real};
 }
 
-ModelPtr axially_rigid(const StructuralModel& model) {
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch) {
     // What the matrix analysis takes for a member's value.
     const auto own = [](const std::optional<double>& v) {
         return v.has_value() && *v != 0.0 ? *v : 1.0;
@@ -184,9 +184,8 @@ ModelPtr axially_rigid(const StructuralModel& model) {
         const double A = own(m.A());
         const double ka = L > 1e-12 ? (E * A) / L : 0.0;
         st.push_back({E, A, L, ka});
-        // An axial-only bar keeps its own stiffness: its stretch is all
-        // its deformation.
-        if (m.axial_only()) continue;
+        // An axial-only bar that stretches keeps its own stiffness.
+        if (bars_stretch && m.axial_only()) continue;
         if (!(ka > 0.0) || !std::isfinite(ka)) continue;
         bending = std::max(bending, 12.0 * E * own(m.I()) / std::pow(L, 3.0));
         axial_min = axial_min == 0.0 ? ka : std::min(axial_min, ka);
@@ -210,7 +209,7 @@ ModelPtr axially_rigid(const StructuralModel& model) {
     for (std::size_t k = 0; k < model.members().size(); ++k) {
         const Member& m = model.members()[k];
         const Stiffness& s = st[k];
-        if (m.axial_only()) {
+        if (bars_stretch && m.axial_only()) {
             members.push_back(m);
             continue;
         }
@@ -712,7 +711,11 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     matrix::MatrixResult disp;  // ok false: not solved
     const bool solved = !result.displacements.has_value() || mixed;
     if (solved) {
-        disp = rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
+        // A truss member of a statically determinate frame stretches: its
+        // stretch is all its deformation, and the forces do not depend on
+        // it.  (The classical methods take an indeterminate frame's truss
+        // members as axially rigid, as they take every member.)
+        disp = rigid ? matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0), ref_kind)
                      : matrix::solve(*ref_model, ref_kind);
     }
     // Without loads between truss joints, that analysis is the cross-check's
