@@ -731,10 +731,14 @@ Characteristics characteristics(const StructuralModel& model, std::string_view s
     }
     if (lateral) tags.insert("lateral_load");
     for (const auto& m : model.members()) {
-        // A truss member needs E and A; a beam or frame member E and I for
-        // the classical methods, and A as well for the stiffness method.
+        // A truss member, or an axial-only bar in a frame, needs E and A; a
+        // beam or frame member E and I for the classical methods, and A as
+        // well for the stiffness method.
         if (!m.has_EA()) tags.insert("missing_EA:" + labels.m(m.id()));
-        if (!truss && !m.has_EI()) tags.insert("missing_EI:" + labels.m(m.id()));
+        if (!truss && !m.has_properties(false)) {
+            tags.insert("missing_EI:" + labels.m(m.id()));
+            if (m.axial_only()) tags.insert("missing_bar:" + labels.m(m.id()));
+        }
     }
 
     if (stype == "beam") {

@@ -147,6 +147,11 @@ Catalogue build(std::string_view stype, int degree, const std::set<std::string>&
     const bool recommend = stable && degree >= 0;
     const std::vector<std::string> missing_EI = tagged_names(tags, "missing_EI:");
     const std::vector<std::string> missing_EA = tagged_names(tags, "missing_EA:");
+    // The axial-only bars of a frame among missing_EI: they need E and A.
+    const std::vector<std::string> missing_bar = tagged_names(tags, "missing_bar:");
+    const auto bar = [&](const std::string& name) {
+        return std::binary_search(missing_bar.begin(), missing_bar.end(), name);
+    };
     const bool sway = has("sway_possible");
     const bool truss = stype == "truss";
 
@@ -160,7 +165,8 @@ Catalogue build(std::string_view stype, int degree, const std::set<std::string>&
         names.insert(names.end(), missing_EA.begin(), missing_EA.end());
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
-        for (const auto& name : names) stiff_needs.push_back("E, A and I for Member " + name);
+        for (const auto& name : names)
+            stiff_needs.push_back((bar(name) ? "E and A for Member " : "E, A and I for Member ") + name);
     }
 
     // Needs of a relative-stiffness classical method.  When no member has the
@@ -174,7 +180,7 @@ Catalogue build(std::string_view stype, int degree, const std::set<std::string>&
             return needs;
         }
         for (const auto& name : missing)
-            needs.push_back(std::string(truss_kind ? "E and A" : "E and I") + " for Member " +
+            needs.push_back(std::string(truss_kind || bar(name) ? "E and A" : "E and I") + " for Member " +
                             name);
         return needs;
     };

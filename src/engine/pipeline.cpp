@@ -232,7 +232,7 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
     // 11. No member with the section data of its structure type.
     bool all_missing = true;
     for (const auto& m : model.members()) {
-        if (truss ? m.has_EA() : m.has_EI()) {
+        if (m.has_properties(truss)) {
             all_missing = false;
             break;
         }

@@ -165,6 +165,12 @@ public:
     bool has_EI() const noexcept;
     // The same test on E and A.
     bool has_EA() const noexcept;
+    // Whether the member is an axial-only bar (the role "truss").
+    bool axial_only() const noexcept { return f_.role == "truss"; }
+    // Whether the member has the stiffnesses its analysis reads: E and A
+    // for a member of a truss (`truss`) or an axial-only bar in a frame,
+    // which bends not at all; E and I for any other member.
+    bool has_properties(bool truss) const noexcept { return truss || axial_only() ? has_EA() : has_EI(); }
 
     const Fields& fields() const noexcept { return f_; }
     template <class Edit>

@@ -295,9 +295,11 @@ schema::Section classification_section(Ctx& ctx) {
         schema::Step s3;
         s3.title = "Stiffness assumption";
         s3.explanation =
-            "No elastic properties were assigned, so EI (or AE) is taken as constant for every "
-            "member. The forces do not depend on its value; deflections are expressed in terms "
-            "of EI.";
+            ctx.truss() ? "No elastic properties were assigned, so AE is taken as constant for every member. The "
+                          "forces do not depend on its value; deflections are expressed in terms of AE."
+                        : "No elastic properties were assigned, so EI (or AE) is taken as constant for every "
+                          "member. The forces do not depend on its value; deflections are expressed in terms "
+                          "of EI.";
         section.steps.push_back(std::move(s3));
     }
     return section;

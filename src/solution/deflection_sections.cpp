@@ -38,10 +38,23 @@ using numbers::sci_text;
 using schema::Equation;
 using schema::Step;
 
-// Why the deflection is given in terms of EI, and what to do about it.
+// Why the deflection is given in terms of EI (a truss's in terms of AE),
+// and what to do about it.
 std::string stiffness_note(const builder::Ctx& ctx) {
     const method_sections::StiffnessGap gap = method_sections::stiffness_gap(ctx);
-    return gap.clause + ", so the deflection is expressed in terms of EI (or AE). " + gap.remedy;
+    return gap.clause +
+           (ctx.truss() ? ", so the deflection is expressed in terms of AE. "
+                        : ", so the deflection is expressed in terms of EI (or AE). ") +
+           gap.remedy;
+}
+
+// With sections but no material: E alone is missing, and the members keep
+// their ratio of I.
+std::string relative_stiffness_note(const builder::Ctx& ctx, const sd::RelativeRigidity& relative) {
+    return "E is not assigned, so the deflection is expressed in terms of EI, with I that of member " +
+           ctx.labels.m(relative.member) + " (" + numbers::plain(relative.I * 1e12 / 1e6, 2) +
+           " \u00D7 10\u2076 mm\u2074); each other member's rigidity is EI times the ratio of its I to that one. "
+           "Assign a material to obtain numerical values.";
 }
 
 // Whether the student chose Castigliano's theorem for the deflection.
@@ -949,6 +962,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
 
     Step first;
     const bool energy = castigliano(ctx);
+    // A frame's truss members add their stretch to the sum.
+    bool frame_bars = false;
+    for (const core::Value& r : ul.rows.as_list()) frame_bars = frame_bars || (!truss && r.contains("bar"));
     if (energy) {
         first.title = "Castigliano's theorem";
         first.explanation =
@@ -963,14 +979,16 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         first.equations.push_back(
             eq(truss ? "\\Delta = \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}"
                      : "\\Delta = \\frac{\\partial U}{\\partial Q}\\Big|_{Q=0} = \\sum \\int "
-                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx",
+                       "\\frac{M}{EI}\\frac{\\partial M}{\\partial Q}dx" +
+                           std::string(frame_bars ? " + \\sum \\frac{N L}{AE}\\frac{\\partial N}{\\partial Q}" : ""),
                "governing", ctx.n()));
     } else {
         first.title = "Unit-load method";
         first.explanation = "A unit load is applied at " + where + " in the " + dirw + " direction, pointing " +
                             sense + "." + one_point;
         first.equations.push_back(eq(truss ? "\\Delta = \\sum \\frac{N n L}{AE}"
-                                           : "\\Delta = \\sum \\int \\frac{M m}{EI} dx",
+                                           : std::string("\\Delta = \\sum \\int \\frac{M m}{EI} dx") +
+                                                 (frame_bars ? " + \\sum \\frac{N n L}{AE}" : ""),
                                      "governing", ctx.n()));
     }
     std::string virtual_text;
@@ -1091,9 +1109,15 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     struct Factors {
         std::vector<std::string> N, n, L, EA;
     };
+    // A truss member of a frame stretches and does not bend: its row
+    // ("bar") is a bar's row, in a table of its own.
+    const auto is_bar = [&](const core::Value& r) { return truss || r.contains("bar"); };
+    bool bars = false;
+    for (const core::Value& r : ul.rows.as_list()) bars = bars || is_bar(r);
     std::vector<double> N_values, n_values, L_values, EA_values;
-    if (truss) {
+    if (bars) {
         for (const core::Value& r : ul.rows.as_list()) {
+            if (!is_bar(r)) continue;
             N_values.push_back(shown(r.get("N").as_number(), "force"));
             n_values.push_back(r.get("n").as_number());
             L_values.push_back(shown(r.get("L").as_number(), "length"));
@@ -1104,12 +1128,13 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         return Factors{numbers::column_text(N_values, 2, d), numbers::column_text(n_values, 4, d),
                        numbers::column_text(L_values, 2, d), numbers::column_text(EA_values, 0, d)};
     };
-    if (truss) {
+    if (bars) {
         const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
         const auto holds = [&](int d) {
             const Factors f = factors(d);
             std::size_t k = 0;
             for (const core::Value& r : ul.rows.as_list()) {
+                if (!is_bar(r)) continue;
                 const numbers::ReadBack c =
                     numbers::read_back(written(shown(r.get("value").as_number(), kind), figures, false));
                 double v = read(f.N[k]) * read(f.n[k]) * read(f.L[k]);
@@ -1125,28 +1150,34 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         };
         while (factor_digits < 12 && !holds(factor_digits)) ++factor_digits;
     }
-    const Factors bar_factors = truss ? factors(factor_digits) : Factors{};
+    const Factors bar_factors = bars ? factors(factor_digits) : Factors{};
     std::vector<double> integrals;
-    if (!truss) {
-        for (const core::Value& r : ul.rows.as_list()) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
+    for (const core::Value& r : ul.rows.as_list()) {
+        if (!is_bar(r)) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
     }
     const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
-    core::Value::List rows;
+    core::Value::List rows, bar_rows;
     for (const core::Value& r : ul.rows.as_list()) {
         core::cancel::check();
         const std::string member = ctx.labels.m(static_cast<int>(r.get("member").as_int()));
         const double v = r.get("value").as_number();
         const std::string last = written(shown(v, kind), figures, true);
-        if (truss) {
-            const std::size_t k = rows.size();
-            rows.push_back(core::Value(core::Value::List{member, bar_factors.N[k], bar_factors.n[k], bar_factors.L[k],
-                                                         sym ? std::string("AE") : bar_factors.EA[k], last}));
+        if (is_bar(r)) {
+            const std::size_t k = bar_rows.size();
+            bar_rows.push_back(core::Value(core::Value::List{member, bar_factors.N[k], bar_factors.n[k],
+                                                             bar_factors.L[k], sym ? std::string("AE") : bar_factors.EA[k],
+                                                             last}));
         } else {
+            // With sections but no material a member's rigidity is a
+            // multiple of EI, EI that of the least I.
+            const double EI = r.get("EI").as_number();
+            const std::string sym_EI = EI == 1.0 ? std::string("EI") : core::num::general(EI, 4) + "EI";
             rows.push_back(core::Value(core::Value::List{
                 member, integral_text[rows.size()],
-                sym ? std::string("EI") : numbers::cell(r.get("EI").as_number(), "rigidity", 0), last}));
+                sym ? sym_EI : numbers::cell(EI, "rigidity", 0), last}));
         }
     }
+    if (truss) rows = std::move(bar_rows);
     const std::string ratio_head =
         sym ? "(\u00d71/" + std::string(truss ? "AE" : "EI") + ", " +
                   numbers::unit_text(truss ? "moment" : "rigidity_length") + ")"
@@ -1179,6 +1210,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                          "member is its entry in the table.";
         std::size_t k = 0;
         for (const core::Value& r : ul.rows.as_list()) {
+            if (is_bar(r)) continue;
             const int id = static_cast<int>(r.get("member").as_int());
             const std::string text = integral_text[k++];
             if (!ctx.result.fields.contains(id) || !r.contains("m")) continue;
@@ -1190,6 +1222,21 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         }
     }
     steps.push_back(std::move(mc));
+    if (!truss && !bar_rows.empty()) {
+        // The truss members of a frame: their stretch, N n L/AE.
+        Step tm;
+        tm.title = "Truss members";
+        tm.explanation = std::string("A truss member carries axial force only and does not bend: its share is ") +
+                         (energy ? "N(\u2202N/\u2202Q)L/AE" : "NnL/AE") + ", N and " + n_head +
+                         " its axial forces (tension positive) under the real loads and " +
+                         (energy ? "per unit of Q" : "under the unit load") +
+                         ". The other members bend and, as the method takes them, do not stretch.";
+        tm.table = table(core::Value::List{"Member", numbers::column("N", "force"), n_head,
+                                           numbers::column("L", "length"), numbers::column("AE", "force"),
+                                           (energy ? "N(\u2202N/\u2202Q)L/AE " : "NnL/AE ") + ratio_head},
+                         std::move(bar_rows), "The truss members' share of the sum.");
+        steps.push_back(std::move(tm));
+    }
 
     Step ds;
     ds.title = "Displacement";
@@ -1221,21 +1268,55 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
             return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
         });
     };
+    // At a hinge the member ends turn by different angles: such a joint
+    // gets one row per member end, named by its member, with that end's
+    // own rotation.
+    const auto ends_at = [&](int node) {
+        std::vector<solver::result::MemberEnd> ends;
+        bool released = false;
+        for (const auto& m : ctx.model.members_at(node)) {
+            if (m.i() == node) {
+                ends.emplace_back(m.id(), "i");
+                released = released || m.release_i();
+            }
+            if (m.j() == node) {
+                ends.emplace_back(m.id(), "j");
+                released = released || m.release_j();
+            }
+        }
+        if (!released) ends.clear();
+        return ends;
+    };
+    bool hinged = false;
+    for (const sd::JointRow& r : fd.rows) hinged = hinged || !ends_at(r.node).empty();
     core::Value::List rows;
     for (sd::JointRow r : fd.rows) {
         core::cancel::check();
         const double t = size(r.node, false);
         r.ux = numbers::clean_beside(r.ux, t);
         r.uy = numbers::clean_beside(r.uy, t);
-        r.rz = numbers::clean_beside(r.rz, size(r.node, true));
-        if (numeric)
-            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node),
-                                                         numbers::cell(r.ux, "deflection", 3),
-                                                         numbers::cell(r.uy, "deflection", 3), sci_text(r.rz)}));
-        else
-            rows.push_back(core::Value(core::Value::List{ctx.labels.n(r.node), over_EI(numbers::cell_figures(r.ux, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell_figures(r.uy, "rigidity_length", 3)),
-                                                         over_EI(numbers::cell_figures(r.rz, "rigidity", 3))}));
+        const double turn = size(r.node, true);
+        const auto row = [&](const std::string& end, double rz) {
+            rz = numbers::clean_beside(rz, std::max(turn, std::abs(rz)));
+            core::Value::List out{ctx.labels.n(r.node)};
+            if (hinged) out.emplace_back(end);
+            if (numeric) {
+                out.emplace_back(numbers::cell(r.ux, "deflection", 3));
+                out.emplace_back(numbers::cell(r.uy, "deflection", 3));
+                out.emplace_back(sci_text(rz));
+            } else {
+                out.emplace_back(over_EI(numbers::cell_figures(r.ux, "rigidity_length", 3)));
+                out.emplace_back(over_EI(numbers::cell_figures(r.uy, "rigidity_length", 3)));
+                out.emplace_back(over_EI(numbers::cell_figures(rz, "rigidity", 3)));
+            }
+            rows.push_back(core::Value(std::move(out)));
+        };
+        const std::vector<solver::result::MemberEnd> ends = ends_at(r.node);
+        if (ends.empty()) row("\u2014", r.rz);
+        for (const solver::result::MemberEnd& end : ends) {
+            row(ctx.labels.m(end.first),
+                ctx.result.end_rotations.contains(end) ? ctx.result.end_rotations.at(end) : r.rz);
+        }
     }
     const std::string length = numeric ? "deflection" : "length";
     std::vector<Step> steps;
@@ -1263,9 +1344,14 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     jd.explanation = source + " (translations in " + numbers::unit_text(length) +
                      (numeric ? "" : " with EI in " + numbers::unit_text("rigidity")) +
                      ", rotations in rad, counter-clockwise positive).";
-    jd.table = table(core::Value::List{"Joint", numbers::column("u\u2093", length),
-                                       numbers::column("uy", length), "\u03b8 (rad)"},
-                     std::move(rows), "Joint displacements.");
+    if (hinged) {
+        jd.explanation += " The member ends at a hinge rotate separately, so each has its own row, named by its member.";
+    }
+    core::Value::List columns{"Joint"};
+    if (hinged) columns.emplace_back("Member end");
+    for (std::string c : {numbers::column("u\u2093", length), numbers::column("uy", length), std::string("\u03b8 (rad)")})
+        columns.emplace_back(std::move(c));
+    jd.table = table(std::move(columns), std::move(rows), "Joint displacements.");
     steps.push_back(std::move(jd));
 
     if (ctx.stype() == "beam") {
@@ -1393,6 +1479,9 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         Step st;
         st.title = "Stiffness";
         st.explanation = stiffness_note(ctx);
+        if (const auto relative = ctx.truss() ? std::nullopt : sd::relative_rigidity(ctx.model)) {
+            st.explanation = relative_stiffness_note(ctx, *relative);
+        }
         steps.push_back(std::move(st));
     }
     ctx.gates.insert_or_assign(gate, true);

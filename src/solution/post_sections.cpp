@@ -2,7 +2,7 @@
 // displacement, the displacement section, a truss's members and loads
 // between joints, and the dispatch to each family's sections (beams in
 // post_sections_beams.cpp, frames' and trusses' members in
-// post_sections_members.cpp).
+// post_sections_members.cpp, the storey drift in post_sections_drift.cpp).
 #include "solution/post_sections.hpp"
 
 #include "solution/method_sections_internal.hpp"
@@ -124,11 +124,19 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     const solver::result::Displacements empty;
     const solver::result::Displacements& disp =
         ctx.result.displacements.has_value() ? *ctx.result.displacements : empty;
-    // Without E, A and I each translation and rotation is written over the
-    // stiffnesses it depends on: bending over EI, the members' axial
-    // shortening over EA.
+    // A frame's members are taken as axially rigid, as the classical
+    // methods and the unit-load deflection take them: without E, A and I
+    // a translation is written over EI alone.  A truss member in a frame
+    // deforms only along its axis, so there each translation and rotation
+    // is written over the stiffnesses it depends on: bending over EI, the
+    // axial shortening over EA.
+    // (An indeterminate frame's truss members are axially rigid, as the
+    // classical methods take them.)
+    const bool bars = ctx.cls.degree() == 0 &&
+                      std::any_of(ctx.model.members().begin(), ctx.model.members().end(),
+                                  [](const auto& m) { return m.role() == "truss"; });
     const detail::StiffnessParts parts =
-        real ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
+        real || !bars ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
     const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
     const std::string ei = real ? "" : "/EI";
     // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
@@ -226,6 +234,10 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             " E, A and I are not assigned, so each value is given over the stiffness it depends "
             "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
             "the members over EA (" + unit_text("force") + " units).";
+    } else if (const auto relative = real ? std::nullopt : solver::deflection::relative_rigidity(ctx.model)) {
+        joints.explanation += " E is not assigned, so values are given in terms of EI (" + unit_text("rigidity") +
+                              " units), with I that of member " + ctx.labels.m(relative->member) +
+                              "; each other member's rigidity is EI times the ratio of its I to that one.";
     } else if (!real) {
         joints.explanation += " " + method_sections::stiffness_gap(ctx).clause + ", so values are given in terms of EI (" +
                               unit_text("rigidity") + " units).";
@@ -241,118 +253,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
 
     const auto& tags = ctx.cls.characteristics();
     if (tags.contains("multistory") || tags.contains("sway_possible")) {
-        const std::vector<int>& used = ctx.model.used_node_ids();
-        // A storey's drift is taken floor to floor: a level is the height of
-        // a support (the base), of a horizontal member (a floor) or of a
-        // joint on a vertical line of columns alone (a floor of a stick
-        // model).  The joints of a sloping rafter or a brace stand at no
-        // floor, so they make no level of their own.
-        std::set<double> levels;
-        for (const int id : used) {
-            core::cancel::check();
-            bool floor = ctx.model.support_at(id).has_value();
-            bool columns_only = true;
-            for (const auto& m : ctx.model.members_at(id)) {
-                const auto g = ctx.model.geometry(m);
-                const bool horizontal = std::abs(g.s) <= 1e-9;
-                const bool vertical = std::abs(g.c) <= 1e-9;
-                if (horizontal && m.role() != "truss") floor = true;
-                if (!vertical) columns_only = false;
-            }
-            if (floor || columns_only) levels.insert(core::num::round_to(ctx.model.node(id).y(), 6));
-        }
-        // Each storey: its level, its floor's mean sideways displacement,
-        // the drift and the floor below's (the base's for the first).
-        struct Storey {
-            double level, mean, drift, below;
-            bool chained;  // the floor below is the storey before's
-        };
-        std::vector<Storey> storeys;
-        std::optional<double> below;
-        bool chained = false;
-        for (const double level : levels) {
-            core::cancel::check();
-            double sum = 0.0;
-            int count = 0;
-            // A level of supports alone is a base, however high it stands:
-            // bases at two heights make no storey between them, and a floor
-            // above them is measured from the higher.
-            bool base = true;
-            for (const int id : used) {
-                if (std::abs(ctx.model.node(id).y() - level) < 1e-6 && disp.contains(id)) {
-                    sum += disp.at(id).ux;
-                    ++count;
-                    if (!ctx.model.support_at(id).has_value()) base = false;
-                }
-            }
-            if (count == 0) continue;
-            const double mean = sum / count;
-            if (below && !base) {
-                const double size = std::max(std::abs(mean), std::abs(*below));
-                storeys.push_back({level, numbers::clean_beside(mean, size),
-                                   numbers::clean_beside(mean - *below, size), *below, chained});
-                chained = true;
-            } else {
-                chained = false;
-            }
-            below = mean;
-        }
-        // A reader takes each drift as the floor's printed displacement less
-        // the printed one of the floor below: the displacements carry the
-        // figures from which the printed drifts follow.
-        const double factor = units::quantity(real ? "deflection" : "rigidity_length").factor;
-        std::vector<std::vector<double>> a(storeys.size(), std::vector<double>(storeys.size(), 0.0));
-        std::vector<double> constant(storeys.size(), 0.0), target, half;
-        for (std::size_t r = 0; r < storeys.size(); ++r) {
-            a[r][r] = 1.0;
-            if (storeys[r].chained) a[r][r - 1] = -1.0;
-            else constant[r] = -storeys[r].below * factor;
-            const std::string shown = trans(storeys[r].drift);
-            const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
-            target.push_back(printed.value);
-            half.push_back(printed.half_unit);
-        }
-        // The displacements are a column written alike (numbers::column_text).
-        std::vector<double> means;
-        for (const Storey& st : storeys) means.push_back(st.mean * factor);
-        const auto written = [&](int d) { return numbers::column_text(means, 3, d); };
-        const int least = real ? 1 : numbers::TABLE_DIGITS;
-        const int digits = numbers::substitution_digits(
-            a, constant,
-            [&](int d) {
-                std::vector<double> x;
-                for (const std::string& t : written(d)) x.push_back(numbers::read_back(t).value);
-                return x;
-            },
-            target, half, least);
-        const std::vector<std::string> shown_means = written(digits);
-        // A level reads as its height above the base, the lowest support
-        // (the lowest level where nothing is supported), wherever the
-        // drawing placed the structure.
-        double base = levels.empty() ? 0.0 : *levels.begin();
-        bool supported = false;
-        for (const int id : used) {
-            if (!ctx.model.support_at(id).has_value()) continue;
-            const double y = core::num::round_to(ctx.model.node(id).y(), 6);
-            base = supported ? std::min(base, y) : y;
-            supported = true;
-        }
-        std::vector<std::vector<std::string>> drift;
-        for (std::size_t r = 0; r < storeys.size(); ++r) {
-            drift.push_back(
-                {cell(storeys[r].level - base, "length"), over(shown_means[r]), trans(storeys[r].drift)});
-        }
-        // Without a floor above the base there is no storey to report.
-        if (!drift.empty()) {
-            schema::Step step;
-            step.title = "Story drift";
-            step.explanation =
-                "Story drift = horizontal displacement of a floor minus that of the floor below.";
-            step.table = make_table({column("Level y", "length"), column("u\u2093", len_kind),
-                                     column("Drift", len_kind)},
-                                    drift, "Story drift.");
-            section.steps.push_back(std::move(step));
-        }
+        if (auto step = storey_drift_step(ctx, disp, real, trans, over)) section.steps.push_back(std::move(*step));
     }
     ctx.gates.insert_or_assign("displacements", true);
     return section;

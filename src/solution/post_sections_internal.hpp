@@ -372,6 +372,13 @@ inline const post::member_fields::MemberFields& fields_of(const builder::Ctx& ct
 }
 
 
+// The storey-drift step of a frame's displacement section, or none when no
+// floor stands above the base.  `trans` writes a translation as the joint
+// table does, `over` puts a coefficient over EI where the values are such.
+std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::result::Displacements& disp,
+                                              bool real, const std::function<std::string(double)>& trans,
+                                              const std::function<std::string(const std::string&)>& over);
+
 // The sections of a beam (section cuts, diagrams), of a frame's members
 // and of a truss's members.
 std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start);

@@ -470,7 +470,7 @@ DeterminateResult solve_determinate(const ms::StructuralModel& model, std::strin
 core::OrderedMap<int, double> axial_rigidities(const ms::StructuralModel& model) {
     const auto& members = model.members();
     const bool real = std::all_of(members.begin(), members.end(),
-                                  [](const ms::Member& m) { return m.has_EI(); });
+                                  [](const ms::Member& m) { return m.has_properties(false); });
     core::OrderedMap<int, double> out;
     for (const ms::Member& m : members) {
         if (real) {

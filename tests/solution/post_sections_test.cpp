@@ -357,8 +357,8 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
     r.displacements = solver::result::Displacements{};
     r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.0});
     r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
-    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.015, 0.0, 0.0});
-    r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.017, 0.0, 0.0});
+    r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.016, 0.0, 0.0});
+    r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.016, 0.0, 0.0});
     {
         Fixture f(frame, cls_of("frame", {"multistory"}), r);
         const auto s = ps::displacement_section(f.ctx, 3);
@@ -367,6 +367,23 @@ TEST(DisplacementSection, CoefficientsOfOneOverEiAndDriftRows) {
         ASSERT_EQ(drift.get("rows").size(), 2u);
         EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", "10.000", "10.000"}));
         EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", "16.000", "6.000"}));
+    }
+    {
+        // The two columns to 6 m sway 5 and 7 mm: their mean, 6, is the
+        // drift of neither, so each column's own is given.
+        AnalysisResult apart = r;
+        apart.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.015, 0.0, 0.0});
+        apart.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.017, 0.0, 0.0});
+        Fixture f(frame, cls_of("frame", {"multistory"}), apart);
+        const auto s = ps::displacement_section(f.ctx, 3);
+        const core::Value& drift = *s.steps[1].table;
+        EXPECT_EQ(columns(drift), (std::vector<std::string>{"Level y (m)", "Column", "u\u2093 top (mm)",
+                                                            "u\u2093 foot (mm)", "Drift (mm)"}));
+        ASSERT_EQ(drift.get("rows").size(), 3u);
+        EXPECT_EQ(row(drift, 0), (std::vector<std::string>{"3.00", f.ctx.labels.m(1), "10.000", "0", "10.000"}));
+        EXPECT_EQ(row(drift, 1), (std::vector<std::string>{"6.00", f.ctx.labels.m(2), "15.000", "10.000", "5.000"}));
+        EXPECT_EQ(row(drift, 2), (std::vector<std::string>{"6.00", f.ctx.labels.m(3), "17.000", "10.000", "7.000"}));
+        EXPECT_NE(s.steps[1].explanation.find("each column's drift is given"), std::string::npos);
     }
     r.record.as_map().insert_or_assign("displacements_real", core::Value(false));
     Fixture f(frame, cls_of("frame"), r);
@@ -449,9 +466,9 @@ TEST(DisplacementSection, DriftCountsNoStoreyBetweenBasesAtTwoHeights) {
         AnalysisResult r;
         r.displacements = solver::result::Displacements{};
         r.displacements->insert_or_assign(1, solver::result::JointDisplacement{0.0, 0.0, 0.001});
-        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.010, 0.0, 0.0});
+        r.displacements->insert_or_assign(2, solver::result::JointDisplacement{0.009, 0.0, 0.0});
         if (!c.beam) r.displacements->insert_or_assign(3, solver::result::JointDisplacement{0.009, -0.02, 0.0});
-        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.008, 0.0, 0.0});
+        r.displacements->insert_or_assign(4, solver::result::JointDisplacement{0.009, 0.0, 0.0});
         r.displacements->insert_or_assign(5, solver::result::JointDisplacement{0.0, 0.0, 0.001});
         Fixture f(frame, cls_of("frame", {"sway_possible"}), r);
         const auto s = ps::displacement_section(f.ctx, 3);
@@ -504,16 +521,15 @@ TEST(DisplacementSection, DriftLevelIsTheHeightAboveTheBase) {
 // Three-hinged portal: pins at A (0, 0) and E (6, 0), knees at (0, 4) and
 // (6, 4), crown hinge at (3, 4) (the end of the left beam released), 12 kN
 // down at the crown; no E, A or I.  By hand: vertical reactions 6, thrust
-// H = 6·3/4 = 4.5; columns N = −6, beams N = −4.5; M = 4.5y up a column,
-// 18 → 0 along a beam.  Unit-load sums (the virtual system is the real one
-// over 12): crown Δy = ΣM²/12EI + ΣN²L/12EA = 1512/12 + 409.5/12 =
-// 126/EI + 34.125/EA down; a knee moves down by its column's shortening
-// alone, 6·4/EA = 24/EA.  A unit couple on the left beam's end at the
-// crown (reactions A 1/6 up, 1/8 left; E 1/6 down, 1/8 right) gives
-// ∫Mm = −30 − 21 = −51 and ΣNnL = 4 − 1.6875 − 4 − 1.6875 = −3.375 (columns
-// −6·∓1/6·4, beams −4.5·1/8·3): that end turns 51/EI + 3.375/EA clockwise,
-// the right beam's end as much counter-clockwise.
-TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
+// H = 6·3/4 = 4.5; M = 4.5y up a column, 18 → 0 along a beam.  Unit-load
+// sums with axially rigid members (the virtual system is the real one over
+// 12): crown Δy = ΣM²/12EI = 1512/12 = 126/EI down; a knee does not move
+// down.  A unit couple on the left beam's end at the crown (reactions A 1/6
+// up, 1/8 left; E 1/6 down, 1/8 right) gives ∫Mm = −30 − 21 = −51: that end
+// turns 51/EI clockwise, the right beam's end as much counter-clockwise.
+// The unit-load deflection and the Tables tab give a frame no axial term,
+// and the joint table gives none either.
+TEST(DisplacementSection, ThreeHingedFrameWritesEachMemberEndOverEi) {
     const ms::StructuralModel frame(
         {{1, 0.0, 0.0}, {2, 0.0, 4.0}, {3, 3.0, 4.0}, {4, 6.0, 4.0}, {5, 6.0, 0.0}},
         {ms::Member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true), ms::Member(3, 3, 4),
@@ -537,26 +553,24 @@ TEST(DisplacementSection, ThreeHingedFrameWritesEachPartOverItsStiffness) {
     };
     const std::string B = f.ctx.labels.n(2), C = f.ctx.labels.n(3), D = f.ctx.labels.n(4);
     const std::string none = "\u2014";
-    EXPECT_EQ(find(B, none)[3], "-24.000/EA");
-    EXPECT_EQ(find(D, none)[3], "-24.000/EA");
+    EXPECT_EQ(find(B, none)[3], "0");
+    EXPECT_EQ(find(D, none)[3], "0");
     // The crown: one row per member end, each with its own rotation.
     const std::string left = f.ctx.labels.m(2);
     const std::string right = f.ctx.labels.m(3);
-    // (The sign between the two terms is the minus sign, as the page
-    // prints a value's own.)
-    EXPECT_EQ(find(C, left)[3], "-126.000/EI \u2212 34.125/EA");
-    EXPECT_EQ(find(C, right)[3], "-126.000/EI \u2212 34.125/EA");
+    EXPECT_EQ(find(C, left)[3], "-126.000/EI");
+    EXPECT_EQ(find(C, right)[3], "-126.000/EI");
     EXPECT_EQ(find(C, left)[2], "0");
-    // E·I·θ and E·A·θ are of an ordinary size: written as E·I·u is, never
-    // as 5.100 × 10¹ or 3.375 × 10⁰.
-    EXPECT_EQ(find(C, left)[4], "-51.000/EI \u2212 3.375/EA");
-    EXPECT_EQ(find(C, right)[4], "51.000/EI + 3.375/EA");
+    // E·I·θ is of an ordinary size: written as E·I·u is, never as
+    // 5.100 × 10¹.
+    EXPECT_EQ(find(C, left)[4], "-51.000/EI");
+    EXPECT_EQ(find(C, right)[4], "51.000/EI");
     for (std::size_t k = 0; k < table.get("rows").size(); ++k) {
         if (row(table, k)[0] == C) {
             EXPECT_NE(row(table, k)[1], none) << "the crown has no single rotation";
         }
     }
-    EXPECT_NE(s.steps[0].explanation.find("over EA"), std::string::npos) << s.steps[0].explanation;
+    EXPECT_EQ(s.steps[0].explanation.find("EA"), std::string::npos) << s.steps[0].explanation;
     EXPECT_NE(s.steps[0].explanation.find("at a hinge rotate separately"), std::string::npos);
 }
 

@@ -126,10 +126,18 @@ void check_drift(const Solved& s, const std::string& what) {
     if (section == nullptr) return;
     for (const auto& st : section->steps) {
         if (st.title != "Story drift" || !st.table) continue;
+        // Floor by floor (the drift less the floor below's printed
+        // displacement), or column by column (its top's less its foot's).
+        const bool by_column = st.table->get("columns").size() == 5;
         double below = 0.0;
         for (const core::Value& row : st.table->get("rows").as_list()) {
             const core::Value::List& r = row.as_list();
-            const std::string ux = r[1].as_text(), drift = r[2].as_text();
+            const std::size_t at = by_column ? 2 : 1;
+            const std::string ux = r[at].as_text(), drift = r.back().as_text();
+            if (by_column) {
+                const std::string foot = r[3].as_text();
+                below = number_of(foot.substr(0, foot.find('/'))).value;
+            }
             const Printed u = number_of(ux.substr(0, ux.find('/')));
             const Printed dr = number_of(drift.substr(0, drift.find('/')));
             EXPECT_LE(std::abs(u.value - below - dr.value), dr.half_unit * TIE)

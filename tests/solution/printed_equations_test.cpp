@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -449,14 +450,16 @@ TEST(PrintedEquations, RoundingBesideTheValuesOfItsPlaceIsWrittenZero) {
         check_no_noise(s, method);
         const auto labels = solution::labels::make_labels(s.model);
         const core::Value& t = table_of(s.doc, "deflection", "Joint displacements");
-        std::size_t tops = 0;
+        // (A hinge's joint has a row per member end, in a column of its own.)
+        const std::size_t uy = t.get("columns").at(1).as_text() == "Member end" ? 3 : 2;
+        std::set<std::string> tops;
         for (const core::Value& row : t.get("rows").as_list()) {
             const std::string joint = row.as_list().at(0).as_text();
             if (joint != labels.n(4) && joint != labels.n(5) && joint != labels.n(6)) continue;
-            EXPECT_EQ(row.as_list().at(2).as_text(), "0") << method << ", joint " << joint;
-            ++tops;
+            EXPECT_EQ(row.as_list().at(uy).as_text(), "0") << method << ", joint " << joint;
+            tops.insert(joint);
         }
-        EXPECT_EQ(tops, 3u);
+        EXPECT_EQ(tops.size(), 3u);
     }
 }
 

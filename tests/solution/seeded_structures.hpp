@@ -438,6 +438,83 @@ inline Generated stepped_beam(Rng& rng, const Scale& s) {
     return {name, ms::StructuralModel(nodes, members, supports, joint_loads, loads)};
 }
 
+// A frame of two or three bays and one or two storeys whose bases are fixed
+// or pinned but for one, an inner or the last, on a roller on an incline
+// (its reaction at 45°, 60°, 120° or 135°) or on a level roller: that base
+// slides.  A sideways load at the top left and a uniform load on a beam.
+inline Generated inclined_roller_frame(Rng& rng, const Scale& s) {
+    const int bays = pick(rng, 2, 3);
+    const int storeys = pick(rng, 1, 2);
+    const bool symbolic = chance(rng, 0.25);
+    const bool pinned = chance(rng, 0.3);
+    const int roller = pick(rng, 2, bays + 1);  // the sliding base's column, counted from 1
+    const double angle = one_of(rng, std::vector<double>{45.0, 60.0, 90.0, 120.0, 135.0});
+    const int h = s.us ? one_of(rng, std::vector<int>{12, 13, 15}) : pick(rng, 3, 4);
+    std::vector<double> xs{0.0};
+    for (int b = 0; b < bays; ++b) xs.push_back(xs.back() + s.length(s.us ? one_of(rng, std::vector<int>{15, 20}) : pick(rng, 4, 6)));
+    const int cols = bays + 1;
+    const auto node_id = [&](int level, int c) { return level * cols + c + 1; };
+    std::vector<ms::Node> nodes;
+    for (int level = 0; level <= storeys; ++level) {
+        for (int c = 0; c < cols; ++c) nodes.emplace_back(node_id(level, c), xs[static_cast<std::size_t>(c)], s.length(h * level));
+    }
+    std::vector<ms::Support> supports;
+    for (int c = 0; c < cols; ++c) {
+        if (c + 1 == roller) supports.emplace_back(node_id(0, c), "roller", angle);
+        else supports.emplace_back(node_id(0, c), pinned ? "pin" : "fixed");
+    }
+    std::vector<ms::Member> members;
+    int id = 1;
+    for (int level = 0; level < storeys; ++level) {
+        for (int c = 0; c < cols; ++c) members.push_back(section_member(id++, node_id(level, c), node_id(level + 1, c), symbolic));
+    }
+    const int first_beam = id;
+    for (int level = 1; level <= storeys; ++level) {
+        for (int c = 0; c + 1 < cols; ++c) members.push_back(section_member(id++, node_id(level, c), node_id(level, c + 1), symbolic));
+    }
+    const int loaded = first_beam + pick(rng, 0, bays - 1);
+    const auto& a = nodes[static_cast<std::size_t>(members[static_cast<std::size_t>(loaded - 1)].i() - 1)];
+    const auto& b = nodes[static_cast<std::size_t>(members[static_cast<std::size_t>(loaded - 1)].j() - 1)];
+    const double w = s.us ? one_of(rng, std::vector<double>{1.0, 2.0}) : one_of(rng, std::vector<double>{10, 15});
+    const double p = s.us ? one_of(rng, std::vector<double>{5, 10}) : one_of(rng, std::vector<double>{10, 20});
+    std::string name = core::num::integer(bays) + "-bay " + core::num::integer(storeys) + "-storey frame on " +
+                       (pinned ? "pins" : "fixed bases") + ", base " + core::num::integer(roller) + " on a roller at " +
+                       core::num::integer(static_cast<int>(angle)) + "\u00b0" + (symbolic ? " without a section" : "");
+    return {name, ms::StructuralModel(nodes, members, supports, {ms::NodalLoad(1, node_id(storeys, 0), s.force(p), 0.0)},
+                                      {ms::MemberLoad(1, loaded, "linear", 0.0, b.x() - a.x(), 0.0, -1.0, 0.0,
+                                                      s.intensity(w), s.intensity(w))})};
+}
+
+// A frame with a truss member in it (E and A, no I): a bracket beam from a
+// wall (pinned or fixed there) propped at its tip, or at a point along it,
+// by a strut from a pin lower down the wall; a load at the tip and a
+// uniform load on the beam.  The beam has E, A and I.
+inline Generated strut_bracket(Rng& rng, const Scale& s) {
+    const bool fixed = chance(rng, 0.4);
+    const bool inner = chance(rng, 0.4);  // the strut props a point short of the tip
+    const int L = s.us ? one_of(rng, std::vector<int>{12, 16}) : pick(rng, 3, 5);
+    const int drop = s.us ? one_of(rng, std::vector<int>{9, 12}) : pick(rng, 2, 3);
+    const int prop = inner ? L - (s.us ? 4 : 1) : L;
+    std::vector<ms::Node> nodes{ms::Node(1, 0.0, 0.0), ms::Node(2, 0.0, s.length(drop)),
+                                ms::Node(3, s.length(prop), s.length(drop))};
+    std::vector<ms::Member> members{ms::Member(1, 1, 3, "truss", false, false, 200e6, 0.002, std::nullopt),
+                                    ms::Member(2, 2, 3, "auto", false, false, 200e6, 0.01, 1e-4)};
+    int tip = 3;
+    if (inner) {
+        nodes.emplace_back(4, s.length(L), s.length(drop));
+        members.emplace_back(3, 3, 4, "auto", false, false, 200e6, 0.01, 1e-4);
+        tip = 4;
+    }
+    const double p = s.us ? one_of(rng, std::vector<double>{5, 10}) : one_of(rng, std::vector<double>{10, 20});
+    const double w = s.us ? one_of(rng, std::vector<double>{1.0, 2.0}) : one_of(rng, std::vector<double>{5, 10});
+    std::string name = std::string("bracket ") + (fixed ? "fixed" : "pinned") + " at the wall, propped by a strut" +
+                       (inner ? " short of its tip" : " at its tip");
+    return {name, ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(2, fixed ? "fixed" : "pin")},
+                                      {ms::NodalLoad(1, tip, 0.0, -s.force(p))},
+                                      {ms::MemberLoad(1, 2, "linear", 0.0, s.length(prop), 0.0, -1.0, 0.0,
+                                                      s.intensity(w), s.intensity(w))})};
+}
+
 inline const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};

@@ -23,6 +23,28 @@ inline constexpr double kE = 200e6;
 inline constexpr double kA = 0.01;
 inline constexpr double kI = 1e-4;
 
+// The member with no E, A or I.
+inline model::structure::Member without_properties(const model::structure::Member& m) {
+    return m.with([](model::structure::Member::Fields& f) {
+        f.E.reset();
+        f.A.reset();
+        f.I.reset();
+    });
+}
+// The model with no E, A or I on the members that `strip` picks (all by
+// default).
+template <class Pick>
+model::structure::StructuralModel without_properties(const model::structure::StructuralModel& model, Pick strip) {
+    std::vector<model::structure::Member> members;
+    for (const auto& m : model.members()) members.push_back(strip(m) ? without_properties(m) : m);
+    model::structure::ModelChanges changes;
+    changes.members = std::move(members);
+    return *model.replace(changes);
+}
+inline model::structure::StructuralModel without_properties(const model::structure::StructuralModel& model) {
+    return without_properties(model, [](const model::structure::Member&) { return true; });
+}
+
 // ---------------------------------------------------------------------------
 // Members
 

@@ -8,6 +8,7 @@
 
 #include "core/angle.hpp"
 #include "engine/analysis_checks.hpp"
+#include "engine/determinacy.hpp"
 #include "solver/loads.hpp"
 
 namespace solver::deflection {
@@ -26,6 +27,26 @@ Poly shifted(const std::vector<double>& k, double at) {
 }
 
 }  // namespace
+
+std::optional<RelativeRigidity> relative_rigidity(const model::structure::StructuralModel& model) {
+    std::optional<RelativeRigidity> out;
+    // Only where equilibrium alone gives the moments: an indeterminate
+    // structure is analysed with one EI for every member.
+    if (model.members().empty() || engine::determinacy::determinacy(model, "frame").degree() != 0) return out;
+    for (const auto& m : model.members()) {
+        if (m.E().has_value() && *m.E() > 0.0) return std::nullopt;
+        if (m.axial_only()) continue;
+        if (!m.I().has_value() || !(*m.I() > 0.0) || !std::isfinite(*m.I())) return std::nullopt;
+        if (!out || *m.I() < out->I) out = RelativeRigidity{m.id(), *m.I()};
+    }
+    return out;
+}
+
+double rigidity(const model::structure::Member& m, const std::optional<RelativeRigidity>& relative) {
+    if (m.has_EI()) return *m.E() * *m.I();
+    if (relative && m.I().has_value() && *m.I() > 0.0) return *m.I() / relative->I;
+    return 1.0;
+}
 
 BeamLine::BeamLine(const model::structure::StructuralModel& model,
                    const result::AnalysisResult& result) {
@@ -57,13 +78,14 @@ BeamLine::BeamLine(const model::structure::StructuralModel& model,
         double ei;
     };
     std::vector<Piece> pieces;
+    const std::optional<RelativeRigidity> relative = relative_rigidity(model);
     for (const auto* m : sorted) {
         const auto& f = result.fields.at(m->id());
         const double xi = X.at(m->i());
         const double xj = X.at(m->j());
         const Span span{std::min(xi, xj), std::max(xi, xj), xi > xj};
         member_span.insert_or_assign(m->id(), span);
-        const double ei = m->has_EI() ? *m->E() * *m->I() : 1.0;
+        const double ei = rigidity(*m, relative);
         const auto& br = f.M.breaks();
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
             const double a = br[k];

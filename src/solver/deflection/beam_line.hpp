@@ -51,6 +51,21 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
+// Sections without a material on a statically determinate beam or frame:
+// no member has E, and every member that bends has a positive I.  The
+// deflections are then written over EI with I the least of them (`I`,
+// first had by `member`), each member's rigidity its I over that one, so
+// that the members keep their ratio of I.  (An indeterminate structure
+// without E is analysed with one EI for every member.)
+struct RelativeRigidity {
+    int member = 0;
+    double I = 0.0;
+};
+std::optional<RelativeRigidity> relative_rigidity(const model::structure::StructuralModel& model);
+// A member's flexural rigidity in the deflections: E·I when it has both;
+// with sections but no material its I over the least one; else 1.
+double rigidity(const model::structure::Member& m, const std::optional<RelativeRigidity>& relative);
+
 class BeamLine {
 public:
     BeamLine(const model::structure::StructuralModel& model, const result::AnalysisResult& result);
@@ -62,7 +77,7 @@ public:
     double length = 0.0;                       // m
     core::OrderedMap<int, Span> member_span;   // in axis order of the members
     post::polynomial::Piecewise M{{}, {}};     // kN·m, sagging positive
-    post::polynomial::Piecewise EI{{}, {}};    // kN·m², 1.0 without E and I
+    post::polynomial::Piecewise EI{{}, {}};    // kN·m²; without E and I 1.0, or rigidity()
     bool constant_EI = false;                  // exactly one distinct EI value
     post::polynomial::Piecewise curv{{}, {}};  // M/EI, 1/m
     std::vector<int> vsup;                     // joints with a vertical reaction

@@ -1,5 +1,6 @@
 #include "solver/deflection/deflection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -37,18 +38,32 @@ Record compute(const model::structure::StructuralModel& model,
                const engine::types::Classification& cls, const result::AnalysisResult& result,
                std::string_view method, const methods::AnalysisOptions& options) {
     const std::string& stype = cls.structure_type();
-    const EiStatus status = _ei_status(model, stype);
+    EiStatus status = _ei_status(model, stype);
+    // Without any stiffness a frame's displacement is a multiple of 1/EI;
+    // a truss member of a statically determinate frame stretches by a
+    // multiple of 1/EA, and no one of the two gives the other: every
+    // member's stiffness is needed.
+    if (status.kind == "symbolic" && stype != "truss" && cls.degree() == 0 &&
+        std::any_of(model.members().begin(), model.members().end(), [](const auto& m) { return m.axial_only(); })) {
+        for (const auto& m : model.members()) status.missing.push_back(m.id());
+        status.kind = "missing";
+    }
     if (status.kind == "missing") {
         const solution::labels::Labels labels = solution::labels::make_labels(model);
-        std::string names;
-        for (std::size_t k = 0; k < status.missing.size(); ++k) {
-            if (k > 0) names += ", ";
-            names += labels.m(status.missing[k]);
+        // The members named need one kind of stiffness each: a truss
+        // member (or a frame's truss member) A and E, any other E and I.
+        std::string names, bar_names;
+        for (const int id : status.missing) {
+            const bool bar = stype == "truss" || model.member(id).axial_only();
+            std::string& list = bar ? bar_names : names;
+            if (!list.empty()) list += ", ";
+            list += labels.m(id);
         }
-        const std::string what = stype == "truss" ? "A and E" : "E and I";
-        return Record::refusal(std::string(method),
-                               "Deflection cannot be calculated because " + what +
-                                   " have not been assigned to member(s) " + names + ".");
+        std::string message = "Deflection cannot be calculated because ";
+        if (!names.empty()) message += "E and I have not been assigned to member(s) " + names;
+        if (!names.empty() && !bar_names.empty()) message += ", nor A and E to member(s) " + bar_names;
+        else if (!bar_names.empty()) message += "A and E have not been assigned to member(s) " + bar_names;
+        return Record::refusal(std::string(method), message + ".");
     }
     const MethodFn* fn = nullptr;
     for (const MethodEntry& e : METHODS) {

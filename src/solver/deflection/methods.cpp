@@ -198,7 +198,7 @@ EiStatus _ei_status(const StructuralModel& model, std::string_view stype) {
     std::vector<int> missing;
     bool any = false;
     for (const Member& m : model.members()) {
-        const bool have = truss ? m.has_EA() : m.has_EI();
+        const bool have = m.has_properties(truss);
         any = any || have;
         if (!have) missing.push_back(m.id());
     }
@@ -437,29 +437,41 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
 
     core::Value::List rows;
     double total = 0.0;
-    if (kind == "truss") {
-        for (const Member& m : model.members()) {
-            const double n = sol.axial.get(m.id(), 0.0);
-            double N = result.axial.get(m.id(), 0.0);
-            const double L = model.geometry(m).L;
-            if (!model.loads_on(m.id()).empty() && result.fields.contains(m.id()) && L > 0.0) {
-                N = result.fields.at(m.id()).N.integrate(0.0, L) / L;
-            }
-            const double EA = m.has_EA() ? *m.E() * *m.A() : 1.0;
-            const double value = N * n * L / EA;
-            total += value;
-            core::Value::Map row;
-            row.insert_or_assign("member", core::Value(m.id()));
-            row.insert_or_assign("N", core::Value(N));
-            row.insert_or_assign("n", core::Value(n));
-            row.insert_or_assign("L", core::Value(L));
-            row.insert_or_assign("EA", core::Value(EA));
-            row.insert_or_assign("value", core::Value(value));
-            rows.emplace_back(std::move(row));
+    const std::optional<RelativeRigidity> relative = relative_rigidity(model);
+    // A bar's share: N n L / EA (N n L over EA when symbolic), its row
+    // marked "bar" in a frame, whose other members bend and do not stretch.
+    const auto bar_row = [&](const Member& m) {
+        const double n = sol.axial.get(m.id(), 0.0);
+        double N = result.axial.get(m.id(), 0.0);
+        const double L = model.geometry(m).L;
+        if (!model.loads_on(m.id()).empty() && result.fields.contains(m.id()) && L > 0.0) {
+            N = result.fields.at(m.id()).N.integrate(0.0, L) / L;
         }
+        const double EA = m.has_EA() ? *m.E() * *m.A() : 1.0;
+        const double value = N * n * L / EA;
+        total += value;
+        core::Value::Map row;
+        row.insert_or_assign("member", core::Value(m.id()));
+        row.insert_or_assign("N", core::Value(N));
+        row.insert_or_assign("n", core::Value(n));
+        row.insert_or_assign("L", core::Value(L));
+        row.insert_or_assign("EA", core::Value(EA));
+        row.insert_or_assign("value", core::Value(value));
+        if (kind != "truss") row.insert_or_assign("bar", core::Value(true));
+        rows.emplace_back(std::move(row));
+    };
+    if (kind == "truss") {
+        for (const Member& m : model.members()) bar_row(m);
     } else {
         for (const Member& m : model.members()) {
             core::cancel::check();
+            // A truss member of a statically determinate frame stretches;
+            // an indeterminate frame's are taken as axially rigid, as the
+            // classical methods take them.
+            if (m.axial_only() && cls.degree() == 0) {
+                bar_row(m);
+                continue;
+            }
             if (!sol.end_forces.contains(m.id())) continue;
             const result::EndForces& ef = sol.end_forces.at(m.id());
             const solver::loads::LocalLoads ll = solver::loads::local_loads(*unit_model, m.id());
@@ -470,7 +482,7 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
                     "The analysis has no bending moment for every member, so the unit-load "
                     "deflection cannot be formed.");
             }
-            const double EI = m.has_EI() ? *m.E() * *m.I() : 1.0;
+            const double EI = rigidity(m, relative);
             const double integral = (result.fields.at(m.id()).M * mfield).integrate();
             const double value = integral / EI;
             total += value;

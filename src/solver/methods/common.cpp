@@ -19,6 +19,7 @@
 #include "engine/method_catalog.hpp"
 #include "post/member_fields.hpp"
 #include "solution/equations.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/deflection.hpp"
 #include "solver/loads.hpp"
 #include "solver/truss_member_loads.hpp"
@@ -123,7 +124,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     const bool truss = stype == "truss";
     bool real = true;
     for (const Member& m : model.members()) {
-        if (!(truss ? m.has_EA() : m.has_EI())) {
+        if (!m.has_properties(truss)) {
             real = false;
             break;
         }
@@ -132,10 +133,22 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
         // The model itself, without taking ownership of it.
         return {ModelPtr(ModelPtr{}, &model), true};
     }
+    // Sections without a material keep their ratio of I (the deflections
+    // take it too).
+    const std::optional<deflection::RelativeRigidity> relative =
+        real || truss ? std::nullopt : deflection::relative_rigidity(model);
     std::vector<Member> members;
     members.reserve(model.members().size());
     for (const Member& m : model.members()) {
         if (members.size() % 256 == 0) core::cancel::check();
+        if (relative) {
+            members.push_back(m.with([&](Member::Fields& f) {
+                f.E = 1.0;
+                f.A = 1.0;
+                f.I = deflection::rigidity(m, relative);
+            }));
+            continue;
+        }
         if (real) {
             const bool no_area = !m.A().has_value() || *m.A() == 0.0;
             members.push_back(no_area ? m.with([](Member::Fields& f) { f.A = 1.0; }) : m);
@@ -152,7 +165,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     return {model.replace(changes), real};
 }
 
-ModelPtr axially_rigid(const StructuralModel& model) {
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch) {
     // What the matrix analysis takes for a member's value.
     const auto own = [](const std::optional<double>& v) {
         return v.has_value() && *v != 0.0 ? *v : 1.0;
@@ -171,6 +184,8 @@ ModelPtr axially_rigid(const StructuralModel& model) {
         const double A = own(m.A());
         const double ka = L > 1e-12 ? (E * A) / L : 0.0;
         st.push_back({E, A, L, ka});
+        // An axial-only bar that stretches keeps its own stiffness.
+        if (bars_stretch && m.axial_only()) continue;
         if (!(ka > 0.0) || !std::isfinite(ka)) continue;
         bending = std::max(bending, 12.0 * E * own(m.I()) / std::pow(L, 3.0));
         axial_min = axial_min == 0.0 ? ka : std::min(axial_min, ka);
@@ -194,6 +209,10 @@ ModelPtr axially_rigid(const StructuralModel& model) {
     for (std::size_t k = 0; k < model.members().size(); ++k) {
         const Member& m = model.members()[k];
         const Stiffness& s = st[k];
+        if (bars_stretch && m.axial_only()) {
+            members.push_back(m);
+            continue;
+        }
         double A = s.A * RIGID_AXIAL_SCALE;
         if (bounded && s.axial > 0.0 && std::isfinite(s.axial)) {
             A = std::clamp(scale * s.axial, lo, hi) * s.L / s.E;
@@ -692,7 +711,11 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
     matrix::MatrixResult disp;  // ok false: not solved
     const bool solved = !result.displacements.has_value() || mixed;
     if (solved) {
-        disp = rigid ? matrix::solve(*axially_rigid(*ref_model), ref_kind)
+        // A truss member of a statically determinate frame stretches: its
+        // stretch is all its deformation, and the forces do not depend on
+        // it.  (The classical methods take an indeterminate frame's truss
+        // members as axially rigid, as they take every member.)
+        disp = rigid ? matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0), ref_kind)
                      : matrix::solve(*ref_model, ref_kind);
     }
     // Without loads between truss joints, that analysis is the cross-check's
@@ -730,6 +753,8 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
 
     // Member fields.
     const bool have_disp = result.displacements.has_value() && !result.displacements->empty();
+    const std::optional<deflection::RelativeRigidity> relative =
+        real || truss ? std::nullopt : deflection::relative_rigidity(model);
     std::vector<const Member*> with_forces;
     with_forces.reserve(model.members().size());
     for (const Member& m : model.members()) {
@@ -745,7 +770,7 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         if (m.has_EI()) {
             fo.EI = *m.E() * *m.I();
         } else if (!truss) {
-            fo.EI = 1.0;
+            fo.EI = deflection::rigidity(m, relative);
         }
         if (truss && !(mixed && !model.loads_on(m.id()).empty())) fo.EI.reset();
         if (m.has_EA()) fo.EA = *m.E() * *m.A();

@@ -92,8 +92,10 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
 // nearer bound.  Analyse it with axial_scale 1.0.  The members' own E, A
 // and I are read as the matrix analysis reads them (absent or zero: 1.0);
 // a member with a negative area, or a model without a usable member, keeps
-// RIGID_AXIAL_SCALE alone.  Only the areas differ from `model`.
-ModelPtr axially_rigid(const StructuralModel& model);
+// RIGID_AXIAL_SCALE alone.  Only the areas differ from `model`.  With
+// `bars_stretch` an axial-only bar (the role "truss") keeps its own area
+// and counts in no bound: it deforms only by stretching.
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch = false);
 
 // ---------------------------------------------------------------------------
 // Equilibrium checks

@@ -60,7 +60,8 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     const std::string kind = cls.structure_type() == "truss" ? "truss" : "frame";
 
     for (const auto& m : model.members()) {
-        const bool usable = kind == "truss" ? m.has_EA() : (m.has_EI() && m.has_EA());
+        // A bar in a frame bends not at all: it needs E and A alone.
+        const bool usable = kind == "truss" || m.axial_only() ? m.has_EA() : (m.has_EI() && m.has_EA());
         if (!usable) return refusal(NEEDS_PROPERTIES);
     }
 

@@ -79,6 +79,38 @@ TEST(BeamLine, HingesFixedSupportsAndExactStiffness) {
     EXPECT_FALSE(line.constant_EI);
 }
 
+// Sections without a material: I of 1e-4 and 2e-4 m⁴, no E.  The line
+// keeps the ratio of I: EI is E times the least I, and the second member's
+// is twice it, so its curvature is half its moment; the relative rigidity
+// names that least I and the member that has it.
+TEST(BeamLine, SectionsWithoutAMaterialKeepTheirRatioOfI) {
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 6, 0)},
+        {ms::Member(1, 1, 2, "auto", false, false, std::nullopt, 0.01, 1e-4),
+         ms::Member(2, 2, 3, "auto", false, false, std::nullopt, 0.01, 2e-4)},
+        {ms::Support(1, "pin"), ms::Support(3, "roller")}, {}, {});
+    AnalysisResult r;
+    r.fields.insert_or_assign(1, moment_only(1, Piecewise({0.0, 3.0}, {Poly::of(0.0, 4.0)})));
+    r.fields.insert_or_assign(2, moment_only(2, Piecewise({0.0, 3.0}, {Poly::of(12.0, -4.0)})));
+    const BeamLine line(model, r);
+    EXPECT_FALSE(line.constant_EI);
+    EXPECT_DOUBLE_EQ(line.EI(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(line.EI(4.0), 2.0);
+    EXPECT_DOUBLE_EQ(line.curv(1.5), 6.0);
+    EXPECT_DOUBLE_EQ(line.curv(4.5), 3.0);  // M = 6 over 2EI
+    const auto ref = solver::deflection::relative_rigidity(model);
+    ASSERT_TRUE(ref.has_value());
+    EXPECT_EQ(ref->member, 1);
+    EXPECT_DOUBLE_EQ(ref->I, 1e-4);
+    EXPECT_DOUBLE_EQ(solver::deflection::rigidity(model.members()[1], ref), 2.0);
+    // With E on a member, or an I missing, no ratio is taken.
+    const ms::StructuralModel one_missing(
+        {ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 6, 0)},
+        {ms::Member(1, 1, 2, "auto", false, false, std::nullopt, 0.01, 1e-4), plain(2, 2, 3)},
+        {ms::Support(1, "pin"), ms::Support(3, "roller")}, {}, {});
+    EXPECT_FALSE(solver::deflection::relative_rigidity(one_missing).has_value());
+}
+
 TEST(MacaulayTerms, UniformLoadOnASimpleBeam) {
     // 6 m, 10 kN/m down, 30 kN up at each end: −5⟨x⟩² then 30⟨x⟩¹; the right
     // reaction and the closing load terms at 6 are dropped.  M(3) = 45,

@@ -440,11 +440,16 @@ TEST(Dispatch, PropertyStatusAndUnknownCodes) {
     EXPECT_EQ(sd::_ei_status(mixed, "truss"), (sd::EiStatus{"missing", {2}}));
     const ms::StructuralModel none({ms::Node(1, 0, 0)}, {}, {});
     EXPECT_EQ(sd::_ei_status(none, "beam").kind, "real");
-    // E and A without I: real for a truss, symbolic for a frame.
+    // E and A without I: real for a truss and for a truss member (an
+    // axial-only bar) in a frame, which bends not at all; symbolic for a
+    // frame member that bends.
     const ms::StructuralModel ea({ms::Node(1, 0, 0), ms::Node(2, 4, 0)},
                                  {ms::Member(1, 1, 2, "truss", false, false, 2e8, 0.01)}, {});
     EXPECT_EQ(sd::_ei_status(ea, "truss").kind, "real");
-    EXPECT_EQ(sd::_ei_status(ea, "frame").kind, "symbolic");
+    EXPECT_EQ(sd::_ei_status(ea, "frame").kind, "real");
+    const ms::StructuralModel bending({ms::Node(1, 0, 0), ms::Node(2, 4, 0)},
+                                      {ms::Member(1, 1, 2, "auto", false, false, 2e8, 0.01)}, {});
+    EXPECT_EQ(sd::_ei_status(bending, "frame").kind, "symbolic");
 
     const Solved s = off_centre();
     EXPECT_EQ(refusal_of([&] { sd::compute(s.model, s.cls, s.result, "guesswork", {}); }),
