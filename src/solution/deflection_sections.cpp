@@ -1479,7 +1479,11 @@ std::vector<schema::Section> sections(builder::Ctx& ctx, int start) {
         Step st;
         st.title = "Stiffness";
         st.explanation = stiffness_note(ctx);
-        if (const auto relative = ctx.truss() ? std::nullopt : sd::relative_rigidity(ctx.model)) {
+        // (A section or material assigned with a zero value is named as
+        // such; the ratio of I is kept where E alone was never given.)
+        const bool zero_assigned = method_sections::stiffness_gap(ctx).assigned;
+        if (const auto relative =
+                ctx.truss() || zero_assigned ? std::nullopt : sd::relative_rigidity(ctx.model)) {
             st.explanation = relative_stiffness_note(ctx, *relative);
         }
         steps.push_back(std::move(st));
