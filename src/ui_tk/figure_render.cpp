@@ -309,7 +309,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     }
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
-                                              scene.members_not_drawn);
+                                              scene.members_not_drawn, scene.largest_of_whole);
     if (axial_labels.empty()) letters_note();
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,

@@ -51,6 +51,16 @@ struct SceneNode {
     double y = 0.0;
 };
 
+// The largest tension (sign 1) or compression (-1) of a truss's top chord
+// (group 0), bottom chord (1) or web (2): its value as printed and a member
+// that carries it, by its joints' letters.
+struct LargestForce {
+    int group = 0;
+    int sign = 0;
+    std::string text;
+    std::string member;
+};
+
 struct SceneMember {
     std::string key;
     std::string i;
@@ -213,6 +223,9 @@ struct Scene {
     // it.
     std::vector<std::tuple<Pt, Pt, double>> whole_truss;
     double part_x0 = 0.0, part_x1 = 0.0;
+    // Of such a part: the whole truss's largest tension and compression of
+    // each chord and of the web, which its values name first.
+    std::vector<LargestForce> largest_of_whole;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -820,8 +833,11 @@ struct AxialLabel {
 // each chord and of the web before the rest, with a note at the foot of
 // the H px tall figure; returns how many were left out.  `letters`: the
 // boxes of the joint letters drawn, which every value keeps clear of.
+// `whole`: of a part drawn (drawn_part), the whole truss's largest values:
+// those the part does not show are named in a note.
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0);
+                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0,
+                                 const std::vector<LargestForce>& whole = {});
 
 // The part of a member-force figure's truss drawn W px wide at scale s.  The
 // whole truss, unless its members would be drawn shorter than 24 px (times

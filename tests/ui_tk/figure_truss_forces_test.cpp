@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1154,6 +1155,105 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
             EXPECT_EQ(repeated, c.twice.empty() ? 0 : 2);
         }
         EXPECT_EQ(looked, 1);
+    }
+}
+
+// The member-force figure of a long truss in a window draws its left end,
+// and its note says the largest tension and compression of each chord and
+// of the web come first: each of them is shown, as a value in the figure or
+// named, with a member that carries it, in the note of those not shown
+// (the largest top-chord force stands at mid-span, beyond the left end).
+// By hand, 60 panels of 3 m, 4 m deep, 10 kN at each of the 59 inner
+// bottom joints: the reactions 295 kN, the end post 295.00 (C); the first
+// diagonal 295 · 5 / 4 = 368.75 (T); the moment at mid-span 295 · 90 −
+// 10 · 3 · (1 + … + 29) = 13 500 kN·m, the top chord there 13 500 / 4 =
+// 3375.00 (C); the bottom chord of the panel beside it 295 · 87 − 10 · 3 ·
+// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The Howe and Warren trusses'
+// largest values are read off their scenes (each chord's members at the
+// truss's top or bottom).
+TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePromises) {
+    struct LongCase {
+        std::string name;
+        ms::StructuralModel model;
+        std::vector<std::string> by_hand;  // group and value, where worked by hand
+    };
+    const std::vector<LongCase> trusses{
+        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0),
+         {"top chord 3375.00 (C)", "bottom chord 3371.25 (T)", "web 368.75 (T)", "web 295.00 (C)"}},
+        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), {}},
+        {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0), {}},
+        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), {}},
+    };
+    for (const LongCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = nullptr;
+        for (const sch::Figure* g : test_support::figures_of(*doc))
+            if (g->kind == "member_force") f = g;
+        ASSERT_NE(f, nullptr);
+        // The largest of each group, from the scene: its value as printed.
+        const Scene whole = read_scene(f->scene.value());
+        std::map<std::string, Pt> at;
+        double top = -1e300, bottom = 1e300;
+        for (const SceneNode& n : whole.nodes) {
+            at[n.key] = {n.x, n.y};
+            top = std::max(top, n.y), bottom = std::min(bottom, n.y);
+        }
+        const auto printed = [&](const std::string& key) {
+            const auto t = whole.axial_texts.find(key);
+            return t != whole.axial_texts.end() ? t->second : dt::axial_text(whole.axial->at(key));
+        };
+        std::map<std::string, std::pair<double, std::string>> largest;  // group and sense -> |N|, text
+        for (const SceneMember& m : whole.members) {
+            const double N = whole.axial->at(m.key);
+            if (std::fabs(N) <= 1e-9) continue;
+            const bool at_top = at.at(m.i).y == top && at.at(m.j).y == top;
+            const bool at_bottom = at.at(m.i).y == bottom && at.at(m.j).y == bottom;
+            const std::string group = at_top ? "top chord" : at_bottom ? "bottom chord" : "web";
+            auto& l = largest[group + (N > 0.0 ? " T" : " C")];
+            if (std::fabs(N) > l.first) l = std::pair{std::fabs(N), printed(m.key)};
+        }
+        std::vector<std::string> promised;
+        for (const auto& [key, l] : largest) promised.push_back(key.substr(0, key.size() - 2) + " " + l.second);
+        if (!c.by_hand.empty()) {
+            std::vector<std::string> hand = c.by_hand;
+            std::sort(hand.begin(), hand.end());
+            std::sort(promised.begin(), promised.end());
+            ASSERT_EQ(promised, hand);
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            std::set<std::string> values;
+            std::string notes;
+            bool rule = false;
+            for (const Op* op : texts_of(ops)) {
+                values.insert(op->text);
+                notes += op->text + " ";
+                rule = rule || op->text.rfind("The largest tension and compression of each chord and of the web", 0) == 0;
+            }
+            ASSERT_TRUE(rule) << "the figure leaves values out and says by which rule";
+            for (const std::string& p : promised) {
+                const std::string value = p.substr(p.find_last_of(' ', p.size() - 5) + 1);
+                if (values.count(value) != 0) continue;
+                std::smatch named;
+                ASSERT_TRUE(std::regex_search(notes, named,
+                                              std::regex(std::regex_replace(p, std::regex(R"([().])"), R"(\$&)") +
+                                                         " in ([A-Z]+)\u2013([A-Z]+)[;.]")))
+                    << p << " is neither drawn nor named: " << notes;
+                const std::string i = named[1].str(), j = named[2].str();
+                const auto m = std::find_if(whole.members.begin(), whole.members.end(), [&](const SceneMember& x) {
+                    return (x.i == i && x.j == j) || (x.i == j && x.j == i);
+                });
+                ASSERT_NE(m, whole.members.end()) << i << "\u2013" << j;
+                EXPECT_EQ(printed(m->key), value) << i << "\u2013" << j;
+            }
+        }
     }
 }
 
