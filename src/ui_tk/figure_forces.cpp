@@ -970,19 +970,51 @@ constexpr const char* RULE_NOTE =
 }  // namespace
 
 Scene drawn_part(Scene scene, int W, double s) {
-    const std::optional<double> end = part_end(scene, W, s);
-    if (!end) return scene;
+    const std::optional<double> end = scene.part_of ? std::nullopt : part_end(scene, W, s);
+    if (!end && !scene.part_of) return scene;
     double x0 = 1e300, x1 = -1e300;
     for (const SceneNode& n : scene.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
-    const double within = *end + 1e-9 * (x1 - x0);
-    std::set<std::string> kept;
-    for (const SceneNode& n : scene.nodes)
-        if (n.x <= within) kept.insert(n.key);
+    const double eps = 1e-9 * std::max(1.0, x1 - x0);
+    const double within = end ? *end + 1e-9 * (x1 - x0) : x1 + eps;
+    std::map<std::string, Pt> where;
+    for (const SceneNode& n : scene.nodes) where[n.key] = {n.x, n.y};
     std::vector<SceneMember> members;
-    for (const SceneMember& m : scene.members)
-        if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
-    // (A part of too few members to read is no help: the whole, then.)
-    if (members.size() < 3) return scene;
+    if (scene.part_of) {
+        // The k-th of n parts of a truss drawn in parts on following
+        // figures: the members whose middles lie between the joint columns
+        // nearest k / n and (k + 1) / n of the span (a member standing on
+        // a column at the start of its part), so that each member is drawn
+        // in one part.
+        const auto [k, n] = *scene.part_of;
+        std::vector<double> xs;
+        for (const SceneNode& node : scene.nodes) xs.push_back(node.x);
+        std::sort(xs.begin(), xs.end());
+        const auto cut = [&](int q) {
+            if (q <= 0) return -1e300;
+            if (q >= n) return 1e300;
+            const double want = x0 + (x1 - x0) * q / n;
+            const auto it = std::lower_bound(xs.begin(), xs.end(), want);
+            double best = it == xs.end() ? xs.back() : *it;
+            if (it != xs.begin() && want - *(it - 1) < best - want) best = *(it - 1);
+            return best;
+        };
+        const double from = cut(k) - eps, to = cut(k + 1) - eps;
+        for (const SceneMember& m : scene.members) {
+            const auto i = where.find(m.i), j = where.find(m.j);
+            if (i == where.end() || j == where.end()) return scene;
+            const double mid = (i->second.x + j->second.x) / 2.0;
+            if (mid >= from && mid < to) members.push_back(m);
+        }
+        if (members.empty()) return scene;
+    } else {
+        std::set<std::string> kept;
+        for (const SceneNode& n : scene.nodes)
+            if (n.x <= within) kept.insert(n.key);
+        for (const SceneMember& m : scene.members)
+            if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
+        // (A part of too few members to read is no help: the whole, then.)
+        if (members.size() < 3) return scene;
+    }
     // The joints of the members drawn.
     std::set<std::string> joints;
     for (const SceneMember& m : members) joints.insert(m.i), joints.insert(m.j);
@@ -999,9 +1031,7 @@ Scene drawn_part(Scene scene, int W, double s) {
         return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
     });
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
-    std::erase_if(part.dimensions, [&](const SceneDimension& dim) { return dim.axis != "x" || dim.to > within; });
-    std::map<std::string, Pt> at;
-    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+    std::map<std::string, Pt>& at = where;
     for (const SceneMember& m : scene.members) {
         const auto f = scene.axial->find(m.key);
         part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), f == scene.axial->end() ? 0.0 : f->second);
@@ -1010,6 +1040,12 @@ Scene drawn_part(Scene scene, int W, double s) {
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
     part.members_in_all = scene.members.size();
     part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
+    std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
+        return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
+    });
+    // (A part on following figures shows its own values: the other parts
+    // show the rest.)
+    if (scene.part_of) return part;
     // The whole's largest values, as its figure would print them (y
     // downwards as drawn, the span 1000 units long as a figure's pixels).
     const double px = 1000.0 / (x1 - x0);
@@ -1048,7 +1084,8 @@ struct Rows {
 
 std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
     if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
-        !scene.surroundings.empty() || scene.members.size() < 3 || scene.members_not_drawn > 0 || part_end(scene, W, s))
+        !scene.surroundings.empty() || scene.members.size() < 3 || (scene.members_not_drawn > 0 && !scene.part_of) ||
+        part_end(scene, W, s))
         return std::nullopt;
     std::map<std::string, Pt> at;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -1250,9 +1287,33 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
     return std::pair{rows->widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
 }
 
+int parts_of(const Scene& scene, int W, double s) {
+    if (scene.part_of || !part_end(scene, W, s)) return 1;
+    // The truss's joint columns and its panels' width (the median step).
+    std::vector<double> xs;
+    for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
+    std::sort(xs.begin(), xs.end());
+    const double span = xs.back() - xs.front(), eps = 1e-9 * std::max(1.0, span);
+    xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
+    if (xs.size() < 3) return 1;
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const double panel = steps[steps.size() / 2];
+    // Three rows a part, each drawing its panels 75 px (times s) wide
+    // (as rows_of does), less a panel for the columns a row ends at.
+    const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
+    if (!(row > 0.0) || !(panel > 0.0)) return 1;
+    return static_cast<int>(std::clamp(std::ceil(span / (3.0 * row)), 1.0, 1e4));
+}
+
 std::string part_note(const Scene& scene) {
     if (scene.members_not_drawn <= 0) return {};
-    return "The left end of the truss: " +
+    const auto [k, n] = scene.part_of.value_or(std::pair{0, 1});
+    return (k == 0 ? std::string("The left end of the truss: ")
+            : k == n - 1
+                ? std::string("The right end of the truss: ")
+                : "Part " + core::num::integer(k + 1) + " of " + core::num::integer(n) + " of the truss: ") +
            core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +
            " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members, boxed below.";
 }

@@ -226,6 +226,9 @@ struct Scene {
     // Of such a part: the whole truss's largest tension and compression of
     // each chord and of the web, which its values name first.
     std::vector<LargestForce> largest_of_whole;
+    // A long truss's member-force figure drawn in parts on following
+    // figures (the scene's "drawn_part"): this part (from 0) and how many.
+    std::optional<std::pair<int, int>> part_of;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -560,6 +563,10 @@ std::optional<double> drawn_span(const core::Value& scene, int width);
 // figure drawn `width` px wide in rows (detail::drawn_rows); none where it
 // is drawn in one row.  The same at every scale.
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width);
+// How many parts on following figures a page draws a long truss's
+// member-force figure `width` px wide in (detail::parts_of); 1 for any
+// other figure.
+int drawn_parts(const core::Value& scene, int width);
 
 
 // Where the diagram's value labels go, spread so that none sits on
@@ -862,6 +869,11 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
 // The note of a figure of a truss's left end ("The left end of the truss:
 // 117 of its 641 members, boxed below."), empty for a figure of the whole.
 std::string part_note(const Scene& scene);
+// How many parts on following figures a document's member-force figure of
+// a truss too long for one W px wide (times s) is drawn in, each in rows
+// (drawn_rows) that give its panels room for their values: 1 where it
+// needs none.
+int parts_of(const Scene& scene, int W, double s);
 
 // Texts.
 std::string axial_text(double n);

@@ -4,6 +4,7 @@
 #include "core/errors.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_painter.hpp"
+#include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/fonts.hpp"
 
@@ -456,6 +457,28 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
+    std::shared_ptr<const solution::schema::Figure> figure) {
+    int n = 1;
+    if (figure && figure->scene.contains(solution::scene_keys::AXIAL) &&
+        !figure->scene.contains(solution::scene_keys::DRAWN_PART))
+        try {
+            n = figure_render::drawn_parts(figure->scene.value(), FIGURE_MAX_W);
+        } catch (const core::Error&) {
+            // A scene the renderer cannot read is drawn whole: drawing it
+            // reports the fault.
+        }
+    if (n <= 1) return {std::move(figure)};
+    std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
+    for (int k = 0; k < n; ++k) {
+        auto part = std::make_shared<solution::schema::Figure>(*figure);
+        part->scene.set(solution::scene_keys::DRAWN_PART, core::Value::List{core::Value(k), core::Value(n)});
+        if (k > 0) part->caption += " (continued)";
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
     : figure(std::move(fig)), base_w_(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {

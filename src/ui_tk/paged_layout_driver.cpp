@@ -183,7 +183,9 @@ void DocumentUnits::more() {
         ready_.push_back(std::move(u));
         if (table)
             for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
-        if (step.figure) ready_.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(doc_, *step.figure))));
+        if (step.figure)
+            for (auto& part : figure_parts(shared_figure(doc_, *step.figure)))
+                ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(part))));
     }
 }
 

@@ -148,6 +148,8 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
     if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
         std::string name = "document " + f.caption.substr(0, 12) + " of " +
                            std::to_string(read_scene(f.scene.value()).members.size()) + " members";
+        if (const core::Value* part = f.scene.find("drawn_part"))
+            name += " part " + std::to_string(part->as_list()[0].as_int());
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         const std::string png = platform::gfx::png_bytes(
@@ -1254,6 +1256,51 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePro
                 EXPECT_EQ(printed(m->key), value) << i << "\u2013" << j;
             }
         }
+    }
+}
+
+// A document's member-force figure of a long truss leaves nothing out: the
+// page draws it in parts on following figures (its left end, its right end
+// and the parts between), each in rows whose panels hold their values, so
+// that every member's value is printed beside it in one part or another.
+// (The figure of the whole drew the left end alone and left 205 of a 60-
+// panel truss's 241 values out.)
+TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoValueOut) {
+    const std::vector<TrussCase> trusses{
+        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0), "method_of_joints", false},
+        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), "method_of_joints", false},
+        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0), "method_of_joints", false},
+        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), "method_of_joints",
+         false},
+    };
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = nullptr;
+        for (const sch::Figure* g : test_support::figures_of(*doc))
+            if (g->kind == "member_force") f = g;
+        ASSERT_NE(f, nullptr);
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        ASSERT_GE(parts.size(), 2u);
+        const Scene whole = read_scene(f->scene.value());
+        std::map<std::string, int> times;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*parts[k], &left_out);
+            EXPECT_EQ(left_out, 0) << d.where << ", part " << k + 1 << " of " << parts.size();
+            EXPECT_EQ(member_force_faults(d), "");
+            for (const Op* op : texts_of(d.ops))
+                EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
+            // Each part stands on a page.
+            EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+            std::set<std::string> in_part;
+            for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
+            for (const std::string& key : in_part) ++times[key];
+        }
+        for (const SceneMember& m : whole.members) EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
     }
 }
 
