@@ -1033,8 +1033,8 @@ Scene drawn_part(Scene scene, int W, double s) {
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
     std::map<std::string, Pt>& at = where;
     for (const SceneMember& m : scene.members) {
-        const auto f = scene.axial->find(m.key);
-        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), f == scene.axial->end() ? 0.0 : f->second);
+        const auto f = scene.axial ? scene.axial->find(m.key) : std::map<std::string, double>::const_iterator{};
+        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), !scene.axial || f == scene.axial->end() ? 0.0 : f->second);
     }
     part.part_x0 = 1e300, part.part_x1 = -1e300;
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
@@ -1083,7 +1083,9 @@ struct Rows {
 };
 
 std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
-    if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
+    // (A part of a long truss's figure on following figures, of its
+    // member forces or of its loads, is drawn in rows as well.)
+    if ((!scene.part_of && (!scene.axial || !scene.axial_labels)) || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
         !scene.surroundings.empty() || scene.members.size() < 3 || (scene.members_not_drawn > 0 && !scene.part_of) ||
         part_end(scene, W, s))
         return std::nullopt;
@@ -1288,7 +1290,19 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
 }
 
 int parts_of(const Scene& scene, int W, double s) {
-    if (scene.part_of || !part_end(scene, W, s)) return 1;
+    // A member-force figure whose whole draws its members too short; a
+    // figure of a truss's loads (no forces, diagram, cut or arms) whose
+    // three rows would draw its panels narrower than its values need.
+    if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram || scene.deformed ||
+        scene.truss_cut || !scene.surroundings.empty() || !scene.arms.empty() || scene.members.size() < 3)
+        return 1;
+    {
+        std::map<std::string, int> ends;
+        bool truss = false;
+        for (const SceneMember& m : scene.members)
+            if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
+        if (!truss || scene.nodes.empty()) return 1;
+    }
     // The truss's joint columns and its panels' width (the median step).
     std::vector<double> xs;
     for (const SceneNode& n : scene.nodes) xs.push_back(n.x);

@@ -213,6 +213,13 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             ctx.placed.push_back(pb);
             whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
         }
+    } else if (!part.empty()) {
+        // (A part of a figure of a truss's loads, which has no title.)
+        part_at = Pt{title_at.x, 12.0 * s};
+        const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
+        if (ctx.collecting) ctx.discs.push_back(pb);
+        ctx.placed.push_back(pb);
+        whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
     }
     // The letters a document figure places before the diagram's values
     // (RenderContext::letters_first), by the member lines as drawn.

@@ -456,6 +456,8 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // " (continued)"), each part drawn in rows whose panels hold their values.
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure);
+// How many parts figure_parts makes of `figure`.
+int figure_part_count(const solution::schema::Figure& figure);
 
 // A figure: rendered at `w()` × `h()` page pixels (times s), centred, with
 // its caption below.  `w()` is CONTENT_W · width_frac, or FIGURE_MAX_W for a

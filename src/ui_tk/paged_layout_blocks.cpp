@@ -410,7 +410,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         h = height_for(w, std::max(drawn_dx, 1e-09));
     }
     // One drawn in rows, one under the other, is as tall as its rows.
-    if (truthy(scene.find("axial"))) try {
+    if (truthy(scene.find("axial")) || scene.find(solution::scene_keys::DRAWN_PART) != nullptr) try {
             if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w))
                 h = std::max(h, static_cast<int>(std::trunc((w - 210) * rows->second / rows->first + 170)));
         } catch (const core::Error&) {
@@ -458,17 +458,25 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 
 }  // namespace
 
+int figure_part_count(const solution::schema::Figure& figure) {
+    // (Of its member forces, or of its loads: the structure and its free
+    // bodies.)
+    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd") ||
+        figure.scene.contains(solution::scene_keys::DRAWN_PART))
+        return 1;
+    try {
+        // (At the width its page block takes.)
+        return figure_render::drawn_parts(figure.scene.value(), FigureBlock::first_size(figure).first);
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read is drawn whole: drawing it
+        // reports the fault.
+        return 1;
+    }
+}
+
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure) {
-    int n = 1;
-    if (figure && figure->scene.contains(solution::scene_keys::AXIAL) &&
-        !figure->scene.contains(solution::scene_keys::DRAWN_PART))
-        try {
-            n = figure_render::drawn_parts(figure->scene.value(), FIGURE_MAX_W);
-        } catch (const core::Error&) {
-            // A scene the renderer cannot read is drawn whole: drawing it
-            // reports the fault.
-        }
+    const int n = figure ? figure_part_count(*figure) : 1;
     if (n <= 1) return {std::move(figure)};
     std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
     for (int k = 0; k < n; ++k) {

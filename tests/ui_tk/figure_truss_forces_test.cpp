@@ -1259,13 +1259,15 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePro
     }
 }
 
-// A document's member-force figure of a long truss leaves nothing out: the
-// page draws it in parts on following figures (its left end, its right end
-// and the parts between), each in rows whose panels hold their values, so
-// that every member's value is printed beside it in one part or another.
-// (The figure of the whole drew the left end alone and left 205 of a 60-
-// panel truss's 241 values out.)
-TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoValueOut) {
+// A document's member-force, structure and free-body figures of a long
+// truss leave nothing out: the page draws each in parts on following
+// figures (its left end, its right end and the parts between), each in rows
+// whose panels hold their values, load labels and joint letters, so that
+// every member is drawn, and its value printed beside it, in one part.
+// (The member-force figure of the whole drew the left end alone and left
+// 205 of a 60-panel truss's 241 values out; its structure figure left out
+// 102 load labels and joint letters.)
+TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
     const std::vector<TrussCase> trusses{
         {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0), "method_of_joints", false},
         {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), "method_of_joints", false},
@@ -1278,29 +1280,36 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoValueOut) {
         std::string why;
         const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
         ASSERT_TRUE(doc) << why;
-        const sch::Figure* f = nullptr;
-        for (const sch::Figure* g : test_support::figures_of(*doc))
-            if (g->kind == "member_force") f = g;
-        ASSERT_NE(f, nullptr);
-        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
-        ASSERT_GE(parts.size(), 2u);
-        const Scene whole = read_scene(f->scene.value());
-        std::map<std::string, int> times;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
-            std::int64_t left_out = 0;
-            const Drawing d = document_drawing(*parts[k], &left_out);
-            EXPECT_EQ(left_out, 0) << d.where << ", part " << k + 1 << " of " << parts.size();
-            EXPECT_EQ(member_force_faults(d), "");
-            for (const Op* op : texts_of(d.ops))
-                EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
-            // Each part stands on a page.
-            EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
-            std::set<std::string> in_part;
-            for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
-            for (const std::string& key : in_part) ++times[key];
+        std::map<std::string, int> looked;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force" && f->kind != "structure" && f->kind != "fbd") continue;
+            SCOPED_TRACE(f->caption);
+            ++looked[f->kind];
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            ASSERT_GE(parts.size(), 2u);
+            const Scene whole = read_scene(f->scene.value());
+            std::map<std::string, int> times;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
+                std::int64_t left_out = 0;
+                const Drawing d = document_drawing(*parts[k], &left_out);
+                EXPECT_EQ(left_out, 0) << d.where << ", part " << k + 1 << " of " << parts.size();
+                if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d), "");
+                for (const Op* op : texts_of(d.ops))
+                    EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
+                // Each part stands on a page.
+                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                std::set<std::string> in_part;
+                for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
+                for (const std::string& key : in_part) ++times[key];
+            }
+            for (const SceneMember& m : whole.members) EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
         }
-        for (const SceneMember& m : whole.members) EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
+        // The member forces, the structure (and its zero-force members) and
+        // its free bodies before and after the reactions are found.
+        EXPECT_EQ(looked["member_force"], 1);
+        EXPECT_GE(looked["structure"], 1);
+        EXPECT_EQ(looked["fbd"], 2);
     }
 }
 
