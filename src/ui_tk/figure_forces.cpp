@@ -7,9 +7,9 @@
 // bottom chord and of the web come first, on a thin leader from the
 // middle of their member where they find no room beside it, then every other
 // value that fits; the rest are given in the Member forces table, and a
-// note at the foot of the figure says so, naming those largest values it
-// does not show (a long truss's, whose left end alone is drawn, at
-// mid-span) with a member that carries each.  A chain of members (a cable),
+// note at the foot of the figure says so; a figure of a long truss's left
+// end names those of the whole truss's largest values it does not show
+// (at mid-span) with a member that carries each.  A chain of members (a cable),
 // whose segments are shorter than their values, has each value nearer its
 // own segment than any other instead.
 #include "core/numtext.hpp"
@@ -1500,6 +1500,20 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
         return lines;
     };
+    // Those lines where they meet no mark of the figure (its members, its
+    // arrows, a leader): a line that would is not written.
+    const auto line_box = [&](const std::vector<std::string>& lines, std::size_t n) {
+        return d.text_box({10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(lines.size() - n)}, "lm", lines[n],
+                          note);
+    };
+    // (Only a part's: a figure of the whole truss draws its largest
+    // values' members, and keeps no room for the lines.)
+    const auto clear_of_marks = [&](std::vector<std::string> lines) {
+        if (whole.empty()) return std::vector<std::string>{};
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            if (draw::placement::on_mark(ctx, line_box(lines, n))) return std::vector<std::string>{};
+        return lines;
+    };
     std::vector<std::string> named;
     if ((left_out > 0 || !unnamed.empty()) && truss) {
         rule = true;
@@ -1521,9 +1535,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             placed_by_rule.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
                                                 "0000 member forces left out for room: see the Member forces table.",
                                                 note));
-            for (std::size_t n = 0; n < lines.size(); ++n)
-                placed_by_rule.push_back(d.text_box(
-                    {10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(lines.size() - n)}, "lm", lines[n], note));
+            for (std::size_t n = 0; n < lines.size(); ++n) placed_by_rule.push_back(line_box(lines, n));
         };
         // A placer afresh where the stores kept clear grow (its answers
         // hold for the labels before the values it was given).
@@ -1588,7 +1600,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         // most: each time names more).
         Outcome chosen;
         for (int pass = 0;; ++pass) {
-            keep_clear(named_lines(unnamed));
+            keep_clear(clear_of_marks(named_lines(unnamed)));
             const Placer* with = &placer;
             if (pass == 0) {
                 placer.labels_before(placed_by_rule);
@@ -1608,7 +1620,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
                 std::erase_if(more, [&](std::size_t q) {
                     return std::find(missing.begin(), missing.end(), q) == missing.end();
                 });
-                named = named_lines(more);
+                named = clear_of_marks(named_lines(more));
                 break;
             }
             std::sort(more.begin(), more.end());
