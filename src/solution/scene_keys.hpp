@@ -47,6 +47,9 @@ inline constexpr char CUT_AXIAL[] = "axial";
 inline constexpr char ARMS[] = "arms";
 inline constexpr char AXIAL_LABELS[] = "axial_labels";  // bool, true when absent
 inline constexpr char AXIAL_SHOW_LOADS[] = "axial_show_loads";  // bool, false when absent
+// A member-force figure of a long truss drawn in parts on following
+// figures: [k, n], this figure the k-th (from 0) of n; absent: the whole.
+inline constexpr char DRAWN_PART[] = "drawn_part";
 // bool, false when absent: the figure is a free body, its supports replaced
 // by their reactions (drawn as a faint outline only).
 inline constexpr char FREE_BODY[] = "free_body";

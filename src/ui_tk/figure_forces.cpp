@@ -7,7 +7,9 @@
 // bottom chord and of the web come first, on a thin leader from the
 // middle of their member where they find no room beside it, then every other
 // value that fits; the rest are given in the Member forces table, and a
-// note at the foot of the figure says so.  A chain of members (a cable),
+// note at the foot of the figure says so; a figure of a long truss's left
+// end names those of the whole truss's largest values it does not show
+// (at mid-span) with a member that carries each.  A chain of members (a cable),
 // whose segments are shorter than their values, has each value nearer its
 // own segment than any other instead.
 #include "core/numtext.hpp"
@@ -121,6 +123,25 @@ enum Group { TOP_CHORD, BOTTOM_CHORD, WEB };
 // below it, the bottom chord where they lie above.  Every other member is
 // part of the web.
 std::vector<Group> groups_of(const std::vector<AxialLabel>& labels) {
+    // A joint's side of a member is an affine function of the joint, so
+    // its extremes over the joints are those over their convex hull's
+    // corners: each member is measured against those alone (a truss's
+    // outline has few), not against every joint.
+    if (labels.empty()) return {};
+    std::vector<Pt> ends;
+    ends.reserve(2 * labels.size());
+    for (const AxialLabel& al : labels) ends.push_back(al.a), ends.push_back(al.b);
+    std::sort(ends.begin(), ends.end(), [](Pt p, Pt q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+    std::vector<Pt> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t start = hull.size();
+        for (const Pt& p : ends) {
+            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0.0) hull.pop_back();
+            hull.push_back(p);
+        }
+        hull.pop_back();
+        std::reverse(ends.begin(), ends.end());
+    }
     std::vector<Group> out;
     for (const AxialLabel& al : labels) {
         Pt a = al.a, b = al.b;
@@ -133,12 +154,11 @@ std::vector<Group> groups_of(const std::vector<AxialLabel>& labels) {
         // Pixels grow downwards: a joint below a left-to-right member has a
         // positive cross product.
         bool below = false, above = false;
-        for (const AxialLabel& o : labels)
-            for (const Pt& p : {o.a, o.b}) {
-                const double c = cross(a, b, p) / L;
-                if (c > 0.5) below = true;
-                if (c < -0.5) above = true;
-            }
+        for (const Pt& p : hull) {
+            const double c = cross(a, b, p) / L;
+            if (c > 0.5) below = true;
+            if (c < -0.5) above = true;
+        }
         out.push_back(below && !above ? TOP_CHORD : above && !below ? BOTTOM_CHORD : WEB);
     }
     return out;
@@ -919,25 +939,82 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     return x0 + room * median / (2.0 * least);
 }
 
+// The largest tension and compression of the top chord, of the bottom
+// chord and of the web, in that order, each of the leftmost member that
+// carries it (a symmetric truss's at its left end, which a part draws);
+// `names`: the members' names, by label.
+std::vector<LargestForce> largest_of(const std::vector<AxialLabel>& labels, const std::vector<Group>& groups,
+                                     const std::vector<std::string>& names) {
+    std::map<std::pair<int, int>, std::size_t> largest;  // (group, sign) -> label
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const double N = labels[k].force;
+        if (std::fabs(N) <= 1e-09) continue;
+        const std::pair<int, int> key{groups[k], N > 0.0 ? 1 : -1};
+        const auto it = largest.find(key);
+        const auto left = [&](std::size_t q) { return std::min(labels[q].a.x, labels[q].b.x); };
+        if (it == largest.end() || std::fabs(N) > std::fabs(labels[it->second].force) ||
+            (labels[k].text == labels[it->second].text && left(k) < left(it->second)))
+            largest[key] = k;
+    }
+    std::vector<LargestForce> out;
+    for (const int group : {TOP_CHORD, BOTTOM_CHORD, WEB})
+        for (const int sign : {1, -1})
+            if (const auto it = largest.find({group, sign}); it != largest.end())
+                out.push_back({group, sign, labels[it->second].text, names.empty() ? std::string{} : names[it->second]});
+    return out;
+}
+
 constexpr const char* RULE_NOTE =
     "The largest tension and compression of each chord and of the web come first, then those that fit.";
 
 }  // namespace
 
 Scene drawn_part(Scene scene, int W, double s) {
-    const std::optional<double> end = part_end(scene, W, s);
-    if (!end) return scene;
+    const std::optional<double> end = scene.part_of ? std::nullopt : part_end(scene, W, s);
+    if (!end && !scene.part_of) return scene;
     double x0 = 1e300, x1 = -1e300;
     for (const SceneNode& n : scene.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
-    const double within = *end + 1e-9 * (x1 - x0);
-    std::set<std::string> kept;
-    for (const SceneNode& n : scene.nodes)
-        if (n.x <= within) kept.insert(n.key);
+    const double eps = 1e-9 * std::max(1.0, x1 - x0);
+    const double within = end ? *end + 1e-9 * (x1 - x0) : x1 + eps;
+    std::map<std::string, Pt> where;
+    for (const SceneNode& n : scene.nodes) where[n.key] = {n.x, n.y};
     std::vector<SceneMember> members;
-    for (const SceneMember& m : scene.members)
-        if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
-    // (A part of too few members to read is no help: the whole, then.)
-    if (members.size() < 3) return scene;
+    if (scene.part_of) {
+        // The k-th of n parts of a truss drawn in parts on following
+        // figures: the members whose middles lie between the joint columns
+        // nearest k / n and (k + 1) / n of the span (a member standing on
+        // a column at the start of its part), so that each member is drawn
+        // in one part.
+        const auto [k, n] = *scene.part_of;
+        std::vector<double> xs;
+        for (const SceneNode& node : scene.nodes) xs.push_back(node.x);
+        std::sort(xs.begin(), xs.end());
+        const auto cut = [&](int q) {
+            if (q <= 0) return -1e300;
+            if (q >= n) return 1e300;
+            const double want = x0 + (x1 - x0) * q / n;
+            const auto it = std::lower_bound(xs.begin(), xs.end(), want);
+            double best = it == xs.end() ? xs.back() : *it;
+            if (it != xs.begin() && want - *(it - 1) < best - want) best = *(it - 1);
+            return best;
+        };
+        const double from = cut(k) - eps, to = cut(k + 1) - eps;
+        for (const SceneMember& m : scene.members) {
+            const auto i = where.find(m.i), j = where.find(m.j);
+            if (i == where.end() || j == where.end()) return scene;
+            const double mid = (i->second.x + j->second.x) / 2.0;
+            if (mid >= from && mid < to) members.push_back(m);
+        }
+        if (members.empty()) return scene;
+    } else {
+        std::set<std::string> kept;
+        for (const SceneNode& n : scene.nodes)
+            if (n.x <= within) kept.insert(n.key);
+        for (const SceneMember& m : scene.members)
+            if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
+        // (A part of too few members to read is no help: the whole, then.)
+        if (members.size() < 3) return scene;
+    }
     // The joints of the members drawn.
     std::set<std::string> joints;
     for (const SceneMember& m : members) joints.insert(m.i), joints.insert(m.j);
@@ -954,17 +1031,36 @@ Scene drawn_part(Scene scene, int W, double s) {
         return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
     });
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
-    std::erase_if(part.dimensions, [&](const SceneDimension& dim) { return dim.axis != "x" || dim.to > within; });
-    std::map<std::string, Pt> at;
-    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+    std::map<std::string, Pt>& at = where;
     for (const SceneMember& m : scene.members) {
-        const auto f = scene.axial->find(m.key);
-        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), f == scene.axial->end() ? 0.0 : f->second);
+        const auto f = scene.axial ? scene.axial->find(m.key) : std::map<std::string, double>::const_iterator{};
+        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), !scene.axial || f == scene.axial->end() ? 0.0 : f->second);
     }
     part.part_x0 = 1e300, part.part_x1 = -1e300;
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
     part.members_in_all = scene.members.size();
     part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
+    std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
+        return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
+    });
+    // (A part on following figures shows its own values: the other parts
+    // show the rest.)
+    if (scene.part_of) return part;
+    // The whole's largest values, as its figure would print them (y
+    // downwards as drawn, the span 1000 units long as a figure's pixels).
+    const double px = 1000.0 / (x1 - x0);
+    std::vector<AxialLabel> all;
+    std::vector<std::string> names;
+    for (const SceneMember& m : scene.members) {
+        const auto f = scene.axial->find(m.key);
+        const double N = f == scene.axial->end() ? 0.0 : f->second;
+        const auto printed = scene.axial_texts.find(m.key);
+        const Pt a = at.at(m.i), b = at.at(m.j);
+        all.push_back({{a.x * px, -a.y * px}, {b.x * px, -b.y * px}, printed != scene.axial_texts.end() ? printed->second : axial_text(N),
+                       Rgb{}, N});
+        names.push_back(m.i + "\u2013" + m.j);
+    }
+    part.largest_of_whole = largest_of(all, groups_of(all), names);
     return part;
 }
 
@@ -987,8 +1083,11 @@ struct Rows {
 };
 
 std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
-    if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
-        !scene.surroundings.empty() || scene.members.size() < 3 || scene.members_not_drawn > 0 || part_end(scene, W, s))
+    // (A part of a long truss's figure on following figures, of its
+    // member forces or of its loads, is drawn in rows as well.)
+    if ((!scene.part_of && (!scene.axial || !scene.axial_labels)) || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
+        !scene.surroundings.empty() || scene.members.size() < 3 || (scene.members_not_drawn > 0 && !scene.part_of) ||
+        part_end(scene, W, s))
         return std::nullopt;
     std::map<std::string, Pt> at;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -1210,15 +1309,52 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
     return std::pair{rows->widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
 }
 
+int parts_of(const Scene& scene, int W, double s) {
+    // A member-force figure whose whole draws its members too short; a
+    // figure of a truss's loads (no forces, diagram, cut or arms) whose
+    // three rows would draw its panels narrower than its values need.
+    if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram || scene.deformed ||
+        scene.truss_cut || !scene.surroundings.empty() || !scene.arms.empty() || scene.members.size() < 3)
+        return 1;
+    {
+        std::map<std::string, int> ends;
+        bool truss = false;
+        for (const SceneMember& m : scene.members)
+            if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
+        if (!truss || scene.nodes.empty()) return 1;
+    }
+    // The truss's joint columns and its panels' width (the median step).
+    std::vector<double> xs;
+    for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
+    std::sort(xs.begin(), xs.end());
+    const double span = xs.back() - xs.front(), eps = 1e-9 * std::max(1.0, span);
+    xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
+    if (xs.size() < 3) return 1;
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const double panel = steps[steps.size() / 2];
+    // Three rows a part, each drawing its panels 75 px (times s) wide
+    // (as rows_of does), less a panel for the columns a row ends at.
+    const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
+    if (!(row > 0.0) || !(panel > 0.0)) return 1;
+    return static_cast<int>(std::clamp(std::ceil(span / (3.0 * row)), 1.0, 1e4));
+}
+
 std::string part_note(const Scene& scene) {
     if (scene.members_not_drawn <= 0) return {};
-    return "The left end of the truss: " +
+    const auto [k, n] = scene.part_of.value_or(std::pair{0, 1});
+    return (k == 0 ? std::string("The left end of the truss: ")
+            : k == n - 1
+                ? std::string("The right end of the truss: ")
+                : "Part " + core::num::integer(k + 1) + " of " + core::num::integer(n) + " of the truss: ") +
            core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +
            " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members, boxed below.";
 }
 
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters, std::int64_t not_drawn) {
+                                 int H, const std::vector<Box>& letters, std::int64_t not_drawn,
+                                 const std::vector<LargestForce>& whole) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return 0;
     // The shortest members choose first: they have the least room.
@@ -1339,38 +1475,92 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         }
     }
     // Crowded: the largest tension and compression of each chord and of
-    // the web first, on a leader where they must, then what fits.
+    // the web first, on a leader where they must, then what fits.  Those
+    // of the whole truss where the figure draws a part of it (a long
+    // truss's left end, which may not hold them): those it leaves out (not
+    // drawn, or with no place) it names in a note above the rule's.
     bool rule = false;
-    if (left_out > 0 && truss) {
+    const std::vector<Group> groups = truss ? groups_of(labels) : std::vector<Group>{};
+    const std::vector<LargestForce> promised =
+        !truss ? std::vector<LargestForce>{} : !whole.empty() ? whole : largest_of(labels, groups, {});
+    const auto carries = [&](std::size_t k, const LargestForce& p) {
+        const double N = labels[k].force;
+        return std::fabs(N) > 1e-09 && groups[k] == p.group && (N > 0.0 ? 1 : -1) == p.sign && labels[k].text == p.text;
+    };
+    // The largest values not among those drawn, and those of the plan's
+    // values that leave them out.
+    const auto not_shown = [&](const std::vector<std::optional<Placed>>* placed) {
+        std::vector<std::size_t> out;
+        for (std::size_t q = 0; q < promised.size(); ++q) {
+            bool shown = false;
+            for (std::size_t k = 0; k < labels.size() && !shown; ++k)
+                shown = carries(k, promised[q]) && (placed == nullptr || (*placed)[k].has_value());
+            if (!shown) out.push_back(q);
+        }
+        return out;
+    };
+    std::vector<std::size_t> unnamed = not_shown(nullptr);
+    // The note's lines naming them, each as wide as the figure holds.
+    const FontSpec note{11.0 * s, "serif", "regular"};
+    const auto named_lines = [&](const std::vector<std::size_t>& which) {
+        static const char* const GROUP[] = {"top chord", "bottom chord", "web"};
+        std::vector<std::string> lines;
+        const double room = d.width() - 20.0 * s;
+        for (std::size_t n = 0; n < which.size(); ++n) {
+            const LargestForce& p = promised[which[n]];
+            std::string item = std::string(GROUP[p.group]) + " " + p.text + (p.member.empty() ? "" : " in " + p.member) +
+                               (n + 1 < which.size() ? ";" : ".");
+            if (lines.empty()) {
+                lines.push_back("Largest not shown: " + item);
+            } else if (d.text_box({0.0, 0.0}, "lm", lines.back() + " " + item, note).x1 > room) {
+                lines.push_back(item);
+            } else {
+                lines.back() += " " + item;
+            }
+        }
+        return lines;
+    };
+    // Those lines where they meet no mark of the figure (its members, its
+    // arrows, a leader): a line that would is not written.
+    const auto line_box = [&](const std::vector<std::string>& lines, std::size_t n) {
+        return d.text_box({10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(lines.size() - n)}, "lm", lines[n],
+                          note);
+    };
+    // (Only a part's: a figure of the whole truss draws its largest
+    // values' members, and keeps no room for the lines.)
+    const auto clear_of_marks = [&](std::vector<std::string> lines) {
+        if (whole.empty()) return std::vector<std::string>{};
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            if (draw::placement::on_mark(ctx, line_box(lines, n))) return std::vector<std::string>{};
+        return lines;
+    };
+    std::vector<std::string> named;
+    if ((left_out > 0 || !unnamed.empty()) && truss) {
         rule = true;
-        const std::vector<Group> groups = groups_of(labels);
-        std::map<std::pair<int, int>, std::size_t> largest;  // (group, sign) -> label
-        for (std::size_t k = 0; k < labels.size(); ++k) {
-            const double N = labels[k].force;
-            if (std::fabs(N) <= 1e-09) continue;
-            const std::pair<int, int> key{groups[k], N > 0.0 ? 1 : -1};
-            const auto it = largest.find(key);
-            if (it == largest.end() || std::fabs(N) > std::fabs(labels[it->second].force)) largest[key] = k;
-        }
         // Every member of the largest value of its group (a symmetric
-        // truss has two) is among the first.
+        // truss has two) is among the first, and of the part drawn's.
+        const std::vector<LargestForce> own = whole.empty() ? promised : largest_of(labels, groups, {});
         std::vector<bool> first(labels.size(), false);
-        for (std::size_t k = 0; k < labels.size(); ++k) {
-            const double N = labels[k].force;
-            if (std::fabs(N) <= 1e-09) continue;
-            first[k] = labels[largest.at({groups[k], N > 0.0 ? 1 : -1})].text == labels[k].text;
-        }
+        for (std::size_t k = 0; k < labels.size(); ++k)
+            for (const std::vector<LargestForce>* of : {&promised, &own})
+                for (const LargestForce& p : *of) first[k] = first[k] || carries(k, p);
         // The values placed by the rule at one size (every size where not
-        // given); how many are left out.
-        // The labels before the values and the note's two lines, kept
-        // clear.
-        draw::placement::Indexed<Box> placed_by_rule = placed_before;
-        const FontSpec note{11.0 * s, "serif", "regular"};
-        placed_by_rule.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
-        placed_by_rule.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
-                                            "0000 member forces left out for room: see the Member forces table.", note));
-        placer.labels_before(placed_by_rule);
-        const auto by_rule = [&](std::optional<double> size) {
+        // given), with the labels before the values and the notes' lines
+        // kept clear (those naming the largest values `unnamed`); how many
+        // are left out.
+        draw::placement::Indexed<Box> placed_by_rule;
+        const auto keep_clear = [&](const std::vector<std::string>& lines) {
+            placed_by_rule = placed_before;
+            placed_by_rule.push_back(d.text_box({10.0 * s, H - 26.0 * s}, "lm", RULE_NOTE, note));
+            placed_by_rule.push_back(d.text_box({10.0 * s, H - 12.0 * s}, "lm",
+                                                "0000 member forces left out for room: see the Member forces table.",
+                                                note));
+            for (std::size_t n = 0; n < lines.size(); ++n) placed_by_rule.push_back(line_box(lines, n));
+        };
+        // A placer afresh where the stores kept clear grow (its answers
+        // hold for the labels before the values it was given).
+        std::optional<Placer> again;
+        const auto by_rule = [&](const Placer& by, std::optional<double> size) {
             ctx.placed = placed_by_rule;
             ctx.marks = marks_before;
             leaders.clear();
@@ -1378,27 +1568,27 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             plan.assign(labels.size(), std::nullopt);
             for (std::size_t k : by_length) {
                 if (!first[k]) continue;
-                std::optional<Placed> p = placer.beside(k, size, size);
-                if (!p) p = placer.on_leader(k, groups[k], size, size);
+                std::optional<Placed> p = by.beside(k, size, size);
+                if (!p) p = by.on_leader(k, groups[k], size, size);
                 take(k, std::move(p));
             }
             for (std::size_t k : by_length)
-                if (!first[k]) take(k, placer.beside(k, size, size));
+                if (!first[k]) take(k, by.beside(k, size, size));
             for (std::size_t k : by_length)
-                if (!first[k] && !plan[k]) take(k, placer.on_leader(k, groups[k], size, size));
+                if (!first[k] && !plan[k]) take(k, by.on_leader(k, groups[k], size, size));
             // A document's figure, which leaves none out for room where it
             // can, tries those still left out once more, on a leader to
             // where the first tries did not look.  (The canvas and the
             // views, which may, spare that search.)
             if (ctx.document)
                 for (std::size_t k : by_length)
-                    if (!plan[k]) take(k, placer.on_leader(k, groups[k], size, size, true));
+                    if (!plan[k]) take(k, by.on_leader(k, groups[k], size, size, true));
             // And, on a document's last drawing (render_on), those still
             // left out on a leader across other members (at the least
             // size, where the sizes are mixed).
             if (ctx.lead_across)
                 for (std::size_t k : by_length)
-                    if (!plan[k]) take(k, placer.on_leader_across(k, size.value_or(std::trunc(8.0 * s)), size));
+                    if (!plan[k]) take(k, by.on_leader_across(k, size.value_or(std::trunc(8.0 * s)), size));
             std::int64_t out = 0;
             for (const auto& p : plan)
                 if (!p) ++out;
@@ -1406,21 +1596,56 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         };
         // Each way's outcome is kept: the one chosen is taken up again as
         // it was made, not placed once more.
-        std::vector<Outcome> made;
-        const auto tried = [&](std::optional<double> size) {
-            const std::int64_t out = by_rule(size);
-            // (The next way starts again from the stores before the values.)
-            made.push_back(Outcome{std::move(ctx.placed), std::move(ctx.marks), std::move(leaders), std::move(plan), out});
-            return out;
+        const auto choose = [&](const Placer& by) {
+            std::vector<Outcome> made;
+            const auto tried = [&](std::optional<double> size) {
+                const std::int64_t out = by_rule(by, size);
+                // (The next way starts again from the stores before the values.)
+                made.push_back(
+                    Outcome{std::move(ctx.placed), std::move(ctx.marks), std::move(leaders), std::move(plan), out});
+                return out;
+            };
+            // Like values in one size: the size that leaves the fewest out
+            // (the largest of those), unless mixing sizes leaves fewer out
+            // still.
+            const std::int64_t mixed = tried(std::nullopt);
+            std::size_t best = 0;  // the mixed sizes' outcome
+            std::int64_t fewest = mixed + 1;
+            for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
+                if (const std::int64_t n = tried(size); n < fewest) fewest = n, best = made.size() - 1;
+            return std::move(made[fewest <= mixed ? best : 0]);
         };
-        // Like values in one size: the size that leaves the fewest out (the
-        // largest of those), unless mixing sizes leaves fewer out still.
-        const std::int64_t mixed = tried(std::nullopt);
-        std::size_t best = 0;  // the mixed sizes' outcome
-        std::int64_t fewest = mixed + 1;
-        for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s); size -= 1.0)
-            if (const std::int64_t n = tried(size); n < fewest) fewest = n, best = made.size() - 1;
-        Outcome& chosen = made[fewest <= mixed ? best : 0];
+        // The largest values that find no place are named too: the values
+        // are placed again with those lines kept clear (a few times at
+        // most: each time names more).
+        Outcome chosen;
+        for (int pass = 0;; ++pass) {
+            keep_clear(clear_of_marks(named_lines(unnamed)));
+            const Placer* with = &placer;
+            if (pass == 0) {
+                placer.labels_before(placed_by_rule);
+            } else {
+                again.emplace(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
+                again->labels_before(placed_by_rule);
+                with = &*again;
+            }
+            chosen = choose(*with);
+            const std::vector<std::size_t> missing = not_shown(&chosen.plan);
+            std::vector<std::size_t> more = unnamed;
+            for (std::size_t q : missing)
+                if (std::find(unnamed.begin(), unnamed.end(), q) == unnamed.end()) more.push_back(q);
+            if (more.size() == unnamed.size() || pass == 2) {
+                // (Named: those it leaves out, in the order given.)
+                std::sort(more.begin(), more.end());
+                std::erase_if(more, [&](std::size_t q) {
+                    return std::find(missing.begin(), missing.end(), q) == missing.end();
+                });
+                named = clear_of_marks(named_lines(more));
+                break;
+            }
+            std::sort(more.begin(), more.end());
+            unnamed = std::move(more);
+        }
         ctx.placed = std::move(chosen.placed);
         ctx.marks = std::move(chosen.marks);
         leaders = std::move(chosen.leaders);
@@ -1447,6 +1672,9 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     if (left_out > 0 && rule)
         text(ctx, d, {10.0 * s, H - 26.0 * s},
              RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");
+    for (std::size_t n = 0; n < named.size() && left_out > 0 && rule; ++n)
+        text(ctx, d, {10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(named.size() - n)}, named[n], 11.0 * s,
+             ctx.palette.dim, "lm");
     if (left_out > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +

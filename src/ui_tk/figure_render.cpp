@@ -213,6 +213,13 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             ctx.placed.push_back(pb);
             whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
         }
+    } else if (!part.empty()) {
+        // (A part of a figure of a truss's loads, which has no title.)
+        part_at = Pt{title_at.x, 12.0 * s};
+        const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
+        if (ctx.collecting) ctx.discs.push_back(pb);
+        ctx.placed.push_back(pb);
+        whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
     }
     // The letters a document figure places before the diagram's values
     // (RenderContext::letters_first), by the member lines as drawn.
@@ -309,7 +316,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     }
     ctx.forces_left_out = member_force_labels(ctx, d, axial_labels, s,
                                               letters_noted && !axial_labels.empty() ? H - trunc_int(14.0 * s) : H, letters,
-                                              scene.members_not_drawn);
+                                              scene.part_of ? 0 : scene.members_not_drawn, scene.largest_of_whole);
     if (axial_labels.empty()) letters_note();
     if (scene.deformed && scene.deformed->scale != 0.0 && scene.deformed->show_scale)
         text(ctx, d, {W - 10.0 * s, H - 12.0 * s}, scale_note(scene.deformed->scale), 11.0 * s, ctx.palette.deform,
@@ -657,6 +664,8 @@ std::optional<double> drawn_span(const core::Value& scene, int width) {
     for (const SceneNode& n : part.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
     return x1 - x0;
 }
+
+int drawn_parts(const core::Value& scene, int width) { return detail::parts_of(read_scene(scene), width, 1.0); }
 
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width) {
     return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);

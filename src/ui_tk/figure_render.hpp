@@ -51,6 +51,16 @@ struct SceneNode {
     double y = 0.0;
 };
 
+// The largest tension (sign 1) or compression (-1) of a truss's top chord
+// (group 0), bottom chord (1) or web (2): its value as printed and a member
+// that carries it, by its joints' letters.
+struct LargestForce {
+    int group = 0;
+    int sign = 0;
+    std::string text;
+    std::string member;
+};
+
 struct SceneMember {
     std::string key;
     std::string i;
@@ -227,6 +237,12 @@ struct Scene {
     // it.
     std::vector<std::tuple<Pt, Pt, double>> whole_truss;
     double part_x0 = 0.0, part_x1 = 0.0;
+    // Of such a part: the whole truss's largest tension and compression of
+    // each chord and of the web, which its values name first.
+    std::vector<LargestForce> largest_of_whole;
+    // A long truss's member-force figure drawn in parts on following
+    // figures (the scene's "drawn_part"): this part (from 0) and how many.
+    std::optional<std::pair<int, int>> part_of;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,
@@ -561,6 +577,10 @@ std::optional<double> drawn_span(const core::Value& scene, int width);
 // figure drawn `width` px wide in rows (detail::drawn_rows); none where it
 // is drawn in one row.  The same at every scale.
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width);
+// How many parts on following figures a page draws a long truss's
+// member-force figure `width` px wide in (detail::parts_of); 1 for any
+// other figure.
+int drawn_parts(const core::Value& scene, int width);
 
 
 // Where the diagram's value labels go, spread so that none sits on
@@ -834,8 +854,11 @@ struct AxialLabel {
 // each chord and of the web before the rest, with a note at the foot of
 // the H px tall figure; returns how many were left out.  `letters`: the
 // boxes of the joint letters drawn, which every value keeps clear of.
+// `whole`: of a part drawn (drawn_part), the whole truss's largest values:
+// those the part does not show are named in a note.
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
-                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0);
+                                 int H, const std::vector<Box>& letters = {}, std::int64_t not_drawn = 0,
+                                 const std::vector<LargestForce>& whole = {});
 
 // The part of a member-force figure's truss drawn W px wide at scale s.  The
 // whole truss, unless its members would be drawn shorter than 24 px (times
@@ -860,6 +883,11 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
 // The note of a figure of a truss's left end ("The left end of the truss:
 // 117 of its 641 members, boxed below."), empty for a figure of the whole.
 std::string part_note(const Scene& scene);
+// How many parts on following figures a document's member-force figure of
+// a truss too long for one W px wide (times s) is drawn in, each in rows
+// (drawn_rows) that give its panels room for their values: 1 where it
+// needs none.
+int parts_of(const Scene& scene, int W, double s);
 
 // Texts.
 std::string axial_text(double n);

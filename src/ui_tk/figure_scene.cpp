@@ -259,6 +259,14 @@ Scene read_scene(const Value& v) {
     }
     sc.axial_labels = truthy_key(v, k::AXIAL_LABELS, true);
     sc.axial_show_loads = truthy_key(v, k::AXIAL_SHOW_LOADS, false);
+    if (const Value* part = opt(v, k::DRAWN_PART)) {
+        const auto& kn = part->as_list();
+        if (kn.size() != 2) throw core::ValueError("drawn_part: two numbers, the part and how many");
+        const double k = number(kn[0]), n = number(kn[1]);
+        if (!(n >= 1.0 && n <= 1e6 && k >= 0.0 && k < n && k == std::trunc(k) && n == std::trunc(n)))
+            throw core::ValueError("drawn_part: a part from 0 of a whole number of parts");
+        sc.part_of = std::pair{static_cast<int>(k), static_cast<int>(n)};
+    }
     sc.free_body = truthy_key(v, k::FREE_BODY, false);
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
         sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), shown_of(n.get(k::TEXT)));

@@ -4,6 +4,7 @@
 #include "core/errors.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_painter.hpp"
+#include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/fonts.hpp"
 
@@ -436,7 +437,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         h = height_for(w, std::max(drawn_dx, 1e-09));
     }
     // One drawn in rows, one under the other, is as tall as its rows.
-    if (truthy(scene.find("axial"))) try {
+    if (truthy(scene.find("axial")) || scene.find(solution::scene_keys::DRAWN_PART) != nullptr) try {
             if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w))
                 h = std::max(h, static_cast<int>(std::trunc((w - 210) * rows->second / rows->first + 170)));
         } catch (const core::Error&) {
@@ -483,6 +484,36 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 }
 
 }  // namespace
+
+int figure_part_count(const solution::schema::Figure& figure) {
+    // (Of its member forces, or of its loads: the structure and its free
+    // bodies.)
+    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd") ||
+        figure.scene.contains(solution::scene_keys::DRAWN_PART))
+        return 1;
+    try {
+        // (At the width its page block takes.)
+        return figure_render::drawn_parts(figure.scene.value(), FigureBlock::first_size(figure).first);
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read is drawn whole: drawing it
+        // reports the fault.
+        return 1;
+    }
+}
+
+std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
+    std::shared_ptr<const solution::schema::Figure> figure) {
+    const int n = figure ? figure_part_count(*figure) : 1;
+    if (n <= 1) return {std::move(figure)};
+    std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
+    for (int k = 0; k < n; ++k) {
+        auto part = std::make_shared<solution::schema::Figure>(*figure);
+        part->scene.set(solution::scene_keys::DRAWN_PART, core::Value::List{core::Value(k), core::Value(n)});
+        if (k > 0) part->caption += " (continued)";
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
     : figure(std::move(fig)), base_w_(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {

@@ -117,9 +117,12 @@ void DocumentUnits::more() {
         ready_.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
         if (!doc.problem.figure) throw core::KeyError("figure");
+        auto problem_parts = figure_parts(shared_figure(doc_, *doc.problem.figure));
         ready_.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
-                                 std::make_unique<FigureBlock>(shared_figure(doc_, *doc.problem.figure))));
+                                 std::make_unique<FigureBlock>(std::move(problem_parts.front()))));
+        for (std::size_t k = 1; k < problem_parts.size(); ++k)
+            ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(problem_parts[k]))));
 
         Unit given = unit_of(text(
             "GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
@@ -184,7 +187,9 @@ void DocumentUnits::more() {
         ready_.push_back(std::move(u));
         if (table)
             for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
-        if (step.figure) ready_.push_back(unit_of(std::make_unique<FigureBlock>(shared_figure(doc_, *step.figure))));
+        if (step.figure)
+            for (auto& part : figure_parts(shared_figure(doc_, *step.figure)))
+                ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(part))));
     }
 }
 
@@ -729,10 +734,12 @@ public:
                   WorkMeter& meter)
         : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
-        if (doc.problem.figure) add(*doc.problem.figure);
+        // (A figure drawn in parts is not: the pagination settles each of
+        // its parts, and the whole is never drawn.)
+        if (doc.problem.figure && figure_part_count(*doc.problem.figure) == 1) add(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
-                if (step.figure && step.visible_in(mode)) add(*step.figure);
+                if (step.figure && step.visible_in(mode) && figure_part_count(*step.figure) == 1) add(*step.figure);
         work_ = std::make_unique<Work[]>(slots_.size());
         for (std::size_t k = 0; k < slots_.size(); ++k) {
             work_[k].work = figure_work(*slots_[k].figure);

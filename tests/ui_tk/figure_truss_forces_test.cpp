@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -147,6 +148,8 @@ Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr)
     if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
         std::string name = "document " + f.caption.substr(0, 12) + " of " +
                            std::to_string(read_scene(f.scene.value()).members.size()) + " members";
+        if (const core::Value* part = f.scene.find("drawn_part"))
+            name += " part " + std::to_string(part->as_list()[0].as_int());
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         const std::string png = platform::gfx::png_bytes(
@@ -1207,6 +1210,159 @@ TEST(TrussForceFigures, AFinkTrussWhoseValuesFitOneRowIsDrawnInOne) {
             }
         }
         EXPECT_EQ(looked, 1);
+    }
+}
+
+// The member-force figure of a long truss in a window draws its left end,
+// and its note says the largest tension and compression of each chord and
+// of the web come first: each of them is shown, as a value in the figure or
+// named, with a member that carries it, in the note of those not shown
+// (the largest top-chord force stands at mid-span, beyond the left end).
+// By hand, 60 panels of 3 m, 4 m deep, 10 kN at each of the 59 inner
+// bottom joints: the reactions 295 kN, the end post 295.00 (C); the first
+// diagonal 295 · 5 / 4 = 368.75 (T); the moment at mid-span 295 · 90 −
+// 10 · 3 · (1 + … + 29) = 13 500 kN·m, the top chord there 13 500 / 4 =
+// 3375.00 (C); the bottom chord of the panel beside it 295 · 87 − 10 · 3 ·
+// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The Howe and Warren trusses'
+// largest values are read off their scenes (each chord's members at the
+// truss's top or bottom).
+TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePromises) {
+    struct LongCase {
+        std::string name;
+        ms::StructuralModel model;
+        std::vector<std::string> by_hand;  // group and value, where worked by hand
+    };
+    const std::vector<LongCase> trusses{
+        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0),
+         {"top chord 3375.00 (C)", "bottom chord 3371.25 (T)", "web 368.75 (T)", "web 295.00 (C)"}},
+        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), {}},
+        {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0), {}},
+        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), {}},
+    };
+    for (const LongCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        const sch::Figure* f = nullptr;
+        for (const sch::Figure* g : test_support::figures_of(*doc))
+            if (g->kind == "member_force") f = g;
+        ASSERT_NE(f, nullptr);
+        // The largest of each group, from the scene: its value as printed.
+        const Scene whole = read_scene(f->scene.value());
+        std::map<std::string, Pt> at;
+        double top = -1e300, bottom = 1e300;
+        for (const SceneNode& n : whole.nodes) {
+            at[n.key] = {n.x, n.y};
+            top = std::max(top, n.y), bottom = std::min(bottom, n.y);
+        }
+        const auto printed = [&](const std::string& key) {
+            const auto t = whole.axial_texts.find(key);
+            return t != whole.axial_texts.end() ? t->second : dt::axial_text(whole.axial->at(key));
+        };
+        std::map<std::string, std::pair<double, std::string>> largest;  // group and sense -> |N|, text
+        for (const SceneMember& m : whole.members) {
+            const double N = whole.axial->at(m.key);
+            if (std::fabs(N) <= 1e-9) continue;
+            const bool at_top = at.at(m.i).y == top && at.at(m.j).y == top;
+            const bool at_bottom = at.at(m.i).y == bottom && at.at(m.j).y == bottom;
+            const std::string group = at_top ? "top chord" : at_bottom ? "bottom chord" : "web";
+            auto& l = largest[group + (N > 0.0 ? " T" : " C")];
+            if (std::fabs(N) > l.first) l = std::pair{std::fabs(N), printed(m.key)};
+        }
+        std::vector<std::string> promised;
+        for (const auto& [key, l] : largest) promised.push_back(key.substr(0, key.size() - 2) + " " + l.second);
+        if (!c.by_hand.empty()) {
+            std::vector<std::string> hand = c.by_hand;
+            std::sort(hand.begin(), hand.end());
+            std::sort(promised.begin(), promised.end());
+            ASSERT_EQ(promised, hand);
+        }
+        for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            std::set<std::string> values;
+            std::string notes;
+            bool rule = false;
+            for (const Op* op : texts_of(ops)) {
+                values.insert(op->text);
+                notes += op->text + " ";
+                rule = rule || op->text.rfind("The largest tension and compression of each chord and of the web", 0) == 0;
+            }
+            ASSERT_TRUE(rule) << "the figure leaves values out and says by which rule";
+            for (const std::string& p : promised) {
+                const std::string value = p.substr(p.find_last_of(' ', p.size() - 5) + 1);
+                if (values.count(value) != 0) continue;
+                std::smatch named;
+                ASSERT_TRUE(std::regex_search(notes, named,
+                                              std::regex(std::regex_replace(p, std::regex(R"([().])"), R"(\$&)") +
+                                                         " in ([A-Z]+)\u2013([A-Z]+)[;.]")))
+                    << p << " is neither drawn nor named: " << notes;
+                const std::string i = named[1].str(), j = named[2].str();
+                const auto m = std::find_if(whole.members.begin(), whole.members.end(), [&](const SceneMember& x) {
+                    return (x.i == i && x.j == j) || (x.i == j && x.j == i);
+                });
+                ASSERT_NE(m, whole.members.end()) << i << "\u2013" << j;
+                EXPECT_EQ(printed(m->key), value) << i << "\u2013" << j;
+            }
+        }
+    }
+}
+
+// A document's member-force, structure and free-body figures of a long
+// truss leave nothing out: the page draws each in parts on following
+// figures (its left end, its right end and the parts between), each in rows
+// whose panels hold their values, load labels and joint letters, so that
+// every member is drawn, and its value printed beside it, in one part.
+// (The member-force figure of the whole drew the left end alone and left
+// 205 of a 60-panel truss's 241 values out; its structure figure left out
+// 102 load labels and joint letters.)
+TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
+    const std::vector<TrussCase> trusses{
+        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0), "method_of_joints", false},
+        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), "method_of_joints", false},
+        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0), "method_of_joints", false},
+        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), "method_of_joints",
+         false},
+    };
+    for (const TrussCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
+        ASSERT_TRUE(doc) << why;
+        std::map<std::string, int> looked;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force" && f->kind != "structure" && f->kind != "fbd") continue;
+            SCOPED_TRACE(f->caption);
+            ++looked[f->kind];
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            ASSERT_GE(parts.size(), 2u);
+            const Scene whole = read_scene(f->scene.value());
+            std::map<std::string, int> times;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
+                std::int64_t left_out = 0;
+                const Drawing d = document_drawing(*parts[k], &left_out);
+                EXPECT_EQ(left_out, 0) << d.where << ", part " << k + 1 << " of " << parts.size();
+                if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d), "");
+                for (const Op* op : texts_of(d.ops))
+                    EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
+                // Each part stands on a page.
+                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                std::set<std::string> in_part;
+                for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
+                for (const std::string& key : in_part) ++times[key];
+            }
+            for (const SceneMember& m : whole.members) EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
+        }
+        // The member forces, the structure (and its zero-force members) and
+        // its free bodies before and after the reactions are found.
+        EXPECT_EQ(looked["member_force"], 1);
+        EXPECT_GE(looked["structure"], 1);
+        EXPECT_EQ(looked["fbd"], 2);
     }
 }
 
