@@ -116,7 +116,9 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             else at_x.push_back(a.x + (b.x - a.x) * t / L);
         };
         for (const SceneLoad& ld : scene.loads) {
-            if (!ld.member || !ld.a || ld.dashed) continue;
+            // (A document figure's row locates a resultant as well: the
+            // moment equations take its arm from that place.)
+            if (!ld.member || !ld.a || (ld.dashed && !every_length)) continue;
             place(*ld.member, *ld.a);
             if (ld.b) place(*ld.member, *ld.b);
         }

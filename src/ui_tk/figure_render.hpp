@@ -793,7 +793,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // the figure knows; see SceneDimension::raised.)  `every_length` (a
 // document figure's): every length along the row is given on its own,
 // never summed over a tick, the labels of short ones staggered a line
-// higher or lower (SceneDimension::lowered).
+// higher or lower (SceneDimension::lowered), and a resultant's place is
+// located on the row too.
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer,
                                              const std::function<bool(const SceneDimension&)>& raise_ok = {},

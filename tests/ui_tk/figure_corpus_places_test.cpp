@@ -9,8 +9,9 @@
 // and checked as the corpus checks its figures (figure_corpus_checks.hpp):
 // every stretch of the row of lengths between two ticks given its length,
 // every length a moment equation uses on its figure; the lengths of the
-// Gerber beam's row (the hinge and the load's places among them) and the
-// unit load's place are read off its figure as the PDF draws it.
+// Gerber beam's row (the hinge and the load's places among them), a
+// resultant's place on a free body and the unit load's place are read
+// off their figures as the PDF draws them.
 #include "figure_corpus_checks.hpp"
 
 #include "support/document_figures.hpp"
@@ -99,7 +100,10 @@ const std::vector<Tried>& tried() {
          {"24.00 m", "6.00 m", "6.80 m", "5.20 m", "5.11 m", "12.89 m"}},
         {"US Fink roof truss by joints", truss("Roof:Fink", 6, 36.0, 9.0), "method_of_joints", true},
         {"US Fink roof truss by sections", truss("Roof:Fink", 6, 36.0, 9.0), "method_of_sections", true},
-        {"beam with a triangular load and a couple", beam_with_a_triangular_load_and_a_couple(), ""},
+        // (Its free body draws the load's resultant, 48 kN at 8 × 2 / 3 =
+        // 5.33 m: 2.33 m past the couple, 4.67 m short of B.)
+        {"beam with a triangular load and a couple", beam_with_a_triangular_load_and_a_couple(), "", false, "", "fbd",
+         {"3.00 m", "2.33 m", "4.67 m"}},
         {"overhang with a trapezoidal load", overhang_with_a_trapezoidal_load(), ""},
         // (The unit load stands where the deflection is largest, 4.32 m
         // from A: its reactions 4.68 / 9 = 0.52 and 4.32 / 9 = 0.48.)
