@@ -78,7 +78,15 @@ void close_window(Display* d, Window w) {
 void press_return(Display* d, Window w) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the focus arrives first
+    // The focus arrives first (asked of the server, for at most 5 s).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focused, &revert);
+        if (focused == w || std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     XEvent e;
     std::memset(&e, 0, sizeof e);
     e.xkey.display = d;
