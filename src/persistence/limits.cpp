@@ -25,7 +25,7 @@ constexpr Kind COORDINATE{LENGTH_M, " m", "coordinates"};
 constexpr Kind POSITION{LENGTH_M, " m", "positions"};
 constexpr Kind LENGTH{LENGTH_M, " m", "lengths"};
 constexpr Kind FORCE{FORCE_KN, " kN", "forces"};
-constexpr Kind INTENSITY{FORCE_KN, " kN/m", "distributed loads"};
+constexpr Kind INTENSITY{DISTRIBUTED_KNPM, " kN/m", "distributed loads"};
 constexpr Kind COUPLE{MOMENT_KNM, " kN\u00b7m", "couples"};
 constexpr Kind ANGLE{ANGLE_DEG, "\u00b0", "angles"};
 constexpr Kind DIMENSION{DIMENSION_MM, " mm", "dimensions"};

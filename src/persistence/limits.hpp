@@ -21,30 +21,43 @@
 #include "core/value.hpp"
 #include "logic/records.hpp"
 #include "materials.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace persistence::limits {
 
-// Coordinates, positions along a member, cable sags: 1000 km either way.
-inline constexpr double LENGTH_M = 1e6;
-// Forces (kN) and distributed loads (kN/m): about 10^8 tonnes.
-inline constexpr double FORCE_KN = 1e9;
-// Couples (kN·m): the largest force at the largest distance.
-inline constexpr double MOMENT_KNM = 1e15;
-// Angles (degrees): any direction, written as many turns as one likes.
+// The reader's bounds are the dialogs' (model/quantity_bounds.hpp) times
+// FILE_MARGIN: a file keeps opening when it was written by an older version
+// (whose dialogs set no bound) or typed in other units and so lies a little
+// past what the dialogs take now, and nothing past that margin enters.
+// Every value the window can write reads back.
+inline constexpr double FILE_MARGIN = 100.0;
+
+namespace mb = model::bounds;
+
+// Coordinates, positions along a member, cable sags (m).
+inline constexpr double LENGTH_M = mb::LENGTH_MAX_M * FILE_MARGIN;
+// Forces (kN), distributed loads (kN/m), couples (kN·m).
+inline constexpr double FORCE_KN = mb::FORCE_MAX_KN * FILE_MARGIN;
+inline constexpr double DISTRIBUTED_KNPM = mb::DISTRIBUTED_MAX_KN_PER_M * FILE_MARGIN;
+inline constexpr double MOMENT_KNM = mb::MOMENT_MAX_KNM * FILE_MARGIN;
+// Angles (degrees), which the dialogs take in any number of turns: any
+// direction, written as many turns as one likes.
 inline constexpr double ANGLE_DEG = 1e6;
-// Section dimensions (mm, 1 km), area (mm², 1 km²), second moments
-// (mm⁴), section moduli (mm³).
-inline constexpr double DIMENSION_MM = 1e6;
-inline constexpr double AREA_MM2 = 1e12;
-inline constexpr double SECOND_MOMENT_MM4 = 1e24;
-inline constexpr double MODULUS_MM3 = 1e18;
-// Stresses and moduli of a material (MPa): ten times diamond's modulus.
-inline constexpr double STRESS_MPA = 1e7;
-// Unit weight (kN/m³) and mass density (kg/m³).
-inline constexpr double UNIT_WEIGHT_KNPM3 = 1e6;
-inline constexpr double DENSITY_KGPM3 = 1e8;
-// Poisson's ratio, thermal expansion (per °C), the lightweight factor.
-inline constexpr double RATIO = 10.0;
+// Section dimensions (mm), area (mm²), second moments (mm⁴), and section
+// moduli (mm³): an area times a dimension.
+inline constexpr double DIMENSION_MM = mb::SECTION_SIZE_MAX_MM * FILE_MARGIN;
+inline constexpr double AREA_MM2 = mb::SECTION_AREA_MAX_MM2 * FILE_MARGIN;
+inline constexpr double SECOND_MOMENT_MM4 = mb::SECTION_SECOND_MOMENT_MAX_MM4 * FILE_MARGIN;
+inline constexpr double MODULUS_MM3 = mb::SECTION_AREA_MAX_MM2 * mb::SECTION_SIZE_MAX_MM * FILE_MARGIN;
+// Stresses and moduli of a material (MPa).
+inline constexpr double STRESS_MPA = mb::STRESS_MAX_MPA * FILE_MARGIN;
+// Unit weight (kN/m³) and mass density (kg/m³; one kN/m³ is less than
+// 1000 kg/m³).
+inline constexpr double UNIT_WEIGHT_KNPM3 = mb::UNIT_WEIGHT_MAX_KN_PER_M3 * FILE_MARGIN;
+inline constexpr double DENSITY_KGPM3 = UNIT_WEIGHT_KNPM3 * 1000.0;
+// Poisson's ratio, thermal expansion (per °C), the lightweight factor,
+// and the coefficients of a lateral load case.
+inline constexpr double RATIO = mb::FACTOR_MAX * FILE_MARGIN;
 // The smallest size other than zero of a section's area and second moments
 // and of a material's modulus: below it their products (E·A, E·I in kN and
 // m) underflow where the solver divides by them.

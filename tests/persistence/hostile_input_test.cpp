@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/numtext.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
 #include "materials.hpp"
@@ -48,48 +49,54 @@ const std::string MATERIAL = R"("materials": [{"id": 1, "name": "Steel", "type":
 const std::string POINT_LOAD = R"("loads": [{"id": 4, "type": "point", "scope": "member", "member_id": 1, )"
                                R"("x": 1, "P_kN": 10)";
 
+// A bound as JSON text, and a size just past it.
+std::string json(double v) { return core::num::general(v, 7); }
+std::string past(double v) { return json(v * 1.000001); }
+
 std::vector<Place> places() {
+    using namespace persistence::limits;
+    const std::string L = json(LENGTH_M), Lp = past(LENGTH_M);
+    const std::string F = json(FORCE_KN), Fp = past(FORCE_KN);
+    const std::string W = json(DISTRIBUTED_KNPM), Wp = past(DISTRIBUTED_KNPM);
+    const std::string A = json(ANGLE_DEG), Ap = past(ANGLE_DEG);
     return {
-        {"The node record 1", "x", doc(R"({"nodes": [[1, @, 0]]})"), "1e6", "1.000001e6"},
-        {"The node record 1", "y", doc(R"({"nodes": [[1, 0, @]]})"), "1e6", "1.000001e6"},
-        {"The member record 2", "x0", doc(R"({"members": [[2, @, 0, 1, 0]]})"), "1e6", "1.000001e6"},
-        {"The member record 2", "y1", doc(R"({"members": [[2, 0, 0, 1, @]]})"), "1e6", "1.000001e6"},
-        {"The support record at node 1", "angle", doc("{" + JOINT + R"(, "supports": [[1, "Fixed", @]]})"), "1e6",
-         "1.000001e6"},
-        {"The cable record", "sag", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "sag": @}})"), "1e6",
-         "1.000001e6"},
-        {"The cable record", "w", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "w": @}})"), "1e9",
-         "1.000001e9"},
+        {"The node record 1", "x", doc(R"({"nodes": [[1, @, 0]]})"), L, Lp},
+        {"The node record 1", "y", doc(R"({"nodes": [[1, 0, @]]})"), L, Lp},
+        {"The member record 2", "x0", doc(R"({"members": [[2, @, 0, 1, 0]]})"), L, Lp},
+        {"The member record 2", "y1", doc(R"({"members": [[2, 0, 0, 1, @]]})"), L, Lp},
+        {"The support record at node 1", "angle", doc("{" + JOINT + R"(, "supports": [[1, "Fixed", @]]})"), A, Ap},
+        {"The cable record", "sag", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "sag": @}})"), L, Lp},
+        {"The cable record", "w", doc(R"({"cable": {"kind": "parabolic", "nodes": [1, 2], "w": @}})"), W, Wp},
         {"The load record 4", "P_kN", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "point", )"
                                                  R"("scope": "node", "node_id": 1, "P_kN": @}]})"),
-         "1e9", "1.000001e9"},
-        {"The load record 4", "x", doc("{}", R"(, "session": {)" + POINT_LOAD + R"(, "x": @}]})"), "1e6",
-         "1.000001e6"},
+         F, Fp},
+        {"The load record 4", "x", doc("{}", R"(, "session": {)" + POINT_LOAD + R"(, "x": @}]})"), L, Lp},
         {"The load record 4", "M_kNm", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "moment", )"
                                                   R"("scope": "node", "node_id": 1, "M_kNm": @}]})"),
-         "1e15", "1.000001e15"},
+         json(MOMENT_KNM), past(MOMENT_KNM)},
         {"The load record 4", "w2_kNpm", doc("{}", R"(, "session": {"loads": [{"id": 4, "type": "trapezoid", )"
                                                     R"("scope": "member", "member_id": 1, "w2_kNpm": @}]})"),
-         "1e9", "1.000001e9"},
+         W, Wp},
         {"The load record 4", "angle_global_deg", doc("{}", R"(, "session": {)" + POINT_LOAD +
                                                                 R"(, "angle_global_deg": @}]})"),
-         "1e6", "1.000001e6"},
+         A, Ap},
         {"The load combination \"ULS-1\" has a load that", "P_kN",
          doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [{"id": -1, )"
                    R"("type": "point", "scope": "node", "node_id": 1, "P_kN": @}]}]})"),
-         "1e9", "1.000001e9"},
-        {"The section \"W\"", "A_mm2", doc("{}", R"(, "session": {)" + SECTION + R"(, "A_mm2": @}]})"), "1e12",
-         "1.000001e12"},
+         F, Fp},
+        {"The section \"W\"", "A_mm2", doc("{}", R"(, "session": {)" + SECTION + R"(, "A_mm2": @}]})"),
+         json(AREA_MM2), past(AREA_MM2)},
         {"The section \"W\"", "Ixx_mm4", doc("{}", R"(, "session": {)" + SECTION + R"(, "Ixx_mm4": @}]})"),
-         "1e24", "1.000001e24"},
+         json(SECOND_MOMENT_MM4), past(SECOND_MOMENT_MM4)},
         {"The section \"W\"", "params.b_mm",
          doc("{}", R"(, "session": {"sections": [{"id": 1, "name": "W", "type": "rectangle", "params": )"
                    R"({"b_mm": @, "h_mm": 500}, "A_mm2": 1, "Ixx_mm4": 1}]})"),
-         "1e6", "1.000001e6", true, true},
+         json(DIMENSION_MM), past(DIMENSION_MM), true, true},
         {"The material \"Steel\"", "E_MPa", doc("{}", R"(, "session": {)" + MATERIAL + R"(, "E_MPa": @}]})"),
-         "1e7", "1.000001e7", false},
+         json(STRESS_MPA), past(STRESS_MPA), false},
         {"The material \"Steel\"", "density_kNpm3",
-         doc("{}", R"(, "session": {)" + MATERIAL + R"(, "density_kNpm3": @}]})"), "1e6", "1.000001e6", false},
+         doc("{}", R"(, "session": {)" + MATERIAL + R"(, "density_kNpm3": @}]})"), json(UNIT_WEIGHT_KNPM3),
+         past(UNIT_WEIGHT_KNPM3), false},
     };
 }
 
@@ -186,9 +193,9 @@ TEST(HostileInput, MessagesNameRecordAndValue) {
         {doc(R"({"members": [[7, 0, 0, 0, "-2e6"]]})"),
          "The member record 7 has a value out of range (y1 = -2e+06 m); coordinates run from -1e+06 to 1e+06 m."},
         {doc("{}", R"(, "session": {"loads": [{"__load__": {"id": 3, "type": "udl", "scope": "member", )"
-                   R"("w_kNpm": "2e9"}}]})"),
-         "The load record 3 has a value out of range (w_kNpm = 2e+09 kN/m); distributed loads run from -1e+09 to "
-         "1e+09 kN/m."},
+                   R"("w_kNpm": "2e8"}}]})"),
+         "The load record 3 has a value out of range (w_kNpm = 2e+08 kN/m); distributed loads run from -1e+08 to "
+         "1e+08 kN/m."},
         {doc("{}", R"(, "session": {"sections": [{"id": 5, "name": "", "type": "custom", "params": {}, )"
                    R"("A_mm2": 1, "Ixx_mm4": 1, "J_mm4": NaN}]})"),
          "The section record 5 contains an invalid number (J_mm4 is not finite)."},

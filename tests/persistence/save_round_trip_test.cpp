@@ -15,10 +15,14 @@
 
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "core/numtext.hpp"
 #include "draw/store.hpp"
 #include "logic/section_store.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "materials.hpp"
+#include "model/quantity_bounds.hpp"
+#include "persistence/limits.hpp"
 #include "persistence/project_format.hpp"
 #include "platform/os/os.hpp"
 
@@ -229,6 +233,67 @@ TEST(SaveRoundTrip, WhatIsAddedAtTheIdLimitStillSaves) {
     EXPECT_EQ(back.get("session").get("loads").size(), 3u);
     EXPECT_EQ(back.get("session").get("sections").size(), 2u);
     logic::reset_stores();
+}
+
+// What the dialogs take at their largest opens again once saved; a file
+// past the reader's bound (the dialogs' times the margin) is refused,
+// naming the record and the value.
+TEST(SaveRoundTrip, DialogBoundsOpenAgain) {
+    namespace mb = model::bounds;
+    logic::reset_stores();
+    draw::DrawingStore dg;
+    const double L = mb::LENGTH_MAX_M;
+    (void)dg.add_node_direct(-L, 0.0);
+    (void)dg.add_node_direct(L, 0.0);
+    const draw::Id member = dg.append_member_direct(-L, 0.0, L, 0.0);
+    const auto save = [](const char* type, const char* scope, auto&& set) {
+        auto load = std::make_shared<logic::Load>(0, type, scope);
+        set(*load);
+        logic::save_load(load);
+    };
+    save("point", "member", [&](logic::Load& l) { l.member_id = member; l.x = 2 * L; l.P_kN = -mb::FORCE_MAX_KN; });
+    save("moment", "node", [](logic::Load& l) { l.node_id = 1; l.M_kNm = mb::MOMENT_MAX_KNM; });
+    save("udl", "member", [&](logic::Load& l) { l.member_id = member; l.w_kNpm = mb::DISTRIBUTED_MAX_KN_PER_M; });
+    const double b = mb::SECTION_SIZE_MAX_MM;
+    auto section =
+        std::make_shared<logic::Section>(0, "Largest", "rectangle", Value::Map{{"b_mm", b}, {"h_mm", b}});
+    logic::save_section(section);
+    materials::Material heavy(0, "Heaviest", "Custom", mb::STRESS_MAX_MPA, mb::UNIT_WEIGHT_MAX_KN_PER_M3);
+    heavy.nu = 0.3;
+    (void)logic::save_material(heavy);
+
+    persistence::CaptureInput in;
+    in.canvas = dg.to_saved();
+    in.session = logic::serialize_session();
+    TempDir dir;
+    const fs::path target = dir.path / "largest.qvn";
+    ASSERT_NO_THROW(persistence::write(target, persistence::capture(in)));
+    Value back;
+    ASSERT_NO_THROW(back = persistence::read(target));
+    EXPECT_EQ(back.get("canvas").get("nodes").at(1).at(1).as_real(), L);
+    const Value& loads = back.get("session").get("loads");
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ(loads.at(0).get("P_kN").as_real(), -mb::FORCE_MAX_KN);
+    bool found = false;
+    for (const Value& s : back.get("session").get("sections").as_list()) {
+        if (s.get("name").as_text() != "Largest") continue;
+        found = true;
+        EXPECT_EQ(s.get("A_mm2").as_real(), b * b);
+        EXPECT_DOUBLE_EQ(s.get("Ixx_mm4").as_real(), b * b * b * b / 12.0);
+    }
+    EXPECT_TRUE(found);
+    logic::reset_stores();
+
+    // Past the reader's bound.
+    const double over = mb::LENGTH_MAX_M * persistence::limits::FILE_MARGIN * 2;
+    EXPECT_EQ(reader_says(doc(R"({"nodes": [[1, 0, 0], [2, 0, )" + core::num::general(over, 6) + "]]}")),
+              "The node record 2 has a value out of range (y = 2e+06 m); coordinates run from -1e+06 to 1e+06 m.");
+    const double deep = mb::SECTION_SIZE_MAX_MM * persistence::limits::FILE_MARGIN * 2;
+    EXPECT_EQ(reader_says(doc("{}", R"(, "session": {"sections": [{"id": 1, "name": "Deep", "type": "rectangle", )"
+                                    R"("params": {"b_mm": 100, "h_mm": )" +
+                                        core::num::general(deep, 6) + R"(}, "A_mm2": 1, "Ixx_mm4": 1}]})")),
+              "The section \"Deep\" has a value out of range (params.h_mm = 2e+09 mm); dimensions run from -1e+09 "
+              "to 1e+09 mm.");
 }
 
 TEST(SaveRoundTrip, OtherDocumentsAreWrittenAsGiven) {
