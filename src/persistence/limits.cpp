@@ -1,6 +1,7 @@
 #include "persistence/limits.hpp"
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -72,6 +73,24 @@ void within(const std::optional<double>& value, const Kind& kind, const std::str
     if (value) within(*value, kind, called, field);
 }
 
+// One field of a stored record: its value (none when not given), its kind
+// and its name in the file.
+struct Field {
+    std::optional<double> value;
+    const Kind& kind;
+    std::string_view name;
+};
+
+void check_fields(const std::string& called, std::initializer_list<Field> fields) {
+    for (const Field& f : fields) within(f.value, f.kind, called, f.name);
+}
+
+// "The section \"W\"", or by its id when it has no name: "The material record 3".
+std::string record_called(std::string_view what, const std::string& name, std::int64_t id) {
+    return name.empty() ? "The " + std::string(what) + " record " + core::num::integer(id)
+                        : "The " + std::string(what) + " \"" + name + "\"";
+}
+
 std::string row_called(std::string_view what, const core::Value& row) {
     return "The " + std::string(what) + " record " + core::num::integer(conv::to_int(conv::item(row, 0)));
 }
@@ -133,23 +152,24 @@ void check_load(const logic::Load& load, const std::string& called) {
 }
 
 void check_section(const logic::Section& s) {
-    const std::string called = s.name.empty() ? "The section record " + core::num::integer(s.id)
-                                              : "The section \"" + s.name + "\"";
-    within(s.A_mm2, AREA, called, "A_mm2");
-    within(s.Ixx_mm4, SECOND_MOMENT, called, "Ixx_mm4");
-    within(s.Iyy_mm4, SECOND_MOMENT, called, "Iyy_mm4");
-    for (const auto& [value, field] : {std::pair{&s.cx_mm, "cx_mm"}, std::pair{&s.cy_mm, "cy_mm"},
-                                       std::pair{&s.rx_mm, "rx_mm"}, std::pair{&s.ry_mm, "ry_mm"}})
-        within(*value, DIMENSION, called, field);
-    within(s.Ixy_mm4, PRODUCT_MOMENT, called, "Ixy_mm4");
-    for (const auto& [value, field] :
-         {std::pair{&s.I1_mm4, "I1_mm4"}, std::pair{&s.I2_mm4, "I2_mm4"}, std::pair{&s.J_mm4, "J_mm4"}})
-        within(*value, PRODUCT_MOMENT, called, field);
-    for (const auto& [value, field] : {std::pair{&s.Sx_top_mm3, "Sx_top_mm3"}, std::pair{&s.Sx_bottom_mm3, "Sx_bottom_mm3"},
-                                       std::pair{&s.Sy_left_mm3, "Sy_left_mm3"}, std::pair{&s.Sy_right_mm3, "Sy_right_mm3"}})
-        within(*value, MODULUS, called, field);
-    within(s.principal_angle_deg, ANGLE, called, "principal_angle_deg");
-    within(s.rotation_deg, ANGLE, called, "rotation_deg");
+    const std::string called = record_called("section", s.name, s.id);
+    check_fields(called, {{s.A_mm2, AREA, "A_mm2"},
+                          {s.Ixx_mm4, SECOND_MOMENT, "Ixx_mm4"},
+                          {s.Iyy_mm4, SECOND_MOMENT, "Iyy_mm4"},
+                          {s.cx_mm, DIMENSION, "cx_mm"},
+                          {s.cy_mm, DIMENSION, "cy_mm"},
+                          {s.rx_mm, DIMENSION, "rx_mm"},
+                          {s.ry_mm, DIMENSION, "ry_mm"},
+                          {s.Ixy_mm4, PRODUCT_MOMENT, "Ixy_mm4"},
+                          {s.I1_mm4, PRODUCT_MOMENT, "I1_mm4"},
+                          {s.I2_mm4, PRODUCT_MOMENT, "I2_mm4"},
+                          {s.J_mm4, PRODUCT_MOMENT, "J_mm4"},
+                          {s.Sx_top_mm3, MODULUS, "Sx_top_mm3"},
+                          {s.Sx_bottom_mm3, MODULUS, "Sx_bottom_mm3"},
+                          {s.Sy_left_mm3, MODULUS, "Sy_left_mm3"},
+                          {s.Sy_right_mm3, MODULUS, "Sy_right_mm3"},
+                          {s.principal_angle_deg, ANGLE, "principal_angle_deg"},
+                          {s.rotation_deg, ANGLE, "rotation_deg"}});
     if (s.params.is_map()) {
         for (const auto& [key, value] : s.params.as_map()) {
             if (!value.is_number()) continue;
@@ -159,18 +179,17 @@ void check_section(const logic::Section& s) {
 }
 
 void check_material(const materials::Material& m) {
-    const std::string called = m.name.empty() ? "The material record " + core::num::integer(m.id)
-                                              : "The material \"" + m.name + "\"";
-    within(m.E_MPa, ELASTIC, called, "E_MPa");
-    within(m.density_kNpm3, UNIT_WEIGHT, called, "density_kNpm3");
-    within(m.nu, FACTOR, called, "nu");
-    for (const auto& [value, field] : {std::pair{&m.Fy_MPa, "Fy_MPa"}, std::pair{&m.Fu_MPa, "Fu_MPa"},
-                                       std::pair{&m.G_MPa, "G_MPa"}, std::pair{&m.fc_MPa, "fc_MPa"},
-                                       std::pair{&m.fr_MPa, "fr_MPa"}})
-        within(*value, STRESS, called, field);
-    within(m.alpha_per_C, FACTOR, called, "alpha_per_C");
-    within(m.density_kgpm3, DENSITY, called, "density_kgpm3");
-    within(m.lightweight_factor, FACTOR, called, "lightweight_factor");
+    check_fields(record_called("material", m.name, m.id), {{m.E_MPa, ELASTIC, "E_MPa"},
+                                                           {m.density_kNpm3, UNIT_WEIGHT, "density_kNpm3"},
+                                                           {m.nu, FACTOR, "nu"},
+                                                           {m.Fy_MPa, STRESS, "Fy_MPa"},
+                                                           {m.Fu_MPa, STRESS, "Fu_MPa"},
+                                                           {m.G_MPa, STRESS, "G_MPa"},
+                                                           {m.fc_MPa, STRESS, "fc_MPa"},
+                                                           {m.fr_MPa, STRESS, "fr_MPa"},
+                                                           {m.alpha_per_C, FACTOR, "alpha_per_C"},
+                                                           {m.density_kgpm3, DENSITY, "density_kgpm3"},
+                                                           {m.lightweight_factor, FACTOR, "lightweight_factor"}});
 }
 
 }  // namespace persistence::limits

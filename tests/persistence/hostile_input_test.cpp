@@ -22,11 +22,8 @@ using namespace persistence;
 
 namespace {
 
+using persistence_test::doc;
 using persistence_test::read_result;
-
-std::string doc(const std::string& canvas, const std::string& rest = "") {
-    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
-}
 
 // One place in a record where a value goes: the document with "@" for it.
 struct Place {

@@ -22,15 +22,12 @@ using namespace persistence;
 
 namespace {
 
+using persistence_test::doc;
 using persistence_test::read_result;
-
-std::string doc_with_canvas(const std::string& canvas, const std::string& rest = "") {
-    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
-}
 
 // A document whose one generated combination holds `load` (JSON text).
 std::string combination_loads(const std::string& load) {
-    return doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [)" +
+    return doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": [)" +
                                      load + "]}]}");
 }
 
@@ -216,113 +213,113 @@ TEST(ProjectReader, ValidationTable) {
     const std::string nodes1 = R"({"nodes": [[1, 0, 0]])";
     const std::vector<Case> cases = {
         {R"({"schema_version": 1})", "The project has no drawing data."},
-        {doc_with_canvas(R"({"nodes": [[1, 0, 0, 5]]})"), "A node record is damaged."},
-        {doc_with_canvas(R"({"nodes": [[1, "x", 0]]})"), "A node record is damaged."},
-        {doc_with_canvas(R"({"nodes": [[1, NaN, 0]]})"),
+        {doc(R"({"nodes": [[1, 0, 0, 5]]})"), "A node record is damaged."},
+        {doc(R"({"nodes": [[1, "x", 0]]})"), "A node record is damaged."},
+        {doc(R"({"nodes": [[1, NaN, 0]]})"),
          "A node record contains an invalid number (NaN or infinity)."},
-        {doc_with_canvas(R"({"nodes": [["7", 1.5, "2"], [1.9, 0, 0]], "supports": [[7, "Fixed"], [1]]})"), "OK"},
+        {doc(R"({"nodes": [["7", 1.5, "2"], [1.9, 0, 0]], "supports": [[7, "Fixed"], [1]]})"), "OK"},
         // Two rows under one id: the drawing would join members to the wrong joint.
-        {doc_with_canvas(R"({"nodes": [[1, 0, 0], [1, 2, 0]]})"),
+        {doc(R"({"nodes": [[1, 0, 0], [1, 2, 0]]})"),
          "Two node records have the same id (1); each node needs an id of its own."},
-        {doc_with_canvas(R"({"nodes": [["7", 0, 0], [7.9, 2, 0]]})"),
+        {doc(R"({"nodes": [["7", 0, 0], [7.9, 2, 0]]})"),
          "Two node records have the same id (7); each node needs an id of its own."},
-        {doc_with_canvas(R"({"members": [[2, 0, 0, 1, 0], [3, 1, 0, 2, 0], [2, 2, 0, 3, 0]]})"),
+        {doc(R"({"members": [[2, 0, 0, 1, 0], [3, 1, 0, 2, 0], [2, 2, 0, 3, 0]]})"),
          "Two member records have the same id (2); each member needs an id of its own."},
-        {doc_with_canvas(R"({"nodes": [[1, 0, 0], [2, 0, 0]], "members": [[1, 0, 0, 1, 0], [2, 1, 0, 2, 0]]})"),
+        {doc(R"({"nodes": [[1, 0, 0], [2, 0, 0]], "members": [[1, 0, 0, 1, 0], [2, 1, 0, 2, 0]]})"),
          "OK"},
-        {doc_with_canvas(nodes1 + R"(, "supports": [[9, "Fixed", 90]]})"),
+        {doc(nodes1 + R"(, "supports": [[9, "Fixed", 90]]})"),
          "A support refers to a joint that does not exist."},
-        {doc_with_canvas(nodes1 + R"(, "supports": [[1, "Fixed", Infinity]]})"),
+        {doc(nodes1 + R"(, "supports": [[1, "Fixed", Infinity]]})"),
          "A support record contains an invalid number (NaN or infinity)."},
-        {doc_with_canvas(nodes1 + R"(, "supports": [[1, "Fixed", null]]})"), "A support record is damaged."},
-        {doc_with_canvas(nodes1 + R"(, "supports": [[]]})"), "IndexError"},
+        {doc(nodes1 + R"(, "supports": [[1, "Fixed", null]]})"), "A support record is damaged."},
+        {doc(nodes1 + R"(, "supports": [[]]})"), "IndexError"},
         // A drawn cable's joints are a list (or absent); any other value is refused.
-        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": {}}})"),
+        {doc(R"({"cable": {"kind": "parabolic", "nodes": {}}})"),
          "The cable record is damaged: its joints (\"nodes\") are not a list."},
-        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": 3}})"),
+        {doc(R"({"cable": {"kind": "parabolic", "nodes": 3}})"),
          "The cable record is damaged: its joints (\"nodes\") are not a list."},
-        {doc_with_canvas(R"({"cable": {"kind": "catenary", "nodes": "AB"}})"),
+        {doc(R"({"cable": {"kind": "catenary", "nodes": "AB"}})"),
          "The cable record is damaged: its joints (\"nodes\") are not a list."},
-        {doc_with_canvas(R"({"cable": {"nodes": true}})"),
+        {doc(R"({"cable": {"nodes": true}})"),
          "The cable record is damaged: its joints (\"nodes\") are not a list."},
-        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": [1, "x", 3], "sag": "?"}})"), "OK"},
-        {doc_with_canvas(R"({"cable": {"kind": "parabolic", "nodes": null}})"), "OK"},
-        {doc_with_canvas(R"({"cable": "AB"})"), "OK"},
-        {doc_with_canvas(R"({"nodes": [[Infinity, 0, 0]]})"), "OverflowError"},
-        {doc_with_canvas(R"({"members": [[5, 0, 0, 3, -Infinity]]})"),
+        {doc(R"({"cable": {"kind": "parabolic", "nodes": [1, "x", 3], "sag": "?"}})"), "OK"},
+        {doc(R"({"cable": {"kind": "parabolic", "nodes": null}})"), "OK"},
+        {doc(R"({"cable": "AB"})"), "OK"},
+        {doc(R"({"nodes": [[Infinity, 0, 0]]})"), "OverflowError"},
+        {doc(R"({"members": [[5, 0, 0, 3, -Infinity]]})"),
          "A member record contains an invalid number (NaN or infinity)."},
-        {doc_with_canvas(R"({"members": [[5, 0, 0, 3]]})"), "A member record is damaged."},
-        {doc_with_canvas(R"({"members": [[5, 10, 10, 30, 40]]})"), "OK"},
-        {doc_with_canvas(R"({"members": [{"a":1,"b":2,"c":3,"d":4,"e":5}]})"), "The project data are damaged."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 1, "P_kN": NaN}]})"),
+        {doc(R"({"members": [[5, 0, 0, 3]]})"), "A member record is damaged."},
+        {doc(R"({"members": [[5, 10, 10, 30, 40]]})"), "OK"},
+        {doc(R"({"members": [{"a":1,"b":2,"c":3,"d":4,"e":5}]})"), "The project data are damaged."},
+        {doc("{}", R"(, "session": {"loads": [{"id": 1, "P_kN": NaN}]})"),
          "A load record contains an invalid number (P_kN is not finite)."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"P_kN": "NaN"}, 3, "x"]})"), "OK"},
-        {doc_with_canvas("{}", R"(, "session": {"loads": true})"), "The project data are damaged."},
-        {doc_with_canvas("{}", R"(, "session": null)"), "The load and property data are damaged."},
-        {doc_with_canvas("{}", R"(, "session": [])"), "The load and property data are damaged."},
-        {doc_with_canvas(R"({"nodes": null})"), "The project data are damaged."},
-        {doc_with_canvas(R"({"nodes": [[1, 0]]})", R"(, "session": {"loads": [{"P": NaN}]})"),
+        {doc("{}", R"(, "session": {"loads": [{"P_kN": "NaN"}, 3, "x"]})"), "OK"},
+        {doc("{}", R"(, "session": {"loads": true})"), "The project data are damaged."},
+        {doc("{}", R"(, "session": null)"), "The load and property data are damaged."},
+        {doc("{}", R"(, "session": [])"), "The load and property data are damaged."},
+        {doc(R"({"nodes": null})"), "The project data are damaged."},
+        {doc(R"({"nodes": [[1, 0]]})", R"(, "session": {"loads": [{"P": NaN}]})"),
          "A node record is damaged."},
-        {doc_with_canvas(R"({"nodes": [[1, 0, 0]], "supports": [[1, "Fixed", 90]]})"), "OK"},
+        {doc(R"({"nodes": [[1, 0, 0]], "supports": [[1, "Fixed", 90]]})"), "OK"},
         // Load numbers as the session reads them: text through the number
         // parser, wrapped records unwrapped.  A record the session skips
         // (no id here) is no refusal: it is reported and not saved again.
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
+        {doc("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
                                R"("member_id": 1, "x": 2.0, "P_kN": "1e999"}]})"),
          "A load record contains an invalid number (P_kN is not finite)."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 1, "type": "point", )"
+        {doc("{}", R"(, "session": {"loads": [{"__load__": {"id": 1, "type": "point", )"
                                R"("scope": "member", "P_kN": NaN}}]})"),
          "A load record contains an invalid number (P_kN is not finite)."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 2, "type": "udl", )"
+        {doc("{}", R"(, "session": {"loads": [{"__load__": {"id": 2, "type": "udl", )"
                                R"("scope": "member", "start": "0", "w_kNpm": " -Infinity "}}]})"),
          "A load record contains an invalid number (w_kNpm is not finite)."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 3, "type": "point", "scope": "node", )"
+        {doc("{}", R"(, "session": {"loads": [{"id": 3, "type": "point", "scope": "node", )"
                                R"("angle_global_deg": "nan"}]})"),
          "A load record contains an invalid number (angle_global_deg is not finite)."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
+        {doc("{}", R"(, "session": {"loads": [{"id": 1, "type": "point", "scope": "member", )"
                                R"("P_kN": "12.5", "x": 2}, {"__load__": {"type": "point", "P_kN": NaN}}]})"),
          "OK"},
         // Ids the structural model cannot hold (it keeps them as int).
-        {doc_with_canvas(R"({"nodes": [[2147483647, 0, 0]], "members": [[2147483647, 0, 0, 1, 0]]})"), "OK"},
-        {doc_with_canvas(R"({"nodes": [[4294967296, 0, 0]]})"),
+        {doc(R"({"nodes": [[2147483647, 0, 0]], "members": [[2147483647, 0, 0, 1, 0]]})"), "OK"},
+        {doc(R"({"nodes": [[4294967296, 0, 0]]})"),
          "A node record has an id out of range (4294967296); ids run from 1 to 2147483647."},
-        {doc_with_canvas(R"({"nodes": [[" 0 ", 0, 0]]})"),
+        {doc(R"({"nodes": [[" 0 ", 0, 0]]})"),
          "A node record has an id out of range (0); ids run from 1 to 2147483647."},
-        {doc_with_canvas(R"({"members": [[2147483648, 0, 0, 1, 0]]})"),
+        {doc(R"({"members": [[2147483648, 0, 0, 1, 0]]})"),
          "A member record has an id out of range (2147483648); ids run from 1 to 2147483647."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"id": 2147483648, "type": "point", "scope": "node"}]})"),
+        {doc("{}", R"(, "session": {"loads": [{"id": 2147483648, "type": "point", "scope": "node"}]})"),
          "A load record has an id out of range (2147483648); ids run from 1 to 2147483647."},
-        {doc_with_canvas("{}", R"(, "session": {"loads": [{"__load__": {"id": 4294967296.0, "type": "udl", )"
+        {doc("{}", R"(, "session": {"loads": [{"__load__": {"id": 4294967296.0, "type": "udl", )"
                                R"("scope": "member"}}]})"),
          "A load record has an id out of range (4294967296); ids run from 1 to 2147483647."},
         // The factored loads of generated combinations carry negative ids.
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
                                R"([{"id": -2147483647, "type": "point", "scope": "node"}, )"
                                R"({"id": 2147483647, "type": "udl", "scope": "member", "member_id": 2147483647}]}]})"),
          "OK"},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "ULS-1", "loads": )"
                                R"([{"id": -1, "type": "point", "scope": "node"}]}, {"name": "ULS-2", "loads": )"
                                R"([{"id": 2147483648, "type": "point"}]}]})"),
          "The load combination \"ULS-2\" has a load with an id out of range (2147483648); ids run from "
          "-2147483647 to 2147483647."},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -4294967296.0}]}]})"),
          "The load combination 1 has a load with an id out of range (-4294967296); ids run from -2147483647 "
          "to 2147483647."},
         // A whole real is an id; a fraction or a text is none, and no id is 0.
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -3.0, "type": "point", "scope": "node"}, {"type": "point", "scope": "node"}, )"
                                R"({"id": null, "type": "moment", "scope": "node"}]}]})"),
          "OK"},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": -1, "type": "point", "scope": "node"}, {"id": 1.5, "type": "point"}]}]})"),
          "The load combination 1 has a load with an id out of range (1.5); ids run from -2147483647 to "
          "2147483647."},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": "3", "type": "point"}]}]})"),
          "The load combination 1 has a load with an id out of range ('3'); ids run from -2147483647 to "
          "2147483647."},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"loads": )"
                                R"([{"id": true}]}]})"),
          "The load combination 1 has a load with an id out of range (True); ids run from -2147483647 to "
          "2147483647."},
@@ -346,7 +343,7 @@ TEST(ProjectReader, ValidationTable) {
         {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "_combination_name": 5})"),
          "The load combination \"ULS-1\" has a damaged load: its \"_combination_name\" cannot hold 5."},
         {combination_loads(R"(7)"), "The load combination \"ULS-1\" has a damaged load: it is not a record (7)."},
-        {doc_with_canvas("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "A", "loads": []}, )"
+        {doc("{}", R"(, "load_sets": {"_generated_load_combinations": [{"name": "A", "loads": []}, )"
                                R"({"loads": [{"id": -1, "type": "point", "scope": "node", "P_kN": {}}]}]})"),
          "The load combination 2 has a damaged load: its \"P_kN\" cannot hold {}."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "member", "member_id": 2147483648})"),
@@ -359,15 +356,15 @@ TEST(ProjectReader, ValidationTable) {
          "The load combination \"ULS-1\" has a load with an invalid number (P_kN is not finite)."},
         {combination_loads(R"({"id": -1, "type": "point", "scope": "node", "_combination_factor": NaN})"),
          "The load combination \"ULS-1\" has a load with an invalid number (_combination_factor is not finite)."},
-        {doc_with_canvas(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
-        {doc_with_canvas(R"({"next_node_id": 2147483649})"),
+        {doc(R"({"next_node_id": 2147483648, "next_member_id": "2147483648"})"), "OK"},
+        {doc(R"({"next_node_id": 2147483649})"),
          "The drawing's next node id is out of range (2147483649); it runs up to 2147483648."},
-        {doc_with_canvas(R"({"next_member_id": "4294967296"})"),
+        {doc(R"({"next_member_id": "4294967296"})"),
          "The drawing's next member id is out of range (4294967296); it runs up to 2147483648."},
     };
     for (const auto& c : cases) EXPECT_EQ(read_result(c.text), c.result) << c.text;
     // Validation leaves texts in the rows.
-    Value ok = read_bytes(doc_with_canvas(R"({"nodes": [["7", 1.5, "2"]]})"));
+    Value ok = read_bytes(doc(R"({"nodes": [["7", 1.5, "2"]]})"));
     EXPECT_EQ(ok.get("canvas").get("nodes").at(0).at(0).as_text(), "7");
 }
 

@@ -1,5 +1,6 @@
 // What reading a project file's text gives a test: "OK", the refusal's
-// text, or the kind of an error the reader passes on ("IndexError").
+// text, or the kind of an error the reader passes on ("IndexError"); and a
+// project document around a drawing's text.
 #pragma once
 
 #include <string>
@@ -18,6 +19,12 @@ inline std::string read_result(const std::string& text) {
     } catch (const core::Error& e) {
         return e.kind();
     }
+}
+
+// A project document with `canvas` as its drawing and `rest` (", \"session\": {...}")
+// after it.
+inline std::string doc(const std::string& canvas, const std::string& rest = "") {
+    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
 }
 
 }  // namespace persistence_test

@@ -25,11 +25,15 @@
 #include "persistence/limits.hpp"
 #include "persistence/project_format.hpp"
 #include "platform/os/os.hpp"
+#include "read_result.hpp"
 
 namespace fs = std::filesystem;
 using core::Value;
 
 namespace {
+
+using persistence_test::doc;
+using persistence_test::read_result;
 
 struct TempDir {
     fs::path path;
@@ -42,15 +46,6 @@ struct TempDir {
         fs::remove_all(path, ec);
     }
 };
-
-std::string reader_says(const std::string& text) {
-    try {
-        (void)persistence::read_bytes(text);
-        return "OK";
-    } catch (const core::ProjectError& e) {
-        return e.what();
-    }
-}
 
 // The document a save would write after `data` had been applied without
 // the reader; nullopt when applying it fails (the program then puts the
@@ -76,8 +71,20 @@ std::optional<Value> saved_after_apply(const Value& data) {
     return persistence::capture(in);
 }
 
-std::string doc(const std::string& canvas, const std::string& rest = "") {
-    return R"({"format": "quorvane-project", "schema_version": 1, "canvas": )" + canvas + rest + "}";
+// The drawing `dg` and the session saved to a file and read back; what the
+// save or the reader refuses, as the refusal's text.
+Value saved_and_opened(const draw::DrawingStore& dg) {
+    persistence::CaptureInput in;
+    in.canvas = dg.to_saved();
+    in.session = logic::serialize_session();
+    TempDir dir;
+    const fs::path target = dir.path / "p.qvn";
+    try {
+        persistence::write(target, persistence::capture(in));
+        return persistence::read(target);
+    } catch (const core::ProjectError& e) {
+        return std::string(e.what());
+    }
 }
 
 std::string with_load(const std::string& load) {
@@ -138,7 +145,7 @@ TEST(SaveRoundTrip, NoSaveWritesAFileTheReaderRefuses) {
     const fs::path target = dir.path / "project.qvn";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(reader_says(c.text), c.refusal);
+        EXPECT_EQ(read_result(c.text), c.refusal);
 
         logic::reset_stores();
         const std::optional<Value> saved = saved_after_apply(core::json::parse(c.text));
@@ -170,7 +177,7 @@ TEST(SaveRoundTrip, SoundProjectSavesAndOpensUnchanged) {
     logic::reset_stores();
     const std::string text =
         with_load(R"({"id": 1, "type": "point", "scope": "member", "member_id": 1, "x": "2.5", "P_kN": "12"})");
-    ASSERT_EQ(reader_says(text), "OK");
+    ASSERT_EQ(read_result(text), "OK");
     const std::optional<Value> saved = saved_after_apply(core::json::parse(text));
     ASSERT_TRUE(saved);
     TempDir dir;
@@ -198,7 +205,7 @@ TEST(SaveRoundTrip, WhatIsAddedAtTheIdLimitStillSaves) {
             R"( "member_section": {"1": 9007199254740992},)"
             R"( "sections": [{"id": 9007199254740992, "name": "S", "type": "rectangle", "params": {},)"
             R"( "A_mm2": 1.0, "Ixx_mm4": 1.0}]})");
-    ASSERT_EQ(reader_says(text), "OK");
+    ASSERT_EQ(read_result(text), "OK");
     logic::reset_stores();
     const Value opened = core::json::parse(text);
     draw::DrawingStore dg = draw::DrawingStore::from_saved(opened.get("canvas"));
@@ -221,13 +228,8 @@ TEST(SaveRoundTrip, WhatIsAddedAtTheIdLimitStillSaves) {
     EXPECT_EQ(load->id, 2);
     EXPECT_EQ(section->id, 1);
 
-    persistence::CaptureInput in;
-    in.canvas = dg.to_saved();
-    in.session = logic::serialize_session();
-    TempDir dir;
-    const fs::path target = dir.path / "p.qvn";
-    ASSERT_NO_THROW(persistence::write(target, persistence::capture(in)));
-    const Value back = persistence::read(target);
+    const Value back = saved_and_opened(dg);
+    ASSERT_TRUE(back.is_map()) << back.repr();
     EXPECT_EQ(back.get("canvas").get("nodes").size(), 4u);
     EXPECT_EQ(back.get("canvas").get("members").size(), 2u);
     EXPECT_EQ(back.get("session").get("loads").size(), 3u);
@@ -262,14 +264,8 @@ TEST(SaveRoundTrip, DialogBoundsOpenAgain) {
     heavy.nu = 0.3;
     (void)logic::save_material(heavy);
 
-    persistence::CaptureInput in;
-    in.canvas = dg.to_saved();
-    in.session = logic::serialize_session();
-    TempDir dir;
-    const fs::path target = dir.path / "largest.qvn";
-    ASSERT_NO_THROW(persistence::write(target, persistence::capture(in)));
-    Value back;
-    ASSERT_NO_THROW(back = persistence::read(target));
+    const Value back = saved_and_opened(dg);
+    ASSERT_TRUE(back.is_map()) << back.repr();
     EXPECT_EQ(back.get("canvas").get("nodes").at(1).at(1).as_real(), L);
     const Value& loads = back.get("session").get("loads");
     ASSERT_EQ(loads.size(), 3u);
@@ -286,10 +282,10 @@ TEST(SaveRoundTrip, DialogBoundsOpenAgain) {
 
     // Past the reader's bound.
     const double over = mb::LENGTH_MAX_M * persistence::limits::FILE_MARGIN * 2;
-    EXPECT_EQ(reader_says(doc(R"({"nodes": [[1, 0, 0], [2, 0, )" + core::num::general(over, 6) + "]]}")),
+    EXPECT_EQ(read_result(doc(R"({"nodes": [[1, 0, 0], [2, 0, )" + core::num::general(over, 6) + "]]}")),
               "The node record 2 has a value out of range (y = 2e+06 m); coordinates run from -1e+06 to 1e+06 m.");
     const double deep = mb::SECTION_SIZE_MAX_MM * persistence::limits::FILE_MARGIN * 2;
-    EXPECT_EQ(reader_says(doc("{}", R"(, "session": {"sections": [{"id": 1, "name": "Deep", "type": "rectangle", )"
+    EXPECT_EQ(read_result(doc("{}", R"(, "session": {"sections": [{"id": 1, "name": "Deep", "type": "rectangle", )"
                                     R"("params": {"b_mm": 100, "h_mm": )" +
                                         core::num::general(deep, 6) + R"(}, "A_mm2": 1, "Ixx_mm4": 1}]})")),
               "The section \"Deep\" has a value out of range (params.h_mm = 2e+09 mm); dimensions run from -1e+09 "
