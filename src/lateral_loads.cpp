@@ -95,6 +95,12 @@ std::string_view input_label(std::string_view key) {
     return in ? in->label : key;
 }
 
+std::optional<Quantity> input_quantity(std::string_view key) {
+    const Input* in = input(key);
+    if (in == nullptr) return std::nullopt;
+    return in->quantity.value_or(Quantity::factor);
+}
+
 double number(const Value& data, const std::string& name, std::optional<Minimum> minimum, std::string_view of) {
     std::optional<double> value;
     if (const Value* v = entry(data, name)) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/value.hpp"
+#include "model/quantity_bounds.hpp"
 
 namespace lateral_loads {
 
@@ -44,6 +45,9 @@ inline constexpr std::string_view TWO_D_LIMITATION =
 // ("Response factor, R" for `response_factor_r`); the key itself for a key
 // no form shows.
 std::string_view input_label(std::string_view key);
+// The kind of quantity of the input `key` (a factor for the frame share);
+// none for a key no form shows.
+std::optional<model::bounds::Quantity> input_quantity(std::string_view key);
 
 // The least value of a numeric input: inclusive, or exclusive when `above`.
 struct Minimum {

@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "lateral_loads.hpp"
 #include "logic/session.hpp"
 #include "persistence/conv.hpp"
 
@@ -39,6 +40,7 @@ constexpr Kind STRESS{STRESS_MPA, " MPa", "stresses and moduli"};
 constexpr Kind UNIT_WEIGHT{UNIT_WEIGHT_KNPM3, " kN/m\u00b3", "unit weights"};
 constexpr Kind DENSITY{DENSITY_KGPM3, " kg/m\u00b3", "densities"};
 constexpr Kind FACTOR{RATIO, "", "ratios"};
+constexpr Kind SPEED{SPEED_KPH, " kph", "wind speeds"};
 
 // A value as a message shows it: with as few significant digits as read
 // back the same number ("5e+150", "1.000001e+06", "2.5", "5e-324").
@@ -148,6 +150,75 @@ void check_load(const logic::Load& load, const std::string& called) {
         else if (name.ends_with("_kNpm")) kind = &INTENSITY;
         else if (name.starts_with("angle")) kind = &ANGLE;
         within(load.*field, *kind, called, name);
+    }
+}
+
+namespace {
+
+const Kind& kind_of(mb::Quantity q) {
+    switch (q) {
+        case mb::Quantity::length: return LENGTH;
+        case mb::Quantity::force: return FORCE;
+        case mb::Quantity::distributed: return INTENSITY;
+        case mb::Quantity::moment: return COUPLE;
+        case mb::Quantity::speed: return SPEED;
+        case mb::Quantity::stress: return STRESS;
+        case mb::Quantity::unit_weight: return UNIT_WEIGHT;
+        case mb::Quantity::factor: break;
+    }
+    return FACTOR;
+}
+
+// Every real number in `value` finite: a map's entries each named by its
+// key followed by `of`, the others by `field`.
+void all_finite(const core::Value& value, const std::string& called, const std::string& field,
+                const std::string& of = "") {
+    if (value.is_real() && !std::isfinite(value.as_real()))
+        throw core::ProjectError(called + " contains an invalid number (" + field + " is not finite).");
+    if (value.is_list()) {
+        for (const core::Value& item : value.as_list()) all_finite(item, called, field, of);
+    } else if (value.is_map()) {
+        for (const auto& [key, item] : value.as_map()) all_finite(item, called, key + of, of);
+    }
+}
+
+// The inputs of one record (the case's "data", a level row), read as the
+// calculation reads them: a number, or a text holding one.  A text that
+// holds none is the calculation's to refuse when the case is made again.
+void inputs_within(const core::Value& record, const std::string& called, const std::string& of) {
+    if (!record.is_map()) return;
+    for (const auto& [key, value] : record.as_map()) {
+        const auto quantity = lateral_loads::input_quantity(key);
+        if (!quantity) continue;
+        std::optional<double> number;
+        if (value.is_number()) number = value.as_number();
+        else if (value.is_text()) number = core::num::parse_real(value.as_text());
+        if (number) within(*number, kind_of(*quantity), called, key + of);
+    }
+}
+
+}  // namespace
+
+void check_lateral_case(const std::string& name, const core::Value& record) {
+    const std::string called = "The " + name + " load case";
+    if (!record.is_map()) throw core::ProjectError(called + " is damaged: it is not a record.");
+    for (const auto& [key, value] : record.as_map()) {
+        if (key != "levels") all_finite(value, called, key);
+    }
+    inputs_within(record.get_or("data", core::Value()), called, "");
+    const core::Value levels = record.get_or("levels", core::Value());
+    if (!levels.is_list()) return;
+    std::size_t place = 0;
+    for (const core::Value& row : levels.as_list()) {
+        ++place;
+        const core::Value* level = row.is_map() ? row.find("name") : nullptr;
+        const std::string of = " of \"" +
+                               (level != nullptr && level->is_text()
+                                    ? level->as_text()
+                                    : "Level " + core::num::integer(static_cast<long long>(place))) +
+                               "\"";
+        all_finite(row, called, "levels" + of, of);
+        inputs_within(row, called, of);
     }
 }
 

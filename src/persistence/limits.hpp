@@ -58,6 +58,8 @@ inline constexpr double DENSITY_KGPM3 = UNIT_WEIGHT_KNPM3 * 1000.0;
 // Poisson's ratio, thermal expansion (per °C), the lightweight factor,
 // and the coefficients of a lateral load case.
 inline constexpr double RATIO = mb::FACTOR_MAX * FILE_MARGIN;
+// Wind speeds (kph).
+inline constexpr double SPEED_KPH = mb::SPEED_MAX_KPH * FILE_MARGIN;
 // The smallest size other than zero of a section's area and second moments
 // and of a material's modulus: below it their products (E·A, E·I in kN and
 // m) underflow where the solver divides by them.
@@ -72,6 +74,10 @@ void check_cable(const core::Value& cable);
 // A load as the session restores it; `called` names it in the message
 // ("The load record 4", "The load combination \"1.2D\" has a load that").
 void check_load(const logic::Load& load, const std::string& called);
+// A stored seismic or wind load case (`name` "seismic" or "wind"): every
+// number in it finite, and its inputs (its "data" and its level rows) in
+// their kinds' range.
+void check_lateral_case(const std::string& name, const core::Value& record);
 // A section and a material as the session restores them.
 void check_section(const logic::Section& section);
 void check_material(const materials::Material& material);

@@ -59,6 +59,7 @@ Value rekeyed(const Value* source) {
 Value or_empty_map(const Value& v) { return conv::truthy(v) ? v : Value(Value::Map{}); }
 
 std::string shown(const Value& value);
+std::string quoted(const Value& value);
 
 const std::string kDamagedFile = "The file is damaged or is not a Quorvane project.";
 const std::string kDamagedCable = "The cable record is damaged: its joints (\"nodes\") are not a list.";
@@ -145,9 +146,8 @@ void check_support_kind(const Value& row) {
     if (conv::length(row) < 2) return;
     const Value kind = conv::item(row, 1);
     if (kind.is_text() && model::structure::support_kind_named(kind.as_text())) return;
-    const std::string called = kind.is_text() && kind.as_text().size() <= 40 ? "\"" + kind.as_text() + "\"" : shown(kind);
     throw ProjectError("The support record at node " + core::num::integer(conv::to_int(conv::item(row, 0))) +
-                       " has an unknown kind (" + called + "); a support's kind is " +
+                       " has an unknown kind (" + quoted(kind) + "); a support's kind is " +
                        std::string(model::structure::SUPPORT_NAMES_TEXT) + ".");
 }
 
@@ -191,6 +191,68 @@ std::string shown(const Value& value) {
     std::size_t cut = 39;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     return text.substr(0, cut) + "\xE2\x80\xA6";
+}
+
+// A value as a message names it: a short text in double quotes, anything
+// else as shown.
+std::string quoted(const Value& value) {
+    return value.is_text() && value.as_text().size() <= 40 ? "\"" + value.as_text() + "\"" : shown(value);
+}
+
+// A member's role: a word the drawing's readers know, in any letter case.
+// Every member with a role is a truss bar; a role for a member the drawing
+// lacks is dropped on opening.
+void check_member_roles(const Value& canvas) {
+    const Value* roles = canvas.find("member_roles");
+    if (roles == nullptr || !roles->is_map()) return;
+    static constexpr std::string_view ROLES[] = {"truss", "top", "bottom", "web", "chord", "top_chord", "bottom_chord"};
+    for (const auto& [member, role] : roles->as_map()) {
+        const std::string word = role.is_text() ? core::text::lower(role.as_text()) : std::string();
+        if (role.is_text() && std::find(std::begin(ROLES), std::end(ROLES), word) != std::end(ROLES)) continue;
+        throw ProjectError("The member role record of member " + (member.size() <= 40 ? member : member.substr(0, 39)) +
+                           " has an unknown role (" + quoted(role) +
+                           "); a member's role is truss, top, bottom, web, chord, top_chord or bottom_chord.");
+    }
+}
+
+// A live-load pattern: a list of the ids of the placed Live loads it
+// loads.  An id no load has any more (the load was deleted after the
+// patterns were made) loads nothing, as when the pattern was saved.
+void check_pattern(const Value& pattern, const std::string& called) {
+    if (!pattern.is_list()) throw ProjectError(called + " is not a list of load ids (" + quoted(pattern) + ").");
+    for (const Value& id : pattern.as_list()) {
+        const bool whole = id.is_int() || (id.is_real() && std::isfinite(id.as_real()) &&
+                                           id.as_real() == std::trunc(id.as_real()));
+        const double value = id.is_number() ? id.as_number() : 0.0;
+        if (!whole || value < 1.0 || value > static_cast<double>(kMaxId))
+            throw ProjectError(called + " names a load by no id (" + quoted(id) + "); " + id_range_text());
+    }
+}
+
+// The live-load patterns and the seismic and wind load cases of the load
+// sets, as the load windows read them.
+void check_patterns_and_lateral_cases(const Value& data) {
+    const Value* sets = data.find("load_sets");
+    if (sets == nullptr || !sets->is_map()) return;
+    if (const Value* patterns = sets->find("_live_load_patterns"); patterns != nullptr && !patterns->is_null()) {
+        if (!patterns->is_list())
+            throw ProjectError("The live-load patterns are not a list of patterns (" + quoted(*patterns) + ").");
+        std::size_t place = 0;
+        for (const Value& pattern : patterns->as_list())
+            check_pattern(pattern, "The live-load pattern " + core::num::integer(static_cast<long long>(++place)));
+    }
+    if (const Value* active = sets->find("_active_live_pattern"); active != nullptr && !active->is_null())
+        check_pattern(*active, "The active live-load pattern");
+    const Value* cases = sets->find("_lateral_load_cases");
+    if (cases == nullptr || cases->is_null()) return;
+    if (!cases->is_map())
+        throw ProjectError("The lateral load cases are not a record of seismic and wind cases (" + quoted(*cases) + ").");
+    for (const auto& [name, record] : cases->as_map()) {
+        if (name != "seismic" && name != "wind")
+            throw ProjectError("The lateral load case \"" + (name.size() <= 40 ? name : name.substr(0, 39)) +
+                               "\" has an unknown kind; a lateral load case is seismic or wind.");
+        limits::check_lateral_case(name, record);
+    }
 }
 
 // Why a factored load that CombinationLoad::from_record refuses is refused:
@@ -410,6 +472,7 @@ Value validate(const Value& input) {
         limits::check_member(row);
         if (!member_ids.insert(id).second) throw ProjectError(repeated_id_text("member", id));
     }
+    check_member_roles(*canvas);
     check_counter(canvas->find("next_node_id"), "node");
     check_counter(canvas->find("next_member_id"), "member");
     for (const Value& row : row_list("supports")) {
@@ -444,6 +507,7 @@ Value validate(const Value& input) {
     if (session_ptr != nullptr && !session_ptr->is_map())
         throw ProjectError("The load and property data are damaged.");
     check_combination_loads(data);
+    check_patterns_and_lateral_cases(data);
     return data;
 }
 

@@ -13,6 +13,7 @@
 #include "core/numtext.hpp"
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
+#include "lateral_loads.hpp"
 #include "materials.hpp"
 #include "persistence/limits.hpp"
 #include "read_result.hpp"
@@ -269,4 +270,110 @@ TEST(HostileInput, RefusedDocumentUnchanged) {
     const Value copy = parsed;
     EXPECT_THROW((void)validate(parsed), core::ProjectError);
     EXPECT_EQ(core::json::dump(parsed), core::json::dump(copy));
+}
+
+namespace {
+
+// A seismic and a wind case as the lateral load dialogs store them, with
+// "@" put in place of the value at `path` (keys, or list places) of one.
+std::string lateral_cases(const std::string& which, const std::vector<std::string>& path) {
+    const Value seismic_data = Value::Map{
+        {"importance_factor", "1.0"}, {"zone_factor_z", "0.4"}, {"near_source_na", "1.0"}, {"near_source_nv", "1.0"},
+        {"ca", "0.44"}, {"cv", "0.64"}, {"response_factor_r", "8.5"}, {"ct", "0.0731"}, {"frame_share", "1"},
+        {"height_hn_m", "6"}};
+    const Value wind_data = Value::Map{
+        {"wind_speed_kph", "250"}, {"kzt", "1"}, {"kd", "0.85"}, {"gust_factor", "0.85"}, {"cp_windward", "0.8"},
+        {"cp_leeward", "-0.5"}, {"gcpi", "0.18"}, {"tributary_width_m", "6"}, {"frame_share", "1"},
+        {"default_kz", "1"}};
+    const Value levels = Value::List{Value::Map{{"name", "Level 1"}, {"elevation_m", 3.0}, {"weight_kN", 400.0}},
+                                     Value::Map{{"name", "Roof"}, {"elevation_m", 6.0}, {"weight_kN", 300.0}}};
+    Value cases = Value::Map{{"seismic", lateral_loads::seismic_static_force(seismic_data, levels)},
+                             {"wind", lateral_loads::wind_mwfrs(wind_data, levels)}};
+    if (!which.empty()) {
+        Value* at = &cases[which];
+        for (const std::string& step : path) {
+            at = at->is_list() ? &at->as_list()[static_cast<std::size_t>(std::stoul(step))] : &(*at)[step];
+        }
+        *at = "@@";
+    }
+    std::string text = core::json::dump(cases);
+    if (const auto mark = text.find("\"@@\""); mark != std::string::npos) text.replace(mark, 4, "@");
+    return doc(R"({"nodes": [[1, 0, 0], [2, 0, 3]], "members": [[1, 0, 0, 0, 3]]})",
+               R"(, "load_sets": {"_lateral_load_cases": )" + text + "}");
+}
+
+std::string load_sets(const std::string& sets) { return doc("{}", R"(, "load_sets": {)" + sets + "}"); }
+
+std::string roles(const std::string& map) {
+    return doc(R"({"nodes": [[1, 0, 0], [2, 4, 0]], "members": [[1, 0, 0, 4, 0]], "member_roles": )" + map + "}");
+}
+
+}  // namespace
+
+// The seismic and wind cases, the live-load patterns and the member roles
+// of a hand-damaged file: refused, naming the record and the value, and
+// nothing the program holds changes.
+TEST(HostileInput, LateralCasesPatternsAndRoles) {
+    const std::string ids = "; ids run from 1 to 2147483647.";
+    const std::string role_words = "; a member's role is truss, top, bottom, web, chord, top_chord or bottom_chord.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {lateral_cases("", {}), "OK"},
+        {with(lateral_cases("seismic", {"data", "response_factor_r"}), "\"1e300\""),
+         "The seismic load case has a value out of range (response_factor_r = 1e+300); ratios run from -1e+04 to "
+         "1e+04."},
+        {with(lateral_cases("seismic", {"data", "response_factor_r"}), "1e300"),
+         "The seismic load case has a value out of range (response_factor_r = 1e+300); ratios run from -1e+04 to "
+         "1e+04."},
+        {with(lateral_cases("seismic", {"data", "response_factor_r"}), "\"nan\""),
+         "The seismic load case contains an invalid number (response_factor_r is not finite)."},
+        {with(lateral_cases("seismic", {"levels", "0", "weight_kN"}), "NaN"),
+         "The seismic load case contains an invalid number (weight_kN of \"Level 1\" is not finite)."},
+        {with(lateral_cases("seismic", {"levels", "1", "weight_kN"}), "2e9"),
+         "The seismic load case has a value out of range (weight_kN of \"Roof\" = 2e+09 kN); forces run from "
+         "-1e+09 to 1e+09 kN."},
+        {with(lateral_cases("seismic", {"base_shear_kN"}), "-Infinity"),
+         "The seismic load case contains an invalid number (base_shear_kN is not finite)."},
+        {with(lateral_cases("wind", {"levels", "1", "net_pressure_kPa"}), "Infinity"),
+         "The wind load case contains an invalid number (net_pressure_kPa of \"Roof\" is not finite)."},
+        {with(lateral_cases("wind", {"data", "wind_speed_kph"}), "1e300"),
+         "The wind load case has a value out of range (wind_speed_kph = 1e+300 kph); wind speeds run from -1e+05 "
+         "to 1e+05 kph."},
+        {with(lateral_cases("wind", {"data", "tributary_width_m"}), "\"-5e150\""),
+         "The wind load case has a value out of range (tributary_width_m = -5e+150 m); lengths run from -1e+06 to "
+         "1e+06 m."},
+        {with(lateral_cases("wind", {}), "[]"), "The wind load case is damaged: it is not a record."},
+        {load_sets(R"("_lateral_load_cases": {"tornado": {}})"),
+         "The lateral load case \"tornado\" has an unknown kind; a lateral load case is seismic or wind."},
+        {load_sets(R"("_lateral_load_cases": [1])"),
+         "The lateral load cases are not a record of seismic and wind cases ([1])."},
+        // Live-load patterns: lists of the ids of placed Live loads.  An id
+        // that no load has (the load deleted since) loads nothing.
+        {load_sets(R"("_live_load_patterns": [[1, 2], [3]], "_active_live_pattern": [3])"), "OK"},
+        {load_sets(R"("_live_load_patterns": [[99]])"), "OK"},
+        {load_sets(R"("_live_load_patterns": [[1, 2.5]])"),
+         "The live-load pattern 1 names a load by no id (2.5)" + ids},
+        {load_sets(R"("_live_load_patterns": [[1], [1e300]])"),
+         "The live-load pattern 2 names a load by no id (1e+300)" + ids},
+        {load_sets(R"("_live_load_patterns": [[NaN]])"), "The live-load pattern 1 names a load by no id (nan)" + ids},
+        {load_sets(R"("_live_load_patterns": [["abc"]])"),
+         "The live-load pattern 1 names a load by no id (\"abc\")" + ids},
+        {load_sets(R"("_live_load_patterns": [[0]])"), "The live-load pattern 1 names a load by no id (0)" + ids},
+        {load_sets(R"("_live_load_patterns": ["x"])"),
+         "The live-load pattern 1 is not a list of load ids (\"x\")."},
+        {load_sets(R"("_live_load_patterns": {"a": 1})"),
+         "The live-load patterns are not a list of patterns ({'a': 1})."},
+        {load_sets(R"("_active_live_pattern": [3, -Infinity])"),
+         "The active live-load pattern names a load by no id (-inf)" + ids},
+        // Member roles: the words the drawing writes and reads.
+        {roles(R"({"1": "truss"})"), "OK"},
+        {roles(R"({"1": "Top"})"), "OK"},
+        {roles(R"({"1": "web", "99": "bottom"})"), "OK"},
+        {roles(R"({"1": "Magnet"})"), "The member role record of member 1 has an unknown role (\"Magnet\")" + role_words},
+        {roles(R"({"1": ""})"), "The member role record of member 1 has an unknown role (\"\")" + role_words},
+        {roles(R"({"1": 3})"), "The member role record of member 1 has an unknown role (3)" + role_words},
+        {roles(R"({"1": null})"), "The member role record of member 1 has an unknown role (None)" + role_words},
+    };
+    const std::string before = snapshot();
+    for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
+    EXPECT_EQ(snapshot(), before);
 }
