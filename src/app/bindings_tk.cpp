@@ -30,6 +30,17 @@ bool class_in(tk::Interp& interp, std::string_view widget, std::initializer_list
     return false;
 }
 
+// Whether a window other than the main one holds the input (a grab): a
+// modal dialog, a file chooser or a question is up.
+bool modal_dialog_up(tk::Interp& interp, const tk::Widget& root) {
+    try {
+        const std::string holder = interp.call({"grab", "current"}).str();
+        return !holder.empty() && holder != root.path();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool QuorvaneApp::is_text_widget(std::string_view widget) {
@@ -166,6 +177,16 @@ void QuorvaneApp::bind_events() {
             return true;
         };
     };
+    // A command that opens a dialog of its own or replaces the project waits
+    // while a modal dialog holds the input.  Run inside it, a file chooser
+    // opened in another's place hands its answer to both: the export under it
+    // wrote its PDF over the project file just opened.
+    auto unless_modal = [this](std::function<void()> fn) {
+        return [this, fn = std::move(fn)](const tk::Event&) {
+            if (!modal_dialog_up(tk, root)) fn();
+            return true;
+        };
+    };
     auto command = [this](AppFn* slot) {
         return [this, slot] {
             if (*slot) {
@@ -256,12 +277,13 @@ void QuorvaneApp::bind_events() {
     });
     on(all, "<Delete>", handler(&hooks.editing.on_delete_key));
     // 24-29: file and analysis commands act whatever has the focus.
-    on(all, "<Control-n>", always([this] { new_model(); }));
-    on(all, "<Control-o>", always([this] { open_model(); }));
-    on(all, "<Control-s>", always([this] { save_model(); }));
-    on(all, "<Control-S>", always([this] { save_model_as(); }));
-    on(all, "<Control-p>", always([this] { print_solution(); }));
-    on(all, "<F5>", always(command(&hooks.analysis.open_analysis_dialog)));
+    // While a modal dialog is up they wait for it.
+    on(all, "<Control-n>", unless_modal([this] { new_model(); }));
+    on(all, "<Control-o>", unless_modal([this] { open_model(); }));
+    on(all, "<Control-s>", unless_modal([this] { save_model(); }));
+    on(all, "<Control-S>", unless_modal([this] { save_model_as(); }));
+    on(all, "<Control-p>", unless_modal([this] { print_solution(); }));
+    on(all, "<F5>", unless_modal(command(&hooks.analysis.open_analysis_dialog)));
     // 30-33.
     on(all, "<KeyPress-f>", not_text(command(&hooks.view.fit_view)));
     on(all, "<Control-D>", always([this] { toggle_developer_mode(); }));
@@ -273,12 +295,14 @@ void QuorvaneApp::bind_events() {
         if (hooks.drawing.toggle_member_labels) hooks.drawing.toggle_member_labels(*this);
         return false;
     });
-    // 34-36.
+    // 34-36; the two letters that open a dialog let the key through while a
+    // modal dialog is up.
     for (const char* seq : {"<KeyPress-o>", "<KeyPress-O>"}) {
-        on(all, seq, [this](const tk::Event& e) { return on_offset_shortcut(e); });
+        on(all, seq, [this](const tk::Event& e) { return !modal_dialog_up(tk, root) && on_offset_shortcut(e); });
     }
     for (const char* seq : {"<KeyPress-c>", "<KeyPress-C>"}) {
-        on(all, seq, [this](const tk::Event& e) { return on_create_section_shortcut(e); });
+        on(all, seq,
+           [this](const tk::Event& e) { return !modal_dialog_up(tk, root) && on_create_section_shortcut(e); });
     }
     on(all, "<F8>", [this](const tk::Event&) { return on_toggle_snap_shortcut(); });
 }

@@ -262,6 +262,63 @@ TEST_F(MainWindowTest, ShortcutsStepAsideWhileTyping) {
     EXPECT_EQ(calls["fit"], 1);
 }
 
+// While a modal dialog holds the input (a file chooser, a question, one of
+// ours), the keys that open a dialog of their own or replace the project
+// wait until it is closed: a file chooser opened inside an export's chooser
+// handed its answer to both, and the export wrote its PDF over the project
+// file just opened.  A dialog window without a grab still takes them.
+TEST_F(MainWindowTest, FileKeysWaitWhileAModalDialogHoldsTheInput) {
+    std::map<std::string, int> calls;
+    QuorvaneApp& a = build([&](app::Hooks& h) {
+        h.project.new_project = [&](QuorvaneApp&) { ++calls["new"]; };
+        h.project.open_dialog = [&](QuorvaneApp&) { ++calls["open"]; };
+        h.project.save = [&](QuorvaneApp&) {
+            ++calls["save"];
+            return true;
+        };
+        h.project.save_as = [&](QuorvaneApp&) {
+            ++calls["save as"];
+            return true;
+        };
+        h.analysis.open_analysis_dialog = [&](QuorvaneApp&) { ++calls["analysis"]; };
+        h.editing.offset_selected_geometry = [&](QuorvaneApp&) { ++calls["offset"]; };
+        h.sections.open_section_dialog = [&](QuorvaneApp&, std::optional<std::int64_t>) { ++calls["section"]; };
+    });
+    const tk::Widget dlg(".modal");
+    const tk::Widget entry(".modal.e");
+    const tk::Widget button(".modal.b");
+    interp->call({"toplevel", dlg});
+    interp->call({"ttk::entry", entry});
+    interp->call({"ttk::button", button, "-text", "OK"});
+    interp->call({"pack", entry, button});
+    ASSERT_TRUE(pump_until(*interp, [&] { return interp->call({"winfo", "viewable", dlg}).as_bool(); }));
+    interp->call({"grab", "set", dlg});
+    for (const tk::Widget& w : {entry, button}) {
+        for (const char* seq : {"<Control-n>", "<Control-o>", "<Control-s>", "<Control-S>", "<F5>"}) key(w, seq);
+    }
+    key(button, "<KeyPress-o>");
+    key(button, "<KeyPress-C>");
+    EXPECT_TRUE(calls.empty());
+    a.update_status("x");
+    key(entry, "<Control-p>");
+    EXPECT_EQ(status(), "x");
+
+    interp->call({"grab", "release", dlg});
+    key(entry, "<Control-o>");
+    key(button, "<KeyPress-o>");
+    EXPECT_EQ(calls["open"], 1);
+    EXPECT_EQ(calls["offset"], 1);
+    interp->call({"destroy", dlg});
+    key(*a.canvas, "<Control-s>");
+    key(*a.canvas, "<Control-S>");
+    key(*a.canvas, "<Control-n>");
+    key(*a.canvas, "<F5>");
+    EXPECT_EQ(calls["save"], 1);
+    EXPECT_EQ(calls["save as"], 1);
+    EXPECT_EQ(calls["new"], 1);
+    EXPECT_EQ(calls["analysis"], 1);
+}
+
 // Commands whose subsystem is not there yet say so.
 TEST_F(MainWindowTest, MissingCommandsSayNotImplemented) {
     QuorvaneApp& a = build();
