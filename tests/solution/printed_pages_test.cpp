@@ -631,6 +631,19 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
     }
 }
 
+// The notes of the moment diagram of a beam solved by a method (none when
+// the method is not offered), its points of contraflexure checked against
+// the printed regions.
+std::optional<std::string> contraflexure_note(const ms::StructuralModel& model, const std::string& method,
+                                              const std::string& what) {
+    const auto solved = try_solve(model, method, "unit_load");
+    if (!solved) return std::nullopt;
+    check_contraflexure(*solved, what);
+    std::string note;
+    for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+    return note;
+}
+
 // A Gerber beam, worked by hand: pin A at 0, rollers B at 6 m, C at 12 m and
 // D at 18 m, hinges E at 7.5 m and F at 10.5 m; a triangular load rising from
 // 0 at A to 12 kN/m at D, entered as one load on each of the five members, and
@@ -669,11 +682,9 @@ TEST(PrintedPages, ContraflexureAtHingesAndOnASpanReadWithOnePrecision) {
         for (const std::string& method : BEAM_METHODS) {
             const std::string what = std::string(system) + " by " + method;
             SCOPED_TRACE(what);
-            const auto solved = try_solve(model, method, "unit_load");
-            if (!solved) continue;
-            check_contraflexure(*solved, what);
-            std::string note;
-            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            const auto found = contraflexure_note(model, method, what);
+            if (!found) continue;
+            const std::string& note = *found;
             const std::string head = "Points of contraflexure (M = 0): ";
             ASSERT_EQ(note.rfind(head, 0), 0u) << note;
             std::size_t at = head.size();
@@ -719,11 +730,9 @@ TEST(PrintedPages, NoPointOfContraflexureFromRounding) {
         for (const std::string& method : BEAM_METHODS) {
             const std::string what = std::string(system) + " by " + method;
             SCOPED_TRACE(what);
-            const auto solved = try_solve(model, method, "unit_load");
-            if (!solved) continue;
-            check_contraflexure(*solved, what);
-            std::string note;
-            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            const auto found = contraflexure_note(model, method, what);
+            if (!found) continue;
+            const std::string& note = *found;
             EXPECT_EQ(note.find("\u00d7 10"), std::string::npos) << note;
             EXPECT_NE(note.find("M changes sign at the couple at x = "), std::string::npos) << note;
         }
