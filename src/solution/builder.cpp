@@ -354,10 +354,13 @@ schema::Problem problem(Ctx& ctx) {
             line += plain(*m.A() * 1e6, 0);
             line += " mm\u00B2";
         }
-        if (m.release_i() || m.release_j()) {
+        // A truss member of a frame (a strut) is pinned at both its ends,
+        // as the figure draws it, whether or not its ends are released.
+        const bool strut = !ctx.truss() && m.axial_only();
+        if (strut || m.release_i() || m.release_j()) {
             std::vector<std::string> ends;
-            if (m.release_i()) ends.push_back(labels.n(m.i()));
-            if (m.release_j()) ends.push_back(labels.n(m.j()));
+            if (strut || m.release_i()) ends.push_back(labels.n(m.i()));
+            if (strut || m.release_j()) ends.push_back(labels.n(m.j()));
             line += "; pinned (moment release) at " + join(ends, " and ");
         }
         p.given.push_back(std::move(line));

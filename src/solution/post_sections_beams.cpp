@@ -769,7 +769,11 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 const double left = M(z, Side::Left);
                 const double right = M(z, Side::Right);
                 const double tol = numbers::BESIDE * member_size(z);
-                if (std::abs(right - left) > jump_tol) {
+                // Two sides that each read zero beside the member's moments
+                // (a hinge an iterative method leaves a rounding off zero on
+                // one side) are no jump: M passes through zero there.
+                const bool zero_both = std::abs(left) <= tol && std::abs(right) <= tol;
+                if (std::abs(right - left) > jump_tol && !zero_both) {
                     if (left * right < 0.0 && std::abs(left) > tol && std::abs(right) > tol) {
                         couples.push_back("x = " + qt(z, "length"));
                     }
@@ -827,10 +831,13 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                     zero_points.push_back({shown, digits, at_break.has_value()});
                 }
             }
-            // The points off the breaks written alike, each with the decimals
-            // of the one that needs most (more decimals only bring a point
-            // nearer its zero): a note that lists 1.569 beside 6.3226 reads
-            // as two precisions of one kind of number.
+            // The points written alike, each with the decimals of the one
+            // that needs most (more decimals only bring a point nearer its
+            // zero): a note that lists 1.569 beside 6.3226, or a hinge's 7.50
+            // beside 13.299, reads as two precisions of one kind of number.
+            // A break keeps the text of the region titles unless its value
+            // reads the same with the more decimals (7.50 as 7.500; a hinge
+            // at 2 m shown as 6.56 ft stays 6.56, the end its regions print).
             const auto decimals_of = [](const std::string& t) -> std::optional<int> {
                 if (t.find("\u00d7") != std::string::npos) return std::nullopt;
                 const std::size_t dot = t.find('.');
@@ -838,11 +845,16 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             };
             int most = 0;
             for (const ZeroPoint& z : zero_points)
-                if (!z.at_break)
-                    if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+                if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            const auto widened = [&](const ZeroPoint& z, const std::string& text) {
+                const std::string wide = numbers::fixed_text(z.shown, most);
+                if (!z.at_break) return wide;
+                const double as_titled = numbers::read_back(text).value;
+                return numbers::read_back(wide).value == as_titled ? wide : text;
+            };
             for (const ZeroPoint& z : zero_points) {
                 std::string text = position_plain(z.shown, z.digits);
-                if (!z.at_break && decimals_of(text)) text = numbers::fixed_text(z.shown, most);
+                if (decimals_of(text)) text = widened(z, text);
                 zeros.push_back("x = " + text + " " + unit_text("length"));
             }
         }

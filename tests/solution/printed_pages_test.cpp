@@ -631,6 +631,86 @@ TEST(PrintedPages, CoupleOnASpanChangesSignByAJump) {
     }
 }
 
+// The notes of the moment diagram of a beam solved by a method (none when
+// the method is not offered), its points of contraflexure checked against
+// the printed regions.
+std::optional<std::string> contraflexure_note(const ms::StructuralModel& model, const std::string& method,
+                                              const std::string& what) {
+    const auto solved = try_solve(model, method, "unit_load");
+    if (!solved) return std::nullopt;
+    check_contraflexure(*solved, what);
+    std::string note;
+    for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+    return note;
+}
+
+// A Gerber beam, worked by hand: pin A at 0, rollers B at 6 m, C at 12 m and
+// D at 18 m, hinges E at 7.5 m and F at 10.5 m; a triangular load rising from
+// 0 at A to 12 kN/m at D, entered as one load on each of the five members, and
+// 20 kN down at 9 m.  The suspended span E–F gives 18.5 kN at E and 19.5 kN at
+// F; ΣM_C of F–D gives D_y = 25.75 kN, ΣM_A of A–E gives B_y = 38.75 kN and
+// A_y = −1.50 kN.  M = 0 at both hinges, where it changes sign (−33.00 at B,
+// +21.75 at 9 m, −37.50 at C), and past C on −832.5 + 82.25x − x³/9 = 0 at
+// x = 13.299 m.  The note lists the three points as one kind of number, each
+// with the same decimals: "7.50 m, 10.50 m, 13.299 m" reads as two precisions.
+// By moment distribution the hinge E, a rounding off zero on one side, is
+// still a point where M changes sign, not a jump.
+TEST(PrintedPages, ContraflexureAtHingesAndOnASpanReadWithOnePrecision) {
+    const double xs[] = {0.0, 6.0, 7.5, 10.5, 12.0, 18.0};
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k < 6; ++k) nodes.emplace_back(k + 1, xs[k], 0.0);
+    std::vector<ms::Member> members;
+    for (int k = 0; k < 5; ++k) {
+        members.emplace_back(k + 1, k + 1, k + 2, "auto", k == 2, k == 2, 200e6, 0.01, 1e-4);
+    }
+    std::vector<ms::MemberLoad> loads;
+    for (int k = 0; k < 5; ++k) {
+        loads.emplace_back(k + 1, k + 1, "linear", 0.0, xs[k + 1] - xs[k], 0.0, -1.0, 0.0, 12.0 * xs[k] / 18.0,
+                           12.0 * xs[k + 1] / 18.0);
+    }
+    loads.emplace_back(6, 3, "point", 1.5, std::nullopt, 0.0, -1.0, 20.0);
+    const ms::StructuralModel model(nodes, members,
+                                    {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(5, "roller"),
+                                     ms::Support(6, "roller")},
+                                    {}, loads);
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard guard(system);
+        const bool us = system == std::string("US");
+        const double to = us ? 1.0 / 0.3048 : 1.0;
+        const std::vector<double> hand{7.5 * to, 10.5 * to, 13.29914 * to};
+        const std::string unit_text = us ? " ft" : " m";
+        for (const std::string& method : BEAM_METHODS) {
+            const std::string what = std::string(system) + " by " + method;
+            SCOPED_TRACE(what);
+            const auto found = contraflexure_note(model, method, what);
+            if (!found) continue;
+            const std::string& note = *found;
+            const std::string head = "Points of contraflexure (M = 0): ";
+            ASSERT_EQ(note.rfind(head, 0), 0u) << note;
+            std::size_t at = head.size();
+            std::vector<std::size_t> decimals;
+            for (std::size_t k = 0; k < hand.size(); ++k) {
+                ASSERT_EQ(note.compare(at, 4, "x = "), 0) << note;
+                at += 4;
+                const std::size_t from = at;
+                const auto x = read_number(note, at);
+                ASSERT_TRUE(x.has_value()) << note;
+                EXPECT_NEAR(x->value, hand[k], 2e-3 * to) << note;
+                const std::string text = note.substr(from, at - from);
+                const std::size_t dot = text.find('.');
+                decimals.push_back(dot == std::string::npos ? 0 : text.size() - dot - 1);
+                ASSERT_EQ(note.compare(at, unit_text.size(), unit_text), 0) << note;
+                at += unit_text.size() + (k + 1 < hand.size() ? 2 : 0);
+            }
+            EXPECT_EQ(at, note.size()) << note;
+            // In feet a hinge is no round number (7.5 m = 24.606 ft): it reads
+            // as its regions' ends print it, whatever the other points need.
+            if (us) continue;
+            for (const std::size_t d : decimals) EXPECT_EQ(d, decimals.front()) << note;
+        }
+    }
+}
+
 // The same kind of beam made indeterminate (a third support at 14 m, a
 // triangular and a trapezoidal load, the overhang at 14–16 m): an iterative
 // method leaves the moment at the free end x = 0 a rounding off zero, and
@@ -650,11 +730,9 @@ TEST(PrintedPages, NoPointOfContraflexureFromRounding) {
         for (const std::string& method : BEAM_METHODS) {
             const std::string what = std::string(system) + " by " + method;
             SCOPED_TRACE(what);
-            const auto solved = try_solve(model, method, "unit_load");
-            if (!solved) continue;
-            check_contraflexure(*solved, what);
-            std::string note;
-            for (const auto& st : solved->doc.section("bmd")->steps) note += st.note.value_or("");
+            const auto found = contraflexure_note(model, method, what);
+            if (!found) continue;
+            const std::string& note = *found;
             EXPECT_EQ(note.find("\u00d7 10"), std::string::npos) << note;
             EXPECT_NE(note.find("M changes sign at the couple at x = "), std::string::npos) << note;
         }

@@ -57,6 +57,26 @@ bool refused(const solution::schema::SolutionDocument& doc) {
 // it, Δ = N n L/EA of the strut = (100/3)(5/3)(5)/(200e6·0.002) =
 // 6.944e-4 m down; with the beam's stretch as well (the stiffness method)
 // 26.667·(4/3)·4/(200e6·0.01) = 7.11e-5 m more: 7.655e-4 m.
+// The problem statement says what the figure draws: the strut is pinned at
+// both its ends (it carries axial force only), the beam is not.
+TEST(TrussMemberInAFrame, TheGivenSaysTheStrutIsPinnedAtBothEnds) {
+    const ms::StructuralModel model = bracket();
+    const auto cls = engine::classify(model);
+    ASSERT_TRUE(cls);
+    const auto primary = cls->recommended();
+    ASSERT_TRUE(primary.has_value());
+    const auto result = solver::methods::run(model, *cls, primary->code(), std::nullopt);
+    ASSERT_TRUE(result.ok) << result.message;
+    const auto doc = solution::builder::build(model, *cls, result, "student");
+    std::string strut, beam;
+    for (const std::string& line : doc.problem.given) {
+        if (line.rfind("Member AC:", 0) == 0) strut = line;
+        if (line.rfind("Member BC:", 0) == 0) beam = line;
+    }
+    EXPECT_EQ(strut, "Member AC: length 5.00 m; pinned (moment release) at A and C");
+    EXPECT_EQ(beam.find("pinned"), std::string::npos) << beam;
+}
+
 TEST(TrussMemberInAFrame, ABracketProppedByAStrutIsSolvedAndItsDeflectionCalculated) {
     const ms::StructuralModel model = bracket();
     const auto cls = engine::classify(model);
