@@ -756,6 +756,16 @@ Characteristics characteristics(const StructuralModel& model, std::string_view s
 // ---------------------------------------------------------------------------
 // Beam axis and vertical supports
 
+bool sections_without_material(const StructuralModel& model) {
+    if (model.members().empty()) return false;
+    for (const auto& m : model.members()) {
+        if (m.E().has_value() && *m.E() > 0.0) return false;
+        if (m.axial_only()) continue;
+        if (!m.I().has_value() || !(*m.I() > 0.0) || !std::isfinite(*m.I())) return false;
+    }
+    return true;
+}
+
 std::vector<int> beam_axis(const StructuralModel& model) {
     if (model.members().empty()) return {};
     const Member& first = model.members().front();

@@ -172,6 +172,11 @@ Characteristics characteristics(const StructuralModel& model, std::string_view s
 // the origin of the axes.  Empty for a model without members.
 std::vector<int> beam_axis(const StructuralModel& model);
 
+// Sections without a material: the model has members, none has a positive
+// E, and every member that bends (not axial-only) has a positive, finite I.
+// E is then common and unknown, and the members keep their ratio of I.
+bool sections_without_material(const StructuralModel& model);
+
 // The joint of every support that gives a vertical reaction, in support
 // order: one whose components (released ones left out) hold "Ry", or "Rn"
 // with |sin(angle)| > 1e-6.

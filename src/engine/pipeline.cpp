@@ -32,6 +32,9 @@ namespace {
 constexpr const char* EI_NOTE =
     "EI is taken as constant for all members; the reactions and moments do not depend on its "
     "value. Deflections require E and I.";
+constexpr const char* E_NOTE =
+    "E is not assigned, so it is taken as common to all members, each keeping its own I; the "
+    "reactions and moments do not depend on its value. Deflections require E.";
 constexpr const char* AE_NOTE =
     "AE is taken as constant for all members; member forces do not depend on its value. "
     "Deflections require E and A.";
@@ -245,7 +248,9 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
         method_catalog::build(stype, det.degree(), tags, ch.spans, sway, stable);
 
     // 14. The constant-stiffness note comes last.
-    if (cat.assume_constant) warnings.emplace_back(truss ? AE_NOTE : EI_NOTE);
+    if (cat.assume_constant) {
+        warnings.emplace_back(truss ? AE_NOTE : analysis_checks::sections_without_material(model) ? E_NOTE : EI_NOTE);
+    }
 
     // 15-16.
     const bool can_analyze = !blocked && stable;

@@ -28,6 +28,7 @@
 #include "solution/post_sections.hpp"
 #include "solution/scenes.hpp"
 #include "solution/verification.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/loads.hpp"
 #include "solver/truss_member_loads.hpp"
 #include "units.hpp"
@@ -294,8 +295,11 @@ schema::Section classification_section(Ctx& ctx) {
     if (c.assumes_constant_EI()) {
         schema::Step s3;
         s3.title = "Stiffness assumption";
+        const auto relative = ctx.truss() ? std::nullopt : solver::deflection::relative_rigidity(ctx.model);
         s3.explanation =
-            ctx.truss() ? "No elastic properties were assigned, so AE is taken as constant for every member. The "
+            relative ? "E is not assigned, so it is taken as common to every member, each member keeping its own "
+                       "I. The forces do not depend on the value of E; deflections are expressed in terms of EI, with I that of member " + ctx.labels.m(relative->member) + "."
+            : ctx.truss() ? "No elastic properties were assigned, so AE is taken as constant for every member. The "
                           "forces do not depend on its value; deflections are expressed in terms of AE."
                         : "No elastic properties were assigned, so EI (or AE) is taken as constant for every "
                           "member. The forces do not depend on its value; deflections are expressed in terms "

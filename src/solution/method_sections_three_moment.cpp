@@ -77,8 +77,11 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         std::size_t k = 0;
         for (const auto& s : rec.spans) {
             rows.push_back({labels::pair_name(ctx.labels.n(s.left), ctx.labels.n(s.right)), coef_text(shown(s.L, "length")),
-                            ctx.result.assumes_constant_EI ? std::string("EI")
-                                                           : coef_text(shown(s.EI, "rigidity"), 0),
+                            // With sections but no material a span's EI is
+                            // a multiple of EI, EI that of the least I.
+                            ctx.result.assumes_constant_EI
+                                ? (s.EI == 1.0 ? std::string("EI") : core::num::general(s.EI, 4) + "EI")
+                                : coef_text(shown(s.EI, "rigidity"), 0),
                             term_text[k], term_text[k + 1]});
             k += 2;
         }

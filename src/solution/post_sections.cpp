@@ -15,36 +15,54 @@ using namespace internal;
 namespace detail {
 
 StiffnessParts stiffness_parts(const model::structure::StructuralModel& model) {
-    // Every member E = A = I = 1 with A scaled by s: a displacement is
-    // u(s) = b + a/s + c/s² + … (exactly b + a/s when the member forces do
-    // not depend on the stiffnesses).  Three scales s, 2s, 4s eliminate c.
-    // s keeps the axial stiffness s/L well above the bending one 12/L³ of
-    // the shortest member.
+    // Every member E = I = 1; a truss member's area s, every other member's
+    // r, far above it, for the beams and columns are axially rigid as the
+    // classical methods take them.  A statically determinate frame's
+    // displacement is then exactly u = b + a/s + c/r: the runs (s, r),
+    // (2s, r), (4s, r) give a (and eliminate a c'/s² should the forces
+    // depend on the stiffnesses after all), and (s, 2r) the rigid members'
+    // residue c/r, which b leaves out.  s keeps the axial stiffness s/L
+    // well above the bending one 12/L³ of the shortest member.
     double s = 1e4;
     for (const auto& m : model.members()) {
         const double L = model.geometry(m).L;
         if (L > 1e-12) s = std::max(s, 1e4 * 12.0 / (L * L));
     }
-    solver::matrix::SolveOptions opt;
-    opt.unit_properties = true;
-    std::array<solver::matrix::MatrixResult, 3> runs;
-    for (int k = 0; k < 3; ++k) {
-        opt.axial_scale = s * static_cast<double>(1 << k);
-        runs[static_cast<std::size_t>(k)] = solver::matrix::solve(model, "frame", opt);
+    const double r = 1e3 * s;
+    const auto scaled = [&](double bar, double rigid) {
+        std::vector<model::structure::Member> members;
+        members.reserve(model.members().size());
+        for (const auto& m : model.members()) {
+            const double A = m.role() == "truss" ? bar : rigid;
+            members.push_back(m.with([A](model::structure::Member::Fields& f) {
+                f.E = 1.0;
+                f.A = A;
+                f.I = 1.0;
+            }));
+        }
+        model::structure::ModelChanges changes;
+        changes.members = std::move(members);
+        return model.replace(changes);
+    };
+    std::array<solver::matrix::MatrixResult, 4> runs;
+    for (int k = 0; k < 4; ++k) {
+        const auto scales = k < 3 ? std::pair{s * static_cast<double>(1 << k), r} : std::pair{s, 2.0 * r};
+        runs[static_cast<std::size_t>(k)] = solver::matrix::solve(*scaled(scales.first, scales.second), "frame");
         if (!runs[static_cast<std::size_t>(k)].ok) return {};
     }
-    // Coefficients (b of 1/EI, a of 1/EA) of one quantity from its three
-    // values, and whether the change between them is more than rounding
-    // (relative to `size`, the largest value of its kind).
-    const auto split = [&](double u1, double u2, double u3, double size) {
+    // Coefficients (b of 1/EI, a of 1/EA) of one quantity from its values,
+    // and whether the change between them is more than rounding (relative
+    // to `size`, the largest value of its kind).
+    const auto split = [&](double u1, double u2, double u3, double u4, double size) {
         const double d12 = u1 - u2;
         const double d23 = u2 - u3;
+        const double rigid = 2.0 * (u1 - u4);
         const double a = 2.0 * s * (4.0 * d23 - d12);
-        const double b = u3 - a / (4.0 * s) - (d12 - 2.0 * d23) / 6.0;
+        const double b = u3 - a / (4.0 * s) - (d12 - 2.0 * d23) / 6.0 - rigid;
         const double noise = 1e-11 * size;
         const auto zero_if_noise = [&](double v) { return std::abs(v) <= 1e-9 * size ? 0.0 : v; };
         if (std::abs(d12) <= noise && std::abs(d23) <= noise)
-            return Coefficients{zero_if_noise(u3), 0.0};
+            return Coefficients{zero_if_noise(u3 - rigid), 0.0};
         return Coefficients{zero_if_noise(b), a};
     };
     double size_u = 0.0;
@@ -59,16 +77,20 @@ StiffnessParts stiffness_parts(const model::structure::StructuralModel& model) {
     out.ok = true;
     for (const auto& [id, d1] : runs[0].displacements) {
         if (!runs[1].displacements.contains(id) || !runs[2].displacements.contains(id)) continue;
+        if (!runs[3].displacements.contains(id)) continue;
         const auto& d2 = runs[1].displacements.at(id);
         const auto& d3 = runs[2].displacements.at(id);
-        out.joints.insert_or_assign(id, JointParts{split(d1.ux, d2.ux, d3.ux, size_u),
-                                                   split(d1.uy, d2.uy, d3.uy, size_u),
-                                                   split(d1.rz, d2.rz, d3.rz, size_r)});
+        const auto& d4 = runs[3].displacements.at(id);
+        out.joints.insert_or_assign(id, JointParts{split(d1.ux, d2.ux, d3.ux, d4.ux, size_u),
+                                                   split(d1.uy, d2.uy, d3.uy, d4.uy, size_u),
+                                                   split(d1.rz, d2.rz, d3.rz, d4.rz, size_r)});
     }
     for (const auto& [end, r1] : runs[0].end_rotations) {
-        if (!runs[1].end_rotations.contains(end) || !runs[2].end_rotations.contains(end)) continue;
-        out.end_rotations.insert_or_assign(
-            end, split(r1, runs[1].end_rotations.at(end), runs[2].end_rotations.at(end), size_r));
+        if (!runs[1].end_rotations.contains(end) || !runs[2].end_rotations.contains(end) ||
+            !runs[3].end_rotations.contains(end))
+            continue;
+        out.end_rotations.insert_or_assign(end, split(r1, runs[1].end_rotations.at(end), runs[2].end_rotations.at(end),
+                                                      runs[3].end_rotations.at(end), size_r));
     }
     return out;
 }
@@ -77,7 +99,9 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
     if (disp.empty()) return false;
     double size = 0.0;
     for (const auto& [id, d] : disp) size = std::max({size, std::abs(d.ux), std::abs(d.uy)});
-    const double tol = 1e-9 * size;
+    // (What the stiffness that stands in for a rigid member leaves of a zero
+    // is rounding beside the size.)
+    const double tol = numbers::BESIDE * size;
     // u = b + a/s for an axial stiffness s times the bending one, s ≥ 1.
     const auto agree = [&](double u, const Coefficients& c) {
         const double e = u - c.of_EI;
@@ -90,6 +114,18 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
         if (!agree(d.ux, p.ux) || !agree(d.uy, p.uy)) return false;
     }
     return true;
+}
+
+StiffnessParts printed_parts(const model::structure::StructuralModel& model, int degree, bool real,
+                             const solver::result::Displacements& disp) {
+    // (An indeterminate frame's truss members are axially rigid, as the
+    // classical methods take them.)
+    const bool bars = degree == 0 && std::any_of(model.members().begin(), model.members().end(),
+                                                 [](const auto& m) { return m.role() == "truss"; });
+    if (real || !bars) return {};
+    StiffnessParts parts = stiffness_parts(model);
+    if (!parts.ok || !parts_agree(parts, disp)) return {};
+    return parts;
 }
 
 double size_about(const model::structure::StructuralModel& model, int node,
@@ -130,14 +166,8 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     // deforms only along its axis, so there each translation and rotation
     // is written over the stiffnesses it depends on: bending over EI, the
     // axial shortening over EA.
-    // (An indeterminate frame's truss members are axially rigid, as the
-    // classical methods take them.)
-    const bool bars = ctx.cls.degree() == 0 &&
-                      std::any_of(ctx.model.members().begin(), ctx.model.members().end(),
-                                  [](const auto& m) { return m.role() == "truss"; });
-    const detail::StiffnessParts parts =
-        real || !bars ? detail::StiffnessParts{} : detail::stiffness_parts(ctx.model);
-    const bool split = !real && parts.ok && detail::parts_agree(parts, disp);
+    const detail::StiffnessParts parts = detail::printed_parts(ctx.model, ctx.cls.degree(), real, disp);
+    const bool split = parts.ok;
     const std::string ei = real ? "" : "/EI";
     // Over EI a translation is E·I·u (kN·m³), a length once divided by E·I
     // (kN·m²); a rotation E·I·θ (kN·m²).
@@ -232,8 +262,8 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
     if (split) {
         joints.explanation +=
             " E, A and I are not assigned, so each value is given over the stiffness it depends "
-            "on: bending over EI (" + unit_text("rigidity") + " units), the axial shortening of "
-            "the members over EA (" + unit_text("force") + " units).";
+            "on: bending over EI (" + unit_text("rigidity") + " units), the stretch of the truss "
+            "members, which alone deform along their axes, over EA (" + unit_text("force") + " units).";
     } else if (const auto relative = real ? std::nullopt : solver::deflection::relative_rigidity(ctx.model)) {
         joints.explanation += " E is not assigned, so values are given in terms of EI (" + unit_text("rigidity") +
                               " units), with I that of member " + ctx.labels.m(relative->member) +

@@ -70,7 +70,7 @@ std::vector<post::polynomial::Poly> pieces(const post::polynomial::Piecewise& pw
 
 // A displacement of a frame without E, A and I as b/EI + a/EA: b the
 // bending part (kN·m³ for a translation, kN·m² for a rotation), a the part
-// from the axial shortening of the members (kN·m, kN).
+// from the stretch of the truss members (kN·m, kN).
 struct Coefficients {
     double of_EI = 0.0;
     double of_EA = 0.0;
@@ -86,15 +86,23 @@ struct StiffnessParts {
         end_rotations{};
 };
 // The parts of every joint displacement and member-end rotation of
-// `model`, all its members taken with E = A = I = 1: the limit of the
-// analysis as the axial stiffness grows (exact for a structure whose
-// member forces do not depend on the stiffnesses, first order in 1/EA
-// otherwise).  A part below the rounding of its kind is 0.
+// `model`, all its members taken with E = I = 1, its truss members with
+// E·A = 1 and every other member axially rigid, as the classical methods
+// take a frame's members: exact for a structure whose member forces do not
+// depend on the stiffnesses (first order in 1/EA otherwise).  A part below
+// the rounding of its kind is 0.
 StiffnessParts stiffness_parts(const model::structure::StructuralModel& model);
 // Whether the parts give the analysed translations: each is b + a/s for an
 // axial stiffness s ≥ 1 times the bending one (within rounding); false
 // without translations to compare.
 bool parts_agree(const StiffnessParts& parts, const solver::result::Displacements& disp);
+// The parts to print a frame's displacements with where they are split:
+// a statically determinate frame (`degree` 0) without E, A and I (`real`
+// false) whose truss members stretch, where the parts give the analysed
+// displacements `disp`; else ok false, and each is printed over EI alone.
+// The worked solution and the result tables print from these alike.
+StiffnessParts printed_parts(const model::structure::StructuralModel& model, int degree, bool real,
+                             const solver::result::Displacements& disp);
 // The largest of size_of(j) over joint `node` and the joints one member away
 // from it: the size of the displacements about a joint, against which one of
 // its displacements is judged rounding (numbers::clean_beside; those of

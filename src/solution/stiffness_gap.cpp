@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "solver/deflection/beam_line.hpp"
 
 namespace solution {
 
@@ -49,6 +50,10 @@ StiffnessGap stiffness_gap(const model::structure::StructuralModel& model, const
              std::move(material), member);
     }
     if (owners.empty()) {
+        // Sections without a material: I is there, E alone is missing.
+        if (!truss && solver::deflection::relative_rigidity(model)) {
+            return {"E is not assigned", "Assign a material to obtain numerical values.", false};
+        }
         return {truss ? "E and A are not assigned" : "E and I are not assigned",
                 "Assign a section and material to obtain numerical values.", false};
     }

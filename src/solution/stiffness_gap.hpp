@@ -1,7 +1,8 @@
 // Why the members' stiffness is no number, in words for the student.
 //
 //   const auto gap = solution::stiffness_gap(model, labels, truss);
-//   // gap.clause: "E and I are not assigned", or, for members whose section
+//   // gap.clause: "E and I are not assigned", "E is not assigned" where
+//   // every member has a section but none a material, or, for members whose section
 //   // or material is assigned with a zero value, "The section \"W\"
 //   // (member AB) has A = 0 and I = 0"; gap.remedy: what to do.
 #pragma once

@@ -10,6 +10,7 @@
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
 #include "solution/stiffness_gap.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/deflection.hpp"
 #include "solver/methods/entry.hpp"
 #include "solver/methods/truss.hpp"
@@ -91,7 +92,9 @@ std::string_view constant_stiffness_note(std::string_view stype) {
 std::string constant_stiffness_note(const model::structure::StructuralModel& model, std::string_view stype) {
     const bool truss = stype == "truss";
     const solution::StiffnessGap gap = solution::stiffness_gap(model, solution::labels::make_labels(model), truss);
-    if (!gap.assigned) return std::string(constant_stiffness_note(stype));
+    // (With sections but no material the clause says that E alone is missing.)
+    if (!gap.assigned && (truss || !solver::deflection::relative_rigidity(model)))
+        return std::string(constant_stiffness_note(stype));
     return gap.clause + ": the deflection will be shown in terms of " + (truss ? "EA." : "EI.");
 }
 

@@ -9,6 +9,7 @@
 #include "core/numtext.hpp"
 #include "core/value.hpp"
 #include "solution/numbers.hpp"
+#include "solution/post_sections.hpp"
 #include "solution/residue.hpp"
 
 namespace ui_tk::result_tables {
@@ -383,16 +384,41 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
     Rows disp;
     const solver::result::Displacements none;
     const solution::residue::DisplacementSizes about(model, result.displacements ? *result.displacements : none);
+    // A determinate frame whose truss members stretch, without E, A and I:
+    // each value over the stiffnesses it depends on, as the worked solution
+    // prints it.
+    namespace pd = solution::post_sections::detail;
+    const pd::StiffnessParts parts =
+        truss || cls == nullptr
+            ? pd::StiffnessParts{}
+            : pd::printed_parts(model, cls->degree(), real, result.displacements ? *result.displacements : none);
+    const auto over_parts = [](const pd::Coefficients& c, int decimals) {
+        std::string out;
+        if (c.of_EI != 0.0) out = plain(c.of_EI, decimals) + "/EI";
+        if (c.of_EA != 0.0) {
+            if (out.empty()) out = plain(c.of_EA, decimals) + "/EA";
+            else out += std::string(c.of_EA < 0.0 ? " - " : " + ") + plain(std::abs(c.of_EA), decimals) + "/EA";
+        }
+        return out.empty() ? std::string("0") : out;
+    };
     for (int node : model.used_node_ids()) {
         solver::result::JointDisplacement d{};
         if (result.displacements)
             d = about.clean(node, result.displacements->get(node, d));
-        if (real)
+        if (parts.ok && parts.joints.contains(node)) {
+            const pd::JointParts& p = parts.joints.at(node);
+            disp.push_back({lb.n(node), over_parts(p.ux, 3), over_parts(p.uy, 3), over_parts(p.rz, 6)});
+        } else if (real)
             disp.push_back({lb.n(node), plain(d.ux * 1000.0, 3), plain(d.uy * 1000.0, 3), plain(d.rz, 6)});
         else
             disp.push_back({lb.n(node), plain(d.ux, 3) + suffix, plain(d.uy, 3) + suffix, plain(d.rz, 6) + suffix});
     }
-    out.push_back({"Displacements", _displacement_header(real, truss), std::move(disp)});
+    std::vector<std::string> header = _displacement_header(real, truss);
+    if (parts.ok) {
+        header = {"Joint", "ux (kN\u00b7m\u00b3 / EI, kN\u00b7m / EA)", "uy (kN\u00b7m\u00b3 / EI, kN\u00b7m / EA)",
+                  "\u03b8 (kN\u00b7m\u00b2 / EI, kN / EA)"};
+    }
+    out.push_back({"Displacements", std::move(header), std::move(disp)});
     return out;
 }
 

@@ -352,6 +352,18 @@ TEST(Classify, AllMissingTagFollowsTheSectionDataOfTheType) {
               "on its value. Deflections require E and I.");
     EXPECT_EQ(b.recommended()->code(), "force_method");
     EXPECT_TRUE(b.can_analyze());
+
+    // Sections without a material: E alone is missing, and the members
+    // keep their ratio of I.
+    const StructuralModel sections({Node(1, 0, 0), Node(2, 6, 0)},
+                                   {Member(1, 1, 2, "auto", false, false, std::nullopt, 0.01, 1e-4)},
+                                   {Support(1, "fixed"), Support(2, "roller")}, {}, {udl(1, 1, 6)});
+    const Classification c = run(sections);
+    EXPECT_TRUE(c.assumes_constant_EI());
+    ASSERT_FALSE(c.warnings().empty());
+    EXPECT_EQ(c.warnings().back(),
+              "E is not assigned, so it is taken as common to all members, each keeping its own I; the "
+              "reactions and moments do not depend on its value. Deflections require E.");
 }
 
 TEST(Classify, IndeterminateTrussWithoutSectionsGetsTheAENoteLast) {

@@ -25,6 +25,7 @@
 #include "solver/truss_member_loads.hpp"
 #include "units.hpp"
 #include "support/solution_ctx.hpp"
+#include "support/structures.hpp"
 
 namespace {
 
@@ -645,4 +646,53 @@ TEST(FrameSections, AnAxialForceAtRoundingBesideTheShearIsWrittenAsTheTablesZero
     EXPECT_EQ(beam.equations.at(0).latex, "N(x') = 0\\ \\mathrm{kN}\\quad (0 \\leq x' \\leq 6.00)");
     EXPECT_EQ(beam.equations.at(1).latex, "V(x') = -15.00\\ \\mathrm{kN}");
     EXPECT_EQ(beam.equations.at(2).latex, "M(x') = 45.00 - 15.00x'\\ \\mathrm{kN \\cdot m}");
+}
+
+// A two-bay, two-storey frame on fixed bases (storeys 3.5 m, bays 6 m)
+// under 30 kN/m on every beam, 50 kN down at every joint and 1 kN (0.1 kN)
+// sideways at each floor: the columns carry axial forces two orders above
+// the shear.  The classical methods take the members as axially rigid, so
+// no joint moves up or down (every joint sits on a column from a fixed
+// base) and the joints of a floor move sideways together; the stand-in for
+// that rigidity used to leave uy of up to 5 × 10⁻⁵ of uₓ printed as a value
+// ("−4.158 × 10⁻⁷").  The stiffness method keeps the columns' real
+// shortening: the middle column's top falls by more than 0.1 mm.
+TEST(DisplacementSection, AxiallyRigidMembersLeaveNoJointAnUpwardMove) {
+    namespace ms = model::structure;
+    for (const double lateral : {1.0, 0.1}) {
+        for (const bool symbolic : {false, true}) {
+            ms::StructuralModel model = test_support::storey_frame(2, 2, 3.5, 6.0, lateral, 30.0, 50.0);
+            if (symbolic) model = test_support::without_properties(model);
+            const auto cls = engine::classify(model);
+            ASSERT_TRUE(cls);
+            const auto labels = solution::labels::make_labels(model);
+            for (const char* method : {"force_method", "slope_deflection", "moment_distribution", "kani"}) {
+                const auto result = solver::methods::run(model, *cls, method);
+                ASSERT_TRUE(result.ok) << method << ": " << result.message;
+                const std::string what = std::string(method) + (symbolic ? " without E, A and I" : "") +
+                                         ", sideways " + std::to_string(lateral);
+                const auto doc = solution::builder::build(model, *cls, result, "instructor");
+                const auto* section = doc.section("displacements");
+                ASSERT_NE(section, nullptr) << what;
+                std::vector<std::string> ux_of_floor[2];
+                for (const auto& row : section->steps.at(0).table->get("rows").as_list()) {
+                    const auto& cells = row.as_list();
+                    const std::string joint = cells.at(0).as_text();
+                    EXPECT_EQ(cells.at(2).as_text(), "0") << what << ", joint " << joint;
+                    for (int id = 4; id <= 9; ++id) {
+                        if (labels.n(id) == joint) ux_of_floor[id <= 6 ? 0 : 1].push_back(cells.at(1).as_text());
+                    }
+                }
+                for (const auto& floor : ux_of_floor) {
+                    ASSERT_EQ(floor.size(), 3u) << what;
+                    EXPECT_EQ(floor[0], floor[1]) << what;
+                    EXPECT_EQ(floor[1], floor[2]) << what;
+                }
+            }
+            if (symbolic) continue;
+            const auto matrix = solver::methods::run(model, *cls, "direct_stiffness");
+            ASSERT_TRUE(matrix.ok) << matrix.message;
+            EXPECT_LT(matrix.displacements->at(5).uy, -1e-4);
+        }
+    }
 }

@@ -3,10 +3,15 @@
 // least I.  Hand values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <string>
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "solution/seeded_structures.hpp"
 #include "solution/builder.hpp"
 #include "solution/labels.hpp"
 #include "solver/methods/entry.hpp"
@@ -59,6 +64,129 @@ TEST(SectionsWithoutAMaterial, EveryDeflectionMethodKeepsTheRatioOfI) {
         }
         EXPECT_TRUE(answered) << "no answer of 405.00/EI";
     }
+}
+
+// A continuous beam A (0, 0) pinned, B (6, 0) and C (12, 0) on rollers,
+// AB of I = 1e-4 m⁴, BC of I = 2e-4 m⁴, no E; 10 kN/m down on AB alone.
+// (Under a load on both spans of equal length the ratio of I drops out of
+// the three-moment equation, so one span is loaded.)  By hand, with E
+// common: M_A L₁/I₁ + 2M_B(L₁/I₁ + L₂/I₂) + M_C L₂/I₂ = −wL₁³/4I₁, so
+// 2M_B(6 + 3) = −540 and M_B = −30 kN·m (one EI for both spans would give
+// −22.5).  Then R_C = −30/6 = −5 kN, R_A = 30 − 5 = 25 kN, R_B = 40 kN; over
+// EI of AB, θ_A = −(wL³/24 − 30·6/6)/EI = −60/EI and θ_C = −30·6/(6·2EI) =
+// −15/EI.  Every method that takes it gives these, and no line says that
+// I is not assigned.
+TEST(SectionsWithoutAMaterial, AnIndeterminateBeamKeepsTheRatioOfI) {
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 12, 0)},
+        {ms::Member(1, 1, 2, "auto", false, false, std::nullopt, 0.01, 1e-4),
+         ms::Member(2, 2, 3, "auto", false, false, std::nullopt, 0.01, 2e-4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+    const auto cls = engine::classify(model);
+    ASSERT_TRUE(cls);
+    const auto vertical = [](const solver::result::AnalysisResult& r, int node) {
+        double v = 0.0;
+        for (const auto& e : r.reactions) {
+            if (e.node == node && e.component != "Rx" && e.component != "Mz") v += e.value;
+        }
+        return v;
+    };
+    int solved = 0;
+    for (const char* method : {"three_moment", "force_method", "flexibility_matrix", "castigliano",
+                               "slope_deflection", "moment_distribution", "kani"}) {
+        SCOPED_TRACE(method);
+        const auto offer = cls->find(method);
+        if (!offer || !offer->selectable()) continue;
+        const auto result = solver::methods::run(model, *cls, method);
+        ASSERT_TRUE(result.ok) << result.message;
+        ++solved;
+        EXPECT_NEAR(vertical(result, 1), 25.0, 1e-6 * 25.0);
+        EXPECT_NEAR(vertical(result, 2), 40.0, 1e-6 * 40.0);
+        EXPECT_NEAR(vertical(result, 3), -5.0, 1e-6 * 5.0);
+        ASSERT_TRUE(result.displacements.has_value());
+        EXPECT_NEAR(result.displacements->at(1).rz, -60.0, 1e-6 * 60.0);
+        EXPECT_NEAR(result.displacements->at(3).rz, -15.0, 1e-6 * 15.0);
+        const auto doc = solution::builder::build(model, *cls, result, "instructor");
+        for (const auto& section : doc.sections) {
+            for (const auto& st : section.steps) {
+                EXPECT_EQ(st.explanation.find("E and I are not assigned"), std::string::npos)
+                    << section.key << " / " << st.title << ": " << st.explanation;
+                EXPECT_EQ(st.explanation.find("taken as constant for every member"), std::string::npos)
+                    << section.key << " / " << st.title << ": " << st.explanation;
+                if (st.title == "Simple-span moment diagrams" && st.table) {
+                    // BC's rigidity is twice AB's.
+                    const auto& rows = st.table->get("rows");
+                    ASSERT_EQ(rows.size(), 2u);
+                    EXPECT_EQ(rows.at(0).as_list().at(2).as_text(), "EI");
+                    EXPECT_EQ(rows.at(1).as_list().at(2).as_text(), "2EI");
+                }
+            }
+        }
+    }
+    EXPECT_GE(solved, 5);
+}
+
+// Seeded portals and continuous beams whose members have I of 1, 2 or 3
+// × 10⁻⁴ m⁴: without a material each method gives the reactions it gives
+// with E = 200 GPa on every member (they depend on the ratio of I alone),
+// and each joint's displacement over EI of the least I is that E·I times
+// the displacement with E.
+TEST(SectionsWithoutAMaterial, SeededIndeterminateStructuresGiveTheReactionsTheyGiveWithE) {
+    seeded::Rng rng(20270102u);
+    int compared = 0;
+    for (int k = 0; k < 12; ++k) {
+        const seeded::Generated g = k % 2 == 0 ? seeded::portal(rng, seeded::Scale{false})
+                                               : seeded::beam(rng, seeded::Scale{false});
+        const auto with_E = [&](std::optional<double> E) {
+            std::vector<ms::Member> members;
+            for (const auto& m : g.model.members()) {
+                const double I = 1e-4 * static_cast<double>(1 + (m.id() * 7) % 3);
+                members.push_back(m.with([&](ms::Member::Fields& f) {
+                    f.E = E;
+                    f.A = 0.01;
+                    f.I = I;
+                }));
+            }
+            ms::ModelChanges changes;
+            changes.members = std::move(members);
+            return *g.model.replace(changes);
+        };
+        const ms::StructuralModel sections = with_E(std::nullopt);
+        const ms::StructuralModel real = with_E(200e6);
+        const auto cls = engine::classify(sections);
+        const auto cls_real = engine::classify(real);
+        ASSERT_TRUE(cls && cls_real) << g.name;
+        if (cls->degree() <= 0) continue;
+        double I_least = 1e9;
+        for (const auto& m : sections.members()) I_least = std::min(I_least, *m.I());
+        const double EI = 200e6 * I_least;
+        for (const char* method : {"three_moment", "force_method", "slope_deflection", "moment_distribution", "kani"}) {
+            const auto offer = cls->find(method);
+            if (!offer || !offer->selectable()) continue;
+            const std::string what = g.name + " by " + method;
+            const auto a = solver::methods::run(sections, *cls, method);
+            const auto b = solver::methods::run(real, *cls_real, method);
+            ASSERT_TRUE(a.ok && b.ok) << what << ": " << a.message << " / " << b.message;
+            ASSERT_EQ(a.reactions.size(), b.reactions.size()) << what;
+            double size = 0.0;
+            for (const auto& r : b.reactions) size = std::max(size, std::abs(r.value));
+            for (std::size_t n = 0; n < a.reactions.size(); ++n) {
+                EXPECT_NEAR(a.reactions[n].value, b.reactions[n].value, 1e-6 * size)
+                    << what << ": " << a.reactions[n].component << " at " << a.reactions[n].node;
+            }
+            double u = 0.0;
+            for (const auto& [id, d] : *b.displacements) u = std::max({u, std::abs(d.ux), std::abs(d.uy), std::abs(d.rz)});
+            for (const auto& [id, d] : *b.displacements) {
+                const auto& s = a.displacements->at(id);
+                EXPECT_NEAR(s.ux / EI, d.ux, 1e-6 * u) << what << ", joint " << id;
+                EXPECT_NEAR(s.uy / EI, d.uy, 1e-6 * u) << what << ", joint " << id;
+                EXPECT_NEAR(s.rz / EI, d.rz, 1e-6 * u) << what << ", joint " << id;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }
 
 }  // namespace

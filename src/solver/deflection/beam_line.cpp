@@ -8,7 +8,6 @@
 
 #include "core/angle.hpp"
 #include "engine/analysis_checks.hpp"
-#include "engine/determinacy.hpp"
 #include "solver/loads.hpp"
 
 namespace solver::deflection {
@@ -30,13 +29,9 @@ Poly shifted(const std::vector<double>& k, double at) {
 
 std::optional<RelativeRigidity> relative_rigidity(const model::structure::StructuralModel& model) {
     std::optional<RelativeRigidity> out;
-    // Only where equilibrium alone gives the moments: an indeterminate
-    // structure is analysed with one EI for every member.
-    if (model.members().empty() || engine::determinacy::determinacy(model, "frame").degree() != 0) return out;
+    if (!engine::analysis_checks::sections_without_material(model)) return out;
     for (const auto& m : model.members()) {
-        if (m.E().has_value() && *m.E() > 0.0) return std::nullopt;
         if (m.axial_only()) continue;
-        if (!m.I().has_value() || !(*m.I() > 0.0) || !std::isfinite(*m.I())) return std::nullopt;
         if (!out || *m.I() < out->I) out = RelativeRigidity{m.id(), *m.I()};
     }
     return out;

@@ -51,12 +51,12 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-// Sections without a material on a statically determinate beam or frame:
-// no member has E, and every member that bends has a positive I.  The
-// deflections are then written over EI with I the least of them (`I`,
-// first had by `member`), each member's rigidity its I over that one, so
-// that the members keep their ratio of I.  (An indeterminate structure
-// without E is analysed with one EI for every member.)
+// Sections without a material on a beam or frame: no member has E, and
+// every member that bends has a positive I.  E is then common and unknown:
+// each member's rigidity is its I over the least of them (`I`, first had by
+// `member`), so that the members keep their ratio of I, both in an
+// indeterminate structure's moments and in the deflections, written over
+// EI of that least I.
 struct RelativeRigidity {
     int member = 0;
     double I = 0.0;

@@ -165,7 +165,7 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     return {model.replace(changes), real};
 }
 
-ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch) {
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch, double stiffer) {
     // What the matrix analysis takes for a member's value.
     const auto own = [](const std::optional<double>& v) {
         return v.has_value() && *v != 0.0 ? *v : 1.0;
@@ -217,6 +217,7 @@ ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch) {
         if (bounded && s.axial > 0.0 && std::isfinite(s.axial)) {
             A = std::clamp(scale * s.axial, lo, hi) * s.L / s.E;
         }
+        A *= stiffer;
         members.push_back(m.with([A](Member::Fields& f) { f.A = A; }));
     }
     ModelChanges changes;
@@ -717,6 +718,28 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         // members as axially rigid, as they take every member.)
         disp = rigid ? matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0), ref_kind)
                      : matrix::solve(*ref_model, ref_kind);
+        // The stiffness that stands in for a rigid member leaves it a
+        // shortening of about N·L/EA, up to 10⁻⁵ of the translations where
+        // the axial forces are large beside the bending: of a translation
+        // that is 0 by the methods' assumption (a joint on a column from a
+        // fixed base does not move up).  Solved again with that stiffness
+        // doubled, u(2R) − (u(R) − u(2R)) is the rigid limit to about the
+        // square of that, far below the rounding of the printed values.
+        if (rigid && disp.ok) {
+            const matrix::MatrixResult stiffer =
+                matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0, 2.0), ref_kind);
+            if (stiffer.ok) {
+                const auto limit = [](double u, double u2) { return u2 - (u - u2); };
+                for (auto& [id, d] : disp.displacements) {
+                    if (!stiffer.displacements.contains(id)) continue;
+                    const auto& d2 = stiffer.displacements.at(id);
+                    d = solver::result::JointDisplacement{limit(d.ux, d2.ux), limit(d.uy, d2.uy), limit(d.rz, d2.rz)};
+                }
+                for (auto& [end, r] : disp.end_rotations) {
+                    if (stiffer.end_rotations.contains(end)) r = limit(r, stiffer.end_rotations.at(end));
+                }
+            }
+        }
     }
     // Without loads between truss joints, that analysis is the cross-check's
     // reference itself where it was solved as the cross-check would solve it

@@ -94,8 +94,10 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
 // a member with a negative area, or a model without a usable member, keeps
 // RIGID_AXIAL_SCALE alone.  Only the areas differ from `model`.  With
 // `bars_stretch` an axial-only bar (the role "truss") keeps its own area
-// and counts in no bound: it deforms only by stretching.
-ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch = false);
+// and counts in no bound: it deforms only by stretching.  `stiffer`
+// multiplies the rigid members' areas after the bounds (2.0 for a second
+// solution from which the rigid limit is extrapolated).
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch = false, double stiffer = 1.0);
 
 // ---------------------------------------------------------------------------
 // Equilibrium checks

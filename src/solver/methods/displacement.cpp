@@ -32,7 +32,9 @@ double MemberInfo::K() const { return per_length(EI, L); }
 
 double DisplacementSetup::applied_at(int node) const { return applied.get(node, 0.0); }
 
-double EI(const Member& m) { return m.has_EI() ? *m.E() * *m.I() : 1.0; }
+double EI(const Member& m, const std::optional<deflection::RelativeRigidity>& relative) {
+    return deflection::rigidity(m, relative);
+}
 
 // ---------------------------------------------------------------------------
 // Setup
@@ -81,14 +83,16 @@ DisplacementSetup prepare(const ModelPtr& model, bool terminal_known,
         return degree[joint] == 1 && !rot_restrained.contains(joint);
     };
 
-    // Member records.
+    // Member records.  With sections but no material the members keep
+    // their ratio of I.
+    const std::optional<deflection::RelativeRigidity> relative = deflection::relative_rigidity(*model);
     for (const Member& m : pm.members()) {
         MemberInfo info;
         info.id = m.id();
         info.i = m.i();
         info.j = m.j();
         info.L = pm.geometry(m).L;
-        info.EI = EI(m);
+        info.EI = EI(m, relative);
         std::array<double, 6> f{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         if (!pm.loads_on(m.id()).empty()) {
             f = loads::equivalent_nodal_loads(loads::local_loads(pm, m.id()));

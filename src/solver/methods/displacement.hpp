@@ -18,8 +18,9 @@
 // rotations are counter-clockwise positive (the worked solution shows end
 // moments clockwise positive, i.e. negated).  Members are axially rigid.
 // Units: m, kN, kN·m, rad; EI in kN·m².  A member without E and I takes
-// EI = 1.0; when no member has them (`constant_EI`), the solved rotations
-// and translations are EI times the real ones.
+// EI = 1.0 (with sections but no material, its I over the least I); when no
+// member has them (`constant_EI`), the solved rotations and translations
+// are EI times the real ones.
 //
 // Records.  Every record of these methods is a typed struct with
 // `to_value()` and a static `from_value()`; `to_value` gives the keyed
@@ -42,6 +43,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,6 +55,7 @@
 #include "solver/kinematics.hpp"
 #include "solver/loads.hpp"
 #include "solver/result.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/statics.hpp"
 
 namespace solver::methods::displacement {
@@ -132,8 +135,9 @@ struct DisplacementSetup {
     bool operator==(const DisplacementSetup&) const = default;
 };
 
-// E·I of a member that has both (positive), else 1.0.
-double EI(const model::structure::Member& m);
+// E·I of a member that has both (positive); with sections but no material
+// its I over the least one (`relative`); else 1.0.
+double EI(const model::structure::Member& m, const std::optional<deflection::RelativeRigidity>& relative = std::nullopt);
 
 // Prepares the model for a displacement method.
 //   terminal_known (moment distribution): a continuous end at a joint that

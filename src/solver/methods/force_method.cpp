@@ -18,6 +18,7 @@
 #include "core/sparse.hpp"
 #include "engine/determinacy.hpp"
 #include "post/member_fields.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/loads.hpp"
 #include "solver/matrix.hpp"
 
@@ -900,11 +901,14 @@ result::AnalysisResult solve(const StructuralModel& model, const engine::types::
         throw core::ValueError(e.what());
     }
 
-    // Rigidities, member by member: real where the member has them.
+    // Rigidities, member by member: real where the member has them; with
+    // sections but no material the members keep their ratio of I.
+    const std::optional<deflection::RelativeRigidity> relative =
+        truss ? std::nullopt : deflection::relative_rigidity(model);
     for (const Member& m : model.members()) {
         double v = 1.0;
         if (truss && m.has_EA()) v = *m.E() * *m.A();
-        if (!truss && m.has_EI()) v = *m.E() * *m.I();
+        if (!truss) v = deflection::rigidity(m, relative);
         rec.flex.insert_or_assign(m.id(), v);
     }
 

@@ -12,6 +12,7 @@
 #include "core/linalg.hpp"
 #include "core/numtext.hpp"
 #include "engine/analysis_checks.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "solver/loads.hpp"
 #include "solver/methods/force_method.hpp"
 #include "solver/statics.hpp"
@@ -290,11 +291,12 @@ namespace detail {
 
 double EI_between(const StructuralModel& model, const AxisMap& X, int a, int b) {
     std::set<double> values;
+    const std::optional<deflection::RelativeRigidity> relative = deflection::relative_rigidity(model);
     for (const Member& m : model.members()) {
         const double lo = std::min(X.at(m.i()), X.at(m.j()));
         const double hi = std::max(X.at(m.i()), X.at(m.j()));
         if (lo >= X.at(a) - TOL && hi <= X.at(b) + TOL) {
-            values.insert(m.has_EI() ? core::num::round_to(*m.E() * *m.I(), 6) : 1.0);
+            values.insert(core::num::round_to(deflection::rigidity(m, relative), 6));
         }
     }
     if (values.size() != 1) throw core::ValueError(std::string(SPAN_EI_VARIES));

@@ -600,7 +600,9 @@ TEST(SharedFinish, AxialStiffnessOfTheDisplacementAnalysis) {
         bool include_axial;
         double ux;
     };
-    for (const Case& c : {Case{"classical_equilibrium", false, real_ux / 1e6},
+    // Axially rigid, as the classical methods take it: the bar does not
+    // stretch (the rigid limit, not the stand-in stiffness's stretch).
+    for (const Case& c : {Case{"classical_equilibrium", false, 0.0},
                           Case{"classical_equilibrium", true, real_ux},
                           Case{"direct_stiffness", false, real_ux}}) {
         AnalysisResult r = answer(c.method);
@@ -608,7 +610,7 @@ TEST(SharedFinish, AxialStiffnessOfTheDisplacementAnalysis) {
         o.include_axial_deformation = c.include_axial;
         common::finish(m, classification("frame"), r, std::nullopt, o);
         ASSERT_TRUE(r.displacements.has_value()) << c.method;
-        EXPECT_NEAR(r.displacements->at(2).ux, c.ux, c.ux * 1e-9) << c.method;
+        EXPECT_NEAR(r.displacements->at(2).ux, c.ux, real_ux * 1e-9) << c.method;
         EXPECT_TRUE(r.ok) << c.method;
     }
 }
