@@ -222,7 +222,24 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
-    // (Made only where no ring has a free place: most labels find one.)
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // Whether a place's box lies within the figure's edges and over no
+    // covered cell: the first tests of every place, which most places of a
+    // crowded figure fail.
+    const auto open = [&](Pt c) {
+        const Box b = place_text(m, c, "mm").box;
+        if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
+        if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
+        const Box bg0 = grow(b, 3.0, 2.0);
+        const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
+        const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
+        return !(L0 > skip && !across_members &&
+                 ctx.cover.segment_covered(
+                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0));
+    };
+    // (Made only where no ring has a free place: most labels find one.
+    // Only the open places are kept and sorted: the rest would be passed
+    // over in the same order.)
     const auto make_beyond = [&] {
         const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
         for (int row = 0; row < 4; ++row) {
@@ -236,7 +253,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     // (Within 400 px, times s: a leader longer than that
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)
-                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
+                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s && open(c))
                         unsorted.push_back({dist, c});
             }
         }
@@ -249,7 +266,6 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         beyond.reserve(order.size());
         for (const std::uint32_t k : order) beyond.push_back(unsorted[k]);
     };
-    const double W = d.width(), H = d.height(), edge = 4.0 * s;
     // From a point of a mark, the ways on of the strokes that end there
     // (its own and others': a force's arrow ending where a distributed
     // load's arrow does): a leader that leaves the rooms round them
@@ -388,21 +404,11 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     for (const auto* list : {&rings, &beyond}) {
         if (list == &beyond) make_beyond();
         for (const auto& [dist, c] : *list) {
-            const Box b = place_text(m, c, "mm").box;
-            if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
             // (The covered cells first: a place over anything drawn, or
             // whose leader passes over it past its first few pixels, is
             // not free; a crowded figure's places mostly are.)
-            if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) continue;
-            {
-                const Box bg0 = grow(b, 3.0, 2.0);
-                const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
-                const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
-                if (L0 > skip && !across_members &&
-                    ctx.cover.segment_covered(
-                        {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
-                    continue;
-            }
+            if (list == &rings && !open(c)) continue;
+            const Box b = place_text(m, c, "mm").box;
             // (Off the placed labels first: the cheapest test, and the one
             // most places of a crowded figure fail.)
             if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
