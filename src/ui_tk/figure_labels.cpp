@@ -42,6 +42,27 @@ const std::vector<std::pair<double, double>>& unit_circle(int count) {
     return it->second;
 }
 
+// The items of a store a leader's test has met, by their positions: a
+// stamp per position, the test's own number marking those it met (so
+// that a new test forgets the last one's in one step).
+class Met {
+public:
+    void begin(std::size_t items) {
+        if (stamp_.size() < items) stamp_.resize(items, 0);
+        if (++now_ == 0) std::fill(stamp_.begin(), stamp_.end(), 0), now_ = 1;
+    }
+    // Whether position k is met for the first time since begin.
+    bool first(std::uint32_t k) {
+        if (stamp_[k] == now_) return false;
+        stamp_[k] = now_;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> stamp_;
+    std::uint32_t now_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -332,45 +353,20 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       return seg_distance(p, a, b) < 1.5 * s && seg_distance(q, a, b) < 1.5 * s;
                                   });
     };
-    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, std::vector<std::uint32_t>& seen) {
+    // (Kept from call to call on this thread, as the places are.)
+    thread_local Met seen_members, seen_marks, seen_lines, seen_rooms, seen_crossed;
+    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, Met& seen) {
         return ctx.marks.visit(span, [&](std::uint32_t m) {
-            if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
-            seen.push_back(m);
+            if (!seen.first(m)) return false;
             const auto& [p, q] = ctx.marks.items()[m];
             return draw::placement::segments_cross(a, b, p, q) && !on_a_member(p, q);
         });
     };
-    const auto members_crossed = [&](Pt from_pt, Pt b) {
-        int n = 0;
-        const Box span{std::min(from_pt.x, b.x) - 1.0, std::min(from_pt.y, b.y) - 1.0, std::max(from_pt.x, b.x) + 1.0,
-                       std::max(from_pt.y, b.y) + 1.0};
-        ctx.segments.visit(span, [&](std::uint32_t m) {
-            const auto& [p, q] = ctx.segments.items()[m];
-            if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
-            return false;
-        });
-        return n;
-    };
-    // A leader crosses no mark but those at its start (the mark it leads
-    // from), and passes through no label.
-    // (Past its first 4 px: it starts on its mark, or by it.)
-    // Each piece of a leader (below) asks what lies by it of the whole
-    // leader: a line or a label met by several pieces is asked once.
-    std::vector<std::uint32_t> seen_members, seen_marks, seen_lines, seen_rooms;
-    const auto first_time = [](std::vector<std::uint32_t>& seen, std::uint32_t m) {
-        if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
-        seen.push_back(m);
-        return true;
-    };
-    const auto leader_clear = [&](Pt from_pt, Pt b) {
-        leader_from = from_pt, leader_to = b;
-        if (across_members && members_crossed(from_pt, b) > 2) return false;
-        const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
-        if (L <= start) return true;
-        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
-        seen_members.clear(), seen_marks.clear(), seen_lines.clear(), seen_rooms.clear();
-        // (Asked piece by piece, 24 px (times s) at a time: a long leader's
-        // box would take in much that lies nowhere near it.)
+    // The pieces of a leader from `from_pt` to `b`, 24 px (times s) long:
+    // each one's box, a little grown, asked of the stores in turn (a long
+    // leader's box would take in much that lies nowhere near it).  Calls
+    // piece(span) until it answers true; whether it did.
+    const auto by_pieces = [&](Pt from_pt, Pt b, double L, const auto& piece) {
         const int pieces = std::max(1, static_cast<int>(std::ceil(L / (24.0 * s))));
         for (int k = 0; k < pieces; ++k) {
             const double u0 = static_cast<double>(k) / pieces, u1 = static_cast<double>(k + 1) / pieces;
@@ -378,8 +374,40 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             const Pt p1{from_pt.x + (b.x - from_pt.x) * u1, from_pt.y + (b.y - from_pt.y) * u1};
             const Box span{std::min(p0.x, p1.x) - 1.0, std::min(p0.y, p1.y) - 1.0, std::max(p0.x, p1.x) + 1.0,
                            std::max(p0.y, p1.y) + 1.0};
-            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs,
-                                     std::vector<std::uint32_t>& seen) {
+            if (piece(span)) return true;
+        }
+        return false;
+    };
+    // Whether the leader crosses more than two member lines away from its
+    // start (counted piece by piece, each line once, until the third).
+    const auto crosses_over_two = [&](Pt from_pt, Pt b) {
+        int n = 0;
+        seen_crossed.begin(ctx.segments.size());
+        return by_pieces(from_pt, b, length(b.x - from_pt.x, b.y - from_pt.y), [&](const Box& span) {
+            return ctx.segments.visit(span, [&](std::uint32_t m) {
+                if (!seen_crossed.first(m)) return false;
+                const auto& [p, q] = ctx.segments.items()[m];
+                if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
+                return n > 2;
+            });
+        });
+    };
+    // A leader crosses no mark but those at its start (the mark it leads
+    // from), and passes through no label.
+    // (Past its first 4 px: it starts on its mark, or by it.)
+    // Each piece of a leader (below) asks what lies by it of the whole
+    // leader: a line or a label met by several pieces is asked once.
+    const auto first_time = [](Met& seen, std::uint32_t m) { return seen.first(m); };
+    const auto leader_clear = [&](Pt from_pt, Pt b) {
+        leader_from = from_pt, leader_to = b;
+        if (across_members && crosses_over_two(from_pt, b)) return false;
+        const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
+        if (L <= start) return true;
+        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        seen_members.begin(ctx.segments.size()), seen_lines.begin(ctx.segments.size());
+        seen_marks.begin(ctx.marks.size()), seen_rooms.begin(ctx.placed.size());
+        return !by_pieces(from_pt, b, L, [&](const Box& span) {
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs, Met& seen) {
                 return segs.visit(span, [&](std::uint32_t m) {
                     if (!first_time(seen, m)) return false;
                     const auto& [p, q] = segs.items()[m];
@@ -394,10 +422,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 return draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s &&
                        !(across_members && across_ok(p, q));
             });
-            if (across_member) return false;
+            if (across_member) return true;
             if (across_members ? crosses_off_members(a, b, span, seen_marks)
                                : crosses(ctx.marks, seen_marks) || crosses(ctx.segments, seen_lines))
-                return false;
+                return true;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
             // under a force's arrow leads out of both.  Whether it does.)
@@ -412,9 +440,9 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     }
                     return hits;
                 }))
-                return false;
-        }
-        return true;
+                return true;
+            return false;
+        });
     };
     for (const auto* list : {&rings, &beyond}) {
         if (list == &beyond) make_beyond();
