@@ -455,6 +455,14 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             // (Off the placed labels first: the cheapest test, and the one
             // most places of a crowded figure fail.)
             if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
+            // (Across members, the leader next: most places there are free
+            // but for it.  The place is taken only where it stays where it
+            // is, so its leader is this one.)
+            if (across_members) {
+                const Box bg = grow(b, 3.0, 2.0);
+                if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
+                    continue;
+            }
             const draw::placement::Found found = draw::placement::fit_box(
                 ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
                 gives_value(text));
