@@ -204,13 +204,10 @@ void CoverGrid::cover_quad(const Pt (&q)[4]) {
 
 bool CoverGrid::box_covered(const Box& b) const {
     if (!ready_) return false;
-    // (The floors inline: a crowded figure's searches ask this millions of
-    // times.)
-    using draw::placement::detail::floor_int;
-    const std::int64_t cx0 = std::max<std::int64_t>(0, floor_int(b.x0 / cell_));
-    const std::int64_t cy0 = std::max<std::int64_t>(0, floor_int(b.y0 / cell_));
-    const std::int64_t cx1 = std::min(cols_ - 1, floor_int(b.x1 / cell_));
-    const std::int64_t cy1 = std::min(rows_ - 1, floor_int(b.y1 / cell_));
+    const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
+    const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
+    const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
+    const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
     if (cx0 > cx1 || cy0 > cy1) return false;
     if (!counted_) count_cells();
     const auto stride = static_cast<std::size_t>(cols_ + 1);
