@@ -42,6 +42,27 @@ const std::vector<std::pair<double, double>>& unit_circle(int count) {
     return it->second;
 }
 
+// The items of a store a leader's test has met, by their positions: a
+// stamp per position, the test's own number marking those it met (so
+// that a new test forgets the last one's in one step).
+class Met {
+public:
+    void begin(std::size_t items) {
+        if (stamp_.size() < items) stamp_.resize(items, 0);
+        if (++now_ == 0) std::fill(stamp_.begin(), stamp_.end(), 0), now_ = 1;
+    }
+    // Whether position k is met for the first time since begin.
+    bool first(std::uint32_t k) {
+        if (stamp_[k] == now_) return false;
+        stamp_[k] = now_;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> stamp_;
+    std::uint32_t now_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -104,6 +125,7 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         words_ = (cols_ + 63) / 64;
         bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
         placed_ = segments_ = marks_ = 0;
+        counted_ = false;
         ready_ = true;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
@@ -113,7 +135,24 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
 
 void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
-    bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] |= std::uint64_t{1} << (cx % 64);
+    std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+    if ((word & bit) == 0) word |= bit, counted_ = false;
+}
+
+void CoverGrid::count_cells() const {
+    const auto stride = static_cast<std::size_t>(cols_ + 1);
+    counts_.assign(stride * static_cast<std::size_t>(rows_ + 1), 0);
+    for (std::int64_t cy = 0; cy < rows_; ++cy) {
+        std::uint32_t run = 0;  // the covered cells of this row to the left
+        const std::uint32_t* above = &counts_[static_cast<std::size_t>(cy) * stride];
+        std::uint32_t* here = &counts_[static_cast<std::size_t>(cy + 1) * stride];
+        for (std::int64_t cx = 0; cx < cols_; ++cx) {
+            run += static_cast<std::uint32_t>((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U);
+            here[cx + 1] = above[cx + 1] + run;
+        }
+    }
+    counted_ = true;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -170,15 +209,12 @@ bool CoverGrid::box_covered(const Box& b) const {
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
     if (cx0 > cx1 || cy0 > cy1) return false;
-    // Row by row, a 64-cell word at a time.
-    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
-        for (std::int64_t w = cx0 / 64; w <= cx1 / 64; ++w) {
-            std::uint64_t mask = ~std::uint64_t{0};
-            if (w == cx0 / 64) mask &= ~std::uint64_t{0} << (cx0 % 64);
-            if (w == cx1 / 64 && cx1 % 64 != 63) mask &= (std::uint64_t{1} << (cx1 % 64 + 1)) - 1;
-            if ((bits_[static_cast<std::size_t>(cy * words_ + w)] & mask) != 0) return true;
-        }
-    return false;
+    if (!counted_) count_cells();
+    const auto stride = static_cast<std::size_t>(cols_ + 1);
+    const auto at = [&](std::int64_t cx, std::int64_t cy) {
+        return counts_[static_cast<std::size_t>(cy) * stride + static_cast<std::size_t>(cx)];
+    };
+    return at(cx1 + 1, cy1 + 1) - at(cx0, cy1 + 1) - at(cx1 + 1, cy0) + at(cx0, cy0) != 0;
 }
 
 bool CoverGrid::segment_covered(Pt a, Pt b) const {
@@ -222,7 +258,24 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
-    // (Made only where no ring has a free place: most labels find one.)
+    const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // Whether a place's box lies within the figure's edges and over no
+    // covered cell: the first tests of every place, which most places of a
+    // crowded figure fail.
+    const auto open = [&](Pt c) {
+        const Box b = place_text(m, c, "mm").box;
+        if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
+        if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
+        const Box bg0 = grow(b, 3.0, 2.0);
+        const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
+        const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
+        return !(L0 > skip && !across_members &&
+                 ctx.cover.segment_covered(
+                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0));
+    };
+    // (Made only where no ring has a free place: most labels find one.
+    // Only the open places are kept and sorted: the rest would be passed
+    // over in the same order.)
     const auto make_beyond = [&] {
         const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
         for (int row = 0; row < 4; ++row) {
@@ -236,7 +289,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     // (Within 400 px, times s: a leader longer than that
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)
-                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s)
+                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s && open(c))
                         unsorted.push_back({dist, c});
             }
         }
@@ -249,7 +302,6 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         beyond.reserve(order.size());
         for (const std::uint32_t k : order) beyond.push_back(unsorted[k]);
     };
-    const double W = d.width(), H = d.height(), edge = 4.0 * s;
     // From a point of a mark, the ways on of the strokes that end there
     // (its own and others': a force's arrow ending where a distributed
     // load's arrow does): a leader that leaves the rooms round them
@@ -301,45 +353,20 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       return seg_distance(p, a, b) < 1.5 * s && seg_distance(q, a, b) < 1.5 * s;
                                   });
     };
-    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, std::vector<std::uint32_t>& seen) {
+    // (Kept from call to call on this thread, as the places are.)
+    thread_local Met seen_members, seen_marks, seen_lines, seen_rooms, seen_crossed;
+    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, Met& seen) {
         return ctx.marks.visit(span, [&](std::uint32_t m) {
-            if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
-            seen.push_back(m);
+            if (!seen.first(m)) return false;
             const auto& [p, q] = ctx.marks.items()[m];
             return draw::placement::segments_cross(a, b, p, q) && !on_a_member(p, q);
         });
     };
-    const auto members_crossed = [&](Pt from_pt, Pt b) {
-        int n = 0;
-        const Box span{std::min(from_pt.x, b.x) - 1.0, std::min(from_pt.y, b.y) - 1.0, std::max(from_pt.x, b.x) + 1.0,
-                       std::max(from_pt.y, b.y) + 1.0};
-        ctx.segments.visit(span, [&](std::uint32_t m) {
-            const auto& [p, q] = ctx.segments.items()[m];
-            if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
-            return false;
-        });
-        return n;
-    };
-    // A leader crosses no mark but those at its start (the mark it leads
-    // from), and passes through no label.
-    // (Past its first 4 px: it starts on its mark, or by it.)
-    // Each piece of a leader (below) asks what lies by it of the whole
-    // leader: a line or a label met by several pieces is asked once.
-    std::vector<std::uint32_t> seen_members, seen_marks, seen_lines, seen_rooms;
-    const auto first_time = [](std::vector<std::uint32_t>& seen, std::uint32_t m) {
-        if (std::find(seen.begin(), seen.end(), m) != seen.end()) return false;
-        seen.push_back(m);
-        return true;
-    };
-    const auto leader_clear = [&](Pt from_pt, Pt b) {
-        leader_from = from_pt, leader_to = b;
-        if (across_members && members_crossed(from_pt, b) > 2) return false;
-        const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
-        if (L <= start) return true;
-        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
-        seen_members.clear(), seen_marks.clear(), seen_lines.clear(), seen_rooms.clear();
-        // (Asked piece by piece, 24 px (times s) at a time: a long leader's
-        // box would take in much that lies nowhere near it.)
+    // The pieces of a leader from `from_pt` to `b`, 24 px (times s) long:
+    // each one's box, a little grown, asked of the stores in turn (a long
+    // leader's box would take in much that lies nowhere near it).  Calls
+    // piece(span) until it answers true; whether it did.
+    const auto by_pieces = [&](Pt from_pt, Pt b, double L, const auto& piece) {
         const int pieces = std::max(1, static_cast<int>(std::ceil(L / (24.0 * s))));
         for (int k = 0; k < pieces; ++k) {
             const double u0 = static_cast<double>(k) / pieces, u1 = static_cast<double>(k + 1) / pieces;
@@ -347,8 +374,40 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             const Pt p1{from_pt.x + (b.x - from_pt.x) * u1, from_pt.y + (b.y - from_pt.y) * u1};
             const Box span{std::min(p0.x, p1.x) - 1.0, std::min(p0.y, p1.y) - 1.0, std::max(p0.x, p1.x) + 1.0,
                            std::max(p0.y, p1.y) + 1.0};
-            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs,
-                                     std::vector<std::uint32_t>& seen) {
+            if (piece(span)) return true;
+        }
+        return false;
+    };
+    // Whether the leader crosses more than two member lines away from its
+    // start (counted piece by piece, each line once, until the third).
+    const auto crosses_over_two = [&](Pt from_pt, Pt b) {
+        int n = 0;
+        seen_crossed.begin(ctx.segments.size());
+        return by_pieces(from_pt, b, length(b.x - from_pt.x, b.y - from_pt.y), [&](const Box& span) {
+            return ctx.segments.visit(span, [&](std::uint32_t m) {
+                if (!seen_crossed.first(m)) return false;
+                const auto& [p, q] = ctx.segments.items()[m];
+                if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
+                return n > 2;
+            });
+        });
+    };
+    // A leader crosses no mark but those at its start (the mark it leads
+    // from), and passes through no label.
+    // (Past its first 4 px: it starts on its mark, or by it.)
+    // Each piece of a leader (below) asks what lies by it of the whole
+    // leader: a line or a label met by several pieces is asked once.
+    const auto first_time = [](Met& seen, std::uint32_t m) { return seen.first(m); };
+    const auto leader_clear = [&](Pt from_pt, Pt b) {
+        leader_from = from_pt, leader_to = b;
+        if (across_members && crosses_over_two(from_pt, b)) return false;
+        const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
+        if (L <= start) return true;
+        const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        seen_members.begin(ctx.segments.size()), seen_lines.begin(ctx.segments.size());
+        seen_marks.begin(ctx.marks.size()), seen_rooms.begin(ctx.placed.size());
+        return !by_pieces(from_pt, b, L, [&](const Box& span) {
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs, Met& seen) {
                 return segs.visit(span, [&](std::uint32_t m) {
                     if (!first_time(seen, m)) return false;
                     const auto& [p, q] = segs.items()[m];
@@ -363,10 +422,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 return draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s &&
                        !(across_members && across_ok(p, q));
             });
-            if (across_member) return false;
+            if (across_member) return true;
             if (across_members ? crosses_off_members(a, b, span, seen_marks)
                                : crosses(ctx.marks, seen_marks) || crosses(ctx.segments, seen_lines))
-                return false;
+                return true;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
             // under a force's arrow leads out of both.  Whether it does.)
@@ -381,31 +440,29 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     }
                     return hits;
                 }))
-                return false;
-        }
-        return true;
+                return true;
+            return false;
+        });
     };
     for (const auto* list : {&rings, &beyond}) {
         if (list == &beyond) make_beyond();
         for (const auto& [dist, c] : *list) {
-            const Box b = place_text(m, c, "mm").box;
-            if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) continue;
             // (The covered cells first: a place over anything drawn, or
             // whose leader passes over it past its first few pixels, is
             // not free; a crowded figure's places mostly are.)
-            if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) continue;
-            {
-                const Box bg0 = grow(b, 3.0, 2.0);
-                const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
-                const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
-                if (L0 > skip && !across_members &&
-                    ctx.cover.segment_covered(
-                        {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0))
-                    continue;
-            }
+            if (list == &rings && !open(c)) continue;
+            const Box b = place_text(m, c, "mm").box;
             // (Off the placed labels first: the cheapest test, and the one
             // most places of a crowded figure fail.)
             if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
+            // (Across members, the leader next: most places there are free
+            // but for it.  The place is taken only where it stays where it
+            // is, so its leader is this one.)
+            if (across_members) {
+                const Box bg = grow(b, 3.0, 2.0);
+                if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
+                    continue;
+            }
             const draw::placement::Found found = draw::placement::fit_box(
                 ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
                 gives_value(text));
