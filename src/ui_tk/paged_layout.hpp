@@ -55,6 +55,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "platform/gfx/truetype.hpp"
 #include "solution/schema.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
 #include "utils/preferences.hpp"
 
 #include <array>
@@ -452,14 +453,7 @@ Image document_figure(const solution::schema::Figure& figure, int w, int h, doub
 // `w` × `h` its member-force diagram would leave values out for room.
 int figure_width(const solution::schema::Figure& figure, int w, int h);
 
-// A figure as a page draws it: itself, or a long truss's member-force
-// figure in parts on following figures (each the scene with its
-// "drawn_part" and, after the first, its caption followed by
-// " (continued)"), each part drawn in rows whose panels hold their values.
-std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
-    std::shared_ptr<const solution::schema::Figure> figure);
-// How many parts figure_parts makes of `figure`.
-int figure_part_count(const solution::schema::Figure& figure);
+// (figure_parts and figure_part_count: paged_layout_parts.hpp.)
 
 // A figure: rendered at `w()` × `h()` page pixels (times s), centred, with
 // its caption below.  `w()` is CONTENT_W · width_frac, or FIGURE_MAX_W for a
