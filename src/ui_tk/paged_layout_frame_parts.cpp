@@ -4,7 +4,7 @@
 // hold every label at the page's size leaves none out.
 #include "ui_tk/paged_layout_parts.hpp"
 
-#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_page.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +40,9 @@ constexpr double PART_H = 300.0;
 // its first size is tried again larger.)
 constexpr double BAY_PX = 130.0, STOREY_PX = 75.0;
 constexpr double DIAGRAM_BAY_PX = 190.0, DIAGRAM_STOREY_PX = 120.0;
+// The deflected shape writes the joints' letters alone: so much a letter
+// of its joints' longest names.
+constexpr double DEFORMED_BAY_PX = 25.0, DEFORMED_STOREY_PX = 14.0;
 
 // The groups `n` items are parted in: the first item of each, and one past
 // the last of all.
@@ -62,7 +65,7 @@ FrameGrid frame_grid(const solution::schema::Figure& figure) {
     const solution::schema::FigureScene& scene = figure.scene;
     // (Figures of one member, a cut, a joint, lever arms, the deflected
     // shape or a part of the structure are drawn whole.)
-    for (const char* key : {k::JOINT, k::TRUSS_CUT, k::CUTS, k::ARMS, k::SURROUNDINGS, k::DEFORMED, k::DRAWN_PART,
+    for (const char* key : {k::JOINT, k::TRUSS_CUT, k::CUTS, k::ARMS, k::SURROUNDINGS, k::DRAWN_PART,
                             k::AXIAL, k::HIGHLIGHTS})
         if (const Value* v = scene.find(key); v != nullptr && !v->is_null() &&
                                               !(v->is_list() && v->as_list().empty()) &&
@@ -74,9 +77,12 @@ FrameGrid frame_grid(const solution::schema::Figure& figure) {
     if (nodes == nullptr || members == nullptr || !nodes->is_list() || !members->is_list()) return grid;
     std::map<std::string, std::pair<double, double>> at;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    std::size_t letters = 1;
     for (const Value& n : nodes->as_list()) {
         const double x = n.get(k::X).as_number(), y = n.get(k::Y).as_number();
-        at[text_of(n.get(k::KEY))] = {x, y};
+        const std::string key = text_of(n.get(k::KEY));
+        letters = std::max(letters, key.size());
+        at[key] = {x, y};
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
     if (!(x1 > x0) || !(y1 > y0)) return grid;
@@ -103,9 +109,15 @@ FrameGrid frame_grid(const solution::schema::Figure& figure) {
     // The scale (px a metre) that gives the narrowest bay and the lowest
     // storey their room, and how many groups of bays and of storeys a part
     // drawn at it takes.
-    const bool diagram = scene.find(k::DIAGRAM) != nullptr && !scene.find(k::DIAGRAM)->is_null();
-    const double scale = std::max((diagram ? DIAGRAM_BAY_PX : BAY_PX) / bay,
-                                  (diagram ? DIAGRAM_STOREY_PX : STOREY_PX) / storey);
+    const auto given = [&](const char* key) {
+        const Value* v = scene.find(key);
+        return v != nullptr && !v->is_null() && !(v->is_bool() && !v->as_bool());
+    };
+    const bool diagram = given(k::DIAGRAM), deformed = given(k::DEFORMED);
+    const double L = static_cast<double>(std::min<std::size_t>(letters, 6));
+    const double scale = deformed  ? L * std::max(DEFORMED_BAY_PX / bay, DEFORMED_STOREY_PX / storey)
+                         : diagram ? std::max(DIAGRAM_BAY_PX / bay, DIAGRAM_STOREY_PX / storey)
+                                   : std::max(BAY_PX / bay, STOREY_PX / storey);
     const double whole = std::min(PART_W / (x1 - x0), PART_H / (y1 - y0));
     if (whole >= scale) return grid;
     const int across = std::clamp(static_cast<int>(std::ceil((x1 - x0) * scale / PART_W - 1e-9)), 1, bays);
@@ -224,6 +236,30 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
                 *list = std::move(kept);
             }
             out.set(key, std::move(diagram));
+        } else if (key == k::DEFORMED && v.is_map()) {
+            // The deflected shape of its members, and the joints named
+            // where they are drawn; the view's extent that of its curves.
+            Value deformed = v;
+            Value::Map& record = deformed.as_map();
+            Value::List extent;
+            if (record.find(k::CURVES) != record.end() && record[k::CURVES].is_map()) {
+                Value::Map kept;
+                for (const auto& [member, points] : record[k::CURVES].as_map())
+                    if (drawn.count(member) != 0) {
+                        kept.insert_or_assign(member, points);
+                        if (points.is_list())
+                            for (const Value& p : points.as_list()) extent.push_back(p);
+                    }
+                record[k::CURVES] = std::move(kept);
+            }
+            if (record.find(k::EXTENT) != record.end()) record[k::EXTENT] = std::move(extent);
+            if (record.find(k::JOINTS_AT) != record.end() && record[k::JOINTS_AT].is_map()) {
+                Value::Map kept;
+                for (const auto& [node, p] : record[k::JOINTS_AT].as_map())
+                    if (joints.count(node) != 0) kept.insert_or_assign(node, p);
+                record[k::JOINTS_AT] = std::move(kept);
+            }
+            out.set(key, std::move(deformed));
         } else {
             out.share(key, scene.entry(key));
         }

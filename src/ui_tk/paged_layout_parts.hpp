@@ -29,10 +29,10 @@ int figure_part_count(const solution::schema::Figure& figure);
 // too large for its labels at the page's widest figure is parted: into
 // `across` groups of bays by `down` groups of storeys, so that the
 // narrowest bay and the lowest storey of each part are drawn wide and tall
-// enough for their labels (a diagram's values need more).  Parts count
-// from the ground storeys, left to right.  Empty (`across` 0) for a figure
-// drawn whole: one that fits, a truss, a figure of one member, a cut, a
-// joint, lever arms or the deflected shape.
+// enough for their labels (a diagram's values need more, the deflected
+// shape's letters less).  Parts count from the ground storeys, left to
+// right.  Empty (`across` 0) for a figure drawn whole: one that fits, a
+// truss, a figure of one member, a cut, a joint or lever arms.
 struct FrameGrid {
     int across = 0, down = 0;
     std::vector<double> x_cuts, y_cuts;  // the groups' lines, from the first's near side to the last's far side
@@ -48,8 +48,9 @@ FrameGrid frame_grid(const solution::schema::Figure& figure);
 // The scene of part `part` of a frame parted by `grid`: its members (each
 // member in the part its middle lies in), their joints, the supports,
 // reactions, loads and notes at the joints it owns (a joint on a group's
-// line at the part whose members meet it there first), its members' loads
-// and diagram, and the lengths within its extent; every other entry shared.
+// line at the part whose members meet it there first), its members' loads,
+// diagram and deflected shape, and the lengths within its extent; every
+// other entry shared.
 solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
                                                int part);
 
