@@ -118,8 +118,11 @@ FrameGrid frame_grid(const solution::schema::Figure& figure) {
     const double scale = deformed  ? L * std::max(DEFORMED_BAY_PX / bay, DEFORMED_STOREY_PX / storey)
                          : diagram ? std::max(DIAGRAM_BAY_PX / bay, DIAGRAM_STOREY_PX / storey)
                                    : std::max(BAY_PX / bay, STOREY_PX / storey);
-    const double whole = std::min(PART_W / (x1 - x0), PART_H / (y1 - y0));
-    if (whole >= scale) return grid;
+    // (Parts are drawn with room to spare: a whole that, grown to the
+    // page's widest and tallest figure, comes within a fifth of that room
+    // holds its labels, and is drawn whole as before.)
+    const double whole = std::min(PART_W / (x1 - x0), (FIGURE_TALLEST - 170.0) / (y1 - y0));
+    if (whole >= 0.8 * scale) return grid;
     const int across = std::clamp(static_cast<int>(std::ceil((x1 - x0) * scale / PART_W - 1e-9)), 1, bays);
     const int down = std::clamp(static_cast<int>(std::ceil((y1 - y0) * scale / PART_H - 1e-9)), 1, storeys);
     if (across * down <= 1) return grid;

@@ -131,6 +131,9 @@ TEST(DocumentFigures, LeaveNothingOutForRoom) {
         const auto doc = solved(p.model, p.method);
         ASSERT_TRUE(doc) << p.name;
         EXPECT_EQ(left_out(*doc, p.name), "");
+        // What fits whole is drawn whole, not in parts.
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            EXPECT_EQ(pl::figure_parts(std::make_shared<const sch::Figure>(*f)).size(), 1u) << p.name << ": " << f->caption;
     }
 }
 
