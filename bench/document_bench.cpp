@@ -184,8 +184,9 @@ BENCHMARK(BM_FrameFigure)
 // layout settles it (at its block's first size and the viewer's scale,
 // every try a crowded figure takes): the structure and its loading, the
 // free body and the reactions (`which` 0, 1, 2), then the axial, shear
-// and moment diagrams and the deformed shape (3 to 6).  The layout waits
-// for each in turn, so the slowest of them bounds the whole document.
+// and moment diagrams and the deformed shape (3 to 6); one the page draws
+// in parts on following figures, each of its parts (`parts`).  The layout
+// waits for each in turn, so the slowest of them bounds the whole document.
 void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto which = static_cast<std::size_t>(state.range(1));
@@ -201,8 +202,14 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
         return;
     }
     const solution::schema::Figure& figure = which < 3 ? *all[which] : *all[all.size() - 7 + which];
-    const auto [w, h] = pl::FigureBlock::first_size(figure);
-    for (auto _ : state) benchmark::DoNotOptimize(pl::detail::settle_figure(figure, w, h, 1.5));
+    // (A figure the page draws in parts on following figures: each part.)
+    const auto parts = pl::figure_parts(std::make_shared<const solution::schema::Figure>(figure));
+    for (auto _ : state)
+        for (const auto& part : parts) {
+            const auto [w, h] = pl::FigureBlock::first_size(*part);
+            benchmark::DoNotOptimize(pl::detail::settle_figure(*part, w, h, 1.5));
+        }
+    state.counters["parts"] = static_cast<double>(parts.size());
     state.SetLabel(figure.caption.substr(0, 40));
 }
 BENCHMARK(BM_FrameDocumentFigureSettle)

@@ -2,6 +2,7 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include "core/errors.hpp"
+#include "core/numtext.hpp"
 #include "platform/gfx/resample.hpp"
 #include "platform/gfx/rgb_painter.hpp"
 #include "solution/scene_keys.hpp"
@@ -486,6 +487,12 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 }  // namespace
 
 int figure_part_count(const solution::schema::Figure& figure) {
+    try {
+        if (const FrameGrid grid = frame_grid(figure); grid.parts() > 1) return grid.parts();
+    } catch (const core::Error&) {
+        // (As below.)
+        return 1;
+    }
     // (Of its member forces, or of its loads: the structure and its free
     // bodies.)
     if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd") ||
@@ -503,7 +510,28 @@ int figure_part_count(const solution::schema::Figure& figure) {
 
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure) {
-    const int n = figure ? figure_part_count(*figure) : 1;
+    if (!figure) return {std::move(figure)};
+    FrameGrid grid;
+    try {
+        grid = frame_grid(*figure);
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read is drawn whole: drawing it
+        // reports the fault.
+    }
+    if (grid.parts() > 1) {
+        std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
+        for (int k = 0; k < grid.parts(); ++k) {
+            auto part = std::make_shared<solution::schema::Figure>();
+            part->kind = figure->kind;
+            part->scene = frame_part_scene(figure->scene, grid, k);
+            part->highlights = figure->highlights;
+            part->caption = figure->caption + (k > 0 ? " (continued)" : "") + " Part " + core::num::integer(k + 1) +
+                            " of " + core::num::integer(grid.parts()) + " of the frame: " + grid.names[k] + ".";
+            parts.push_back(std::move(part));
+        }
+        return parts;
+    }
+    const int n = figure_part_count(*figure);
     if (n <= 1) return {std::move(figure)};
     std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
     for (int k = 0; k < n; ++k) {

@@ -110,6 +110,14 @@ std::optional<Unit> DocumentUnits::next() {
     return u;
 }
 
+namespace detail {
+// A figure as the page draws it (figure_parts): the parts the layout's
+// settler made of it ahead, where it made them, so that the page's blocks
+// are the figures it settles.
+std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const sch::Figure> figure);
+
+}  // namespace detail
+
 void DocumentUnits::more() {
     const sch::SolutionDocument& doc = *doc_;
     if (stage_ == Stage::problem) {
@@ -117,7 +125,7 @@ void DocumentUnits::more() {
         ready_.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
         if (!doc.problem.figure) throw core::KeyError("figure");
-        auto problem_parts = figure_parts(shared_figure(doc_, *doc.problem.figure));
+        auto problem_parts = detail::page_parts(shared_figure(doc_, *doc.problem.figure));
         ready_.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
                                  std::make_unique<FigureBlock>(std::move(problem_parts.front()))));
@@ -188,7 +196,7 @@ void DocumentUnits::more() {
         if (table)
             for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
         if (step.figure)
-            for (auto& part : figure_parts(shared_figure(doc_, *step.figure)))
+            for (auto& part : detail::page_parts(shared_figure(doc_, *step.figure)))
                 ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(part))));
     }
 }
@@ -734,12 +742,12 @@ public:
                   WorkMeter& meter)
         : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
-        // (A figure drawn in parts is not: the pagination settles each of
-        // its parts, and the whole is never drawn.)
-        if (doc.problem.figure && figure_part_count(*doc.problem.figure) == 1) add(*doc.problem.figure);
+        // (A figure drawn in parts is not: its parts are, made here for the
+        // pagination's blocks (parts_of), and the whole is never drawn.)
+        if (doc.problem.figure) add_parts(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
-                if (step.figure && step.visible_in(mode) && figure_part_count(*step.figure) == 1) add(*step.figure);
+                if (step.figure && step.visible_in(mode)) add_parts(*step.figure);
         work_ = std::make_unique<Work[]>(slots_.size());
         for (std::size_t k = 0; k < slots_.size(); ++k) {
             work_[k].work = figure_work(*slots_[k].figure);
@@ -760,6 +768,13 @@ public:
     }
     FigureSettler(const FigureSettler&) = delete;
     FigureSettler& operator=(const FigureSettler&) = delete;
+
+    // The parts made of `figure`, drawn in parts; null for one drawn whole
+    // or not met.
+    const std::vector<std::shared_ptr<const sch::Figure>>* parts_of(const sch::Figure& figure) const {
+        const auto at = parts_.find(&figure);
+        return at == parts_.end() ? nullptr : &at->second;
+    }
 
     // The settled figure for a block of `figure` asked at w × h and scale
     // s, waiting for a helper drawing it; none where the block is to
@@ -838,6 +853,14 @@ private:
         meter_.report();
     }
 
+    void add_parts(const sch::Figure& figure) {
+        // (Not owned: a figure drawn whole is the document's own.)
+        auto parts = figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &figure));
+        if (parts.size() <= 1) return add(figure);
+        for (const auto& part : parts) add(*part);
+        parts_.emplace(&figure, std::move(parts));
+    }
+
     void add(const sch::Figure& figure) {
         if (!index_.emplace(&figure, slots_.size()).second) return;
         Slot slot;
@@ -894,6 +917,7 @@ private:
     Work* self_drawn_ = nullptr;     // what the layout's thread draws itself
     std::vector<Slot> slots_;
     std::unordered_map<const sch::Figure*, std::size_t> index_;
+    std::unordered_map<const sch::Figure*, std::vector<std::shared_ptr<const sch::Figure>>> parts_;
     std::size_t window_ = 0;
     std::size_t next_ = 0;     // the first slot a helper may not have taken
     std::size_t reached_ = 0;  // past the last slot the pagination asked for
@@ -907,6 +931,12 @@ private:
 thread_local FigureSettler* this_threads_settler = nullptr;
 
 }  // namespace
+
+std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const sch::Figure> figure) {
+    if (figure && this_threads_settler != nullptr)
+        if (const auto* parts = this_threads_settler->parts_of(*figure)) return *parts;
+    return figure_parts(std::move(figure));
+}
 
 std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
     if (this_threads_settler == nullptr) return std::nullopt;

@@ -40,10 +40,17 @@ const se::DocumentPtr& frame_document() {
 // whether the largest figure was being drawn then.
 class WorkRecord {
 public:
-    explicit WorkRecord(const sch::SolutionDocument& doc) {
+    // `as_pages`: the figures as the pages draw them (a figure drawn in
+    // parts on following figures, each part), else as the pictures do.
+    explicit WorkRecord(const sch::SolutionDocument& doc, bool as_pages = false) {
         std::int64_t most = -1;
-        const auto consider = [&](const sch::Figure& f) {
-            if (pl::figure_work(f).share > most) most = pl::figure_work(f).share, largest_ = &f;
+        // (As the pages draw it: a figure drawn in parts, each part.)
+        const auto consider = [&](const sch::Figure& whole) {
+            auto shared = std::make_shared<const sch::Figure>(whole);
+            for (const auto& part : as_pages ? pl::figure_parts(shared) : decltype(pl::figure_parts(shared)){shared}) {
+                const sch::Figure& f = as_pages ? *parts_.emplace_back(part) : whole;
+                if (pl::figure_work(f).share > most) most = pl::figure_work(f).share, largest_ = &f;
+            }
         };
         if (doc.problem.figure) consider(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
@@ -79,6 +86,7 @@ public:
     std::int64_t largest_share() const { return largest_share_; }
 
 private:
+    std::vector<std::shared_ptr<const sch::Figure>> parts_;
     const sch::Figure* largest_ = nullptr;
     std::int64_t largest_share_ = 0;
     std::atomic<int> drawn_{0};
@@ -108,8 +116,9 @@ TEST(ExportProgress, APdfsBarMovesWhileItsPagesAreLaidOut) {
     results_test::PrivateFolders folders;
     const se::DocumentPtr& doc = frame_document();
     ASSERT_TRUE(doc);
-    WorkRecord record(*doc);
-    ASSERT_GT(record.largest_share(), 400);
+    // (Its free body and diagrams drawn in parts on following figures.)
+    WorkRecord record(*doc, true);
+    ASSERT_GT(record.largest_share(), 200);
     se::PdfExportControl control;
     int drawn_when_counted = -1;
     std::size_t reports_when_counted = 0;

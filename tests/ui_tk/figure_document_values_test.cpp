@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -130,6 +131,9 @@ TEST(DocumentFigures, LeaveNothingOutForRoom) {
         const auto doc = solved(p.model, p.method);
         ASSERT_TRUE(doc) << p.name;
         EXPECT_EQ(left_out(*doc, p.name), "");
+        // What fits whole is drawn whole, not in parts.
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            EXPECT_EQ(pl::figure_parts(std::make_shared<const sch::Figure>(*f)).size(), 1u) << p.name << ": " << f->caption;
     }
 }
 
@@ -299,3 +303,65 @@ TEST(DocumentFigures, TheNoteOfJointLettersLeftOutCoversNoValue) {
     }
     EXPECT_GT(notes, 0);
 }
+
+namespace {
+
+// A large moment frame's document figures leave nothing out at the page's
+// size: a figure that cannot hold every label is drawn in parts on
+// following figures (groups of bays and storeys), each part drawn as the
+// PDF draws it with its own loads, values and letters, every member drawn
+// in one part, and no note of labels left out for room.  (The 10 × 10
+// frame, 15 kN/m on every beam, drawn whole, left 198 load labels of its
+// free body out.)
+TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
+    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+    ASSERT_TRUE(doc);
+    std::ostringstream faults;
+    int in_parts = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        if (parts.size() > 1) ++in_parts;
+        std::map<std::string, int> times;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const sch::Figure& part = *parts[k];
+            // Its caption says which part it is.
+            if (parts.size() > 1)
+                EXPECT_EQ(part.caption.rfind(f->caption + (k > 0 ? " (continued)" : "") + " Part " +
+                                                 std::to_string(k + 1) + " of " + std::to_string(parts.size()) +
+                                                 " of the frame: bay",
+                                             0),
+                          0u)
+                    << part.caption;
+            RenderContext last;
+            const std::unique_ptr<Canvas> canvas = drawn_as_the_pdf_draws(part, last);
+            std::int64_t diagram = 0;
+            for (const DiagramLabelRecord& r : last.diagram_layout) diagram += r.left_out ? 1 : 0;
+            std::string notes;
+            for (const Op& o : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (o.kind == "text" && o.text.find("left out") != std::string::npos) notes += " \"" + o.text + "\"";
+            const std::int64_t out = diagram + last.reactions_left_out + last.letters_left_out +
+                                     last.load_labels_left_out + last.values_left_out + last.forces_left_out;
+            if (out > 0 || !notes.empty())
+                faults << "\"" << f->caption << "\" part " << k + 1 << " of " << parts.size() << ": " << diagram
+                       << " values, " << last.reactions_left_out << " reactions, " << last.letters_left_out
+                       << " letters, " << last.load_labels_left_out << " load labels, " << last.forces_left_out
+                       << " forces left out" << notes << "\n";
+            if (parts.size() > 1) {
+                // Each part stands on a page.
+                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << f->caption << " part " << k + 1;
+                for (const SceneMember& m : read_scene(part.scene.value()).members) ++times[m.key];
+            }
+            if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0 && parts.size() > 1) {
+                const pl::FigureBlock block(parts[k]);
+                write_png(dump, f->caption.substr(0, 30) + " part " + std::to_string(k + 1), part, block.w(), block.h());
+            }
+        }
+        if (parts.size() > 1)
+            for (const SceneMember& m : read_scene(f->scene.value()).members)
+                EXPECT_EQ(times[m.key], 1) << f->caption << ": " << m.key << " drawn in one part";
+    }
+    EXPECT_EQ(faults.str(), "");
+    EXPECT_GT(in_parts, 0);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The paged layout's figure blocks: a document's figure drawn on a page at
+// the size it settles to, and the figures settled ahead of the pagination.
+// paged_layout.hpp tells the whole.
+#pragma once
+
+#include "ui_tk/paged_layout_page.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::paged_layout {
+
+// ---------------------------------------------------------------------------
+// Figures
+
+// The figure renderer as the figure blocks call it: an RGB image of
+// int(width·s) × int(height·s) pixels with the scene drawn and the listed
+// elements highlighted.
+using FigureRenderer = std::function<Image(const core::Value& scene, int width, int height, double s,
+                                           const std::vector<std::string>& highlights)>;
+
+// The renderer figure blocks use: figure_render::render unless another was
+// set.  Set it before layouts run (tests put a stand-in here); an empty
+// function restores the program's renderer.
+void set_figure_renderer(FigureRenderer renderer);
+FigureRenderer figure_renderer();
+
+// The most height (base px) a figure asking for `h` may grow to.
+int figure_room(int h);
+
+// The image of a document's figure drawn `w` × `h` base pixels (times s)
+// by the installed renderer: where that is the program's, a figure that
+// would leave labels out for room there is drawn larger (up to max_w ×
+// figure_room(h)), so the image may be larger than int(w·s) × int(h·s).
+// For the DOCX pictures, whose size follows their image.
+Image document_figure(const solution::schema::Figure& figure, int w, int h, double s, int max_w);
+
+// The width a figure is drawn at, `w` base pixels, or FIGURE_MAX_W when at
+// `w` × `h` its member-force diagram would leave values out for room.
+int figure_width(const solution::schema::Figure& figure, int w, int h);
+
+// (figure_parts and figure_part_count: paged_layout_parts.hpp.)
+
+// A figure: rendered at `w()` × `h()` page pixels (times s), centred, with
+// its caption below.  `w()` is CONTENT_W · width_frac, or FIGURE_MAX_W for a
+// crowded member-force figure (figure_width); `h()` follows from the scene
+// and `w()` (170 to 520 for a structure, 300 for a joint free body, 260
+// without nodes).  Both are found when first asked, from the extent of the
+// joints and the loads' stacks: making a block reads nothing of the scene,
+// and a scene's error (a joint without "y") comes from there.  The size
+// is settled (`settle(s)`, which the layout's first `height(s)` asks for;
+// a layout settles the document's figures ahead, side by side on helper
+// threads, detail::settled_ahead): with the program's renderer, the
+// figure is drawn at `w()` × `h()` and scale s, and one that would leave
+// labels out for room there grows (figure_render::render_grown, up to
+// FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
+// on, and the drawing is kept, packed, for the first painting at that
+// scale.  A stand-in renderer's figure keeps its size.  The layout may
+// lower the height (`set_h`), which then stays.  Safe to use from several
+// threads.
+class FigureBlock : public Block {
+public:
+    explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
+    double height(double s) const override;
+    void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
+    int w() const;
+    int h() const;
+    void set_h(int h);
+    void settle(double s) const;
+    // The size a block of `figure` (at the usual width) asks for before
+    // it settles.
+    static std::pair<int, int> first_size(const solution::schema::Figure& figure);
+
+    std::shared_ptr<const solution::schema::Figure> figure;
+
+private:
+    void measure() const;  // under mutex_
+
+    struct Kept {
+        double s;
+        platform::gfx::PackedImage image;
+    };
+    int base_w_;
+    mutable std::mutex mutex_;
+    mutable std::optional<int> w_;
+    mutable std::optional<int> h_;
+    mutable bool grown_ = false;  // its size is settled: grown or set
+    mutable std::unique_ptr<Kept> kept_;
+};
+
+namespace detail {
+
+// A figure's settled size (page px at scale 1) and its drawing at that
+// size, packed (FigureBlock::settle); no drawing where its scene cannot be
+// read (drawing it reports the fault).
+struct SettledFigure {
+    int w = 0;
+    int h = 0;
+    std::optional<platform::gfx::PackedImage> image;
+};
+// Draws the figure asked at w × h (times s) as a page does, growing where
+// it would leave labels out for room.
+SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);
+// Told on the drawing's thread as each document figure the program's
+// renderer draws (settle_figure, document_figure) begins (false) and ends
+// (true): what a test measures an export's progress against.  Set it
+// before the drawings run; an empty function removes it.
+void set_figure_drawing_hook(std::function<void(const solution::schema::Figure&, bool done)> hook);
+// What the layout running on this thread settled ahead for a block of
+// `figure` asked at w × h and scale s (layout_streamed settles the
+// document's figures ahead on helper threads); none where the block is to
+// settle itself.
+std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figure, int w, int h, double s);
+
+}  // namespace detail
+
+}  // namespace ui_tk::paged_layout

@@ -1,0 +1,273 @@
+// A large frame's document figures drawn in parts on following figures:
+// groups of bays and storeys, each part drawn with the loads, reactions,
+// values and letters of its own members, so that a figure too crowded to
+// hold every label at the page's size leaves none out.
+#include "ui_tk/paged_layout_parts.hpp"
+
+#include "ui_tk/paged_layout_page.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
+
+namespace ui_tk::paged_layout {
+
+namespace {
+
+namespace k = solution::scene_keys;
+using core::Value;
+
+std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
+
+// The drawn width (the page's widest figure less the side margins a view
+// keeps) and the height a part's frame may take: the figure's block is at
+// most 520 px tall, 170 of them for its margins and caption.
+constexpr double PART_W = FIGURE_MAX_W - 210.0;
+constexpr double PART_H = 300.0;
+// The least a bay and a storey are drawn across, in page px, for the
+// labels of a structure's figure (a beam's load, a joint's load and
+// letter, a reaction) to find room by their marks; a diagram's figure
+// writes up to three values along each member and needs more.  (Parts
+// drawn with room to spare are also the quicker to draw: each label's
+// search for its place meets few others, where a part that is crowded at
+// its first size is tried again larger.)
+constexpr double BAY_PX = 130.0, STOREY_PX = 75.0;
+constexpr double DIAGRAM_BAY_PX = 190.0, DIAGRAM_STOREY_PX = 120.0;
+// The deflected shape writes the joints' letters alone: so much a letter
+// of its joints' longest names.
+constexpr double DEFORMED_BAY_PX = 25.0, DEFORMED_STOREY_PX = 14.0;
+
+// The groups `n` items are parted in: the first item of each, and one past
+// the last of all.
+std::vector<int> groups(int items, int parts) {
+    std::vector<int> at;
+    for (int q = 0; q <= parts; ++q)
+        at.push_back(static_cast<int>(std::lround(static_cast<double>(q) * items / parts)));
+    return at;
+}
+
+std::string span_text(const char* one, const char* many, int from, int to) {
+    if (to - from == 1) return std::string(one) + " " + core::num::integer(to);
+    return std::string(many) + " " + core::num::integer(from + 1) + "\u2013" + core::num::integer(to);
+}
+
+}  // namespace
+
+FrameGrid frame_grid(const solution::schema::Figure& figure) {
+    FrameGrid grid;
+    const solution::schema::FigureScene& scene = figure.scene;
+    // (Figures of one member, a cut, a joint, lever arms, the deflected
+    // shape or a part of the structure are drawn whole.)
+    for (const char* key : {k::JOINT, k::TRUSS_CUT, k::CUTS, k::ARMS, k::SURROUNDINGS, k::DRAWN_PART,
+                            k::AXIAL, k::HIGHLIGHTS})
+        if (const Value* v = scene.find(key); v != nullptr && !v->is_null() &&
+                                              !(v->is_list() && v->as_list().empty()) &&
+                                              !(v->is_map() && v->as_map().empty()) && !(v->is_bool() && !v->as_bool()))
+            return grid;
+    if (!figure.highlights.empty()) return grid;
+    const Value* nodes = scene.find(k::NODES);
+    const Value* members = scene.find(k::MEMBERS);
+    if (nodes == nullptr || members == nullptr || !nodes->is_list() || !members->is_list()) return grid;
+    std::map<std::string, std::pair<double, double>> at;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    std::size_t letters = 1;
+    for (const Value& n : nodes->as_list()) {
+        const double x = n.get(k::X).as_number(), y = n.get(k::Y).as_number();
+        const std::string key = text_of(n.get(k::KEY));
+        letters = std::max(letters, key.size());
+        at[key] = {x, y};
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return grid;
+    const double eps = 1e-9 * std::max(x1 - x0, y1 - y0);
+    // A frame of columns and beams only (no brace, rafter or truss bar).
+    for (const Value& m : members->as_list()) {
+        const auto i = at.find(text_of(m.get(k::I))), j = at.find(text_of(m.get(k::J)));
+        if (i == at.end() || j == at.end()) return grid;
+        const double dx = std::fabs(j->second.first - i->second.first), dy = std::fabs(j->second.second - i->second.second);
+        if (dx > eps && dy > eps) return grid;
+    }
+    std::vector<double> xs, ys;
+    for (const auto& [key, p] : at) xs.push_back(p.first), ys.push_back(p.second);
+    const auto distinct = [&](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end(), [&](double a, double b) { return b - a <= eps; }), v.end());
+    };
+    distinct(xs), distinct(ys);
+    const int bays = static_cast<int>(xs.size()) - 1, storeys = static_cast<int>(ys.size()) - 1;
+    if (bays < 1 || storeys < 1) return grid;
+    double bay = 1e300, storey = 1e300;
+    for (int q = 0; q < bays; ++q) bay = std::min(bay, xs[q + 1] - xs[q]);
+    for (int q = 0; q < storeys; ++q) storey = std::min(storey, ys[q + 1] - ys[q]);
+    // The scale (px a metre) that gives the narrowest bay and the lowest
+    // storey their room, and how many groups of bays and of storeys a part
+    // drawn at it takes.
+    const auto given = [&](const char* key) {
+        const Value* v = scene.find(key);
+        return v != nullptr && !v->is_null() && !(v->is_bool() && !v->as_bool());
+    };
+    const bool diagram = given(k::DIAGRAM), deformed = given(k::DEFORMED);
+    const double L = static_cast<double>(std::min<std::size_t>(letters, 6));
+    const double scale = deformed  ? L * std::max(DEFORMED_BAY_PX / bay, DEFORMED_STOREY_PX / storey)
+                         : diagram ? std::max(DIAGRAM_BAY_PX / bay, DIAGRAM_STOREY_PX / storey)
+                                   : std::max(BAY_PX / bay, STOREY_PX / storey);
+    // (Parts are drawn with room to spare: a whole that, grown to the
+    // page's widest and tallest figure, comes within a fifth of that room
+    // holds its labels, and is drawn whole as before.)
+    const double whole = std::min(PART_W / (x1 - x0), (FIGURE_TALLEST - 170.0) / (y1 - y0));
+    if (whole >= 0.8 * scale) return grid;
+    const int across = std::clamp(static_cast<int>(std::ceil((x1 - x0) * scale / PART_W - 1e-9)), 1, bays);
+    const int down = std::clamp(static_cast<int>(std::ceil((y1 - y0) * scale / PART_H - 1e-9)), 1, storeys);
+    if (across * down <= 1) return grid;
+    grid.across = across, grid.down = down;
+    for (const int q : groups(bays, across)) grid.x_cuts.push_back(xs[q]);
+    for (const int q : groups(storeys, down)) grid.y_cuts.push_back(ys[q]);
+    grid.eps = eps;
+    const std::vector<int> bx = groups(bays, across), sy = groups(storeys, down);
+    for (int gy = 0; gy < down; ++gy)
+        for (int gx = 0; gx < across; ++gx)
+            grid.names.push_back(span_text("bay", "bays", bx[gx], bx[gx + 1]) + ", " +
+                                 span_text("storey", "storeys", sy[gy], sy[gy + 1]));
+    return grid;
+}
+
+int FrameGrid::part_at(double x, double y) const {
+    // (A group takes the column line or floor at its far side: a part of
+    // bays 1–5 draws the columns on line 5 and the beams of floor 5 with
+    // storeys 1–5.)
+    int gx = 0, gy = 0;
+    while (gx + 1 < across && x > x_cuts[gx + 1] + eps) ++gx;
+    while (gy + 1 < down && y > y_cuts[gy + 1] + eps) ++gy;
+    return gy * across + gx;
+}
+
+solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
+                                               int part) {
+    std::map<std::string, std::pair<double, double>> at;
+    for (const Value& n : scene.get(k::NODES).as_list())
+        at[text_of(n.get(k::KEY))] = {n.get(k::X).as_number(), n.get(k::Y).as_number()};
+    // Each member in the part its middle lies in; each joint in the part
+    // it lies in where a member of that part meets it, else in every part
+    // that draws it.
+    std::set<std::string> drawn, joints;
+    std::set<std::pair<int, std::string>> met;
+    Value::List members;
+    for (const Value& m : scene.get(k::MEMBERS).as_list()) {
+        const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
+        const auto a = at.at(i), b = at.at(j);
+        const int q = grid.part_at((a.first + b.first) / 2.0, (a.second + b.second) / 2.0);
+        met.insert({q, i}), met.insert({q, j});
+        if (q != part) continue;
+        drawn.insert(text_of(m.get(k::KEY)));
+        joints.insert(i), joints.insert(j);
+        members.push_back(m);
+    }
+    const auto owns = [&](const std::string& node) {
+        if (joints.count(node) == 0) return false;
+        const auto p = at.find(node);
+        if (p == at.end()) return false;
+        const int q = grid.part_at(p->second.first, p->second.second);
+        return q == part || met.count({q, node}) == 0;
+    };
+    solution::schema::FigureScene out;
+    out.reserve(scene.size());
+    for (const std::string& key : scene.keys()) {
+        const Value& v = scene.get(key);
+        if (key == k::NODES) {
+            Value::List kept;
+            for (const Value& n : v.as_list())
+                if (joints.count(text_of(n.get(k::KEY))) != 0) kept.push_back(n);
+            out.set(key, std::move(kept));
+        } else if (key == k::MEMBERS) {
+            out.set(key, members);
+        } else if ((key == k::SUPPORTS || key == k::REACTIONS || key == k::JOINT_NOTES) && v.is_list()) {
+            Value::List kept;
+            for (const Value& r : v.as_list())
+                if (const Value* node = r.find(k::NODE); node != nullptr && owns(text_of(*node))) kept.push_back(r);
+            out.set(key, std::move(kept));
+        } else if (key == k::LOADS && v.is_list()) {
+            Value::List kept;
+            for (const Value& r : v.as_list()) {
+                const Value* node = r.find(k::NODE);
+                const Value* member = r.find(k::MEMBER);
+                if (node != nullptr && !node->is_null() ? owns(text_of(*node))
+                    : member != nullptr && !member->is_null() ? drawn.count(text_of(*member)) != 0
+                                                               : part == 0)
+                    kept.push_back(r);
+            }
+            out.set(key, std::move(kept));
+        } else if (key == k::DIMENSIONS && v.is_list()) {
+            // The lengths within the part's own extent.
+            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+            for (const std::string& node : joints) {
+                const auto p = at.at(node);
+                x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+                y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
+            }
+            Value::List kept;
+            for (const Value& d : v.as_list()) {
+                const Value* axis = d.find(k::AXIS);
+                const Value* from = d.find(k::FROM);
+                const Value* to = d.find(k::TO);
+                if (axis == nullptr || from == nullptr || to == nullptr || !from->is_number() || !to->is_number())
+                    continue;
+                const double lo = std::min(from->as_number(), to->as_number()),
+                             hi = std::max(from->as_number(), to->as_number());
+                const std::string ax = text_of(*axis);
+                if ((ax == "x" && lo >= x0 - grid.eps && hi <= x1 + grid.eps) ||
+                    (ax == "y" && lo >= y0 - grid.eps && hi <= y1 + grid.eps))
+                    kept.push_back(d);
+            }
+            out.set(key, std::move(kept));
+        } else if (key == k::DIAGRAM && v.is_map()) {
+            Value diagram = v;
+            if (Value* list = diagram.as_map().find(k::MEMBERS) == diagram.as_map().end()
+                                  ? nullptr
+                                  : &diagram.as_map()[k::MEMBERS];
+                list != nullptr && list->is_list()) {
+                Value::List kept;
+                for (const Value& m : list->as_list())
+                    if (const Value* member = m.find(k::MEMBER); member == nullptr || drawn.count(text_of(*member)) != 0)
+                        kept.push_back(m);
+                *list = std::move(kept);
+            }
+            out.set(key, std::move(diagram));
+        } else if (key == k::DEFORMED && v.is_map()) {
+            // The deflected shape of its members, and the joints named
+            // where they are drawn; the view's extent that of its curves.
+            Value deformed = v;
+            Value::Map& record = deformed.as_map();
+            Value::List extent;
+            if (record.find(k::CURVES) != record.end() && record[k::CURVES].is_map()) {
+                Value::Map kept;
+                for (const auto& [member, points] : record[k::CURVES].as_map())
+                    if (drawn.count(member) != 0) {
+                        kept.insert_or_assign(member, points);
+                        if (points.is_list())
+                            for (const Value& p : points.as_list()) extent.push_back(p);
+                    }
+                record[k::CURVES] = std::move(kept);
+            }
+            if (record.find(k::EXTENT) != record.end()) record[k::EXTENT] = std::move(extent);
+            if (record.find(k::JOINTS_AT) != record.end() && record[k::JOINTS_AT].is_map()) {
+                Value::Map kept;
+                for (const auto& [node, p] : record[k::JOINTS_AT].as_map())
+                    if (joints.count(node) != 0) kept.insert_or_assign(node, p);
+                record[k::JOINTS_AT] = std::move(kept);
+            }
+            out.set(key, std::move(deformed));
+        } else {
+            out.share(key, scene.entry(key));
+        }
+    }
+    return out;
+}
+
+}  // namespace ui_tk::paged_layout

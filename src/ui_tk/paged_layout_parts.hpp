@@ -1,0 +1,57 @@
+// Figures a page draws in parts on following figures: a long truss's
+// member forces, structure and free bodies (in strips of panels), and a
+// large frame's figures (in groups of bays and storeys), each part drawn
+// where the whole, at the page's size, would leave labels out for room.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solution/schema.hpp"
+
+namespace ui_tk::paged_layout {
+
+// A figure as a page draws it: itself, or in parts on following figures.
+// A long truss's figure: each part the scene with its "drawn_part" and,
+// after the first, its caption followed by " (continued)", each part drawn
+// in rows whose panels hold their values.  A large frame's (frame_grid):
+// each part a scene of its own members, with their joints, supports,
+// reactions, loads, lengths and diagram, its caption followed, after the
+// first, by " (continued)", then by which part it is ("Part 2 of 6 of the
+// frame: bays 6–10, storeys 1–4.").
+std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
+    std::shared_ptr<const solution::schema::Figure> figure);
+// How many parts figure_parts makes of `figure`.
+int figure_part_count(const solution::schema::Figure& figure);
+
+// How a figure of a frame of columns and beams only (no member inclined)
+// too large for its labels at the page's widest figure is parted: into
+// `across` groups of bays by `down` groups of storeys, so that the
+// narrowest bay and the lowest storey of each part are drawn wide and tall
+// enough for their labels (a diagram's values need more, the deflected
+// shape's letters less).  Parts count from the ground storeys, left to
+// right.  Empty (`across` 0) for a figure drawn whole: one that fits, a
+// truss, a figure of one member, a cut, a joint or lever arms.
+struct FrameGrid {
+    int across = 0, down = 0;
+    std::vector<double> x_cuts, y_cuts;  // the groups' lines, from the first's near side to the last's far side
+    double eps = 0.0;
+    std::vector<std::string> names;  // by part: "bays 1–5, storeys 1–4"
+    int parts() const { return across * down; }
+    // The part a point lies in: a group takes the column line and the
+    // floor at its far side.
+    int part_at(double x, double y) const;
+};
+FrameGrid frame_grid(const solution::schema::Figure& figure);
+
+// The scene of part `part` of a frame parted by `grid`: its members (each
+// member in the part its middle lies in), their joints, the supports,
+// reactions, loads and notes at the joints it owns (a joint on a group's
+// line at the part whose members meet it there first), its members' loads,
+// diagram and deflected shape, and the lengths within its extent; every
+// other entry shared.
+solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
+                                               int part);
+
+}  // namespace ui_tk::paged_layout
