@@ -486,9 +486,10 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 }  // namespace
 
 int figure_part_count(const solution::schema::Figure& figure) {
-    // (Of its member forces, or of its loads: the structure and its free
-    // bodies.)
-    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd") ||
+    // (Of its member forces, of its loads, of a moment equation's arms or
+    // of its deformed shape.)
+    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd" ||
+          figure.kind == "moment_arms" || figure.kind == "deflected") ||
         figure.scene.contains(solution::scene_keys::DRAWN_PART))
         return 1;
     try {

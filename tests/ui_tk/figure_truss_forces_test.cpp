@@ -1366,4 +1366,50 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
     }
 }
 
+
+// Every figure of a long truss's worked solution, by every method offered
+// for it, laid out as the PDF export lays it out (in parts on following
+// figures where the page draws it so), leaves no label out for room: the
+// reactions step's moments, the deformed shape and the rest as well as the
+// member forces, the structure and its free bodies.  (The 60-panel Pratt
+// truss's "Moments about A" figure left 118 labels out, its deformed shape
+// 57 joint letters.)
+TEST(TrussForceFigures, EveryDocumentFigureOfALongTrussLeavesNothingOut) {
+    const std::vector<std::pair<std::string, ms::StructuralModel>> trusses{
+        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0)},
+        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0)},
+        {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0)},
+        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0)},
+        {"Warren bridge, 60 panels", template_truss("Bridge:Warren", 60, 180.0, 3.5, 10.0)},
+        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0)},
+        {"Pratt bridge, 20 panels", template_truss("Bridge:Pratt", 20, 60.0, 4.0, 10.0)},
+        {"Pratt bridge, 16 panels", template_truss("Bridge:Pratt", 16, 48.0, 4.0, 10.0)},
+    };
+    const char* only = std::getenv("QV_LONG_TRUSS");  // a name's start, to look at one
+    for (const auto& [name, model] : trusses) {
+        if (only != nullptr && name.rfind(only, 0) != 0) continue;
+        for (const std::string method :
+             {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
+            SCOPED_TRACE(name + " by " + method);
+            std::string why;
+            const sch::DocumentPtr doc = solved(model, method, false, why);
+            if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
+            ASSERT_TRUE(doc) << why;
+            for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                // (A section's figure, its kept portion drawn in full and
+                // the rest faint, is not yet drawn in parts.)
+                if (f->kind == "truss_cut") continue;
+                const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+                for (std::size_t k = 0; k < parts.size(); ++k) {
+                    std::int64_t left_out = 0;
+                    const Drawing d = document_drawing(*parts[k], &left_out);
+                    EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
+                    EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                }
+            }
+        }
+    }
+}
+
+
 }  // namespace
