@@ -1411,5 +1411,77 @@ TEST(TrussForceFigures, EveryDocumentFigureOfALongTrussLeavesNothingOut) {
     }
 }
 
+// A window's structure and free-body figures of a long truss, drawn whole,
+// cannot letter every joint or label every load; what they give first is
+// what a student reads them for: each support's letter, each solved
+// reaction's value and every load's value (by its label, or by its label
+// in the note of those left out, in a list or a run "P1–P59").
+TEST(TrussForceFigures, AWindowFigureOfALongTrussGivesItsSupportsReactionsAndLoadValues) {
+    const ms::StructuralModel even = template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0);
+    std::vector<ms::NodalLoad> uneven_loads;
+    for (const ms::NodalLoad& l : even.nodal_loads())
+        uneven_loads.push_back(l.with([](ms::NodalLoad::Fields& f) { f.fy = -(10.0 + 5.0 * (f.id % 3)); }));
+    const std::vector<std::pair<std::string, ms::StructuralModel>> trusses{
+        {"Pratt bridge, 60 panels, three loads in turn",
+         ms::StructuralModel(even.nodes(), even.members(), even.supports(), uneven_loads)},
+        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0)},
+        {"Warren bridge, 60 panels", template_truss("Bridge:Warren", 60, 180.0, 3.5, 10.0)},
+    };
+    for (const auto& [name, model] : trusses) {
+        SCOPED_TRACE(name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        std::map<std::string, std::string> load_value;  // label -> value as printed, from the model
+        for (const ms::NodalLoad& l : model.nodal_loads()) {
+            char v[32];
+            std::snprintf(v, sizeof v, "%.2f kN", std::hypot(l.fx(), l.fy()));
+            load_value["P" + std::to_string(l.id())] = v;
+        }
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "structure" && f->kind != "fbd") continue;
+            const Scene scene = read_scene(f->scene.value());
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
+                SCOPED_TRACE(f->caption + " at " + std::to_string(w) + " x " + std::to_string(h));
+                ++looked;
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                std::set<std::string> texts;
+                std::string all;
+                for (const Op* op : texts_of(static_cast<const FontRecordingCanvas&>(*canvas).ops)) {
+                    texts.insert(op->text);
+                    all += op->text + " ";
+                }
+                for (const SceneSupport& sup : scene.supports) EXPECT_EQ(texts.count(sup.node), 1u) << sup.node;
+                for (const SceneReaction& r : scene.reactions)
+                    if (r.value && r.label) EXPECT_EQ(texts.count(*r.label), 1u) << *r.label << ": " << all;
+
+                // The values each label is given: by itself ("P3 = 10.00
+                // kN"), in a list ("P1, P4, … P58 = 15.00 kN") or a run.
+                std::map<std::string, std::string> given;
+                const std::regex listed(R"(((?:P\d+(?:–P\d+)?,? )+)= (\d+\.\d+ kN))");
+                for (auto it = std::sregex_iterator(all.begin(), all.end(), listed); it != std::sregex_iterator(); ++it) {
+                    const std::string names = (*it)[1].str(), value = (*it)[2].str();
+                    const std::regex one(R"(P(\d+)(?:–P(\d+))?)");
+                    for (auto n = std::sregex_iterator(names.begin(), names.end(), one); n != std::sregex_iterator(); ++n) {
+                        const int a = std::stoi((*n)[1].str()), b = (*n)[2].matched ? std::stoi((*n)[2].str()) : a;
+                        for (int k = a; k <= b; ++k) given["P" + std::to_string(k)] = value;
+                    }
+                }
+                for (const SceneLoad& ld : scene.loads) {
+                    if (!ld.label) continue;
+                    // (The scene's label, "P3 = 10.00 kN": its name.)
+                    const std::string label = ld.label->substr(0, ld.label->find(" = "));
+                    const auto want = load_value.find(label);
+                    ASSERT_NE(want, load_value.end()) << *ld.label;
+                    EXPECT_EQ(given[label], want->second) << label << ": " << all;
+                }
+            }
+        }
+        EXPECT_GE(looked, 6);
+    }
+}
 
 }  // namespace
