@@ -55,9 +55,35 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     return x0 + room * median / (2.0 * least);
 }
 
+// A section's figure drawn in parts: its kept portion and the members cut,
+// with the joints at their far ends (the discarded part's, drawn faint
+// beyond the section line); the rest of the truss is left to the outline
+// of the whole above each part.
+Scene kept_portion(Scene scene) {
+    if (!scene.truss_cut || scene.truss_side.empty()) return scene;
+    const std::set<std::string> kept(scene.truss_side.begin(), scene.truss_side.end());
+    const std::set<std::string> cut(scene.truss_cut->begin(), scene.truss_cut->end());
+    std::erase_if(scene.members, [&](const SceneMember& m) {
+        return cut.count(m.key) == 0 && (kept.count(m.i) == 0 || kept.count(m.j) == 0);
+    });
+    std::set<std::string> joints;
+    for (const SceneMember& m : scene.members) joints.insert(m.i), joints.insert(m.j);
+    std::erase_if(scene.nodes, [&](const SceneNode& n) { return joints.count(n.key) == 0; });
+    std::erase_if(scene.supports, [&](const SceneSupport& x) { return joints.count(x.node) == 0; });
+    std::erase_if(scene.reactions, [&](const SceneReaction& x) { return joints.count(x.node) == 0; });
+    std::erase_if(scene.loads, [&](const SceneLoad& x) { return x.node && joints.count(*x.node) == 0; });
+    return scene;
+}
+
 }  // namespace
 
 Scene drawn_part(Scene scene, int W, double s) {
+    // (A section's: of its kept portion, outlined in the whole truss.)
+    std::optional<Scene> whole;
+    if (scene.part_of && scene.truss_cut) {
+        whole = scene;
+        scene = kept_portion(std::move(scene));
+    }
     const std::optional<double> end = scene.part_of ? std::nullopt : part_end(scene, W, s);
     if (!end && !scene.part_of) return scene;
     double x0 = 1e300, x1 = -1e300;
@@ -119,6 +145,9 @@ Scene drawn_part(Scene scene, int W, double s) {
         return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
     });
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
+    // (A section's kept joints and members cut, of those this part draws.)
+    std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
+    if (part.truss_cut) std::erase_if(*part.truss_cut, [&](const std::string& m) { return drawn.count(m) == 0; });
     if (part.deformed) {
         // The deflected members drawn and their joints; the extent of
         // those curves.
@@ -143,14 +172,17 @@ Scene drawn_part(Scene scene, int W, double s) {
         std::erase_if(part.arms, [&](const SceneArm& a) { return a.to.x < from || a.to.x >= to; });
     }
     std::map<std::string, Pt>& at = where;
-    for (const SceneMember& m : scene.members) {
+    if (whole)
+        for (const SceneNode& n : whole->nodes) at.try_emplace(n.key, Pt{n.x, n.y});
+    const Scene& outlined = whole ? *whole : scene;
+    for (const SceneMember& m : outlined.members) {
         const auto f = scene.axial ? scene.axial->find(m.key) : std::map<std::string, double>::const_iterator{};
         part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), !scene.axial || f == scene.axial->end() ? 0.0 : f->second);
     }
     part.part_x0 = 1e300, part.part_x1 = -1e300;
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
-    part.members_in_all = scene.members.size();
-    part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
+    part.members_in_all = outlined.members.size();
+    part.members_not_drawn = static_cast<std::int64_t>(outlined.members.size() - part.members.size());
     std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
         return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
     });
@@ -421,7 +453,12 @@ std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, 
     return std::pair{rows->widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
 }
 
-int parts_of(const Scene& scene, int W, double s) {
+int parts_of(const Scene& whole, int W, double s) {
+    // (A section's figure: of its kept portion, in one row a part.)
+    const bool section = whole.truss_cut.has_value() && !whole.truss_side.empty() && !whole.part_of;
+    if (section && whole.members.size() + 3 < 2 * whole.nodes.size()) return 1;
+    const Scene kept = section ? kept_portion(whole) : Scene{};
+    const Scene& scene = section ? kept : whole;
     // A member-force figure whose whole draws its members too short; a
     // figure of a truss's loads (no forces, diagram, cut or arms) whose
     // three rows would draw its panels narrower than its values need.
@@ -429,12 +466,12 @@ int parts_of(const Scene& scene, int W, double s) {
     // shape, each in one row a part (their arms and curves are drawn where
     // the truss stands).
     if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram ||
-        scene.truss_cut || !scene.surroundings.empty() || scene.members.size() < 3)
+        (scene.truss_cut && !section) || !scene.surroundings.empty() || scene.members.size() < 3)
         return 1;
-    const bool one_row = scene.deformed || !scene.arms.empty();
+    const bool one_row = scene.deformed || !scene.arms.empty() || section;
     // (Of a truss: as many members as its joints take to stay rigid, 2n - 3
     // at least; a frame's deformed shape or moment figure stays whole.)
-    if (one_row && scene.members.size() + 3 < 2 * scene.nodes.size()) return 1;
+    if (one_row && !section && scene.members.size() + 3 < 2 * scene.nodes.size()) return 1;
     {
         std::map<std::string, int> ends;
         bool truss = false;
@@ -471,8 +508,15 @@ int parts_of(const Scene& scene, int W, double s) {
 std::string part_note(const Scene& scene) {
     if (scene.members_not_drawn <= 0) return {};
     const auto [k, n] = scene.part_of.value_or(std::pair{0, 1});
-    return (k == 0 ? std::string("The left end of the truss: ")
-            : k == n - 1
+    // (The first or last part is an end of the truss where it reaches the
+    // whole's end: a section's kept portion may stop at the cut.)
+    double x0 = 1e300, x1 = -1e300;
+    for (const auto& [a, b, N] : scene.whole_truss) x0 = std::min({x0, a.x, b.x}), x1 = std::max({x1, a.x, b.x});
+    const double eps = 1e-9 * std::max(1.0, x1 - x0);
+    const bool left = scene.whole_truss.empty() || scene.part_x0 <= x0 + eps;
+    const bool right = scene.whole_truss.empty() || scene.part_x1 >= x1 - eps;
+    return (k == 0 && left ? std::string("The left end of the truss: ")
+            : k == n - 1 && right
                 ? std::string("The right end of the truss: ")
                 : "Part " + core::num::integer(k + 1) + " of " + core::num::integer(n) + " of the truss: ") +
            core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +

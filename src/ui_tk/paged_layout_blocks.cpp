@@ -486,10 +486,10 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 }  // namespace
 
 int figure_part_count(const solution::schema::Figure& figure) {
-    // (Of its member forces, of its loads, of a moment equation's arms or
-    // of its deformed shape.)
+    // (Of its member forces, of its loads, of a moment equation's arms, of
+    // its deformed shape or of a section's kept portion.)
     if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd" ||
-          figure.kind == "moment_arms" || figure.kind == "deflected") ||
+          figure.kind == "moment_arms" || figure.kind == "deflected" || figure.kind == "truss_cut") ||
         figure.scene.contains(solution::scene_keys::DRAWN_PART))
         return 1;
     try {

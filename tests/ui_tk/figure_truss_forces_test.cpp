@@ -1374,42 +1374,45 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
 // member forces, the structure and its free bodies.  (The 60-panel Pratt
 // truss's "Moments about A" figure left 118 labels out, its deformed shape
 // 57 joint letters.)
-TEST(TrussForceFigures, EveryDocumentFigureOfALongTrussLeavesNothingOut) {
-    const std::vector<std::pair<std::string, ms::StructuralModel>> trusses{
-        {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0)},
-        {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0)},
-        {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0)},
-        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0)},
-        {"Warren bridge, 60 panels", template_truss("Bridge:Warren", 60, 180.0, 3.5, 10.0)},
-        {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0)},
-        {"Pratt bridge, 20 panels", template_truss("Bridge:Pratt", 20, 60.0, 4.0, 10.0)},
-        {"Pratt bridge, 16 panels", template_truss("Bridge:Pratt", 16, 48.0, 4.0, 10.0)},
-    };
-    const char* only = std::getenv("QV_LONG_TRUSS");  // a name's start, to look at one
-    for (const auto& [name, model] : trusses) {
-        if (only != nullptr && name.rfind(only, 0) != 0) continue;
-        for (const std::string method :
-             {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
-            SCOPED_TRACE(name + " by " + method);
-            std::string why;
-            const sch::DocumentPtr doc = solved(model, method, false, why);
-            if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
-            ASSERT_TRUE(doc) << why;
-            for (const sch::Figure* f : test_support::figures_of(*doc)) {
-                // (A section's figure, its kept portion drawn in full and
-                // the rest faint, is not yet drawn in parts.)
-                if (f->kind == "truss_cut") continue;
-                const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
-                for (std::size_t k = 0; k < parts.size(); ++k) {
-                    std::int64_t left_out = 0;
-                    const Drawing d = document_drawing(*parts[k], &left_out);
-                    EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
-                    EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
-                }
+struct LongTruss {
+    std::string kind;
+    int panels;
+    double height;
+};
+
+class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
+
+TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
+    const LongTruss& t = GetParam();
+    const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
+    const ms::StructuralModel model = template_truss(t.kind, t.panels, 3.0 * t.panels, t.height, 10.0);
+    for (const std::string method :
+         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
+        SCOPED_TRACE(name + " by " + method);
+        std::string why;
+        const sch::DocumentPtr doc = solved(model, method, false, why);
+        if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
+        ASSERT_TRUE(doc) << why;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                std::int64_t left_out = 0;
+                const Drawing d = document_drawing(*parts[k], &left_out);
+                EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
+                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bridges, LongTrussDocument,
+                         ::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
+                                           LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
+                                           LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
+                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0}),
+                         [](const ::testing::TestParamInfo<LongTruss>& info) {
+                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels);
+                         });
 
 // A window's structure and free-body figures of a long truss, drawn whole,
 // cannot letter every joint or label every load; what they give first is
