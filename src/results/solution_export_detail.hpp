@@ -28,6 +28,19 @@ void docx_cover(docx::Document& d, const SolutionDocument& doc, double text_w);
 docx::Document build_docx(const SolutionDocument& doc, std::optional<std::string> paper_format,
                           const PdfExportControl* control = nullptr);
 
+// The pictures the Word document sets for a figure, in order: the figure's
+// own, or, where the pages draw it in parts on following figures (a long
+// truss's), one for each part, drawn at the size its page block takes.
+// Each with its caption, its PNG, the pixel width it is set by and the
+// size (base px) it was drawn from.
+struct FigurePicture {
+    std::string caption;
+    std::string png;
+    int width = 0;
+    int drawn_w = 0, drawn_h = 0;
+};
+std::vector<FigurePicture> docx_figure(const solution::schema::Figure& figure);
+
 // The PDF sheet of a page held packed: pdf_image(fit_pdf_page(page
 // unpacked, paper, dpi)), the same bytes, made a band of rows at a time
 // from the packed rows, so neither the page unpacked nor the sheet is ever

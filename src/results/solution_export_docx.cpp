@@ -69,7 +69,7 @@ struct Pic {
 struct Pics {
     std::vector<Pic> equations{};
     std::optional<Pic> answer{};
-    std::optional<Pic> figure{};
+    std::vector<detail::FigurePicture> figures{};  // a figure's, or its parts'
 };
 
 constexpr double EQ_SCALE = 3.125;  // 300 dpi
@@ -96,7 +96,24 @@ Pic equation_pic(const std::string& latex, double max_in) {
 // the same proportion to their text's width.
 constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
 
-Pic figure_pic(const sch::Figure& fig) {
+}  // namespace
+
+std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig) {
+    std::vector<FigurePicture> out;
+    // A long truss's figure that the pages draw in parts on following
+    // figures is drawn in the same parts, each at the size its page block
+    // takes (in rows that hold its labels).
+    const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(fig));
+    if (parts.size() > 1) {
+        for (const auto& part : parts) {
+            const pl::FigureBlock block(part);
+            const int w = block.w(), h = block.h();
+            const gfx::RgbImage img = pl::document_figure(*part, w, h, EQ_SCALE, DOCX_FIGURE_MAX_W);
+            stop_point();
+            out.push_back({part->caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, h});
+        }
+        return out;
+    }
     // A member-force figure too crowded for its values at 620 wide is
     // drawn wider, as on the pages.
     // One that would leave labels out for room is drawn larger, as much
@@ -105,8 +122,11 @@ Pic figure_pic(const sch::Figure& fig) {
     const int w = pl::figure_width(fig, 620, 300);
     const gfx::RgbImage img = pl::document_figure(fig, w, 300, EQ_SCALE, DOCX_FIGURE_MAX_W);
     stop_point();
-    return {_png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE))};
+    out.push_back({fig.caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, 300});
+    return out;
 }
+
+namespace {
 
 // The block writers of one export, bound to its document and text width.
 class Writer {
@@ -168,15 +188,18 @@ public:
         d.add_picture(r, std::move(pic.png), width_in);
     }
 
-    // A figure, set no wider than the text, with its caption.
-    void figure(const sch::Figure& fig, Pic pic) {
-        Paragraph& p = d.add_paragraph();
-        p.props.jc = "center";
-        p.props.keep_next = true;
-        Run& r = p.add_run();
-        d.add_picture(r, std::move(pic.png), std::min(6.0 * pic.width / 620.0, text_w));
-        Paragraph& caption = para(fig.caption, true, 11);
-        caption.props.jc = "center";
+    // A figure (or each of its parts), set no wider than the text, with
+    // its caption.
+    void figure(std::vector<detail::FigurePicture> pics) {
+        for (detail::FigurePicture& pic : pics) {
+            Paragraph& p = d.add_paragraph();
+            p.props.jc = "center";
+            p.props.keep_next = true;
+            Run& r = p.add_run();
+            d.add_picture(r, std::move(pic.png), std::min(6.0 * pic.width / 620.0, text_w));
+            Paragraph& caption = para(pic.caption, true, 11);
+            caption.props.jc = "center";
+        }
     }
 
     // A step's table, in the panels of the laid-out pages when it is wide
@@ -490,7 +513,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     std::vector<std::function<Pics()>> jobs;
     jobs.emplace_back([&doc] {
         Pics p;
-        p.figure = figure_pic(*doc.problem.figure);
+        p.figures = detail::docx_figure(*doc.problem.figure);
         return p;
     });
     int total = 0;
@@ -504,7 +527,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
                     if (shown(eq)) p.equations.push_back(equation_pic(eq.latex, equation_room(text_w, eq.number && *eq.number != 0)));
                 }
                 if (step.answer && !step.answer->empty()) p.answer = equation_pic(*step.answer, answer_room(text_w));
-                if (step.figure) p.figure = figure_pic(*step.figure);
+                if (step.figure) p.figures = detail::docx_figure(*step.figure);
                 return p;
             });
         }
@@ -577,7 +600,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     docx_cover(d, doc, text_w);
     w.heading(doc.title, 14, HEADING_INK, 0);
     w.heading("PROBLEM", 13, BLUE_HEADING);
-    w.figure(*doc.problem.figure, std::move(*pictures.take(next).figure));
+    w.figure(std::move(pictures.take(next).figures));
     taken(next++);
     w.heading("GIVEN", 13, BLUE_HEADING);
     for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
@@ -610,7 +633,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
             for (const sch::Check& c : step.checks) w.para(c.ok ? "\u2713 Satisfied" : "\u2715 Not satisfied");
             if (step.note && !step.note->empty()) w.para(*step.note, true);
             if (sch::table_has_entries(step.table)) w.table(*step.table);
-            if (step.figure) w.figure(*step.figure, std::move(*pics.figure));
+            if (step.figure) w.figure(std::move(pics.figures));
             d.commit();
             ++done;
             report();

@@ -20,7 +20,10 @@ struct DrawnArm {
     std::vector<std::pair<Pt, Pt>> segs;
 };
 
-DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s) {
+// (An open arm, from a point off a part of a long truss drawn in parts,
+// runs in from the figure's edge: no extension line or tick at its start,
+// whose strokes are left empty.)
+DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s, bool open = false) {
     const Pt a = off * n;
     const Pt p = P + a, f = F + a;
     const double L = std::hypot(f.x - p.x, f.y - p.y);
@@ -28,10 +31,12 @@ DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s) {
     const double start = std::min(5.0 * s, off / 2.0);
     DrawnArm out;
     out.segs.push_back({p, f});
-    out.segs.push_back({P + start * n, p + 5.0 * s * n});
+    out.segs.push_back(open ? std::pair{p, p} : std::pair{P + start * n, p + 5.0 * s * n});
     out.segs.push_back({F + start * n, f + 5.0 * s * n});
     // Slanted ticks at the ends, as the dimension chains draw them.
-    for (const Pt& e : {p, f}) out.segs.push_back({e - 4.0 * s * u + 4.0 * s * n, e + 4.0 * s * u - 4.0 * s * n});
+    const auto tick = [&](Pt e) { return std::pair{e - 4.0 * s * u + 4.0 * s * n, e + 4.0 * s * u - 4.0 * s * n}; };
+    out.segs.push_back(open ? std::pair{p, p} : tick(p));
+    out.segs.push_back(tick(f));
     return out;
 }
 
@@ -193,10 +198,24 @@ void arms_layer(Pass& ps) {
         Pt P, F;
         double length;
         Pt u, n1;  // along the arm; across it, below or right of it first
+        bool open = false;  // from a point off the figure (arm_marks)
     };
     std::vector<Arm> arms;
     for (const SceneArm& a : ps.scene.arms) {
-        const Pt P = ps.view.p(a.from), F = ps.view.p(a.to);
+        Pt P = ps.view.p(a.from);
+        const Pt F = ps.view.p(a.to);
+        // A part of a long truss drawn in parts on following figures draws
+        // an arm from a point in another part from its own edge, towards
+        // the force, with the arm's whole length.
+        bool open = false;
+        if (ps.scene.part_of && !on_figure(ps, P) && on_figure(ps, F) && std::fabs(F.x - P.x) > 1e-9) {
+            const double edge = P.x < F.x ? 6.0 * s : ps.W - 6.0 * s;
+            const double t = (edge - P.x) / (F.x - P.x);
+            if (t > 0.0 && t < 1.0) {
+                P = P + t * (F - P);
+                open = on_figure(ps, P);
+            }
+        }
         const double L = std::hypot(F.x - P.x, F.y - P.y);
         // (An arm too short to draw is the equation's alone, and so is one
         // whose foot falls off the figure: a leaning force's line of action
@@ -213,7 +232,7 @@ void arms_layer(Pass& ps) {
                        o.arm->text == a.text;
             }))
             continue;
-        arms.push_back({&a, P, F, L, u, n1});
+        arms.push_back({&a, P, F, L, u, n1, open});
     }
     // The shortest nearest the structure.
     std::stable_sort(arms.begin(), arms.end(), [](const Arm& x, const Arm& y) { return x.length < y.length; });
@@ -256,6 +275,7 @@ void arms_layer(Pass& ps) {
     const auto draw_segs = [&](const std::vector<std::pair<Pt, Pt>>& segs, bool extensions_from_points) {
         for (std::size_t k = 0; k < segs.size(); ++k) {
             auto [p, q] = segs[k];
+            if (p.x == q.x && p.y == q.y) continue;  // (an open arm's start)
             // (An extension line starts past the marks it runs along from
             // its point, a reaction's arrow there: over it, it would
             // recolour it; and breaks round the labels it passes.)
@@ -290,7 +310,7 @@ void arms_layer(Pass& ps) {
         bool done = false;
         for (double off = 12.0; off <= 280.0 && !done; off += 4.0)
             for (const Pt& n : {arm.n1, -1.0 * arm.n1}) {
-                const DrawnArm d = arm_marks(arm.P, arm.F, n, off * s, s);
+                const DrawnArm d = arm_marks(arm.P, arm.F, n, off * s, s, arm.open);
                 if (!within(d.segs)) continue;
                 const std::vector<std::pair<Pt, Pt>> line_and_ticks{d.segs[0], d.segs[3], d.segs[4]};
                 if (runs_along_marks(ps, d.segs[0].first, d.segs[0].second, 5.0 * s) ||
@@ -344,7 +364,7 @@ void arms_layer(Pass& ps) {
                 // the label on one side of the row at least.)
                 bool inside = true;
                 for (const Arm* a : group) {
-                    inside = inside && within(arm_marks(a->P, a->F, n, off * s, s).segs);
+                    inside = inside && within(arm_marks(a->P, a->F, n, off * s, s, a->open).segs);
                     bool room = false;
                     for (const double side : {1.0, -1.0}) {
                         const Pt c = a->F + off * s * n + side * (reach_along(*a, n) + 4.0 * s) * n;
@@ -371,7 +391,7 @@ void arms_layer(Pass& ps) {
         // through a label would strike it out).
         std::vector<std::pair<Pt, Pt>> all;
         for (const Arm* a : group) {
-            const DrawnArm d = arm_marks(a->P, a->F, n, off, s);
+            const DrawnArm d = arm_marks(a->P, a->F, n, off, s, a->open);
             all.insert(all.end(), d.segs.begin(), d.segs.end());
         }
         std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
@@ -397,6 +417,7 @@ void arms_layer(Pass& ps) {
             // (Each arm's extension lines, the second and third of its
             // strokes, kept off the reactions' shafts.)
             const auto& [p, q] = all[k];
+            if (p.x == q.x && p.y == q.y) continue;  // (an open arm's start)
             const std::vector<std::pair<Pt, Pt>> pieces =
                 k % 5 == 1 || k % 5 == 2 ? off_shafts(ps, p, q, s) : std::vector<std::pair<Pt, Pt>>{{p, q}};
             for (const auto& [c, e] : pieces)

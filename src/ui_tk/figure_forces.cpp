@@ -15,6 +15,7 @@
 #include "core/numtext.hpp"
 #include "draw/placement.hpp"
 #include "ui_tk/figure_canvas.hpp"
+#include "ui_tk/figure_forces_groups.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ bool close_beside(const Box& box, Pt a, Pt b, double reach) {
     return mid >= 0.0 && mid <= e->length && e->off <= reach;
 }
 
-enum Group { TOP_CHORD, BOTTOM_CHORD, WEB };
+}  // namespace
 
 // A member on the outline of the truss, less steep than 45°, with every
 // joint on one side of it, is a chord: the top chord where the joints lie
@@ -163,6 +164,9 @@ std::vector<Group> groups_of(const std::vector<AxialLabel>& labels) {
     }
     return out;
 }
+
+namespace {
+
 
 struct Placed {
     Pt point;
@@ -906,38 +910,7 @@ bool branched(const std::vector<AxialLabel>& labels) {
     return false;
 }
 
-// The x-extent a truss's left end is drawn to, where its whole at W px
-// (times s) would draw its members shorter than 24 px in the middle: the
-// left end at twice that size, where most values find room over their
-// members.
-std::optional<double> part_end(const Scene& scene, int W, double s) {
-    if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed ||
-        scene.truss_cut || !scene.surroundings.empty() || scene.members.size() < 3)
-        return std::nullopt;
-    std::map<std::string, Pt> at;
-    double x0 = 1e300, x1 = -1e300;
-    for (const SceneNode& n : scene.nodes) {
-        at[n.key] = {n.x, n.y};
-        x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
-    }
-    // A truss: three members or more meet at a joint.
-    std::map<std::string, int> ends;
-    bool truss = false;
-    std::vector<double> lengths;
-    for (const SceneMember& m : scene.members) {
-        const auto i = at.find(m.i), j = at.find(m.j);
-        if (i == at.end() || j == at.end()) return std::nullopt;
-        lengths.push_back(std::hypot(j->second.x - i->second.x, j->second.y - i->second.y));
-        if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
-    }
-    if (!truss || !(x1 > x0)) return std::nullopt;
-    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
-    const double median = lengths[lengths.size() / 2];
-    // The room across the figure's side margins (as the view keeps them).
-    const double room = W - 210.0 * s, least = 24.0 * s;
-    if (!(median > 0.0) || !(room > 0.0) || median * room / (x1 - x0) >= least) return std::nullopt;
-    return x0 + room * median / (2.0 * least);
-}
+}  // namespace
 
 // The largest tension and compression of the top chord, of the bottom
 // chord and of the web, in that order, each of the leftmost member that
@@ -964,393 +937,12 @@ std::vector<LargestForce> largest_of(const std::vector<AxialLabel>& labels, cons
     return out;
 }
 
+namespace {
+
 constexpr const char* RULE_NOTE =
     "The largest tension and compression of each chord and of the web come first, then those that fit.";
 
 }  // namespace
-
-Scene drawn_part(Scene scene, int W, double s) {
-    const std::optional<double> end = scene.part_of ? std::nullopt : part_end(scene, W, s);
-    if (!end && !scene.part_of) return scene;
-    double x0 = 1e300, x1 = -1e300;
-    for (const SceneNode& n : scene.nodes) x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
-    const double eps = 1e-9 * std::max(1.0, x1 - x0);
-    const double within = end ? *end + 1e-9 * (x1 - x0) : x1 + eps;
-    std::map<std::string, Pt> where;
-    for (const SceneNode& n : scene.nodes) where[n.key] = {n.x, n.y};
-    std::vector<SceneMember> members;
-    if (scene.part_of) {
-        // The k-th of n parts of a truss drawn in parts on following
-        // figures: the members whose middles lie between the joint columns
-        // nearest k / n and (k + 1) / n of the span (a member standing on
-        // a column at the start of its part), so that each member is drawn
-        // in one part.
-        const auto [k, n] = *scene.part_of;
-        std::vector<double> xs;
-        for (const SceneNode& node : scene.nodes) xs.push_back(node.x);
-        std::sort(xs.begin(), xs.end());
-        const auto cut = [&](int q) {
-            if (q <= 0) return -1e300;
-            if (q >= n) return 1e300;
-            const double want = x0 + (x1 - x0) * q / n;
-            const auto it = std::lower_bound(xs.begin(), xs.end(), want);
-            double best = it == xs.end() ? xs.back() : *it;
-            if (it != xs.begin() && want - *(it - 1) < best - want) best = *(it - 1);
-            return best;
-        };
-        const double from = cut(k) - eps, to = cut(k + 1) - eps;
-        for (const SceneMember& m : scene.members) {
-            const auto i = where.find(m.i), j = where.find(m.j);
-            if (i == where.end() || j == where.end()) return scene;
-            const double mid = (i->second.x + j->second.x) / 2.0;
-            if (mid >= from && mid < to) members.push_back(m);
-        }
-        if (members.empty()) return scene;
-    } else {
-        std::set<std::string> kept;
-        for (const SceneNode& n : scene.nodes)
-            if (n.x <= within) kept.insert(n.key);
-        for (const SceneMember& m : scene.members)
-            if (kept.count(m.i) != 0 && kept.count(m.j) != 0) members.push_back(m);
-        // (A part of too few members to read is no help: the whole, then.)
-        if (members.size() < 3) return scene;
-    }
-    // The joints of the members drawn.
-    std::set<std::string> joints;
-    for (const SceneMember& m : members) joints.insert(m.i), joints.insert(m.j);
-    Scene part = scene;
-    part.nodes.clear();
-    for (const SceneNode& n : scene.nodes)
-        if (joints.count(n.key) != 0) part.nodes.push_back(n);
-    std::set<std::string> drawn;
-    for (const SceneMember& m : members) drawn.insert(m.key);
-    part.members = std::move(members);
-    std::erase_if(part.supports, [&](const SceneSupport& x) { return joints.count(x.node) == 0; });
-    std::erase_if(part.reactions, [&](const SceneReaction& x) { return joints.count(x.node) == 0; });
-    std::erase_if(part.loads, [&](const SceneLoad& x) {
-        return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
-    });
-    std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
-    std::map<std::string, Pt>& at = where;
-    for (const SceneMember& m : scene.members) {
-        const auto f = scene.axial ? scene.axial->find(m.key) : std::map<std::string, double>::const_iterator{};
-        part.whole_truss.emplace_back(at.at(m.i), at.at(m.j), !scene.axial || f == scene.axial->end() ? 0.0 : f->second);
-    }
-    part.part_x0 = 1e300, part.part_x1 = -1e300;
-    for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
-    part.members_in_all = scene.members.size();
-    part.members_not_drawn = static_cast<std::int64_t>(scene.members.size() - part.members.size());
-    std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
-        return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
-    });
-    // (A part on following figures shows its own values: the other parts
-    // show the rest.)
-    if (scene.part_of) return part;
-    // The whole's largest values, as its figure would print them (y
-    // downwards as drawn, the span 1000 units long as a figure's pixels).
-    const double px = 1000.0 / (x1 - x0);
-    std::vector<AxialLabel> all;
-    std::vector<std::string> names;
-    for (const SceneMember& m : scene.members) {
-        const auto f = scene.axial->find(m.key);
-        const double N = f == scene.axial->end() ? 0.0 : f->second;
-        const auto printed = scene.axial_texts.find(m.key);
-        const Pt a = at.at(m.i), b = at.at(m.j);
-        all.push_back({{a.x * px, -a.y * px}, {b.x * px, -b.y * px}, printed != scene.axial_texts.end() ? printed->second : axial_text(N),
-                       Rgb{}, N});
-        names.push_back(m.i + "\u2013" + m.j);
-    }
-    part.largest_of_whole = largest_of(all, groups_of(all), names);
-    return part;
-}
-
-namespace {
-
-// The rows a document figure of a truss's member forces is drawn in at W
-// px (times s): the x of each row's left and right end, in the scene's
-// units, and how far apart the rows stand; none where one row gives its
-// panels room enough (or no joint column parts the truss).  A row ends at
-// a column of joints that no member crosses, else (a Warren truss, whose
-// every column a chord crosses) at one that a single member crosses:
-// that member is drawn whole at the end of the one row and again at the
-// start of the next, with its value beside each.
-struct Rows {
-    std::vector<double> cuts;   // the rows' ends, left to right: one more than the rows
-    std::vector<int> across;    // by end between two rows: the member crossing it, or -1
-    double pitch = 0.0;         // from one row's joints to the next's, down
-    double depth = 0.0;         // of the truss
-    double widest = 0.0;        // the rows' x-extent as drawn, one under the other
-};
-
-std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
-    // (A part of a long truss's figure on following figures, of its
-    // member forces or of its loads, is drawn in rows as well.)
-    if ((!scene.part_of && (!scene.axial || !scene.axial_labels)) || scene.joint || scene.diagram || scene.deformed || scene.truss_cut ||
-        !scene.surroundings.empty() || scene.members.size() < 3 || (scene.members_not_drawn > 0 && !scene.part_of) ||
-        part_end(scene, W, s))
-        return std::nullopt;
-    std::map<std::string, Pt> at;
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const SceneNode& n : scene.nodes) {
-        at[n.key] = {n.x, n.y};
-        x0 = std::min(x0, n.x), x1 = std::max(x1, n.x), y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
-    }
-    std::map<std::string, int> ends;
-    bool truss = false;
-    for (const SceneMember& m : scene.members) {
-        if (at.count(m.i) == 0 || at.count(m.j) == 0) return std::nullopt;
-        if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
-    }
-    const double span = x1 - x0, eps = 1e-9 * std::max(1.0, span);
-    if (!truss || !(span > 0.0) || !(y1 - y0 > 0.0)) return std::nullopt;
-    // The joints' columns.
-    std::vector<double> xs;
-    for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
-    if (xs.size() < 3) return std::nullopt;
-    // The panels: the median width across of the members that lean or lie
-    // (a vertical holds its value beside it over the width of the members
-    // about it).  The members' own widths, not the steps between the
-    // joints' columns: a Fink truss's top-chord joints stand between its
-    // bottom chord's, a metre from them, though each of its members spans
-    // a panel of 3 m or 4 m or half one.
-    std::vector<double> steps;
-    for (const SceneMember& m : scene.members)
-        if (const double dx = std::fabs(at[m.j].x - at[m.i].x); dx > eps) steps.push_back(dx);
-    if (steps.empty()) return std::nullopt;
-    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
-    const double panel = steps[steps.size() / 2];
-    // A panel holds a web member's value beside it where it is drawn 75 px
-    // (times s) wide at least: the fewest rows (up to three) that draw it so.
-    const double room = W - 210.0 * s, wide = 75.0 * s;
-    if (!(room > 0.0) || panel * room / span >= wide) return std::nullopt;
-    // The columns no member crosses, where a row may end: each member
-    // marks the columns strictly within its extent (one sweep over them).
-    std::vector<int> across(xs.size() + 1, 0);
-    for (const SceneMember& m : scene.members) {
-        const double a = std::min(at[m.i].x, at[m.j].x), b = std::max(at[m.i].x, at[m.j].x);
-        const auto from = std::upper_bound(xs.begin(), xs.end(), a + eps) - xs.begin();
-        const auto to = std::lower_bound(xs.begin(), xs.end(), b - eps) - xs.begin();
-        if (from < to) ++across[static_cast<std::size_t>(from)], --across[static_cast<std::size_t>(to)];
-    }
-    std::vector<double> clean, single;
-    int crossing = 0;
-    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
-        crossing += across[k];
-        if (k > 0 && crossing == 0) clean.push_back(xs[k]);
-        if (k > 0 && crossing == 1) single.push_back(xs[k]);
-    }
-    // The member crossing a column (of those crossed once).
-    const auto crosser = [&](double x) {
-        for (std::size_t k = 0; k < scene.members.size(); ++k) {
-            const SceneMember& m = scene.members[k];
-            if (std::min(at[m.i].x, at[m.j].x) < x - eps && std::max(at[m.i].x, at[m.j].x) > x + eps)
-                return static_cast<int>(k);
-        }
-        return -1;
-    };
-    // The rows of n: each ending at the clean column nearest its share.
-    const auto rows_in = [&](int n) -> std::optional<Rows> {
-        Rows rows;
-        rows.cuts.push_back(x0);
-        for (int r = 1; r < n; ++r) {
-            const double want = x0 + span * r / n;
-            // (A row of less than a third of its share is no help.)
-            const auto nearest = [&](const std::vector<double>& columns) {
-                double best = 1e300;
-                for (double x : columns)
-                    if (x > rows.cuts.back() + eps && std::fabs(x - want) < std::fabs(best - want)) best = x;
-                return best > 1e299 || std::fabs(best - want) > span / (3.0 * n) ? std::optional<double>{}
-                                                                                  : std::optional<double>{best};
-            };
-            if (const std::optional<double> x = nearest(clean)) {
-                rows.cuts.push_back(*x);
-                rows.across.push_back(-1);
-            } else if (const std::optional<double> y = nearest(single)) {
-                rows.cuts.push_back(*y);
-                rows.across.push_back(crosser(*y));
-            } else {
-                return std::nullopt;
-            }
-        }
-        rows.cuts.push_back(x1);
-        // Each row drawn from its left end: a member drawn again reaches
-        // past the row's ends.
-        double lo = 0.0, hi = 0.0;
-        for (std::size_t r = 0; r + 1 < rows.cuts.size(); ++r) {
-            hi = std::max(hi, rows.cuts[r + 1] - rows.cuts[r]);
-            if (r + 1 < rows.cuts.size() - 1 && rows.across[r] >= 0) {
-                const SceneMember& m = scene.members[static_cast<std::size_t>(rows.across[r])];
-                hi = std::max(hi, std::max(at[m.i].x, at[m.j].x) - rows.cuts[r]);
-                lo = std::min(lo, std::min(at[m.i].x, at[m.j].x) - rows.cuts[r + 1]);
-            }
-        }
-        const double widest = hi - lo;
-        // Between two rows, the room of the values on leaders out of the
-        // chords and of the reactions' arrows: 150 px (times s) as the rows
-        // are drawn.  The rows as wide as the room, unless that draws them
-        // taller than 800 px (times s) with the figure's margins, which a
-        // page holds with its caption: then (a deep truss, an arch) as
-        // large as those 800 px hold them, narrower than the room, where
-        // that still draws the panels a tenth wider than one row would.
-        rows.depth = y1 - y0;
-        const double scale = std::min(room / widest, (630.0 - 150.0 * (n - 1)) * s / (n * rows.depth));
-        if (!(scale > 1.1 * room / span)) return std::nullopt;
-        rows.widest = room / scale;
-        rows.pitch = rows.depth + 150.0 * s / scale;
-        return rows;
-    };
-    // The fewest rows that draw the panels so wide, else those that draw
-    // them widest (up to three rows).
-    std::optional<Rows> chosen;
-    for (int n = 2; n <= 3; ++n)
-        if (std::optional<Rows> rows = rows_in(n)) {
-            if (!chosen || rows->widest < chosen->widest) chosen = std::move(rows);
-            if (panel * room / chosen->widest >= wide) break;
-        }
-    return chosen;
-}
-
-}  // namespace
-
-Scene drawn_rows(Scene scene, int W, int H, double s) {
-    const std::optional<Rows> rows = rows_of(scene, W, s);
-    if (!rows) return scene;
-    const std::size_t n = rows->cuts.size() - 1;
-    const double widest = rows->widest;
-    // Only where the rows, drawn in W x H, draw the truss larger than one
-    // row would in the same room, or where the figure is about as tall as
-    // its rows need (its page block is, rows_extent, and a page draws it
-    // down to 80 % of that at the least, with 95 % of a page's height when
-    // it shares the page with a heading): the one decision of the block
-    // and the drawing.  A short figure (a Word document's) keeps the truss
-    // in one row.  (The rows' height at a scale: the truss's depth in each
-    // row, 150 px between two rows and 170 px of the figure's margins,
-    // times s.)
-    const double room = W - 210.0 * s, span = rows->cuts.back() - rows->cuts.front();
-    const double free_h = H - 170.0 * s;
-    const double in_rows = std::min(room / widest, (free_h - 150.0 * s * static_cast<double>(n - 1)) /
-                                                       (static_cast<double>(n) * rows->depth));
-    const double in_one = std::min(room / span, free_h / rows->depth);
-    const double tall = room * (rows->pitch * static_cast<double>(n - 1) + rows->depth) / widest + 170.0 * s;
-    if (!(in_rows > in_one) && H < 0.75 * tall) return scene;
-    const double eps = 1e-9 * std::max(1.0, span);
-    // The row of an x: the first whose range holds it (a joint at the end
-    // of a row is that row's, and drawn again at the start of the next).
-    const auto row_of = [&](double x) {
-        for (std::size_t r = 0; r < n; ++r)
-            if (x <= rows->cuts[r + 1] + eps) return r;
-        return n - 1;
-    };
-    const auto shifted = [&](SceneNode node, std::size_t r) {
-        node.x += rows->cuts.front() - rows->cuts[r];
-        node.y -= static_cast<double>(r) * rows->pitch;
-        return node;
-    };
-    std::map<std::string, SceneNode> original;
-    for (const SceneNode& node : scene.nodes) original[node.key] = node;
-    std::vector<SceneNode> nodes;
-    std::map<std::string, std::string> again;  // a joint at a row's start: its key drawn there
-    for (const SceneNode& node : scene.nodes) {
-        const std::size_t r = row_of(node.x);
-        nodes.push_back(shifted(node, r));
-        if (r + 1 < n && std::fabs(node.x - rows->cuts[r + 1]) <= eps) {
-            // (Its letter once more, marked apart by a zero-width space.)
-            SceneNode copy = shifted(node, r + 1);
-            copy.key = node.key + "\u200B";
-            again[node.key] = copy.key;
-            nodes.push_back(copy);
-        }
-    }
-    // A joint drawn once more in row r, at the far end of a member drawn
-    // in two rows: marked apart by r + 2 zero-width spaces.
-    std::set<std::string> extra;
-    const auto copy_in = [&](const std::string& key, std::size_t r) {
-        std::string copy = key;
-        for (std::size_t k = 0; k < r + 2; ++k) copy += "\u200B";
-        if (extra.insert(copy).second) nodes.push_back([&] {
-                SceneNode node = shifted(original.at(key), r);
-                node.key = copy;
-                return node;
-            }());
-        return copy;
-    };
-    std::vector<SceneMember> twice;
-    for (std::size_t k = 0; k < scene.members.size(); ++k) {
-        SceneMember& m = scene.members[k];
-        const SceneNode &i = original.at(m.i), &j = original.at(m.j);
-        const std::size_t r = std::min(row_of(i.x), row_of(j.x));
-        if (r < n - 1 && rows->across[r] == static_cast<int>(k)) {
-            // Across the end of row r: whole in row r and in row r + 1.
-            SceneMember next = m;
-            const bool i_first = row_of(i.x) == r;
-            (i_first ? next.i : next.j) = copy_in(i_first ? m.i : m.j, r + 1);
-            (i_first ? m.j : m.i) = copy_in(i_first ? m.j : m.i, r);
-            twice.push_back(std::move(next));
-            continue;
-        }
-        // A member of row r + 1 that starts at the joint ending row r
-        // starts at that joint drawn again.
-        if (std::max(row_of(i.x), row_of(j.x)) != r) {
-            if (row_of(i.x) == r && again.count(m.i) != 0) m.i = again.at(m.i);
-            if (row_of(j.x) == r && again.count(m.j) != 0) m.j = again.at(m.j);
-        }
-    }
-    for (SceneMember& m : twice) scene.members.push_back(std::move(m));
-    scene.nodes = std::move(nodes);
-    scene.dimensions.clear();
-    return scene;
-}
-
-std::optional<std::pair<double, double>> rows_extent(const Scene& scene, int W, double s) {
-    const std::optional<Rows> rows = rows_of(scene, W, s);
-    if (!rows) return std::nullopt;
-    return std::pair{rows->widest, rows->pitch * static_cast<double>(rows->cuts.size() - 2) + rows->depth};
-}
-
-int parts_of(const Scene& scene, int W, double s) {
-    // A member-force figure whose whole draws its members too short; a
-    // figure of a truss's loads (no forces, diagram, cut or arms) whose
-    // three rows would draw its panels narrower than its values need.
-    if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram || scene.deformed ||
-        scene.truss_cut || !scene.surroundings.empty() || !scene.arms.empty() || scene.members.size() < 3)
-        return 1;
-    {
-        std::map<std::string, int> ends;
-        bool truss = false;
-        for (const SceneMember& m : scene.members)
-            if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
-        if (!truss || scene.nodes.empty()) return 1;
-    }
-    // The truss's joint columns and its panels' width (the median step).
-    std::vector<double> xs;
-    for (const SceneNode& n : scene.nodes) xs.push_back(n.x);
-    std::sort(xs.begin(), xs.end());
-    const double span = xs.back() - xs.front(), eps = 1e-9 * std::max(1.0, span);
-    xs.erase(std::unique(xs.begin(), xs.end(), [&](double a, double b) { return b - a <= eps; }), xs.end());
-    if (xs.size() < 3) return 1;
-    std::vector<double> steps;
-    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
-    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
-    const double panel = steps[steps.size() / 2];
-    // Three rows a part, each drawing its panels 75 px (times s) wide
-    // (as rows_of does), less a panel for the columns a row ends at.
-    const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
-    if (!(row > 0.0) || !(panel > 0.0)) return 1;
-    return static_cast<int>(std::clamp(std::ceil(span / (3.0 * row)), 1.0, 1e4));
-}
-
-std::string part_note(const Scene& scene) {
-    if (scene.members_not_drawn <= 0) return {};
-    const auto [k, n] = scene.part_of.value_or(std::pair{0, 1});
-    return (k == 0 ? std::string("The left end of the truss: ")
-            : k == n - 1
-                ? std::string("The right end of the truss: ")
-                : "Part " + core::num::integer(k + 1) + " of " + core::num::integer(n) + " of the truss: ") +
-           core::num::integer(static_cast<std::int64_t>(scene.members_in_all) - scene.members_not_drawn) +
-           " of its " + core::num::integer(static_cast<std::int64_t>(scene.members_in_all)) + " members, boxed below.";
-}
 
 std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
                                  int H, const std::vector<Box>& letters, std::int64_t not_drawn,

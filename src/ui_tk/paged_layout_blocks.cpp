@@ -493,9 +493,10 @@ int figure_part_count(const solution::schema::Figure& figure) {
         // (As below.)
         return 1;
     }
-    // (Of its member forces, or of its loads: the structure and its free
-    // bodies.)
-    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd") ||
+    // (Of its member forces, of its loads, of a moment equation's arms, of
+    // its deformed shape or of a section's kept portion.)
+    if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd" ||
+          figure.kind == "moment_arms" || figure.kind == "deflected" || figure.kind == "truss_cut") ||
         figure.scene.contains(solution::scene_keys::DRAWN_PART))
         return 1;
     try {

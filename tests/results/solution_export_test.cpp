@@ -25,6 +25,7 @@
 #include "results/solution_export_detail.hpp"
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_recording.hpp"
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -33,6 +34,7 @@
 namespace {
 
 namespace se = results::solution_export;
+namespace sch = solution::schema;
 using platform::gfx::Rgb8;
 using platform::gfx::RgbImage;
 
@@ -631,6 +633,50 @@ TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
         EXPECT_EQ(d.h, 300);
     }
     EXPECT_TRUE(crowded) << "the truss's member forces fit at 620 x 300: the case shows nothing";
+}
+
+// The Word document draws a long truss's figures in the parts the pages
+// draw them in, each at its page block's size, so that it leaves out no
+// label the PDF prints.  (It drew each whole at 620 x 300: the member
+// forces' left end alone, the structure and its free bodies with load
+// labels and joint letters left out.)
+TEST(DocxFigures, ALongTrussIsDrawnInThePartsOfThePages) {
+    namespace pl = ui_tk::paged_layout;
+    namespace fr = ui_tk::figure_render;
+    const auto model = test_support::pratt_truss(60);
+    const auto run = app::commands::run_analysis(model, "method_of_joints");
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = app::commands::build_solution(model, *run, "student");
+    int in_parts = 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps) {
+            if (!step.figure) continue;
+            const sch::Figure& f = *step.figure;
+            SCOPED_TRACE(f.caption);
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(f));
+            const auto pics = se::detail::docx_figure(f);
+            ASSERT_EQ(pics.size(), parts.size());
+            if (parts.size() > 1) ++in_parts;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                EXPECT_EQ(pics[k].caption, parts[k]->caption);
+                EXPECT_FALSE(pics[k].png.empty());
+                if (parts.size() == 1) continue;
+                // Drawn there, the part leaves nothing out.
+                fr::RenderContext last;
+                (void)fr::detail::render_on(
+                    parts[k]->scene.value(), pics[k].drawn_w, pics[k].drawn_h, 1.0, parts[k]->highlights,
+                    [](int w, int h) { return std::unique_ptr<fr::Canvas>(new figure_test::FontRecordingCanvas(w, h)); },
+                    &last,
+                    fr::RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W,
+                                      .max_height = pl::figure_room(pics[k].drawn_h)});
+                EXPECT_EQ(last.values_left_out + last.reactions_left_out + last.letters_left_out +
+                              last.load_labels_left_out + last.forces_left_out,
+                          0)
+                    << "part " << k + 1 << " of " << parts.size();
+            }
+        }
+    // The member forces, the structure and its two free bodies at least.
+    EXPECT_GE(in_parts, 3);
 }
 
 }  // namespace

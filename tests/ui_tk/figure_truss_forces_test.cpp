@@ -1366,4 +1366,125 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
     }
 }
 
+
+// Every figure of a long truss's worked solution, by every method offered
+// for it, laid out as the PDF export lays it out (in parts on following
+// figures where the page draws it so), leaves no label out for room: the
+// reactions step's moments, the deformed shape and the rest as well as the
+// member forces, the structure and its free bodies.  (The 60-panel Pratt
+// truss's "Moments about A" figure left 118 labels out, its deformed shape
+// 57 joint letters.)
+struct LongTruss {
+    std::string kind;
+    int panels;
+    double height;
+};
+
+class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
+
+TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
+    const LongTruss& t = GetParam();
+    const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
+    const ms::StructuralModel model = template_truss(t.kind, t.panels, 3.0 * t.panels, t.height, 10.0);
+    for (const std::string method :
+         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
+        SCOPED_TRACE(name + " by " + method);
+        std::string why;
+        const sch::DocumentPtr doc = solved(model, method, false, why);
+        if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
+        ASSERT_TRUE(doc) << why;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                std::int64_t left_out = 0;
+                const Drawing d = document_drawing(*parts[k], &left_out);
+                EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
+                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bridges, LongTrussDocument,
+                         ::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
+                                           LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
+                                           LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
+                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0}),
+                         [](const ::testing::TestParamInfo<LongTruss>& info) {
+                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels);
+                         });
+
+// A window's structure and free-body figures of a long truss, drawn whole,
+// cannot letter every joint or label every load; what they give first is
+// what a student reads them for: each support's letter, each solved
+// reaction's value and every load's value (by its label, or by its label
+// in the note of those left out, in a list or a run "P1–P59").
+TEST(TrussForceFigures, AWindowFigureOfALongTrussGivesItsSupportsReactionsAndLoadValues) {
+    const ms::StructuralModel even = template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0);
+    std::vector<ms::NodalLoad> uneven_loads;
+    for (const ms::NodalLoad& l : even.nodal_loads())
+        uneven_loads.push_back(l.with([](ms::NodalLoad::Fields& f) { f.fy = -(10.0 + 5.0 * (f.id % 3)); }));
+    const std::vector<std::pair<std::string, ms::StructuralModel>> trusses{
+        {"Pratt bridge, 60 panels, three loads in turn",
+         ms::StructuralModel(even.nodes(), even.members(), even.supports(), uneven_loads)},
+        {"Howe bridge, 40 panels", template_truss("Bridge:Howe", 40, 120.0, 4.0, 10.0)},
+        {"Warren bridge, 60 panels", template_truss("Bridge:Warren", 60, 180.0, 3.5, 10.0)},
+    };
+    for (const auto& [name, model] : trusses) {
+        SCOPED_TRACE(name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        std::map<std::string, std::string> load_value;  // label -> value as printed, from the model
+        for (const ms::NodalLoad& l : model.nodal_loads()) {
+            char v[32];
+            std::snprintf(v, sizeof v, "%.2f kN", std::hypot(l.fx(), l.fy()));
+            load_value["P" + std::to_string(l.id())] = v;
+        }
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "structure" && f->kind != "fbd") continue;
+            const Scene scene = read_scene(f->scene.value());
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
+                SCOPED_TRACE(f->caption + " at " + std::to_string(w) + " x " + std::to_string(h));
+                ++looked;
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                std::set<std::string> texts;
+                std::string all;
+                for (const Op* op : texts_of(static_cast<const FontRecordingCanvas&>(*canvas).ops)) {
+                    texts.insert(op->text);
+                    all += op->text + " ";
+                }
+                for (const SceneSupport& sup : scene.supports) EXPECT_EQ(texts.count(sup.node), 1u) << sup.node;
+                for (const SceneReaction& r : scene.reactions)
+                    if (r.value && r.label) EXPECT_EQ(texts.count(*r.label), 1u) << *r.label << ": " << all;
+
+                // The values each label is given: by itself ("P3 = 10.00
+                // kN"), in a list ("P1, P4, … P58 = 15.00 kN") or a run.
+                std::map<std::string, std::string> given;
+                const std::regex listed(R"(((?:P\d+(?:–P\d+)?,? )+)= (\d+\.\d+ kN))");
+                for (auto it = std::sregex_iterator(all.begin(), all.end(), listed); it != std::sregex_iterator(); ++it) {
+                    const std::string names = (*it)[1].str(), value = (*it)[2].str();
+                    const std::regex one(R"(P(\d+)(?:–P(\d+))?)");
+                    for (auto n = std::sregex_iterator(names.begin(), names.end(), one); n != std::sregex_iterator(); ++n) {
+                        const int a = std::stoi((*n)[1].str()), b = (*n)[2].matched ? std::stoi((*n)[2].str()) : a;
+                        for (int k = a; k <= b; ++k) given["P" + std::to_string(k)] = value;
+                    }
+                }
+                for (const SceneLoad& ld : scene.loads) {
+                    if (!ld.label) continue;
+                    // (The scene's label, "P3 = 10.00 kN": its name.)
+                    const std::string label = ld.label->substr(0, ld.label->find(" = "));
+                    const auto want = load_value.find(label);
+                    ASSERT_NE(want, load_value.end()) << *ld.label;
+                    EXPECT_EQ(given[label], want->second) << label << ": " << all;
+                }
+            }
+        }
+        EXPECT_GE(looked, 6);
+    }
+}
+
 }  // namespace
