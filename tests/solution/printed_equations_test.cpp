@@ -658,3 +658,52 @@ TEST(PrintedEquations, AFixedEndMomentReadsAlikeInItsTableAndItsSlopeDeflectionL
 }
 
 }  // namespace
+
+namespace {
+
+// A 6 m simple beam of two members meeting at B (3 m), each under 2 kN/m,
+// so that the load runs on across B: by hand M = 6x − x², EI θ = 3x² − x³/3
+// + C₁ and EI v = x³ − x⁴/12 + C₁x + C₂, with no bracket at B, where the
+// end of the one load and the start of the other cancel.  Under 4 kN/m on
+// BC they do not, +1.000⟨x − 3.00⟩² − 2.000⟨x − 3.00⟩², and are written.
+TEST(PrintedEquations, MacaulayFormWritesNoBracketsThatCancel) {
+    struct Case {
+        double w2;
+        std::vector<std::string> lines;  // M(x), EI θ(x), EI v(x)
+    };
+    const std::vector<Case> cases = {
+        {2.0,
+         {"M(x) = -1.000x^{2} + 6.000x", "EI\\,\\theta(x) = -0.333333x^{3} + 3.000x^{2} + C_1",
+          "EI\\,v(x) = -0.0833333x^{4} + 1.000x^{3} + C_1 x + C_2"}},
+        {4.0, {}},
+    };
+    for (const Case& c : cases) {
+        const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 6, 0)},
+                                    {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
+                                    {ms::Support(1, "pin"), ms::Support(3, "roller")}, {},
+                                    {test_support::udl(1, 1, 3, 2), test_support::udl(2, 2, 3, c.w2)});
+        const Solved s = solve(m, "classical_equilibrium", "double_integration");
+        std::vector<std::string> lines;
+        for (const auto& section : s.doc.sections) {
+            if (section.key != "deflection") continue;
+            for (const auto& st : section.steps) {
+                for (const Equation& e : st.equations) {
+                    if (starts_with(e.latex, "M(x) = ") || starts_with(e.latex, "EI\\,\\theta(x) = ") ||
+                        starts_with(e.latex, "EI\\,v(x) = "))
+                        lines.push_back(e.latex);
+                }
+            }
+        }
+        ASSERT_GE(lines.size(), 3u) << "w2 = " << c.w2;
+        lines.resize(3);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+        } else {
+            EXPECT_NE(lines[0].find("+ 1.000\\langle x - 3.00 \\rangle^{2} - 2.000\\langle x - 3.00 \\rangle^{2}"),
+                      std::string::npos)
+                << lines[0];
+        }
+    }
+}
+
+}  // namespace
