@@ -51,6 +51,22 @@ using namespace internal;
 // ---------------------------------------------------------------------------
 // Free-body diagram
 
+namespace {
+
+// A load's intensity at the start or the end of its loaded length: its
+// symbol with the mark beside its number, w_{5} → w_{5,\mathrm{start}}, or
+// under a symbol without a number, w → w_{\mathrm{start}}.
+std::string end_intensity(const std::string& symbol, std::string_view mark) {
+    const std::string m = "\\mathrm{" + std::string(mark) + "}";
+    const std::size_t open = symbol.rfind("_{");
+    if (open != std::string::npos && !symbol.empty() && symbol.back() == '}' &&
+        symbol.find('}', open) + 1 == symbol.size())
+        return symbol.substr(0, symbol.size() - 1) + "," + m + "}";
+    return symbol + "_{" + m + "}";
+}
+
+}  // namespace
+
 schema::Section fbd_section(Ctx& ctx, int number) {
     const StructuralModel& model = ctx.model;
     bool has_dist = false;
@@ -176,7 +192,11 @@ schema::Section fbd_section(Ctx& ctx, int number) {
         if (uniform) {
             first = symbol + " = wL = (" + factor(w1) + ")(" + factor(L) + ") = " + W_text + "\\ " + force_unit;
         } else if (ld.kind() == "linear") {
-            first = symbol + " = \\frac{(w_1 + w_2)L}{2} = \\frac{(" + factor(w1) + " + " + factor(w2) + ")(" +
+            // The end intensities are named by the load's own symbol, so
+            // that neither reads as the name of another load.
+            const std::string own = label.value_or("w");
+            first = symbol + " = \\frac{(" + end_intensity(own, "start") + " + " + end_intensity(own, "end") +
+                    ")L}{2} = \\frac{(" + factor(w1) + " + " + factor(w2) + ")(" +
                     factor(L) + ")}{2} = " + W_text + "\\ " + force_unit;
         } else {
             first = symbol + " = \\frac{2}{3} w L = \\frac{2}{3}(" + factor(w1) + ")(" + factor(L) + ") = " +

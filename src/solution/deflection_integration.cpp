@@ -11,6 +11,7 @@
 #include "core/linalg.hpp"
 #include "solution/builder.hpp"
 #include "solution/numbers.hpp"
+#include "solution/post_sections.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/methods.hpp"
 #include "units.hpp"
@@ -268,12 +269,17 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
     std::string th_expr;  // EI θ(x) without C_1, the jumps by their values, when the singularity form is shown
     if (macaulay) {
         std::string m_expr, th_line, v_expr;
-        for (std::size_t k = 0; k < di.terms.size(); ++k) {
-            const sd::Term t = in_display(di.terms[k]);
+        // A load that runs on across a joint ends and starts again there:
+        // the two brackets cancel (and read alike, so the printed curve is
+        // the same without them) and are not written.
+        const std::vector<sd::Term> written = post_sections::detail::without_cancelling_pairs(di.terms);
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const sd::Term t = in_display(written[k]);
             m_expr += tt(t, k == 0, 0);
             th_line += tt(t, k == 0, 1, figures);
             v_expr += tt(t, k == 0, 2, figures);
         }
+        if (written.empty()) m_expr = th_line = v_expr = "0";
         th_expr = th_line;
         std::string th_jumps, v_jumps;
         for (const Jump& j : jumps) {

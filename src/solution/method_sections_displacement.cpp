@@ -423,7 +423,9 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     }
     {
         Step s{"Fixed-end moments", ""};
-        s.table = _fem_table(ctx, setup);
+        // With the figures of the member-end lines below, whose constants
+        // they are.
+        s.table = _fem_table(ctx, setup, c_digits);
         steps.push_back(std::move(s));
     }
     {

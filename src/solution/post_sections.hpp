@@ -56,6 +56,11 @@ std::string term_text(double coef, double a, int n, bool first, int digits = 0);
 // Σ coef·(x − a)^n over the terms, each differentiated `deriv` times.
 post::polynomial::Poly poly_from_terms(const std::vector<solver::deflection::Term>& terms,
                                        int deriv = 0);
+// The terms without the pairs of distributed-load terms of one power at one
+// position (within 1e-9) whose coefficients cancel to rounding: where a load
+// runs on across a boundary, the end of the one and the start of the next.
+std::vector<solver::deflection::Term> without_cancelling_pairs(
+    const std::vector<solver::deflection::Term>& terms);
 // The symbols of the reactions and loads behind the terms, each once.
 std::vector<std::string> source_names(const builder::Ctx& ctx,
                                       const std::vector<solver::deflection::Term>& terms);

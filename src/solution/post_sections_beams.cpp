@@ -38,6 +38,41 @@ Poly poly_from_terms(const std::vector<Term>& terms, int deriv) {
     return sum;
 }
 
+std::vector<Term> without_cancelling_pairs(const std::vector<Term>& terms) {
+    // The distributed loads' terms by power and position, so that a pair is
+    // found among its neighbours.
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        if (terms[k].source.kind == "load" && terms[k].n >= 2) order.push_back(k);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        if (terms[i].n != terms[j].n) return terms[i].n < terms[j].n;
+        return terms[i].a < terms[j].a;
+    });
+    std::vector<bool> dropped(terms.size(), false);
+    for (std::size_t g = 0; g < order.size();) {
+        std::size_t end = g + 1;
+        while (end < order.size() && terms[order[end]].n == terms[order[g]].n &&
+               std::abs(terms[order[end]].a - terms[order[g]].a) <= 1e-9)
+            ++end;
+        for (std::size_t i = g; i < end; ++i) {
+            const Term& ti = terms[order[i]];
+            for (std::size_t j = i + 1; j < end && !dropped[order[i]]; ++j) {
+                const Term& tj = terms[order[j]];
+                if (dropped[order[j]] || ti.source.id == tj.source.id) continue;
+                const double size = std::max(std::abs(ti.coef), std::abs(tj.coef));
+                if (std::abs(ti.coef + tj.coef) <= 1e-9 * size) dropped[order[i]] = dropped[order[j]] = true;
+            }
+        }
+        g = end;
+    }
+    std::vector<Term> out;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        if (!dropped[k]) out.push_back(terms[k]);
+    }
+    return out;
+}
+
 std::vector<std::string> source_names(const builder::Ctx& ctx, const std::vector<Term>& terms) {
     std::vector<std::string> names;
     for (const Term& t : terms) {
@@ -232,12 +267,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             Vp = Mp.derivative();
             active.clear();
         }
+        // Where a distributed load runs on across the region's start, the
+        // end of the one and the start of the next give terms of one power
+        // at one position that cancel: the region's lines leave such pairs
+        // out (its sources still name both loads).
+        const std::vector<Term> written = detail::without_cancelling_pairs(active);
         // The results are written with the figures of coefficients, enough
         // for a reader who evaluates them at the region's ends (and solves V
         // for a zero inside it) to get the values printed there.
         const std::vector<double> ends{dv(x0, "length"), dv(x1, "length")};
         std::vector<Poly> v_parts, m_parts;
-        for (const Term& t : active) {
+        for (const Term& t : written) {
             const Poly part = Poly::shifted_power(t.a, t.n, t.coef);
             m_parts.push_back(in_display(part, "moment"));
             v_parts.push_back(in_display(part.derivative(), "force"));
@@ -303,8 +343,8 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 double a_least;  // read back with COEF_DIGITS figures
             };
             std::vector<Shown> shown_terms;
-            shown_terms.reserve(active.size());
-            for (const Term& t : active) {
+            shown_terms.reserve(written.size());
+            for (const Term& t : written) {
                 if (t.n < deriv) continue;
                 const int n = t.n - deriv;
                 const double a = dv(t.a, "length");
@@ -352,7 +392,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         const int digits_v = digits_for(1, "force", Vd, result_v);
         std::string vsub, msub;
         bool first_v = true;
-        for (const Term& t : active) {
+        for (const Term& t : written) {
             msub += detail::term_text(t.coef * coef_factor("moment", t.n), dv(t.a, "length"), t.n,
                                       msub.empty(), digits_m);
             if (t.n >= 1) {

@@ -85,10 +85,11 @@ schema::Section deformed_section(builder::Ctx& ctx, int number) {
         "The original geometry is drawn thin; the deformed shape is drawn with a magnification "
         "of " +
         // Below 1 the magnification is 1, 2 or 5 tenths, hundredths, …:
-        // written with the decimals it has (at least 3), never in the
-        // exponent form, which reads badly before "×".
-        (scale >= 1.0 ? plain(scale, 0)
-                      : numbers::fixed_text(scale, std::max(3, static_cast<int>(std::ceil(-std::log10(scale) - 1e-9))))) +
+        // written with the decimals it has and no trailing zero, as the
+        // figure writes it on the drawing ("0.01×"), never in the exponent
+        // form, which reads badly before "×"; none at all reads "0×".
+        (scale >= 1.0 || !(scale > 0.0) ? plain(scale, 0)
+                      : numbers::fixed_text(scale, static_cast<int>(std::ceil(-std::log10(scale) - 1e-9)))) +
         "\u00D7. The magnification affects the drawing only, not the calculated values.";
     if (!displacements_real(ctx)) {
         std::string why = method_sections::stiffness_gap(ctx).clause;

@@ -947,7 +947,8 @@ TEST(FbdSection, ResultantFormsAndPlainLoads) {
         {ms::MemberLoad(1, 1, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, 0.0, 12.0),
          ms::MemberLoad(2, 1, "point", 4.0, std::nullopt, 0.0, -1.0, 5.0),
          ms::MemberLoad(3, 1, "parabolic", 2.0, 6.0, 0.0, -1.0, 0.0, 3.0),
-         ms::MemberLoad(4, 1, "linear", 1.0, 5.0, 0.0, -1.0, 0.0, 2.0, 2.0)});
+         ms::MemberLoad(4, 1, "linear", 1.0, 5.0, 0.0, -1.0, 0.0, 2.0, 2.0),
+         ms::MemberLoad(5, 1, "linear", 1.0, 3.0, 0.0, -1.0, 0.0, 1.0, 3.0)});
     Fixture f(model, ss_cls(), ss_result());
     f.ctx.lbl = solution::equations::LoadLabels{};
     f.ctx.lbl.insert_or_assign({"m", 1}, "w_{2}");
@@ -957,15 +958,22 @@ TEST(FbdSection, ResultantFormsAndPlainLoads) {
     ASSERT_EQ(s.steps.size(), 2u);
     EXPECT_EQ(s.steps[0].title, "Equivalent resultants of distributed loads");
     // Triangle 0 → 12 over 3 m: 18 kN at 2 m; parabola peak 3 over 4 m: 8 kN
-    // at 4 m (the middle); uniform 2 over 1–5 m without a label: 8 kN at 3 m.
+    // at 4 m (the middle); uniform 2 over 1–5 m without a label: 8 kN at 3 m;
+    // 1 → 3 over 1–3 m without a label: 4 kN at 1 + 2(1 + 2·3)/(3·4) = 2.17 m.
+    // The end intensities are named by the load's own symbol: w_1 and w_2
+    // would read as the names of other loads.
     EXPECT_EQ(latex(s.steps[0].equations),
               (std::vector<std::string>{
-                  "W_{2} = \\frac{(w_1 + w_2)L}{2} = \\frac{(0 + 12.00)(3.00)}{2} = 18.00\\ " + KN,
+                  "W_{2} = \\frac{(w_{2,\\mathrm{start}} + w_{2,\\mathrm{end}})L}{2} = "
+                  "\\frac{(0 + 12.00)(3.00)}{2} = 18.00\\ " + KN,
                   "\\bar{x} = 2.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A",
                   "W_{3} = \\frac{2}{3} w L = \\frac{2}{3}(3.00)(4.00) = 8.00\\ " + KN,
                   "\\bar{x} = 4.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A",
                   "w = wL = (2.00)(4.00) = 8.00\\ " + KN,
-                  "\\bar{x} = 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A"}));
+                  "\\bar{x} = 3.00\\ \\mathrm{m}\\ \\mathrm{from}\\ A",
+                  "w = \\frac{(w_{\\mathrm{start}} + w_{\\mathrm{end}})L}{2} = \\frac{(1.00 + 3.00)(2.00)}{2} = "
+                  "4.00\\ " + KN,
+                  "\\bar{x} = 2.17\\ \\mathrm{m}\\ \\mathrm{from}\\ A"}));
     EXPECT_EQ(f.ctx.eq_no, 0);
     EXPECT_EQ(f.ctx.fig_no, 1);
     EXPECT_TRUE(f.ctx.gates.at("fbd"));

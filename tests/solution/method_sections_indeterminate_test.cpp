@@ -250,17 +250,19 @@ TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTa
          {"-44.10", "29.40"},
          head + "FEMij = \u2212wL\u00b2/20 and FEMji = +wL\u00b2/30 for a downward load falling "
                 "from w at i to zero at j."},
-        // 12·49/12 = 49; 20·3·4²/49 = 19.5918 and 20·3²·4/49 = 14.6939.
+        // 12·49/12 = 49; 20·3·4²/49 = 19.591837 and 20·3²·4/49 = 14.693878,
+        // with the figures of the member-end lines M_AB = −68.591837 and
+        // M_BA = 63.693878 that follow the table.
         {"uniform and point",
          {udl(1, 1, 7.0, 12.0), point_load(2, 1, 3.0, 20.0)},
-         {"-68.5918", "63.6939"},
+         {"-68.591837", "63.693878"},
          head + "FEMij = \u2212wL\u00b2/12 and FEMji = +wL\u00b2/12 for a downward uniform load; "
                 "\u2212Pab\u00b2/L\u00b2 and +Pa\u00b2b/L\u00b2 for a point load."},
         // A uniform 10 and a triangle rising by 15: −(10·49/12 + 15·49/30) =
-        // −65.3333 and +(10·49/12 + 15·49/20) = +77.5833.
+        // −65.333333 and +(10·49/12 + 15·49/20) = +77.583333.
         {"trapezoid",
          {linear_load(1, 1, 0.0, 7.0, 10.0, 25.0)},
-         {"-65.3333", "77.5833"},
+         {"-65.333333", "77.583333"},
          head + "FEMij = \u2212wiL\u00b2/12 \u2212 (wj \u2212 wi)L\u00b2/30 and FEMji = +wiL\u00b2/12 + "
                 "(wj \u2212 wi)L\u00b2/20 for a downward trapezoidal load from wi at i to wj at j."},
         {"part-span",

@@ -172,6 +172,57 @@ TEST(BeamSections, UsDisplayWorksTheRegionsInKipAndFeet) {
     EXPECT_EQ(f.ctx.fig_no, 2);  // the two diagrams
 }
 
+TEST(BeamSections, ALoadRunningOnAcrossARegionBoundaryPrintsNoCancellingPair) {
+    // A 6 m simple beam of two members meeting at B (3 m), each under its
+    // own 2 kN/m (so the load runs on across B), and a point load of 6 kN
+    // at the middle of BC, and one under 2 kN/m on AB and 4 kN/m on BC.
+    // By hand, for the first: Ay = 6 + 1.5 = 7.5 kN, and for 3 ≤ x ≤ 4.5
+    // V = 7.5 − 2x, M = 7.5x − x²: the end of the first load at B,
+    // −1.00(x − 3.00)², and the start of the second, +1.00(x − 3.00)², cancel
+    // and are not written.  For the second: Ay = (2·3·4.5 + 4·3·1.5)/6 =
+    // 7.5 kN, and for 3 ≤ x ≤ 6 M = 7.5x − x² − 1.00(x − 3)²: the two terms
+    // at B do not cancel and are both written.
+    struct Case {
+        double w2;
+        bool point;
+        std::vector<std::string> region2;
+    };
+    const std::vector<Case> cases = {
+        {2.0, true,
+         {"\\sum F_y = 0", "V(x) = -2.00x + 7.50", "V(x) = 7.50 - 2.00x\\ \\mathrm{kN}", "\\sum M_{cut} = 0",
+          "M(x) = -1.00x^{2} + 7.50x", "M(x) = 7.50x - x^{2}\\ \\mathrm{kN \\cdot m}"}},
+        {4.0, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ms::MemberLoad> loads{ms::MemberLoad(1, 1, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, 2.0, 2.0),
+                                          ms::MemberLoad(2, 2, "linear", 0.0, 3.0, 0.0, -1.0, 0.0, c.w2, c.w2)};
+        if (c.point) loads.push_back(ms::MemberLoad(3, 2, "point", 1.5, std::nullopt, 0.0, -1.0, 6.0));
+        const ms::StructuralModel model({{1, 0.0, 0.0}, {2, 3.0, 0.0}, {3, 6.0, 0.0}},
+                                        {ms::Member(1, 1, 2), ms::Member(2, 2, 3)},
+                                        {{1, "pin"}, {3, "roller", 90.0}}, {}, loads);
+        const auto cls = engine::classify(model);
+        ASSERT_TRUE(cls);
+        const auto result = solver::methods::run(model, *cls, "classical_equilibrium", std::nullopt);
+        ASSERT_TRUE(result.ok) << result.message;
+        Fixture f(model, *cls, result);
+        const auto list = ps::sections(f.ctx, 4);
+        ASSERT_FALSE(list.empty());
+        ASSERT_GE(list[0].steps.size(), 3u);
+        const auto lines = test_support::latex(list[0].steps[2]);
+        std::size_t pairs = 0;
+        for (const std::string& l : lines) {
+            std::size_t at = 0;
+            while ((at = l.find("(x - 3.00)^{2}", at)) != std::string::npos) ++pairs, ++at;
+        }
+        if (c.point) {
+            EXPECT_EQ(pairs, 0u) << "w2 = " << c.w2;
+            EXPECT_EQ(lines, c.region2);
+        } else {
+            EXPECT_EQ(pairs, 2u) << "w2 = " << c.w2;  // one for each load, in M(x)
+        }
+    }
+}
+
 TEST(TrussSections, StatesStressesAndLoadsBetweenJoints) {
     const ms::StructuralModel truss(
         {{1, 0.0, 0.0}, {2, 8.0, 0.0}, {3, 4.0, 3.0}},

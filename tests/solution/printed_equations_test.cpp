@@ -608,3 +608,102 @@ TEST(PrintedEquations, VirtualWorkContributionsAddUpToThePrintedDisplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unsymmetric gable: A (0, 0) fixed, B (0, 4), apex C (3, 6), D (8, 4),
+// E (8, 2) fixed; 10 kN/m normal to each rafter.  The fixed-end moments
+// wL²/12 are 10·13/12 = 10.8333… on BC and 10·29/12 = 24.1667… on CD, each
+// printed in the table and again as the constant of its slope-deflection
+// line: with the same figures in both.
+TEST(PrintedEquations, AFixedEndMomentReadsAlikeInItsTableAndItsSlopeDeflectionLine) {
+    const double r13 = std::sqrt(13.0), r29 = std::sqrt(29.0);
+    const ms::StructuralModel m(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 8, 2), ms::Node(4, 8, 4), ms::Node(5, 3, 6)},
+        {ms::Member(1, 1, 2), ms::Member(2, 3, 4), ms::Member(3, 2, 5), ms::Member(4, 5, 4)},
+        {ms::Support(1, "fixed"), ms::Support(3, "fixed")}, {},
+        {ms::MemberLoad(1, 3, "linear", 0.0, r13, 2.0 / r13, -3.0 / r13, 0.0, 10.0, 10.0),
+         ms::MemberLoad(2, 4, "linear", 0.0, r29, -2.0 / r29, -5.0 / r29, 0.0, 10.0, 10.0)});
+    const Solved s = solve(m, "slope_deflection");
+    const auto labels = solution::labels::make_labels(m);
+    const core::Value& fem = table_of(s.doc, "slope_deflection", "Fixed-end moments");
+    std::map<std::string, std::pair<std::string, std::string>> table;  // member → (near, far)
+    for (const core::Value& row : fem.get("rows").as_list()) {
+        const auto& cells = row.as_list();
+        table[cells[0].as_text()] = {cells[3].as_text(), cells[4].as_text()};
+    }
+    int compared = 0;
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "slope_deflection") continue;
+        for (const auto& st : section.steps) {
+            for (const Equation& e : st.equations) {
+                if (e.role != "substituted") continue;
+                for (const int member : {3, 4}) {
+                    const std::string name = labels.m(member);
+                    for (const bool near : {true, false}) {
+                        const std::string end = "M_{" + (near ? name : std::string{name[1], name[0]}) + "} = ";
+                        if (!starts_with(e.latex, end)) continue;
+                        std::string constant = e.latex.substr(end.size());
+                        constant = constant.substr(0, constant.find(' '));
+                        std::string want = near ? table[name].first : table[name].second;
+                        if (starts_with(want, "\u2212")) want = "-" + want.substr(3);
+                        EXPECT_EQ(constant, want) << e.latex;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A 6 m simple beam of two members meeting at B (3 m), each under 2 kN/m,
+// so that the load runs on across B: by hand M = 6x − x², EI θ = 3x² − x³/3
+// + C₁ and EI v = x³ − x⁴/12 + C₁x + C₂, with no bracket at B, where the
+// end of the one load and the start of the other cancel.  Under 4 kN/m on
+// BC they do not, +1.000⟨x − 3.00⟩² − 2.000⟨x − 3.00⟩², and are written.
+TEST(PrintedEquations, MacaulayFormWritesNoBracketsThatCancel) {
+    struct Case {
+        double w2;
+        std::vector<std::string> lines;  // M(x), EI θ(x), EI v(x)
+    };
+    const std::vector<Case> cases = {
+        {2.0,
+         {"M(x) = -1.000x^{2} + 6.000x", "EI\\,\\theta(x) = -0.333333x^{3} + 3.000x^{2} + C_1",
+          "EI\\,v(x) = -0.0833333x^{4} + 1.000x^{3} + C_1 x + C_2"}},
+        {4.0, {}},
+    };
+    for (const Case& c : cases) {
+        const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 3, 0), ms::Node(3, 6, 0)},
+                                    {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
+                                    {ms::Support(1, "pin"), ms::Support(3, "roller")}, {},
+                                    {test_support::udl(1, 1, 3, 2), test_support::udl(2, 2, 3, c.w2)});
+        const Solved s = solve(m, "classical_equilibrium", "double_integration");
+        std::vector<std::string> lines;
+        for (const auto& section : s.doc.sections) {
+            if (section.key != "deflection") continue;
+            for (const auto& st : section.steps) {
+                for (const Equation& e : st.equations) {
+                    if (starts_with(e.latex, "M(x) = ") || starts_with(e.latex, "EI\\,\\theta(x) = ") ||
+                        starts_with(e.latex, "EI\\,v(x) = "))
+                        lines.push_back(e.latex);
+                }
+            }
+        }
+        ASSERT_GE(lines.size(), 3u) << "w2 = " << c.w2;
+        lines.resize(3);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+        } else {
+            EXPECT_NE(lines[0].find("+ 1.000\\langle x - 3.00 \\rangle^{2} - 2.000\\langle x - 3.00 \\rangle^{2}"),
+                      std::string::npos)
+                << lines[0];
+        }
+    }
+}
+
+}  // namespace

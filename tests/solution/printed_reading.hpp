@@ -1817,7 +1817,7 @@ inline void check_stiffness_system(const Solved& s, const std::string& what) {
 }
 
 // The resultants of distributed loads as printed: "W = wL = (w)(L) = W",
-// "\frac{(w_1 + w_2)L}{2} = \frac{(a + b)(L)}{2} = W" and
+// "\frac{(w_{1,\mathrm{start}} + w_{1,\mathrm{end}})L}{2} = \frac{(a + b)(L)}{2} = W" and
 // "\frac{2}{3} w L = \frac{2}{3}(w)(L) = W", each product of its printed
 // factors against its printed result.
 inline void check_resultants(const Solved& s, const std::string& what) {

@@ -39,26 +39,37 @@ TEST(PrintedWords, FlexibilityOfOneMemberReadsAlikeInTheTableAndItsEquation) {
     EXPECT_EQ(f11, matrix.get("rows").as_list().front().as_list().front().as_text());
 }
 
-// A 6 m simple beam so soft (E = 2 kPa) that it sags hundreds of metres:
-// its deformed shape is drawn at a thousandth of its size or less.
+// A 6 m simple beam under 10 kN/m with I = 10⁻⁴ m⁴ sags 5wL⁴/384EI =
+// 1.6875·10⁶/E m at midspan: its deformed shape is drawn at the largest of
+// 1, 2 and 5 times a power of ten below 0.08 × 6/sag.  Below 1 the text
+// writes the magnification with the decimals it has, as the figure writes
+// it on the drawing ("0.01×", not "0.010×"), and never in the exponent form.
 TEST(PrintedWords, MagnificationBelowOneIsWrittenWithItsDecimals) {
-    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0)},
-                                {ms::Member(1, 1, 2, "auto", false, false, 2.0, 0.01, 1e-4)},
-                                {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
-                                {test_support::udl(1, 1, 6, 10)});
-    const Solved s = solve(m, "classical_equilibrium", "double_integration");
-    const auto* deformed = s.doc.section("deformed");
-    ASSERT_NE(deformed, nullptr);
-    const std::string& text = deformed->steps.front().explanation;
-    const std::string head = "drawn with a magnification of ";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string shown = text.substr(at + head.size(), text.find("\u00d7", at) - at - head.size());
-    EXPECT_TRUE(starts_with(shown, "0.00")) << text;
-    EXPECT_EQ(shown.find(' '), std::string::npos) << text;
-    const Printed read = number_of(shown);
-    EXPECT_GT(read.value, 0.0) << text;
-    EXPECT_LT(read.value, 1e-2) << text;
+    struct Case {
+        double E;           // kPa
+        std::string shown;  // raw = 0.48·E/1.6875e6
+    };
+    const std::vector<Case> cases = {
+        {2.109375e6, "0.5"},      // sag 0.8 m, raw 0.6
+        {56250.0, "0.01"},        // sag 30 m, raw 0.016
+        {10546.875, "0.002"},     // sag 160 m, raw 0.003
+        {2.0, "0.0000005"},       // sag 843750 m, raw 5.69 × 10⁻⁷
+    };
+    for (const Case& c : cases) {
+        const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0)},
+                                    {ms::Member(1, 1, 2, "auto", false, false, c.E, 0.01, 1e-4)},
+                                    {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                    {test_support::udl(1, 1, 6, 10)});
+        const Solved s = solve(m, "classical_equilibrium", "double_integration");
+        const auto* deformed = s.doc.section("deformed");
+        ASSERT_NE(deformed, nullptr);
+        const std::string& text = deformed->steps.front().explanation;
+        const std::string head = "drawn with a magnification of ";
+        const std::size_t at = text.find(head);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string shown = text.substr(at + head.size(), text.find("\u00d7", at) - at - head.size());
+        EXPECT_EQ(shown, c.shown) << text;
+    }
 }
 
 // A mono-pitch truss: bottom chord A D F B (4 m panels), top chord A C E G
