@@ -134,6 +134,24 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
                 if (v > lo + least && v < hi - least) inside.push_back(core::num::round_to(v, 9));
             std::sort(inside.begin(), inside.end());
             inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+            // Places whose ticks would stand within three quarters of a
+            // pixel (times s) of each other, or of an end, draw one tick:
+            // the reader sees one place there, and a length between them
+            // would be one that no line shows (two resultants a few
+            // millimetres apart along a span of metres).  The first of
+            // them stands for the rest.
+            {
+                const auto px = [&](double v) {
+                    return dim.axis == "x" ? view.p(v, 0.0).x : view.p(0.0, v).y;
+                };
+                const double apart = 0.75 * s;
+                std::vector<double> kept;
+                for (const double v : inside) {
+                    const double from_last = kept.empty() ? std::fabs(px(v) - px(lo)) : std::fabs(px(v) - px(kept.back()));
+                    if (from_last >= apart && std::fabs(px(hi) - px(v)) >= apart) kept.push_back(v);
+                }
+                inside = std::move(kept);
+            }
             const std::string unit = unit_of(dim.label);
             if (inside.empty() || !written(unit, 0.0, 1.0)) {
                 out.push_back(dim);
