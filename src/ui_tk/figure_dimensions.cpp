@@ -837,9 +837,69 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {0.0, -16.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
+            // (A document figure's row, every length given on its own,
+            // has its short lengths' labels staggered: one that finds those
+            // lines taken tries the lines further up and down, over its
+            // stretch or half its width to either side.)
+            std::vector<Pt> places = around;
+            if (ctx.document)
+                for (const double dy : {-32.0, 44.0, -48.0, 60.0})
+                    for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
             // (Written where no place is free too: a tick without its
-            // length locates nothing.)
-            text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", around);
+            // length locates nothing.  On a document's row it then takes
+            // the place that stands on no line or mark, where it covers
+            // the least of the labels placed so far: on the row's own line
+            // or a neighbour's tick it would read as neither's.  The
+            // reactions' arrows are drawn after the row: their shafts are
+            // kept off as well.)
+            if (!ctx.document) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
+                continue;
+            }
+            const auto on_shaft = [&](const Box& box) {
+                const Box t{box.x0 - s, box.y0 - s, box.x1 + s, box.y1 + s};
+                return std::any_of(ctx.reaction_shafts.begin(), ctx.reaction_shafts.end(),
+                                   [&](const std::pair<Pt, Pt>& r) { return seg_hits_box(r.first, r.second, t); });
+            };
+            std::vector<Pt> all{first};
+            for (const Pt& o : places) all.push_back({first.x + o.x, first.y + o.y});
+            std::optional<Fit> best;
+            double least = 0.0;
+            for (const Pt& p : all) {
+                const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
+                if (on_shaft(f.box)) continue;
+                if (f.free) {
+                    best = f;
+                    break;
+                }
+                if (line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
+                const double cost = overlap(ctx, f.box, 2.0 * s);
+                if (!best || cost < least) best = f, least = cost;
+            }
+            // None of those off the row: the nearest place over or beside
+            // the stretch, up or down the figure a few lines, that is.
+            if (!best) {
+                std::vector<Pt> column;
+                const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
+                for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
+                    for (const double sign : {-1.0, 1.0})
+                        for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
+                            column.push_back({mid.x + dx, mid.y + sign * dy});
+                for (const Pt& p : column) {
+                    const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
+                    if (on_shaft(f.box) || line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
+                    const double cost = overlap(ctx, f.box, 2.0 * s);
+                    if (!best || cost < least) best = f, least = cost;
+                    if (cost == 0.0) break;
+                }
+            }
+            if (!best) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
+                continue;
+            }
+            ctx.placed.push_back(best->box);
+            took_text(ctx, best->box, dim.label);
+            d.text(best->point, "mm", dim.label, dim_font, c);
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             // (A line moved out is a mark for the labels placed after it.)

@@ -163,7 +163,8 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
 // Every tick of the row of lengths below the structure has the length to
 // its neighbour given on each side: each stretch between two ticks next to each other is
 // labelled with its own length ("2.00 m"), or equal stretches together as
-// "n × a" (a a stretch's length), the label over or beside its stretch.
+// "n × a" (a a stretch's length), the label over or beside its stretch,
+// on no line.
 std::string chain_value_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
     const bool has_x = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
                                    [](const SceneDimension& d) { return d.axis == "x"; });
@@ -239,6 +240,22 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
                 spans.push_back({std::min(p.x, q.x), std::max(p.x, q.x)});
         }
         check("horizontal", ticks, spans);
+    }
+    // Each length's label reads beside its stretch, off the row: not on
+    // the row's own line or its ticks, where it would read as neither
+    // stretch's.
+    for (const Given& g : given) {
+        const Box box = inner(g.op->box);
+        const bool on_line = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+            if (op.kind != "line" && op.kind != "polyline") return false;
+            if (op.color != pal.dim) return false;
+            for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
+                if (dt::seg_hits_box(op.pts[p], op.pts[p + 1], box)) return true;
+            return false;
+        });
+        if (on_line)
+            out << "  the length \"" << g.op->text << "\" at (" << std::lround(g.op->box.x0) << ", "
+                << std::lround(g.op->box.y0) << ") stands on a line\n";
     }
     return out.str();
 }
