@@ -253,8 +253,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     }
     std::string virtual_text;
     std::optional<schema::Figure> virtual_figure;
-    // The virtual system drawn: the unit load where it acts and the
-    // reactions that hold it, each with its value, stated in the text.
+    // The virtual system drawn: the unit load where it acts, located by the
+    // chain of lengths, and the reactions that hold it, each with its
+    // value, stated in the text.
     {
         const VirtualSystem vs = virtual_system(ctx, ul);
         core::Value loads = scenes::loads_scene(*vs.model, ctx.labels, equations::LoadLabels{});
@@ -265,7 +266,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
         for (core::Value& entry : loads.as_list()) entry[scene_keys::LABEL] = core::Value(one);
         scenes::SceneOptions opt;
         opt.loads = false;
-        opt.dims = false;
+        // (Its chain gives the unit load's place.)
         opt.reactions = vs.reactions;
         opt.extra.insert_or_assign(scene_keys::LOADS, std::move(loads));
         core::Value scene = scenes::structure_scene(*vs.model, ctx.labels, equations::LoadLabels{}, opt);

@@ -7,6 +7,7 @@
 #include "units.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -19,7 +20,8 @@ namespace detail {
 
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer,
-                                             const std::function<bool(const SceneDimension&)>& raise_ok) {
+                                             const std::function<bool(const SceneDimension&)>& raise_ok,
+                                             bool every_length) {
     // Equal lengths in a row or column whose labels do not fit their
     // lengths (the panels of a long truss, the storeys of a tall frame) are
     // given as one line over the whole run, "25 × 3.50 m", ticked at its
@@ -114,7 +116,9 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             else at_x.push_back(a.x + (b.x - a.x) * t / L);
         };
         for (const SceneLoad& ld : scene.loads) {
-            if (!ld.member || !ld.a || ld.dashed) continue;
+            // (A document figure's row locates a resultant as well: the
+            // moment equations take its arm from that place.)
+            if (!ld.member || !ld.a || (ld.dashed && !every_length)) continue;
             place(*ld.member, *ld.a);
             if (ld.b) place(*ld.member, *ld.b);
         }
@@ -130,6 +134,24 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
                 if (v > lo + least && v < hi - least) inside.push_back(core::num::round_to(v, 9));
             std::sort(inside.begin(), inside.end());
             inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+            // Places whose ticks would stand within three quarters of a
+            // pixel (times s) of each other, or of an end, draw one tick:
+            // the reader sees one place there, and a length between them
+            // would be one that no line shows (two resultants a few
+            // millimetres apart along a span of metres).  The first of
+            // them stands for the rest.
+            {
+                const auto px = [&](double v) {
+                    return dim.axis == "x" ? view.p(v, 0.0).x : view.p(0.0, v).y;
+                };
+                const double apart = 0.75 * s;
+                std::vector<double> kept;
+                for (const double v : inside) {
+                    const double from_last = kept.empty() ? std::fabs(px(v) - px(lo)) : std::fabs(px(v) - px(kept.back()));
+                    if (from_last >= apart && std::fabs(px(hi) - px(v)) >= apart) kept.push_back(v);
+                }
+                inside = std::move(kept);
+            }
             const std::string unit = unit_of(dim.label);
             if (inside.empty() || !written(unit, 0.0, 1.0)) {
                 out.push_back(dim);
@@ -152,7 +174,11 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             // Where a part would be too short for its label, the length
             // stays whole, ticked at the places inside it: a sum of a
             // short part and a neighbour would dimension neither.
-            if (room_for_all) {
+            // (Along the row each part is given with its own length: a
+            // tick with no length beside it locates nothing a reader can
+            // measure; a part too short for its label by its line has it
+            // a line higher or lower, see below.)
+            if (room_for_all || (every_length && dim.axis == "x")) {
                 out.insert(out.end(), parts.begin(), parts.end());
             } else {
                 SceneDimension whole = dim;
@@ -195,7 +221,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         // gives the sum, ticked at each joint it passes so that the lengths
         // it adds show: a label too long for its line goes over the next
         // one's.
-        if (const auto a = split(first.label); a && pixels(group) < room(group)) {
+        if (const auto a = split(first.label); a && !(every_length && first.axis == "x") && pixels(group) < room(group)) {
             SceneDimension sum = group;
             sum.label = written(unit_of(first.label), group.from, group.to)
                             .value_or(core::num::fixed_display(a->first * static_cast<double>(run), 2) + a->second);
@@ -323,7 +349,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             const bool apart = end_apart || (support && (raise != 0 || last_staggered));
             if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
-            if (last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
+            if (!(every_length && dim.axis == "x") && last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 // (Ticked where the two meet: every joint and every
                 // place the chain locates keeps its tick in a sum.)
@@ -341,6 +367,43 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         last_whole = true;
         if (raise > 0) merged.back().raised = true;
         last_staggered = raise != 0;
+    }
+    // Along the row every length is given on its own, never summed with a
+    // neighbour (a sum's inner tick would locate a place without its
+    // length).  A length too short for its label between its end ticks
+    // has it a line higher over its ticks, or a line lower under them
+    // where the one before it took the higher line's room: a run of short
+    // lengths alternates above and below, each label clear of the last one
+    // in its row.
+    // (Rows: 0 a line higher, 1 to ROWS - 1 that many lines lower; a
+    // label that finds none of them free is placed where the figure finds
+    // room by its line.)
+    constexpr int ROWS = 3;
+    std::array<double, ROWS> ends{};  // the last label's right edge in each row
+    int last_row = -1;
+    for (std::size_t k = 0; k < merged.size() && every_length; ++k) {
+        SceneDimension& o = merged[k];
+        if (o.axis != "x") continue;
+        o.raised = false;
+        if (k == 0 || merged[k - 1].axis != "x" || merged[k - 1].to != o.from) ends.fill(-1e300), last_row = -1;
+        // (One that ends the row has its label beyond the end, where it
+        // would crowd its neighbour's: see dimensions.)
+        const bool row_end = k == 0 || merged[k - 1].axis != "x" || merged[k - 1].to != o.from ||
+                             k + 1 == merged.size() || merged[k + 1].axis != "x" || merged[k + 1].from != o.to;
+        if (!is_short(o) || row_end) continue;
+        const double half = measurer.metrics(font, o.label).advance / 2.0;
+        const double lo = middle(o) - half, hi = middle(o) + half, gap = 12.0 * s;
+        // Above first, else below, each row clear of its last label (after
+        // one above, below first: a run alternates).
+        for (int n = 0; n < ROWS; ++n) {
+            const int row = last_row == 0 ? (n + 1) % ROWS : n;
+            if (lo < ends[static_cast<std::size_t>(row)] + gap || (row == 0 && raise_ok && !raise_ok(o))) continue;
+            if (row == 0) o.raised = true;
+            else o.lowered = row;
+            ends[static_cast<std::size_t>(row)] = hi;
+            last_row = row;
+            break;
+        }
     }
     return merged;
 }
@@ -644,12 +707,16 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     // A label a line higher over its own length (see dimension_groups)
     // where that place is free of the marks and the labels placed so far.
     const FontSpec raised_font{11.0 * s, "serif", "regular"};
-    const std::vector<SceneDimension> shown =
-        dimension_groups(scene, view, s, d.measurer(), [&](const SceneDimension& dim) {
+    // (A document figure gives every length along the row on its own: see
+    // dimension_groups.)
+    const std::vector<SceneDimension> shown = dimension_groups(
+        scene, view, s, d.measurer(),
+        [&](const SceneDimension& dim) {
             if (ctx.collecting) return true;
             const Pt at{(view.p(dim.from, 0.0).x + view.p(dim.to, 0.0).x) / 2.0, ybot - 25.0 * s};
             return fit(ctx, d, {at}, dim.label, raised_font, "mm", 2.0 * s, true).free;
-        });
+        },
+        ctx.document);
     bool shifted = false;  // the marks found before stand where the line was
     // A sideways load's arrow that would start on the ticks of the storeys'
     // dimension line (its tail within reach of them) moves the line further
@@ -748,19 +815,19 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             const double half = d.advance(dim.label, {11.0 * s, "serif", "regular"}) / 2.0;
             // (Beyond the row's left end, or its right, first.)
             const double lo = std::min(a, b), hi = std::max(a, b);
-            const int end = dim.raised ? 0 : beyond_end(at);
+            const int end = dim.raised || dim.lowered > 0 ? 0 : beyond_end(at);
             const Pt first = end < 0     ? Pt{lo - half - 6.0 * s, ybot}
                              : end > 0   ? Pt{hi + half + 6.0 * s, ybot}
-                             : dim.raised ? Pt{(a + b) / 2.0, ybot - 25.0 * s}
-                                         : Pt{(a + b) / 2.0, ybot - 9.0 * s};
+                             : dim.raised  ? Pt{(a + b) / 2.0, ybot - 25.0 * s}
+                             : dim.lowered > 0 ? Pt{(a + b) / 2.0, ybot + (3.0 + 16.0 * dim.lowered) * s}
+                                           : Pt{(a + b) / 2.0, ybot - 9.0 * s};
             const Pt back{(a + b) / 2.0 - first.x, ybot - 9.0 * s - first.y};
             const auto from_first = [&](std::vector<Pt> offsets) {
                 for (Pt& o : offsets) o = {o.x + back.x, o.y + back.y};
-                if (end != 0 || dim.raised) offsets.insert(offsets.begin(), back);
+                if (end != 0 || dim.raised || dim.lowered > 0) offsets.insert(offsets.begin(), back);
                 return offsets;
             };
-            text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif",
-                 from_first({{0.0, 18.0 * s},
+            const std::vector<Pt> around = from_first({{0.0, 18.0 * s},
                   {-(b - a) / 4.0, 0.0},
                   {(b - a) / 4.0, 0.0},
                   {0.0, -7.0 * s},
@@ -769,7 +836,70 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   // that stands within an em of this one's place.)
                   {0.0, -16.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
-                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}}));
+                  {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
+            // (A document figure's row, every length given on its own,
+            // has its short lengths' labels staggered: one that finds those
+            // lines taken tries the lines further up and down, over its
+            // stretch or half its width to either side.)
+            std::vector<Pt> places = around;
+            if (ctx.document)
+                for (const double dy : {-32.0, 44.0, -48.0, 60.0})
+                    for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
+            // (Written where no place is free too: a tick without its
+            // length locates nothing.  On a document's row it then takes
+            // the place that stands on no line or mark, where it covers
+            // the least of the labels placed so far: on the row's own line
+            // or a neighbour's tick it would read as neither's.  The
+            // reactions' arrows are drawn after the row: their shafts are
+            // kept off as well.)
+            if (!ctx.document) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
+                continue;
+            }
+            const auto on_shaft = [&](const Box& box) {
+                const Box t{box.x0 - s, box.y0 - s, box.x1 + s, box.y1 + s};
+                return std::any_of(ctx.reaction_shafts.begin(), ctx.reaction_shafts.end(),
+                                   [&](const std::pair<Pt, Pt>& r) { return seg_hits_box(r.first, r.second, t); });
+            };
+            std::vector<Pt> all{first};
+            for (const Pt& o : places) all.push_back({first.x + o.x, first.y + o.y});
+            std::optional<Fit> best;
+            double least = 0.0;
+            for (const Pt& p : all) {
+                const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
+                if (on_shaft(f.box)) continue;
+                if (f.free) {
+                    best = f;
+                    break;
+                }
+                if (line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
+                const double cost = overlap(ctx, f.box, 2.0 * s);
+                if (!best || cost < least) best = f, least = cost;
+            }
+            // None of those off the row: the nearest place over or beside
+            // the stretch, up or down the figure a few lines, that is.
+            if (!best) {
+                std::vector<Pt> column;
+                const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
+                for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
+                    for (const double sign : {-1.0, 1.0})
+                        for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
+                            column.push_back({mid.x + dx, mid.y + sign * dy});
+                for (const Pt& p : column) {
+                    const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
+                    if (on_shaft(f.box) || line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
+                    const double cost = overlap(ctx, f.box, 2.0 * s);
+                    if (!best || cost < least) best = f, least = cost;
+                    if (cost == 0.0) break;
+                }
+            }
+            if (!best) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
+                continue;
+            }
+            ctx.placed.push_back(best->box);
+            took_text(ctx, best->box, dim.label);
+            d.text(best->point, "mm", dim.label, dim_font, c);
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             // (A line moved out is a mark for the labels placed after it.)

@@ -219,15 +219,21 @@ Pt first_name_place(const PointArrow& pa, double s) {
 // bodies that give the loads' names (not over a force diagram, a
 // member-force figure or a section's free body, whose internal forces take
 // the room by the loads), for a force off both axes by a degree or more.
+// Where that angle finds no room (a force at a support's joint, its glyph
+// and the joint's letter by the far end), the same angle is marked beyond
+// the far end instead: the shaft's line drawn on past it as a short line,
+// the horizontal the other way, the arc between them.
 struct AngleMark {
     Pt c, ref_end, bisector;
+    std::optional<Pt> line_end;  // the shaft's line drawn on, marked beyond
     double r = 0.0, start = 0.0, end = 0.0;
     std::string text;
     // The arc as chords, and the horizontal line.
     std::vector<std::pair<Pt, Pt>> strokes;
 };
 
-std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa, double r) {
+std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const PointArrow& pa, double r,
+                                    bool beyond = false) {
     if (ld.type != k::TYPE_POINT || ld.unknown || !ld.dx || !ld.dy || ps.scene.diagram || ps.scene.axial ||
         ps.scene.joint || !ps.scene.cuts.empty())
         return std::nullopt;
@@ -241,7 +247,8 @@ std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const P
     const Pt other = pa.outer == pa.tail ? pa.tip : pa.tail;
     const double len = std::hypot(other.x - c.x, other.y - c.y);
     if (!(len > 0.0) || r > 0.5 * len) return std::nullopt;
-    const Pt v{(other.x - c.x) / len, (other.y - c.y) / len};
+    const double way = beyond ? -1.0 : 1.0;
+    const Pt v{way * (other.x - c.x) / len, way * (other.y - c.y) / len};
     const Pt h{v.x >= 0.0 ? 1.0 : -1.0, 0.0};
     // Screen angles, growing clockwise: the short way from the horizontal
     // to the shaft.
@@ -268,6 +275,10 @@ std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const P
         last = q;
     }
     m.strokes.emplace_back(c, m.ref_end);
+    if (beyond) {
+        m.line_end = Pt{c.x + v.x * (r + 6.0 * s), c.y + v.y * (r + 6.0 * s)};
+        m.strokes.emplace_back(c, *m.line_end);
+    }
     return m;
 }
 
@@ -299,64 +310,78 @@ bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
 // The angle of an inclined force (see AngleMark), drawn after the loads'
 // names, which take the room first where it is short: on the largest arc of
 // a few that keeps clear of the marks and labels by it and has a free place
-// for its text beyond its middle, else not at all (an arc without its
-// angle says nothing).  Its strokes are marks and its text a label for the
-// labels placed after it.
+// for its text beyond its middle (else turned toward its horizontal
+// line), else marked beyond the far end the same way, else not at all (an
+// arc without its angle says nothing).  Its strokes are marks and its text
+// a label for the labels placed after it.
 void angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
     const double s = ps.s;
     const FontSpec font{11.0 * s, "serif", "regular"};
-    for (const double r : {18.0 * s, 14.0 * s, 11.0 * s}) {
-        const std::optional<AngleMark> am = angle_mark(ps, ld, pa, r);
-        if (!am) continue;
-        const AngleMark& m = *am;
-        if (!angle_clear(ps, m, {pa.tail, pa.tip})) continue;
-        const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
-        const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
-        std::vector<Pt> places;
-        for (double gap : {3.0, 7.0, 12.0})
-            for (double turn : {0.0, -12.0, 12.0, -24.0, 24.0}) {
-                const double t = turn * PI / 180.0;
-                const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
-                           m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
-                // (As far out as the box reaches along the way it goes.)
-                const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
-                const Pt at{m.c.x + u.x * reach, m.c.y + u.y * reach};
-                const Box b = grow(place_text(tm, at, "mm").box, 2.0 * s, 2.0 * s);
-                if (std::none_of(m.strokes.begin(), m.strokes.end(),
-                                 [&](const auto& st) { return seg_hits_box(st.first, st.second, b); }))
-                    places.push_back(at);
+    // (At each arc the text's place by the middle first, then turned
+    // toward the horizontal line and over it; then the same beyond.)
+    for (const auto [beyond, wide] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false},
+                                      std::pair{true, true}}) {
+        for (const double r : {18.0 * s, 14.0 * s, 11.0 * s}) {
+            const std::optional<AngleMark> am = angle_mark(ps, ld, pa, r, beyond);
+            if (!am) continue;
+            const AngleMark& m = *am;
+            if (!angle_clear(ps, m, {pa.tail, pa.tip})) continue;
+            const TextMetrics tm = ps.d.measurer().metrics(font, m.text);
+            const double half_w = tm.advance / 2.0, half_h = (tm.ascent + tm.descent) / 2.0;
+            std::vector<Pt> places;
+            for (double gap : {3.0, 7.0, 12.0})
+                // (Turned past the arc's end at the horizontal line, over
+                // it, where the middle's way is taken: a column by a
+                // support's joint.  Never past the shaft: across it the
+                // angle would read as another's.)
+                for (double turn : wide ? std::vector<double>{-36.0, 36.0, -48.0, 48.0, -60.0, 60.0}
+                                        : std::vector<double>{0.0, -12.0, 12.0, -24.0, 24.0}) {
+                    const double t = turn * PI / 180.0;
+                    const Pt u{m.bisector.x * std::cos(t) - m.bisector.y * std::sin(t),
+                               m.bisector.x * std::sin(t) + m.bisector.y * std::cos(t)};
+                    const double to_h = (m.ref_end.x - m.c.x) * m.bisector.y - (m.ref_end.y - m.c.y) * m.bisector.x;
+                    if (wide && (u.x * m.bisector.y - u.y * m.bisector.x) * to_h <= 0.0) continue;
+                    // (As far out as the box reaches along the way it goes.)
+                    const double reach = m.r + gap * s + std::fabs(u.x) * half_w + std::fabs(u.y) * half_h;
+                    const Pt at{m.c.x + u.x * reach, m.c.y + u.y * reach};
+                    const Box b = grow(place_text(tm, at, "mm").box, 2.0 * s, 2.0 * s);
+                    if (std::none_of(m.strokes.begin(), m.strokes.end(),
+                                     [&](const auto& st) { return seg_hits_box(st.first, st.second, b); }))
+                        places.push_back(at);
+                }
+            // The first free place: off every mark and disc, and off every
+            // label but the room its own arrow keeps (the box round the
+            // arrow, which the angle's place by the shaft lies in).
+            std::optional<Box> taken;
+            Pt at_place{};
+            for (const Pt& q : places) {
+                const Box b = place_text(tm, q, "mm").box;
+                const Box room = grow(b, 2.0 * s, 2.0 * s);
+                if (room.x0 < 0.0 || room.y0 < 0.0 || room.x1 > ps.W || room.y1 > ps.H) continue;
+                // (Nor on the line of a letter or another text close beside
+                // it, "I 36.9°": an angle with a decimal reads as a value.)
+                if (on_mark(ps.ctx, room) || draw::placement::runs_into(ps.ctx, b, true)) continue;
+                if (ps.ctx.placed.visit(room, [&](std::uint32_t k) {
+                        const Box& o = ps.ctx.placed.items()[k];
+                        return !seg_hits_box(pa.tail, pa.tip, o) && o.x0 < room.x1 && room.x0 < o.x1 && o.y0 < room.y1 &&
+                               room.y0 < o.y1;
+                    }))
+                    continue;
+                taken = b;
+                at_place = q;
+                break;
             }
-        // The first free place: off every mark and disc, and off every
-        // label but the room its own arrow keeps (the box round the
-        // arrow, which the angle's place by the shaft lies in).
-        std::optional<Box> taken;
-        Pt at_place{};
-        for (const Pt& q : places) {
-            const Box b = place_text(tm, q, "mm").box;
-            const Box room = grow(b, 2.0 * s, 2.0 * s);
-            if (room.x0 < 0.0 || room.y0 < 0.0 || room.x1 > ps.W || room.y1 > ps.H) continue;
-            // (Nor on the line of a letter or another text close beside
-            // it, "I 36.9°": an angle with a decimal reads as a value.)
-            if (on_mark(ps.ctx, room) || draw::placement::runs_into(ps.ctx, b, true)) continue;
-            if (ps.ctx.placed.visit(room, [&](std::uint32_t k) {
-                    const Box& o = ps.ctx.placed.items()[k];
-                    return !seg_hits_box(pa.tail, pa.tip, o) && o.x0 < room.x1 && room.x0 < o.x1 && o.y0 < room.y1 &&
-                           room.y0 < o.y1;
-                }))
-                continue;
-            taken = b;
-            at_place = q;
-            break;
+            if (!taken) continue;
+            const double lw = std::max(1.0, std::trunc(s));
+            ps.d.line(m.c, m.ref_end, ps.ctx.palette.dim, lw);
+            if (m.line_end) ps.d.line(m.c, *m.line_end, ps.ctx.palette.dim, lw);
+            ps.d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, ps.ctx.palette.dim, lw);
+            for (const auto& st : m.strokes) ps.ctx.marks.push_back(st);
+            ps.ctx.placed.push_back(*taken);
+            took_text(ps.ctx, *taken, m.text);
+            ps.d.text(at_place, "mm", m.text, font, ps.ctx.palette.dim);
+            return;
         }
-        if (!taken) continue;
-        const double lw = std::max(1.0, std::trunc(s));
-        ps.d.line(m.c, m.ref_end, ps.ctx.palette.dim, lw);
-        ps.d.arc({m.c.x - m.r, m.c.y - m.r, m.c.x + m.r, m.c.y + m.r}, m.start, m.end, ps.ctx.palette.dim, lw);
-        for (const auto& st : m.strokes) ps.ctx.marks.push_back(st);
-        ps.ctx.placed.push_back(*taken);
-        took_text(ps.ctx, *taken, m.text);
-        ps.d.text(at_place, "mm", m.text, font, ps.ctx.palette.dim);
-        return;
     }
 }
 

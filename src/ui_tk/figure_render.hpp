@@ -141,6 +141,9 @@ struct SceneDimension {
     // Its label a line higher, over the end ticks, where its neighbour's
     // takes the row by the line (a short length at a support).
     bool raised = false;
+    // Its label one or two lines lower, under the ticks, where the length
+    // before it took the higher line (a run of short lengths alternates).
+    int lowered = 0;
     // A cable's sag (axis "sag"): the line stands at x = at, from the
     // cable (from) up to the chord (to) between the joints i and j, which
     // is drawn dashed.
@@ -828,10 +831,15 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // dimensions too short for their labels is given as one, "25 × 3.50 m",
 // over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
-// the figure knows; see SceneDimension::raised.)
+// the figure knows; see SceneDimension::raised.)  `every_length` (a
+// document figure's): every length along the row is given on its own,
+// never summed over a tick, the labels of short ones staggered a line
+// higher or lower (SceneDimension::lowered), and a resultant's place is
+// located on the row too.
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer,
-                                             const std::function<bool(const SceneDimension&)>& raise_ok = {});
+                                             const std::function<bool(const SceneDimension&)>& raise_ok = {},
+                                             bool every_length = false);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 // Where a cable's sag line (a dimension of axis "sag") stands across: at
 // the sag point, or aside of it where a load's arrow comes down there

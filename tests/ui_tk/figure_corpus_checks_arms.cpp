@@ -8,6 +8,9 @@
 //     beside it a label that starts with the arm as printed (an arm whose
 //     foot falls off the figure is the equation's alone);
 //     no stroke of the arms runs along a reaction's arrow;
+//   - every distance a step's moment equations use is on its figure, as a
+//     label (an arm, a length of the chain) or a tick of the chain that far
+//     from the moment point (moment_distance_faults);
 //   - a beam cut whose step solves for N draws it (an arrow along the
 //     member in the unknowns' colour, named N), and every beam cut names
 //     V and M;
@@ -142,6 +145,69 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
     return out.str();
 }
 
+// Every distance a step's moment equations use is on its figure: each
+// number in parentheses written right after a force or a symbol
+// ("25.98(3.00)", "B_y(6.00)", "(12.50)(6.00)"; a known value put in,
+// "+ (12.50)", is no distance) of the lines after a "\sum M_{P}" reads
+// on the figure as a label that starts with it (an arm, a length of the
+// chain), or as a tick of the chain that far from P, the lengths between
+// them given (chain_value_faults).
+std::string moment_distance_faults(const sch::Step& step, const Scene& scene, const View& view,
+                                   const std::vector<Op>& ops, double s) {
+    std::ostringstream out;
+    const Palette pal;
+    static const std::regex about(R"(\\sum M_\{([A-Za-z0-9']+)\})");
+    static const std::regex arm(R"(([0-9A-Za-z}\)])\(([0-9]+\.[0-9]+)\))");
+    Pt P{};
+    bool has_p = false;  // a moment point named and drawn
+    std::set<std::string> said;
+    for (const sch::Equation& e : step.equations) {
+        std::smatch m;
+        if (e.role == "governing") {
+            has_p = std::regex_search(e.latex, m, about) && view.node.count(m[1].str()) != 0;
+            if (has_p) P = view.at_node(m[1].str());
+            continue;
+        }
+        if (!has_p || e.role != "substituted") continue;
+        for (auto it = std::sregex_iterator(e.latex.begin(), e.latex.end(), arm); it != std::sregex_iterator(); ++it) {
+            const std::string d = (*it)[2].str();
+            const double value = core::num::parse_real(d).value_or(0.0);
+            if (value == 0.0 || !said.insert(d).second) continue;
+            // (To the digits either prints: "19.070" as "19.07 m".)
+            const auto same = [&](const std::string& text) {
+                const auto sp = text.find(' ');
+                const auto v = core::num::parse_real(text.substr(0, sp));
+                return v && std::fabs(*v - value) <= 0.0051 + 1e-9 * value;
+            };
+            const bool labelled = std::any_of(ops.begin(), ops.end(), [&](const Op& o) {
+                return o.kind == "text" && same(o.text);
+            });
+            // (An arm whose foot falls off the figure, a leaning force's
+            // line passing far from the point, is the equation's alone:
+            // arm_faults says which the figure draws.)
+            const bool an_arm = std::any_of(scene.arms.begin(), scene.arms.end(), [&](const SceneArm& a) { return same(a.text); });
+            if (labelled || an_arm) continue;
+            // A tick of a chain that far from the point (the chain's unit:
+            // its labels' own).
+            bool feet = false;
+            for (const SceneDimension& dim : scene.dimensions) feet = feet || dim.label.find(" ft") != std::string::npos;
+            const double metres = value * (feet ? 0.3048 : 1.0);
+            const Pt p = view.p(P);
+            bool ticked = false;
+            for (const Op& o : ops) {
+                if (ticked || o.kind != "line" || o.color != pal.dim || o.pts.size() != 2) continue;
+                const Pt a = o.pts[0], b = o.pts[1];
+                if (std::fabs(a.x - b.x) < 0.5 && std::fabs(a.y - b.y) <= 16.0 * s)
+                    ticked = std::fabs(std::fabs(a.x - p.x) - metres * view.scale) <= 1.5;
+                else if (std::fabs(a.y - b.y) < 0.5 && std::fabs(a.x - b.x) <= 16.0 * s)
+                    ticked = std::fabs(std::fabs(a.y - p.y) - metres * view.scale) <= 1.5;
+            }
+            if (!ticked) out << "  the distance " << d << " its moment equation uses is not on the figure\n";
+        }
+    }
+    return out.str();
+}
+
 std::string cut_faults(const sch::Step& step, const Scene& scene, const std::vector<Op>& ops, double s) {
     if (scene.cuts.empty() || !scene.cuts.front().keep) return "";
     const bool solves_n = std::any_of(step.equations.begin(), step.equations.end(),
@@ -263,6 +329,7 @@ std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const 
     std::string out;
     const sch::Step* step = step_of(doc, f);
     if (f.kind == "moment_arms" && step != nullptr) out += arm_faults(*step, scene, view, ops, s);
+    if (step != nullptr) out += moment_distance_faults(*step, scene, view, ops, s);
     if (f.kind == "cut" && step != nullptr) out += cut_faults(*step, scene, ops, s);
     return out;
 }

@@ -161,6 +161,8 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // A tick of the chains at every place a figure's structure, loads, cuts
 // and redundants stand at.
 std::string dimension_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+// Every stretch of a chain between two ticks given its length.
+std::string chain_value_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 // A force at a joint drawn there, not along one of its members.
 std::string joint_load_place_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 

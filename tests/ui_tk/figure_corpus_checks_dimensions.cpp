@@ -100,7 +100,7 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
         for (double t : ticks) best = std::min(best, std::fabs(t - v));
         return best;
     };
-    if (has_x) {
+    {
         const std::optional<double> row = dt::dimension_row_y(view, scene, s);
         std::vector<double> ticks;
         double lo = 1e300, hi = -1e300;
@@ -156,6 +156,106 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
                     << core::num::fixed_display(l.at, 2) << " m, the nearest "
                     << core::num::fixed_display(place(ticked, l.at), 3) << " m off)\n";
         }
+    }
+    return out.str();
+}
+
+// Every tick of the row of lengths below the structure has the length to
+// its neighbour given on each side: each stretch between two ticks next to each other is
+// labelled with its own length ("2.00 m"), or equal stretches together as
+// "n × a" (a a stretch's length), the label over or beside its stretch,
+// on no line.
+std::string chain_value_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    const bool has_x = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
+                                   [](const SceneDimension& d) { return d.axis == "x"; });
+    if (!has_x) return "";
+    const Palette pal;
+    std::vector<std::pair<Pt, Pt>> lines;
+    std::vector<const Op*> labels;
+    for (const Op& op : ops) {
+        if (op.color != pal.dim) continue;
+        if (op.kind == "line" && op.pts.size() == 2) lines.push_back({op.pts[0], op.pts[1]});
+        if (op.kind == "text") labels.push_back(&op);
+    }
+    // A label's length and unit ("2.00 m", "3 × 1.50 ft"), and whether it
+    // counts equal lengths.
+    struct Given {
+        double length;
+        std::string unit;
+        bool counted;
+        const Op* op;
+    };
+    std::vector<Given> given;
+    for (const Op* t : labels) {
+        std::string text = t->text;
+        bool counted = false;
+        if (const auto x = text.find(" \u00d7 "); x != std::string::npos) {
+            text = text.substr(x + std::string(" \u00d7 ").size());
+            counted = true;
+        }
+        const auto sp = text.find(' ');
+        if (sp == std::string::npos) continue;
+        const auto v = core::num::parse_real(text.substr(0, sp));
+        if (!v) continue;
+        given.push_back({*v, text.substr(sp + 1), counted, t});
+    }
+    const auto per_metre = [](const std::string& unit) { return unit == "ft" ? 1.0 / 0.3048 : 1.0; };
+    std::ostringstream out;
+    // One chain: its ticks (as the pixel along it) and its line's pieces.
+    const auto check = [&](const char* which, std::vector<double> ticks, const std::vector<std::pair<double, double>>& spans) {
+        std::sort(ticks.begin(), ticks.end());
+        std::vector<double> kept;
+        for (const double t : ticks)
+            if (kept.empty() || t - kept.back() > 1.5) kept.push_back(t);
+        const auto on_line = [&](double a, double b) {
+            return std::any_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& sp) {
+                return sp.first <= a + 1.0 && sp.second >= b - 1.0;
+            });
+        };
+        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+            const double a = kept[k], b = kept[k + 1];
+            if (!on_line(a, b)) continue;
+            const double metres = (b - a) / view.scale;
+            const bool labelled = std::any_of(given.begin(), given.end(), [&](const Given& g) {
+                const double want = metres * per_metre(g.unit);
+                if (std::fabs(g.length - want) > 0.0051 + 1e-6 * want) return false;
+                if (g.counted) return true;
+                // (Beside its stretch: over it, or reaching to within an em
+                // of it, along the chain.)
+                return g.op->box.x1 >= a - 30.0 * s && g.op->box.x0 <= b + 30.0 * s;
+            });
+            if (!labelled)
+                out << "  the " << which << " dimension chain's stretch of " << core::num::fixed_display(metres, 3)
+                    << " m between its ticks is not given\n";
+        }
+    };
+    {
+        const std::optional<double> row = dt::dimension_row_y(view, scene, s);
+        std::vector<double> ticks;
+        std::vector<std::pair<double, double>> spans;
+        for (const auto& [p, q] : lines) {
+            if (std::fabs(p.x - q.x) < 0.5 && std::min(p.y, q.y) <= *row + 0.5 && std::max(p.y, q.y) >= *row + 5.0 * s)
+                ticks.push_back(p.x);
+            if (std::fabs(p.y - q.y) < 0.5 && std::fabs(p.y - *row) < 0.5 && std::fabs(p.x - q.x) > 8.0 * s)
+                spans.push_back({std::min(p.x, q.x), std::max(p.x, q.x)});
+        }
+        check("horizontal", ticks, spans);
+    }
+    // Each length's label reads beside its stretch, off the row: not on
+    // the row's own line or its ticks, where it would read as neither
+    // stretch's.
+    for (const Given& g : given) {
+        const Box box = inner(g.op->box);
+        const bool on_line = std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+            if (op.kind != "line" && op.kind != "polyline") return false;
+            if (op.color != pal.dim) return false;
+            for (std::size_t p = 0; p + 1 < op.pts.size(); ++p)
+                if (dt::seg_hits_box(op.pts[p], op.pts[p + 1], box)) return true;
+            return false;
+        });
+        if (on_line)
+            out << "  the length \"" << g.op->text << "\" at (" << std::lround(g.op->box.x0) << ", "
+                << std::lround(g.op->box.y0) << ") stands on a line\n";
     }
     return out.str();
 }

@@ -1406,6 +1406,73 @@ std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed
     return out;
 }
 
+namespace {
+
+// A Gerber beam of two or three spans (a pin and rollers, or a fixed end
+// and a roller) with one or two hinges, and a distributed load that runs
+// across a hinge entered as one member load on each member it covers
+// (uniform, or linear with its intensities carried on across the hinge,
+// so that the members' loads read as one load), a point load beyond it.
+GeneratedStructure gerber_with_a_load_split_at_its_hinges(Rng& r, std::uint64_t seed, int k) {
+    Builder b;
+    const int spans = 2 + k % 2;
+    std::vector<double> supported{0.0};
+    for (int q = 0; q < spans; ++q) supported.push_back(supported.back() + r.stepped(4.0, 9.0, 0.5));
+    // The hinges: in the second span, one or (over three spans) two.
+    std::vector<double> hinges{supported[1] + (supported[2] - supported[1]) * r.stepped(0.2, 0.35, 0.05)};
+    if (spans == 3) hinges.push_back(supported[2] + (supported[3] - supported[2]) * r.stepped(0.2, 0.35, 0.05));
+    std::vector<double> xs(supported);
+    xs.insert(xs.end(), hinges.begin(), hinges.end());
+    std::sort(xs.begin(), xs.end());
+    const auto is_hinge = [&](double x) {
+        return std::any_of(hinges.begin(), hinges.end(), [&](double h) { return std::fabs(h - x) < 1e-9; });
+    };
+    std::vector<int> ids;
+    for (const double x : xs) ids.push_back(b.node(x, 0.0));
+    for (std::size_t m = 0; m + 1 < ids.size(); ++m) b.member(ids[m], ids[m + 1], "auto", false, is_hinge(xs[m + 1]));
+    const bool fixed = spans == 2 && r.chance(0.5);
+    for (std::size_t q = 0; q < supported.size(); ++q) {
+        const auto at = static_cast<std::size_t>(std::find(xs.begin(), xs.end(), supported[q]) - xs.begin());
+        b.supports.emplace_back(ids[at], q == 0 ? (fixed ? "fixed" : "pin") : "roller");
+        if (fixed && q == 0) {
+            // (A fixed end and one roller beyond the hinge: the other
+            // rollers would make the beam indeterminate.)
+            b.supports.emplace_back(ids.back(), "roller");
+            break;
+        }
+    }
+    // The load from a little before the first hinge to past it (past the
+    // last one too where it runs over both), on every member it covers.
+    const double from = hinges.front() - r.stepped(0.5, 2.5, 0.25);
+    const double to = (hinges.size() > 1 && r.chance(0.5) ? hinges.back() : hinges.front()) + r.stepped(0.5, 2.5, 0.25);
+    const bool uniform = r.chance(0.5);
+    const double w1 = r.stepped(5.0, 20.0, 1.0), w2 = uniform ? w1 : r.stepped(2.0, 25.0, 1.0);
+    const auto w_at = [&](double x) { return w1 + (w2 - w1) * (x - from) / (to - from); };
+    for (std::size_t m = 0; m + 1 < xs.size(); ++m) {
+        const double a = std::max(from, xs[m]), e = std::min(to, xs[m + 1]);
+        if (e - a < 1e-9) continue;
+        b.span_load(static_cast<int>(m) + 1, a - xs[m], e - xs[m], w_at(a), w_at(e));
+    }
+    // A point load on the last member, past the load's end.
+    const int last = static_cast<int>(b.members.size());
+    const double L = b.length(last), start = xs[xs.size() - 2];
+    const double at = std::clamp(std::max(to - start, 0.0) + r.stepped(0.5, 2.0, 0.5), 0.3 * L, 0.8 * L);
+    b.point(last, at, r.stepped(10.0, 40.0, 5.0));
+    return {"Gerber beam " + std::to_string(k) + " of seed " + std::to_string(seed) + " (" + std::to_string(spans) +
+                " spans, " + std::to_string(hinges.size()) + (hinges.size() == 1 ? " hinge" : " hinges") + ", a " +
+                (uniform ? "uniform" : "linear") + " load split at its hinges" + (fixed ? ", a fixed end" : "") + ")",
+            b.model(), false};
+}
+
+}  // namespace
+
+std::vector<GeneratedStructure> generated_loads_split_at_hinges(std::uint64_t seed, int count) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * 0x94D049BB133111EBULL + 88);
+    for (int k = 0; k < count; ++k) out.push_back(gerber_with_a_load_split_at_its_hinges(r, seed, k));
+    return out;
+}
+
 std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count) {
     std::vector<GeneratedStructure> out;
     Rng r(seed * 0xE7037ED1A0B428DBULL + 86);

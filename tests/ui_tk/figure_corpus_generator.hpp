@@ -65,6 +65,12 @@ std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t see
 // uniform load on one member.
 std::vector<GeneratedStructure> generated_split_loads(std::uint64_t seed, int count);
 
+// `count` Gerber beams from `seed` (two or three spans, one or two
+// hinges, a pin or a fixed end) whose distributed load runs across a
+// hinge as one member load on each member it covers (uniform or linear,
+// its intensity carried on across the hinge), a point load past it.
+std::vector<GeneratedStructure> generated_loads_split_at_hinges(std::uint64_t seed, int count);
+
 // `count` beams from `seed` with a couple at a support where a
 // distributed load ends (uniform, triangular peaking there, trapezoidal,
 // partial), at a pin, a roller or a fixed end, turning either way; every

@@ -556,8 +556,9 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SplitLoads,
 // Beams cut into many short regions, as seeded generators make them: point
 // loads, couples and distributed loads at and by the places their worked
 // solutions cut (beams and Gerber beams with loads by their cuts and
-// hinges) and cantilevers with a couple at the fixed end.  Every figure
-// of each, the section cuts among them, by each method offered in turn,
+// hinges, Gerber beams whose distributed load runs across a hinge as a
+// member load on each side) and cantilevers with a couple at the fixed
+// end.  Every figure of each, the section cuts among them, by each method offered in turn,
 // is checked as the generated corpus checks its figures: a label with no
 // room by its own mark is left out and counted, never written over another
 // mark.
@@ -569,6 +570,7 @@ struct CutFamily {
 const CutFamily CUT_FAMILIES[] = {
     {"loads by cuts", figure_test::generated_loads_by_cuts},
     {"Gerber loads by cuts", figure_test::generated_gerber_loads_by_cuts},
+    {"loads split at hinges", figure_test::generated_loads_split_at_hinges},
     {"couples at fixed ends", figure_test::generated_couples_at_fixed_ends},
 };
 constexpr std::uint64_t CUT_SEEDS[] = {78, 1};
