@@ -568,8 +568,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         kept_asked = asked;
         return true;
     };
+    // How many labels still left out are few enough to be drawn again for:
+    // a crowded frame's two dozen values at its knees and a letter or two
+    // find room on a larger canvas brought back; a large frame's hundreds
+    // would not, and are not drawn again.
+    constexpr std::int64_t FEW_LEFT_OUT = 24;
     const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
-    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
+    if (options.document && missing(ctx) > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (const double k : {1.25, 1.5})
             if (brought_back_at(fit_w, fit_h, k, false) && missing(ctx) == 0) break;
     // Where joint letters are still left out, the drawing kept is drawn
@@ -578,7 +583,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // a crowded knee, its places and the ways out to others all taken by
     // the values given before the letters), once more with those letters
     // placed before the values.
-    if (options.document && ctx.letters_left_out > 0 && missing(ctx) <= 12)
+    if (options.document && ctx.letters_left_out > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (int round = 0; round < 2 && ctx.letters_left_out > 0; ++round) {
             stop_point();
             RenderContext led;
@@ -599,7 +604,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // larger canvas still and brought back to it, as above, its letters
     // on leaders where they need them; the first that leaves fewer out is
     // kept, at that size.
-    if (options.document && missing(ctx) > 0 && missing(ctx) <= 12)
+    if (options.document && missing(ctx) > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (const auto& [gw, gh] : grown)
             if (gw * gh > ctx.drawn_width * ctx.drawn_height &&
                 (brought_back_at(gw, gh, 1.25, true) || brought_back_at(gw, gh, 1.5, true)))

@@ -748,27 +748,49 @@ TEST_F(LoadPathTest, PointLoadAtTheJointsOfSelectedMembersGoesOnTheJointsAfterOn
     auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "node"));
     def->P_kN = 10.0;
     def->axis_dir = "down";
-    // Answers every point-location question as it is shown: the choice in
-    // place `pick` of its list (start, midspan, end), then Return.
+    // Answers every point-location question once its window is mapped (its
+    // own <Map> event, every time one is shown): the choice in place `pick`
+    // of its list (start, midspan, end), then Return, once the dialog waits
+    // in its loop (a timer of no delay: the dialog settles its place with
+    // idle tasks only, after it is mapped, so the answer never comes
+    // while it is still being shown).  A question still open at the deadline is recorded and
+    // closed, so the test fails rather than waits.
     std::vector<std::string> asked;
-    std::function<void(int)> answer_all = [&](int pick) {
-        answer = interp->after(20, [&, pick] {
+    int pick = 0;
+    tk::Timer reply, deadline;
+    const tk::Binding mapped = interp->bind(
+        tk::Obj("Toplevel"), "<Map>",
+        [&](const tk::Event& e) {
+            const tk::Widget w(e.widget);
+            if (!interp->call({"wm", "title", w}).str().starts_with("Point Load Location")) return;
+            reply = interp->after(0, [&, w] {
+                if (!interp->exists(w)) return;
+                std::vector<tk::Widget> radios;
+                for (const auto& r : test_support::descendants(*interp, w.path()))
+                    if (interp->call({"winfo", "class", tk::Widget(r)}).str() == "Radiobutton") radios.emplace_back(r);
+                const std::string title = interp->call({"wm", "title", w}).str();
+                if (radios.size() != 4) {
+                    asked.push_back(title + " | " + std::to_string(radios.size()) + " choices");
+                    interp->call({"destroy", w});
+                    return;
+                }
+                asked.push_back(title + " | " + interp->call({radios[static_cast<std::size_t>(pick)], "cget", "-text"}).str());
+                interp->call({radios[static_cast<std::size_t>(pick)], "invoke"});
+                press(w, "Return");
+            });
+        },
+        true);
+    const auto answer_all = [&](int which) {
+        pick = which;
+        deadline = interp->after(60000, [&] {
             for (const auto& d : test_support::descendants(*interp, ".")) {
                 const tk::Widget w(d);
-                if (interp->call({"winfo", "toplevel", w}).str() != d || !interp->call({"winfo", "ismapped", w}).as_bool())
+                if (interp->call({"winfo", "toplevel", w}).str() != d ||
+                    !interp->call({"wm", "title", w}).str().starts_with("Point Load Location"))
                     continue;
-                const std::string title = interp->call({"wm", "title", w}).str();
-                if (!title.starts_with("Point Load Location")) continue;
-                std::vector<tk::Widget> radios;
-                for (const auto& r : test_support::descendants(*interp, d))
-                    if (interp->call({"winfo", "class", tk::Widget(r)}).str() == "Radiobutton") radios.emplace_back(r);
-                if (radios.size() != 4) continue;
-                asked.push_back(title + " | " + interp->call({radios[pick], "cget", "-text"}).str());
-                interp->call({radios[pick], "invoke"});
-                press(w, "Return");
-                break;
+                ADD_FAILURE() << "the question was still open a minute on";
+                interp->call({"destroy", w});
             }
-            answer_all(pick);
         });
     };
     struct Case {
@@ -791,7 +813,7 @@ TEST_F(LoadPathTest, PointLoadAtTheJointsOfSelectedMembersGoesOnTheJointsAfterOn
         select_library_row(def->id);
         answer_all(c.pick);
         app().hooks.side_panels.apply_selected_load_to_selected_members(app());
-        answer = tk::Timer();
+        deadline = tk::Timer();
         ASSERT_EQ(asked.size(), 1U) << (asked.empty() ? "no question" : asked.front() + " … " + asked.back());
         EXPECT_EQ(asked.front(), "Point Load Location \u2014 Selected Members | " + c.choice);
 

@@ -31,6 +31,28 @@ double to_polygon(Pt c, const std::vector<Pt>& poly) {
     return inside ? 0.0 : best;
 }
 
+// The diagram's largest ordinate (not below 1e-12).
+double diagram_peak(const SceneDiagram& diag) {
+    double peak = 1e-12;
+    for (const DiagramMember& m : diag.members)
+        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// How many pixels a unit of the diagram's quantity stands for at scale
+// `s`, as the renderer draws its bands: its largest ordinate 46 px.
+double ordinate_scale(const SceneDiagram& diag, double s) { return 46.0 * s / diagram_peak(diag); }
+
+// The diagram's members, each once, that have a length on the figure.
+std::vector<const DiagramMember*> drawn_members(const SceneDiagram& diag, const View& view) {
+    std::vector<const DiagramMember*> out;
+    for (const DiagramMember* m : dt::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        if (std::hypot(B.x - A.x, B.y - A.y) > 0.0) out.push_back(m);
+    }
+    return out;
+}
+
 // A member's band of a force diagram as its ordinates give it (`amp` px
 // per unit of the diagram's quantity): along the member from end i to end
 // j, then back out along the ordinates' ends; empty for a member of no
@@ -50,18 +72,33 @@ std::vector<Pt> band_polygon(const View& view, const DiagramMember& m, double am
     return poly;
 }
 
+// A member's band on the figure: the member, its ends and its band's
+// outline (band_polygon).
+struct Band {
+    const DiagramMember* m;
+    std::string member;
+    Pt a, b;
+    std::vector<Pt> poly;
+};
+
+// The bands of the diagram's members drawn with a length, each once,
+// those of an outline of three corners or more.
+std::vector<Band> member_bands(const SceneDiagram& diag, const View& view, double amp) {
+    std::vector<Band> bands;
+    for (const DiagramMember* m : drawn_members(diag, view)) {
+        Band band{m, m->member, view.p(view.at_node(m->i)), view.p(view.at_node(m->j)), band_polygon(view, *m, amp)};
+        if (band.poly.size() >= 3) bands.push_back(std::move(band));
+    }
+    return bands;
+}
+
 }  // namespace
 
 KneeEndsBesideTheirBands::KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s)
     : view_(view), s_(s) {
     if (!scene.diagram) return;
-    double peak = 1e-12;
-    for (const DiagramMember& m : scene.diagram->members)
-        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-    amp_ = 46.0 * s / peak;
-    for (const DiagramMember* m : dt::unique_members(*scene.diagram)) {
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+    amp_ = ordinate_scale(*scene.diagram, s);
+    for (const DiagramMember* m : drawn_members(*scene.diagram, view)) {
         members_.push_back(m);
         bands_.push_back(band_polygon(view, *m, amp_));
     }
@@ -163,22 +200,10 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    double peak = 1e-12;
-    for (const DiagramMember& m : diag.members)
-        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-    const double amp = 46.0 * s / peak;
-    struct Band {
-        std::string member;
-        Pt a, b;
-        std::vector<Pt> poly;
-    };
-    std::vector<Band> bands;
+    const double amp = ordinate_scale(diag, s);
+    std::vector<Band> bands = member_bands(diag, view, amp);
     std::map<std::string, int> meeting;  // joint -> members of the diagram there
-    for (const DiagramMember* m : dt::unique_members(diag)) {
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
-        Band band{m->member, view.p(A), view.p(B), band_polygon(view, *m, amp)};
-        if (band.poly.size() >= 3) bands.push_back(std::move(band));
+    for (const DiagramMember* m : drawn_members(diag, view)) {
         ++meeting[m->i];
         ++meeting[m->j];
     }
@@ -434,10 +459,7 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
     if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    double peak = 1e-12;
-    for (const DiagramMember& m : diag.members)
-        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-    const double amp = 46.0 * s / peak;
+    const double amp = ordinate_scale(diag, s);
     const auto meets = [&](const std::vector<Pt>& poly) {
         if (to_polygon(centre_of(inner), poly) == 0.0) return true;
         for (std::size_t a = 0; a < poly.size(); ++a)
@@ -631,10 +653,7 @@ std::string jump_side_faults(const Scene& scene, const View& view, const std::ve
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    double peak = 1e-12;
-    for (const DiagramMember& m : diag.members)
-        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-    const double amp = 46.0 * s / peak;
+    const double peak = diagram_peak(diag), amp = 46.0 * s / peak;
     for (const DiagramMember* m : dt::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
@@ -706,22 +725,8 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    double peak = 1e-12;
-    for (const DiagramMember& m : diag.members)
-        for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
-    const double amp = 46.0 * s / peak;
-    struct Band {
-        const DiagramMember* m;
-        Pt a, b;
-        std::vector<Pt> poly;
-    };
-    std::vector<Band> bands;
-    for (const DiagramMember* m : dt::unique_members(diag)) {
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
-        Band band{m, view.p(A), view.p(B), band_polygon(view, *m, amp)};
-        if (band.poly.size() >= 3) bands.push_back(std::move(band));
-    }
+    const double amp = ordinate_scale(diag, s);
+    const std::vector<Band> bands = member_bands(diag, view, amp);
     // The distance from box b to a band (0 where they meet), and whether
     // it meets the band's fill.
     const auto gap = [](const Box& b, const std::vector<Pt>& poly) {

@@ -48,6 +48,16 @@ ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = fal
 
 std::string num(double v) { return core::num::general(v, 4); }
 
+// A family's `count` structures, the k-th made by make(r, seed, k) from one
+// random source, started from the seed by the family's own `mul` and `add`.
+template <class Make>
+std::vector<GeneratedStructure> family(std::uint64_t seed, std::uint64_t mul, std::uint64_t add, int count, Make make) {
+    std::vector<GeneratedStructure> out;
+    Rng r(seed * mul + add);
+    for (int k = 0; k < count; ++k) out.push_back(make(r, seed, k));
+    return out;
+}
+
 // A model being built: joints found by place, members, supports, loads.
 struct Builder {
     std::vector<ms::Node> nodes;
@@ -1265,17 +1275,13 @@ std::vector<GeneratedStructure> generated_structures(std::uint64_t seed, int per
 }
 
 std::vector<GeneratedStructure> generated_couples_by_forces(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0x9E3779B97F4A7C15ULL + 82);
-    for (int k = 0; k < count; ++k) out.push_back(k % 2 == 0 ? beam_with_couples(r, seed, k) : frame_with_couples(r, seed, k));
-    return out;
+    return family(seed, 0x9E3779B97F4A7C15ULL, 82, count, [](Rng& r, std::uint64_t seed, int k) {
+        return k % 2 == 0 ? beam_with_couples(r, seed, k) : frame_with_couples(r, seed, k);
+    });
 }
 
 std::vector<GeneratedStructure> generated_loads_by_cuts(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xD1B54A32D192ED03ULL + 82);
-    for (int k = 0; k < count; ++k) out.push_back(beam_with_loads_by_cuts(r, seed, k));
-    return out;
+    return family(seed, 0xD1B54A32D192ED03ULL, 82, count, beam_with_loads_by_cuts);
 }
 
 namespace {
@@ -1335,17 +1341,11 @@ GeneratedStructure split_load_beam(Rng& r, std::uint64_t seed, int k) {
 }  // namespace
 
 std::vector<GeneratedStructure> generated_split_loads(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xB5297A4D3F84D5B5ULL + 90);
-    for (int k = 0; k < count; ++k) out.push_back(split_load_beam(r, seed, k));
-    return out;
+    return family(seed, 0xB5297A4D3F84D5B5ULL, 90, count, split_load_beam);
 }
 
 std::vector<GeneratedStructure> generated_gerber_loads_by_cuts(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xC2B2AE3D27D4EB4FULL + 82);
-    for (int k = 0; k < count; ++k) out.push_back(gerber_with_loads_by_cuts(r, seed, k));
-    return out;
+    return family(seed, 0xC2B2AE3D27D4EB4FULL, 82, count, gerber_with_loads_by_cuts);
 }
 
 namespace {
@@ -1392,18 +1392,15 @@ GeneratedStructure fixed_end_with_couple(Rng& r, std::uint64_t seed, int k, bool
 }  // namespace
 
 std::vector<GeneratedStructure> generated_couples_at_fixed_ends(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xD1B54A32D192ED03ULL + 84);
-    for (int k = 0; k < count; ++k) out.push_back(fixed_end_with_couple(r, seed, k, k % 2 == 0));
-    return out;
+    return family(seed, 0xD1B54A32D192ED03ULL, 84, count, [](Rng& r, std::uint64_t seed, int k) {
+        return fixed_end_with_couple(r, seed, k, k % 2 == 0);
+    });
 }
 
 std::vector<GeneratedStructure> generated_couples_at_supports(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xA24BAED4963EE407ULL + 82);
-    for (int k = 0; k < count; ++k)
-        out.push_back(k % 4 == 3 ? gable_with_couple_at_ridge(r, seed, k) : beam_with_couple_at_support(r, seed, k));
-    return out;
+    return family(seed, 0xA24BAED4963EE407ULL, 82, count, [](Rng& r, std::uint64_t seed, int k) {
+        return k % 4 == 3 ? gable_with_couple_at_ridge(r, seed, k) : beam_with_couple_at_support(r, seed, k);
+    });
 }
 
 namespace {
@@ -1474,10 +1471,7 @@ std::vector<GeneratedStructure> generated_loads_split_at_hinges(std::uint64_t se
 }
 
 std::vector<GeneratedStructure> generated_located(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xE7037ED1A0B428DBULL + 86);
-    for (int k = 0; k < count; ++k) out.push_back(located(r, seed, k));
-    return out;
+    return family(seed, 0xE7037ED1A0B428DBULL, 86, count, located);
 }
 
 }  // namespace figure_test
@@ -1655,17 +1649,11 @@ GeneratedStructure knee_frame(Rng& r, std::uint64_t seed, int k) {
 }  // namespace
 
 std::vector<GeneratedStructure> generated_braced_frames(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0x9FB21C651E98DF25ULL + 88);
-    for (int k = 0; k < count; ++k) out.push_back(braced_frame(r, seed, k));
-    return out;
+    return family(seed, 0x9FB21C651E98DF25ULL, 88, count, braced_frame);
 }
 
 std::vector<GeneratedStructure> generated_knee_frames(std::uint64_t seed, int count) {
-    std::vector<GeneratedStructure> out;
-    Rng r(seed * 0xD1B54A32D192ED03ULL + 91);
-    for (int k = 0; k < count; ++k) out.push_back(knee_frame(r, seed, k));
-    return out;
+    return family(seed, 0xD1B54A32D192ED03ULL, 91, count, knee_frame);
 }
 
 }  // namespace figure_test

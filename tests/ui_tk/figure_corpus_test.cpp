@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own
-// (the first `figures` of each document): a beam whose redundant at a
+// (the first `figures` of each document; those marked `document`, every
+// figure as the PDF draws it too): a beam whose redundant at a
 // joint with a couple on it stood on a short arrow, a frame whose second
 // of two equal bays had no room for its label on the row's line, and a
 // continuous beam whose support moment, one value for both spans, stands
@@ -215,6 +216,7 @@ struct OtherSeed {
     const char* method;
     const char* deflection;
     std::size_t figures;
+    bool document = false;  // its figures as the PDF draws them too
 };
 
 void PrintTo(const OtherSeed& o, std::ostream* os) { *os << o.name << "by " << o.method; }
@@ -231,6 +233,9 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
         ASSERT_TRUE(doc) << why;
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+#if !defined(__SANITIZE_ADDRESS__)
+        if (o.document) EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
+#endif
     }
     EXPECT_TRUE(found) << o.name;
 }
@@ -241,6 +246,15 @@ const OtherSeed OTHER_SEEDS[] = {
     {11, "generated beam 4 of seed 11 ", "slope_deflection", "castigliano_deflection", 13},
     {13, "generated beam 5 of seed 13 ", "force_method", "moment_area", 12},
     {17, "generated frame 10 of seed 17 ", "slope_deflection", "castigliano_deflection", 2},
+    // Six-span beams, each by the methods its seed's corpus gives it, whose
+    // section cuts left reactions out for room; and a 4 x 4 frame with a
+    // hinge whose moment diagram, crowded at its knees, left a dozen values
+    // and a joint letter out at the largest size its page gives.
+    {17, "generated beam 0 of seed 17 ", "flexibility_matrix", "double_integration", 1, true},
+    {17, "generated beam 4 of seed 17 ", "slope_deflection", "castigliano_deflection", 1, true},
+    {17, "generated beam 5 of seed 17 ", "moment_distribution", "from_displacement_method", 1, true},
+    {17, "generated beam 6 of seed 17 ", "kani", "moment_area", 1, true},
+    {18, "generated frame 10 of seed 18 ", "slope_deflection", "castigliano_deflection", 1, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
