@@ -217,10 +217,11 @@ TEST(DeflectionAnalysis, LFrameByUnitLoad) {
         EXPECT_NEAR(*d.record().value, -1216.0 / kEI, 1e-12);
         const Analysed r = run(l_frame(), "classical_equilibrium", method, right);
         EXPECT_NEAR(*r.record().value, 600.0 / kEI, 1e-12);
-        // The finishing's matrix displacements agree up to the axial shortening.
+        // The finishing's matrix displacements are the axially rigid limit,
+        // to the rounding of a solve with very stiff members.
         const auto& disp = d.result->displacements->at(3);
-        EXPECT_NEAR(disp.uy, -1216.0 / kEI, 1e-9);
-        EXPECT_NEAR(disp.ux, 600.0 / kEI, 1e-9);
+        EXPECT_NEAR(disp.uy, -1216.0 / kEI, 1e-6 * 1216.0 / kEI);
+        EXPECT_NEAR(disp.ux, 600.0 / kEI, 1e-6 * 600.0 / kEI);
     }
     // Without a target the largest translation is taken: the tip, downward.
     const sd::Record any = run(l_frame(), "classical_equilibrium", "unit_load").record();

@@ -142,7 +142,8 @@ TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
     results_test::PrivateFolders folders;
     const se::DocumentPtr& doc = frame_document();
     ASSERT_TRUE(doc);
-    WorkRecord record(*doc);
+    // (Its pictures are the figures as the pages draw them, parts and all.)
+    WorkRecord record(*doc, true);
     se::PdfExportControl control;
     control.work = [&](std::int64_t done, std::int64_t total) { record.work(done, total); };
     se::export_docx(doc, folders / "frame.docx", std::nullopt, control);
