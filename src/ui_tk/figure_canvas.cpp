@@ -47,27 +47,7 @@ TextMetrics FontMeasurer::metrics(const FontSpec& font, std::string_view text) c
     return m;
 }
 
-PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor) {
-    if (anchor.size() != 2) throw core::ValueError("invalid text anchor");
-    PlacedText out;
-    switch (anchor[0]) {
-    case 'l': out.left = at.x; break;
-    case 'm': out.left = at.x - m.advance / 2.0; break;
-    case 'r': out.left = at.x - m.advance; break;
-    default: throw core::ValueError("invalid text anchor");
-    }
-    switch (anchor[1]) {
-    case 't':
-    case 'a': out.baseline = at.y + m.ascent; break;
-    case 'm': out.baseline = at.y + (m.ascent - m.descent) / 2.0; break;
-    case 's': out.baseline = at.y; break;
-    case 'b':
-    case 'd': out.baseline = at.y - m.descent; break;
-    default: throw core::ValueError("invalid text anchor");
-    }
-    out.box = Box{out.left, out.baseline - m.ascent, out.left + m.advance, out.baseline + m.descent};
-    return out;
-}
+void bad_anchor() { throw core::ValueError("invalid text anchor"); }
 
 Box Canvas::text_box(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font) const {
     return place_text(measurer().metrics(font, text), at, anchor).box;

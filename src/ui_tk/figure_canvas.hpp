@@ -83,9 +83,33 @@ struct PlacedText {
     Box box;
 };
 
+// Throws place_text's core::ValueError.
+[[noreturn]] void bad_anchor();
+
 // Where a text with metrics `m` goes when `anchor` lies at `at`.  Throws
 // core::ValueError for an anchor outside the table above.
-PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor);
+// (Inline: a crowded figure's leader searches ask it of millions of places.)
+[[gnu::always_inline]] inline PlacedText place_text(const TextMetrics& m, Pt at, std::string_view anchor) {
+    if (anchor.size() != 2) bad_anchor();
+    PlacedText out;
+    switch (anchor[0]) {
+    case 'l': out.left = at.x; break;
+    case 'm': out.left = at.x - m.advance / 2.0; break;
+    case 'r': out.left = at.x - m.advance; break;
+    default: bad_anchor();
+    }
+    switch (anchor[1]) {
+    case 't':
+    case 'a': out.baseline = at.y + m.ascent; break;
+    case 'm': out.baseline = at.y + (m.ascent - m.descent) / 2.0; break;
+    case 's': out.baseline = at.y; break;
+    case 'b':
+    case 'd': out.baseline = at.y - m.descent; break;
+    default: bad_anchor();
+    }
+    out.box = Box{out.left, out.baseline - m.ascent, out.left + m.advance, out.baseline + m.descent};
+    return out;
+}
 
 class Canvas {
 public:
