@@ -1,6 +1,7 @@
 // Seeded generators of structures in round numbers of a display system:
 // continuous beams, portals, gable frames, trusses, Gerber beams and
-// three-hinged arches, each drawn in metres and kN or in feet and kip, and
+// three-hinged arches, frames on a sliding base and frames braced by truss
+// members, each drawn in metres and kN or in feet and kip, and
 // the methods that take each family.  The worked-solution tests that read
 // whole pages back sweep them.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "core/numtext.hpp"
 #include "model/structure.hpp"
+#include "support/structures.hpp"
 #include "units.hpp"
 
 namespace seeded {
@@ -515,9 +517,71 @@ inline Generated strut_bracket(Rng& rng, const Scale& s) {
                                                       s.intensity(w), s.intensity(w))})};
 }
 
+// A frame braced by truss members (pinned at both ends, axial force only):
+// a bracket propped by a strut (strut_bracket), a portal on pinned bases
+// with a diagonal brace from a base to the far knee, or a knee-braced
+// portal whose short braces run from each column, a little below its top,
+// to the beam.  A sideways load at the top left and a uniform load down on
+// the beam.  Now and then without E, A and I on any member, so that the
+// values are written over EI and EA.
+inline Generated strut_frame(Rng& rng, const Scale& s) {
+    const int kind = pick(rng, 0, 2);
+    const bool symbolic = chance(rng, 0.3);
+    if (kind == 0) {
+        Generated g = strut_bracket(rng, s);
+        if (!symbolic) return g;
+        return {g.name + " without a section", test_support::without_properties(g.model)};
+    }
+    const auto strut = [&](int id, int i, int j) {
+        if (symbolic) return ms::Member(id, i, j, "truss", false, false);
+        return ms::Member(id, i, j, "truss", false, false, 200e6, 0.002, std::nullopt);
+    };
+    const int h = s.us ? one_of(rng, std::vector<int>{12, 15, 16}) : pick(rng, 3, 5);
+    const int span = s.us ? one_of(rng, std::vector<int>{16, 20, 24}) : pick(rng, 4, 6);
+    const double p = s.force(s.us ? one_of(rng, std::vector<double>{2, 5, 10}) : one_of(rng, std::vector<double>{10, 20}));
+    const double w = s.us ? one_of(rng, std::vector<double>{1.0, 1.5}) : one_of(rng, std::vector<double>{10, 15});
+    std::vector<ms::Node> nodes{ms::Node(1, 0.0, 0.0), ms::Node(2, s.length(span), 0.0),
+                                ms::Node(3, 0.0, s.length(h)), ms::Node(4, s.length(span), s.length(h))};
+    std::vector<ms::Member> members;
+    std::vector<ms::MemberLoad> loads;
+    std::string name;
+    if (kind == 1) {
+        // A, B pinned; columns AC, BD, beam CD, brace AD.
+        const bool fixed = chance(rng, 0.3);
+        members = {section_member(1, 1, 3, symbolic), section_member(2, 2, 4, symbolic),
+                   section_member(3, 3, 4, symbolic), strut(4, 1, 4)};
+        loads.emplace_back(1, 3, "linear", 0.0, s.length(span), 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+        name = std::string("portal on ") + (fixed ? "fixed bases" : "pins") + " with a diagonal brace";
+        return {name + (symbolic ? " without a section" : ""),
+                ms::StructuralModel(nodes, members,
+                                    {ms::Support(1, fixed ? "fixed" : "pin"), ms::Support(2, fixed ? "fixed" : "pin")},
+                                    {ms::NodalLoad(1, 3, p, 0.0)}, loads)};
+    }
+    // Knee braces: E on AC and F on BD a knee below the top, G and H on the
+    // beam a knee in from each end; braces EG and FH.
+    const bool fixed = chance(rng, 0.5);
+    const int knee = s.us ? 4 : 1;
+    nodes.emplace_back(5, 0.0, s.length(h - knee));
+    nodes.emplace_back(6, s.length(span), s.length(h - knee));
+    nodes.emplace_back(7, s.length(knee), s.length(h));
+    nodes.emplace_back(8, s.length(span - knee), s.length(h));
+    members = {section_member(1, 1, 5, symbolic), section_member(2, 5, 3, symbolic),
+               section_member(3, 2, 6, symbolic), section_member(4, 6, 4, symbolic),
+               section_member(5, 3, 7, symbolic), section_member(6, 7, 8, symbolic),
+               section_member(7, 8, 4, symbolic), strut(8, 5, 7), strut(9, 6, 8)};
+    loads.emplace_back(1, 6, "linear", 0.0, s.length(span - 2 * knee), 0.0, -1.0, 0.0, s.intensity(w), s.intensity(w));
+    name = std::string("knee-braced portal on ") + (fixed ? "fixed bases" : "pins");
+    return {name + (symbolic ? " without a section" : ""),
+            ms::StructuralModel(nodes, members,
+                                {ms::Support(1, fixed ? "fixed" : "pin"), ms::Support(2, fixed ? "fixed" : "pin")},
+                                {ms::NodalLoad(1, 3, p, 0.0)}, loads)};
+}
+
 inline const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};
+// The frame methods take the portals, gable frames, frames on a sliding
+// base and the frames braced by truss members (strut_frame) alike.
 inline const std::vector<std::string> FRAME_METHODS{"classical_equilibrium", "force_method", "flexibility_matrix",
                                              "slope_deflection", "moment_distribution", "kani",
                                              "direct_stiffness", "portal_method", "cantilever_method"};
