@@ -96,6 +96,21 @@ Pic equation_pic(const std::string& latex, double max_in) {
 // the same proportion to their text's width.
 constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
 
+// A figure's work as its pictures draw it: the sum of its parts' where it
+// is drawn in parts (the whole's share, counted from its whole scene, is
+// many times the parts' and would hold the bar back while they are drawn).
+pl::FigureWork drawn_work(const sch::Figure& figure) {
+    const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(figure));
+    if (parts.size() <= 1) return pl::figure_work(figure);
+    pl::FigureWork sum{0, 0};
+    for (const auto& part : parts) {
+        const pl::FigureWork w = pl::figure_work(*part);
+        sum.share += w.share;
+        sum.entries += w.entries;
+    }
+    return sum;
+}
+
 }  // namespace
 
 std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig) {
@@ -552,7 +567,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     std::vector<std::int64_t> shares;
     std::vector<pl::FigureWork> figures;
     const auto add_share = [&](std::int64_t rest, const sch::Figure* figure) {
-        figures.push_back(figure ? pl::figure_work(*figure) : pl::FigureWork{0, 0});
+        figures.push_back(figure ? drawn_work(*figure) : pl::FigureWork{0, 0});
         shares.push_back(1 + rest + figures.back().share);
     };
     add_share(0, &*doc.problem.figure);

@@ -180,8 +180,10 @@ public:
     // core::ValueError for no document.
     DocumentUnits(solution::schema::DocumentPtr doc, std::string_view mode);
     std::optional<Unit> next();
-    // The document's steps read into units so far, of `steps_total()`
-    // (every step, shown in the mode or not, and the final answers).
+    // The document's reading done so far, of `steps_total()`: every step
+    // (shown in the mode or not) as it is read, counted one and one for each
+    // of its equations and table rows, and the final answers, their tables'
+    // rows as each table is handed out.
     // (Read on any thread: the bar's report may come from a helper.)
     std::int64_t steps_read() const { return steps_read_.load(std::memory_order_relaxed); }
     std::int64_t steps_total() const;
@@ -191,11 +193,13 @@ private:
     std::atomic<std::int64_t> steps_read_{0};
     void more();
     void finals();
+    void push_ready(Unit u, std::int64_t credit = 0);
 
     solution::schema::DocumentPtr doc_;
     std::string mode_;
     Stage stage_ = Stage::problem;
     std::deque<Unit> ready_;
+    std::deque<std::int64_t> credits_;  // of each unit in ready_, added as it is handed out
     std::size_t section_ = 0;
     std::size_t step_ = 0;
     bool section_begun_ = false;

@@ -107,8 +107,32 @@ std::optional<Unit> DocumentUnits::next() {
     if (ready_.empty()) return std::nullopt;
     Unit u = std::move(ready_.front());
     ready_.pop_front();
+    steps_read_.fetch_add(credits_.front(), std::memory_order_relaxed);
+    credits_.pop_front();
     return u;
 }
+
+void DocumentUnits::push_ready(Unit u, std::int64_t credit) {
+    ready_.push_back(std::move(u));
+    credits_.push_back(credit);
+}
+
+namespace {
+
+// The rows of a table record.
+std::int64_t table_rows(const core::Value& table) {
+    const core::Value* rows = table.is_map() ? table.find("rows") : nullptr;
+    return rows != nullptr && rows->kind() == core::Value::Kind::List ? static_cast<std::int64_t>(rows->as_list().size())
+                                                                      : 0;
+}
+
+// A step's share of the reading, as its pages cost to lay out: one, and one
+// for each equation and each row of its table.
+std::int64_t step_share(const sch::Step& step) {
+    return 1 + static_cast<std::int64_t>(step.equations.size()) + (step.table ? table_rows(*step.table) : 0);
+}
+
+}  // namespace
 
 namespace detail {
 // A figure as the page draws it (figure_parts): the parts the layout's
@@ -122,30 +146,30 @@ void DocumentUnits::more() {
     const sch::SolutionDocument& doc = *doc_;
     if (stage_ == Stage::problem) {
         stage_ = Stage::steps;
-        ready_.push_back(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
+        push_ready(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
         if (!doc.problem.figure) throw core::KeyError("figure");
         auto problem_parts = detail::page_parts(shared_figure(doc_, *doc.problem.figure));
-        ready_.push_back(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
+        push_ready(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
                                  std::make_unique<FigureBlock>(std::move(problem_parts.front()))));
         for (std::size_t k = 1; k < problem_parts.size(); ++k)
-            ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(problem_parts[k]))));
+            push_ready(unit_of(std::make_unique<FigureBlock>(std::move(problem_parts[k]))));
 
         Unit given = unit_of(text(
             "GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
         for (const std::string& entry : doc.problem.given)
             given.push_back(text("\u2022  " + entry, {.after = 1, .indent = 12}));
-        ready_.push_back(std::move(given));
+        push_ready(std::move(given));
 
         Unit required = unit_of(text("REQUIRED", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8,
                                                   .after = 2, .keep_with_next = true}));
         std::int64_t number = 0;
         for (const std::string& entry : doc.problem.required)
             required.push_back(text(core::num::integer(++number) + ".  " + entry, {.after = 1, .indent = 12}));
-        ready_.push_back(std::move(required));
+        push_ready(std::move(required));
 
-        ready_.push_back(unit_of(
+        push_ready(unit_of(
             text("SOLUTION", {.size_pt = 14, .weight = "bold", .before = 14, .after = 4, .keep_with_next = true})));
         return;
     }
@@ -162,14 +186,14 @@ void DocumentUnits::more() {
                                               .keep_with_next = true, .section = section.key});
         }
         if (step_ >= section.steps.size()) {
-            if (heading_) ready_.push_back(unit_of(std::move(heading_)));
+            if (heading_) push_ready(unit_of(std::move(heading_)));
             ++section_;
             step_ = 0;
             section_begun_ = false;
             return;
         }
         const sch::Step& step = section.steps[step_++];
-        steps_read_.fetch_add(1, std::memory_order_relaxed);
+        steps_read_.fetch_add(step_share(step), std::memory_order_relaxed);
         if (!step.visible_in(mode_)) return;
         const bool compact = mode_ == "compact";
         Unit u;
@@ -192,18 +216,20 @@ void DocumentUnits::more() {
         if (step.figure && !table && !u.empty() &&
             std::all_of(u.begin(), u.end(), [](const std::unique_ptr<Block>& b) { return plain_text(b.get()) != nullptr; }))
             u.back()->keep_with_next = true;
-        ready_.push_back(std::move(u));
+        push_ready(std::move(u));
         if (table)
-            for (auto& block : table_blocks(*step.table)) ready_.push_back(unit_of(std::move(block)));
+            for (auto& block : table_blocks(*step.table)) push_ready(unit_of(std::move(block)));
         if (step.figure)
             for (auto& part : detail::page_parts(shared_figure(doc_, *step.figure)))
-                ready_.push_back(unit_of(std::make_unique<FigureBlock>(std::move(part))));
+                push_ready(unit_of(std::make_unique<FigureBlock>(std::move(part))));
     }
 }
 
 std::int64_t DocumentUnits::steps_total() const {
-    std::int64_t n = 1;  // the final answers
-    for (const sch::Section& section : doc_->sections) n += static_cast<std::int64_t>(section.steps.size());
+    std::int64_t n = 1;  // the final answers, and their tables' rows
+    for (const core::Value& table : doc_->final_tables) n += table_rows(table);
+    for (const sch::Section& section : doc_->sections)
+        for (const sch::Step& step : section.steps) n += step_share(step);
     return n;
 }
 
@@ -224,7 +250,7 @@ void DocumentUnits::finals() {
                                                      .before = first ? 4.0 : 10.0, .after = 3,
                                                      .keep_with_next = true}));
             u.push_back(std::make_unique<TableBlock>(std::make_shared<const core::Value>(table)));
-            ready_.push_back(std::move(u));
+            push_ready(std::move(u), table_rows(table));
             first = false;
         }
     } else {
@@ -234,7 +260,7 @@ void DocumentUnits::finals() {
             eq.role = "result";
             final_unit.push_back(std::make_unique<EquationGroup>(std::vector<sch::Equation>{eq}));
         }
-        ready_.push_back(std::move(final_unit));
+        push_ready(std::move(final_unit));
     }
 }
 

@@ -150,7 +150,9 @@ TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
     EXPECT_GT(record.drawn(), 100);
     // The writer reports as it takes each step's pictures and while it
     // waits for them; its helpers run at most some fourteen pictures ahead.
-    expect_a_moving_bar(record.reports(), 16, 5);
+    // (The largest picture is now a part of the free body, drawn in a small
+    // fraction of a second: two reports while it is drawn.)
+    expect_a_moving_bar(record.reports(), 16, 2);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ui_tk::paged_layout;
 namespace sch = solution::schema;
 using core::Value;
@@ -213,4 +215,48 @@ TEST(Units, FiguresShareTheDocumentAndAProblemNeedsItsFigure) {
     auto missing = std::make_shared<sch::SolutionDocument>(*doc);
     missing->problem.figure.reset();
     EXPECT_THROW(ui_tk::paged_layout::units(missing, "student"), core::KeyError);
+}
+
+// The bar's reading share of a layout counts each step as its pages cost:
+// one, and one for each equation and each row of its table, and each final
+// table's rows as that table is reached.  Counted one a step, the bar of a
+// large frame's document stood full while its member steps and its tables
+// were still laid out, page after page.
+TEST(Units, TheReadingShareCountsEquationsAndRowsAsTheyAreReached) {
+    auto doc = std::make_shared<sch::SolutionDocument>();
+    doc->title = "Frame";
+    sch::Figure f;
+    f.scene = Value(Value::Map{});
+    doc->problem.figure = f;
+    const auto rows = [](int n) {
+        Value t = Value::Map{};
+        t["columns"] = Value(Value::List{Value("Member"), Value("N")});
+        Value::List list;
+        for (int k = 0; k < n; ++k) list.push_back(Value(Value::List{Value("M" + std::to_string(k)), Value("1")}));
+        t["rows"] = Value(std::move(list));
+        return t;
+    };
+    sch::Section members;
+    members.key = "members";
+    members.heading = "Members";
+    sch::Step worked;
+    worked.title = "Member AB";
+    worked.equations = {eq("a", "governing"), eq("b", "result"), eq("c", "result")};
+    sch::Step tabled;
+    tabled.title = "End forces";
+    tabled.table = rows(100);
+    members.steps = {worked, tabled};
+    doc->sections = {members};
+    doc->final_tables = {rows(200), rows(50)};
+
+    DocumentUnits source(doc, "student");
+    EXPECT_EQ(source.steps_total(), (1 + 3) + (1 + 100) + 1 + 200 + 50);
+    std::vector<std::int64_t> read;
+    while (source.next()) read.push_back(source.steps_read());
+    ASSERT_GE(read.size(), 3u);
+    EXPECT_EQ(read.back(), source.steps_total());
+    // The first final table is reached with its own rows, and before the
+    // second's.
+    EXPECT_EQ(read[read.size() - 2], source.steps_total() - 50);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
 }
