@@ -149,6 +149,13 @@ inline constexpr char UNIT[] = "unit";
 inline constexpr char POINTS[] = "points";
 inline constexpr char LABELS[] = "labels";  // [{x, value, text}, …]
 inline constexpr char TEXT[] = "text";
+// The largest ordinate of the whole diagram, where the record is of a part
+// of a figure drawn in parts: every part draws its ordinates to that one
+// scale.
+inline constexpr char PEAK[] = "peak";
+// The largest intensity of the whole figure's distributed loads, on a part
+// of a figure drawn in parts: every part draws its loads to that one scale.
+inline constexpr char LOAD_PEAK[] = "load_peak";
 
 // --- deformed-shape record --------------------------------------------------
 inline constexpr char SCALE[] = "scale";

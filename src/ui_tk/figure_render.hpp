@@ -167,6 +167,9 @@ struct SceneDiagram {
     std::optional<std::string> unit;
     std::optional<std::string> quantity_given;
     std::vector<DiagramMember> members;  // as listed (duplicates kept)
+    // Of a part of a figure drawn in parts: the whole diagram's largest
+    // ordinate, to whose scale the part is drawn (0 for a whole).
+    double peak = 0.0;
 };
 
 struct SceneDeformed {
@@ -218,6 +221,10 @@ struct Scene {
     bool free_body = false;  // the supports replaced by their reactions
     std::vector<std::pair<std::string, std::string>> joint_notes;  // (joint, text) written beside the joint
     std::optional<SceneDiagram> diagram;    // set when truthy
+    // Of a part of a figure drawn in parts: the whole figure's largest
+    // distributed load's intensity, to whose scale the part's loads are
+    // drawn (0 for a whole).
+    double load_peak = 0.0;
     std::optional<SceneDeformed> deformed;  // set when truthy
     std::vector<SceneDimension> dimensions;
     // The rest of the structure round a figure of a part of it, cut at the
