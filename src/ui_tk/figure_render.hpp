@@ -230,6 +230,10 @@ struct Scene {
     // The rest of the structure round a figure of a part of it, cut at the
     // figure's window: light lines, and within the view.
     std::vector<std::pair<Pt, Pt>> surroundings;
+    // Of a part of a figure drawn in parts: the members another part draws
+    // that meet its joints, each a short light line from its joint (the
+    // first) along its way (the second), not taken into the view.
+    std::vector<std::pair<Pt, Pt>> stubs;
     // A beam's cut figure drawn as a sketch (as_drawn): the knots (x in the
     // model, x as drawn) of the map its stretches between events are drawn
     // by; empty where the figure is to scale.

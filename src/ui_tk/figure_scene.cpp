@@ -320,6 +320,7 @@ Scene read_scene(const Value& v) {
     }
     for (const Value& r : list_or_empty(v, k::SURROUNDINGS))
         sc.surroundings.emplace_back(pair_of(r.at(0)), pair_of(r.at(1)));
+    for (const Value& r : list_or_empty(v, k::STUBS)) sc.stubs.emplace_back(pair_of(r.at(0)), pair_of(r.at(1)));
     return sc;
 }
 

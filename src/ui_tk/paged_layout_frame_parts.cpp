@@ -193,38 +193,37 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
                     for (const Value& q : points->as_list())
                         if (q.is_list() && q.as_list().size() >= 2 && q.as_list()[1].is_number())
                             ordinate_peak = std::max(ordinate_peak, std::fabs(q.as_list()[1].as_number()));
-    // The members of other parts that meet this part's joints, drawn light
-    // from the joint to their middles (as a cut's removed part is drawn),
-    // so that a beam at the part's side stands on its column and a column
-    // carries its beam: their loads, values and letters stay with the part
-    // that owns them.  On the deflected shape, along their curves.
+    // The members of other parts that meet this part's joints, each a short
+    // light line from the joint along its way (as a cut's removed part is
+    // drawn), so that a beam at the part's side stands on its column and a
+    // column carries its beam: their loads, values and letters stay with
+    // the part that owns them.  On the deflected shape, from the joint's
+    // deflected place along its curve.  (The part's view does not take them
+    // in: a part drawn smaller would be the more crowded.)
     const Value* deformed_record = scene.find(k::DEFORMED);
     const Value* curves = deformed_record != nullptr && deformed_record->is_map() ? deformed_record->find(k::CURVES)
                                                                                   : nullptr;
-    Value::List around;
-    const auto segment = [&around](double ax, double ay, double bx, double by) {
-        around.push_back(Value::List{Value::List{ax, ay}, Value::List{bx, by}});
-    };
+    Value::List stubs;
     for (const Value& m : scene.get(k::MEMBERS).as_list()) {
         const std::string key = text_of(m.get(k::KEY));
         if (drawn.count(key) != 0) continue;
         const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
         for (const bool from_i : {true, false}) {
             if (joints.count(from_i ? i : j) == 0) continue;
-            const Value* curve = curves != nullptr && curves->is_map() ? curves->find(key) : nullptr;
-            if (curve != nullptr && curve->is_list() && curve->as_list().size() >= 2) {
+            double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+            if (curves != nullptr && curves->is_map()) {
                 // (A curve runs from the member's first joint to its second.)
+                const Value* curve = curves->find(key);
+                if (curve == nullptr || !curve->is_list() || curve->as_list().size() < 2) continue;
                 const Value::List& pts = curve->as_list();
-                const std::size_t n = pts.size(), half = n / 2;
-                for (std::size_t q = 0; q < std::max<std::size_t>(half, 1); ++q) {
-                    const Value& a = pts[from_i ? q : n - 1 - q];
-                    const Value& b = pts[from_i ? q + 1 : n - 2 - q];
-                    segment(a.at(0).as_number(), a.at(1).as_number(), b.at(0).as_number(), b.at(1).as_number());
-                }
-            } else if (curves == nullptr) {
+                const Value& a = pts[from_i ? 0 : pts.size() - 1];
+                const Value& b = pts[from_i ? 1 : pts.size() - 2];
+                ax = a.at(0).as_number(), ay = a.at(1).as_number(), bx = b.at(0).as_number(), by = b.at(1).as_number();
+            } else {
                 const auto p = at.at(from_i ? i : j), q = at.at(from_i ? j : i);
-                segment(p.first, p.second, (p.first + q.first) / 2.0, (p.second + q.second) / 2.0);
+                ax = p.first, ay = p.second, bx = q.first, by = q.second;
             }
+            stubs.push_back(Value::List{Value::List{ax, ay}, Value::List{bx - ax, by - ay}});
         }
     }
     solution::schema::FigureScene out;
@@ -320,7 +319,7 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
         }
     }
     if (load_peak > 0.0) out.set(k::LOAD_PEAK, load_peak);
-    if (!around.empty()) out.set(k::SURROUNDINGS, std::move(around));
+    if (!stubs.empty()) out.set(k::STUBS, std::move(stubs));
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -543,8 +544,8 @@ TEST(DocumentFigures, TheLoadsAndDiagramsOfAFramesPartsAreDrawnToOneScale) {
 }
 
 // Every member that meets a part's joint is drawn in that part: in full
-// where the part owns it, else as a line along it from the joint (so that
-// no beam reads as a cantilever for want of its column).
+// where the part owns it, else as a short line along it from the joint (so
+// that no beam reads as a cantilever for want of its column).
 TEST(DocumentFigures, EveryMemberAtAPartsJointIsDrawnInThatPart) {
     const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
     ASSERT_TRUE(doc);
@@ -562,34 +563,29 @@ TEST(DocumentFigures, EveryMemberAtAPartsJointIsDrawnInThatPart) {
             for (const SceneMember& m : part.members) members.insert(m.key);
             std::string missing;
             for (const SceneNode& n : part.nodes) {
-                if (part.deformed) {
-                    // The deflected shape: as many lines from the joint as
-                    // drawn, as members not drawn meet it.
-                    const auto moved = part.deformed->joints_at.find(n.key);
-                    const Pt p = moved != part.deformed->joints_at.end() ? moved->second : at[n.key];
-                    int lines = 0, wanted = 0;
-                    for (const auto& [a, b] : part.surroundings)
-                        for (const Pt& e : {a, b}) lines += std::hypot(e.x - p.x, e.y - p.y) < 1e-9 ? 1 : 0;
-                    for (const SceneMember& m : whole.members)
-                        wanted += (m.i == n.key || m.j == n.key) && members.count(m.key) == 0 ? 1 : 0;
-                    if (lines < wanted) missing += " " + n.key;
-                    continue;
-                }
+                // Where the joint is drawn: on the deflected shape, where
+                // it deflects to.
+                Pt p = at[n.key];
+                if (part.deformed)
+                    if (const auto moved = part.deformed->joints_at.find(n.key); moved != part.deformed->joints_at.end())
+                        p = moved->second;
+                std::vector<Pt> ways;
+                for (const auto& [from, way] : part.stubs)
+                    if (std::hypot(from.x - p.x, from.y - p.y) < 1e-9 * (1.0 + std::hypot(p.x, p.y))) ways.push_back(way);
                 for (const SceneMember& m : whole.members) {
                     if ((m.i != n.key && m.j != n.key) || members.count(m.key) != 0) continue;
-                    const Pt p = at[n.key], q = at[m.i == n.key ? m.j : m.i];
-                    const double L = std::hypot(q.x - p.x, q.y - p.y);
-                    // A line from the joint along the member, within it.
-                    bool drawn = false;
-                    for (const auto& [a, b] : part.surroundings)
-                        for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
-                            const double along = ((to.x - p.x) * (q.x - p.x) + (to.y - p.y) * (q.y - p.y)) / L;
-                            const double off = std::fabs((to.x - p.x) * (q.y - p.y) - (to.y - p.y) * (q.x - p.x)) / L;
-                            if (std::hypot(from.x - p.x, from.y - p.y) < 1e-6 * L && along > 0.1 * L &&
-                                along <= L * (1.0 + 1e-9) && off < 1e-6 * L)
-                                drawn = true;
-                        }
-                    if (!drawn) missing += " " + n.key + ":" + m.key;
+                    const Pt q = at[m.i == n.key ? m.j : m.i], u = at[n.key];
+                    // A line from the joint along the member (on the
+                    // deflected shape, one a member: its way bends).
+                    const auto along = [&](const Pt& w) {
+                        const double L = std::hypot(q.x - u.x, q.y - u.y), l = std::hypot(w.x, w.y);
+                        return l > 0.0 && ((w.x * (q.x - u.x) + w.y * (q.y - u.y)) / (L * l) > (part.deformed ? 0.5 : 1.0 - 1e-9));
+                    };
+                    const auto it = std::find_if(ways.begin(), ways.end(), along);
+                    if (it == ways.end())
+                        missing += " " + n.key + ":" + m.key;
+                    else
+                        ways.erase(it);
                 }
             }
             EXPECT_EQ(missing, "") << f->caption << " part " << k + 1 << " has joints without these members";
