@@ -406,11 +406,13 @@ std::string parts_faults(const sch::SolutionDocument& doc, int& in_parts) {
 }
 
 TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
-    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
-    ASSERT_TRUE(doc);
-    int in_parts = 0;
-    EXPECT_EQ(parts_faults(*doc, in_parts), "");
-    EXPECT_GT(in_parts, 0);
+    for (const int size : {10, 20}) {
+        const auto doc = solved(test_support::storey_frame(size, size, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+        ASSERT_TRUE(doc) << size;
+        int in_parts = 0;
+        EXPECT_EQ(parts_faults(*doc, in_parts), "") << size << " x " << size;
+        EXPECT_GT(in_parts, 0) << size << " x " << size;
+    }
 }
 
 // Frames of other sizes and shapes than the two the parts were first
@@ -443,14 +445,6 @@ TEST(DocumentFigures, FramesOfEverySizeAreDrawnInPartsThatLeaveNothingOut) {
         int in_parts = 0;
         EXPECT_EQ(parts_faults(*doc, in_parts), "") << c.name;
     }
-}
-
-TEST(DocumentFigures, ATwentyByTwentyFrameIsDrawnInPartsThatLeaveNothingOut) {
-    const auto doc = solved(test_support::storey_frame(20, 20, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
-    ASSERT_TRUE(doc);
-    int in_parts = 0;
-    EXPECT_EQ(parts_faults(*doc, in_parts), "");
-    EXPECT_GT(in_parts, 0);
 }
 
 // Each figure drawn in parts at one size and scale, not grown: what its
@@ -576,7 +570,7 @@ TEST(DocumentFigures, EveryMemberAtAPartsJointIsDrawnInThatPart) {
                     if ((m.i != n.key && m.j != n.key) || members.count(m.key) != 0) continue;
                     const Pt q = at[m.i == n.key ? m.j : m.i], u = at[n.key];
                     // A line from the joint along the member (on the
-                    // deflected shape, one a member: its way bends).
+                    // deflected shape, roughly along it: its curve bends).
                     const auto along = [&](const Pt& w) {
                         const double L = std::hypot(q.x - u.x, q.y - u.y), l = std::hypot(w.x, w.y);
                         return l > 0.0 && ((w.x * (q.x - u.x) + w.y * (q.y - u.y)) / (L * l) > (part.deformed ? 0.5 : 1.0 - 1e-9));
