@@ -60,6 +60,10 @@ inline constexpr char JOINT_NOTES[] = "joint_notes";
 // that shows only a part of it (a member of a large frame and the members
 // near it), cut at the figure's window and drawn as light lines.
 inline constexpr char SURROUNDINGS[] = "surroundings";
+// [[[x, y], [dx, dy]], …]: short light lines from a joint along (dx, dy), of
+// members a figure drawn in parts draws in another part (a part's view
+// does not take them in).
+inline constexpr char STUBS[] = "stubs";
 // The printed forces of AXIAL: member key -> text in the display units
 // ("8.84 (C)"), and their unit ("kip"); a member without a text is printed
 // from its AXIAL value.
@@ -149,6 +153,13 @@ inline constexpr char UNIT[] = "unit";
 inline constexpr char POINTS[] = "points";
 inline constexpr char LABELS[] = "labels";  // [{x, value, text}, …]
 inline constexpr char TEXT[] = "text";
+// The largest ordinate of the whole diagram, where the record is of a part
+// of a figure drawn in parts: every part draws its ordinates to that one
+// scale.
+inline constexpr char PEAK[] = "peak";
+// The largest intensity of the whole figure's distributed loads, on a part
+// of a figure drawn in parts: every part draws its loads to that one scale.
+inline constexpr char LOAD_PEAK[] = "load_peak";
 
 // --- deformed-shape record --------------------------------------------------
 inline constexpr char SCALE[] = "scale";

@@ -277,7 +277,7 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag) {
 namespace diagram_parts {
 
 double diagram_peak(const SceneDiagram& diag) {
-    double peak = 1e-12;
+    double peak = std::max(1e-12, diag.peak);
     for (const DiagramMember& m : diag.members)
         for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
     return peak;

@@ -409,7 +409,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         double peak = 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
-        const double amp = peak > 0.0 ? 46.0 * s / peak : 0.0;
+        const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);

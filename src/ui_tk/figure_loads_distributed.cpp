@@ -88,6 +88,7 @@ const LoadOutlines& outlines_of(const Pass& ps) {
     auto out = std::make_shared<LoadOutlines>();
     const double s = ps.s;
     out->of_load.assign(ps.scene.loads.size(), LoadOutlines::NONE);
+    out->peak = ps.scene.load_peak;
     std::vector<std::pair<Pt, Pt>> strokes;
     std::vector<Box> boxes;
     for (const SceneLoad& o : ps.scene.loads)

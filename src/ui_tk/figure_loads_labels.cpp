@@ -26,7 +26,7 @@ std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
     for (const DiagramMember* m : unique_members(*ps.scene.diagram))
         for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
     if (peak <= 0.0) return out;
-    const double amp = 46.0 * ps.s / peak;
+    const double amp = 46.0 * ps.s / std::max(peak, ps.scene.diagram->peak);
     for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
         if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
         const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);

@@ -46,6 +46,19 @@ namespace {
 // under the title: its members in light tension and compression colours,
 // at most 10 px (times s) deep, from `top` down, and a box round the part
 // drawn.
+// The stubs of a part of a figure drawn in parts, in pixels: 18 px from
+// each joint along its member's way.
+std::vector<std::pair<Pt, Pt>> stub_lines(const View& view, const Scene& scene, double s) {
+    std::vector<std::pair<Pt, Pt>> out;
+    for (const auto& [a, dir] : scene.stubs) {
+        const Pt p = view.p(a), q = view.p({a.x + dir.x, a.y + dir.y});
+        const double L = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(L > 0.0)) continue;
+        out.emplace_back(p, Pt{p.x + 18.0 * s * (q.x - p.x) / L, p.y + 18.0 * s * (q.y - p.y) / L});
+    }
+    return out;
+}
+
 void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top, int W, double s) {
     if (scene.whole_truss.empty()) return;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -182,6 +195,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     }
     // The structure round the part a figure shows, under it.
     for (const auto& [a, b] : scene.surroundings) d.line(view.p(a), view.p(b), ctx.palette.fade, width_of(1.5, s));
+    for (const auto& [a, b] : stub_lines(view, scene, s)) d.line(a, b, ctx.palette.fade, width_of(1.5, s));
     const std::vector<AxialLabel> axial_labels = member_layer(ps);
     cut_layer(ps);
     stop_point();
@@ -228,6 +242,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         for (const SceneMember& m : scene.members)
             ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
         for (const auto& [a, b] : scene.surroundings) ctx.segments.emplace_back(view.p(a), view.p(b));
+        for (const auto& ab : stub_lines(view, scene, s)) ctx.segments.push_back(ab);
         const std::size_t from = ctx.placed.size();
         joint_letters(ps, true);
         early_letters.assign(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(from), ctx.placed.items().end());
@@ -246,6 +261,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     for (const SceneMember& m : scene.members)
         ctx.segments.emplace_back(view.p(view.at_node(m.i)), view.p(view.at_node(m.j)));
     for (const auto& [a, b] : scene.surroundings) ctx.segments.emplace_back(view.p(a), view.p(b));
+    for (const auto& ab : stub_lines(view, scene, s)) ctx.segments.push_back(ab);
     stop_point();
     const std::size_t letters_from = ctx.placed.size();
     joint_letters(ps);

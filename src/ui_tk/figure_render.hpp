@@ -170,6 +170,9 @@ struct SceneDiagram {
     std::optional<std::string> unit;
     std::optional<std::string> quantity_given;
     std::vector<DiagramMember> members;  // as listed (duplicates kept)
+    // Of a part of a figure drawn in parts: the whole diagram's largest
+    // ordinate, to whose scale the part is drawn (0 for a whole).
+    double peak = 0.0;
 };
 
 struct SceneDeformed {
@@ -221,11 +224,19 @@ struct Scene {
     bool free_body = false;  // the supports replaced by their reactions
     std::vector<std::pair<std::string, std::string>> joint_notes;  // (joint, text) written beside the joint
     std::optional<SceneDiagram> diagram;    // set when truthy
+    // Of a part of a figure drawn in parts: the whole figure's largest
+    // distributed load's intensity, to whose scale the part's loads are
+    // drawn (0 for a whole).
+    double load_peak = 0.0;
     std::optional<SceneDeformed> deformed;  // set when truthy
     std::vector<SceneDimension> dimensions;
     // The rest of the structure round a figure of a part of it, cut at the
     // figure's window: light lines, and within the view.
     std::vector<std::pair<Pt, Pt>> surroundings;
+    // Of a part of a figure drawn in parts: the members another part draws
+    // that meet its joints, each a short light line from its joint (the
+    // first) along its way (the second), not taken into the view.
+    std::vector<std::pair<Pt, Pt>> stubs;
     // A beam's cut figure drawn as a sketch (as_drawn): the knots (x in the
     // model, x as drawn) of the map its stretches between events are drawn
     // by; empty where the figure is to scale.

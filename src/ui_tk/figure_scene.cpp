@@ -268,6 +268,7 @@ Scene read_scene(const Value& v) {
         sc.part_of = std::pair{static_cast<int>(k), static_cast<int>(n)};
     }
     sc.free_body = truthy_key(v, k::FREE_BODY, false);
+    sc.load_peak = opt_number(v, k::LOAD_PEAK).value_or(0.0);
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
         sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), shown_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {
@@ -275,6 +276,7 @@ Scene read_scene(const Value& v) {
         diag.quantity_given = opt_text(*d, k::QUANTITY);
         diag.quantity = diag.quantity_given.value_or("M");
         diag.unit = opt_text(*d, k::UNIT);
+        diag.peak = opt_number(*d, k::PEAK).value_or(0.0);
         for (const Value& m : list_or_empty(*d, k::MEMBERS)) {
             DiagramMember dm;
             dm.member = opt_text(m, k::MEMBER).value_or("");
@@ -318,6 +320,7 @@ Scene read_scene(const Value& v) {
     }
     for (const Value& r : list_or_empty(v, k::SURROUNDINGS))
         sc.surroundings.emplace_back(pair_of(r.at(0)), pair_of(r.at(1)));
+    for (const Value& r : list_or_empty(v, k::STUBS)) sc.stubs.emplace_back(pair_of(r.at(0)), pair_of(r.at(1)));
     return sc;
 }
 

@@ -42,7 +42,7 @@ constexpr double BAY_PX = 130.0, STOREY_PX = 75.0;
 constexpr double DIAGRAM_BAY_PX = 190.0, DIAGRAM_STOREY_PX = 120.0;
 // The deflected shape writes the joints' letters alone: so much a letter
 // of its joints' longest names.
-constexpr double DEFORMED_BAY_PX = 25.0, DEFORMED_STOREY_PX = 14.0;
+constexpr double DEFORMED_BAY_PX = 25.0, DEFORMED_STOREY_PX = 15.0;
 
 // The groups `n` items are parted in: the first item of each, and one past
 // the last of all.
@@ -120,9 +120,11 @@ FrameGrid frame_grid(const solution::schema::Figure& figure) {
                                    : std::max(BAY_PX / bay, STOREY_PX / storey);
     // (Parts are drawn with room to spare: a whole that, grown to the
     // page's widest and tallest figure, comes within a fifth of that room
-    // holds its labels, and is drawn whole as before.)
+    // holds its labels, and is drawn whole as before.  The deflected
+    // shape's letters have no such room to spare: its joints stand where
+    // they deflect, each letter by its own.)
     const double whole = std::min(PART_W / (x1 - x0), (FIGURE_TALLEST - 170.0) / (y1 - y0));
-    if (whole >= 0.8 * scale) return grid;
+    if (whole >= (deformed ? 1.0 : 0.8) * scale) return grid;
     const int across = std::clamp(static_cast<int>(std::ceil((x1 - x0) * scale / PART_W - 1e-9)), 1, bays);
     const int down = std::clamp(static_cast<int>(std::ceil((y1 - y0) * scale / PART_H - 1e-9)), 1, storeys);
     if (across * down <= 1) return grid;
@@ -176,8 +178,56 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
         const int q = grid.part_at(p->second.first, p->second.second);
         return q == part || met.count({q, node}) == 0;
     };
+    // The whole figure's largest distributed load and largest ordinate:
+    // every part draws its loads and its diagram to the whole's scale.
+    double load_peak = 0.0, ordinate_peak = 0.0;
+    if (const Value* loads = scene.find(k::LOADS); loads != nullptr && loads->is_list())
+        for (const Value& r : loads->as_list())
+            for (const char* w : {k::W1, k::W2})
+                if (const Value* v = r.find(w); v != nullptr && v->is_number() && r.find(k::MEMBER) != nullptr)
+                    load_peak = std::max(load_peak, std::fabs(v->as_number()));
+    if (const Value* d = scene.find(k::DIAGRAM); d != nullptr && d->is_map())
+        if (const Value* list = d->find(k::MEMBERS); list != nullptr && list->is_list())
+            for (const Value& m : list->as_list())
+                if (const Value* points = m.find(k::POINTS); points != nullptr && points->is_list())
+                    for (const Value& q : points->as_list())
+                        if (q.is_list() && q.as_list().size() >= 2 && q.as_list()[1].is_number())
+                            ordinate_peak = std::max(ordinate_peak, std::fabs(q.as_list()[1].as_number()));
+    // The members of other parts that meet this part's joints, each a short
+    // light line from the joint along its way (as a cut's removed part is
+    // drawn), so that a beam at the part's side stands on its column and a
+    // column carries its beam: their loads, values and letters stay with
+    // the part that owns them.  On the deflected shape, from the joint's
+    // deflected place along its curve.  (The part's view does not take them
+    // in: a part drawn smaller would be the more crowded.)
+    const Value* deformed_record = scene.find(k::DEFORMED);
+    const Value* curves = deformed_record != nullptr && deformed_record->is_map() ? deformed_record->find(k::CURVES)
+                                                                                  : nullptr;
+    Value::List stubs;
+    for (const Value& m : scene.get(k::MEMBERS).as_list()) {
+        const std::string key = text_of(m.get(k::KEY));
+        if (drawn.count(key) != 0) continue;
+        const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
+        for (const bool from_i : {true, false}) {
+            if (joints.count(from_i ? i : j) == 0) continue;
+            double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+            if (curves != nullptr && curves->is_map()) {
+                // (A curve runs from the member's first joint to its second.)
+                const Value* curve = curves->find(key);
+                if (curve == nullptr || !curve->is_list() || curve->as_list().size() < 2) continue;
+                const Value::List& pts = curve->as_list();
+                const Value& a = pts[from_i ? 0 : pts.size() - 1];
+                const Value& b = pts[from_i ? 1 : pts.size() - 2];
+                ax = a.at(0).as_number(), ay = a.at(1).as_number(), bx = b.at(0).as_number(), by = b.at(1).as_number();
+            } else {
+                const auto p = at.at(from_i ? i : j), q = at.at(from_i ? j : i);
+                ax = p.first, ay = p.second, bx = q.first, by = q.second;
+            }
+            stubs.push_back(Value::List{Value::List{ax, ay}, Value::List{bx - ax, by - ay}});
+        }
+    }
     solution::schema::FigureScene out;
-    out.reserve(scene.size());
+    out.reserve(scene.size() + 2);
     for (const std::string& key : scene.keys()) {
         const Value& v = scene.get(key);
         if (key == k::NODES) {
@@ -238,6 +288,7 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
                         kept.push_back(m);
                 *list = std::move(kept);
             }
+            if (ordinate_peak > 0.0) diagram.as_map().insert_or_assign(k::PEAK, ordinate_peak);
             out.set(key, std::move(diagram));
         } else if (key == k::DEFORMED && v.is_map()) {
             // The deflected shape of its members, and the joints named
@@ -267,6 +318,8 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
             out.share(key, scene.entry(key));
         }
     }
+    if (load_peak > 0.0) out.set(k::LOAD_PEAK, load_peak);
+    if (!stubs.empty()) out.set(k::STUBS, std::move(stubs));
     return out;
 }
 

@@ -13,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,25 +317,61 @@ namespace {
 // in one part, and no note of labels left out for room.  (The 10 × 10
 // frame, 15 kN/m on every beam, drawn whole, left 198 load labels of its
 // free body out.)
-TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
-    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
-    ASSERT_TRUE(doc);
+// A frame of columns and beams on fixed bases: bays of `bays` widths and
+// storeys of `storeys` heights, every beam under a uniform load of
+// `udl(floor, bay)` kN/m (none where 0), every floor pushed `lateral` kN
+// along +X at its left joint.
+ms::StructuralModel grid_frame(const std::vector<double>& bays, const std::vector<double>& storeys,
+                               const std::function<double(int, int)>& udl, double lateral) {
+    using namespace model::structure;
+    const int nb = static_cast<int>(bays.size()), ns = static_cast<int>(storeys.size());
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<Support> supports;
+    std::vector<NodalLoad> loads;
+    std::vector<MemberLoad> member_loads;
+    const auto id = [nb](int level, int col) { return level * (nb + 1) + col + 1; };
+    double y = 0.0;
+    for (int lv = 0; lv <= ns; ++lv) {
+        double x = 0.0;
+        for (int c = 0; c <= nb; ++c) {
+            nodes.emplace_back(id(lv, c), x, y);
+            if (c < nb) x += bays[c];
+        }
+        if (lv < ns) y += storeys[lv];
+    }
+    int mid = 1, lid = 1;
+    for (int lv = 0; lv < ns; ++lv)
+        for (int c = 0; c <= nb; ++c) members.push_back(test_support::beam_member(mid++, id(lv, c), id(lv + 1, c)));
+    for (int lv = 1; lv <= ns; ++lv)
+        for (int c = 0; c < nb; ++c) {
+            if (const double w = udl(lv, c); w > 0.0) member_loads.push_back(test_support::udl(lid++, mid, bays[c], w));
+            members.push_back(test_support::beam_member(mid++, id(lv, c), id(lv, c + 1)));
+        }
+    for (int c = 0; c <= nb; ++c) supports.emplace_back(id(0, c), "fixed");
+    lid = 1;
+    for (int lv = 1; lv <= ns; ++lv) loads.emplace_back(lid++, id(lv, 0), lateral, 0.0, 0.0);
+    return StructuralModel(nodes, members, supports, loads, member_loads);
+}
+
+// Each figure of a frame's document drawn in its parts as the PDF draws
+// them: what a part leaves out, a caption that does not say which part it
+// is, a part too tall for a page, a member drawn in no part or in two;
+// and how many figures were drawn in parts.
+std::string parts_faults(const sch::SolutionDocument& doc, int& in_parts) {
     std::ostringstream faults;
-    int in_parts = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
         const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
         if (parts.size() > 1) ++in_parts;
         std::map<std::string, int> times;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const sch::Figure& part = *parts[k];
             // Its caption says which part it is.
-            if (parts.size() > 1)
-                EXPECT_EQ(part.caption.rfind(f->caption + (k > 0 ? " (continued)" : "") + " Part " +
-                                                 std::to_string(k + 1) + " of " + std::to_string(parts.size()) +
-                                                 " of the frame: bay",
-                                             0),
-                          0u)
-                    << part.caption;
+            if (parts.size() > 1 &&
+                part.caption.rfind(f->caption + (k > 0 ? " (continued)" : "") + " Part " + std::to_string(k + 1) +
+                                       " of " + std::to_string(parts.size()) + " of the frame: bay",
+                                   0) != 0)
+                faults << "caption \"" << part.caption << "\"\n";
             RenderContext last;
             const std::unique_ptr<Canvas> canvas = drawn_as_the_pdf_draws(part, last);
             std::int64_t diagram = 0;
@@ -348,7 +388,8 @@ TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
                        << " forces left out" << notes << "\n";
             if (parts.size() > 1) {
                 // Each part stands on a page.
-                EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << f->caption << " part " << k + 1;
+                if (const int h = pl::FigureBlock(parts[k]).h(); h > 800)
+                    faults << "\"" << f->caption << "\" part " << k + 1 << " is " << h << " px tall\n";
                 for (const SceneMember& m : read_scene(part.scene.value()).members) ++times[m.key];
             }
             if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0 && parts.size() > 1) {
@@ -358,10 +399,193 @@ TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
         }
         if (parts.size() > 1)
             for (const SceneMember& m : read_scene(f->scene.value()).members)
-                EXPECT_EQ(times[m.key], 1) << f->caption << ": " << m.key << " drawn in one part";
+                if (times[m.key] != 1)
+                    faults << "\"" << f->caption << "\": " << m.key << " drawn in " << times[m.key] << " parts\n";
     }
-    EXPECT_EQ(faults.str(), "");
-    EXPECT_GT(in_parts, 0);
+    return faults.str();
+}
+
+TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
+    for (const int size : {10, 20}) {
+        const auto doc = solved(test_support::storey_frame(size, size, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+        ASSERT_TRUE(doc) << size;
+        int in_parts = 0;
+        EXPECT_EQ(parts_faults(*doc, in_parts), "") << size << " x " << size;
+        EXPECT_GT(in_parts, 0) << size << " x " << size;
+    }
+}
+
+// Frames of other sizes and shapes than the two the parts were first
+// drawn for: few and many bays, unequal bays and storeys, and a few drawn
+// from seeds.
+TEST(DocumentFigures, FramesOfEverySizeAreDrawnInPartsThatLeaveNothingOut) {
+    struct Case {
+        std::string name;
+        std::vector<double> bays, storeys;
+    };
+    std::vector<Case> cases = {
+        {"5 x 7", std::vector<double>(7, 6.0), std::vector<double>(5, 3.5)},
+        {"15 x 12", std::vector<double>(12, 6.0), std::vector<double>(15, 3.5)},
+        {"unequal", {4.0, 9.0, 5.5, 3.0, 7.5, 6.0, 4.5, 8.0}, {5.0, 3.2, 3.2, 4.4, 3.0, 3.6, 3.0, 4.0}},
+    };
+    for (const unsigned seed : {3u, 11u, 29u}) {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> count(4, 13);
+        std::uniform_real_distribution<double> bay(3.0, 9.0), storey(2.8, 5.0);
+        Case c{"seed " + std::to_string(seed), {}, {}};
+        for (int q = count(gen); q > 0; --q) c.bays.push_back(std::round(bay(gen) * 2.0) / 2.0);
+        for (int q = count(gen); q > 0; --q) c.storeys.push_back(std::round(storey(gen) * 10.0) / 10.0);
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        const auto doc = solved(grid_frame(c.bays, c.storeys, [](int floor, int b) { return 10.0 + 2.0 * ((floor + b) % 4); },
+                                           8.0),
+                                "direct_stiffness");
+        ASSERT_TRUE(doc) << c.name;
+        int in_parts = 0;
+        EXPECT_EQ(parts_faults(*doc, in_parts), "") << c.name;
+    }
+}
+
+// Each figure drawn in parts at one size and scale, not grown: what its
+// diagram's values and its loads' arrows record.
+struct DrawnPart {
+    std::vector<DiagramLabelRecord> values;
+    std::vector<Op> ops;
+};
+DrawnPart drawn_at_one_size(const sch::Figure& part) {
+    RenderContext last;
+    auto canvas = dt::render_on(
+                      part.scene.value(), 900, 600, 2.0, part.highlights,
+                      [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+                      RenderOptions{})
+                      .first;
+    return {last.diagram_layout, static_cast<const FontRecordingCanvas&>(*canvas).ops};
+}
+
+// The px a unit of the diagram's ordinate is drawn in a part: from two
+// values of one member along its line, which differ (0 where none do).
+double ordinate_px(const std::vector<DiagramLabelRecord>& values, const Scene& scene) {
+    std::map<std::string, std::vector<const DiagramLabelRecord*>> by_member;
+    for (const DiagramLabelRecord& r : values) by_member[r.member].push_back(&r);
+    std::map<std::string, std::pair<Pt, Pt>> ends;
+    std::map<std::string, Pt> at;
+    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y};
+    for (const SceneMember& m : scene.members) ends[m.key] = {at[m.i], at[m.j]};
+    for (const auto& [member, rs] : by_member)
+        for (std::size_t a = 0; a < rs.size(); ++a)
+            for (std::size_t b = a + 1; b < rs.size(); ++b)
+                if (std::fabs(rs[a]->value - rs[b]->value) > 0.2 * std::max(std::fabs(rs[a]->value), std::fabs(rs[b]->value))) {
+                    // Across the member: y on a beam, x on a column.
+                    const bool beam = std::fabs(ends[member].first.y - ends[member].second.y) < 1e-9;
+                    const double d = beam ? rs[a]->source_y - rs[b]->source_y : rs[a]->source_x - rs[b]->source_x;
+                    return std::fabs(d / (rs[a]->value - rs[b]->value));
+                }
+    return 0.0;
+}
+
+TEST(DocumentFigures, TheLoadsAndDiagramsOfAFramesPartsAreDrawnToOneScale) {
+    // Beams loaded more towards the right, so that each part's largest
+    // load and largest moment differ.
+    const auto doc = solved(grid_frame(std::vector<double>(10, 6.0), std::vector<double>(10, 3.5),
+                                       [](int, int b) { return 4.0 + 3.0 * b; }, 8.0),
+                            "direct_stiffness");
+    ASSERT_TRUE(doc);
+    bool moments = false, loads = false;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene whole = read_scene(f->scene.value());
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        if (parts.size() < 2) continue;
+        if (whole.diagram && whole.diagram->quantity == "M" && !moments) {
+            moments = true;
+            // Every part draws a kN·m of its ordinates as tall as the first.
+            std::vector<double> px;
+            for (const auto& part : parts)
+                px.push_back(ordinate_px(drawn_at_one_size(*part).values, read_scene(part->scene.value())));
+            ASSERT_GT(px[0], 0.0) << f->caption;
+            for (std::size_t k = 1; k < px.size(); ++k)
+                if (px[k] > 0.0) {
+                    EXPECT_NEAR(px[k], px[0], 0.01 * px[0]) << f->caption << " part " << k + 1;
+                }
+        }
+        if (!whole.diagram && !whole.deformed && !whole.loads.empty() && !loads) {
+            loads = true;
+            // Each part's longest arrow of a distributed load in proportion
+            // to its largest intensity, as in the first part.
+            const Palette pal;
+            std::vector<double> px;
+            for (const auto& part : parts) {
+                const Scene scene = read_scene(part->scene.value());
+                double most = 0.0, tallest = 0.0;
+                for (const SceneLoad& ld : scene.loads)
+                    if (ld.type != "point" && ld.type != "moment")
+                        most = std::max({most, std::fabs(ld.w1.value_or(0.0)), std::fabs(ld.w2.value_or(0.0))});
+                for (const Op& op : drawn_at_one_size(*part).ops)
+                    if (op.kind == "line" && op.color == pal.load && op.pts.size() == 2 &&
+                        std::fabs(op.pts[0].x - op.pts[1].x) < 0.01)
+                        tallest = std::max(tallest, std::fabs(op.pts[1].y - op.pts[0].y));
+                px.push_back(most > 0.0 ? tallest / most : 0.0);
+            }
+            ASSERT_GT(px[0], 0.0) << f->caption;
+            for (std::size_t k = 1; k < px.size(); ++k)
+                if (px[k] > 0.0) {
+                    EXPECT_NEAR(px[k], px[0], 0.03 * px[0]) << f->caption << " part " << k + 1;
+                }
+        }
+    }
+    EXPECT_TRUE(moments);
+    EXPECT_TRUE(loads);
+}
+
+// Every member that meets a part's joint is drawn in that part: in full
+// where the part owns it, else as a short line along it from the joint (so
+// that no beam reads as a cantilever for want of its column).
+TEST(DocumentFigures, EveryMemberAtAPartsJointIsDrawnInThatPart) {
+    const auto doc = solved(test_support::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+    ASSERT_TRUE(doc);
+    int parted = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        if (parts.size() < 2) continue;
+        ++parted;
+        const Scene whole = read_scene(f->scene.value());
+        std::map<std::string, Pt> at;
+        for (const SceneNode& n : whole.nodes) at[n.key] = {n.x, n.y};
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Scene part = read_scene(parts[k]->scene.value());
+            std::set<std::string> members;
+            for (const SceneMember& m : part.members) members.insert(m.key);
+            std::string missing;
+            for (const SceneNode& n : part.nodes) {
+                // Where the joint is drawn: on the deflected shape, where
+                // it deflects to.
+                Pt p = at[n.key];
+                if (part.deformed)
+                    if (const auto moved = part.deformed->joints_at.find(n.key); moved != part.deformed->joints_at.end())
+                        p = moved->second;
+                std::vector<Pt> ways;
+                for (const auto& [from, way] : part.stubs)
+                    if (std::hypot(from.x - p.x, from.y - p.y) < 1e-9 * (1.0 + std::hypot(p.x, p.y))) ways.push_back(way);
+                for (const SceneMember& m : whole.members) {
+                    if ((m.i != n.key && m.j != n.key) || members.count(m.key) != 0) continue;
+                    const Pt q = at[m.i == n.key ? m.j : m.i], u = at[n.key];
+                    // A line from the joint along the member (on the
+                    // deflected shape, roughly along it: its curve bends).
+                    const auto along = [&](const Pt& w) {
+                        const double L = std::hypot(q.x - u.x, q.y - u.y), l = std::hypot(w.x, w.y);
+                        return l > 0.0 && ((w.x * (q.x - u.x) + w.y * (q.y - u.y)) / (L * l) > (part.deformed ? 0.5 : 1.0 - 1e-9));
+                    };
+                    const auto it = std::find_if(ways.begin(), ways.end(), along);
+                    if (it == ways.end())
+                        missing += " " + n.key + ":" + m.key;
+                    else
+                        ways.erase(it);
+                }
+            }
+            EXPECT_EQ(missing, "") << f->caption << " part " << k + 1 << " has joints without these members";
+        }
+    }
+    EXPECT_GT(parted, 0);
 }
 
 }  // namespace
