@@ -406,6 +406,9 @@ std::string parts_faults(const sch::SolutionDocument& doc, int& in_parts) {
 }
 
 TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
     for (const int size : {10, 20}) {
         const auto doc = solved(test_support::storey_frame(size, size, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
         ASSERT_TRUE(doc) << size;
@@ -419,6 +422,9 @@ TEST(DocumentFigures, ALargeFrameIsDrawnInPartsThatLeaveNothingOut) {
 // drawn for: few and many bays, unequal bays and storeys, and a few drawn
 // from seeds.
 TEST(DocumentFigures, FramesOfEverySizeAreDrawnInPartsThatLeaveNothingOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
     struct Case {
         std::string name;
         std::vector<double> bays, storeys;
