@@ -465,8 +465,8 @@ int parts_of(const Scene& whole, int W, double s) {
     // So is a moment equation's figure with its arms, and a deformed
     // shape, each in one row a part (their arms and curves are drawn where
     // the truss stands).
-    if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram ||
-        (scene.truss_cut && !section) || !scene.surroundings.empty() || scene.members.size() < 3)
+    if (scene.part_of || scene.joint || scene.diagram || (scene.truss_cut && !section) ||
+        !scene.surroundings.empty() || scene.members.size() < 3)
         return 1;
     const bool one_row = scene.deformed || !scene.arms.empty() || section;
     // (Of a truss: as many members as its joints take to stay rigid, 2n - 3
@@ -494,6 +494,11 @@ int parts_of(const Scene& whole, int W, double s) {
     // (as rows_of does), less a panel for the columns a row ends at.
     const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
     if (!(row > 0.0) || !(panel > 0.0)) return 1;
+    // A member-force figure whose whole draws its members too short, or
+    // whose panels even three rows of the whole would draw narrower than
+    // 75 px (a deep truss's, whose tall verticals and diagonals are long
+    // though its panels are narrow).
+    if (scene.axial && !part_end(scene, W, s) && room * panel * 3.0 / span >= 75.0 * s) return 1;
     if (one_row) {
         // The whole where it draws its panels 30 px wide at least (its
         // joint letters and load labels find room); else parts of one

@@ -1378,6 +1378,8 @@ struct LongTruss {
     std::string kind;
     int panels;
     double height;
+    double panel = 3.0;  // m
+    double load = 10.0;  // kN at each inner bottom joint
 };
 
 class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
@@ -1385,7 +1387,7 @@ class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
 TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
     const LongTruss& t = GetParam();
     const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
-    const ms::StructuralModel model = template_truss(t.kind, t.panels, 3.0 * t.panels, t.height, 10.0);
+    const ms::StructuralModel model = template_truss(t.kind, t.panels, t.panel * t.panels, t.height, t.load);
     for (const std::string method :
          {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
         SCOPED_TRACE(name + " by " + method);
@@ -1395,11 +1397,26 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
         ASSERT_TRUE(doc) << why;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            std::set<std::string> members, joints;  // drawn, in any part
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 std::int64_t left_out = 0;
                 const Drawing d = document_drawing(*parts[k], &left_out);
                 EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
                 EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                for (const Op* op : texts_of(d.ops))
+                    EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
+                for (const SceneMember& m : d.scene.members) members.insert(m.key);
+                for (const SceneNode& n : d.scene.nodes) joints.insert(n.key);
+            }
+            // A figure about a member or a joint draws it.
+            const Scene whole = read_scene(f->scene.value());
+            for (const std::string& h : f->highlights) {
+                const bool member = std::any_of(whole.members.begin(), whole.members.end(),
+                                                [&](const SceneMember& m) { return m.key == h; });
+                const bool joint = std::any_of(whole.nodes.begin(), whole.nodes.end(),
+                                               [&](const SceneNode& n) { return n.key == h; });
+                if (member) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+                if (joint) EXPECT_EQ(joints.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
             }
         }
     }
@@ -1409,9 +1426,12 @@ INSTANTIATE_TEST_SUITE_P(Bridges, LongTrussDocument,
                          ::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
                                            LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
                                            LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
-                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0}),
+                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0},
+                                           // (The templates' largest as a window draws it: 120 x 6 m, 20 kN.)
+                                           LongTruss{"Bridge:Pratt", 60, 6.0, 2.0, 20.0}),
                          [](const ::testing::TestParamInfo<LongTruss>& info) {
-                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels);
+                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels) +
+                                    (info.param.panel != 3.0 ? "_deep" : "");
                          });
 
 // A window's structure and free-body figures of a long truss, drawn whole,
