@@ -591,6 +591,10 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
 // member-force figure `width` px wide in (detail::parts_of); 1 for any
 // other figure.
 int drawn_parts(const core::Value& scene, int width);
+// Whether the part of a truss a scene draws (its "drawn_part" of the
+// parts on following figures) holds a member the scene highlights (a
+// zero-force member's figure); none where it highlights no member.
+std::optional<bool> part_holds_highlight(const core::Value& scene);
 
 
 // Where the diagram's value labels go, spread so that none sits on

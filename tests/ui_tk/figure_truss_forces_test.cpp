@@ -1337,10 +1337,15 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (f->kind != "member_force" && f->kind != "structure" && f->kind != "fbd") continue;
             SCOPED_TRACE(f->caption);
+            const Scene whole = read_scene(f->scene.value());
+            // (A zero-force member's figure draws the part that holds it:
+            // LongTrussDocument.EveryFigureLeavesNothingOut.)
+            if (std::any_of(whole.members.begin(), whole.members.end(),
+                            [](const SceneMember& m) { return m.style == "highlight"; }))
+                continue;
             ++looked[f->kind];
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
             ASSERT_GE(parts.size(), 2u);
-            const Scene whole = read_scene(f->scene.value());
             std::map<std::string, int> times;
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
@@ -1373,7 +1378,9 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
 // reactions step's moments, the deformed shape and the rest as well as the
 // member forces, the structure and its free bodies.  (The 60-panel Pratt
 // truss's "Moments about A" figure left 118 labels out, its deformed shape
-// 57 joint letters.)
+// 57 joint letters; that of 2 m panels, 6 m high, drew its member forces
+// whole in three rows and left 182 out.)  A figure about a member or a
+// joint (a zero-force member) draws the part that holds it, not every part.
 struct LongTruss {
     std::string kind;
     int panels;
@@ -1398,6 +1405,11 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
             std::set<std::string> members, joints;  // drawn, in any part
+            // (The members it highlights, a zero-force member's figure.)
+            std::set<std::string> about;
+            const Scene whole = read_scene(f->scene.value());
+            for (const SceneMember& m : whole.members)
+                if (m.style == "highlight") about.insert(m.key);
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 std::int64_t left_out = 0;
                 const Drawing d = document_drawing(*parts[k], &left_out);
@@ -1405,11 +1417,14 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
                 EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
                 for (const Op* op : texts_of(d.ops))
                     EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
-                for (const SceneMember& m : d.scene.members) members.insert(m.key);
-                for (const SceneNode& n : d.scene.nodes) joints.insert(n.key);
+                bool holds = false;  // one of the members or joints the figure is about
+                for (const SceneMember& m : d.scene.members) members.insert(m.key), holds |= about.count(m.key) != 0;
+                for (const SceneNode& n : d.scene.nodes) joints.insert(n.key), holds |= about.count(n.key) != 0;
+                // (A figure about a member draws the part that holds it.)
+                if (!about.empty() && parts.size() > 1) EXPECT_TRUE(holds) << d.where << ", part " << k + 1;
             }
+            for (const std::string& h : about) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
             // A figure about a member or a joint draws it.
-            const Scene whole = read_scene(f->scene.value());
             for (const std::string& h : f->highlights) {
                 const bool member = std::any_of(whole.members.begin(), whole.members.end(),
                                                 [&](const SceneMember& m) { return m.key == h; });
