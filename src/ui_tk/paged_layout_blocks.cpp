@@ -493,9 +493,11 @@ int figure_part_count(const solution::schema::Figure& figure) {
         // (As below.)
         return 1;
     }
-    // (Of its member forces, of its loads, of a moment equation's arms, of
-    // its deformed shape or of a section's kept portion.)
+    // (Of its member forces, of its loads (a virtual system's unit load
+    // too), of a moment equation's arms, of its deformed shape or of a
+    // section's kept portion.)
     if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd" ||
+          figure.kind == "unit_load" ||
           figure.kind == "moment_arms" || figure.kind == "deflected" || figure.kind == "truss_cut") ||
         figure.scene.contains(solution::scene_keys::DRAWN_PART))
         return 1;

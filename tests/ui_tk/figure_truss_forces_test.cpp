@@ -92,10 +92,11 @@ ms::StructuralModel template_truss(const std::string& kind, int panels, double s
     return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller", angle)}, loads);
 }
 
-sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why) {
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why,
+                        const std::optional<std::string>& deflection = std::nullopt) {
     const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
     if (!run->ok) {
         why = run->message;
         return nullptr;
@@ -1395,11 +1396,19 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
     const LongTruss& t = GetParam();
     const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
     const ms::StructuralModel model = template_truss(t.kind, t.panels, t.panel * t.panels, t.height, t.load);
-    for (const std::string method :
-         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
-        SCOPED_TRACE(name + " by " + method);
+    // (By each method, and by joints with the deflection by unit load and
+    // by Castigliano's theorem, whose virtual systems are drawn too.)
+    for (const auto& [method, deflection] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"method_of_joints", std::nullopt},
+             {"method_of_sections", std::nullopt},
+             {"tension_coefficients", std::nullopt},
+             {"equilibrium_matrix", std::nullopt},
+             {"direct_stiffness", std::nullopt},
+             {"method_of_joints", "unit_load"},
+             {"method_of_joints", "castigliano_deflection"}}) {
+        SCOPED_TRACE(name + " by " + method + (deflection ? ", " + *deflection : std::string()));
         std::string why;
-        const sch::DocumentPtr doc = solved(model, method, false, why);
+        const sch::DocumentPtr doc = solved(model, method, false, why, deflection);
         if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
         ASSERT_TRUE(doc) << why;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
