@@ -144,6 +144,19 @@ Scene drawn_part(Scene scene, int W, double s) {
     std::erase_if(part.loads, [&](const SceneLoad& x) {
         return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
     });
+    // Each load at a joint drawn the way the whole truss draws it (one at
+    // a part's end joint hangs from it, as from the vertical over it in
+    // the next part).
+    // (A section's: as the whole truss, not its kept portion, draws it.)
+    std::map<std::string, Pt> whole_at;
+    if (whole)
+        for (const SceneNode& n : whole->nodes) whole_at[n.key] = {n.x, n.y};
+    for (SceneLoad& ld : part.loads)
+        if (ld.node && !ld.hangs) switch (joint_arrow(whole ? *whole : scene, whole ? whole_at : where, ld)) {
+                case JointArrow::pull: ld.hangs = true; break;
+                case JointArrow::push: ld.hangs = false; break;
+                case JointArrow::aside: break;
+            }
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
@@ -183,7 +196,9 @@ Scene drawn_part(Scene scene, int W, double s) {
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
     part.members_in_all = outlined.members.size();
     part.members_not_drawn = static_cast<std::int64_t>(outlined.members.size() - part.members.size());
+    // (Its panels' lengths, and the truss's height, which every part has.)
     std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
+        if (dim.axis == "y") return false;
         return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
     });
     // (A part on following figures shows its own values: the other parts
@@ -443,7 +458,21 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     }
     for (SceneMember& m : twice) scene.members.push_back(std::move(m));
     scene.nodes = std::move(nodes);
-    scene.dimensions.clear();
+    // The lengths of the last row's panels, along the chain below it, and
+    // the heights beside the first row (drawn where the truss stands).
+    std::vector<SceneDimension> dims;
+    for (SceneDimension dim : scene.dimensions) {
+        if (dim.axis == "x") {
+            if (dim.from < rows->cuts[n - 1] - eps || dim.to > rows->cuts[n] + eps) continue;
+            const double by = rows->cuts.front() - rows->cuts[n - 1];
+            dim.from += by, dim.to += by;
+            for (double& t : dim.ticks) t += by;
+        } else if (dim.axis != "y") {
+            continue;
+        }
+        dims.push_back(std::move(dim));
+    }
+    scene.dimensions = std::move(dims);
     return scene;
 }
 

@@ -101,6 +101,11 @@ struct SceneLoad {
     bool unknown = false;  // an unknown action (a redundant on a primary structure)
     std::optional<std::string> label;
     std::optional<std::string> load_case;  // present and not empty
+    // Of a part of a long truss drawn in parts: whether the whole truss
+    // hangs the load from its joint (true) or pushes it on (false), as
+    // the part draws it too (detail::joint_arrow), though the member that
+    // decides it stands in the next part.
+    std::optional<bool> hangs{};
 };
 
 struct SceneReaction {

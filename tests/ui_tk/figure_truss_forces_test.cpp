@@ -1414,9 +1414,9 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
             std::set<std::string> members, joints;  // drawn, in any part
+            const Scene whole = read_scene(f->scene.value());
             // (The members it highlights, a zero-force member's figure.)
             std::set<std::string> about;
-            const Scene whole = read_scene(f->scene.value());
             for (const SceneMember& m : whole.members)
                 if (m.style == "highlight") about.insert(m.key);
             for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -1426,6 +1426,34 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
                 EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
                 for (const Op* op : texts_of(d.ops))
                     EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
+                // Each part gives the truss's height and its panels'
+                // lengths where the whole has them ("6.00 m", "2.00 m" or
+                // "5 × 2.00 m"), and draws each load the way the whole does
+                // (hanging from a bottom-chord joint, at a part's end too).
+                std::set<std::string> texts;
+                for (const Op* op : texts_of(d.ops)) texts.insert(op->text);
+                std::set<std::string> panels;  // the lengths along the span
+                for (const SceneDimension& dim : whole.dimensions) {
+                    if (dim.axis == "y") EXPECT_EQ(texts.count(dim.label), 1u) << d.where << ": the height " << dim.label;
+                    if (dim.axis == "x") panels.insert(dim.label);
+                }
+                if (!panels.empty() && parts.size() > 1)
+                    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                        return std::any_of(panels.begin(), panels.end(), [&](const std::string& l) {
+                            return t.size() >= l.size() && t.compare(t.size() - l.size(), std::string::npos, l) == 0;
+                        });
+                    })) << d.where << ": the panels' lengths";
+                std::map<std::string, Pt> whole_at, part_at;
+                for (const SceneNode& n : whole.nodes) whole_at[n.key] = {n.x, n.y};
+                for (const SceneNode& n : d.scene.nodes) part_at[n.key] = {n.x, n.y};
+                for (const SceneLoad& ld : d.scene.loads) {
+                    if (!ld.node) continue;
+                    const auto in_whole = std::find_if(whole.loads.begin(), whole.loads.end(),
+                                                       [&](const SceneLoad& w) { return w.key == ld.key && w.node == ld.node; });
+                    if (in_whole == whole.loads.end()) continue;
+                    EXPECT_EQ(dt::joint_arrow(d.scene, part_at, ld), dt::joint_arrow(whole, whole_at, *in_whole))
+                        << d.where << ": the load at " << *ld.node;
+                }
                 bool holds = false;  // one of the members or joints the figure is about
                 for (const SceneMember& m : d.scene.members) members.insert(m.key), holds |= about.count(m.key) != 0;
                 for (const SceneNode& n : d.scene.nodes) joints.insert(n.key), holds |= about.count(n.key) != 0;
