@@ -39,20 +39,29 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     // A truss: three members or more meet at a joint.
     std::map<std::string, int> ends;
     bool truss = false;
-    std::vector<double> lengths;
+    std::vector<double> lengths, widths;
     for (const SceneMember& m : scene.members) {
         const auto i = at.find(m.i), j = at.find(m.j);
         if (i == at.end() || j == at.end()) return std::nullopt;
         lengths.push_back(std::hypot(j->second.x - i->second.x, j->second.y - i->second.y));
+        if (const double dx = std::fabs(j->second.x - i->second.x); dx > 1e-9 * (x1 - x0)) widths.push_back(dx);
         if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
     }
-    if (!truss || !(x1 > x0)) return std::nullopt;
-    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
-    const double median = lengths[lengths.size() / 2];
+    if (!truss || !(x1 > x0) || widths.empty()) return std::nullopt;
+    const auto median_of = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double median = median_of(lengths), panel = median_of(widths);
     // The room across the figure's side margins (as the view keeps them).
-    const double room = W - 210.0 * s, least = 24.0 * s;
-    if (!(median > 0.0) || !(room > 0.0) || median * room / (x1 - x0) >= least) return std::nullopt;
-    return x0 + room * median / (2.0 * least);
+    // Its members shorter than 24 px, or its panels narrower than 12 px (a
+    // deep truss's, whose tall members are long): the left end drawn at
+    // twice that.
+    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s;
+    if (!(median > 0.0) || !(room > 0.0)) return std::nullopt;
+    const double short_by = median * room / (x1 - x0) / least, narrow_by = panel * room / (x1 - x0) / narrowest;
+    if (short_by >= 1.0 && narrow_by >= 1.0) return std::nullopt;
+    return x0 + (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
 }
 
 // A section's figure drawn in parts: its kept portion and the members cut,

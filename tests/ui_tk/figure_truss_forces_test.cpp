@@ -1224,7 +1224,12 @@ TEST(TrussForceFigures, AFinkTrussWhoseValuesFitOneRowIsDrawnInOne) {
 // diagonal 295 · 5 / 4 = 368.75 (T); the moment at mid-span 295 · 90 −
 // 10 · 3 · (1 + … + 29) = 13 500 kN·m, the top chord there 13 500 / 4 =
 // 3375.00 (C); the bottom chord of the panel beside it 295 · 87 − 10 · 3 ·
-// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The Howe and Warren trusses'
+// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The same of 2 m panels, 6 m
+// deep, 20 kN (the window's template, whose tall members are long though
+// its panels are narrow): 590 kN; the end post 590.00 (C), the first
+// diagonal 590 · √40 / 6 = 621.91 (T); 590 · 60 − 20 · 2 · 435 = 18 000
+// kN·m, 3000.00 (C); 590 · 58 − 20 · 2 · 406 = 17 980 kN·m, 2996.67 (T).
+// The Howe and Warren trusses'
 // largest values are read off their scenes (each chord's members at the
 // truss's top or bottom).
 TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePromises) {
@@ -1237,6 +1242,9 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePro
         {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0),
          {"top chord 3375.00 (C)", "bottom chord 3371.25 (T)", "web 368.75 (T)", "web 295.00 (C)"}},
         {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), {}},
+        {"Pratt bridge, 60 panels of 2 m, 6 m high, 20 kN",
+         template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0),
+         {"top chord 3000.00 (C)", "bottom chord 2996.67 (T)", "web 621.91 (T)", "web 590.00 (C)"}},
         {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0), {}},
         {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), {}},
     };
