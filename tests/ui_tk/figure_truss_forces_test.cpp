@@ -14,6 +14,7 @@
 
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -1564,6 +1565,58 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussGivesItsSupportsReactionsAndLoa
             }
         }
         EXPECT_GE(looked, 6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Laid out as the PDF export lays it out, on Letter (the window's paper)
+// and on A4, the worked solution of the window's 60-panel Pratt truss
+// (120 x 6 m, 20 kN at each bottom joint) by joints with its deflection by
+// unit load draws its member forces, its structure, free bodies and
+// virtual system in parts (each page's figure a part of the truss), and
+// each zero-force member's figure once, as the part that holds it.  (On
+// Letter its last member-force figure was drawn whole in three rows, 182
+// values left out, its virtual system whole in one row.)
+TEST(TrussForceFigures, TheWindowsLongTrussLaidOutOnLetterAndA4IsDrawnInParts) {
+    std::string why;
+    const sch::DocumentPtr doc =
+        solved(template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0), "method_of_joints", false, why, "unit_load");
+    ASSERT_TRUE(doc) << why;
+    for (const auto& [paper, height] : {std::pair{"Letter", 1056.0}, std::pair{"A4", 816.0 * 2245.0 / 1587.0}}) {
+        SCOPED_TRACE(paper);
+        pl::LayoutOptions options;
+        options.page_height = height;
+        const auto pages = pl::layout(doc, 1.0, options);
+        std::map<std::string, int> parts;  // by caption
+        for (const auto& page : pages)
+            for (const pl::Region& r : page.painted()->regions) {
+                if (r.kind != "figure" || !r.figure) continue;
+                const std::string& kind = r.figure->kind;
+                if (kind != "member_force" && kind != "unit_load" && kind != "structure" && kind != "fbd") continue;
+                std::string caption = r.figure->caption;
+                if (const auto c = caption.find(" (continued)"); c != std::string::npos) caption.erase(c);
+                EXPECT_TRUE(r.figure->scene.contains(solution::scene_keys::DRAWN_PART)) << caption << " drawn whole";
+                ++parts[caption];
+            }
+        int member_forces = 0, virtual_systems = 0, zero_force = 0;
+        for (const auto& [caption, n] : parts) {
+            if (caption.find("Member-force diagram") != std::string::npos) {
+                ++member_forces;
+                EXPECT_GE(n, 2) << caption;
+            } else if (caption.find("Virtual system") != std::string::npos) {
+                ++virtual_systems;
+                EXPECT_GE(n, 2) << caption;
+            } else if (caption.find("Zero-force member") != std::string::npos) {
+                ++zero_force;
+                EXPECT_EQ(n, 1) << caption;
+            }
+        }
+        EXPECT_GE(member_forces, 1);
+        EXPECT_EQ(virtual_systems, 1);
+        EXPECT_GE(zero_force, 1);
     }
 }
 
