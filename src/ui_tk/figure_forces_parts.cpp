@@ -39,20 +39,29 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     // A truss: three members or more meet at a joint.
     std::map<std::string, int> ends;
     bool truss = false;
-    std::vector<double> lengths;
+    std::vector<double> lengths, widths;
     for (const SceneMember& m : scene.members) {
         const auto i = at.find(m.i), j = at.find(m.j);
         if (i == at.end() || j == at.end()) return std::nullopt;
         lengths.push_back(std::hypot(j->second.x - i->second.x, j->second.y - i->second.y));
+        if (const double dx = std::fabs(j->second.x - i->second.x); dx > 1e-9 * (x1 - x0)) widths.push_back(dx);
         if (++ends[m.i] >= 3 || ++ends[m.j] >= 3) truss = true;
     }
-    if (!truss || !(x1 > x0)) return std::nullopt;
-    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
-    const double median = lengths[lengths.size() / 2];
+    if (!truss || !(x1 > x0) || widths.empty()) return std::nullopt;
+    const auto median_of = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double median = median_of(lengths), panel = median_of(widths);
     // The room across the figure's side margins (as the view keeps them).
-    const double room = W - 210.0 * s, least = 24.0 * s;
-    if (!(median > 0.0) || !(room > 0.0) || median * room / (x1 - x0) >= least) return std::nullopt;
-    return x0 + room * median / (2.0 * least);
+    // Its members shorter than 24 px, or its panels narrower than 12 px (a
+    // deep truss's, whose tall members are long): the left end drawn at
+    // twice that.
+    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s;
+    if (!(median > 0.0) || !(room > 0.0)) return std::nullopt;
+    const double short_by = median * room / (x1 - x0) / least, narrow_by = panel * room / (x1 - x0) / narrowest;
+    if (short_by >= 1.0 && narrow_by >= 1.0) return std::nullopt;
+    return x0 + (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
 }
 
 // A section's figure drawn in parts: its kept portion and the members cut,
@@ -144,6 +153,19 @@ Scene drawn_part(Scene scene, int W, double s) {
     std::erase_if(part.loads, [&](const SceneLoad& x) {
         return x.node ? joints.count(*x.node) == 0 : !x.member || drawn.count(*x.member) == 0;
     });
+    // Each load at a joint drawn the way the whole truss draws it (one at
+    // a part's end joint hangs from it, as from the vertical over it in
+    // the next part).
+    // (A section's: as the whole truss, not its kept portion, draws it.)
+    std::map<std::string, Pt> whole_at;
+    if (whole)
+        for (const SceneNode& n : whole->nodes) whole_at[n.key] = {n.x, n.y};
+    for (SceneLoad& ld : part.loads)
+        if (ld.node && !ld.hangs) switch (joint_arrow(whole ? *whole : scene, whole ? whole_at : where, ld)) {
+                case JointArrow::pull: ld.hangs = true; break;
+                case JointArrow::push: ld.hangs = false; break;
+                case JointArrow::aside: break;
+            }
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
@@ -183,7 +205,9 @@ Scene drawn_part(Scene scene, int W, double s) {
     for (const SceneNode& n : part.nodes) part.part_x0 = std::min(part.part_x0, n.x), part.part_x1 = std::max(part.part_x1, n.x);
     part.members_in_all = outlined.members.size();
     part.members_not_drawn = static_cast<std::int64_t>(outlined.members.size() - part.members.size());
+    // (Its panels' lengths, and the truss's height, which every part has.)
     std::erase_if(part.dimensions, [&](const SceneDimension& dim) {
+        if (dim.axis == "y") return false;
         return dim.axis != "x" || dim.to > part.part_x1 + eps || dim.from < part.part_x0 - eps;
     });
     // (A part on following figures shows its own values: the other parts
@@ -443,7 +467,21 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     }
     for (SceneMember& m : twice) scene.members.push_back(std::move(m));
     scene.nodes = std::move(nodes);
-    scene.dimensions.clear();
+    // The lengths of the last row's panels, along the chain below it, and
+    // the heights beside the first row (drawn where the truss stands).
+    std::vector<SceneDimension> dims;
+    for (SceneDimension dim : scene.dimensions) {
+        if (dim.axis == "x") {
+            if (dim.from < rows->cuts[n - 1] - eps || dim.to > rows->cuts[n] + eps) continue;
+            const double by = rows->cuts.front() - rows->cuts[n - 1];
+            dim.from += by, dim.to += by;
+            for (double& t : dim.ticks) t += by;
+        } else if (dim.axis != "y") {
+            continue;
+        }
+        dims.push_back(std::move(dim));
+    }
+    scene.dimensions = std::move(dims);
     return scene;
 }
 
@@ -465,8 +503,8 @@ int parts_of(const Scene& whole, int W, double s) {
     // So is a moment equation's figure with its arms, and a deformed
     // shape, each in one row a part (their arms and curves are drawn where
     // the truss stands).
-    if (scene.part_of || (scene.axial && !part_end(scene, W, s)) || scene.joint || scene.diagram ||
-        (scene.truss_cut && !section) || !scene.surroundings.empty() || scene.members.size() < 3)
+    if (scene.part_of || scene.joint || scene.diagram || (scene.truss_cut && !section) ||
+        !scene.surroundings.empty() || scene.members.size() < 3)
         return 1;
     const bool one_row = scene.deformed || !scene.arms.empty() || section;
     // (Of a truss: as many members as its joints take to stay rigid, 2n - 3
@@ -494,6 +532,11 @@ int parts_of(const Scene& whole, int W, double s) {
     // (as rows_of does), less a panel for the columns a row ends at.
     const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
     if (!(row > 0.0) || !(panel > 0.0)) return 1;
+    // A member-force figure whose whole draws its members too short, or
+    // whose panels even three rows of the whole would draw narrower than
+    // 75 px (a deep truss's, whose tall verticals and diagonals are long
+    // though its panels are narrow).
+    if (scene.axial && !part_end(scene, W, s) && room * panel * 3.0 / span >= 75.0 * s) return 1;
     if (one_row) {
         // The whole where it draws its panels 30 px wide at least (its
         // joint letters and load labels find room); else parts of one

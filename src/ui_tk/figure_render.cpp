@@ -22,6 +22,7 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <set>
 #include <tuple>
 
 namespace ui_tk::figure_render {
@@ -687,6 +688,18 @@ std::optional<double> drawn_span(const core::Value& scene, int width) {
 }
 
 int drawn_parts(const core::Value& scene, int width) { return detail::parts_of(read_scene(scene), width, 1.0); }
+
+std::optional<bool> part_holds_highlight(const core::Value& scene) {
+    Scene whole = read_scene(scene);
+    std::set<std::string> about;
+    for (const SceneMember& m : whole.members)
+        if (m.style == solution::scene_keys::STYLE_HIGHLIGHT) about.insert(m.key);
+    if (about.empty()) return std::nullopt;
+    // (A part's members do not hang on the width drawn.)
+    const Scene part = detail::drawn_part(std::move(whole), 620, 1.0);
+    return std::any_of(part.members.begin(), part.members.end(),
+                       [&](const SceneMember& m) { return about.count(m.key) != 0; });
+}
 
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width) {
     return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);

@@ -101,6 +101,11 @@ struct SceneLoad {
     bool unknown = false;  // an unknown action (a redundant on a primary structure)
     std::optional<std::string> label;
     std::optional<std::string> load_case;  // present and not empty
+    // Of a part of a long truss drawn in parts: whether the whole truss
+    // hangs the load from its joint (true) or pushes it on (false), as
+    // the part draws it too (detail::joint_arrow), though the member that
+    // decides it stands in the next part.
+    std::optional<bool> hangs{};
 };
 
 struct SceneReaction {
@@ -602,6 +607,10 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
 // member-force figure `width` px wide in (detail::parts_of); 1 for any
 // other figure.
 int drawn_parts(const core::Value& scene, int width);
+// Whether the part of a truss a scene draws (its "drawn_part" of the
+// parts on following figures) holds a member the scene highlights (a
+// zero-force member's figure); none where it highlights no member.
+std::optional<bool> part_holds_highlight(const core::Value& scene);
 
 
 // Where the diagram's value labels go, spread so that none sits on

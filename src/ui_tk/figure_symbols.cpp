@@ -261,6 +261,7 @@ namespace {
 JointArrow joint_arrow_among(const Scene& scene, const std::map<std::string, Pt>& node, const SceneLoad& ld,
                              const std::vector<std::size_t>* at_joint) {
     if (!ld.node || !ld.dx || !ld.dy || ld.type != k::TYPE_POINT) return JointArrow::push;
+    if (ld.hangs) return *ld.hangs ? JointArrow::pull : JointArrow::push;
     const auto it = node.find(*ld.node);
     if (it == node.end()) return JointArrow::push;
     const Pt J = it->second, d{*ld.dx, *ld.dy};

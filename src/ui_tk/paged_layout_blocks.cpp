@@ -493,9 +493,11 @@ int figure_part_count(const solution::schema::Figure& figure) {
         // (As below.)
         return 1;
     }
-    // (Of its member forces, of its loads, of a moment equation's arms, of
-    // its deformed shape or of a section's kept portion.)
+    // (Of its member forces, of its loads (a virtual system's unit load
+    // too), of a moment equation's arms, of its deformed shape or of a
+    // section's kept portion.)
     if (!(figure.scene.contains(solution::scene_keys::AXIAL) || figure.kind == "structure" || figure.kind == "fbd" ||
+          figure.kind == "unit_load" ||
           figure.kind == "moment_arms" || figure.kind == "deflected" || figure.kind == "truss_cut") ||
         figure.scene.contains(solution::scene_keys::DRAWN_PART))
         return 1;
@@ -538,8 +540,23 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     for (int k = 0; k < n; ++k) {
         auto part = std::make_shared<solution::schema::Figure>(*figure);
         part->scene.set(solution::scene_keys::DRAWN_PART, core::Value::List{core::Value(k), core::Value(n)});
-        if (k > 0) part->caption += " (continued)";
         parts.push_back(std::move(part));
+    }
+    // A figure about a member (a zero-force member's, which highlights
+    // it) draws the part that holds it: the rest of the truss is the
+    // outline of the whole above it.
+    try {
+        std::vector<std::shared_ptr<const solution::schema::Figure>> holding;
+        for (auto& part : parts)
+            if (figure_render::part_holds_highlight(part->scene.value()).value_or(true)) holding.push_back(part);
+        if (!holding.empty()) parts = std::move(holding);
+    } catch (const core::Error&) {
+        // (As above: every part, then.)
+    }
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        auto part = std::make_shared<solution::schema::Figure>(*parts[k]);
+        part->caption += " (continued)";
+        parts[k] = std::move(part);
     }
     return parts;
 }

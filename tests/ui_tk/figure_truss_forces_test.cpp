@@ -14,6 +14,7 @@
 
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"
+#include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -92,10 +93,11 @@ ms::StructuralModel template_truss(const std::string& kind, int panels, double s
     return ms::StructuralModel(nodes, members, {ms::Support(left, "pin"), ms::Support(right, "roller", angle)}, loads);
 }
 
-sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why) {
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why,
+                        const std::optional<std::string>& deflection = std::nullopt) {
     const figure_test::UnitSystemScope system(us);
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
     if (!run->ok) {
         why = run->message;
         return nullptr;
@@ -1223,7 +1225,12 @@ TEST(TrussForceFigures, AFinkTrussWhoseValuesFitOneRowIsDrawnInOne) {
 // diagonal 295 · 5 / 4 = 368.75 (T); the moment at mid-span 295 · 90 −
 // 10 · 3 · (1 + … + 29) = 13 500 kN·m, the top chord there 13 500 / 4 =
 // 3375.00 (C); the bottom chord of the panel beside it 295 · 87 − 10 · 3 ·
-// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The Howe and Warren trusses'
+// (1 + … + 28) = 13 485 kN·m, 3371.25 (T).  The same of 2 m panels, 6 m
+// deep, 20 kN (the window's template, whose tall members are long though
+// its panels are narrow): 590 kN; the end post 590.00 (C), the first
+// diagonal 590 · √40 / 6 = 621.91 (T); 590 · 60 − 20 · 2 · 435 = 18 000
+// kN·m, 3000.00 (C); 590 · 58 − 20 · 2 · 406 = 17 980 kN·m, 2996.67 (T).
+// The Howe and Warren trusses'
 // largest values are read off their scenes (each chord's members at the
 // truss's top or bottom).
 TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePromises) {
@@ -1236,6 +1243,9 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePro
         {"Pratt bridge, 60 panels", template_truss("Bridge:Pratt", 60, 180.0, 4.0, 10.0),
          {"top chord 3375.00 (C)", "bottom chord 3371.25 (T)", "web 368.75 (T)", "web 295.00 (C)"}},
         {"Pratt bridge, 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0), {}},
+        {"Pratt bridge, 60 panels of 2 m, 6 m high, 20 kN",
+         template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0),
+         {"top chord 3000.00 (C)", "bottom chord 2996.67 (T)", "web 621.91 (T)", "web 590.00 (C)"}},
         {"Howe bridge, 60 panels", template_truss("Bridge:Howe", 60, 180.0, 4.0, 10.0), {}},
         {"Warren bridge, 40 panels", template_truss("Bridge:Warren", 40, 120.0, 3.5, 10.0), {}},
     };
@@ -1337,10 +1347,15 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (f->kind != "member_force" && f->kind != "structure" && f->kind != "fbd") continue;
             SCOPED_TRACE(f->caption);
+            const Scene whole = read_scene(f->scene.value());
+            // (A zero-force member's figure draws the part that holds it:
+            // LongTrussDocument.EveryFigureLeavesNothingOut.)
+            if (std::any_of(whole.members.begin(), whole.members.end(),
+                            [](const SceneMember& m) { return m.style == "highlight"; }))
+                continue;
             ++looked[f->kind];
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
             ASSERT_GE(parts.size(), 2u);
-            const Scene whole = read_scene(f->scene.value());
             std::map<std::string, int> times;
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
@@ -1373,11 +1388,15 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
 // reactions step's moments, the deformed shape and the rest as well as the
 // member forces, the structure and its free bodies.  (The 60-panel Pratt
 // truss's "Moments about A" figure left 118 labels out, its deformed shape
-// 57 joint letters.)
+// 57 joint letters; that of 2 m panels, 6 m high, drew its member forces
+// whole in three rows and left 182 out.)  A figure about a member or a
+// joint (a zero-force member) draws the part that holds it, not every part.
 struct LongTruss {
     std::string kind;
     int panels;
     double height;
+    double panel = 3.0;  // m
+    double load = 10.0;  // kN at each inner bottom joint
 };
 
 class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
@@ -1385,21 +1404,80 @@ class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
 TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
     const LongTruss& t = GetParam();
     const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
-    const ms::StructuralModel model = template_truss(t.kind, t.panels, 3.0 * t.panels, t.height, 10.0);
-    for (const std::string method :
-         {"method_of_joints", "method_of_sections", "tension_coefficients", "equilibrium_matrix", "direct_stiffness"}) {
-        SCOPED_TRACE(name + " by " + method);
+    const ms::StructuralModel model = template_truss(t.kind, t.panels, t.panel * t.panels, t.height, t.load);
+    // (By each method, and by joints with the deflection by unit load and
+    // by Castigliano's theorem, whose virtual systems are drawn too.)
+    for (const auto& [method, deflection] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"method_of_joints", std::nullopt},
+             {"method_of_sections", std::nullopt},
+             {"tension_coefficients", std::nullopt},
+             {"equilibrium_matrix", std::nullopt},
+             {"direct_stiffness", std::nullopt},
+             {"method_of_joints", "unit_load"},
+             {"method_of_joints", "castigliano_deflection"}}) {
+        SCOPED_TRACE(name + " by " + method + (deflection ? ", " + *deflection : std::string()));
         std::string why;
-        const sch::DocumentPtr doc = solved(model, method, false, why);
+        const sch::DocumentPtr doc = solved(model, method, false, why, deflection);
         if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
         ASSERT_TRUE(doc) << why;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            std::set<std::string> members, joints;  // drawn, in any part
+            const Scene whole = read_scene(f->scene.value());
+            // (The members it highlights, a zero-force member's figure.)
+            std::set<std::string> about;
+            for (const SceneMember& m : whole.members)
+                if (m.style == "highlight") about.insert(m.key);
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 std::int64_t left_out = 0;
                 const Drawing d = document_drawing(*parts[k], &left_out);
                 EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
                 EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                for (const Op* op : texts_of(d.ops))
+                    EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
+                // Each part gives the truss's height and its panels'
+                // lengths where the whole has them ("6.00 m", "2.00 m" or
+                // "5 × 2.00 m"), and draws each load the way the whole does
+                // (hanging from a bottom-chord joint, at a part's end too).
+                std::set<std::string> texts;
+                for (const Op* op : texts_of(d.ops)) texts.insert(op->text);
+                std::set<std::string> panels;  // the lengths along the span
+                for (const SceneDimension& dim : whole.dimensions) {
+                    if (dim.axis == "y") EXPECT_EQ(texts.count(dim.label), 1u) << d.where << ": the height " << dim.label;
+                    if (dim.axis == "x") panels.insert(dim.label);
+                }
+                if (!panels.empty() && parts.size() > 1)
+                    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                        return std::any_of(panels.begin(), panels.end(), [&](const std::string& l) {
+                            return t.size() >= l.size() && t.compare(t.size() - l.size(), std::string::npos, l) == 0;
+                        });
+                    })) << d.where << ": the panels' lengths";
+                std::map<std::string, Pt> whole_at, part_at;
+                for (const SceneNode& n : whole.nodes) whole_at[n.key] = {n.x, n.y};
+                for (const SceneNode& n : d.scene.nodes) part_at[n.key] = {n.x, n.y};
+                for (const SceneLoad& ld : d.scene.loads) {
+                    if (!ld.node) continue;
+                    const auto in_whole = std::find_if(whole.loads.begin(), whole.loads.end(),
+                                                       [&](const SceneLoad& w) { return w.key == ld.key && w.node == ld.node; });
+                    if (in_whole == whole.loads.end()) continue;
+                    EXPECT_EQ(dt::joint_arrow(d.scene, part_at, ld), dt::joint_arrow(whole, whole_at, *in_whole))
+                        << d.where << ": the load at " << *ld.node;
+                }
+                bool holds = false;  // one of the members or joints the figure is about
+                for (const SceneMember& m : d.scene.members) members.insert(m.key), holds |= about.count(m.key) != 0;
+                for (const SceneNode& n : d.scene.nodes) joints.insert(n.key), holds |= about.count(n.key) != 0;
+                // (A figure about a member draws the part that holds it.)
+                if (!about.empty() && parts.size() > 1) EXPECT_TRUE(holds) << d.where << ", part " << k + 1;
+            }
+            for (const std::string& h : about) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+            // A figure about a member or a joint draws it.
+            for (const std::string& h : f->highlights) {
+                const bool member = std::any_of(whole.members.begin(), whole.members.end(),
+                                                [&](const SceneMember& m) { return m.key == h; });
+                const bool joint = std::any_of(whole.nodes.begin(), whole.nodes.end(),
+                                               [&](const SceneNode& n) { return n.key == h; });
+                if (member) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+                if (joint) EXPECT_EQ(joints.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
             }
         }
     }
@@ -1409,9 +1487,12 @@ INSTANTIATE_TEST_SUITE_P(Bridges, LongTrussDocument,
                          ::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
                                            LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
                                            LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
-                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0}),
+                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0},
+                                           // (The templates' largest as a window draws it: 120 x 6 m, 20 kN.)
+                                           LongTruss{"Bridge:Pratt", 60, 6.0, 2.0, 20.0}),
                          [](const ::testing::TestParamInfo<LongTruss>& info) {
-                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels);
+                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels) +
+                                    (info.param.panel != 3.0 ? "_deep" : "");
                          });
 
 // A window's structure and free-body figures of a long truss, drawn whole,
@@ -1484,6 +1565,58 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussGivesItsSupportsReactionsAndLoa
             }
         }
         EXPECT_GE(looked, 6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Laid out as the PDF export lays it out, on Letter (the window's paper)
+// and on A4, the worked solution of the window's 60-panel Pratt truss
+// (120 x 6 m, 20 kN at each bottom joint) by joints with its deflection by
+// unit load draws its member forces, its structure, free bodies and
+// virtual system in parts (each page's figure a part of the truss), and
+// each zero-force member's figure once, as the part that holds it.  (On
+// Letter its last member-force figure was drawn whole in three rows, 182
+// values left out, its virtual system whole in one row.)
+TEST(TrussForceFigures, TheWindowsLongTrussLaidOutOnLetterAndA4IsDrawnInParts) {
+    std::string why;
+    const sch::DocumentPtr doc =
+        solved(template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0), "method_of_joints", false, why, "unit_load");
+    ASSERT_TRUE(doc) << why;
+    for (const auto& [paper, height] : {std::pair{"Letter", 1056.0}, std::pair{"A4", 816.0 * 2245.0 / 1587.0}}) {
+        SCOPED_TRACE(paper);
+        pl::LayoutOptions options;
+        options.page_height = height;
+        const auto pages = pl::layout(doc, 1.0, options);
+        std::map<std::string, int> parts;  // by caption
+        for (const auto& page : pages)
+            for (const pl::Region& r : page.painted()->regions) {
+                if (r.kind != "figure" || !r.figure) continue;
+                const std::string& kind = r.figure->kind;
+                if (kind != "member_force" && kind != "unit_load" && kind != "structure" && kind != "fbd") continue;
+                std::string caption = r.figure->caption;
+                if (const auto c = caption.find(" (continued)"); c != std::string::npos) caption.erase(c);
+                EXPECT_TRUE(r.figure->scene.contains(solution::scene_keys::DRAWN_PART)) << caption << " drawn whole";
+                ++parts[caption];
+            }
+        int member_forces = 0, virtual_systems = 0, zero_force = 0;
+        for (const auto& [caption, n] : parts) {
+            if (caption.find("Member-force diagram") != std::string::npos) {
+                ++member_forces;
+                EXPECT_GE(n, 2) << caption;
+            } else if (caption.find("Virtual system") != std::string::npos) {
+                ++virtual_systems;
+                EXPECT_GE(n, 2) << caption;
+            } else if (caption.find("Zero-force member") != std::string::npos) {
+                ++zero_force;
+                EXPECT_EQ(n, 1) << caption;
+            }
+        }
+        EXPECT_GE(member_forces, 1);
+        EXPECT_EQ(virtual_systems, 1);
+        EXPECT_GE(zero_force, 1);
     }
 }
 
