@@ -23,8 +23,10 @@
 // after them gives the heap blocks a run allocates ("allocs").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "heap_counter.hpp"
@@ -60,6 +62,36 @@ const StructuralModel& pratt() {
 // the truss shows up beside the ten-panel one.
 const StructuralModel& long_pratt() {
     static const StructuralModel m = test_support::pratt_truss(160);
+    return m;
+}
+
+// An n × n moment frame (bays 6 m, storeys 3.5 m, fixed bases) with every
+// member loaded: 15 kN/m on the beams, 2 kN/m sideways on the columns, a
+// lateral load and gravity at every floor.  The classical methods take its
+// members as axially rigid, and the displacements they print come from a
+// matrix analysis of that rigid limit.
+StructuralModel loaded_frame(int n) {
+    using model::structure::MemberLoad;
+    const StructuralModel base = test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0);
+    std::vector<MemberLoad> loads = base.member_loads();
+    int id = 0;
+    for (const MemberLoad& l : loads) id = std::max(id, l.id());
+    for (const auto& m : base.members()) {
+        if (base.node(m.i()).x() != base.node(m.j()).x()) continue;
+        loads.emplace_back(++id, m.id(), "linear", 0.0, 3.5, 1.0, 0.0, 0.0, 2.0, 2.0);
+    }
+    model::structure::ModelChanges changes;
+    changes.member_loads = std::move(loads);
+    return *base.replace(changes);
+}
+
+const StructuralModel& frame10x10() {
+    static const StructuralModel m = loaded_frame(10);
+    return m;
+}
+
+const StructuralModel& frame30x30() {
+    static const StructuralModel m = loaded_frame(30);
     return m;
 }
 
@@ -135,6 +167,16 @@ BENCHMARK(BM_RunFrame10x5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunFrame10x5Classify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunFrame10x5Analysis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunFrame10x5Document)->Unit(benchmark::kMillisecond);
+
+// The loaded frames by the classical methods, the analysis alone.
+void BM_LoadedFrame10x10SlopeDeflection(benchmark::State& s) { run_only(s, frame10x10(), "slope_deflection"); }
+void BM_LoadedFrame30x30SlopeDeflection(benchmark::State& s) { run_only(s, frame30x30(), "slope_deflection"); }
+void BM_LoadedFrame10x10MomentDistribution(benchmark::State& s) { run_only(s, frame10x10(), "moment_distribution"); }
+void BM_LoadedFrame30x30MomentDistribution(benchmark::State& s) { run_only(s, frame30x30(), "moment_distribution"); }
+BENCHMARK(BM_LoadedFrame10x10SlopeDeflection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedFrame30x30SlopeDeflection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedFrame10x10MomentDistribution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedFrame30x30MomentDistribution)->Unit(benchmark::kMillisecond);
 
 // The classroom models, the whole run and each step.
 #define CLASSROOM(name, model, code)                                                       \

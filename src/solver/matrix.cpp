@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <exception>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -474,6 +476,22 @@ SolveOptions check_options(const SolveOptions& options) {
     return check;
 }
 
+// The verdict of the stability test (`solve` under check_options) once it
+// has been asked for: it reads neither stiffnesses nor loads, so two
+// analyses that differ only in their members' properties share it.
+struct StabilityMemo {
+    std::optional<bool> stable{};
+};
+
+// Whether the stability test finds the model stable, asked once per memo.
+bool passes_stability_test(const StructuralModel& model, std::string_view kind, const SolveOptions& options,
+                           StabilityMemo* memo) {
+    if (memo && memo->stable) return *memo->stable;
+    const bool stable = solve(model, kind, check_options(options)).ok;
+    if (memo) memo->stable = stable;
+    return stable;
+}
+
 // Whether every constraint holds a single degree of freedom with the
 // coefficient 1 (supports along the axes, locked rotations): the only
 // constraints whose free space can come out of the decomposition as columns
@@ -526,7 +544,7 @@ Matrix reduced_dense(const Matrix& K, const Matrix& Z, bool axis) {
 // the eigenvalue mechanism test, a partial-pivot LU and minimum-norm
 // multipliers.
 MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
-                         const SolveOptions& options, Assembled& s) {
+                         const SolveOptions& options, Assembled& s, StabilityMemo* memo = nullptr) {
     const Matrix K(s.K);
     const Vector& P = s.P;
     const Matrix C = dense_constraints(s);
@@ -563,7 +581,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     // A failed solve is a mechanism, unless the structure is stable: then
     // the numbers overflowed on their way.
     const auto unstable_or_too_large = [&]() {
-        if (!options.unit_properties && solve(model, kind, check_options(options)).ok) {
+        if (!options.unit_properties && passes_stability_test(model, kind, options, memo)) {
             result.ok = false;
             result.message = std::string(result::TOO_LARGE);
         } else {
@@ -591,7 +609,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     const bool doubtful = residual > kResidualLimit * load ||
                           max_abs(Kr) * max_abs(q) > kGrowthLimit * load;
     if (Kr.size() > 0 && !options.unit_properties && doubtful) {
-        if (!solve(model, kind, check_options(options)).ok) {
+        if (!passes_stability_test(model, kind, options, memo)) {
             unstable();
             return result;
         }
@@ -741,7 +759,8 @@ Matrix reduced_stiffness_dense(const SparseMatrix& K, const SparseMatrix& Z) {
 // decided by the eigenvalue test, and a reduced system that the sparse
 // factorisation cannot settle goes to the dense path.
 MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
-                          const SolveOptions& options, Assembled& s, SparseBasis& basis) {
+                          const SolveOptions& options, Assembled& s, SparseBasis& basis,
+                          StabilityMemo* memo = nullptr) {
     const SparseMatrix& Z = basis.Z;
     core::cancel::check();
     const SparseMatrix Kr = reduced_stiffness(s.K, Z);
@@ -783,14 +802,14 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
         const bool dense_fits = Kr.rows() <= DENSE_TEST_UP_TO;
         const double bound = core::sparse::gershgorin_bound(Kr);
         if (!(bound > 0.0) || !std::isfinite(bound)) {
-            if (dense_fits || !std::isfinite(bound)) return solve_dense(model, kind, options, s);
+            if (dense_fits || !std::isfinite(bound)) return solve_dense(model, kind, options, s, memo);
         }
         if (!(bound > 0.0) || !core::sparse::positive_definite_above(Kr, 1e-9 * bound)) {
-            if (dense_fits && !options.check_only) return solve_dense(model, kind, options, s);
+            if (dense_fits && !options.check_only) return solve_dense(model, kind, options, s, memo);
             if (dense_fits) {
                 const double closer = core::sparse::eigenvalue_bound(Kr);
                 if (!(closer < bound) || !core::sparse::positive_definite_above(Kr, 2e-10 * closer))
-                    return solve_dense(model, kind, options, s);
+                    return solve_dense(model, kind, options, s, memo);
             } else {
                 const core::sparse::EigenvalueBracket top = core::sparse::largest_eigenvalue(Kr);
                 const double limit = 1e-10 * std::max(top.lower, 1e-30);
@@ -811,7 +830,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // --- reduced solution ----------------------------------------------------
     // Overflowed stiffnesses or loads: the reference path gives its refusal.
     if (!s.K.coeffs().allFinite() || !s.P.allFinite())
-        return solve_dense(model, kind, options, s);
+        return solve_dense(model, kind, options, s, memo);
     const Vector Pr = Z.transpose() * s.P;
     const std::optional<Vector> q = core::sparse::solve_spd(Kr, Pr);
     core::cancel::check();
@@ -828,17 +847,17 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     if (!settled) {
         // A zero or non-positive pivot, or a non-finite answer: a mechanism
         // when the eigenvalue test says so, else a system for the dense path.
-        if (!options.unit_properties && !solve(model, kind, check_options(options)).ok) {
+        if (!options.unit_properties && !passes_stability_test(model, kind, options, memo)) {
             unstable();
             return result;
         }
-        return solve_dense(model, kind, options, s);
+        return solve_dense(model, kind, options, s, memo);
     }
     const double load = max_abs(Pr);
     const bool doubtful = residual > kResidualLimit * load ||
                           core::sparse::max_abs(Kr) * max_abs(*q) > kGrowthLimit * load;
     if (Kr.rows() > 0 && !options.unit_properties && doubtful) {
-        if (!solve(model, kind, check_options(options)).ok) {
+        if (!passes_stability_test(model, kind, options, memo)) {
             unstable();
             return result;
         }
@@ -868,7 +887,8 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
 // decide as they always did.  Its numbers are the reference path's but for
 // rounding.
 std::optional<MatrixResult> solve_small(const StructuralModel& model, std::string_view kind,
-                                        const SolveOptions& options, Assembled& s, SparseBasis& basis) {
+                                        const SolveOptions& options, Assembled& s, SparseBasis& basis,
+                                        StabilityMemo* memo = nullptr) {
     if (!s.K.coeffs().allFinite() || !s.P.allFinite()) return std::nullopt;
     const SparseMatrix& Z = basis.Z;
     if (Z.cols() == 0) return std::nullopt;
@@ -882,7 +902,7 @@ std::optional<MatrixResult> solve_small(const StructuralModel& model, std::strin
     if (!std::isfinite(residual) || !d.allFinite() || !R.allFinite()) return std::nullopt;
     const double load = max_abs(Pr);
     const bool doubtful = residual > kResidualLimit * load || max_abs(Kr) * max_abs(*q) > kGrowthLimit * load;
-    if (doubtful && !solve(model, kind, check_options(options)).ok) return std::nullopt;
+    if (doubtful && !passes_stability_test(model, kind, options, memo)) return std::nullopt;
 
     MatrixResult result;
     result.ok = true;
@@ -896,12 +916,73 @@ std::optional<MatrixResult> solve_small(const StructuralModel& model, std::strin
     return result;
 }
 
-}  // namespace
-
-MatrixResult solve(const StructuralModel& model, std::string_view kind,
-                   const SolveOptions& options) {
+// The global stiffness of the members' records at their DOFs, entries
+// summed in member order, as a dense accumulation would.
+SparseMatrix member_stiffness(const Assembled& s) {
+    const int m = s.per == 2 ? 4 : 6;
+    std::vector<double> blocks(s.members.size() * static_cast<std::size_t>(m * m));
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
+        if (s.per == 2) {
+            const double f = (r.E * r.A) / r.L;
+            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
+            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
+                                    {f * cs, f * ss, f * -cs, f * -ss},
+                                    {f * -cc, f * -cs, f * cc, f * cs},
+                                    {f * -cs, f * -ss, f * cs, f * ss}};
+            for (int p = 0; p < 4; ++p)
+                for (int q = 0; q < 4; ++q) block[p * 4 + q] = k[p][q];
+            continue;
+        }
+        const Matrix6 T = transformation(r.c, r.s);
+        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
+        const Matrix6 kg = T.transpose() * kl * T;
+        for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
+    }
     core::cancel::check();
-    Assembled s;
+    return assemble_stiffness(s.n_dof, s.member_dofs, blocks, m);
+}
+
+// Holds still a joint rotation that no member stiffens and no load drives
+// (every member end at the joint released), so that it is not taken for a
+// mechanism: a constraint row after the supports' rows.  `ensure_loads`
+// assembles the load vector where it is not yet.
+void add_rotation_locks(const StructuralModel& model, Assembled& s, const std::function<void()>& ensure_loads) {
+    if (s.per != 3) return;
+    const Index n_dof = s.n_dof;
+    std::set<Index> restrained_rot;
+    for (const Support& sup : model.supports()) {
+        const auto it = s.index.find(sup.node());
+        if (it == s.index.end()) continue;
+        const auto comps = sup.components();
+        if (std::find(comps.begin(), comps.end(), "Mz") != comps.end()) restrained_rot.insert(it->second);
+    }
+    Vector row_max = Vector::Zero(n_dof);
+    for (Index c = 0; c < s.K.outerSize(); ++c)
+        for (SparseMatrix::InnerIterator it(s.K, c); it; ++it)
+            row_max(it.row()) = std::max(row_max(it.row()), std::abs(it.value()));
+    const double scale = std::max(1.0, max_abs(row_max));
+    for (Index k = 0; k < static_cast<Index>(s.used.size()); ++k) {
+        if (restrained_rot.count(k)) continue;
+        const Index j = 3 * k + 2;
+        if (!(row_max(j) <= 1e-12 * scale)) continue;
+        ensure_loads();
+        if (std::abs(s.P(j)) <= 1e-12 * scale) {
+            ConstraintRow row;
+            row.a = j;
+            row.ca = 1.0;
+            s.rows.push_back(row);
+        }
+    }
+}
+
+// The model's degrees of freedom, stiffness, loads and constraints, or the
+// refusal of a model without members or with a zero-length member.
+std::optional<MatrixResult> assemble(const StructuralModel& model, std::string_view kind,
+                                     const SolveOptions& options, Assembled& s) {
+    core::cancel::check();
     // --- degrees of freedom --------------------------------------------------
     s.used = model.used_node_ids();
     if (s.used.empty()) return refusal(std::string(NO_MEMBERS_MESSAGE), kind);
@@ -955,43 +1036,22 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
     s.n_dof = n_dof;
 
     // --- assembly ------------------------------------------------------------
-    // Entries are summed in member order, as a dense accumulation would.
-    const int m = per == 2 ? 4 : 6;
-    std::vector<double> blocks(members.size() * static_cast<std::size_t>(m * m));
     s.P = Vector::Zero(n_dof);
     s.member_dofs.resize(members.size());
     s.eq_local.assign(members.size(), Eigen::Matrix<double, 6, 1>::Zero());
-
     for (std::size_t e = 0; e < members.size(); ++e) {
         const MemberRecord& r = members[e];
         const Index a = s.index.at(r.m->i());
         const Index b = s.index.at(r.m->j());
-        double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
         if (per == 2) {
-            const double f = (r.E * r.A) / r.L;
-            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
-            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
-                                    {f * cs, f * ss, f * -cs, f * -ss},
-                                    {f * -cc, f * -cs, f * cc, f * cs},
-                                    {f * -cs, f * -ss, f * cs, f * ss}};
-            for (int p = 0; p < 4; ++p)
-                for (int q = 0; q < 4; ++q) block[p * 4 + q] = k[p][q];
             s.member_dofs[e] = {2 * a, 2 * a + 1, 2 * b, 2 * b + 1};
-            continue;
+        } else {
+            s.member_dofs[e] = {3 * a, 3 * a + 1, extra_dofs[e][0].value_or(3 * a + 2), 3 * b, 3 * b + 1,
+                                extra_dofs[e][1].value_or(3 * b + 2)};
         }
-        const Index ri = extra_dofs[e][0].value_or(3 * a + 2);
-        const Index rj = extra_dofs[e][1].value_or(3 * b + 2);
-        const Matrix6 T = transformation(r.c, r.s);
-        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
-        const Matrix6 kg = T.transpose() * kl * T;
-        for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
-        s.member_dofs[e] = {3 * a, 3 * a + 1, ri, 3 * b, 3 * b + 1, rj};
     }
     core::cancel::check();
-    s.K = assemble_stiffness(n_dof, s.member_dofs, blocks, m);
-    blocks.clear();
-    blocks.shrink_to_fit();
+    s.K = member_stiffness(s);
     core::cancel::check();
 
     // The load vector: the work-equivalent joint loads of the member loads
@@ -1065,50 +1125,28 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
         }
     }
 
-    // Hold still a joint rotation that no member stiffens and no load drives
-    // (every member end at the joint released), so that it is not taken for
-    // a mechanism.
-    if (per == 3) {
-        std::set<Index> restrained_rot;
-        for (const Support& sup : model.supports()) {
-            const auto k = position(sup.node());
-            if (!k) continue;
-            const auto comps = sup.components();
-            if (std::find(comps.begin(), comps.end(), "Mz") != comps.end()) restrained_rot.insert(*k);
-        }
-        Vector row_max = Vector::Zero(n_dof);
-        for (Index c = 0; c < s.K.outerSize(); ++c)
-            for (SparseMatrix::InnerIterator it(s.K, c); it; ++it)
-                row_max(it.row()) = std::max(row_max(it.row()), std::abs(it.value()));
-        const double scale = std::max(1.0, max_abs(row_max));
-        for (Index k = 0; k < static_cast<Index>(s.used.size()); ++k) {
-            if (restrained_rot.count(k)) continue;
-            const Index j = 3 * k + 2;
-            if (!(row_max(j) <= 1e-12 * scale)) continue;
-            if (!loads_assembled) {
-                assemble_loads();
-                loads_assembled = true;
-            }
-            if (std::abs(s.P(j)) <= 1e-12 * scale) {
-                ConstraintRow row;
-                row.a = j;
-                row.ca = 1.0;
-                s.rows.push_back(row);
-            }
-        }
-    }
+    add_rotation_locks(model, s, [&]() {
+        if (!loads_assembled) assemble_loads();
+        loads_assembled = true;
+    });
+    return std::nullopt;
+}
 
+// The analysis of the assembled model `s` (constraints and all).
+MatrixResult solve_assembled(const StructuralModel& model, std::string_view kind, const SolveOptions& options,
+                             Assembled& s, StabilityMemo* memo = nullptr) {
+    const Index n_dof = s.n_dof;
     // Small systems (every classroom model) take the dense reference path:
     // the sparse machinery only pays off on large ones.
     if (!options.dense && n_dof > options.dense_up_to) {
         if (std::optional<SparseBasis> basis = sparse_basis(s))
-            return solve_sparse(model, kind, options, s, *basis);
+            return solve_sparse(model, kind, options, s, *basis, memo);
     }
     // A small system's solve on a free space that needs no decomposition,
     // where its Cholesky factorisation settles it.
     if (!options.dense && n_dof <= options.dense_up_to && !options.check_only && !options.unit_properties) {
         if (std::optional<SparseBasis> basis = sparse_basis(s)) {
-            if (std::optional<MatrixResult> small = solve_small(model, kind, options, s, *basis)) return std::move(*small);
+            if (std::optional<MatrixResult> small = solve_small(model, kind, options, s, *basis, memo)) return std::move(*small);
         }
     }
     // The stability test of a small system whose free space needs no
@@ -1128,7 +1166,69 @@ MatrixResult solve(const StructuralModel& model, std::string_view kind,
             }
         }
     }
-    return solve_dense(model, kind, options, s);
+    return solve_dense(model, kind, options, s, memo);
+}
+
+}  // namespace
+
+MatrixResult solve(const StructuralModel& model, std::string_view kind, const SolveOptions& options) {
+    Assembled s;
+    if (std::optional<MatrixResult> refused = assemble(model, kind, options, s)) return std::move(*refused);
+    return solve_assembled(model, kind, options, s);
+}
+
+std::pair<MatrixResult, MatrixResult> solve_pair(const StructuralModel& model, const StructuralModel& stiffer,
+                                                 std::string_view kind) {
+    const SolveOptions options;
+    Assembled s;
+    if (std::optional<MatrixResult> refused = assemble(model, kind, options, s))
+        return {std::move(*refused), MatrixResult{}};
+    // The second system: the same degrees of freedom, loads and supports,
+    // the stiffness of `stiffer`'s members (a model that is not the same
+    // but for its members' properties is solved on its own).
+    const auto& members = stiffer.members();
+    bool same = members.size() == s.members.size() && stiffer.nodes() == model.nodes() &&
+                stiffer.supports() == model.supports() && stiffer.nodal_loads() == model.nodal_loads() &&
+                stiffer.member_loads() == model.member_loads();
+    for (std::size_t e = 0; same && e < members.size(); ++e) {
+        const Member& a = *s.members[e].m;
+        const Member& b = members[e];
+        same = a.id() == b.id() && a.i() == b.i() && a.j() == b.j() && a.role() == b.role() &&
+               a.release_i() == b.release_i() && a.release_j() == b.release_j();
+    }
+    if (!same) {
+        MatrixResult first = solve_assembled(model, kind, options, s);
+        if (!first.ok) return {std::move(first), MatrixResult{}};
+        return {std::move(first), solve(stiffer, kind, options)};
+    }
+    Assembled t;
+    t.n_dof = s.n_dof;
+    t.per = s.per;
+    t.used = s.used;
+    t.index = s.index;
+    t.labels = s.labels;
+    t.members = s.members;
+    for (std::size_t e = 0; e < members.size(); ++e) {
+        MemberRecord& r = t.members[e];
+        r.m = &members[e];
+        r.E = pick(r.m->E(), options.unit_properties, options.default_E);
+        r.A = pick(r.m->A(), options.unit_properties, options.default_A) * options.axial_scale;
+        r.I = pick(r.m->I(), options.unit_properties, options.default_I);
+    }
+    t.member_dofs = s.member_dofs;
+    t.eq_local = s.eq_local;
+    t.P = s.P;
+    t.reaction_defs = s.reaction_defs;
+    t.rows.assign(s.rows.begin(), s.rows.begin() + static_cast<std::ptrdiff_t>(s.reaction_defs.size()));
+    t.K = member_stiffness(t);
+    add_rotation_locks(stiffer, t, [] {});
+
+    // One stability test serves both: it reads no stiffness.
+    StabilityMemo memo;
+    MatrixResult first = solve_assembled(model, kind, options, s, &memo);
+    if (!first.ok) return {std::move(first), MatrixResult{}};
+    core::cancel::check();
+    return {std::move(first), solve_assembled(stiffer, kind, options, t, &memo)};
 }
 
 Stability is_stable(const StructuralModel& model, std::string_view kind) {

@@ -178,6 +178,18 @@ struct SolveOptions {
 MatrixResult solve(const model::structure::StructuralModel& model,
                    std::string_view kind = "frame", const SolveOptions& options = {});
 
+// `solve` of two models that differ only in their members' properties (the
+// stiffness that stands in for an axially rigid member, and twice it): the
+// first as `solve(model, kind)` gives it, and, when that one succeeds, the
+// second as `solve(stiffer, kind)` gives it, number for number, but with
+// the first's load vector, constraints and stability test, which read no
+// stiffness; otherwise the second is a default result (`ok` false).  A
+// `stiffer` whose joints, supports, loads or members (ends, role, releases)
+// are not the first's is solved on its own.
+std::pair<MatrixResult, MatrixResult> solve_pair(const model::structure::StructuralModel& model,
+                                                 const model::structure::StructuralModel& stiffer,
+                                                 std::string_view kind = "frame");
+
 // Stability of the model: `solve` with unit properties in its check-only
 // mode.  `ok` false with the mechanism modes when it is unstable; `ok` false
 // with no modes for a model without members or with a zero-length member.

@@ -1104,4 +1104,99 @@ TEST(MatrixSolve, TallFrameWithStiffenedMembersSolvesAndBalances) {
     }
 }
 
+// The same model with its members' areas times `factor`, a bar's (role
+// "truss") kept, as the rigid limit's second solution takes them.
+StructuralModel with_areas(const StructuralModel& m, double factor) {
+    std::vector<Member> members;
+    for (const Member& mem : m.members()) {
+        if (mem.role() == "truss") {
+            members.push_back(mem);
+            continue;
+        }
+        const double A = mem.A().value_or(1.0) * factor;
+        members.push_back(mem.with([A](Member::Fields& f) { f.A = A; }));
+    }
+    ModelChanges changes;
+    changes.members = std::move(members);
+    return *m.replace(changes);
+}
+
+// Both solutions of a pair are, number for number, what each model gives
+// alone: on the sparse path (a 10-bay, 5-storey frame), on the small dense
+// one (a two-bay portal), with a bar that keeps its area, an inclined
+// roller, stiffnesses that stand in for rigid members (whose solution the
+// stability test confirms), and a second model on other supports, which is
+// solved on its own.
+TEST(MatrixSolvePair, EachSolutionIsTheOneItsModelGivesAlone) {
+    const auto exact_same = [](const MatrixResult& a, const MatrixResult& b) {
+        ASSERT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.message, b.message);
+        ASSERT_EQ(a.displacements.size(), b.displacements.size());
+        for (const auto& [id, d] : a.displacements) {
+            ASSERT_TRUE(b.displacements.contains(id));
+            const auto& e = b.displacements.at(id);
+            EXPECT_EQ(d.ux, e.ux) << "joint " << id;
+            EXPECT_EQ(d.uy, e.uy) << "joint " << id;
+            EXPECT_EQ(d.rz, e.rz) << "joint " << id;
+        }
+        ASSERT_EQ(a.end_rotations.size(), b.end_rotations.size());
+        for (const auto& [end, r] : a.end_rotations) EXPECT_EQ(r, b.end_rotations.at(end));
+        ASSERT_EQ(a.reactions.size(), b.reactions.size());
+        for (std::size_t k = 0; k < a.reactions.size(); ++k) EXPECT_EQ(a.reactions[k].value, b.reactions[k].value);
+        for (const auto& [id, f] : a.end_forces) EXPECT_EQ(f.M_i, b.end_forces.at(id).M_i) << "member " << id;
+    };
+    StructuralModel braced = test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0);
+    {
+        std::vector<Member> members = braced.members();
+        members.push_back(bar(100, 1, 5, 2.1e8, 1e-3));
+        std::vector<Support> supports = braced.supports();
+        supports.back() = Support(supports.back().node(), "roller", 60.0);
+        ModelChanges changes;
+        changes.members = std::move(members);
+        changes.supports = std::move(supports);
+        braced = *braced.replace(changes);
+    }
+    struct Case {
+        const char* name;
+        StructuralModel model;
+        double stand_in;  // the areas' factor of the first model
+    };
+    const std::vector<Case> cases{
+        {"10 x 5 frame", test_support::storey_frame(5, 10, 3.5, 6.0, 8.0, 15.0), 1.0},
+        {"10 x 5 frame, rigid stand-in", test_support::storey_frame(5, 10, 3.5, 6.0, 8.0, 15.0), 1e6},
+        {"portal", test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0), 1.0},
+        {"portal, rigid stand-in", test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0), 1e6},
+        {"braced portal on an inclined roller", braced, 1e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StructuralModel first = with_areas(c.model, c.stand_in);
+        const StructuralModel second = with_areas(first, 2.0);
+        const auto [a, b] = solver::matrix::solve_pair(first, second, "frame");
+        ASSERT_TRUE(a.ok) << a.message;
+        exact_same(a, solver::matrix::solve(first, "frame"));
+        exact_same(b, solver::matrix::solve(second, "frame"));
+        // Twice the axial stiffness moves the joints otherwise.
+        const int top = c.model.nodes().back().id();
+        EXPECT_NE(a.displacements.at(top).uy, b.displacements.at(top).uy);
+    }
+    // Other supports: the second is its own model's solution.
+    const StructuralModel portal = test_support::storey_frame(1, 2, 3.5, 6.0, 8.0, 15.0);
+    std::vector<Support> pinned;
+    for (const Support& s : portal.supports()) pinned.emplace_back(s.node(), "pin");
+    ModelChanges changes;
+    changes.supports = pinned;
+    const StructuralModel other = *with_areas(portal, 2.0).replace(changes);
+    const auto [a, b] = solver::matrix::solve_pair(portal, other, "frame");
+    exact_same(a, solver::matrix::solve(portal, "frame"));
+    exact_same(b, solver::matrix::solve(other, "frame"));
+    // A mechanism leaves the second unsolved.
+    const StructuralModel loose({Node(1, 0, 0), Node(2, 4, 0)}, {frame(1, 1, 2)}, {Support(1, "roller")},
+                                {NodalLoad(1, 2, 0.0, -1.0)});
+    const auto [m1, m2] = solver::matrix::solve_pair(loose, with_areas(loose, 2.0), "frame");
+    EXPECT_FALSE(m1.ok);
+    EXPECT_EQ(m1.message, kUnstable);
+    EXPECT_FALSE(m2.ok);
+}
+
 }  // namespace

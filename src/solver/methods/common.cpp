@@ -716,19 +716,21 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         // stretch is all its deformation, and the forces do not depend on
         // it.  (The classical methods take an indeterminate frame's truss
         // members as axially rigid, as they take every member.)
-        disp = rigid ? matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0), ref_kind)
-                     : matrix::solve(*ref_model, ref_kind);
+        //
         // The stiffness that stands in for a rigid member leaves it a
         // shortening of about N·L/EA, up to 10⁻⁵ of the translations where
         // the axial forces are large beside the bending: of a translation
         // that is 0 by the methods' assumption (a joint on a column from a
         // fixed base does not move up).  Solved again with that stiffness
         // doubled, u(2R) − (u(R) − u(2R)) is the rigid limit to about the
-        // square of that, far below the rounding of the printed values.
-        if (rigid && disp.ok) {
-            const matrix::MatrixResult stiffer =
-                matrix::solve(*axially_rigid(*ref_model, cls.degree() == 0, 2.0), ref_kind);
-            if (stiffer.ok) {
+        // square of that, far below the rounding of the printed values.  The
+        // two solutions share their loads, supports and stability test.
+        if (rigid) {
+            const bool bars_stretch = cls.degree() == 0;
+            auto [first, stiffer] = matrix::solve_pair(*axially_rigid(*ref_model, bars_stretch),
+                                                       *axially_rigid(*ref_model, bars_stretch, 2.0), ref_kind);
+            disp = std::move(first);
+            if (disp.ok && stiffer.ok) {
                 const auto limit = [](double u, double u2) { return u2 - (u - u2); };
                 for (auto& [id, d] : disp.displacements) {
                     if (!stiffer.displacements.contains(id)) continue;
@@ -739,6 +741,8 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
                     if (stiffer.end_rotations.contains(end)) r = limit(r, stiffer.end_rotations.at(end));
                 }
             }
+        } else {
+            disp = matrix::solve(*ref_model, ref_kind);
         }
     }
     // Without loads between truss joints, that analysis is the cross-check's
