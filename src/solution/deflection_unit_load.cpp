@@ -342,16 +342,17 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     const numbers::ReadBack total =
         numbers::read_back(sym ? numbers::figures(shown(value, kind), 2) : num(shown(value, kind), 3));
     // Each column is written alike: one count of decimals, that of its
-    // largest value with `digits` figures.
+    // largest value with `digits` figures (at least the two of a result),
+    // as the integrals beside them are.
     // (The count of decimals of each number of figures is found once.)
     std::map<int, std::optional<int>> decimals_of;
     const auto written = [&](double c, int digits, bool text) {
         auto known = decimals_of.find(digits);
         if (known == decimals_of.end())
-            known = decimals_of.emplace(digits, numbers::column_decimals(contributions, 4, digits)).first;
+            known = decimals_of.emplace(digits, numbers::column_decimals(contributions, 2, digits)).first;
         const std::optional<int>& decimals = known->second;
         return decimals ? numbers::fixed_text(c, *decimals)
-                        : text ? numbers::coef_text(c, 4, digits) : numbers::coef(c, 4, digits);
+                        : text ? numbers::coef_text(c, 2, digits) : numbers::coef(c, 2, digits);
     };
     const int figures = numbers::substitution_digits(
         {std::vector<double>(contributions.size(), 1.0)}, {0.0},
@@ -416,7 +417,9 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
     for (const core::Value& r : ul.rows.as_list()) {
         if (!is_bar(r)) integrals.push_back(shown(r.get("integral").as_number(), "rigidity_length"));
     }
-    const std::vector<std::string> integral_text = numbers::column_text(integrals, 4);
+    // The integrals with the figures of a coefficient (at least two
+    // decimals), as the moments that give them are written.
+    const std::vector<std::string> integral_text = numbers::column_text(integrals, 2);
     core::Value::List rows, bar_rows;
     for (const core::Value& r : ul.rows.as_list()) {
         core::cancel::check();

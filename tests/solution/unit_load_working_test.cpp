@@ -148,4 +148,36 @@ TEST(UnitLoadWorking, EachIntegralFollowsFromThePrintedMomentsAndTheVirtualSyste
     }
 }
 
+// The moments are written as the beam's regions write them, with six
+// significant figures, and so is the integral that they give.  A simple
+// span of 7 m, 30 kN at 2 m, the deflection under the load: by hand
+// A_y = 30·5/7 = 21.4286 kN, M = 150x'/7 to the load and 60 − 60x'/7
+// beyond it, the unit load's m = −5x'/7 and −2 + 2x'/7, and
+// ∫M m dx' = −P a² b²/3L = −30·4·25/21 = −142.857 kN·m³.
+TEST(UnitLoadWorking, TheMomentsTakeTheFiguresOfTheBeamsRegions) {
+    const ms::StructuralModel model({ms::Node(1, 0, 0), ms::Node(2, 7, 0)}, {plain_member(1, 1, 2)},
+                                    {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                    {ms::MemberLoad(1, 1, "point", 2.0, std::nullopt, 0.0, -1.0, 30.0)});
+    const auto cls = engine::classify(model);
+    solver::methods::AnalysisOptions options;
+    options.deflection_target = solver::methods::DeflectionTarget::beam(2.0);
+    const auto result = solver::methods::run(model, *cls, "classical_equilibrium", "unit_load", options);
+    ASSERT_TRUE(result.ok) << result.message;
+    const auto doc = solution::builder::build(model, *cls, result, "student");
+    const auto* section = doc.section("deflection");
+    ASSERT_NE(section, nullptr);
+    std::vector<std::string> lines;
+    for (const Step& st : section->steps)
+        if (st.title == "Member contributions")
+            for (const Equation& e : st.equations) lines.push_back(e.latex);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string unit_M = "\\ \\mathrm{kN \\cdot m}", unit_m = "\\ \\mathrm{m}";
+    EXPECT_NE(lines[0].find("M(x') = 21.4286x'" + unit_M + ",\\quad m(x') = -0.714286x'" + unit_m), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("M(x') = 60.00 - 8.57143x'" + unit_M + ",\\quad m(x') = -2.00 + 0.285714x'" + unit_m),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("M\\,m\\,dx' = -142.857\\ "), std::string::npos) << lines[2];
+}
+
 }  // namespace
