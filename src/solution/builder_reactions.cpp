@@ -174,7 +174,10 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         return std::span<const Member* const>(at_joint).subspan(first_at[it->second],
                                                                first_at[it->second + 1] - first_at[it->second]);
     };
-    std::vector<char> in_side(member_count, 0);
+    // Each walk's members carry its number: a member of the side of the
+    // walk `walk` has in_side == walk.
+    std::vector<std::size_t> in_side(member_count, 0);
+    std::size_t walk = 0;
     std::vector<char> seen(node_pos.size(), 0);
     // A walk from a released member at a joint that neither parts the
     // structure nor holds a member with both ends on it, in a structure of
@@ -230,11 +233,14 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
         // Once one side holds every member, so does every other: each
         // released member lies on it, reached through its far end.
         bool whole = false;
+        const std::size_t first_walk = walk + 1;
         for (const Member* start : released) {
             if (whole && start->i() != start->j()) continue;
-            std::fill(in_side.begin(), in_side.end(), 0);
+            // A member on a side walked already from this joint gives that side again.
+            if (in_side[position_of(start)] >= first_walk) continue;
+            ++walk;
             std::fill(seen.begin(), seen.end(), 0);
-            in_side[position_of(start)] = 1;
+            in_side[position_of(start)] = walk;
             std::size_t side_size = 1;
             std::vector<int> frontier{start->i() == nid ? start->j() : start->i()};
             seen[node_pos.at(nid)] = 1;
@@ -245,9 +251,9 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
                 if (node_seen != 0) continue;
                 node_seen = 1;
                 for (const Member* m : members_at(node)) {
-                    char& on_side = in_side[position_of(m)];
-                    if (on_side != 0) continue;
-                    on_side = 1;
+                    std::size_t& on_side = in_side[position_of(m)];
+                    if (on_side == walk) continue;
+                    on_side = walk;
                     ++side_size;
                     frontier.push_back(m->i() == node ? m->j() : m->i());
                 }
@@ -256,9 +262,21 @@ std::vector<LinEq> hinge_side_equations(const Ctx& ctx, const std::vector<Unknow
                 whole = true;
                 continue;
             }
+            // The joint holds no moment on the side only where every member
+            // of it that meets the joint meets it through a released end: a
+            // member the walk reaches round a closed loop and that is rigidly
+            // joined there carries a moment into the side, and the sum about
+            // the joint is not zero.
+            const bool free_at_joint =
+                std::all_of(members_at(nid).begin(), members_at(nid).end(), [&](const Member* m) {
+                    if (in_side[position_of(m)] != walk) return true;
+                    const bool bar = truss || m->role() == "truss";
+                    return (m->i() != nid || bar || m->release_i()) && (m->j() != nid || bar || m->release_j());
+                });
+            if (!free_at_joint) continue;
             portion.emplace();
             for (std::size_t k = 0; k < member_count; ++k)
-                if (in_side[k] != 0) portion->insert(model.members()[k].id());
+                if (in_side[k] == walk) portion->insert(model.members()[k].id());
             for (const auto& [id, k] : node_pos)
                 if (seen[k] != 0 && id != nid) portion_nodes.insert(id);
             break;
@@ -658,6 +676,32 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         }
         s.answer = std::move(pr.answer);
         section.steps.push_back(std::move(s));
+    }
+
+    // A frame whose released ends all lie on closed loops of members, where
+    // no moment sum about a hinge holds for a part of the structure: the
+    // equations cannot fix the reactions left, and these come from the
+    // analysis, which solves the equilibrium of every joint and member.
+    if (!ctx.truss() && !ord.open.empty() && !determines(pool, keys)) {
+        schema::Step s;
+        s.title = "Reactions from the equilibrium of the joints";
+        std::vector<std::string> open_names;
+        for (const std::string& key : ord.open) open_names.push_back(scenes::plain_sym(symbols.at(key)));
+        s.explanation =
+            "The equilibrium equations of the whole structure, with the moment conditions of the parts "
+            "that a hinge alone joins, do not fix " + join(open_names, ", ") +
+            ": the structure's hinges lie on closed loops of members, which carry moments round to "
+            "them. The equilibrium of every joint and member, with a zero moment at each released end, "
+            "solved together in the analysis, gives these reactions.";
+        for (const std::string& key : ord.open) {
+            const Unknown& u = unknown_of(key);
+            const double value =
+                units::to_display(finite(ctx.result.reaction(u.node, u.component)), u.component == "Mz" ? "moment" : "force");
+            known.insert_or_assign(key, value);
+            s.equations.push_back(result_line(symbols.at(key) + " = " + num(value) + "\\ " + units_of.at(key)));
+        }
+        section.steps.push_back(std::move(s));
+        ord.open.clear();
     }
 
     // Whatever is left, solved together.

@@ -213,8 +213,10 @@ TEST(DeflectionAnalysis, LFrameByUnitLoad) {
     right.deflection_target = DeflectionTarget::at_node(3, "x");
     for (const char* method : {"unit_load", "castigliano_deflection"}) {
         SCOPED_TRACE(method);
+        // The tip moves down, and the unit load points the way it moves.
         const Analysed d = run(l_frame(), "classical_equilibrium", method, down);
-        EXPECT_NEAR(*d.record().value, -1216.0 / kEI, 1e-12);
+        EXPECT_NEAR(*d.record().value, 1216.0 / kEI, 1e-12);
+        EXPECT_EQ(d.record().payload_if<sd::UnitLoad>()->direction, (std::pair<double, double>{0.0, -1.0}));
         const Analysed r = run(l_frame(), "classical_equilibrium", method, right);
         EXPECT_NEAR(*r.record().value, 600.0 / kEI, 1e-12);
         // The finishing's matrix displacements are the axially rigid limit,
@@ -227,8 +229,8 @@ TEST(DeflectionAnalysis, LFrameByUnitLoad) {
     const sd::Record any = run(l_frame(), "classical_equilibrium", "unit_load").record();
     const auto* ul = any.payload_if<sd::UnitLoad>();
     EXPECT_EQ(ul->target, (sd::Target{"node", 0.0, 3, "y"}));
-    EXPECT_EQ(ul->direction, (std::pair<double, double>{0.0, 1.0}));
-    EXPECT_NEAR(*any.value, -1216.0 / kEI, 1e-12);
+    EXPECT_EQ(ul->direction, (std::pair<double, double>{0.0, -1.0}));
+    EXPECT_NEAR(*any.value, 1216.0 / kEI, 1e-12);
     // Beam-only methods refuse a frame.
     const sd::Record di = run(l_frame(), "classical_equilibrium", "double_integration").record();
     EXPECT_FALSE(di.ok);
@@ -252,9 +254,9 @@ TEST(DeflectionAnalysis, PrattTrussByUnitLoad) {
     const sd::Record& rec = r.record();
     ASSERT_TRUE(rec.ok) << rec.message;
     EXPECT_FALSE(rec.symbolic);
-    // ΣNnL = 6186.67 kN·m: 12.373 mm down at L3.
-    EXPECT_NEAR(*rec.value, -6186.666666666667 / 500000.0, 1e-12);
-    EXPECT_NEAR(r.result->displacements->at(4).uy, *rec.value, 1e-12);
+    // ΣNnL = 6186.67 kN·m: 12.373 mm down at L3, along the unit load.
+    EXPECT_NEAR(*rec.value, 6186.666666666667 / 500000.0, 1e-12);
+    EXPECT_NEAR(r.result->displacements->at(4).uy, -*rec.value, 1e-12);
     EXPECT_EQ(rec.payload_if<sd::UnitLoad>()->rows.size(), 21u);
     // The default target is the same joint (the largest translation).
     const sd::Record any = run(m, "method_of_joints", "unit_load").record();

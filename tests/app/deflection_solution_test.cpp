@@ -309,7 +309,7 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     const Section& sec = s.section();
     EXPECT_EQ(sec.steps[0].explanation,
               "A unit load is applied at joint C (a joint that moves most, along its larger translation) in the "
-              "vertical direction, pointing upward. The method gives the "
+              "vertical direction, pointing downward. The method gives the "
               "displacement at that one point along that one direction; the displacement at another point, or along "
               "another direction, takes a load of its own there. The virtual system carries a load of 1 kN there "
               "and no other load. The reactions drawn: Ay = 1.00 kN and MA = 4.00 kN\u00b7m.");
@@ -319,10 +319,10 @@ TEST(DeflectionSolution, LFrameByUnitLoad) {
     EXPECT_EQ(table.get("rows").as_list().size(), 2u);
     const Step& disp = sec.steps[2];
     EXPECT_EQ(disp.explanation,
-              "A positive value is a displacement upward, the way the unit load points; a negative one is downward.");
-    EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{-1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
-    // The box gives the size and says which way: −1216/EI against an upward
-    // unit load is 1216/EI downward.
+              "A positive value is a displacement downward, the way the unit load points; a negative one is upward.");
+    // C moves down, so the unit load points down and Δ is positive.
+    EXPECT_EQ(disp.equations[0].latex, "\\Delta = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}");
+    // The box gives the size and says which way.
     EXPECT_EQ(disp.answer, "|\\Delta| = \\frac{1216.00\\ \\mathrm{kN \\cdot m^{3}}}{EI}\\ \\mathrm{(downward)}");
     // A frame's displacement-method deflections: the table only.  Without E
     // and I a translation is E·I·u in kN·m³: metres once divided by EI in
@@ -487,7 +487,7 @@ TEST(DeflectionSolution, UsUnitsThroughTheWorking) {
     AnalysisOptions down;
     down.deflection_target = DeflectionTarget::at_node(3, "y");
     EXPECT_EQ(solve(l_frame(), "unit_load", down).section().steps[2].equations[0].latex,
-              "\\Delta = \\frac{-9653.89\\ \\mathrm{kip \\cdot ft^{3}}}{EI}");
+              "\\Delta = \\frac{9653.89\\ \\mathrm{kip \\cdot ft^{3}}}{EI}");
     EXPECT_EQ(solve(simple_span(true), "double_integration").section().steps.back().equations.back().latex,
               // 0.0656 ft, of which 0.787 in follows (0.07 ft would be 0.84 in).
               "v_{max} = -0.0656\\ \\mathrm{ft} = -0.787\\ \\mathrm{in}\\quad \\mathrm{at}\\ x = 13.12\\ \\mathrm{ft}");

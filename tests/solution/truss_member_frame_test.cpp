@@ -95,7 +95,8 @@ TEST(TrussMemberInAFrame, ABracketProppedByAStrutIsSolvedAndItsDeflectionCalcula
     ASSERT_TRUE(result.deflection.has_value());
     ASSERT_TRUE(result.deflection->ok) << result.deflection->message;
     ASSERT_TRUE(result.deflection->value.has_value());
-    EXPECT_NEAR(*result.deflection->value, -strut, 1e-9 * strut);
+    // C moves down, and the unit load points that way.
+    EXPECT_NEAR(*result.deflection->value, strut, 1e-9 * strut);
     EXPECT_NEAR(result.displacements->at(3).uy, -strut, 1e-6 * strut);
     const auto doc = solution::builder::build(model, *cls, result, "instructor");
     EXPECT_FALSE(refused(doc));
@@ -112,7 +113,7 @@ TEST(TrussMemberInAFrame, ABracketProppedByAStrutIsSolvedAndItsDeflectionCalcula
         ASSERT_EQ(rows.size(), 1u);
         const std::string last = rows.at(0).as_list().back().as_text();
         const auto read = solution::numbers::read_back(last);
-        EXPECT_NEAR(read.value, -strut * 1000.0, read.half_unit) << last;
+        EXPECT_NEAR(read.value, strut * 1000.0, read.half_unit) << last;
         strut_row = true;
     }
     EXPECT_TRUE(governing);
@@ -182,10 +183,13 @@ TEST(TrussMemberInAFrame, SeededBracketsGiveTheUnitLoadDeflectionTheirJointTable
             if (ul->target.kind != "node" || method == "direct_stiffness") continue;
             const auto& d = result.displacements->at(ul->target.node);
             const double u = ul->target.component == "x" ? d.ux : d.uy;
-            // (A bracket fixed at the wall and propped at its tip by a
-            // rigid strut has no joint that moves: there both are rounding,
-            // far below a nanometre.)
-            EXPECT_NEAR(*result.deflection->value, u, 1e-6 * std::abs(u) + 1e-9) << what;
+            const double along = ul->target.component == "x" ? ul->direction.first : ul->direction.second;
+            // The unit load points the way the joint moves.  (A bracket
+            // fixed at the wall and propped at its tip by a rigid strut has
+            // no joint that moves: there both are rounding, far below a
+            // nanometre.)
+            EXPECT_GE(u * along, 0.0) << what;
+            EXPECT_NEAR(*result.deflection->value, u * along, 1e-6 * std::abs(u) + 1e-9) << what;
             ++compared;
         }
     }

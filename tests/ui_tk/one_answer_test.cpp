@@ -98,7 +98,9 @@ TEST(OneAnswer, AFrameWithoutPropertiesGivesEachTranslationOnceOverEi) {
             const std::string joint = solution::labels::make_labels(model).n(ul->target.node);
             ASSERT_TRUE(solution.contains(joint)) << what;
             const Read printed = ul->target.component == "x" ? solution.at(joint).first : solution.at(joint).second;
-            EXPECT_TRUE(agree(printed, Read{*result.deflection->value, 0.0}))
+            // (The value is along the unit load, which points the way the joint moves.)
+            const double along = ul->target.component == "x" ? ul->direction.first : ul->direction.second;
+            EXPECT_TRUE(agree(printed, Read{*result.deflection->value * along, 0.0}))
                 << what << ", joint " << joint << " along " << ul->target.component << ": " << printed.value
                 << " in the joint table, " << *result.deflection->value << " by the unit load";
         }

@@ -429,6 +429,15 @@ Record unit_load(const StructuralModel& model, const Classification& cls,
     } else {
         direction = target.component == "x" ? std::pair<double, double>{1.0, 0.0}
                                             : std::pair<double, double>{0.0, 1.0};
+        // The load points the way the joint moves, as the analysis found it,
+        // so that the displacement found is positive in the load's sense.
+        if (result.displacements.has_value()) {
+            if (result.displacements->contains(target.node)) {
+                const auto& d = result.displacements->at(target.node);
+                const double moved = target.component == "x" ? d.ux : d.uy;
+                if (moved < 0.0) direction = {-direction.first, -direction.second};
+            }
+        }
         unit.nodal_loads =
             std::vector<NodalLoad>{NodalLoad(-1, target.node, direction.first, direction.second)};
     }
