@@ -175,9 +175,9 @@ TEST(FigureCorpusInclinedWind, EveryLoadHasItsAngleMarked) {
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, nullptr,
             RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         // (As the PDF draws it, the windward foot's force has the column of
-        // heights a little beyond its tail and its name over it: that one
-        // has no room for its angle yet.)
-        EXPECT_GE(angles(static_cast<const FontRecordingCanvas&>(*canvas).ops), 2) << f->caption << " as the PDF draws it";
+        // heights a little beyond its tail and its name over the one place
+        // its angle has: the name takes another.)
+        EXPECT_EQ(angles(static_cast<const FontRecordingCanvas&>(*canvas).ops), 3) << f->caption << " as the PDF draws it";
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
             auto [viewer, viewer_band] = dt::render_on(
                 f->scene.value(), w, h, 1.0, f->highlights,
