@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +30,19 @@ struct Level {
     double at = 0.0;  // model coordinate
     std::string what;
 };
+
+// The x of the column of heights' line: the dimension colour's leftmost
+// upright line left of every joint (`left`, the leftmost joint's x).
+std::optional<double> column_line_x(const View& view, const std::vector<std::pair<Pt, Pt>>& lines, double s,
+                                    double* left) {
+    *left = 1e300;
+    for (const auto& [k, at] : view.node) *left = std::min(*left, view.p(at).x);
+    std::optional<double> xl;
+    for (const auto& [p, q] : lines)
+        if (std::fabs(p.x - q.x) < 0.5 && p.x < *left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
+            if (!xl || p.x < *xl) xl = p.x;
+    return xl;
+}
 
 }  // namespace
 
@@ -126,14 +140,9 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
         }
     }
     if (has_y && !ys.empty()) {
-        // The vertical chain's line: the dimension colour's upright line
-        // left of every joint.
-        double left = 1e300;
-        for (const auto& [k, at] : view.node) left = std::min(left, view.p(at).x);
-        std::optional<double> xl;
-        for (const auto& [p, q] : lines)
-            if (std::fabs(p.x - q.x) < 0.5 && p.x < left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
-                if (!xl || p.x < *xl) xl = p.x;
+        // The vertical chain's line.
+        double left = 0.0;
+        const std::optional<double> xl = column_line_x(view, lines, s, &left);
         double lo_level = 1e300, hi_level = -1e300;
         for (const Level& l : ys) lo_level = std::min(lo_level, l.at), hi_level = std::max(hi_level, l.at);
         std::vector<double> ticks;
@@ -255,14 +264,9 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
         }, 0.0);
     }
     if (has_y && !view.node.empty()) {
-        // The column's line: the dimension colour's upright line left of
-        // every joint, the leftmost; its ticks the level lines across it.
-        double left = 1e300;
-        for (const auto& [k, at] : view.node) left = std::min(left, view.p(at).x);
-        std::optional<double> xl;
-        for (const auto& [p, q] : lines)
-            if (std::fabs(p.x - q.x) < 0.5 && p.x < left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
-                if (!xl || p.x < *xl) xl = p.x;
+        // The column's line; its ticks the level lines across it.
+        double left = 0.0;
+        const std::optional<double> xl = column_line_x(view, lines, s, &left);
         if (xl) {
             std::vector<double> ticks;
             std::vector<std::pair<double, double>> spans;
