@@ -21,7 +21,7 @@ namespace detail {
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer,
                                              const std::function<bool(const SceneDimension&)>& raise_ok,
-                                             bool every_length) {
+                                             bool every_length, bool resultants) {
     // Equal lengths in a row or column whose labels do not fit their
     // lengths (the panels of a long truss, the storeys of a tall frame) are
     // given as one line over the whole run, "25 × 3.50 m", ticked at its
@@ -118,7 +118,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         for (const SceneLoad& ld : scene.loads) {
             // (A document figure's row locates a resultant as well: the
             // moment equations take its arm from that place.)
-            if (!ld.member || !ld.a || (ld.dashed && !every_length)) continue;
+            if (!ld.member || !ld.a || (ld.dashed && !resultants)) continue;
             place(*ld.member, *ld.a);
             if (ld.b) place(*ld.member, *ld.b);
         }
@@ -178,7 +178,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
             // tick with no length beside it locates nothing a reader can
             // measure; a part too short for its label by its line has it
             // a line higher or lower, see below.)
-            if (room_for_all || (every_length && dim.axis == "x")) {
+            if (room_for_all || every_length) {
                 out.insert(out.end(), parts.begin(), parts.end());
             } else {
                 SceneDimension whole = dim;
@@ -221,7 +221,7 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
         // gives the sum, ticked at each joint it passes so that the lengths
         // it adds show: a label too long for its line goes over the next
         // one's.
-        if (const auto a = split(first.label); a && !(every_length && first.axis == "x") && pixels(group) < room(group)) {
+        if (const auto a = split(first.label); a && (!every_length || first.axis == "y") && pixels(group) < room(group)) {
             SceneDimension sum = group;
             sum.label = written(unit_of(first.label), group.from, group.to)
                             .value_or(core::num::fixed_display(a->first * static_cast<double>(run), 2) + a->second);
@@ -349,7 +349,13 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             const bool apart = end_apart || (support && (raise != 0 || last_staggered));
             if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
-            if (!(every_length && dim.axis == "x") && last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
+            // (Up a document figure's column every height is given on its
+            // own but in a run of heights each too short for its label,
+            // the levels of an arch's crown, a few centimetres apart: those
+            // are summed, their ticks kept, where their labels would stand
+            // over each other's or far from their own.)
+            const bool sums = !every_length || (dim.axis == "y" && last_short && dim_short);
+            if (sums && last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 // (Ticked where the two meet: every joint and every
                 // place the chain locates keeps its tick in a sum.)
@@ -707,8 +713,8 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     // A label a line higher over its own length (see dimension_groups)
     // where that place is free of the marks and the labels placed so far.
     const FontSpec raised_font{11.0 * s, "serif", "regular"};
-    // (A document figure gives every length along the row on its own: see
-    // dimension_groups.)
+    // (A document figure gives every length along the row and up the
+    // column on its own: see dimension_groups.)
     const std::vector<SceneDimension> shown = dimension_groups(
         scene, view, s, d.measurer(),
         [&](const SceneDimension& dim) {
@@ -716,7 +722,7 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             const Pt at{(view.p(dim.from, 0.0).x + view.p(dim.to, 0.0).x) / 2.0, ybot - 25.0 * s};
             return fit(ctx, d, {at}, dim.label, raised_font, "mm", 2.0 * s, true).free;
         },
-        ctx.document);
+        ctx.document, ctx.document);
     bool shifted = false;  // the marks found before stand where the line was
     // A sideways load's arrow that would start on the ticks of the storeys'
     // dimension line (its tail within reach of them) moves the line further
@@ -784,6 +790,53 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         }
         return 0;
     };
+    // A length's label at `first`, else at the first free place of
+    // `places` (offsets from it), else at the one of them that stands on
+    // no line or mark, where it covers the least of the labels placed so
+    // far: on the chain's own line or a neighbour's tick it would read as
+    // neither's.  None of those: the nearest such place of `column`
+    // (places further along the chain or out from it).  Written where no
+    // place is free too: a tick without its length locates nothing.  (The
+    // reactions' arrows are drawn after the chains: their shafts are kept
+    // off as well.)
+    const auto on_shaft = [&](const Box& box) {
+        // (Nor off the figure.)
+        if (box.x0 < 0.0 || box.y0 < 0.0 || box.x1 > d.width() || box.y1 > d.height()) return true;
+        const Box t{box.x0 - s, box.y0 - s, box.x1 + s, box.y1 + s};
+        return std::any_of(ctx.reaction_shafts.begin(), ctx.reaction_shafts.end(),
+                           [&](const std::pair<Pt, Pt>& r) { return seg_hits_box(r.first, r.second, t); });
+    };
+    const auto length_label = [&](const std::string& label, Pt first, const std::vector<Pt>& places,
+                                  const std::vector<Pt>& column, const char* anchor) {
+        if (ctx.collecting) return;
+        std::vector<Pt> all{first};
+        for (const Pt& o : places) all.push_back({first.x + o.x, first.y + o.y});
+        // (A free place of either list before any that covers a label.)
+        std::optional<Fit> best;
+        double least = 0.0;
+        for (const std::vector<Pt>* list : std::array<const std::vector<Pt>*, 2>{&all, &column}) {
+            for (const Pt& p : *list) {
+                const Fit f = fit(ctx, d, {p}, label, dim_font, anchor, 2.0 * s, true);
+                if (on_shaft(f.box)) continue;
+                if (f.free) {
+                    best = f;
+                    least = -1.0;
+                    break;
+                }
+                if (line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
+                const double cost = overlap(ctx, f.box, 2.0 * s);
+                if (!best || cost < least) best = f, least = cost;
+            }
+            if (least < 0.0) break;
+        }
+        if (!best) {
+            text(ctx, d, first, label, 11.0 * s, c, anchor, "regular", "serif", places);
+            return;
+        }
+        ctx.placed.push_back(best->box);
+        took_text(ctx, best->box, label);
+        d.text(best->point, anchor, label, dim_font, c);
+    };
     // (A label a line higher first, at the place found free for it before
     // the others are placed.)
     std::vector<std::size_t> order;
@@ -837,69 +890,24 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {0.0, -16.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
+            if (!ctx.document) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", around);
+                continue;
+            }
             // (A document figure's row, every length given on its own,
             // has its short lengths' labels staggered: one that finds those
             // lines taken tries the lines further up and down, over its
             // stretch or half its width to either side.)
             std::vector<Pt> places = around;
-            if (ctx.document)
-                for (const double dy : {-32.0, 44.0, -48.0, 60.0})
-                    for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
-            // (Written where no place is free too: a tick without its
-            // length locates nothing.  On a document's row it then takes
-            // the place that stands on no line or mark, where it covers
-            // the least of the labels placed so far: on the row's own line
-            // or a neighbour's tick it would read as neither's.  The
-            // reactions' arrows are drawn after the row: their shafts are
-            // kept off as well.)
-            if (!ctx.document) {
-                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
-                continue;
-            }
-            const auto on_shaft = [&](const Box& box) {
-                const Box t{box.x0 - s, box.y0 - s, box.x1 + s, box.y1 + s};
-                return std::any_of(ctx.reaction_shafts.begin(), ctx.reaction_shafts.end(),
-                                   [&](const std::pair<Pt, Pt>& r) { return seg_hits_box(r.first, r.second, t); });
-            };
-            std::vector<Pt> all{first};
-            for (const Pt& o : places) all.push_back({first.x + o.x, first.y + o.y});
-            std::optional<Fit> best;
-            double least = 0.0;
-            for (const Pt& p : all) {
-                const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
-                if (on_shaft(f.box)) continue;
-                if (f.free) {
-                    best = f;
-                    break;
-                }
-                if (line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
-                const double cost = overlap(ctx, f.box, 2.0 * s);
-                if (!best || cost < least) best = f, least = cost;
-            }
-            // None of those off the row: the nearest place over or beside
-            // the stretch, up or down the figure a few lines, that is.
-            if (!best) {
-                std::vector<Pt> column;
-                const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
-                for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
-                    for (const double sign : {-1.0, 1.0})
-                        for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
-                            column.push_back({mid.x + dx, mid.y + sign * dy});
-                for (const Pt& p : column) {
-                    const Fit f = fit(ctx, d, {p}, dim.label, dim_font, "mm", 2.0 * s, true);
-                    if (on_shaft(f.box) || line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
-                    const double cost = overlap(ctx, f.box, 2.0 * s);
-                    if (!best || cost < least) best = f, least = cost;
-                    if (cost == 0.0) break;
-                }
-            }
-            if (!best) {
-                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", places);
-                continue;
-            }
-            ctx.placed.push_back(best->box);
-            took_text(ctx, best->box, dim.label);
-            d.text(best->point, "mm", dim.label, dim_font, c);
+            for (const double dy : {-32.0, 44.0, -48.0, 60.0})
+                for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
+            std::vector<Pt> column;
+            const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
+            for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
+                for (const double sign : {-1.0, 1.0})
+                    for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
+                        column.push_back({mid.x + dx, mid.y + sign * dy});
+            length_label(dim.label, first, places, column, "mm");
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             // (A line moved out is a mark for the labels placed after it.)
@@ -919,8 +927,28 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             // Beside its line, else (a storey too low for the label between
             // the ticks at its ends) a little further out at its own
             // height, else above or below.
-            text(ctx, d, {xleft - 8.0 * s, (a + b) / 2.0}, dim.label, 11.0 * s, c, "rm", "regular", "serif",
-                 {{-4.0 * s, 0.0}, {0.0, -14.0 * s}, {0.0, 14.0 * s}});
+            const Pt first{xleft - 8.0 * s, (a + b) / 2.0};
+            if (!ctx.document) {
+                text(ctx, d, first, dim.label, 11.0 * s, c, "rm", "regular", "serif",
+                     {{-4.0 * s, 0.0}, {0.0, -14.0 * s}, {0.0, 14.0 * s}});
+                continue;
+            }
+            // (A document figure's column, every height given on its own:
+            // a short one whose place is taken by its neighbour's label
+            // has its own on the line's other side at its height, the
+            // labels of a run of short heights alternating, else a little
+            // further up or down on either side, else further out.)
+            const double width = d.advance(dim.label, dim_font);
+            const double right = 16.0 * s + width;
+            const std::vector<Pt> places{{right, 0.0},          {-4.0 * s, 0.0},       {0.0, -14.0 * s},
+                                         {0.0, 14.0 * s},       {right, -14.0 * s},    {right, 14.0 * s},
+                                         {-width - 10.0 * s, 0.0}, {0.0, -28.0 * s},  {0.0, 28.0 * s}};
+            std::vector<Pt> column;
+            for (double dy = 7.0 * s; dy <= 63.0 * s; dy += 7.0 * s)
+                for (const double sign : {-1.0, 1.0})
+                    for (const double dx : {0.0, right, -4.0 * s, -width - 10.0 * s})
+                        column.push_back({first.x + dx, first.y + sign * dy});
+            length_label(dim.label, first, places, column, "rm");
         }
     }
 }

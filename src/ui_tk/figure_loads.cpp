@@ -313,8 +313,8 @@ bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
 // for its text beyond its middle (else turned toward its horizontal
 // line), else marked beyond the far end the same way, else not at all (an
 // arc without its angle says nothing).  Its strokes are marks and its text
-// a label for the labels placed after it.
-void angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
+// a label for the labels placed after it.  Whether it was drawn.
+bool angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
     const double s = ps.s;
     const FontSpec font{11.0 * s, "serif", "regular"};
     // (At each arc the text's place by the middle first, then turned
@@ -380,9 +380,10 @@ void angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
             ps.ctx.placed.push_back(*taken);
             took_text(ps.ctx, *taken, m.text);
             ps.d.text(at_place, "mm", m.text, font, ps.ctx.palette.dim);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 // Whether a point load can come within `reach` px of `c`: its point, or
@@ -1168,10 +1169,23 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     draw_distributed(ps, ld, color, dx, dy, arrows, labels);
 }
 
-void angle_labels(Pass& ps) {
+std::vector<const SceneLoad*> angle_labels(Pass& ps, const std::vector<const SceneLoad*>& drawn) {
+    std::vector<const SceneLoad*> missed;
+    if (ps.ctx.collecting) return missed;
+    for (const SceneLoad& ld : ps.scene.loads) {
+        if (ld.type != k::TYPE_POINT || !ld.dx || !ld.dy || ld.unknown) continue;
+        if (std::find(drawn.begin(), drawn.end(), &ld) != drawn.end()) continue;
+        const PointArrow pa = point_arrow(ps, ld);
+        // (Missed: one that marks an angle, at the least arc, yet found no
+        // room for it.)
+        if (!angle_label(ps, ld, pa) && angle_mark(ps, ld, pa, 11.0 * ps.s)) missed.push_back(&ld);
+    }
+    return missed;
+}
+
+void angle_labels_of(Pass& ps, const std::vector<const SceneLoad*>& loads) {
     if (ps.ctx.collecting) return;
-    for (const SceneLoad& ld : ps.scene.loads)
-        if (ld.type == k::TYPE_POINT && ld.dx && ld.dy && !ld.unknown) angle_label(ps, ld, point_arrow(ps, ld));
+    for (const SceneLoad* ld : loads) angle_label(ps, *ld, point_arrow(ps, *ld));
 }
 
 }  // namespace ui_tk::figure_render::pass

@@ -7,6 +7,8 @@
 
 #include "solution/scene_keys.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,13 +76,16 @@ namespace {
 
 // Every load's label, the couples' last: a couple's name and value, which
 // may stand anywhere round its arc, take the room the forces' and the
-// distributed loads' labels leave.  Then the inclined forces' angles.
-void each_label(Pass& ps) {
+// distributed loads' labels leave.  Then the inclined forces' angles, but
+// those of `angles_first`, drawn before every label.  The loads whose angle
+// found no room.
+std::vector<const SceneLoad*> each_label(Pass& ps, const std::vector<const SceneLoad*>& angles_first = {}) {
+    angle_labels_of(ps, angles_first);
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.type != k::TYPE_MOMENT) draw_load(ps, ld, false, true);
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.type == k::TYPE_MOMENT) draw_load(ps, ld, false, true);
-    angle_labels(ps);
+    return angle_labels(ps, angles_first);
 }
 
 }  // namespace
@@ -90,15 +95,22 @@ void each_label(Pass& ps) {
 // place, those drawn are forgotten with the places they took, and every
 // label is placed again in its short form, on what the pass has drawn
 // before them (the marks, arrows and letters are the same either way).
+// So is a figure with inclined forces: where a force's angle finds no room
+// after the labels (by a support's joint, the force's own name over the
+// one place its angle has), the labels are placed again after that angle,
+// finding their places round it.
 void load_labels(Pass& ps) {
-    if (!ps.ctx.stop_when_short) {
+    RenderContext& ctx = ps.ctx;
+    const bool inclined = !ctx.collecting && std::any_of(ps.scene.loads.begin(), ps.scene.loads.end(), [](const SceneLoad& ld) {
+        return ld.type == k::TYPE_POINT && ld.dx && ld.dy && !ld.unknown && *ld.dx != 0.0 && *ld.dy != 0.0;
+    });
+    if (!ctx.stop_when_short && !inclined) {
         each_label(ps);
         return;
     }
     // The context as it stands before the first label, to start from
     // again; the marks, members and discs, which no label changes, are
     // kept aside meanwhile rather than copied.
-    RenderContext& ctx = ps.ctx;
     const auto marks_aside = [&ctx] {
         return std::make_tuple(std::move(ctx.marks), std::move(ctx.segments), std::move(ctx.discs));
     };
@@ -108,39 +120,76 @@ void load_labels(Pass& ps) {
     auto kept = marks_aside();
     const RenderContext before = ctx;
     marks_back(std::move(kept));
-    DrawnAside aside(ps.d);
-    Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
-              std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
-              std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
-              ps.ends_grid, ps.couple_names};
-    bool shorten = false;
-    try {
-        each_label(full);
-    } catch (const ShortLabelsNeeded&) {
-        shorten = true;
+    // (The marks a round's leaders and angles add are its own: the next
+    // round starts from the marks as they stood.)
+    const std::size_t marks_before = ctx.marks.size();
+    std::vector<const SceneLoad*> angles_first;
+    // (What a round leaves out: a round with angles first that leaves out
+    // more than the one before it gives its angles up again.)
+    const auto left_out = [&ctx] {
+        return ctx.load_labels_left_out + ctx.reactions_left_out + ctx.forces_left_out + ctx.letters_left_out +
+               ctx.values_left_out;
+    };
+    std::int64_t left_before = 0;
+    // (A round drawn aside is kept where it needs neither the short labels
+    // nor another angle first; the third is drawn as it comes.)
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            const bool short_all = ctx.short_all, stop = ctx.stop_when_short;
+            if (ctx.marks.size() > marks_before)
+                ctx.marks = std::vector<draw::placement::Seg>(ctx.marks.begin(), ctx.marks.begin() + static_cast<std::ptrdiff_t>(marks_before));
+            kept = marks_aside();
+            ctx = before;
+            marks_back(std::move(kept));
+            ctx.short_all = short_all;
+            ctx.stop_when_short = stop;
+        }
+        if (round == 2) {
+            ctx.stop_when_short = false;
+            each_label(ps, angles_first);
+            return;
+        }
+        DrawnAside aside(ps.d);
+        Pass full{ps.ctx, aside, ps.scene, ps.view, ps.s, ps.W, ps.H, ps.hl, ps.lw, std::move(ps.members),
+                  std::move(ps.ends), std::move(ps.sideways), std::move(ps.forces), std::move(ps.couples),
+                  std::move(ps.couple_gaps), std::move(ps.cut_shapes), ps.faint, std::move(ps.couple_rings), ps.outlines,
+                  ps.ends_grid, ps.couple_names};
+        bool shorten = false;
+        std::vector<const SceneLoad*> missed;
+        try {
+            missed = each_label(full, angles_first);
+        } catch (const ShortLabelsNeeded&) {
+            shorten = true;
+        }
+        ps.members = std::move(full.members);
+        ps.ends = std::move(full.ends);
+        ps.sideways = std::move(full.sideways);
+        ps.forces = std::move(full.forces);
+        ps.couples = std::move(full.couples);
+        ps.couple_gaps = std::move(full.couple_gaps);
+        ps.couple_rings = std::move(full.couple_rings);
+        ps.cut_shapes = std::move(full.cut_shapes);
+        ps.outlines = std::move(full.outlines);
+        ps.ends_grid = std::move(full.ends_grid);
+        if (!shorten && !angles_first.empty() && left_out() > left_before) {
+            angles_first.clear();
+            round = 1;
+            continue;
+        }
+        if (!shorten && (missed.empty() || !angles_first.empty())) {
+            ctx.stop_when_short = false;
+            ps.couple_names = std::move(full.couple_names);
+            aside.replay();
+            return;
+        }
+        if (shorten) {
+            ctx.short_all = true;
+            ctx.stop_when_short = false;
+        } else {
+            angles_first = std::move(missed);
+            left_before = left_out();
+        }
     }
-    ps.members = std::move(full.members);
-    ps.ends = std::move(full.ends);
-    ps.sideways = std::move(full.sideways);
-    ps.forces = std::move(full.forces);
-    ps.couples = std::move(full.couples);
-    ps.couple_gaps = std::move(full.couple_gaps);
-    ps.couple_rings = std::move(full.couple_rings);
-    ps.cut_shapes = std::move(full.cut_shapes);
-    ps.outlines = std::move(full.outlines);
-    ps.ends_grid = std::move(full.ends_grid);
-    ps.ctx.stop_when_short = false;
-    if (!shorten) {
-        ps.couple_names = std::move(full.couple_names);
-        aside.replay();
-        return;
-    }
-    kept = marks_aside();
-    ctx = before;
-    marks_back(std::move(kept));
-    ctx.short_all = true;
-    ctx.stop_when_short = false;
-    each_label(ps);
 }
 
 }  // namespace ui_tk::figure_render::pass

@@ -72,7 +72,11 @@ std::vector<std::pair<Pt, Pt>> lead_ins_out(const Pass& ps, Pt p, Pt own);
 
 // The angles of the inclined point forces with the horizontal, each an
 // arc at its arrow's far end and the angle beside it, where they find room
-// after the loads' labels (figure_loads.cpp).
-void angle_labels(Pass& ps);
+// after the loads' labels (figure_loads.cpp), those of `drawn` (drawn
+// before them) aside; the loads whose angle found no room.
+std::vector<const SceneLoad*> angle_labels(Pass& ps, const std::vector<const SceneLoad*>& drawn = {});
+// The angles of `loads` alone, the same way (before the loads' labels,
+// where after them they found no room).
+void angle_labels_of(Pass& ps, const std::vector<const SceneLoad*>& loads);
 
 }  // namespace ui_tk::figure_render::pass

@@ -852,14 +852,15 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
 // the figure knows; see SceneDimension::raised.)  `every_length` (a
-// document figure's): every length along the row is given on its own,
-// never summed over a tick, the labels of short ones staggered a line
-// higher or lower (SceneDimension::lowered), and a resultant's place is
-// located on the row too.
+// document figure's): every length along the row and up the column is
+// given on its own, never summed over a tick, the labels of the row's
+// short ones staggered a line higher or lower (SceneDimension::lowered);
+// `resultants` (a document figure's too): a resultant's place is located
+// on the row as well.
 std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& view, double s,
                                              const TextMeasurer& measurer,
                                              const std::function<bool(const SceneDimension&)>& raise_ok = {},
-                                             bool every_length = false);
+                                             bool every_length = false, bool resultants = false);
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 // Where a cable's sag line (a dimension of axis "sag") stands across: at
 // the sag point, or aside of it where a load's arrow comes down there

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +30,19 @@ struct Level {
     double at = 0.0;  // model coordinate
     std::string what;
 };
+
+// The x of the column of heights' line: the dimension colour's leftmost
+// upright line left of every joint (`left`, the leftmost joint's x).
+std::optional<double> column_line_x(const View& view, const std::vector<std::pair<Pt, Pt>>& lines, double s,
+                                    double* left) {
+    *left = 1e300;
+    for (const auto& [k, at] : view.node) *left = std::min(*left, view.p(at).x);
+    std::optional<double> xl;
+    for (const auto& [p, q] : lines)
+        if (std::fabs(p.x - q.x) < 0.5 && p.x < *left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
+            if (!xl || p.x < *xl) xl = p.x;
+    return xl;
+}
 
 }  // namespace
 
@@ -125,14 +140,9 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
         }
     }
     if (has_y && !ys.empty()) {
-        // The vertical chain's line: the dimension colour's upright line
-        // left of every joint.
-        double left = 1e300;
-        for (const auto& [k, at] : view.node) left = std::min(left, view.p(at).x);
-        std::optional<double> xl;
-        for (const auto& [p, q] : lines)
-            if (std::fabs(p.x - q.x) < 0.5 && p.x < left - 8.0 * s && std::fabs(p.y - q.y) > 0.5)
-                if (!xl || p.x < *xl) xl = p.x;
+        // The vertical chain's line.
+        double left = 0.0;
+        const std::optional<double> xl = column_line_x(view, lines, s, &left);
         double lo_level = 1e300, hi_level = -1e300;
         for (const Level& l : ys) lo_level = std::min(lo_level, l.at), hi_level = std::max(hi_level, l.at);
         std::vector<double> ticks;
@@ -160,15 +170,17 @@ std::string dimension_faults(const Scene& scene, const View& view, const std::ve
     return out.str();
 }
 
-// Every tick of the row of lengths below the structure has the length to
-// its neighbour given on each side: each stretch between two ticks next to each other is
-// labelled with its own length ("2.00 m"), or equal stretches together as
-// "n × a" (a a stretch's length), the label over or beside its stretch,
-// on no line.
+// Every tick of the row of lengths below the structure, and of the column
+// of heights at its left, has the length to its neighbour given on each
+// side: each stretch between two ticks next to each other is labelled with
+// its own length ("2.00 m"), or equal stretches together as "n × a" (a a
+// stretch's length), the label over or beside its stretch, on no line.
 std::string chain_value_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
     const bool has_x = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
                                    [](const SceneDimension& d) { return d.axis == "x"; });
-    if (!has_x) return "";
+    const bool has_y = std::any_of(scene.dimensions.begin(), scene.dimensions.end(),
+                                   [](const SceneDimension& d) { return d.axis == "y"; });
+    if (!has_x && !has_y) return "";
     const Palette pal;
     std::vector<std::pair<Pt, Pt>> lines;
     std::vector<const Op*> labels;
@@ -202,7 +214,12 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
     const auto per_metre = [](const std::string& unit) { return unit == "ft" ? 1.0 / 0.3048 : 1.0; };
     std::ostringstream out;
     // One chain: its ticks (as the pixel along it) and its line's pieces.
-    const auto check = [&](const char* which, std::vector<double> ticks, const std::vector<std::pair<double, double>>& spans) {
+    // (`beside`: whether a label stands beside the stretch from a to b;
+    // `short_run`: a stretch shorter than that next to another is left
+    // out, the column's run of heights too short for their labels, which
+    // it gives summed.)
+    const auto check = [&](const char* which, std::vector<double> ticks, const std::vector<std::pair<double, double>>& spans,
+                           const std::function<bool(const Op&, double, double)>& beside, double short_run) {
         std::sort(ticks.begin(), ticks.end());
         std::vector<double> kept;
         for (const double t : ticks)
@@ -215,6 +232,9 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
         for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
             const double a = kept[k], b = kept[k + 1];
             if (!on_line(a, b)) continue;
+            if (b - a < short_run && ((k > 0 && a - kept[k - 1] < short_run) ||
+                                      (k + 2 < kept.size() && kept[k + 2] - b < short_run)))
+                continue;
             const double metres = (b - a) / view.scale;
             const bool labelled = std::any_of(given.begin(), given.end(), [&](const Given& g) {
                 const double want = metres * per_metre(g.unit);
@@ -222,14 +242,14 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
                 if (g.counted) return true;
                 // (Beside its stretch: over it, or reaching to within an em
                 // of it, along the chain.)
-                return g.op->box.x1 >= a - 30.0 * s && g.op->box.x0 <= b + 30.0 * s;
+                return beside(*g.op, a, b);
             });
             if (!labelled)
                 out << "  the " << which << " dimension chain's stretch of " << core::num::fixed_display(metres, 3)
-                    << " m between its ticks is not given\n";
+                    << " m between its ticks (" << std::lround(a) << " to " << std::lround(b) << " px) is not given\n";
         }
     };
-    {
+    if (has_x) {
         const std::optional<double> row = dt::dimension_row_y(view, scene, s);
         std::vector<double> ticks;
         std::vector<std::pair<double, double>> spans;
@@ -239,7 +259,29 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
             if (std::fabs(p.y - q.y) < 0.5 && std::fabs(p.y - *row) < 0.5 && std::fabs(p.x - q.x) > 8.0 * s)
                 spans.push_back({std::min(p.x, q.x), std::max(p.x, q.x)});
         }
-        check("horizontal", ticks, spans);
+        check("horizontal", ticks, spans, [&](const Op& t, double a, double b) {
+            return t.box.x1 >= a - 30.0 * s && t.box.x0 <= b + 30.0 * s;
+        }, 0.0);
+    }
+    if (has_y && !view.node.empty()) {
+        // The column's line; its ticks the level lines across it.
+        double left = 0.0;
+        const std::optional<double> xl = column_line_x(view, lines, s, &left);
+        if (xl) {
+            std::vector<double> ticks;
+            std::vector<std::pair<double, double>> spans;
+            for (const auto& [p, q] : lines) {
+                if (std::fabs(p.y - q.y) < 0.5 && std::min(p.x, q.x) <= *xl - 5.0 * s && std::max(p.x, q.x) >= *xl + 0.5)
+                    ticks.push_back(p.y);
+                if (std::fabs(p.x - q.x) < 0.5 && std::fabs(p.x - *xl) < 0.5 && std::fabs(p.y - q.y) > 8.0 * s)
+                    spans.push_back({std::min(p.y, q.y), std::max(p.y, q.y)});
+            }
+            // (Beside its stretch: left of the structure, reaching to
+            // within an em of the stretch up or down.)
+            check("vertical", ticks, spans, [&](const Op& t, double a, double b) {
+                return t.box.x1 <= left && t.box.y1 >= a - 30.0 * s && t.box.y0 <= b + 30.0 * s;
+            }, 16.0 * s);
+        }
     }
     // Each length's label reads beside its stretch, off the row: not on
     // the row's own line or its ticks, where it would read as neither

@@ -85,6 +85,21 @@ ms::StructuralModel gable_under_inclined_wind() {
         {});
 }
 
+// A two-storey frame of unequal storeys (4 m and 3 m, 6 m wide, fixed
+// feet) with wind on its left columns: 8 kN at 1.50 m up the lower one,
+// 10 kN at 2.70 m up the upper one, 0.30 m under the roof.  Its column of
+// heights: 1.50 + 2.50 + 2.70 + 0.30 = 7.00 m.
+ms::StructuralModel storeys_with_loads_on_a_column() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4), ms::Node(5, 0, 7),
+         ms::Node(6, 6, 7)},
+        {beam_member(1, 1, 3), beam_member(2, 3, 5), beam_member(3, 2, 4), beam_member(4, 4, 6),
+         beam_member(5, 3, 4), beam_member(6, 5, 6)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {},
+        {ms::MemberLoad(1, 1, "point", 1.5, std::nullopt, 1.0, 0.0, 8.0),
+         ms::MemberLoad(2, 2, "point", 2.7, std::nullopt, 1.0, 0.0, 10.0)});
+}
+
 struct Tried {
     std::string name;
     ms::StructuralModel model;
@@ -112,6 +127,8 @@ const std::vector<Tried>& tried() {
         {"deflection by a unit load", beam_with_a_load_at_3_91(), "", false, "unit_load", "unit_load",
          {"4.32 m", "4.68 m"}},
         {"gable frame under inclined wind at its supports", gable_under_inclined_wind(), ""},
+        {"storeys with loads on a column", storeys_with_loads_on_a_column(), "", false, "", "structure",
+         {"1.50 m", "2.50 m", "2.70 m", "0.30 m", "6.00 m"}},
     };
     return all;
 }
@@ -175,9 +192,9 @@ TEST(FigureCorpusInclinedWind, EveryLoadHasItsAngleMarked) {
             [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, nullptr,
             RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         // (As the PDF draws it, the windward foot's force has the column of
-        // heights a little beyond its tail and its name over it: that one
-        // has no room for its angle yet.)
-        EXPECT_GE(angles(static_cast<const FontRecordingCanvas&>(*canvas).ops), 2) << f->caption << " as the PDF draws it";
+        // heights a little beyond its tail and its name over the one place
+        // its angle has: the name takes another.)
+        EXPECT_EQ(angles(static_cast<const FontRecordingCanvas&>(*canvas).ops), 3) << f->caption << " as the PDF draws it";
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
             auto [viewer, viewer_band] = dt::render_on(
                 f->scene.value(), w, h, 1.0, f->highlights,
