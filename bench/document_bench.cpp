@@ -73,6 +73,15 @@ struct Analysed {
 // every beam.
 StructuralModel largest_frame() { return test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0); }
 
+// The heap's counting off while a benchmark that allocates on many threads
+// at once is timed (its shared counters would be what is measured).
+struct HeapUncounted {
+    HeapUncounted() { bench_heap::set_counting(false); }
+    ~HeapUncounted() { bench_heap::set_counting(true); }
+    HeapUncounted(const HeapUncounted&) = delete;
+    HeapUncounted& operator=(const HeapUncounted&) = delete;
+};
+
 // The worked solution ("student" mode) of the N × N frame.
 void BM_FrameWorkedSolution(benchmark::State& state) {
     const Analysed a(static_cast<int>(state.range(0)));
@@ -226,6 +235,7 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
     const Analysed a(n);
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     double cover_s = 0.0;
+    const HeapUncounted uncounted;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int handed = 0;
@@ -246,7 +256,7 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
     }
     state.counters["cover_s"] = cover_s;
 }
-BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(30)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The part of that layout that finds where the pages break: the page
 // blocks of the document and their heights (every equation typeset),
@@ -282,6 +292,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
     std::vector<std::uint64_t> sums;
+    const HeapUncounted uncounted;
     for (auto _ : state) {
         const double cpu0 = process_cpu_s();
         std::atomic<long long> hash_ns{0};
@@ -355,6 +366,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
 BENCHMARK(BM_FrameWholeDocument)
     ->ArgsProduct({{10}, {1, 4, 8, 12}})
     ->Args({20, 12})
+    ->Args({30, 12})
     ->Args({0, 12})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -22,8 +22,15 @@ namespace ui_tk::paged_layout {
 // frame: bays 6–10, storeys 1–4.").
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure);
-// How many parts figure_parts makes of `figure`.
+// How many parts figure_parts makes of `figure` (at most: a figure about
+// a member keeps the parts that hold it), found without making them.
 int figure_part_count(const solution::schema::Figure& figure);
+
+// Told of each figure figure_parts parts (more than one part made), on the
+// thread that makes them; none by default.  Set it while no layout or
+// export runs.
+using PartsMadeHook = void (*)(const solution::schema::Figure& whole);
+void set_parts_made_hook(PartsMadeHook hook);
 
 // How a figure of a frame of columns and beams only (no member inclined)
 // too large for its labels at the page's widest figure is parted: into

@@ -155,4 +155,29 @@ TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
     expect_a_moving_bar(record.reports(), 16, 2);
 }
 
+std::atomic<int> figures_parted{0};
+
+TEST(ExportProgress, AWordDocumentMakesEachFiguresPartsOnce) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc);
+    int in_parts = pl::figure_part_count(*doc->problem.figure) > 1 ? 1 : 0;
+    for (const sch::Section& section : doc->sections)
+        for (const sch::Step& step : section.steps)
+            if (step.figure && step.visible_in(doc->mode)) in_parts += pl::figure_part_count(*step.figure) > 1 ? 1 : 0;
+    ASSERT_GT(in_parts, 1);
+    figures_parted = 0;
+    pl::set_parts_made_hook([](const sch::Figure&) { figures_parted.fetch_add(1); });
+    se::PdfExportControl control;
+    std::int64_t last = -1;
+    control.work = [&](std::int64_t done, std::int64_t) {
+        EXPECT_GT(done, last);
+        last = done;
+    };
+    se::export_docx(doc, folders / "frame.docx", std::nullopt, control);
+    pl::set_parts_made_hook(nullptr);
+    // (Counting the bar's work makes none: the pictures' jobs make them.)
+    EXPECT_EQ(figures_parted.load(), in_parts);
+}
+
 }  // namespace
