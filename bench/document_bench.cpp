@@ -226,6 +226,33 @@ BENCHMARK(BM_FrameDocumentFigureSettle)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Every figure of the N × N frame's document made into the parts the page
+// draws it in (no part drawn): `parts` in all, the slowest figure's time
+// (`slowest_ms`).
+void BM_FrameFigureParts(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<const solution::schema::Figure*> all;
+    if (doc->problem.figure) all.push_back(&*doc->problem.figure);
+    for (const auto& section : doc->sections)
+        for (const auto& step : section.steps)
+            if (step.figure) all.push_back(&*step.figure);
+    std::size_t parts = 0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        parts = 0;
+        for (const solution::schema::Figure* f : all) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto made = pl::figure_parts(std::shared_ptr<const solution::schema::Figure>(std::shared_ptr<void>(), f));
+            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            parts += made.size();
+        }
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_FrameFigureParts)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What the viewer's early-pages path does before it shows the first
 // content page: the layout of the whole document at the viewer's scale
 // until that page is settled (the next one begun), the cover and that

@@ -534,10 +534,11 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     }
     if (grid.parts() > 1) {
         std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
+        std::vector<solution::schema::FigureScene> scenes = frame_part_scenes(figure->scene, grid);
         for (int k = 0; k < grid.parts(); ++k) {
             auto part = std::make_shared<solution::schema::Figure>();
             part->kind = figure->kind;
-            part->scene = frame_part_scene(figure->scene, grid, k);
+            part->scene = std::move(scenes[static_cast<std::size_t>(k)]);
             part->highlights = figure->highlights;
             part->caption = figure->caption + (k > 0 ? " (continued)" : "") + " Part " + core::num::integer(k + 1) +
                             " of " + core::num::integer(grid.parts()) + " of the frame: " + grid.names[k] + ".";

@@ -52,13 +52,14 @@ struct FrameGrid {
 };
 FrameGrid frame_grid(const solution::schema::Figure& figure);
 
-// The scene of part `part` of a frame parted by `grid`: its members (each
-// member in the part its middle lies in), their joints, the supports,
-// reactions, loads and notes at the joints it owns (a joint on a group's
-// line at the part whose members meet it there first), its members' loads,
-// diagram and deflected shape, and the lengths within its extent; every
-// other entry shared.
-solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
-                                               int part);
+// The scenes of the parts of a frame parted by `grid`, in order: each its
+// members (each member in the part its middle lies in), their joints, the
+// supports, reactions, loads and notes at the joints it owns (a joint on a
+// group's line at the part whose members meet it there first), its
+// members' loads, diagram and deflected shape, and the lengths within its
+// extent; every other entry shared.  Made together, at the cost of the
+// whole scene.
+std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::schema::FigureScene& scene,
+                                                            const FrameGrid& grid);
 
 }  // namespace ui_tk::paged_layout
