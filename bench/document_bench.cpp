@@ -73,6 +73,17 @@ struct Analysed {
 // every beam.
 StructuralModel largest_frame() { return test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0); }
 
+// The figures of a document in reading order: the problem's, then each
+// step's.
+std::vector<const solution::schema::Figure*> document_figures(const solution::schema::SolutionDocument& doc) {
+    std::vector<const solution::schema::Figure*> all;
+    if (doc.problem.figure) all.push_back(&*doc.problem.figure);
+    for (const auto& section : doc.sections)
+        for (const auto& step : section.steps)
+            if (step.figure) all.push_back(&*step.figure);
+    return all;
+}
+
 // The heap's counting off while a benchmark that allocates on many threads
 // at once is timed (its shared counters would be what is measured).
 struct HeapUncounted {
@@ -201,11 +212,7 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     const auto which = static_cast<std::size_t>(state.range(1));
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    std::vector<const solution::schema::Figure*> all;
-    if (doc->problem.figure) all.push_back(&*doc->problem.figure);
-    for (const auto& section : doc->sections)
-        for (const auto& step : section.steps)
-            if (step.figure) all.push_back(&*step.figure);
+    const std::vector<const solution::schema::Figure*> all = document_figures(*doc);
     if (all.size() < 7) {
         state.SkipWithError("the document has fewer figures");
         return;
@@ -232,11 +239,7 @@ BENCHMARK(BM_FrameDocumentFigureSettle)
 void BM_FrameFigureParts(benchmark::State& state) {
     const Analysed a(static_cast<int>(state.range(0)));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    std::vector<const solution::schema::Figure*> all;
-    if (doc->problem.figure) all.push_back(&*doc->problem.figure);
-    for (const auto& section : doc->sections)
-        for (const auto& step : section.steps)
-            if (step.figure) all.push_back(&*step.figure);
+    const std::vector<const solution::schema::Figure*> all = document_figures(*doc);
     std::size_t parts = 0;
     double slowest = 0.0;
     for (auto _ : state) {
@@ -244,7 +247,8 @@ void BM_FrameFigureParts(benchmark::State& state) {
         for (const solution::schema::Figure* f : all) {
             const auto start = std::chrono::steady_clock::now();
             const auto made = pl::figure_parts(std::shared_ptr<const solution::schema::Figure>(std::shared_ptr<void>(), f));
-            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            slowest = std::max(slowest, ms);
             parts += made.size();
         }
     }
@@ -314,7 +318,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     // storeys with a load on every beam.
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0;
+    double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0, layout_thread_cpu_s = 0.0;
     std::vector<double> page_ms;  // thread CPU of each page's painting
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
@@ -324,8 +328,12 @@ void BM_FrameWholeDocument(benchmark::State& state) {
         const double cpu0 = process_cpu_s();
         std::atomic<long long> hash_ns{0};
         const auto start = std::chrono::steady_clock::now();
+        timespec m0{}, m1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m0);
         const auto laid = pl::layout(doc, 1.5);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m1);
         layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layout_thread_cpu_s = static_cast<double>(m1.tv_sec - m0.tv_sec) + static_cast<double>(m1.tv_nsec - m0.tv_nsec) / 1e9;
         layout_cpu_s = process_cpu_s() - cpu0;
         std::atomic<std::size_t> next{0};
         sums.assign(laid.size(), 0);
@@ -366,6 +374,8 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     // CPU of every thread: the layout's, and the painting's per page (the
     // benchmark's own unpacking and hashing of the pages left out).
     state.counters["layout_cpu_s"] = layout_cpu_s;
+    // The pagination's own thread (its helpers drawing the figures aside).
+    state.counters["layout_thread_cpu_s"] = layout_thread_cpu_s;
     state.counters["cpu_ms_per_page"] = (cpu_s - layout_cpu_s - hash_cpu_s) * 1000.0 /
                                         static_cast<double>(std::max<std::size_t>(pages, 1));
     // The slowest page, which no number of painters makes shorter, and the

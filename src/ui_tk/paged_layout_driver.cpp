@@ -800,7 +800,8 @@ public:
             std::lock_guard hold(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        window_moved_.notify_all();
+        slot_done_.notify_all();
         for (std::thread& t : helpers_) t.join();
     }
     FigureSettler(const FigureSettler&) = delete;
@@ -833,8 +834,15 @@ public:
         if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
         std::unique_lock hold(mutex_);
         Slot& slot = slots_[k];
-        reached_ = std::max(reached_, k + 1);
-        changed_.notify_all();
+        // (A slot more in the window: one more helper may take one.)
+        if (k + 1 > reached_) {
+            const std::size_t moved = k + 1 - reached_;
+            reached_ = k + 1;
+            if (moved == 1)
+                window_moved_.notify_one();
+            else
+                window_moved_.notify_all();
+        }
         if (slot.state == Slot::waiting) {
             slot.state = Slot::taken;
             // The block draws it on this thread, its stop points counted.
@@ -843,7 +851,7 @@ public:
         }
         // (The layout's cancel, asked on its own thread, ends the wait; the
         // bar meanwhile shows the helpers' drawing.)
-        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
+        while (!slot_done_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
             meter_.report();
             if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
         }
@@ -870,8 +878,8 @@ public:
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     struct Slot {
-        // The figure drawn whole; a part's is its group's part `part`, once
-        // made (see figure_at).
+        // The figure drawn whole; null for a part, its group's part `part`
+        // once made (figure_at).
         const sch::Figure* figure = nullptr;
         std::size_t group = NO_GROUP;
         int part = 0;
@@ -948,10 +956,7 @@ private:
             // slots past them stay empty.)
             const std::size_t n = std::min<std::size_t>(parts.size(), group_parts_[g]);
             const std::lock_guard hold(mutex_);
-            for (std::size_t k = 0; k < n; ++k) {
-                part_index_.emplace(parts[k].get(), group.first_slot + k);
-                slots_[group.first_slot + k].figure = parts[k].get();
-            }
+            for (std::size_t k = 0; k < n; ++k) part_index_.emplace(parts[k].get(), group.first_slot + k);
             group.parts = std::move(parts);
         });
         return group.parts;
@@ -978,7 +983,7 @@ private:
             std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
-                changed_.wait(hold, [this] {
+                window_moved_.wait(hold, [this] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     return stopping_.load() || next_ >= slots_.size() || next_ < reached_ + window_;
                 });
@@ -1011,7 +1016,8 @@ private:
                 slot.result = std::move(settled);
                 slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
             }
-            changed_.notify_all();
+            // (Only the pagination waits for a slot drawn.)
+            slot_done_.notify_one();
         }
     }
 
@@ -1020,7 +1026,7 @@ private:
     WorkMeter& meter_;
     std::unique_ptr<Work[]> work_;   // one for each slot
     Work* self_drawn_ = nullptr;     // what the layout's thread draws itself
-    std::vector<Slot> slots_;  // its figures set under mutex_ once made
+    std::vector<Slot> slots_;
     std::unordered_map<const sch::Figure*, std::size_t> index_;     // figures drawn whole: their slots
     std::unordered_map<const sch::Figure*, std::size_t> group_of_;  // figures drawn in parts: their groups
     std::vector<std::pair<const sch::Figure*, std::size_t>> group_list_;  // each group's figure and first slot
@@ -1031,7 +1037,8 @@ private:
     std::size_t next_ = 0;     // the first slot a helper may not have taken
     std::size_t reached_ = 0;  // past the last slot the pagination asked for
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable window_moved_;  // the helpers wait on it for the window to move
+    std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> helpers_;
 };

@@ -15,6 +15,7 @@
 #include "app/commands.hpp"
 #include "results/solution_export.hpp"
 #include "results_test_support.hpp"
+#include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -161,10 +162,10 @@ TEST(ExportProgress, AWordDocumentMakesEachFiguresPartsOnce) {
     results_test::PrivateFolders folders;
     const se::DocumentPtr& doc = frame_document();
     ASSERT_TRUE(doc);
-    int in_parts = pl::figure_part_count(*doc->problem.figure) > 1 ? 1 : 0;
-    for (const sch::Section& section : doc->sections)
-        for (const sch::Step& step : section.steps)
-            if (step.figure && step.visible_in(doc->mode)) in_parts += pl::figure_part_count(*step.figure) > 1 ? 1 : 0;
+    // (The figures the pages show, each drawn in parts or whole.)
+    const auto shown = test_support::figures_of(*doc, doc->mode);
+    const auto in_parts = std::count_if(shown.begin(), shown.end(),
+                                        [](const sch::Figure* f) { return pl::figure_part_count(*f) > 1; });
     ASSERT_GT(in_parts, 1);
     figures_parted = 0;
     pl::set_parts_made_hook([](const sch::Figure&) { figures_parted.fetch_add(1); });

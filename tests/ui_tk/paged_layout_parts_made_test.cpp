@@ -5,10 +5,12 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include "app/commands.hpp"
+#include "support/document_figures.hpp"
 #include "support/structures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -64,10 +66,10 @@ struct PartingRecord {
 TEST(FigureParts, TheLayoutBeginsBeforeItMakesAnyFiguresPartsAndMakesEachOnce) {
     const sch::DocumentPtr doc = frame_document();
     ASSERT_TRUE(doc);
-    int in_parts = pl::figure_part_count(*doc->problem.figure) > 1 ? 1 : 0;
-    for (const sch::Section& section : doc->sections)
-        for (const sch::Step& step : section.steps)
-            if (step.figure && step.visible_in(doc->mode)) in_parts += pl::figure_part_count(*step.figure) > 1 ? 1 : 0;
+    // (The figures the pages show, each drawn in parts or whole.)
+    const auto shown = test_support::figures_of(*doc, doc->mode);
+    const auto in_parts = std::count_if(shown.begin(), shown.end(),
+                                        [](const sch::Figure* f) { return pl::figure_part_count(*f) > 1; });
     ASSERT_GT(in_parts, 1);
 
     const PartingRecord record;
