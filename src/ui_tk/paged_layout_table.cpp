@@ -314,13 +314,7 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
     // its own): a long table split page by page is measured once, not
     // again for what is left at each page.
     const auto piece = [&](std::size_t from, std::size_t to) {
-        auto out = std::make_shared<Layout>();
-        out->cols = lay.cols;
-        out->widths = lay.widths;
-        out->row_h = lay.row_h;
-        out->pitch = lay.pitch;
-        out->f = lay.f;
-        out->fb = lay.fb;
+        auto out = std::make_shared<Layout>(Layout{lay.cols, lay.widths, lay.row_h, lay.pitch, lay.f, lay.fb, {}, {}});
         out->lines.reserve(to - from + 1);
         out->heights.reserve(to - from + 1);
         out->lines.push_back(lay.lines[0]);
