@@ -73,6 +73,26 @@ struct Analysed {
 // every beam.
 StructuralModel largest_frame() { return test_support::storey_frame(25, 30, 3.5, 6.0, 10.0, 10.0, 0.0); }
 
+// The figures of a document in reading order: the problem's, then each
+// step's.
+std::vector<const solution::schema::Figure*> document_figures(const solution::schema::SolutionDocument& doc) {
+    std::vector<const solution::schema::Figure*> all;
+    if (doc.problem.figure) all.push_back(&*doc.problem.figure);
+    for (const auto& section : doc.sections)
+        for (const auto& step : section.steps)
+            if (step.figure) all.push_back(&*step.figure);
+    return all;
+}
+
+// The heap's counting off while a benchmark that allocates on many threads
+// at once is timed (its shared counters would be what is measured).
+struct HeapUncounted {
+    HeapUncounted() { bench_heap::set_counting(false); }
+    ~HeapUncounted() { bench_heap::set_counting(true); }
+    HeapUncounted(const HeapUncounted&) = delete;
+    HeapUncounted& operator=(const HeapUncounted&) = delete;
+};
+
 // The worked solution ("student" mode) of the N × N frame.
 void BM_FrameWorkedSolution(benchmark::State& state) {
     const Analysed a(static_cast<int>(state.range(0)));
@@ -192,11 +212,7 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     const auto which = static_cast<std::size_t>(state.range(1));
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    std::vector<const solution::schema::Figure*> all;
-    if (doc->problem.figure) all.push_back(&*doc->problem.figure);
-    for (const auto& section : doc->sections)
-        for (const auto& step : section.steps)
-            if (step.figure) all.push_back(&*step.figure);
+    const std::vector<const solution::schema::Figure*> all = document_figures(*doc);
     if (all.size() < 7) {
         state.SkipWithError("the document has fewer figures");
         return;
@@ -217,6 +233,30 @@ BENCHMARK(BM_FrameDocumentFigureSettle)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Every figure of the N × N frame's document made into the parts the page
+// draws it in (no part drawn): `parts` in all, the slowest figure's time
+// (`slowest_ms`).
+void BM_FrameFigureParts(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    const std::vector<const solution::schema::Figure*> all = document_figures(*doc);
+    std::size_t parts = 0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        parts = 0;
+        for (const solution::schema::Figure* f : all) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto made = pl::figure_parts(std::shared_ptr<const solution::schema::Figure>(std::shared_ptr<void>(), f));
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            slowest = std::max(slowest, ms);
+            parts += made.size();
+        }
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_FrameFigureParts)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What the viewer's early-pages path does before it shows the first
 // content page: the layout of the whole document at the viewer's scale
 // until that page is settled (the next one begun), the cover and that
@@ -226,6 +266,7 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
     const Analysed a(n);
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     double cover_s = 0.0;
+    const HeapUncounted uncounted;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int handed = 0;
@@ -246,7 +287,7 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
     }
     state.counters["cover_s"] = cover_s;
 }
-BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(30)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The part of that layout that finds where the pages break: the page
 // blocks of the document and their heights (every equation typeset),
@@ -277,17 +318,22 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     // storeys with a load on every beam.
     const Analysed a(n == 0 ? largest_frame() : frame(n));
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0;
+    double whole_s = 0.0, layout_s = 0.0, cpu_s = 0.0, layout_cpu_s = 0.0, hash_cpu_s = 0.0, layout_thread_cpu_s = 0.0;
     std::vector<double> page_ms;  // thread CPU of each page's painting
     std::size_t pages = 0;
     std::uint64_t pixels = 0;
     std::vector<std::uint64_t> sums;
+    const HeapUncounted uncounted;
     for (auto _ : state) {
         const double cpu0 = process_cpu_s();
         std::atomic<long long> hash_ns{0};
         const auto start = std::chrono::steady_clock::now();
+        timespec m0{}, m1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m0);
         const auto laid = pl::layout(doc, 1.5);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &m1);
         layout_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layout_thread_cpu_s = static_cast<double>(m1.tv_sec - m0.tv_sec) + static_cast<double>(m1.tv_nsec - m0.tv_nsec) / 1e9;
         layout_cpu_s = process_cpu_s() - cpu0;
         std::atomic<std::size_t> next{0};
         sums.assign(laid.size(), 0);
@@ -328,6 +374,8 @@ void BM_FrameWholeDocument(benchmark::State& state) {
     // CPU of every thread: the layout's, and the painting's per page (the
     // benchmark's own unpacking and hashing of the pages left out).
     state.counters["layout_cpu_s"] = layout_cpu_s;
+    // The pagination's own thread (its helpers drawing the figures aside).
+    state.counters["layout_thread_cpu_s"] = layout_thread_cpu_s;
     state.counters["cpu_ms_per_page"] = (cpu_s - layout_cpu_s - hash_cpu_s) * 1000.0 /
                                         static_cast<double>(std::max<std::size_t>(pages, 1));
     // The slowest page, which no number of painters makes shorter, and the
@@ -355,6 +403,7 @@ void BM_FrameWholeDocument(benchmark::State& state) {
 BENCHMARK(BM_FrameWholeDocument)
     ->ArgsProduct({{10}, {1, 4, 8, 12}})
     ->Args({20, 12})
+    ->Args({30, 12})
     ->Args({0, 12})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

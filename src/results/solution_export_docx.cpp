@@ -99,16 +99,12 @@ constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
 // A figure's work as its pictures draw it: the sum of its parts' where it
 // is drawn in parts (the whole's share, counted from its whole scene, is
 // many times the parts' and would hold the bar back while they are drawn).
+// The parts are counted, not made: the job drawing them makes them.
 pl::FigureWork drawn_work(const sch::Figure& figure) {
-    const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(figure));
-    if (parts.size() <= 1) return pl::figure_work(figure);
-    pl::FigureWork sum{0, 0};
-    for (const auto& part : parts) {
-        const pl::FigureWork w = pl::figure_work(*part);
-        sum.share += w.share;
-        sum.entries += w.entries;
-    }
-    return sum;
+    const int n = pl::figure_part_count(figure);
+    if (n <= 1) return pl::figure_work(figure);
+    const pl::FigureWork part = pl::part_work(figure, n);
+    return {part.share * n, part.entries * n};
 }
 
 }  // namespace
@@ -118,7 +114,8 @@ std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig) {
     // A long truss's figure that the pages draw in parts on following
     // figures is drawn in the same parts, each at the size its page block
     // takes (in rows that hold its labels).
-    const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(fig));
+    // (Not owned: the document outlives its pictures' drawing.)
+    const auto parts = pl::figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &fig));
     if (parts.size() > 1) {
         for (const auto& part : parts) {
             const pl::FigureBlock block(part);

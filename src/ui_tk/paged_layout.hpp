@@ -258,6 +258,9 @@ struct FigureWork {
     std::int64_t entries = 0;
 };
 FigureWork figure_work(const solution::schema::Figure& figure);
+// The work of each of the `parts` parts of `figure`, known before they are
+// made: that of a figure holding its share of the whole's entries.
+FigureWork part_work(const solution::schema::Figure& figure, int parts);
 // The work counted in 1/WORK_SCALE of a unit, so a long drawing's stop
 // points each move its part.
 inline constexpr std::int64_t WORK_SCALE = 1024;

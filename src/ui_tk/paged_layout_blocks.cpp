@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -511,6 +512,16 @@ int figure_part_count(const solution::schema::Figure& figure) {
     }
 }
 
+namespace {
+std::atomic<PartsMadeHook> parts_made_hook{nullptr};
+
+void parts_made(const solution::schema::Figure& whole) {
+    if (const PartsMadeHook hook = parts_made_hook.load(std::memory_order_acquire)) hook(whole);
+}
+}  // namespace
+
+void set_parts_made_hook(PartsMadeHook hook) { parts_made_hook.store(hook, std::memory_order_release); }
+
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure) {
     if (!figure) return {std::move(figure)};
@@ -523,15 +534,17 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     }
     if (grid.parts() > 1) {
         std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
+        std::vector<solution::schema::FigureScene> scenes = frame_part_scenes(figure->scene, grid);
         for (int k = 0; k < grid.parts(); ++k) {
             auto part = std::make_shared<solution::schema::Figure>();
             part->kind = figure->kind;
-            part->scene = frame_part_scene(figure->scene, grid, k);
+            part->scene = std::move(scenes[static_cast<std::size_t>(k)]);
             part->highlights = figure->highlights;
             part->caption = figure->caption + (k > 0 ? " (continued)" : "") + " Part " + core::num::integer(k + 1) +
                             " of " + core::num::integer(grid.parts()) + " of the frame: " + grid.names[k] + ".";
             parts.push_back(std::move(part));
         }
+        parts_made(*figure);
         return parts;
     }
     const int n = figure_part_count(*figure);
@@ -558,6 +571,7 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
         part->caption += " (continued)";
         parts[k] = std::move(part);
     }
+    parts_made(*figure);
     return parts;
 }
 

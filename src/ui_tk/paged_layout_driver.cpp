@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -768,15 +769,25 @@ public:
                   WorkMeter& meter)
         : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
-        // (A figure drawn in parts is not: its parts are, made here for the
-        // pagination's blocks (parts_of), and the whole is never drawn.)
-        if (doc.problem.figure) add_parts(*doc.problem.figure);
+        // (A figure drawn in parts is not: its parts are, each a slot of
+        // its own.  They are made when a helper or the pagination first
+        // comes to them (parts_of), so the layout begins without waiting
+        // for every figure's parts; the bar's shares are counted ahead.)
+        if (doc.problem.figure) add_figure(*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
-                if (step.figure && step.visible_in(mode)) add_parts(*step.figure);
+                if (step.figure && step.visible_in(mode)) add_figure(*step.figure);
+        groups_ = std::make_unique<Group[]>(group_list_.size());
+        for (std::size_t g = 0; g < group_list_.size(); ++g) {
+            groups_[g].whole = group_list_[g].first;
+            groups_[g].first_slot = group_list_[g].second;
+        }
         work_ = std::make_unique<Work[]>(slots_.size());
         for (std::size_t k = 0; k < slots_.size(); ++k) {
-            work_[k].work = figure_work(*slots_[k].figure);
+            const Slot& slot = slots_[k];
+            work_[k].work = slot.group == NO_GROUP
+                                ? figure_work(*slot.figure)
+                                : part_work(*groups_[slot.group].whole, group_parts_[slot.group]);
             meter_.add_total(work_[k].work.share * WORK_SCALE);
         }
         const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
@@ -789,40 +800,58 @@ public:
             std::lock_guard hold(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        window_moved_.notify_all();
+        slot_done_.notify_all();
         for (std::thread& t : helpers_) t.join();
     }
     FigureSettler(const FigureSettler&) = delete;
     FigureSettler& operator=(const FigureSettler&) = delete;
 
-    // The parts made of `figure`, drawn in parts; null for one drawn whole
-    // or not met.
-    const std::vector<std::shared_ptr<const sch::Figure>>* parts_of(const sch::Figure& figure) const {
-        const auto at = parts_.find(&figure);
-        return at == parts_.end() ? nullptr : &at->second;
+    // The parts of `figure`, drawn in parts, made here the first time they
+    // are asked for (on the pagination's thread or a helper's, once); null
+    // for one drawn whole or not met.
+    const std::vector<std::shared_ptr<const sch::Figure>>* parts_of(const sch::Figure& figure) {
+        const auto at = group_of_.find(&figure);
+        return at == group_of_.end() ? nullptr : &made(at->second);
     }
 
     // The settled figure for a block of `figure` asked at w × h and scale
     // s, waiting for a helper drawing it; none where the block is to
     // settle it itself (no helper took it, or took it asked otherwise).
     std::optional<SettledFigure> take(const sch::Figure& figure, int w, int h, double s) {
-        const auto at = index_.find(&figure);
-        if (at == index_.end() || s != s_) return std::nullopt;
+        if (s != s_) return std::nullopt;
+        std::size_t k = 0;
+        if (const auto at = index_.find(&figure); at != index_.end()) {
+            k = at->second;
+        } else {
+            // (A part: its slot is known once its figure's parts are made.)
+            const std::lock_guard hold(mutex_);
+            const auto part = part_index_.find(&figure);
+            if (part == part_index_.end()) return std::nullopt;
+            k = part->second;
+        }
         // A figure this thread drew itself before is done now.
         if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
         std::unique_lock hold(mutex_);
-        Slot& slot = slots_[at->second];
-        reached_ = std::max(reached_, at->second + 1);
-        changed_.notify_all();
+        Slot& slot = slots_[k];
+        // (A slot more in the window: one more helper may take one.)
+        if (k + 1 > reached_) {
+            const std::size_t moved = k + 1 - reached_;
+            reached_ = k + 1;
+            if (moved == 1)
+                window_moved_.notify_one();
+            else
+                window_moved_.notify_all();
+        }
         if (slot.state == Slot::waiting) {
             slot.state = Slot::taken;
             // The block draws it on this thread, its stop points counted.
-            self_drawn_ = &work_[at->second];
+            self_drawn_ = &work_[k];
             return std::nullopt;
         }
         // (The layout's cancel, asked on its own thread, ends the wait; the
         // bar meanwhile shows the helpers' drawing.)
-        while (!changed_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
+        while (!slot_done_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
             meter_.report();
             if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
         }
@@ -832,7 +861,7 @@ public:
         slot.result.reset();
         hold.unlock();
         // Settled here when the helper's drawing was not the one asked for.
-        finish_work(work_[at->second]);
+        finish_work(work_[k]);
         return got;
     }
 
@@ -847,8 +876,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     struct Slot {
+        // The figure drawn whole; null for a part, its group's part `part`
+        // once made (figure_at).
         const sch::Figure* figure = nullptr;
+        std::size_t group = NO_GROUP;
+        int part = 0;
         enum { waiting, drawing, done, failed, taken } state = waiting;
         std::pair<int, int> asked{};
         std::optional<SettledFigure> result;
@@ -879,19 +913,63 @@ private:
         meter_.report();
     }
 
-    void add_parts(const sch::Figure& figure) {
-        // (Not owned: a figure drawn whole is the document's own.)
-        auto parts = figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &figure));
-        if (parts.size() <= 1) return add(figure);
-        for (const auto& part : parts) add(*part);
-        parts_.emplace(&figure, std::move(parts));
+    // A figure drawn in parts and its parts, made once.  The parts are
+    // written inside `once` and read only after it: call_once orders them.
+    struct Group {
+        const sch::Figure* whole = nullptr;
+        std::size_t first_slot = 0;
+        std::once_flag once;
+        std::vector<std::shared_ptr<const sch::Figure>> parts;
+    };
+
+    void add_figure(const sch::Figure& figure) {
+        if (index_.contains(&figure) || group_of_.contains(&figure)) return;
+        const int n = figure_part_count(figure);
+        if (n <= 1) {
+            index_.emplace(&figure, slots_.size());
+            Slot slot;
+            slot.figure = &figure;
+            slots_.push_back(std::move(slot));
+            return;
+        }
+        const std::size_t g = group_list_.size();
+        group_of_.emplace(&figure, g);
+        group_list_.emplace_back(&figure, slots_.size());
+        group_parts_.push_back(n);
+        for (int k = 0; k < n; ++k) {
+            Slot slot;
+            slot.group = g;
+            slot.part = k;
+            slots_.push_back(std::move(slot));
+        }
     }
 
-    void add(const sch::Figure& figure) {
-        if (!index_.emplace(&figure, slots_.size()).second) return;
-        Slot slot;
-        slot.figure = &figure;
-        slots_.push_back(std::move(slot));
+    // The parts of group `g`, made on the first call; the later ones (on
+    // any thread) wait for them.  An error making them passes through, and
+    // the next call tries again.
+    const std::vector<std::shared_ptr<const sch::Figure>>& made(std::size_t g) {
+        Group& group = groups_[g];
+        std::call_once(group.once, [&] {
+            // (Not owned: a figure drawn whole is the document's own.)
+            auto parts = figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), group.whole));
+            // (A figure about a member keeps fewer parts than counted: the
+            // slots past them stay empty.)
+            const std::size_t n = std::min<std::size_t>(parts.size(), group_parts_[g]);
+            const std::lock_guard hold(mutex_);
+            for (std::size_t k = 0; k < n; ++k) part_index_.emplace(parts[k].get(), group.first_slot + k);
+            group.parts = std::move(parts);
+        });
+        return group.parts;
+    }
+
+    // The figure slot `k` draws (its part made first); null for a slot
+    // past the parts its figure keeps.
+    const sch::Figure* figure_at(std::size_t k) {
+        const std::size_t g = slots_[k].group;
+        if (g == NO_GROUP) return slots_[k].figure;
+        const auto& parts = made(g);
+        const auto part = static_cast<std::size_t>(slots_[k].part);
+        return part < parts.size() && part < static_cast<std::size_t>(group_parts_[g]) ? parts[part].get() : nullptr;
     }
 
     void work() {
@@ -905,7 +983,7 @@ private:
             std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
-                changed_.wait(hold, [this] {
+                window_moved_.wait(hold, [this] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     return stopping_.load() || next_ >= slots_.size() || next_ < reached_ + window_;
                 });
@@ -916,23 +994,30 @@ private:
             std::optional<SettledFigure> settled;
             std::pair<int, int> asked{};
             drawing = &work_[k];
+            bool empty = false;
             try {
-                asked = FigureBlock::first_size(*slots_[k].figure);
-                settled = settle_figure(*slots_[k].figure, asked.first, asked.second, s_);
+                const sch::Figure* figure = figure_at(k);
+                if (figure == nullptr) {
+                    empty = true;
+                } else {
+                    asked = FigureBlock::first_size(*figure);
+                    settled = settle_figure(*figure, asked.first, asked.second, s_);
+                }
             } catch (...) {
                 // The pagination settles the figure itself when it reaches
                 // it, and meets the error (or the stop) there.
             }
             drawing = nullptr;
-            if (settled) finish_work(work_[k]);
+            if (settled || empty) finish_work(work_[k]);
             {
                 std::lock_guard hold(mutex_);
                 Slot& slot = slots_[k];
                 slot.asked = asked;
                 slot.result = std::move(settled);
-                slot.state = slot.result ? Slot::done : Slot::failed;
+                slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
             }
-            changed_.notify_all();
+            // (Only the pagination waits for a slot drawn.)
+            slot_done_.notify_one();
         }
     }
 
@@ -942,13 +1027,18 @@ private:
     std::unique_ptr<Work[]> work_;   // one for each slot
     Work* self_drawn_ = nullptr;     // what the layout's thread draws itself
     std::vector<Slot> slots_;
-    std::unordered_map<const sch::Figure*, std::size_t> index_;
-    std::unordered_map<const sch::Figure*, std::vector<std::shared_ptr<const sch::Figure>>> parts_;
+    std::unordered_map<const sch::Figure*, std::size_t> index_;     // figures drawn whole: their slots
+    std::unordered_map<const sch::Figure*, std::size_t> group_of_;  // figures drawn in parts: their groups
+    std::vector<std::pair<const sch::Figure*, std::size_t>> group_list_;  // each group's figure and first slot
+    std::vector<int> group_parts_;                                        // each group's parts, counted
+    std::unique_ptr<Group[]> groups_;
+    std::unordered_map<const sch::Figure*, std::size_t> part_index_;  // parts made: their slots (under mutex_)
     std::size_t window_ = 0;
     std::size_t next_ = 0;     // the first slot a helper may not have taken
     std::size_t reached_ = 0;  // past the last slot the pagination asked for
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable window_moved_;  // the helpers wait on it for the window to move
+    std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> helpers_;
 };
@@ -1031,6 +1121,13 @@ FigureWork figure_work(const sch::Figure& figure) {
             n += static_cast<std::int64_t>(v->as_list().size());
     const double d = static_cast<double>(n);
     return {1 + static_cast<std::int64_t>(d * std::sqrt(d) / 8.0), n};
+}
+
+FigureWork part_work(const sch::Figure& figure, int parts) {
+    const FigureWork whole = figure_work(figure);
+    if (parts <= 1) return whole;
+    const double d = static_cast<double>(std::max<std::int64_t>(1, whole.entries / parts));
+    return {1 + static_cast<std::int64_t>(d * std::sqrt(d) / 8.0), static_cast<std::int64_t>(d)};
 }
 
 std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options) {

@@ -7,10 +7,12 @@
 #include "ui_tk/paged_layout_page.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -150,33 +152,59 @@ int FrameGrid::part_at(double x, double y) const {
     return gy * across + gx;
 }
 
-solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
-                                               int part) {
-    std::map<std::string, std::pair<double, double>> at;
+std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::schema::FigureScene& scene,
+                                                            const FrameGrid& grid) {
+    // (Each entry of the whole is looked at once and goes to the parts
+    // that draw it: the parts cost as much as the whole, however many.)
+    const int parts = grid.parts();
+    const auto P = static_cast<std::size_t>(std::max(parts, 0));
+    std::unordered_map<std::string, std::pair<double, double>> at;
     for (const Value& n : scene.get(k::NODES).as_list())
         at[text_of(n.get(k::KEY))] = {n.get(k::X).as_number(), n.get(k::Y).as_number()};
     // Each member in the part its middle lies in; each joint in the part
     // it lies in where a member of that part meets it, else in every part
     // that draws it.
-    std::set<std::string> drawn, joints;
-    std::set<std::pair<int, std::string>> met;
-    Value::List members;
+    std::vector<Value::List> members(P);
+    std::unordered_map<std::string, std::vector<int>> member_parts;  // a member's key: the parts drawing it
+    std::unordered_map<std::string, std::vector<int>> joint_parts;   // a joint: the parts whose members meet it
+    std::vector<int> member_part;                                    // by member, in order
+    const auto add_joint = [&](const std::string& node, int q) {
+        std::vector<int>& in = joint_parts[node];
+        if (std::find(in.begin(), in.end(), q) == in.end()) in.push_back(q);
+    };
     for (const Value& m : scene.get(k::MEMBERS).as_list()) {
         const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
         const auto a = at.at(i), b = at.at(j);
         const int q = grid.part_at((a.first + b.first) / 2.0, (a.second + b.second) / 2.0);
-        met.insert({q, i}), met.insert({q, j});
-        if (q != part) continue;
-        drawn.insert(text_of(m.get(k::KEY)));
-        joints.insert(i), joints.insert(j);
-        members.push_back(m);
+        member_part.push_back(q);
+        add_joint(i, q), add_joint(j, q);
+        std::vector<int>& in = member_parts[text_of(m.get(k::KEY))];
+        if (std::find(in.begin(), in.end(), q) == in.end()) in.push_back(q);
+        members[static_cast<std::size_t>(q)].push_back(m);
     }
-    const auto owns = [&](const std::string& node) {
-        if (joints.count(node) == 0) return false;
+    const auto joint_in = [&](const std::string& node) -> const std::vector<int>& {
+        static const std::vector<int> none;
+        const auto found = joint_parts.find(node);
+        return found == joint_parts.end() ? none : found->second;
+    };
+    const auto member_in = [&](const std::string& key) -> const std::vector<int>& {
+        static const std::vector<int> none;
+        const auto found = member_parts.find(key);
+        return found == member_parts.end() ? none : found->second;
+    };
+    // The parts that own a joint's supports, reactions, loads and notes:
+    // that it lies in, where a member of it meets the joint, else each that
+    // draws the joint.
+    const auto owners = [&](const std::string& node) {
+        std::vector<int> out;
+        const std::vector<int>& in = joint_in(node);
         const auto p = at.find(node);
-        if (p == at.end()) return false;
-        const int q = grid.part_at(p->second.first, p->second.second);
-        return q == part || met.count({q, node}) == 0;
+        if (in.empty() || p == at.end()) return out;
+        const int home = grid.part_at(p->second.first, p->second.second);
+        const bool home_meets = std::find(in.begin(), in.end(), home) != in.end();
+        for (const int q : in)
+            if (q == home || !home_meets) out.push_back(q);
+        return out;
     };
     // The whole figure's largest distributed load and largest ordinate:
     // every part draws its loads and its diagram to the whole's scale.
@@ -193,7 +221,7 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
                     for (const Value& q : points->as_list())
                         if (q.is_list() && q.as_list().size() >= 2 && q.as_list()[1].is_number())
                             ordinate_peak = std::max(ordinate_peak, std::fabs(q.as_list()[1].as_number()));
-    // The members of other parts that meet this part's joints, each a short
+    // The members of other parts that meet a part's joints, each a short
     // light line from the joint along its way (as a cut's removed part is
     // drawn), so that a beam at the part's side stands on its column and a
     // column carries its beam: their loads, values and letters stay with
@@ -203,65 +231,85 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
     const Value* deformed_record = scene.find(k::DEFORMED);
     const Value* curves = deformed_record != nullptr && deformed_record->is_map() ? deformed_record->find(k::CURVES)
                                                                                   : nullptr;
-    Value::List stubs;
-    for (const Value& m : scene.get(k::MEMBERS).as_list()) {
-        const std::string key = text_of(m.get(k::KEY));
-        if (drawn.count(key) != 0) continue;
-        const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
-        for (const bool from_i : {true, false}) {
-            if (joints.count(from_i ? i : j) == 0) continue;
-            double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
-            if (curves != nullptr && curves->is_map()) {
-                // (A curve runs from the member's first joint to its second.)
-                const Value* curve = curves->find(key);
-                if (curve == nullptr || !curve->is_list() || curve->as_list().size() < 2) continue;
-                const Value::List& pts = curve->as_list();
-                const Value& a = pts[from_i ? 0 : pts.size() - 1];
-                const Value& b = pts[from_i ? 1 : pts.size() - 2];
-                ax = a.at(0).as_number(), ay = a.at(1).as_number(), bx = b.at(0).as_number(), by = b.at(1).as_number();
-            } else {
-                const auto p = at.at(from_i ? i : j), q = at.at(from_i ? j : i);
-                ax = p.first, ay = p.second, bx = q.first, by = q.second;
+    std::vector<Value::List> stubs(P);
+    {
+        std::size_t index = 0;
+        for (const Value& m : scene.get(k::MEMBERS).as_list()) {
+            const int own = member_part[index++];
+            const std::string key = text_of(m.get(k::KEY));
+            const std::vector<int>& drawing = member_in(key);
+            const std::string i = text_of(m.get(k::I)), j = text_of(m.get(k::J));
+            for (const bool from_i : {true, false}) {
+                for (const int q : joint_in(from_i ? i : j)) {
+                    if (q == own || std::find(drawing.begin(), drawing.end(), q) != drawing.end()) continue;
+                    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+                    if (curves != nullptr && curves->is_map()) {
+                        // (A curve runs from the member's first joint to its second.)
+                        const Value* curve = curves->find(key);
+                        if (curve == nullptr || !curve->is_list() || curve->as_list().size() < 2) continue;
+                        const Value::List& pts = curve->as_list();
+                        const Value& a = pts[from_i ? 0 : pts.size() - 1];
+                        const Value& b = pts[from_i ? 1 : pts.size() - 2];
+                        ax = a.at(0).as_number(), ay = a.at(1).as_number(), bx = b.at(0).as_number(),
+                        by = b.at(1).as_number();
+                    } else {
+                        const auto p = at.at(from_i ? i : j), o = at.at(from_i ? j : i);
+                        ax = p.first, ay = p.second, bx = o.first, by = o.second;
+                    }
+                    stubs[static_cast<std::size_t>(q)].push_back(
+                        Value::List{Value::List{ax, ay}, Value::List{bx - ax, by - ay}});
+                }
             }
-            stubs.push_back(Value::List{Value::List{ax, ay}, Value::List{bx - ax, by - ay}});
         }
     }
-    solution::schema::FigureScene out;
-    out.reserve(scene.size() + 2);
+    // Each part's extent: that of its joints.
+    std::vector<std::array<double, 4>> extent(P, {1e300, -1e300, 1e300, -1e300});
+    for (const auto& [node, in] : joint_parts) {
+        const auto p = at.at(node);
+        for (const int q : in) {
+            auto& e = extent[static_cast<std::size_t>(q)];
+            e[0] = std::min(e[0], p.first), e[1] = std::max(e[1], p.first);
+            e[2] = std::min(e[2], p.second), e[3] = std::max(e[3], p.second);
+        }
+    }
+
+    std::vector<solution::schema::FigureScene> out(P);
+    for (auto& part : out) part.reserve(scene.size() + 2);
+    const auto set_each = [&](const std::string& key, std::vector<Value::List>& kept) {
+        for (std::size_t q = 0; q < P; ++q) out[q].set(key, std::move(kept[q]));
+    };
     for (const std::string& key : scene.keys()) {
         const Value& v = scene.get(key);
         if (key == k::NODES) {
-            Value::List kept;
+            std::vector<Value::List> kept(P);
             for (const Value& n : v.as_list())
-                if (joints.count(text_of(n.get(k::KEY))) != 0) kept.push_back(n);
-            out.set(key, std::move(kept));
+                for (const int q : joint_in(text_of(n.get(k::KEY)))) kept[static_cast<std::size_t>(q)].push_back(n);
+            set_each(key, kept);
         } else if (key == k::MEMBERS) {
-            out.set(key, members);
+            set_each(key, members);
         } else if ((key == k::SUPPORTS || key == k::REACTIONS || key == k::JOINT_NOTES) && v.is_list()) {
-            Value::List kept;
+            std::vector<Value::List> kept(P);
             for (const Value& r : v.as_list())
-                if (const Value* node = r.find(k::NODE); node != nullptr && owns(text_of(*node))) kept.push_back(r);
-            out.set(key, std::move(kept));
+                if (const Value* node = r.find(k::NODE); node != nullptr)
+                    for (const int q : owners(text_of(*node))) kept[static_cast<std::size_t>(q)].push_back(r);
+            set_each(key, kept);
         } else if (key == k::LOADS && v.is_list()) {
-            Value::List kept;
+            std::vector<Value::List> kept(P);
             for (const Value& r : v.as_list()) {
                 const Value* node = r.find(k::NODE);
                 const Value* member = r.find(k::MEMBER);
-                if (node != nullptr && !node->is_null() ? owns(text_of(*node))
-                    : member != nullptr && !member->is_null() ? drawn.count(text_of(*member)) != 0
-                                                               : part == 0)
-                    kept.push_back(r);
+                if (node != nullptr && !node->is_null()) {
+                    for (const int q : owners(text_of(*node))) kept[static_cast<std::size_t>(q)].push_back(r);
+                } else if (member != nullptr && !member->is_null()) {
+                    for (const int q : member_in(text_of(*member))) kept[static_cast<std::size_t>(q)].push_back(r);
+                } else if (P > 0) {
+                    kept[0].push_back(r);
+                }
             }
-            out.set(key, std::move(kept));
+            set_each(key, kept);
         } else if (key == k::DIMENSIONS && v.is_list()) {
-            // The lengths within the part's own extent.
-            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-            for (const std::string& node : joints) {
-                const auto p = at.at(node);
-                x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
-                y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
-            }
-            Value::List kept;
+            // The lengths within each part's own extent.
+            std::vector<Value::List> kept(P);
             for (const Value& d : v.as_list()) {
                 const Value* axis = d.find(k::AXIS);
                 const Value* from = d.find(k::FROM);
@@ -271,55 +319,84 @@ solution::schema::FigureScene frame_part_scene(const solution::schema::FigureSce
                 const double lo = std::min(from->as_number(), to->as_number()),
                              hi = std::max(from->as_number(), to->as_number());
                 const std::string ax = text_of(*axis);
-                if ((ax == "x" && lo >= x0 - grid.eps && hi <= x1 + grid.eps) ||
-                    (ax == "y" && lo >= y0 - grid.eps && hi <= y1 + grid.eps))
-                    kept.push_back(d);
+                for (std::size_t q = 0; q < P; ++q) {
+                    const auto& e = extent[q];
+                    if ((ax == "x" && lo >= e[0] - grid.eps && hi <= e[1] + grid.eps) ||
+                        (ax == "y" && lo >= e[2] - grid.eps && hi <= e[3] + grid.eps))
+                        kept[q].push_back(d);
+                }
             }
-            out.set(key, std::move(kept));
+            set_each(key, kept);
         } else if (key == k::DIAGRAM && v.is_map()) {
-            Value diagram = v;
-            if (Value* list = diagram.as_map().find(k::MEMBERS) == diagram.as_map().end()
-                                  ? nullptr
-                                  : &diagram.as_map()[k::MEMBERS];
-                list != nullptr && list->is_list()) {
-                Value::List kept;
-                for (const Value& m : list->as_list())
-                    if (const Value* member = m.find(k::MEMBER); member == nullptr || drawn.count(text_of(*member)) != 0)
-                        kept.push_back(m);
-                *list = std::move(kept);
+            // Each part's members' diagrams, its other entries the whole's.
+            const Value::Map& record = v.as_map();
+            const auto list = record.find(k::MEMBERS);
+            const bool listed = list != record.end() && list->second.is_list();
+            std::vector<Value::List> kept(P);
+            if (listed)
+                for (const Value& m : list->second.as_list()) {
+                    const Value* member = m.find(k::MEMBER);
+                    if (member == nullptr) {
+                        for (auto& part : kept) part.push_back(m);
+                    } else {
+                        for (const int q : member_in(text_of(*member))) kept[static_cast<std::size_t>(q)].push_back(m);
+                    }
+                }
+            for (std::size_t q = 0; q < P; ++q) {
+                Value diagram = Value::Map{};
+                for (const auto& [entry, value] : record) {
+                    if (listed && entry == k::MEMBERS)
+                        diagram.as_map().insert_or_assign(entry, Value(std::move(kept[q])));
+                    else
+                        diagram.as_map().insert_or_assign(entry, value);
+                }
+                if (ordinate_peak > 0.0) diagram.as_map().insert_or_assign(k::PEAK, ordinate_peak);
+                out[q].set(key, std::move(diagram));
             }
-            if (ordinate_peak > 0.0) diagram.as_map().insert_or_assign(k::PEAK, ordinate_peak);
-            out.set(key, std::move(diagram));
         } else if (key == k::DEFORMED && v.is_map()) {
             // The deflected shape of its members, and the joints named
             // where they are drawn; the view's extent that of its curves.
-            Value deformed = v;
-            Value::Map& record = deformed.as_map();
-            Value::List extent;
-            if (record.find(k::CURVES) != record.end() && record[k::CURVES].is_map()) {
-                Value::Map kept;
-                for (const auto& [member, points] : record[k::CURVES].as_map())
-                    if (drawn.count(member) != 0) {
-                        kept.insert_or_assign(member, points);
+            const Value::Map& record = v.as_map();
+            const auto curves_at = record.find(k::CURVES);
+            const bool curved = curves_at != record.end() && curves_at->second.is_map();
+            const auto joints_at = record.find(k::JOINTS_AT);
+            const bool placed = joints_at != record.end() && joints_at->second.is_map();
+            std::vector<Value::Map> kept_curves(P), kept_joints(P);
+            std::vector<Value::List> extents(P);
+            if (curved)
+                for (const auto& [member, points] : curves_at->second.as_map())
+                    for (const int q : member_in(member)) {
+                        const auto at_q = static_cast<std::size_t>(q);
+                        kept_curves[at_q].insert_or_assign(member, points);
                         if (points.is_list())
-                            for (const Value& p : points.as_list()) extent.push_back(p);
+                            for (const Value& p : points.as_list()) extents[at_q].push_back(p);
                     }
-                record[k::CURVES] = std::move(kept);
+            if (placed)
+                for (const auto& [node, p] : joints_at->second.as_map())
+                    for (const int q : joint_in(node)) kept_joints[static_cast<std::size_t>(q)].insert_or_assign(node, p);
+            for (std::size_t q = 0; q < P; ++q) {
+                Value deformed = Value::Map{};
+                for (const auto& [entry, value] : record) {
+                    if (curved && entry == k::CURVES)
+                        deformed.as_map().insert_or_assign(entry, Value(std::move(kept_curves[q])));
+                    else if (entry == k::EXTENT)
+                        deformed.as_map().insert_or_assign(entry, Value(std::move(extents[q])));
+                    else if (placed && entry == k::JOINTS_AT)
+                        deformed.as_map().insert_or_assign(entry, Value(std::move(kept_joints[q])));
+                    else
+                        deformed.as_map().insert_or_assign(entry, value);
+                }
+                out[q].set(key, std::move(deformed));
             }
-            if (record.find(k::EXTENT) != record.end()) record[k::EXTENT] = std::move(extent);
-            if (record.find(k::JOINTS_AT) != record.end() && record[k::JOINTS_AT].is_map()) {
-                Value::Map kept;
-                for (const auto& [node, p] : record[k::JOINTS_AT].as_map())
-                    if (joints.count(node) != 0) kept.insert_or_assign(node, p);
-                record[k::JOINTS_AT] = std::move(kept);
-            }
-            out.set(key, std::move(deformed));
         } else {
-            out.share(key, scene.entry(key));
+            const auto shared = scene.entry(key);
+            for (auto& part : out) part.share(key, shared);
         }
     }
-    if (load_peak > 0.0) out.set(k::LOAD_PEAK, load_peak);
-    if (!stubs.empty()) out.set(k::STUBS, std::move(stubs));
+    for (std::size_t q = 0; q < P; ++q) {
+        if (load_peak > 0.0) out[q].set(k::LOAD_PEAK, load_peak);
+        if (!stubs[q].empty()) out[q].set(k::STUBS, std::move(stubs[q]));
+    }
     return out;
 }
 

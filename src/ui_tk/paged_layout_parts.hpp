@@ -22,8 +22,15 @@ namespace ui_tk::paged_layout {
 // frame: bays 6–10, storeys 1–4.").
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure);
-// How many parts figure_parts makes of `figure`.
+// How many parts figure_parts makes of `figure` (at most: a figure about
+// a member keeps the parts that hold it), found without making them.
 int figure_part_count(const solution::schema::Figure& figure);
+
+// Told of each figure figure_parts parts (more than one part made), on the
+// thread that makes them; none by default.  Set it while no layout or
+// export runs.
+using PartsMadeHook = void (*)(const solution::schema::Figure& whole);
+void set_parts_made_hook(PartsMadeHook hook);
 
 // How a figure of a frame of columns and beams only (no member inclined)
 // too large for its labels at the page's widest figure is parted: into
@@ -45,13 +52,14 @@ struct FrameGrid {
 };
 FrameGrid frame_grid(const solution::schema::Figure& figure);
 
-// The scene of part `part` of a frame parted by `grid`: its members (each
-// member in the part its middle lies in), their joints, the supports,
-// reactions, loads and notes at the joints it owns (a joint on a group's
-// line at the part whose members meet it there first), its members' loads,
-// diagram and deflected shape, and the lengths within its extent; every
-// other entry shared.
-solution::schema::FigureScene frame_part_scene(const solution::schema::FigureScene& scene, const FrameGrid& grid,
-                                               int part);
+// The scenes of the parts of a frame parted by `grid`, in order: each its
+// members (each member in the part its middle lies in), their joints, the
+// supports, reactions, loads and notes at the joints it owns (a joint on a
+// group's line at the part whose members meet it there first), its
+// members' loads, diagram and deflected shape, and the lengths within its
+// extent; every other entry shared.  Made together, at the cost of the
+// whole scene.
+std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::schema::FigureScene& scene,
+                                                            const FrameGrid& grid);
 
 }  // namespace ui_tk::paged_layout

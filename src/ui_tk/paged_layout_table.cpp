@@ -310,6 +310,24 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
     auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
     auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
     head->columns_ = rest->columns_ = columns_;
+    // Each piece takes its rows' lines as measured here (a row's lines are
+    // its own): a long table split page by page is measured once, not
+    // again for what is left at each page.
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        auto out = std::make_shared<Layout>(Layout{lay.cols, lay.widths, lay.row_h, lay.pitch, lay.f, lay.fb, {}, {}});
+        out->lines.reserve(to - from + 1);
+        out->heights.reserve(to - from + 1);
+        out->lines.push_back(lay.lines[0]);
+        out->heights.push_back(lay.heights[0]);
+        for (std::size_t r = from; r < to; ++r) {
+            out->lines.push_back(lay.lines[r + 1]);
+            out->heights.push_back(lay.heights[r + 1]);
+        }
+        return out;
+    };
+    head->own_->s = rest->own_->s = s;
+    head->own_->layout = piece(0, cut_rows);
+    rest->own_->layout = piece(cut_rows, rows.size());
     return std::pair{std::move(head), std::move(rest)};
 }
 

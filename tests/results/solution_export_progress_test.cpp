@@ -15,6 +15,7 @@
 #include "app/commands.hpp"
 #include "results/solution_export.hpp"
 #include "results_test_support.hpp"
+#include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -153,6 +154,31 @@ TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
     // (The largest picture is now a part of the free body, drawn in a small
     // fraction of a second: two reports while it is drawn.)
     expect_a_moving_bar(record.reports(), 16, 2);
+}
+
+std::atomic<int> figures_parted{0};
+
+TEST(ExportProgress, AWordDocumentMakesEachFiguresPartsOnce) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc);
+    // (The figures the pages show, each drawn in parts or whole.)
+    const auto shown = test_support::figures_of(*doc, doc->mode);
+    const auto in_parts = std::count_if(shown.begin(), shown.end(),
+                                        [](const sch::Figure* f) { return pl::figure_part_count(*f) > 1; });
+    ASSERT_GT(in_parts, 1);
+    figures_parted = 0;
+    pl::set_parts_made_hook([](const sch::Figure&) { figures_parted.fetch_add(1); });
+    se::PdfExportControl control;
+    std::int64_t last = -1;
+    control.work = [&](std::int64_t done, std::int64_t) {
+        EXPECT_GT(done, last);
+        last = done;
+    };
+    se::export_docx(doc, folders / "frame.docx", std::nullopt, control);
+    pl::set_parts_made_hook(nullptr);
+    // (Counting the bar's work makes none: the pictures' jobs make them.)
+    EXPECT_EQ(figures_parted.load(), in_parts);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// A large frame's figures drawn in parts have their parts made as the
+// layout comes to them, not all before it begins: the layout hands out its
+// cover and reports its first work before its own thread has made any
+// figure's parts, and makes each figure's parts once.
+#include "ui_tk/paged_layout.hpp"
+
+#include "app/commands.hpp"
+#include "support/document_figures.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pl = ui_tk::paged_layout;
+namespace sch = solution::schema;
+
+namespace {
+
+// A frame of six storeys and eight bays with a load on every beam: its
+// free body and diagrams are drawn in parts.
+sch::DocumentPtr frame_document() {
+    static const sch::DocumentPtr doc = [] {
+        const auto model = test_support::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0);
+        const auto run = app::commands::run_analysis(model, "direct_stiffness");
+        EXPECT_TRUE(run->ok) << run->message;
+        return app::commands::build_solution(model, *run, "student");
+    }();
+    return doc;
+}
+
+// Each figure parted, on which thread, and whether the cover had been
+// handed out (or the first work reported) by then.
+struct Parting {
+    const sch::Figure* whole;
+    std::thread::id thread;
+    bool after_cover;
+    bool after_first_report;
+};
+std::mutex partings_mutex;
+std::vector<Parting> partings;
+std::atomic<bool> cover_handed{false}, first_reported{false};
+
+void record_parting(const sch::Figure& whole) {
+    const std::lock_guard hold(partings_mutex);
+    partings.push_back({&whole, std::this_thread::get_id(), cover_handed.load(), first_reported.load()});
+}
+
+struct PartingRecord {
+    PartingRecord() {
+        partings.clear();
+        cover_handed = false;
+        first_reported = false;
+        pl::set_parts_made_hook(&record_parting);
+    }
+    ~PartingRecord() { pl::set_parts_made_hook(nullptr); }
+};
+
+}  // namespace
+
+TEST(FigureParts, TheLayoutBeginsBeforeItMakesAnyFiguresPartsAndMakesEachOnce) {
+    const sch::DocumentPtr doc = frame_document();
+    ASSERT_TRUE(doc);
+    // (The figures the pages show, each drawn in parts or whole.)
+    const auto shown = test_support::figures_of(*doc, doc->mode);
+    const auto in_parts = std::count_if(shown.begin(), shown.end(),
+                                        [](const sch::Figure* f) { return pl::figure_part_count(*f) > 1; });
+    ASSERT_GT(in_parts, 1);
+
+    const PartingRecord record;
+    pl::LayoutOptions options;
+    int handed = 0;
+    options.early_page = [&](const pl::Page&) {
+        if (++handed == 1) cover_handed = true;
+    };
+    std::int64_t last = -1, total = -1;
+    options.work = [&](std::int64_t done, std::int64_t whole) {
+        first_reported = true;
+        EXPECT_GT(done, last);
+        if (total >= 0) EXPECT_EQ(whole, total);
+        last = done, total = whole;
+    };
+    const std::thread::id layout_thread = std::this_thread::get_id();
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.0, options);
+    EXPECT_GT(pages.size(), 10u);
+    EXPECT_EQ(last, total);
+
+    const std::lock_guard hold(partings_mutex);
+    std::map<const sch::Figure*, int> times;
+    for (const Parting& p : partings) {
+        ++times[p.whole];
+        // (The helpers may part the first figures while the cover is
+        // handed out; the layout's own thread parts none before.)
+        if (p.thread == layout_thread) {
+            EXPECT_TRUE(p.after_cover) << p.whole->caption;
+            EXPECT_TRUE(p.after_first_report) << p.whole->caption;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(times.size()), in_parts);
+    for (const auto& [whole, n] : times) EXPECT_EQ(n, 1) << whole->caption;
+}
