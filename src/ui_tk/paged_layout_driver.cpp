@@ -142,6 +142,19 @@ std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const
 
 }  // namespace detail
 
+namespace {
+// The blocks of a figure's parts: of a figure drawn in parts, each takes
+// only the rows its drawing fills, so that parts share pages.
+std::vector<std::unique_ptr<FigureBlock>> figure_blocks(std::vector<std::shared_ptr<const sch::Figure>> parts) {
+    std::vector<std::unique_ptr<FigureBlock>> blocks;
+    for (auto& part : parts) {
+        blocks.push_back(std::make_unique<FigureBlock>(std::move(part)));
+        if (parts.size() > 1) blocks.back()->trim_blank_rows();
+    }
+    return blocks;
+}
+}  // namespace
+
 void DocumentUnits::more() {
     const sch::SolutionDocument& doc = *doc_;
     if (stage_ == Stage::problem) {
@@ -149,12 +162,11 @@ void DocumentUnits::more() {
         push_ready(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
         if (!doc.problem.figure) throw core::KeyError("figure");
-        auto problem_parts = detail::page_parts(shared_figure(doc_, *doc.problem.figure));
+        auto problem_parts = figure_blocks(detail::page_parts(shared_figure(doc_, *doc.problem.figure)));
         push_ready(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
-                                 std::make_unique<FigureBlock>(std::move(problem_parts.front()))));
-        for (std::size_t k = 1; k < problem_parts.size(); ++k)
-            push_ready(unit_of(std::make_unique<FigureBlock>(std::move(problem_parts[k]))));
+                                 std::move(problem_parts.front())));
+        for (std::size_t k = 1; k < problem_parts.size(); ++k) push_ready(unit_of(std::move(problem_parts[k])));
 
         Unit given = unit_of(text(
             "GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
@@ -220,8 +232,8 @@ void DocumentUnits::more() {
         if (table)
             for (auto& block : table_blocks(*step.table)) push_ready(unit_of(std::move(block)));
         if (step.figure)
-            for (auto& part : detail::page_parts(shared_figure(doc_, *step.figure)))
-                push_ready(unit_of(std::make_unique<FigureBlock>(std::move(part))));
+            for (auto& block : figure_blocks(detail::page_parts(shared_figure(doc_, *step.figure))))
+                push_ready(unit_of(std::move(block)));
     }
 }
 
