@@ -456,8 +456,10 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     auto fit_figure = [s](Block* b, double overflow) {
         auto* figure = dynamic_cast<FigureBlock*>(b);
         if (figure == nullptr) return false;
-        const int fitted = whole(std::floor(figure->h() - overflow / s));
-        if (fitted >= figure->h() || fitted < FIGURE_FIT * figure->h()) return false;
+        // (Of the height it shows on the page: a part drawn again at
+        // another height shows the whole of that drawing.)
+        const int fitted = whole(std::floor(figure->shown_h() - overflow / s));
+        if (fitted >= figure->shown_h() || fitted < FIGURE_FIT * figure->h()) return false;
         figure->set_h(fitted);
         return true;
     };
@@ -554,7 +556,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         bool fitted_to_page = false;
         if (ends_in_figure && heights.back() > limit) {
             auto* figure = static_cast<FigureBlock*>(unit.back().get());
-            figure->set_h(whole(figure->h() * limit / heights.back() * 0.95));
+            figure->set_h(whole(figure->shown_h() * limit / heights.back() * 0.95));
             unit_h -= heights.back();
             heights.back() = figure->height(s);
             unit_h += heights.back();
@@ -653,7 +655,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             }
             if (auto* figure = dynamic_cast<FigureBlock*>(b.get());
                 figure != nullptr && bh > limit && !(fitted_to_page && i + 1 == unit.size())) {
-                figure->set_h(whole(figure->h() * limit / bh * 0.95));
+                figure->set_h(whole(figure->shown_h() * limit / bh * 0.95));
                 bh = figure->height(s);
             } else if (bh > limit) {
                 utils::applog::warning("A %s is %s px tall, taller than a page (%s px); its end is cut off",
