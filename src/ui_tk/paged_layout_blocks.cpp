@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 
@@ -602,8 +603,9 @@ int FigureBlock::h() const {
 void FigureBlock::set_h(int h) {
     const std::lock_guard hold(mutex_);
     measure();
-    // The drawing kept from settling was drawn at the other height.
-    if (h != *h_) kept_.reset();
+    // The drawing kept from settling was drawn at the other height (and
+    // its blank rows are not those of the drawing at this one).
+    if (h != *h_) kept_.reset(), top_ = 0, bottom_ = 0;
     h_ = h;
     grown_ = true;
 }
@@ -612,13 +614,28 @@ std::pair<int, int> FigureBlock::first_size(const solution::schema::Figure& figu
     return figure_size(figure, static_cast<int>(std::trunc(CONTENT_W * 0.92)));
 }
 
+std::pair<int, int> detail::blank_rows(const Image& image) {
+    const int width = image.width(), rows = image.height();
+    const auto blank = [&](int y) {
+        const std::uint32_t* row = image.words() + static_cast<std::ptrdiff_t>(y) * width;
+        return std::all_of(row, row + width, [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0xFFFFFFu; });
+    };
+    int top = 0;
+    while (top < rows && blank(top)) ++top;
+    if (top == rows) return {rows, rows};
+    int bottom = 0;
+    while (bottom < rows && blank(rows - 1 - bottom)) ++bottom;
+    return {top, bottom};
+}
+
 detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s) {
     const Drawing drawing(figure);
     try {
         figure_render::GrownImage drawn =
             figure_render::render_grown(figure.scene.value(), w, h, s, figure.highlights,
                                         {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
-        return {drawn.width, drawn.height, platform::gfx::PackedImage(drawn.image)};
+        const auto [top, bottom] = blank_rows(drawn.image);
+        return {drawn.width, drawn.height, platform::gfx::PackedImage(drawn.image), top, bottom};
     } catch (const core::Error&) {
         // A scene the renderer cannot read keeps its size: drawing it
         // reports the fault.
@@ -639,7 +656,21 @@ void FigureBlock::settle(double s) const {
     grown_ = true;
     w_ = settled->w;
     h_ = settled->h;
+    if (trims_ && settled->image && settled->blank_top < static_cast<int>(std::trunc(*h_ * s))) {
+        // (Whole base px of white only, so that the rows left out at the
+        // page's scale are white ones.)
+        top_ = std::max(0, static_cast<int>(std::floor(settled->blank_top / s)) - FIGURE_PAD);
+        bottom_ = std::max(0, static_cast<int>(std::floor(settled->blank_bottom / s)) - FIGURE_PAD);
+    }
     if (settled->image) kept_ = std::make_unique<Kept>(Kept{s, std::move(*settled->image)});
+}
+
+void FigureBlock::trim_blank_rows() { trims_ = true; }
+
+int FigureBlock::shown_h() const {
+    const std::lock_guard hold(mutex_);
+    measure();
+    return *h_ - top_ - bottom_;
 }
 
 namespace {
@@ -650,28 +681,43 @@ TextBlock caption_block(const std::string& caption) {
 
 double FigureBlock::height(double s) const {
     settle(s);
-    return (h() + 8) * s + caption_block(figure->caption).height(s);
+    return (shown_h() + 8) * s + caption_block(figure->caption).height(s);
 }
 
 void FigureBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
     std::unique_ptr<Kept> kept;
-    int fw = 0, fh = 0;
+    int fw = 0, fh = 0, top = 0, bottom = 0;
     {
         const std::lock_guard hold(mutex_);
         measure();
         fw = *w_;
         fh = *h_;
+        top = top_;
+        bottom = bottom_;
         // The drawing made while settling serves the first painting (by
         // the program's renderer: a stand-in installed since draws its
         // own); a page painted again draws the figure again, at its
         // settled size.
         if (kept_ && kept_->s == s && program_renderer_installed()) kept = std::move(kept_);
     }
-    const Image img =
+    Image img =
         kept ? kept->image.unpack() : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();
+    if (top > 0 || bottom > 0) {
+        // The rows shown: from `top` down, as many as shown_h() holds
+        // (never a drawn row of a drawing made again with fewer blank rows
+        // above it).
+        const int from = std::min(static_cast<int>(std::trunc(top * s)), detail::blank_rows(img).first);
+        const int rows = std::clamp(static_cast<int>(std::trunc((fh - top - bottom) * s)), 1,
+                                    std::max(1, img.height() - from));
+        Image shown(img.width(), rows);
+        for (int r = 0; r < rows && from + r < img.height(); ++r)
+            std::copy_n(img.words() + static_cast<std::ptrdiff_t>(from + r) * img.width(), img.width(),
+                        shown.words() + static_cast<std::ptrdiff_t>(r) * img.width());
+        img = std::move(shown);
+    }
     const int px = static_cast<int>(std::trunc(x + (CONTENT_W * s - img.width()) / 2));
     platform::gfx::paste(page.image.raster(), img, px, static_cast<int>(std::trunc(y)));
     Region region;
@@ -679,7 +725,7 @@ void FigureBlock::draw(Page& page, double x, double y, double s, const DrawConte
     region.kind = "figure";
     region.figure = figure;
     page.regions.push_back(std::move(region));
-    caption_block(figure->caption).draw(page, x, y + (fh + 4) * s, s, ctx);
+    caption_block(figure->caption).draw(page, x, y + (fh - top - bottom + 4) * s, s, ctx);
 }
 
 }  // namespace ui_tk::paged_layout

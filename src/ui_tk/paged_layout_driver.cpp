@@ -143,6 +143,19 @@ std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const
 
 }  // namespace detail
 
+namespace {
+// The blocks of a figure's parts: of a figure drawn in parts, each takes
+// only the rows its drawing fills, so that parts share pages.
+std::vector<std::unique_ptr<FigureBlock>> figure_blocks(std::vector<std::shared_ptr<const sch::Figure>> parts) {
+    std::vector<std::unique_ptr<FigureBlock>> blocks;
+    for (auto& part : parts) {
+        blocks.push_back(std::make_unique<FigureBlock>(std::move(part)));
+        if (parts.size() > 1) blocks.back()->trim_blank_rows();
+    }
+    return blocks;
+}
+}  // namespace
+
 void DocumentUnits::more() {
     const sch::SolutionDocument& doc = *doc_;
     if (stage_ == Stage::problem) {
@@ -150,12 +163,11 @@ void DocumentUnits::more() {
         push_ready(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
 
         if (!doc.problem.figure) throw core::KeyError("figure");
-        auto problem_parts = detail::page_parts(shared_figure(doc_, *doc.problem.figure));
+        auto problem_parts = figure_blocks(detail::page_parts(shared_figure(doc_, *doc.problem.figure)));
         push_ready(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
-                                 std::make_unique<FigureBlock>(std::move(problem_parts.front()))));
-        for (std::size_t k = 1; k < problem_parts.size(); ++k)
-            push_ready(unit_of(std::make_unique<FigureBlock>(std::move(problem_parts[k]))));
+                                 std::move(problem_parts.front())));
+        for (std::size_t k = 1; k < problem_parts.size(); ++k) push_ready(unit_of(std::move(problem_parts[k])));
 
         Unit given = unit_of(text(
             "GIVEN", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 8, .after = 2, .keep_with_next = true}));
@@ -221,8 +233,8 @@ void DocumentUnits::more() {
         if (table)
             for (auto& block : table_blocks(*step.table)) push_ready(unit_of(std::move(block)));
         if (step.figure)
-            for (auto& part : detail::page_parts(shared_figure(doc_, *step.figure)))
-                push_ready(unit_of(std::make_unique<FigureBlock>(std::move(part))));
+            for (auto& block : figure_blocks(detail::page_parts(shared_figure(doc_, *step.figure))))
+                push_ready(unit_of(std::move(block)));
     }
 }
 
@@ -445,8 +457,10 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     auto fit_figure = [s](Block* b, double overflow) {
         auto* figure = dynamic_cast<FigureBlock*>(b);
         if (figure == nullptr) return false;
-        const int fitted = whole(std::floor(figure->h() - overflow / s));
-        if (fitted >= figure->h() || fitted < FIGURE_FIT * figure->h()) return false;
+        // (Of the height it shows on the page: a part drawn again at
+        // another height shows the whole of that drawing.)
+        const int fitted = whole(std::floor(figure->shown_h() - overflow / s));
+        if (fitted >= figure->shown_h() || fitted < FIGURE_FIT * figure->h()) return false;
         figure->set_h(fitted);
         return true;
     };
@@ -543,7 +557,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         bool fitted_to_page = false;
         if (ends_in_figure && heights.back() > limit) {
             auto* figure = static_cast<FigureBlock*>(unit.back().get());
-            figure->set_h(whole(figure->h() * limit / heights.back() * 0.95));
+            figure->set_h(whole(figure->shown_h() * limit / heights.back() * 0.95));
             unit_h -= heights.back();
             heights.back() = figure->height(s);
             unit_h += heights.back();
@@ -642,7 +656,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             }
             if (auto* figure = dynamic_cast<FigureBlock*>(b.get());
                 figure != nullptr && bh > limit && !(fitted_to_page && i + 1 == unit.size())) {
-                figure->set_h(whole(figure->h() * limit / bh * 0.95));
+                figure->set_h(whole(figure->shown_h() * limit / bh * 0.95));
                 bh = figure->height(s);
             } else if (bh > limit) {
                 utils::applog::warning("A %s is %s px tall, taller than a page (%s px); its end is cut off",

@@ -62,17 +62,30 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
 // on, and the drawing is kept, packed, for the first painting at that
 // scale.  A stand-in renderer's figure keeps its size.  The layout may
-// lower the height (`set_h`), which then stays.  Safe to use from several
-// threads.
+// lower the height (`set_h`), which then stays.  A part of a figure drawn
+// in parts (`trim_blank_rows`, figure_parts) takes on its page only the
+// rows its drawing fills, FIGURE_PAD above and below: the rows of white
+// its settled drawing leaves above and below what it draws (the room a
+// part keeps for loads or values it does not have) are left out, the
+// drawing itself neither smaller nor moved against its caption, so that
+// parts share a page where they fit at the size they are drawn.  Safe to
+// use from several threads.
 class FigureBlock : public Block {
 public:
     explicit FigureBlock(std::shared_ptr<const solution::schema::Figure> figure, double width_frac = 0.92);
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
     int w() const;
+    // The height the figure is drawn at; the page shows shown_h() of it.
     int h() const;
+    // h() less the blank rows left out above and below (all of it until
+    // the block settles, or where it does not trim).
+    int shown_h() const;
     void set_h(int h);
     void settle(double s) const;
+    // Leaves the blank rows of its settled drawing out (set before it
+    // settles).
+    void trim_blank_rows();
     // The size a block of `figure` (at the usual width) asks for before
     // it settles.
     static std::pair<int, int> first_size(const solution::schema::Figure& figure);
@@ -87,7 +100,10 @@ private:
         platform::gfx::PackedImage image;
     };
     int base_w_;
+    bool trims_ = false;
     mutable std::mutex mutex_;
+    // The base px of the drawing left out above and below it (trims_).
+    mutable int top_ = 0, bottom_ = 0;
     mutable std::optional<int> w_;
     mutable std::optional<int> h_;
     mutable bool grown_ = false;  // its size is settled: grown or set
@@ -103,7 +119,12 @@ struct SettledFigure {
     int w = 0;
     int h = 0;
     std::optional<platform::gfx::PackedImage> image;
+    // The rows of white above and below what the drawing draws (image px).
+    int blank_top = 0, blank_bottom = 0;
 };
+// The rows of white at the top and at the foot of `image` (both its height
+// for an image all white).
+std::pair<int, int> blank_rows(const Image& image);
 // Draws the figure asked at w × h (times s) as a page does, growing where
 // it would leave labels out for room.
 SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);

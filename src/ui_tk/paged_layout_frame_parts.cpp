@@ -29,10 +29,12 @@ using core::Value;
 std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
 
 // The drawn width (the page's widest figure less the side margins a view
-// keeps) and the height a part's frame may take: the figure's block is at
-// most 520 px tall, 170 of them for its margins and caption.
+// keeps) and the height a part's frame may take: at the width a page's
+// figure is drawn (its frame about two thirds of PART_W across), two parts
+// with their captions share a page, where taller groups of storeys left
+// each part alone on a page half blank.
 constexpr double PART_W = FIGURE_MAX_W - 210.0;
-constexpr double PART_H = 300.0;
+constexpr double PART_H = 250.0;
 // The least a bay and a storey are drawn across, in page px, for the
 // labels of a structure's figure (a beam's load, a joint's load and
 // letter, a reaction) to find room by their marks; a diagram's figure

@@ -51,6 +51,9 @@ inline constexpr int FIGURE_MAX_W = PAGE_W - MARGIN / 2;   // 768
 // The tallest a document figure grows to leave no label out for room
 // (and at most twice the height it asked for: figure_room).
 inline constexpr int FIGURE_TALLEST = 720;
+// The white a figure part keeps above and below its drawing where the
+// blank rows of its drawing are left out (FigureBlock::trim_blank_rows).
+inline constexpr int FIGURE_PAD = 10;
 inline constexpr double PT = 1.3333333333333333;            // pixels per point
 inline constexpr platform::gfx::Rgb8 INK{15, 23, 42};
 inline constexpr platform::gfx::Rgb8 MUTED{71, 85, 105};

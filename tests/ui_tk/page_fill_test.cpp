@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
 
 namespace pl = ui_tk::paged_layout;
 namespace ac = app::commands;
@@ -455,4 +457,100 @@ TEST(PageFill, AParagraphTallerThanAPageRunsOnAcrossPages) {
     const auto short_plans = pl::detail::paginate(s, {}, std::move(short_units));
     ASSERT_EQ(short_plans.size(), 2U);
     EXPECT_EQ(short_plans[1].placed.size(), 1U);
+}
+
+namespace {
+
+// A block of a part of a frame's figure ("… Part 2 of 9 of the frame: bays
+// 4–7, storeys 1–3."), or null.
+const pl::FigureBlock* frame_part(const pl::detail::Placement& p) {
+    const auto* figure = dynamic_cast<const pl::FigureBlock*>(p.block.get());
+    return figure != nullptr && figure->figure->caption.find(" of the frame: bay") != std::string::npos ? figure
+                                                                                                       : nullptr;
+}
+
+// The caption of the whole figure a part is of.
+std::string whole_caption(const pl::FigureBlock& part) {
+    const std::string& c = part.figure->caption;
+    const std::size_t cut = c.find(" Part ");
+    const std::size_t continued = c.rfind(" (continued)", cut);
+    return c.substr(0, continued == std::string::npos ? cut : continued);
+}
+
+}  // namespace
+
+// A large frame's figures are drawn in parts, groups of bays and storeys,
+// one under the other.  Laid out as the PDF export lays them out (at its
+// scale, 2) and as the viewer does (1.5), the parts share pages: the part
+// that opens a page could not have stood in the foot of the page before,
+// which ends on the part before it, and a page of parts alone that the
+// next part of the figure follows holds two of them or more, unless one of
+// the two is drawn wider than a page's usual figure (grown so that its
+// labels find room).  In the PDF's pages as painted, each part's picture
+// has no more than FIGURE_PAD of white above and below what it draws, its
+// caption right under it.  (Each part stood on a page of its own, with
+// the white its drawing kept for loads and values it did not have, and
+// the foot of the page blank: 53 of the 59 pages of this frame's parts.)
+TEST(PageFill, AFramesPartsShareAPageWhereTheyFit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "laid out at the PDF's scale by the release build";
+#endif
+    // The predefined 10 x 10 moment frame, 10 kN/m on every beam, by Kani's method.
+    const auto doc = solve({"10 x 10 frame", test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0), "kani"});
+    const int usual_w = pl::FigureBlock::first_size(*doc->problem.figure).first;
+    for (const double s : {1.5, 2.0}) {
+        SCOPED_TRACE("at scale " + std::to_string(s));
+        const double limit = pl::CONTENT_H * s;
+        if (const char* dir = std::getenv("QUORVANE_SHOT_DIR"); dir != nullptr && *dir != 0)
+            pl::save_pdf(pl::layout(doc, s), std::string(dir) + "/frame_parts_" + std::to_string(s).substr(0, 3) + ".pdf",
+                         96.0 * s);
+        const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+        int part_pages = 0, shared = 0;
+        for (std::size_t k = 0; k + 1 < plans.size(); ++k) {
+            const auto& placed = plans[k].placed;
+            const auto parts = std::count_if(placed.begin(), placed.end(),
+                                             [](const pl::detail::Placement& p) { return frame_part(p) != nullptr; });
+            if (parts == 0) continue;
+            ++part_pages;
+            shared += parts >= 2 ? 1 : 0;
+            const pl::FigureBlock* last = frame_part(placed.back());
+            const pl::FigureBlock* next = frame_part(plans[k + 1].placed.front());
+            if (last == nullptr || next == nullptr || whole_caption(*last) != whole_caption(*next)) continue;
+            const double used = bottom(placed.back(), s) - pl::MARGIN * s;
+            EXPECT_GT(used + next->height(s), limit) << "content page " << k + 1;
+            if (last->w() > usual_w || next->w() > usual_w || parts != static_cast<std::ptrdiff_t>(placed.size()))
+                continue;
+            EXPECT_GE(parts, 2) << "content page " << k + 1 << " holds one part, " << used / limit * 100
+                                << " % of it, before \"" << next->figure->caption << "\"";
+        }
+        EXPECT_GT(part_pages, 20);
+        EXPECT_GT(shared, part_pages * 3 / 4) << shared << " of " << part_pages << " pages of parts hold two or more";
+    }
+
+    const double s = 2.0;
+    int looked = 0;
+    for (const pl::Page& page : pl::layout(doc, s)) {
+        const std::shared_ptr<const pl::Page> painted = page.painted();
+        std::optional<pl::Image> img;
+        for (const pl::Region& r : painted->regions) {
+            if (r.kind != "figure" || !r.figure || r.figure->caption.find(" of the frame: bay") == std::string::npos)
+                continue;
+            if (!img) img = painted->image.decode();
+            const int x0 = std::max(0, static_cast<int>(r.bbox[0])), y0 = static_cast<int>(r.bbox[1]);
+            const int x1 = std::min(img->width(), static_cast<int>(r.bbox[2])), y1 = static_cast<int>(r.bbox[3]);
+            const auto white = [&](int y) {
+                for (int x = x0; x < x1; ++x)
+                    if (!(img->at(x, y) == platform::gfx::WHITE_RGB)) return false;
+                return true;
+            };
+            int top = 0, foot = 0;
+            while (y0 + top < y1 && white(y0 + top)) ++top;
+            while (y1 - 1 - foot > y0 && white(y1 - 1 - foot)) ++foot;
+            EXPECT_LE(top, (pl::FIGURE_PAD + 1) * s) << r.figure->caption;
+            EXPECT_LE(foot, (pl::FIGURE_PAD + 1) * s) << r.figure->caption;
+            ++looked;
+        }
+        if (looked >= 40) break;
+    }
+    EXPECT_GE(looked, 40);
 }
