@@ -44,10 +44,15 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // (An arrow every 38 px, but no more than the canvas's perimeter holds:
-    // at the view's smallest scale a load spans millions of pixels.)
+    // Every load of a figure has its arrows at one spacing, about every
+    // 38 px, so that equal intensities read as equal on a short span and a
+    // long one; a load too short for that has an arrow at each end.  (A
+    // parabolic load keeps five points, for its curve.  No more arrows
+    // than the canvas's perimeter holds: at the view's smallest scale a
+    // load spans millions of pixels.)
     const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
-    const int n = std::max(5, trunc_int(std::min(span / (38.0 * s), most)) + 1);
+    const int n = std::max(ld.type == "parabolic" ? 5 : 2,
+                           static_cast<int>(std::lround(std::min(span / (38.0 * s), most))) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.
@@ -231,10 +236,21 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
         Pt c;
     };
     std::vector<Place> found;
+    // (Never inside its own band, between the line over its arrows and
+    // the member: a label among its arrows reads as none of theirs.)
+    std::vector<Pt> band = own.bases;
+    band.insert(band.end(), own.tops.rbegin(), own.tops.rend());
+    const auto in_band = [&](const Box& b) {
+        if (band.size() < 3) return false;
+        for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}, Pt{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}})
+            if (point_in_polygon(q, band)) return true;
+        return false;
+    };
     // A box centred at `c` where it reads as the load's own (up to `most`
     // px off its outline), kept with its distance from the outline.
     const auto keep_if_own = [&](Pt c, double most) {
         const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        if (in_band(b)) return;
         double near_own = 1e300;
         for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
         if (near_own < 3.0 * s || near_own > most) return;
@@ -278,7 +294,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
     std::vector<Pt> out;
     for (const Pt& c : usual)
-        if (middle_nearer_own(c)) out.push_back(c);
+        if (middle_nearer_own(c) && !in_band({c.x + at0.x0, c.y + at0.y0, c.x + at0.x1, c.y + at0.y1})) out.push_back(c);
     for (const Place& f : found) out.push_back(f.c - centre);
     return out.empty() && !sweep ? usual : out;
 }
