@@ -465,6 +465,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // both outlines run on through it, so each member's band reads whole
     // and as its own.
     const auto knees = knee_sides(view, diag);
+    const bool axial = diag.quantity == "N";
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;
@@ -527,6 +528,27 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             out.pieces.push_back({convex({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}), v0 + v1 >= 0.0 ? pos : neg, true,
                                   {base[kk], base[kk + 1]}, {ord[kk], ord[kk + 1]}});
         }
+        // An axial force's band, of one value along its member, stays on
+        // its own member at a knee: cut at the bisector of the corner it
+        // makes with each member there, it runs over no other's band (a
+        // strut's end ordinate lay over the column's band at its foot).
+        if (const auto kn = knees.find(m->member); axial && kn != knees.end()) {
+            std::vector<Band> kept;
+            for (const Band& piece : out.pieces) {
+                Convex c = piece.poly, next;
+                bool held = true;
+                for (const KneeSide& h : kn->second) {
+                    if (!cut(c, h, next)) {
+                        held = false;
+                        break;
+                    }
+                    c = next;
+                }
+                if (!held) kept.push_back(piece);
+                else if (c.area() > 1e-9) kept.push_back({c, piece.color, false, {}, {}});
+            }
+            out.pieces = std::move(kept);
+        }
         for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
         drawn.push_back(std::move(out));
     }
@@ -572,7 +594,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     std::vector<std::vector<const Claim*>> given_up(drawn.size());
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         const Drawn& own = drawn[k];
-        if (knees.count(own.m->member) == 0) continue;
+        if (axial || knees.count(own.m->member) == 0) continue;
         for (const std::string* joint : {&own.m->i, &own.m->j}) {
             const Pt J = view.p(view.at_node(*joint));
             for (const std::size_t o : at_joint[*joint])
@@ -679,6 +701,38 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         }
         const std::vector<Pt>& base = band.base;
         const std::vector<Pt>& ord = band.ord;
+        if (axial && at_knee && !ord.empty()) {
+            // (An axial band cut at its knees: its line of ordinates cut as
+            // its wash is, closed at each knee along the cut to its joint.)
+            const std::vector<KneeSide>& sides = knees.at(m->member);
+            std::vector<Pt> line;
+            for (std::size_t k = 0; k + 1 < ord.size(); ++k) {
+                const Pt p = ord[k], q = ord[k + 1];
+                double t0 = 0.0, t1 = 1.0;
+                for (const KneeSide& h : sides) {
+                    const double sp = h.of(p), sq = h.of(q);
+                    if (sp < 0.0 && sq < 0.0) t0 = 2.0;
+                    else if (sp < 0.0) t0 = std::max(t0, sp / (sp - sq));
+                    else if (sq < 0.0) t1 = std::min(t1, sp / (sp - sq));
+                }
+                if (t0 > t1) continue;
+                const Pt a{p.x + t0 * (q.x - p.x), p.y + t0 * (q.y - p.y)}, b{p.x + t1 * (q.x - p.x), p.y + t1 * (q.y - p.y)};
+                if (line.empty() || !(line.back() == a)) line.push_back(a);
+                line.push_back(b);
+            }
+            if (line.size() >= 2) {
+                const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
+                const auto cut_at = [&](Pt end) {
+                    return std::any_of(sides.begin(), sides.end(),
+                                       [&](const KneeSide& h) { return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5; });
+                };
+                if (cut_at(pi) && std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5)
+                    line.insert(line.begin(), base.front());
+                if (cut_at(pj) && std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5) line.push_back(base.back());
+                outlines.push_back(std::move(line));
+            }
+            continue;
+        }
         if (!ord.empty()) outlines.push_back(ord);
         if (at_knee && !ord.empty()) {
             const std::size_t last = ord.size() - 1;
