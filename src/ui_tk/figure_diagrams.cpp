@@ -465,7 +465,24 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // both outlines run on through it, so each member's band reads whole
     // and as its own.
     const auto knees = knee_sides(view, diag);
-    const bool axial = diag.quantity == "N";
+    // An axial force's band, of one value along its member, stays on its
+    // own member at a joint where a pinned member meets others at an angle
+    // (a strut's foot): each band there is cut at the bisector of each
+    // corner it makes, and runs over no other's band.  (At a rigid knee
+    // each band runs to its own end, as below.)  Each member's sides it is
+    // cut at.
+    std::unordered_map<std::string, std::vector<KneeSide>> cut_at;
+    if (diag.quantity == "N") {
+        std::vector<Pt> pinned;  // the joints a member of the diagram is released at
+        for (const SceneMember& sm : scene.members)
+            for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
+                if (released && view.node.count(*end) != 0) pinned.push_back(view.p(view.at_node(*end)));
+        for (const auto& [member, sides] : knees)
+            for (const KneeSide& h : sides)
+                if (std::any_of(pinned.begin(), pinned.end(),
+                                [&](Pt J) { return std::hypot(J.x - h.J.x, J.y - h.J.y) < 0.5; }))
+                    cut_at[member].push_back(h);
+    }
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;
@@ -528,11 +545,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             out.pieces.push_back({convex({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}), v0 + v1 >= 0.0 ? pos : neg, true,
                                   {base[kk], base[kk + 1]}, {ord[kk], ord[kk + 1]}});
         }
-        // An axial force's band, of one value along its member, stays on
-        // its own member at a knee: cut at the bisector of the corner it
-        // makes with each member there, it runs over no other's band (a
-        // strut's end ordinate lay over the column's band at its foot).
-        if (const auto kn = knees.find(m->member); axial && kn != knees.end()) {
+        // (Cut where a pinned member meets it: see cut_at.)
+        if (const auto kn = cut_at.find(m->member); kn != cut_at.end()) {
             std::vector<Band> kept;
             for (const Band& piece : out.pieces) {
                 Convex c = piece.poly, next;
@@ -594,7 +608,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     std::vector<std::vector<const Claim*>> given_up(drawn.size());
     for (std::size_t k = 0; k < drawn.size(); ++k) {
         const Drawn& own = drawn[k];
-        if (axial || knees.count(own.m->member) == 0) continue;
+        if (knees.count(own.m->member) == 0) continue;
         for (const std::string* joint : {&own.m->i, &own.m->j}) {
             const Pt J = view.p(view.at_node(*joint));
             for (const std::size_t o : at_joint[*joint])
@@ -701,10 +715,11 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         }
         const std::vector<Pt>& base = band.base;
         const std::vector<Pt>& ord = band.ord;
-        if (axial && at_knee && !ord.empty()) {
-            // (An axial band cut at its knees: its line of ordinates cut as
-            // its wash is, closed at each knee along the cut to its joint.)
-            const std::vector<KneeSide>& sides = knees.at(m->member);
+        if (const auto cut = cut_at.find(m->member); cut != cut_at.end() && !ord.empty()) {
+            // (A band cut at a joint: its line of ordinates cut as its wash
+            // is, closed there along the cut to its joint; at an uncut knee,
+            // by its end ordinate.)
+            const std::vector<KneeSide>& sides = cut->second;
             std::vector<Pt> line;
             for (std::size_t k = 0; k + 1 < ord.size(); ++k) {
                 const Pt p = ord[k], q = ord[k + 1];
@@ -722,14 +737,23 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             }
             if (line.size() >= 2) {
                 const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
-                const auto cut_at = [&](Pt end) {
+                const auto cut_there = [&](Pt end) {
                     return std::any_of(sides.begin(), sides.end(),
                                        [&](const KneeSide& h) { return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5; });
                 };
-                if (cut_at(pi) && std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5)
-                    line.insert(line.begin(), base.front());
-                if (cut_at(pj) && std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5) line.push_back(base.back());
+                const auto knee_there = [&](Pt end) {
+                    const auto kn = knees.find(m->member);
+                    return kn != knees.end() && std::any_of(kn->second.begin(), kn->second.end(), [&](const KneeSide& h) {
+                               return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5;
+                           });
+                };
+                const bool at_i = std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5;
+                const bool at_j = std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5;
+                if (at_i && cut_there(pi)) line.insert(line.begin(), base.front());
+                if (at_j && cut_there(pj)) line.push_back(base.back());
                 outlines.push_back(std::move(line));
+                if (at_i && !cut_there(pi) && knee_there(pi)) outlines.push_back({base.front(), ord.front()});
+                if (at_j && !cut_there(pj) && knee_there(pj)) outlines.push_back({base.back(), ord.back()});
             }
             continue;
         }

@@ -44,15 +44,10 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // Every load of a figure has its arrows at one spacing, about every
-    // 38 px, so that equal intensities read as equal on a short span and a
-    // long one; a load too short for that has an arrow at each end.  (A
-    // parabolic load keeps five points, for its curve.  No more arrows
-    // than the canvas's perimeter holds: at the view's smallest scale a
-    // load spans millions of pixels.)
+    // (An arrow every 38 px, but no more than the canvas's perimeter holds:
+    // at the view's smallest scale a load spans millions of pixels.)
     const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
-    const int n = std::max(ld.type == "parabolic" ? 5 : 2,
-                           static_cast<int>(std::lround(std::min(span / (38.0 * s), most))) + 1);
+    const int n = std::max(5, trunc_int(std::min(span / (38.0 * s), most)) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.
@@ -161,9 +156,11 @@ std::vector<std::uint32_t> strokes_near(const LoadOutlines& lo, Pt c, double rea
 // With `sweep`, the places are sought all round its outline instead, for a
 // label that would else be left out: every box centre on a grid of 2 px
 // whose box lies within 24 px of its outline and reads as its own as
-// above, the nearest its outline first.
+// above, the nearest its outline first.  None stands inside its own band,
+// among its arrows, but with `among_arrows` (a load over a section's cut
+// with no other place on the kept side).
 std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
-                               const std::vector<Pt>& usual, bool sweep = false) {
+                               const std::vector<Pt>& usual, bool sweep = false, bool among_arrows = false) {
     const double s = ps.s;
     const FontSpec font{12.0 * s, "serif", "regular"};
     const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
@@ -241,7 +238,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     std::vector<Pt> band = own.bases;
     band.insert(band.end(), own.tops.rbegin(), own.tops.rend());
     const auto in_band = [&](const Box& b) {
-        if (band.size() < 3) return false;
+        if (band.size() < 3 || among_arrows) return false;
         for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}, Pt{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}})
             if (point_in_polygon(q, band)) return true;
         return false;
@@ -698,6 +695,12 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         if (kept_usual.empty()) kept_usual = usual;
         std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
         if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
+        // (Over a section's cut, among its arrows on the kept side rather
+        // than beside the faint run past the cut.)
+        else if (spans_cut)
+            if (const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, label(), kept_usual, false, true));
+                !among.empty())
+                places = among;
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,

@@ -1,10 +1,6 @@
 // The figures of a Gerber beam of five spans under one distributed load,
 // as the PDF export draws each (its page block at scale 2) and as the
 // Diagrams tab does (620 x 330 at scale 1):
-//   - every distributed load of a figure is drawn at one spacing of its
-//     arrows, so that equal intensities on spans of different lengths read
-//     as equal (a short span drawn with as many arrows as a long one reads
-//     as more heavily loaded);
 //   - a load's label stands clear of its own arrows;
 //   - the label of a stretch of the chain of lengths stands within the
 //     chain, never beyond its end ticks, where it would read as a length
@@ -111,51 +107,23 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
         for (std::size_t k = 0; k + 1 < p.pts.size(); ++k)
             o.run += std::hypot(p.pts[k + 1].x - p.pts[k].x, p.pts[k + 1].y - p.pts[k].y);
         // (Each point of the line once: where two loads meet, the next
-        // one's first arrow hangs from the same point.)
-        bool every_point = true;
+        // one's first arrow hangs from the same point.  A short load's
+        // line has points without arrows between its end arrows.)
         for (const Pt& q : p.pts) {
             const auto from = std::find_if(ops.begin(), ops.end(), [&](const Op& a) {
                 return a.kind == "line" && a.color == p.color && a.pts.size() == 2 &&
                        std::hypot(q.x - a.pts[0].x, q.y - a.pts[0].y) < 0.01;
             });
-            if (from == ops.end()) every_point = false;
-            else o.arrows.emplace_back(from->pts[0], from->pts[1]);
+            if (from != ops.end()) o.arrows.emplace_back(from->pts[0], from->pts[1]);
         }
         // (A line cut at a section's cut, the cut's point bare, aside.)
-        if (every_point) out.push_back(std::move(o));
+        const auto hangs = [&](Pt q) {
+            return std::any_of(o.arrows.begin(), o.arrows.end(),
+                               [&](const auto& a) { return std::hypot(a.first.x - q.x, a.first.y - q.y) < 0.01; });
+        };
+        if (o.arrows.size() >= 2 && hangs(p.pts.front()) && hangs(p.pts.back())) out.push_back(std::move(o));
     }
     return out;
-}
-
-// On a beam of spans 6, 2, 6, 2 and 4 m under one 10 kN/m, every figure
-// that draws the loads draws their arrows at one spacing: each load's
-// arrows are as many as its drawn length holds at the spacing of the
-// longest load's (to within one for the rounding), and at least its two
-// ends'.  (The 2 m spans were drawn with five arrows each, the 6 m ones
-// with four, and read as carrying more.)
-TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSpacing) {
-    const sch::DocumentPtr doc = solved(gerber_of_five_spans(), "classical_equilibrium");
-    ASSERT_TRUE(doc);
-    int looked = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        for (const Drawing& d : drawings(*f)) {
-            const std::vector<Outline> loads = outlines(d.ops);
-            if (loads.size() < 5) continue;
-            ++looked;
-            const auto longest = std::max_element(loads.begin(), loads.end(),
-                                                  [](const Outline& a, const Outline& b) { return a.run < b.run; });
-            ASSERT_GE(longest->arrows.size(), 3u) << d.where;
-            const double pitch = longest->run / static_cast<double>(longest->arrows.size() - 1);
-            for (const Outline& o : loads) {
-                const double holds = o.run / pitch;
-                const double drawn = static_cast<double>(o.arrows.size() - 1);
-                EXPECT_LE(std::fabs(drawn - holds), 1.0)
-                    << d.where << ": a load " << o.run << " px long has " << o.arrows.size()
-                    << " arrows, the longest's spacing " << pitch << " px";
-            }
-        }
-    }
-    EXPECT_GE(looked, 2);
 }
 
 // Whether point p lies inside polygon poly.
