@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -473,15 +474,18 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // cut at.
     std::unordered_map<std::string, std::vector<KneeSide>> cut_at;
     if (diag.quantity == "N") {
-        std::vector<Pt> pinned;  // the joints a member of the diagram is released at
+        // (The joints a member is released at, as the knees' sides place
+        // them: the same point of the view.)
+        std::set<std::pair<double, double>> pinned;
         for (const SceneMember& sm : scene.members)
             for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
-                if (released && view.node.count(*end) != 0) pinned.push_back(view.p(view.at_node(*end)));
+                if (released && view.node.count(*end) != 0) {
+                    const Pt J = view.p(view.at_node(*end));
+                    pinned.insert({J.x, J.y});
+                }
         for (const auto& [member, sides] : knees)
             for (const KneeSide& h : sides)
-                if (std::any_of(pinned.begin(), pinned.end(),
-                                [&](Pt J) { return std::hypot(J.x - h.J.x, J.y - h.J.y) < 0.5; }))
-                    cut_at[member].push_back(h);
+                if (pinned.count({h.J.x, h.J.y}) != 0) cut_at[member].push_back(h);
     }
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
