@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -465,6 +466,27 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // both outlines run on through it, so each member's band reads whole
     // and as its own.
     const auto knees = knee_sides(view, diag);
+    // An axial force's band, of one value along its member, stays on its
+    // own member at a joint where a pinned member meets others at an angle
+    // (a strut's foot): each band there is cut at the bisector of each
+    // corner it makes, and runs over no other's band.  (At a rigid knee
+    // each band runs to its own end, as below.)  Each member's sides it is
+    // cut at.
+    std::unordered_map<std::string, std::vector<KneeSide>> cut_at;
+    if (diag.quantity == "N") {
+        // (The joints a member is released at, as the knees' sides place
+        // them: the same point of the view.)
+        std::set<std::pair<double, double>> pinned;
+        for (const SceneMember& sm : scene.members)
+            for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
+                if (released && view.node.count(*end) != 0) {
+                    const Pt J = view.p(view.at_node(*end));
+                    pinned.insert({J.x, J.y});
+                }
+        for (const auto& [member, sides] : knees)
+            for (const KneeSide& h : sides)
+                if (pinned.count({h.J.x, h.J.y}) != 0) cut_at[member].push_back(h);
+    }
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;
@@ -526,6 +548,24 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             }
             out.pieces.push_back({convex({base[kk], ord[kk], ord[kk + 1], base[kk + 1]}), v0 + v1 >= 0.0 ? pos : neg, true,
                                   {base[kk], base[kk + 1]}, {ord[kk], ord[kk + 1]}});
+        }
+        // (Cut where a pinned member meets it: see cut_at.)
+        if (const auto kn = cut_at.find(m->member); kn != cut_at.end()) {
+            std::vector<Band> kept;
+            for (const Band& piece : out.pieces) {
+                Convex c = piece.poly, next;
+                bool held = true;
+                for (const KneeSide& h : kn->second) {
+                    if (!cut(c, h, next)) {
+                        held = false;
+                        break;
+                    }
+                    c = next;
+                }
+                if (!held) kept.push_back(piece);
+                else if (c.area() > 1e-9) kept.push_back({c, piece.color, false, {}, {}});
+            }
+            out.pieces = std::move(kept);
         }
         for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
         drawn.push_back(std::move(out));
@@ -679,6 +719,48 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
         }
         const std::vector<Pt>& base = band.base;
         const std::vector<Pt>& ord = band.ord;
+        if (const auto cut = cut_at.find(m->member); cut != cut_at.end() && !ord.empty()) {
+            // (A band cut at a joint: its line of ordinates cut as its wash
+            // is, closed there along the cut to its joint; at an uncut knee,
+            // by its end ordinate.)
+            const std::vector<KneeSide>& sides = cut->second;
+            std::vector<Pt> line;
+            for (std::size_t k = 0; k + 1 < ord.size(); ++k) {
+                const Pt p = ord[k], q = ord[k + 1];
+                double t0 = 0.0, t1 = 1.0;
+                for (const KneeSide& h : sides) {
+                    const double sp = h.of(p), sq = h.of(q);
+                    if (sp < 0.0 && sq < 0.0) t0 = 2.0;
+                    else if (sp < 0.0) t0 = std::max(t0, sp / (sp - sq));
+                    else if (sq < 0.0) t1 = std::min(t1, sp / (sp - sq));
+                }
+                if (t0 > t1) continue;
+                const Pt a{p.x + t0 * (q.x - p.x), p.y + t0 * (q.y - p.y)}, b{p.x + t1 * (q.x - p.x), p.y + t1 * (q.y - p.y)};
+                if (line.empty() || !(line.back() == a)) line.push_back(a);
+                line.push_back(b);
+            }
+            if (line.size() >= 2) {
+                const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
+                const auto cut_there = [&](Pt end) {
+                    return std::any_of(sides.begin(), sides.end(),
+                                       [&](const KneeSide& h) { return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5; });
+                };
+                const auto knee_there = [&](Pt end) {
+                    const auto kn = knees.find(m->member);
+                    return kn != knees.end() && std::any_of(kn->second.begin(), kn->second.end(), [&](const KneeSide& h) {
+                               return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5;
+                           });
+                };
+                const bool at_i = std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5;
+                const bool at_j = std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5;
+                if (at_i && cut_there(pi)) line.insert(line.begin(), base.front());
+                if (at_j && cut_there(pj)) line.push_back(base.back());
+                outlines.push_back(std::move(line));
+                if (at_i && !cut_there(pi) && knee_there(pi)) outlines.push_back({base.front(), ord.front()});
+                if (at_j && !cut_there(pj) && knee_there(pj)) outlines.push_back({base.back(), ord.back()});
+            }
+            continue;
+        }
         if (!ord.empty()) outlines.push_back(ord);
         if (at_knee && !ord.empty()) {
             const std::size_t last = ord.size() - 1;

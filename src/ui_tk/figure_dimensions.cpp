@@ -775,7 +775,9 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
     };
     const auto beyond_end = [&](std::size_t k) -> int {
         const SceneDimension& dim = shown[k];
-        if (dim.axis != "x") return 0;
+        // (Not a run of parts, "2 × 2.00 m": beyond its end tick it would
+        // read as a length past that end.)
+        if (dim.axis != "x" || dim.label.find("\u00d7") != std::string::npos) return 0;
         const auto x_at = [&](std::size_t o) { return shown[o].axis == "x"; };
         bool before = false, after = false;
         for (std::size_t o = 0; o < shown.size(); ++o) {

@@ -658,14 +658,16 @@ namespace {
 // its short name, as where no place is free).  The places left.
 std::vector<Pt> apart_from_values(const RenderContext& ctx, const Canvas& d, const std::vector<Pt>& places,
                                   std::string_view text, const FontSpec& font, std::string_view anchor) {
-    if (text.find(" = ") == std::string_view::npos || ctx.load_values.empty()) return places;
+    const bool value = text.find(" = ") != std::string_view::npos;
+    if (ctx.load_names.empty() && (!value || ctx.load_values.empty())) return places;
     const TextMetrics m = d.measurer().metrics(font, text);
     std::vector<Pt> clear;
-    // Nor does one whose corner all but touches another's (the values
-    // of neighbouring loads stepped up a sloping cable): a gap of a few
-    // pixels keeps each value apart as its own.
+    // Nor does one whose corner all but touches another label's (the
+    // values of neighbouring loads stepped up a sloping cable, the names
+    // of a long truss's loads side by side): a gap of a few pixels keeps
+    // each label apart as its own.
     const auto touches = [&](const Box& b) {
-        return std::any_of(ctx.load_values.begin(), ctx.load_values.end(), [&](const Box& o) {
+        return std::any_of(ctx.load_names.begin(), ctx.load_names.end(), [&](const Box& o) {
             return std::max(o.x0 - b.x1, b.x0 - o.x1) < 4.0 * ctx.s && std::max(o.y0 - b.y1, b.y0 - o.y1) < 4.0 * ctx.s;
         });
     };
@@ -682,7 +684,7 @@ std::vector<Pt> apart_from_values(const RenderContext& ctx, const Canvas& d, con
     };
     for (const Pt& c : places) {
         const Box b = inside(place_text(m, c, anchor).box);
-        if (!runs_on(ctx.load_values, b, ctx.s) && !touches(b)) clear.push_back(c);
+        if (!(value && runs_on(ctx.load_values, b, ctx.s)) && !touches(b)) clear.push_back(c);
     }
     return clear;
 }
@@ -738,6 +740,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         const Fit& at = g->leader.fit;
         ctx.placed.push_back(at.box);
         took_text(ctx, at.box, text);
+        ctx.load_names.push_back(at.box);
         if (text.find(" = ") != std::string::npos) ctx.load_values.push_back(at.box);
         d.rectangle(grow(at.box, 3.0, 2.0), WHITE);
         d.text(at.point, "mm", text, g->font, color);
@@ -801,6 +804,7 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
     }
     ctx.placed.push_back(f.box);
     took_text(ctx, f.box, shown);
+    ctx.load_names.push_back(f.box);
     if (shown.find(" = ") != std::string::npos) ctx.load_values.push_back(f.box);
     d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
     d.text(f.point, anchor, shown, font, color);

@@ -156,9 +156,11 @@ std::vector<std::uint32_t> strokes_near(const LoadOutlines& lo, Pt c, double rea
 // With `sweep`, the places are sought all round its outline instead, for a
 // label that would else be left out: every box centre on a grid of 2 px
 // whose box lies within 24 px of its outline and reads as its own as
-// above, the nearest its outline first.
+// above, the nearest its outline first.  None stands inside its own band,
+// among its arrows, but with `among_arrows` (a load over a section's cut
+// with no other place on the kept side).
 std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
-                               const std::vector<Pt>& usual, bool sweep = false) {
+                               const std::vector<Pt>& usual, bool sweep = false, bool among_arrows = false) {
     const double s = ps.s;
     const FontSpec font{12.0 * s, "serif", "regular"};
     const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
@@ -231,10 +233,21 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
         Pt c;
     };
     std::vector<Place> found;
+    // (Never inside its own band, between the line over its arrows and
+    // the member: a label among its arrows reads as none of theirs.)
+    std::vector<Pt> band = own.bases;
+    band.insert(band.end(), own.tops.rbegin(), own.tops.rend());
+    const auto in_band = [&](const Box& b) {
+        if (band.size() < 3 || among_arrows) return false;
+        for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}, Pt{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}})
+            if (point_in_polygon(q, band)) return true;
+        return false;
+    };
     // A box centred at `c` where it reads as the load's own (up to `most`
     // px off its outline), kept with its distance from the outline.
     const auto keep_if_own = [&](Pt c, double most) {
         const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        if (in_band(b)) return;
         double near_own = 1e300;
         for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
         if (near_own < 3.0 * s || near_own > most) return;
@@ -278,7 +291,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
     std::vector<Pt> out;
     for (const Pt& c : usual)
-        if (middle_nearer_own(c)) out.push_back(c);
+        if (middle_nearer_own(c) && !in_band({c.x + at0.x0, c.y + at0.y0, c.x + at0.x1, c.y + at0.y1})) out.push_back(c);
     for (const Place& f : found) out.push_back(f.c - centre);
     return out.empty() && !sweep ? usual : out;
 }
@@ -682,6 +695,12 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         if (kept_usual.empty()) kept_usual = usual;
         std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
         if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
+        // (Over a section's cut, among its arrows on the kept side rather
+        // than beside the faint run past the cut.)
+        else if (spans_cut)
+            if (const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, label(), kept_usual, false, true));
+                !among.empty())
+                places = among;
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,

@@ -144,6 +144,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     ctx.leave_out = view.loads_on_members;
     ctx.load_labels_left_out = 0;
     ctx.load_values.clear();
+    ctx.load_names.clear();
     ctx.reactions_left_out = 0;
     if (view.loads_on_members) {
         // The distributed loads drawn on their members: where they all have

@@ -433,6 +433,10 @@ struct RenderContext : draw::placement::Stores {
     // The load labels written with their values ("P1 = 20.00 kN"): another
     // keeps off their lines, where the two would read as one text.
     std::vector<Box> load_values;
+    // Every load label placed, by its name or with its value: another
+    // keeps a gap of a few pixels off each, where two names side by side
+    // would read as one ("P9P11").
+    std::vector<Box> load_names;
     // The joint letters this pass placed: a reaction's value keeps off
     // their lines as well ("Ax = 2.68 kip A").
     std::vector<Box> letter_boxes;

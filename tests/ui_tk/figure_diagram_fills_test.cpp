@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -82,5 +84,84 @@ TEST_P(DiagramFills, ValuesStandOffTheFillsWhereANeighbourMakesRoom) {
 INSTANTIATE_TEST_SUITE_P(EveryMethod, DiagramFills,
                          ::testing::Values("force_method", "slope_deflection", "moment_distribution", "castigliano",
                                            "direct_stiffness"));
+
+// A bracket: a column fixed at A (0, 0) through B (0, 1.5) to C (0, 4), an
+// arm C-D-E along the top (hinged to the column at C), held by a
+// pin-ended strut from B to D (2.5, 4); 6 kN/m over the arm and 20 kN at
+// its tip E (4, 4).
+ms::StructuralModel strut_bracket() {
+    using namespace test_support;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 1.5), ms::Node(3, 0, 4), ms::Node(4, 2.5, 4), ms::Node(5, 4, 4)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), steel(3, 3, 4, true, false), beam_member(4, 4, 5),
+         steel(5, 2, 4, true, true)},
+        {ms::Support(1, "fixed")}, {},
+        {udl(1, 3, 2.5, 6.0), udl(2, 4, 1.5, 6.0), point_load(3, 4, 1.5, 20.0)});
+}
+
+// Each member's axial band stays on its own member: where members meet at
+// an angle, no part of one's wash crosses the bisector of the corner into
+// the other's (the strut's end ordinate at B lay over the column's band
+// under it, where the two read as one).
+TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
+    const ms::StructuralModel model = strut_bracket();
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    int looked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram || scene.diagram->quantity != "N") continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, sc] : {std::tuple{block.w(), block.h(), 2.0}, std::tuple{620, 330, 1.0}}) {
+            auto [canvas, band] = dt::render_on(f->scene.value(), w, h, sc, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+            });
+            // QV_AXIAL_PNG=<folder> writes the figure there as drawn.
+            if (const char* dump = std::getenv("QV_AXIAL_PNG"); dump != nullptr && *dump != 0)
+                figure_test::write_figure_png(dump, "axial " + std::to_string(w) + " x" + std::to_string(static_cast<int>(sc)), *f,
+                                              w, h, sc);
+            const View view(scene, static_cast<int>(std::trunc(w * sc)), static_cast<int>(std::trunc(h * sc)), sc);
+            struct Axis {
+                std::string i, j;
+                Pt a, b;
+            };
+            std::vector<Axis> axes;
+            for (const SceneMember& m : scene.members)
+                axes.push_back({m.i, m.j, view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+            for (const figure_test::Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+                if (op.kind != "polygon" || op.alpha >= 1.0 || op.pts.size() < 3) continue;
+                ++looked;
+                Pt c{0.0, 0.0};
+                for (const Pt& q : op.pts) c = {c.x + q.x / op.pts.size(), c.y + q.y / op.pts.size()};
+                const auto own = std::min_element(axes.begin(), axes.end(), [&](const Axis& x, const Axis& y) {
+                    return figure_test::to_segment(c, x.a, x.b) < figure_test::to_segment(c, y.a, y.b);
+                });
+                for (const Axis& other : axes) {
+                    if (&other == &*own) continue;
+                    for (const auto& [key, J, far] : {std::tuple{own->i, own->a, own->b}, std::tuple{own->j, own->b, own->a}}) {
+                        if (other.i != key && other.j != key) continue;
+                        const Pt to = other.i == key ? other.b : other.a;
+                        const double lo = std::hypot(far.x - J.x, far.y - J.y), lt = std::hypot(to.x - J.x, to.y - J.y);
+                        const Pt u{(far.x - J.x) / lo, (far.y - J.y) / lo}, v{(to.x - J.x) / lt, (to.y - J.y) / lt};
+                        if (u.x * v.x + u.y * v.y < -0.97) continue;  // straight on
+                        Pt bis{u.x + v.x, u.y + v.y};
+                        const double bl = std::hypot(bis.x, bis.y);
+                        bis = {bis.x / bl, bis.y / bl};
+                        const auto side = [&](Pt q) { return bis.x * (q.y - J.y) - bis.y * (q.x - J.x); };
+                        const double mine = side(far) >= 0.0 ? 1.0 : -1.0;
+                        for (const Pt& q : op.pts)
+                            EXPECT_GE(mine * side(q), -1.0)
+                                << "\"" << f->caption << "\" at " << w << " x " << h << " scale " << sc << ": the band of "
+                                << own->i << "-" << own->j << " reaches past the corner at " << key << " into "
+                                << other.i << "-" << other.j << "'s side";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(looked, 5);
+}
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -1617,6 +1618,57 @@ TEST(TrussForceFigures, TheWindowsLongTrussLaidOutOnLetterAndA4IsDrawnInParts) {
         EXPECT_GE(member_forces, 1);
         EXPECT_EQ(virtual_systems, 1);
         EXPECT_GE(zero_force, 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The load labels of a long truss's structure and free-body figures, in
+// the Diagrams tab at the window's sizes and as the PDF draws them, keep a
+// gap of a few pixels between them: two names side by side with none read
+// as one ("P9P11", under the window's 60-panel Pratt truss, 120 x 6 m, 20 kN
+// at each bottom joint).
+TEST(TrussForceFigures, NoTwoLoadLabelsOfALongTrussTouch) {
+    const Palette colours;
+    const std::vector<std::pair<std::string, ms::StructuralModel>> trusses{
+        {"the window's Pratt truss of 60 panels", template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0)},
+        {"Pratt truss of 40 panels", template_truss("Bridge:Pratt", 40, 120.0, 4.0, 10.0)},
+        {"Warren truss of 60 panels", template_truss("Bridge:Warren", 60, 180.0, 3.5, 10.0)},
+    };
+    for (const auto& [name, model] : trusses) {
+        SCOPED_TRACE(name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(model, "method_of_joints", false, why);
+        ASSERT_TRUE(doc) << why;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "structure" && f->kind != "fbd") continue;
+            std::vector<std::pair<std::vector<Op>, std::string>> drawn;
+            for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{1380, 360}, std::pair{1560, 480}}) {
+                auto [canvas, band] = dt::render_on(f->scene.value(), w, h, 1.0, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+                drawn.emplace_back(static_cast<const FontRecordingCanvas&>(*canvas).ops,
+                                   "\"" + f->caption + "\" at " + std::to_string(w) + " x " + std::to_string(h));
+            }
+            const Drawing pdf = document_drawing(*f);
+            drawn.emplace_back(pdf.ops, pdf.where);
+            for (const auto& [ops, where] : drawn) {
+                ++looked;
+                std::vector<const Op*> labels;
+                for (const Op* t : texts_of(ops))
+                    if (t->color == colours.load && t->text.size() > 1 && t->text[0] == 'P' &&
+                        std::isdigit(static_cast<unsigned char>(t->text[1])))
+                        labels.push_back(t);
+                for (std::size_t a = 0; a < labels.size(); ++a)
+                    for (std::size_t b = a + 1; b < labels.size(); ++b)
+                        EXPECT_GE(gap(labels[a]->box, labels[b]->box), 3.0)
+                            << where << ": \"" << labels[a]->text << "\" and \"" << labels[b]->text << "\"";
+            }
+        }
+        EXPECT_GE(looked, 5);
     }
 }
 

@@ -1,0 +1,206 @@
+// The figures of a Gerber beam of five spans under one distributed load,
+// as the PDF export draws each (its page block at scale 2) and as the
+// Diagrams tab does (620 x 330 at scale 1):
+//   - a load's label stands clear of its own arrows;
+//   - the label of a stretch of the chain of lengths stands within the
+//     chain, never beyond its end ticks, where it would read as a length
+//     past them.
+//
+// QV_GERBER_PNG=<folder> writes the figures checked, to be looked at.
+#include "ui_tk/figure_render.hpp"
+
+#include "app/commands.hpp"
+#include "solution/schema.hpp"
+#include "support/document_figures.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/paged_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ui_tk::figure_render;
+using figure_test::FontRecordingCanvas;
+using figure_test::Op;
+namespace ac = app::commands;
+namespace ms = model::structure;
+namespace sch = solution::schema;
+namespace dt = ui_tk::figure_render::detail;
+namespace pl = ui_tk::paged_layout;
+using test_support::beam_member;
+using test_support::kA;
+using test_support::kE;
+using test_support::kI;
+
+// A Gerber beam of five spans, 6, 2, 6, 2 and 4 m: a pin at A (0), rollers
+// at B (6), C (14) and D (20), hinges at E (8) and F (16); 10 kN/m down on
+// every span and 30 kN down 3 m into the third.
+ms::StructuralModel gerber_of_five_spans() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 8, 0), ms::Node(4, 14, 0), ms::Node(5, 16, 0),
+         ms::Node(6, 20, 0)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), ms::Member(3, 3, 4, "auto", true, false, kE, kA, kI),
+         beam_member(4, 4, 5), ms::Member(5, 5, 6, "auto", true, false, kE, kA, kI)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(4, "roller"), ms::Support(6, "roller")}, {},
+        {test_support::udl(1, 1, 6.0, 10.0), test_support::udl(2, 2, 2.0, 10.0), test_support::udl(3, 3, 6.0, 10.0),
+         test_support::udl(4, 4, 2.0, 10.0), test_support::udl(5, 5, 4.0, 10.0),
+         test_support::point_load(6, 3, 3.0, 30.0)});
+}
+
+sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    if (!run->ok) return nullptr;
+    return ac::build_solution(model, *run, "student", cls);
+}
+
+struct Drawing {
+    std::vector<Op> ops;
+    std::string where;
+};
+
+// A figure as the PDF draws it (a document figure, its page block at
+// scale 2) and as the Diagrams tab does.
+std::vector<Drawing> drawings(const sch::Figure& f) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    std::vector<Drawing> out;
+    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
+    {
+        auto [canvas, band] = dt::render_on(
+            f.scene.value(), block.w(), block.h(), 2.0, f.highlights, recording, nullptr,
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" as the PDF draws it"});
+        if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
+            figure_test::write_figure_png(dump, "pdf " + f.caption.substr(0, 40), f, block.w(), block.h(), 2.0);
+    }
+    auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, recording);
+    out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" at 620 x 330"});
+    if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
+        figure_test::write_figure_png(dump, "tab " + f.caption.substr(0, 40), f, 620, 330, 1.0);
+    return out;
+}
+
+// The distributed loads drawn: the line over each one's arrows (a
+// polyline) and the arrows that hang from its points (lines of its colour
+// from one of them), by their lengths along the line and their count.
+struct Outline {
+    std::vector<Pt> line;
+    std::vector<std::pair<Pt, Pt>> arrows;
+    double run = 0.0;
+};
+
+std::vector<Outline> outlines(const std::vector<Op>& ops) {
+    std::vector<Outline> out;
+    for (const Op& p : ops) {
+        if (p.kind != "polyline" || p.pts.size() < 2) continue;
+        Outline o{p.pts, {}, 0.0};
+        for (std::size_t k = 0; k + 1 < p.pts.size(); ++k)
+            o.run += std::hypot(p.pts[k + 1].x - p.pts[k].x, p.pts[k + 1].y - p.pts[k].y);
+        // (Each point of the line once: where two loads meet, the next
+        // one's first arrow hangs from the same point.  A short load's
+        // line has points without arrows between its end arrows.)
+        for (const Pt& q : p.pts) {
+            const auto from = std::find_if(ops.begin(), ops.end(), [&](const Op& a) {
+                return a.kind == "line" && a.color == p.color && a.pts.size() == 2 &&
+                       std::hypot(q.x - a.pts[0].x, q.y - a.pts[0].y) < 0.01;
+            });
+            if (from != ops.end()) o.arrows.emplace_back(from->pts[0], from->pts[1]);
+        }
+        // (A line cut at a section's cut, the cut's point bare, aside.)
+        const auto hangs = [&](Pt q) {
+            return std::any_of(o.arrows.begin(), o.arrows.end(),
+                               [&](const auto& a) { return std::hypot(a.first.x - q.x, a.first.y - q.y) < 0.01; });
+        };
+        if (o.arrows.size() >= 2 && hangs(p.pts.front()) && hangs(p.pts.back())) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+// Whether point p lies inside polygon poly.
+bool inside(Pt p, const std::vector<Pt>& poly) {
+    bool in = false;
+    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+            in = !in;
+    return in;
+}
+
+// A distributed load's label stands clear of its arrows: no part of its
+// box lies within the band between the line over them and the member
+// they hang to (the Gerber beam's "w3" stood under its line, among its
+// arrows, on the section cut's figure of its fourth region).
+TEST(GerberBeamFigures, ALoadsLabelStandsClearOfItsArrows) {
+    const sch::DocumentPtr doc = solved(gerber_of_five_spans(), "classical_equilibrium");
+    ASSERT_TRUE(doc);
+    const Palette colours;
+    int looked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        for (const Drawing& d : drawings(*f)) {
+            const std::vector<Outline> loads = outlines(d.ops);
+            for (const Op& t : d.ops) {
+                if (t.kind != "text" || t.text.empty() || t.text[0] != 'w') continue;
+                ++looked;
+                const Box b = t.box;
+                for (const Outline& o : loads) {
+                    std::vector<Pt> band;
+                    for (const auto& [top, base] : o.arrows) band.push_back(top);
+                    for (auto a = o.arrows.rbegin(); a != o.arrows.rend(); ++a) band.push_back(a->second);
+                    for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1},
+                                        Pt{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}})
+                        EXPECT_FALSE(inside(c, band)) << d.where << ": \"" << t.text << "\" among the arrows";
+                }
+            }
+        }
+    }
+    EXPECT_GE(looked, 10);
+}
+
+// The chain of lengths under the beam: each label of a length stands
+// between the chain's end ticks.  (On the free body, the 4 m span F-D,
+// split in two by the resultant W5 at its middle, had "2 × 2.00 m" beyond
+// D's end tick.)
+TEST(GerberBeamFigures, EachLengthsLabelStandsWithinTheChain) {
+    const sch::DocumentPtr doc = solved(gerber_of_five_spans(), "classical_equilibrium");
+    ASSERT_TRUE(doc);
+    const Palette colours;
+    int looked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        for (const Drawing& d : drawings(*f)) {
+            std::vector<const Op*> lengths;
+            for (const Op& t : d.ops)
+                if (t.kind == "text" && t.text.size() > 2 && t.text.ends_with(" m") &&
+                    std::isdigit(static_cast<unsigned char>(t.text[0])))
+                    lengths.push_back(&t);
+            if (lengths.empty()) continue;
+            // (The end ticks: lines of the labels' colour square to the row.)
+            double lo = 1e300, hi = -1e300;
+            for (const Op& l : d.ops)
+                if (l.kind == "line" && l.color == lengths.front()->color && l.pts.size() == 2 &&
+                    std::fabs(l.pts[0].x - l.pts[1].x) < 0.01 && std::fabs(l.pts[0].y - l.pts[1].y) > 4.0) {
+                    lo = std::min(lo, l.pts[0].x);
+                    hi = std::max(hi, l.pts[0].x);
+                }
+            ASSERT_LT(lo, hi) << d.where;
+            for (const Op* t : lengths) {
+                ++looked;
+                const double middle = (t->box.x0 + t->box.x1) / 2.0;
+                EXPECT_TRUE(lo <= middle && middle <= hi)
+                    << d.where << ": \"" << t->text << "\" at " << middle << ", the chain from " << lo << " to " << hi;
+            }
+        }
+    }
+    EXPECT_GE(looked, 10);
+}
+
+}  // namespace
