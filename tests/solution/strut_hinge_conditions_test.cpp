@@ -269,13 +269,16 @@ TEST(StrutPropsAFrame, SeededBracedFramesWorkOutTheAnalysisReactionsByEveryMetho
 // its column heads released: the load on the beam's half from the knee to
 // the hinge acts 1.125 m from the hinge, an arm that two decimals round.
 // Each reaction's equation, worked with its printed numbers, gives the
-// printed reaction.
+// printed reaction.  By hand, 4 kN/m and 20 kN: Ay = (4·6.5·3.25 + 20·3.25
+// − 20·3)/6.5 = 13.769 kN, and about the hinge 3 Ax = 3.25 Ay − 4·2.75 −
+// 9·1.125, Ax = 7.875 kN (printed 7.88, which 1.13 for the arm would make
+// 7.86).
 TEST(StrutPropsAFrame, AKneeBracedPortalsArmsPrintWithTheFiguresTheirAnswersNeed) {
     struct Case {
         double s, k, w, p;
         bool bars;
     };
-    const Case cases[] = {{6.5, 1.0, 6.0, 10.0, true}, {6.5, 1.0, 10.0, 20.0, false}, {7.3, 1.5, 4.0, 10.0, true}};
+    const Case cases[] = {{6.5, 1.0, 4.0, 20.0, true}, {6.5, 1.0, 4.0, 20.0, false}, {7.3, 1.5, 4.0, 10.0, true}};
     for (const Case& c : cases) {
         const seeded::Generated g = knee_braced_portal(3.0, c.s, c.k, true, true, c.bars, c.w, c.p);
         SCOPED_TRACE(g.name);
@@ -286,6 +289,10 @@ TEST(StrutPropsAFrame, AKneeBracedPortalsArmsPrintWithTheFiguresTheirAnswersNeed
         ASSERT_TRUE(result.ok) << result.message;
         solution::schema::SolutionDocument doc;
         ASSERT_NO_THROW(doc = solution::builder::build(g.model, *cls, result, "instructor"));
+        if (c.s == 6.5) {
+            EXPECT_NEAR(result.reaction(1, "Ry"), (4.0 * 6.5 * 3.25 + 20.0 * 3.25 - 20.0 * 3.0) / 6.5, 1e-9);
+            EXPECT_NEAR(result.reaction(1, "Rx"), 7.875, 1e-9);
+        }
         EXPECT_EQ(expect_worked_reactions(g.model, result, doc, g.name), 4u);
         printed::check_reaction_steps(printed::Solved{g.model, result, doc}, g.name);
     }
