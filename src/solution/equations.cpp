@@ -422,8 +422,10 @@ struct Substituted {
     double constant = 0.0;
 };
 
+// The values carried from earlier equations are written, in the grains
+// past PLAIN, with `digits` significant figures.
 Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
-                       const std::string& target, Grain grain) {
+                       const std::string& target, Grain grain, int digits = numbers::COEF_DIGITS) {
     Substituted out;
     std::string text;
     bool first = true;
@@ -445,7 +447,7 @@ Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols
             // printed (0.800 × 8.333 gives 6.67, 0.800 × 8.33 would not).
             const int decimals = t.key.rfind("F@", 0) == 0 ? 3 : 2;
             const auto write = [&](double a) {
-                return grain == Grain::PLAIN ? num(a, decimals) : numbers::coef(a, decimals);
+                return grain == Grain::PLAIN ? num(a, decimals) : numbers::coef(a, decimals, digits);
             };
             std::string shown;
             if (!symbol.empty()) {
@@ -520,36 +522,45 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     // The first grain whose lines, worked with their printed numbers, give
     // the printed answer; the plain one when none does (finer numbers would
     // not help the reader then).
+    // On a rounding tie (9.965 printed 9.97) a reader can only be held to
+    // the value itself.
     const auto gives_answer = [&](double reader) {
-        return std::isfinite(reader) &&
-               std::fabs(reader - answer.value) <= answer.half_unit * (1.0 - 1e-6);
+        return std::isfinite(reader) && numbers::gives_printed(reader, value, answer.value, answer.half_unit);
     };
     // The simplified lines carry the substituted line's terms summed as
     // printed (`shown_constant`), so that each line follows from the one
     // above it; with exact numbers that is the constant itself.
+    // The fine grain raises the figures of the carried values, and of the
+    // simplified lines' numbers, until the lines give the answer: a value
+    // carried as 15.4904 into 15.4904(3.65) leaves 56.53996 where 56.54
+    // would give the answer's tie.
     Grain grain = Grain::PLAIN;
+    int digits = numbers::COEF_DIGITS;
     double shown_constant = substitute(eq, known, symbols, target, Grain::PLAIN).constant;
-    for (const Grain g : {Grain::PLAIN, Grain::CARRIED, Grain::FINE}) {
-        const Substituted s = substitute(eq, known, symbols, target, g);
+    std::vector<std::pair<Grain, int>> tries{{Grain::PLAIN, digits}, {Grain::CARRIED, digits}};
+    for (int d = numbers::COEF_DIGITS; d <= 15; ++d) tries.emplace_back(Grain::FINE, d);
+    for (const auto& [g, d] : tries) {
+        const Substituted s = substitute(eq, known, symbols, target, g, d);
         bool ok = s.coef != 0.0 && gives_answer(-s.constant / s.coef);
         if (ok && !unit_coef) {
             const bool fine = g == Grain::FINE;
-            const double c = numbers::read_back(fine ? numbers::coef(coef, coef_decimals)
+            const double c = numbers::read_back(fine ? numbers::coef(coef, coef_decimals, d)
                                                      : num(coef, coef_decimals))
                                  .value;
             const double r =
-                numbers::read_back(fine ? numbers::coef(-s.constant) : num(-s.constant)).value;
+                numbers::read_back(fine ? numbers::coef(-s.constant, 2, d) : num(-s.constant)).value;
             ok = c != 0.0 && gives_answer(r / c);
             // The next line collects the unknown's terms of this one: its
             // coefficient is what this line's printed factors give
             // (0.966 × 90.00 is 86.94, not the 86.93 of sin 75° × 90).
-            const auto shown = [fine, coef_decimals](double v) {
-                return fine ? numbers::coef(v, coef_decimals) : num(v, coef_decimals);
+            const auto shown = [fine, coef_decimals, d](double v) {
+                return fine ? numbers::coef(v, coef_decimals, d) : num(v, coef_decimals);
             };
             ok = ok && shown(s.coef) == shown(coef);
         }
         if (ok) {
             grain = g;
+            digits = d;
             shown_constant = s.constant;
             break;
         }
@@ -558,15 +569,15 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     // floor, the lines keep the exact numbers.
     if (!gives_answer(-shown_constant / coef) || std::fabs(constant) <= SHOWN) shown_constant = constant;
     const bool fine = grain == Grain::FINE;
-    const auto write = [fine](double v, int decimals = 2) {
-        return fine ? numbers::coef(v, decimals) : num(v, decimals);
+    const auto write = [fine, digits](double v, int decimals = 2) {
+        return fine ? numbers::coef(v, decimals, digits) : num(v, decimals);
     };
 
     Presented result;
     result.lines.push_back(schema::Equation{eq.governing, number, "governing", eq.highlights});
-    result.lines.push_back(schema::Equation{substitute(eq, known, symbols, target, grain).latex,
+    result.lines.push_back(schema::Equation{substitute(eq, known, symbols, target, grain, digits).latex,
                                             std::nullopt, "substituted", eq.highlights});
-    const std::string lhs = fine ? numbers::coef_term(coef, sym, true, coef_decimals)
+    const std::string lhs = fine ? numbers::coef_term(coef, sym, true, coef_decimals, digits)
                                  : term(coef, sym, true, coef_decimals);
     const auto simplified = [&result](std::string latex) {
         result.lines.push_back(schema::Equation{std::move(latex), std::nullopt, "simplified", {}});

@@ -257,8 +257,12 @@ struct Presented {
 // reader who works them with their printed numbers another last digit than
 // the printed answer, the values carried from earlier equations, and then
 // also the factors, lever arms and the simplified lines' numbers, are
-// written with the figures of an equation's coefficients.  A target that is
-// not in eq.coefs or in `symbols` throws core::KeyError.
+// written with the figures of an equation's coefficients (an arm of 1.125
+// as "1.125", not "1.13"), the carried values and the simplified lines'
+// numbers with more figures where those are too few.  An answer whose
+// value lies on a rounding tie is given only by lines that work out that
+// value itself.  A target that is not in eq.coefs or in `symbols` throws
+// core::KeyError.
 Presented present(const LinEq& eq, const std::string& target, const KeyValues& known,
                   const KeySymbols& symbols, std::string_view unit_latex,
                   std::optional<int> number = std::nullopt);

@@ -744,6 +744,18 @@ std::optional<std::vector<double>> solve_square(const std::vector<std::vector<do
 
 namespace {
 
+// Whether the solution x of a printed system gives every value as printed,
+// by the rule of gives_printed.
+bool all_give_printed(const std::vector<double>& x, const std::vector<double>& exact, const std::vector<double>& printed,
+                      const std::vector<double>& half_unit) {
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!gives_printed(x[k], exact[k], printed[k], half_unit[k])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Whether `got` is the printed answer `printed` (half a unit `half` of its
 // last digit) of a value worked out as `exact`.  Clear of a rounding tie,
 // `got` must round to the printed digit, a hair inside the half unit so that
@@ -764,25 +776,13 @@ bool gives_printed(double got, double exact, double printed, double half) {
                                                      : std::fabs(got - exact) <= 1e-3 * half;
 }
 
-// Whether the solution x of a printed system gives every value as printed,
-// by the rule above.
-bool gives_printed(const std::vector<double>& x, const std::vector<double>& exact, const std::vector<double>& printed,
-                   const std::vector<double>& half_unit) {
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!gives_printed(x[k], exact[k], printed[k], half_unit[k])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool solves_to(const std::vector<std::vector<double>>& a, const std::vector<double>& b,
                const std::vector<double>& exact, const std::vector<double>& printed,
                const std::vector<double>& half_unit) {
     const std::size_t n = b.size();
     if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
     const std::optional<std::vector<double>> x = solve_square(a, b);
-    return x && gives_printed(*x, exact, printed, half_unit);
+    return x && all_give_printed(*x, exact, printed, half_unit);
 }
 
 std::optional<std::vector<double>> solution_of(const std::vector<SparseForm>& a, std::size_t unknowns,
@@ -813,7 +813,7 @@ bool solves_to(const std::vector<SparseForm>& a, std::size_t unknowns, const std
     const std::size_t n = b.size();
     if (exact.size() != n || printed.size() != n || half_unit.size() != n) return false;
     const std::optional<std::vector<double>> x = solution_of(a, unknowns, b);
-    return x && gives_printed(*x, exact, printed, half_unit);
+    return x && all_give_printed(*x, exact, printed, half_unit);
 }
 
 int system_digits(const std::vector<std::vector<double>>& a, const std::vector<double>& b,

@@ -223,6 +223,13 @@ int system_digits(const std::vector<std::vector<double>>& a, const std::vector<d
                   const std::vector<double>& printed, const std::vector<double>& half_unit,
                   const std::function<double(double, int)>& written);
 
+// Whether `got`, what a reader works out from printed numbers, gives the
+// printed answer `printed` (half a unit `half` of its last digit) of a
+// value worked out as `exact`: within the half unit, a hair inside, or, for
+// an `exact` on a rounding tie of `printed`, within a thousandth of the half
+// unit of `exact`.
+bool gives_printed(double got, double exact, double printed, double half);
+
 // Whether the linear system a·x = b, its numbers as printed, solved gives
 // every x_k within half_unit[k] of printed[k], a hair inside (for an answer
 // whose exact value exact[k] lies on a rounding tie of printed[k]: within a

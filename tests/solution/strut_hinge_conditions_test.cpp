@@ -152,6 +152,38 @@ TEST(StrutPropsABracket, TheDeterminateMethodWorksOutTheReactionsFoundByHand) {
     }
 }
 
+// A portal with knee struts on pinned bases: A (0, 0), B (0, h − k),
+// C (0, h); D (k, h), M (s/2, h), G (s − k, h); H (s, h), I (s, h − k),
+// J (s, 0).  Knee struts B–D and I–G (bars, or members released at both
+// ends); the beam hinged at M or not, the column heads released or not; w
+// down on the whole beam, p to the right at C and p down at M.
+seeded::Generated knee_braced_portal(double h, double s, double k, bool crown, bool heads, bool bars, double w,
+                                     double p) {
+    const auto strut = [&](int id, int i, int j) {
+        return bars ? ms::Member(id, i, j, "truss") : ms::Member(id, i, j, "auto", true, true);
+    };
+    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 0.0, h - k}, {3, 0.0, h}, {4, k, h},    {5, s / 2, h},
+                                      {6, s - k, h}, {7, s, h},       {8, s, h - k}, {9, s, 0.0}};
+    const std::vector<ms::Member> members{ms::Member(1, 1, 2),
+                                          ms::Member(2, 2, 3, "auto", false, heads),
+                                          ms::Member(3, 3, 4),
+                                          ms::Member(4, 4, 5, "auto", false, crown),
+                                          ms::Member(5, 5, 6),
+                                          ms::Member(6, 6, 7),
+                                          ms::Member(7, 7, 8, "auto", heads, false),
+                                          ms::Member(8, 8, 9),
+                                          strut(9, 2, 4),
+                                          strut(10, 8, 6)};
+    std::vector<ms::MemberLoad> loads;
+    for (const int m : {3, 4, 5, 6})
+        loads.emplace_back(m, m, "linear", 0.0, m == 4 || m == 5 ? s / 2 - k : k, 0.0, -1.0, 0.0, w, w);
+    const std::string name = "knee-braced portal, h " + core::num::fixed(h, 1) + ", span " + core::num::fixed(s, 1) +
+                             ", knee " + core::num::fixed(k, 1) + (crown ? ", hinged at mid-span" : "") +
+                             (heads ? ", column heads released" : "");
+    return {name, ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(9, "pin")},
+                                      {ms::NodalLoad(1, 3, p, 0.0), ms::NodalLoad(2, 5, 0.0, -p)}, loads)};
+}
+
 // Frames propped or braced by pin-ended struts, from a column to a beam:
 // a bracket (fixed or pinned at its foot, the strut a bar or a member
 // released at both ends, the beam's end at the column released or not, its
@@ -195,33 +227,15 @@ seeded::Generated braced_frame(Rng& rng) {
                                  (roller ? ", tip on a roller" : "") + (members[3].role() == "truss" ? ", bar" : "");
         return {name, ms::StructuralModel(nodes, members, supports, point, loads)};
     }
-    // Portal: A (0, 0), B (0, h − k), C (0, h); D (k, h), M (s/2, h), G (s − k, h);
-    // H (s, h), I (s, h − k), J (s, 0).  Knee struts B–D and I–G.
+    // Spans whose half, less a knee, puts a load's centroid at an arm that
+    // two decimals do not write exactly (6.5 m and a 1 m knee: 1.125 m).
     const double h = pick(rng, 6, 10) * 0.5;
-    const double s = pick(rng, 4, 7) * 1.0 * 2.0;
+    const double s = one_of(rng, std::vector<double>{6.5, 7.3, 8.0, 9.5, 10.0, 11.7, 14.0});
     const double k = pick(rng, 2, 3) * 0.5;
     const bool crown = chance(rng, 0.6);
     const bool heads = chance(rng, 0.3);
-    const std::vector<ms::Node> nodes{{1, 0.0, 0.0}, {2, 0.0, h - k}, {3, 0.0, h}, {4, k, h},    {5, s / 2, h},
-                                      {6, s - k, h}, {7, s, h},       {8, s, h - k}, {9, s, 0.0}};
-    const std::vector<ms::Member> members{ms::Member(1, 1, 2),
-                                          ms::Member(2, 2, 3, "auto", false, heads),
-                                          ms::Member(3, 3, 4),
-                                          ms::Member(4, 4, 5, "auto", false, crown),
-                                          ms::Member(5, 5, 6),
-                                          ms::Member(6, 6, 7),
-                                          ms::Member(7, 7, 8, "auto", heads, false),
-                                          ms::Member(8, 8, 9),
-                                          strut(9, 2, 4),
-                                          strut(10, 8, 6)};
-    std::vector<ms::MemberLoad> loads;
-    for (const int m : {3, 4, 5, 6})
-        loads.emplace_back(m, m, "linear", 0.0, m == 4 || m == 5 ? s / 2 - k : k, 0.0, -1.0, 0.0, w, w);
-    const std::string name = "knee-braced portal, h " + core::num::fixed(h, 1) + ", span " + core::num::fixed(s, 1) +
-                             ", knee " + core::num::fixed(k, 1) + (crown ? ", hinged at mid-span" : "") +
-                             (heads ? ", column heads released" : "");
-    return {name, ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(9, "pin")},
-                                      {ms::NodalLoad(1, 3, p, 0.0), ms::NodalLoad(2, 5, 0.0, -p)}, loads)};
+    const bool bars = chance(rng, 0.5);
+    return knee_braced_portal(h, s, k, crown, heads, bars, w, p);
 }
 
 TEST(StrutPropsAFrame, SeededBracedFramesWorkOutTheAnalysisReactionsByEveryMethod) {
@@ -249,6 +263,39 @@ TEST(StrutPropsAFrame, SeededBracedFramesWorkOutTheAnalysisReactionsByEveryMetho
     }
     EXPECT_GT(determinate, 5u);
     EXPECT_GT(worked, 0u);
+}
+
+// A knee-braced portal of 6.5 m span on 3 m columns, hinged at mid-span,
+// its column heads released: the load on the beam's half from the knee to
+// the hinge acts 1.125 m from the hinge, an arm that two decimals round.
+// Each reaction's equation, worked with its printed numbers, gives the
+// printed reaction.  By hand, 4 kN/m and 20 kN: Ay = (4·6.5·3.25 + 20·3.25
+// − 20·3)/6.5 = 13.769 kN, and about the hinge 3 Ax = 3.25 Ay − 4·2.75 −
+// 9·1.125, Ax = 7.875 kN (printed 7.88, which 1.13 for the arm would make
+// 7.86).
+TEST(StrutPropsAFrame, AKneeBracedPortalsArmsPrintWithTheFiguresTheirAnswersNeed) {
+    struct Case {
+        double s, k, w, p;
+        bool bars;
+    };
+    const Case cases[] = {{6.5, 1.0, 4.0, 20.0, true}, {6.5, 1.0, 4.0, 20.0, false}, {7.3, 1.5, 4.0, 10.0, true}};
+    for (const Case& c : cases) {
+        const seeded::Generated g = knee_braced_portal(3.0, c.s, c.k, true, true, c.bars, c.w, c.p);
+        SCOPED_TRACE(g.name);
+        const auto cls = engine::classify(g.model);
+        ASSERT_TRUE(cls);
+        ASSERT_EQ(cls->degree(), 0);
+        const auto result = solver::methods::run(g.model, *cls, "classical_equilibrium", std::nullopt);
+        ASSERT_TRUE(result.ok) << result.message;
+        solution::schema::SolutionDocument doc;
+        ASSERT_NO_THROW(doc = solution::builder::build(g.model, *cls, result, "instructor"));
+        if (c.s == 6.5) {
+            EXPECT_NEAR(result.reaction(1, "Ry"), (4.0 * 6.5 * 3.25 + 20.0 * 3.25 - 20.0 * 3.0) / 6.5, 1e-9);
+            EXPECT_NEAR(result.reaction(1, "Rx"), 7.875, 1e-9);
+        }
+        EXPECT_EQ(expect_worked_reactions(g.model, result, doc, g.name), 4u);
+        printed::check_reaction_steps(printed::Solved{g.model, result, doc}, g.name);
+    }
 }
 
 }  // namespace
