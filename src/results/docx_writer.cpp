@@ -585,9 +585,7 @@ public:
     // it again).
     void add_file_part(const std::string& name, const std::filesystem::path& file, std::uint64_t start,
                        std::uint64_t length, bool stored = false) {
-        zip_source_t* s = zip_source_file(archive_, file.string().c_str(), start, static_cast<zip_int64_t>(length));
-        if (!s) fail("cannot add " + name);
-        const zip_int64_t index = put(name, s);
+        const zip_int64_t index = add_source(name, {Piece{std::string(), start, length}}, file);
         if (stored && zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
             fail("cannot add " + name);
     }
@@ -601,13 +599,7 @@ public:
     // A part made of `pieces` in order, the file ranges read from `file`
     // while the zip is written, a piece at a time.
     void add_pieces(const std::string& name, std::vector<Piece> pieces, const std::filesystem::path& file) {
-        auto* source = new PieceSource{std::move(pieces), file, cancelled_};
-        zip_source_t* s = zip_source_function(archive_, &PieceSource::call, source);
-        if (!s) {
-            delete source;
-            fail("cannot add " + name);
-        }
-        put(name, s);
+        add_source(name, std::move(pieces), file);
     }
 
     // Asked while the zip is written; a true answer ends the writing, as a
@@ -618,6 +610,11 @@ public:
             archive_, [](zip_t*, void* ud) { return (*static_cast<std::function<bool()>*>(ud))() ? 1 : 0; }, nullptr,
             cancelled_.get());
     }
+
+    // Told, as the zip is written, the part (0 to 1) of the bytes of the
+    // parts read from files (the body and the pictures: all but a few
+    // small parts) read so far.
+    void set_progress(std::function<void(double)> progress) { read_->told = std::move(progress); }
 
     // Finishes a zip made with a path: the file is written.  A failure of
     // the file system is a std::filesystem::filesystem_error.
@@ -653,11 +650,18 @@ public:
     }
 
 private:
-    // The reading of a part added by add_pieces, owned by libzip.
+    // The bytes of the parts added by add_pieces and add_file_part, and
+    // those read of them so far, told to `told`.
+    struct Read {
+        std::uint64_t total = 0, done = 0;
+        std::function<void(double)> told;
+    };
+    // The reading of a part added by add_pieces or add_file_part, owned by libzip.
     struct PieceSource {
         std::vector<Piece> pieces;
         std::filesystem::path file;
         std::shared_ptr<std::function<bool()>> cancelled;
+        std::shared_ptr<Read> read_so_far;
         std::FILE* in = nullptr;
         std::size_t at = 0;     // the piece being read
         std::uint64_t pos = 0;  // bytes of it read
@@ -690,11 +694,15 @@ private:
                 }
                 got += n;
                 pos += n;
+                read_so_far->done += n;
                 if (pos == length) {
                     ++at;
                     pos = 0;
                 }
             }
+            if (read_so_far->told && read_so_far->total > 0)
+                read_so_far->told(std::min(1.0, static_cast<double>(read_so_far->done) /
+                                                    static_cast<double>(read_so_far->total)));
             return static_cast<zip_int64_t>(got);
         }
         static zip_int64_t call(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -734,6 +742,19 @@ private:
         }
     };
 
+    zip_int64_t add_source(const std::string& name, std::vector<Piece> pieces, const std::filesystem::path& file) {
+        auto* source = new PieceSource{std::move(pieces), file, cancelled_, read_};
+        const std::uint64_t size = source->size();
+        zip_source_t* s = zip_source_function(archive_, &PieceSource::call, source);
+        if (!s) {
+            delete source;
+            fail("cannot add " + name);
+        }
+        const zip_int64_t index = put(name, s);
+        read_->total += size;
+        return index;
+    }
+
     zip_int64_t put(const std::string& name, zip_source_t* s) {
         const zip_int64_t index = zip_file_add(archive_, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
@@ -749,6 +770,7 @@ private:
     zip_t* archive_ = nullptr;
     std::vector<std::unique_ptr<std::string>> parts_;
     std::shared_ptr<std::function<bool()>> cancelled_;
+    std::shared_ptr<Read> read_ = std::make_shared<Read>();
 };
 
 namespace {
@@ -984,7 +1006,7 @@ std::string Document::document_xml() const {
 }
 
 void Document::save(const std::filesystem::path& path, const std::function<bool()>& cancelled,
-                    const std::function<bool()>& confirm) const {
+                    const std::function<bool()>& confirm, const std::function<void(double)>& progress) const {
     // A hidden name beside the target, which libzip writes (through a
     // temporary file of its own) when the zip is closed; it then takes the
     // target's name.
@@ -994,6 +1016,7 @@ void Document::save(const std::filesystem::path& path, const std::function<bool(
         {
             ZipOut zip(hidden);
             if (cancelled) zip.set_cancel(cancelled);
+            if (progress) zip.set_progress(progress);
             add_parts(zip);
             zip.close();
         }

@@ -228,8 +228,10 @@ public:
     // `cancelled` (any thread may set what it reads) is asked while the zip
     // is written, `confirm` once it is complete, before it takes the name;
     // a true `cancelled` or a false `confirm` is a SaveCancelled.
+    // `progress` is told, on this thread, how much of the zip is written
+    // (0 to 1) as it is.
     void save(const std::filesystem::path& path, const std::function<bool()>& cancelled = {},
-              const std::function<bool()>& confirm = {}) const;
+              const std::function<bool()>& confirm = {}, const std::function<void(double)>& progress = {}) const;
     // The main part alone (word/document.xml), for tests.
     std::string document_xml() const;
 

@@ -43,6 +43,9 @@ struct PoolOptions {
     // Called on the consumer's thread while it waits for a result (every
     // 20 ms or so), to report the work the helpers do meanwhile.
     std::function<void()> waiting{};
+    // Called on a helper's thread at each stop point of its job, once the
+    // point is counted (ticks), to report the work as it goes.
+    std::function<void()> ticked{};
 };
 
 template <typename Result>
@@ -52,6 +55,7 @@ public:
 
     OrderedPool(std::size_t count, Job job, PoolOptions options)
         : job_(std::move(job)), cancelled_(std::move(options.cancelled)), waiting_(std::move(options.waiting)),
+          ticked_(std::move(options.ticked)),
           done_(count), ticks_(std::make_unique<std::atomic<std::int64_t>[]>(count)),
           ahead_(std::max<std::size_t>(1, options.ahead)) {
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.threads)), count);
@@ -102,6 +106,7 @@ private:
         std::size_t k = 0;
         const ui_tk::paged_layout::PaintStop paint_stop([this, &k] {
             ticks_[k].fetch_add(1, std::memory_order_relaxed);
+            if (ticked_) ticked_();
             return stopped();
         });
         for (;;) {
@@ -149,6 +154,7 @@ private:
     const Job job_;
     const std::function<bool()> cancelled_;
     const std::function<void()> waiting_;
+    const std::function<void()> ticked_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::optional<Result>> done_;  // guarded by mutex_

@@ -1,6 +1,8 @@
 // Inner pieces of the solution export, open to its tests.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +41,11 @@ struct FigurePicture {
     int width = 0;
     int drawn_w = 0, drawn_h = 0;
 };
-std::vector<FigurePicture> docx_figure(const solution::schema::Figure& figure);
+// `drawn`, where given, is told the work (in 1/WORK_SCALE of a unit) of a
+// figure drawn in parts as its parts are drawn: each part done its share
+// of drawn_work's, the one under way its stop points' part.
+std::vector<FigurePicture> docx_figure(const solution::schema::Figure& figure,
+                                       std::atomic<std::int64_t>* drawn = nullptr);
 
 // The PDF sheet of a page held packed: pdf_image(fit_pdf_page(page
 // unpacked, paper, dpi)), the same bytes, made a band of rows at a time

@@ -1,9 +1,12 @@
 // The editable Word export: the cover section, then the body with its own
 // numbered footer, every block written through the DOCX writer.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -100,8 +103,8 @@ constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
 // is drawn in parts (the whole's share, counted from its whole scene, is
 // many times the parts' and would hold the bar back while they are drawn).
 // The parts are counted, not made: the job drawing them makes them.
-pl::FigureWork drawn_work(const sch::Figure& figure) {
-    const int n = pl::figure_part_count(figure);
+// (`n`: its parts, figure_part_count.)
+pl::FigureWork drawn_work(const sch::Figure& figure, int n) {
     if (n <= 1) return pl::figure_work(figure);
     const pl::FigureWork part = pl::part_work(figure, n);
     return {part.share * n, part.entries * n};
@@ -109,7 +112,7 @@ pl::FigureWork drawn_work(const sch::Figure& figure) {
 
 }  // namespace
 
-std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig) {
+std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig, std::atomic<std::int64_t>* drawn) {
     std::vector<FigurePicture> out;
     // A long truss's figure that the pages draw in parts on following
     // figures is drawn in the same parts, each at the size its page block
@@ -117,12 +120,26 @@ std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig) {
     // (Not owned: the document outlives its pictures' drawing.)
     const auto parts = pl::figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &fig));
     if (parts.size() > 1) {
+        // Each part done is its share of the figure's work (drawn_work's),
+        // and the one being drawn its stop points' part of its own: counted
+        // by the entries it holds, so a part fuller than the whole's share
+        // of them does not hold the bar still long before it is done.
+        const pl::FigureWork each = pl::part_work(fig, pl::figure_part_count(fig));
+        std::int64_t before = 0;
         for (const auto& part : parts) {
+            const pl::FigureWork work{each.share, pl::figure_work(*part).entries};
+            std::int64_t stops = 0;
+            const pl::PaintStop counted([&] {
+                if (drawn) drawn->store(before + pl::drawing_part(work, ++stops), std::memory_order_relaxed);
+                return false;
+            });
             const pl::FigureBlock block(part);
             const int w = block.w(), h = block.h();
             const gfx::RgbImage img = pl::document_figure(*part, w, h, EQ_SCALE, DOCX_FIGURE_MAX_W);
             stop_point();
             out.push_back({part->caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, h});
+            before += each.share * pl::WORK_SCALE;
+            if (drawn) drawn->store(before, std::memory_order_relaxed);
         }
         return out;
     }
@@ -145,6 +162,10 @@ class Writer {
 public:
     Writer(Document& d, double text_w, const PdfExportControl* control = nullptr)
         : d(d), text_w(text_w), control(control) {}
+
+    // Told of each ROWS_TOLD rows of a table written.
+    static constexpr std::size_t ROWS_TOLD = 32;
+    std::function<void(std::size_t)> rows_written{};
 
     // Throws ExportCancelled when the export is cancelled.
     void check() const {
@@ -243,8 +264,11 @@ public:
         if (rows && rows->kind() == core::Value::Kind::List) {
             std::size_t made = 0;
             for (const core::Value& row : rows->as_list()) {
-                // A long table answers a Cancel as it goes.
-                if (++made % 256 == 0) check();
+                // A long table answers a Cancel, and tells its rows, as it goes.
+                if (++made % ROWS_TOLD == 0) {
+                    check();
+                    if (rows_written) rows_written(ROWS_TOLD);
+                }
                 docx::Row& tr = table.add_row();
                 tr.cant_split = true;
                 if (row.kind() != core::Value::Kind::List) continue;
@@ -523,9 +547,11 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     // each visible step's, the final answers'.  The document outlives the
     // pipeline, which reads it.
     std::vector<std::function<Pics()>> jobs;
-    jobs.emplace_back([&doc] {
+    // Each job's figure drawn in parts so far (docx_figure's `drawn`).
+    std::deque<std::atomic<std::int64_t>> drawn;
+    jobs.emplace_back([&doc, &at = drawn.emplace_back(0)] {
         Pics p;
-        p.figures = detail::docx_figure(*doc.problem.figure);
+        p.figures = detail::docx_figure(*doc.problem.figure, &at);
         return p;
     });
     int total = 0;
@@ -533,19 +559,20 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             ++total;
-            jobs.emplace_back([&step, &shown, text_w] {
+            jobs.emplace_back([&step, &shown, text_w, &at = drawn.emplace_back(0)] {
                 Pics p;
                 for (const sch::Equation& eq : step.equations) {
                     if (shown(eq)) p.equations.push_back(equation_pic(eq.latex, equation_room(text_w, eq.number && *eq.number != 0)));
                 }
                 if (step.answer && !step.answer->empty()) p.answer = equation_pic(*step.answer, answer_room(text_w));
-                if (step.figure) p.figures = detail::docx_figure(*step.figure);
+                if (step.figure) p.figures = detail::docx_figure(*step.figure, &at);
                 return p;
             });
         }
     }
     const bool final_equations = doc.final_tables.empty();
     if (final_equations) {
+        drawn.emplace_back(0);
         jobs.emplace_back([&doc, text_w] {
             Pics p;
             for (const std::string& a : doc.final_answers) p.equations.push_back(equation_pic(a, equation_room(text_w, false)));
@@ -563,8 +590,11 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     // drawn, their stop points passed so far (short of their shares).
     std::vector<std::int64_t> shares;
     std::vector<pl::FigureWork> figures;
+    std::vector<bool> in_parts;  // a figure drawn in parts, its work told by `drawn`
     const auto add_share = [&](std::int64_t rest, const sch::Figure* figure) {
-        figures.push_back(figure ? drawn_work(*figure) : pl::FigureWork{0, 0});
+        const int n = figure ? pl::figure_part_count(*figure) : 0;
+        figures.push_back(figure ? drawn_work(*figure, n) : pl::FigureWork{0, 0});
+        in_parts.push_back(n > 1);
         shares.push_back(1 + rest + figures.back().share);
     };
     add_share(0, &*doc.problem.figure);
@@ -573,19 +603,53 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
             if (step.visible_in(mode))
                 add_share(static_cast<std::int64_t>(step.equations.size()), step.figure ? &*step.figure : nullptr);
     if (final_equations) add_share(static_cast<std::int64_t>(doc.final_answers.size()), nullptr);
+    // The final tables, written after the last pictures are taken: one
+    // unit for each table and each ROWS_TOLD of its rows (about the time
+    // a picture's unit takes).
+    const auto table_share = [](const core::Value& t) {
+        const core::Value* rows = t.find("rows");
+        const std::size_t n = rows && rows->kind() == core::Value::Kind::List ? rows->as_list().size() : 0;
+        return 1 + static_cast<std::int64_t>(n / Writer::ROWS_TOLD);
+    };
     std::int64_t work_total = 0;
     for (const std::int64_t n : shares) work_total += n * pl::WORK_SCALE;
-    std::int64_t work_taken = 0, work_shown = -1;
-    std::size_t next = 0;
-    std::function<std::int64_t()> drawing_now = [] { return std::int64_t{0}; };
-    const auto report_work = [&] {
+    if (!final_equations)
+        for (const core::Value& t : doc.final_tables) work_total += table_share(t) * pl::WORK_SCALE;
+    // The bar is told from the writer's thread and from the helpers' at
+    // their drawings' stop points (a long figure's drawing moves it even
+    // while the writer is busy with earlier steps), one at a time.
+    std::mutex bar;
+    std::int64_t work_taken = 0, work_shown = -1;  // under `bar`
+    std::int64_t writing_now = 0;                  // of the final table being written, under `bar`
+    std::size_t next = 0;                          // the next job taken (the writer's)
+    std::size_t bar_next = 0;                      // under `bar`: the jobs taken
+    const OrderedPool<Pics>* drawing = nullptr;    // under `bar`, once the helpers run
+    const std::size_t helpers_ahead = static_cast<std::size_t>(helper_count(control ? control->threads : 0)) * 2 + 2;
+    // (Under `bar`.)
+    const auto tell_work = [&] {
         if (!control || !control->work) return;
-        const std::int64_t at = std::min(work_total, work_taken + drawing_now());
+        std::int64_t now = writing_now;
+        if (drawing)
+            for (std::size_t k = bar_next; k < std::min(jobs.size(), bar_next + helpers_ahead + 1); ++k)
+                if (figures[k].share > 0)
+                    now += in_parts[k] ? std::min(drawn[k].load(std::memory_order_relaxed),
+                                                  figures[k].share * pl::WORK_SCALE - 1)
+                                       : pl::drawing_part(figures[k], drawing->ticks(k));
+        const std::int64_t at = std::min(work_total, work_taken + now);
         if (at <= work_shown ||
             (at < work_total && at < work_shown + std::max<std::int64_t>(1, work_total / 5000)))
             return;
         work_shown = at;
         control->work(at, work_total);
+    };
+    const auto report_work = [&] {
+        const std::lock_guard hold(bar);
+        tell_work();
+    };
+    // (A helper's: another's report under way makes this one needless.)
+    const auto report_drawn = [&] {
+        const std::unique_lock hold(bar, std::try_to_lock);
+        if (hold.owns_lock()) tell_work();
     };
     w.check();
     report();
@@ -595,18 +659,20 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     // The pictures are drawn by helpers ahead of the writer, which takes
     // them in order; a few steps' pictures wait, not all.
     const int helpers = helper_count(control ? control->threads : 0);
-    const std::size_t ahead = static_cast<std::size_t>(helpers) * 2 + 2;
+    const std::size_t ahead = helpers_ahead;
+    std::function<void()> ticked;
+    if (control && control->work) ticked = report_drawn;
     OrderedPool<Pics> pictures(
-        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); }, {helpers, ahead, cancelled, report_work});
-    drawing_now = [&] {
-        std::int64_t n = 0;
-        for (std::size_t k = next; k < std::min(jobs.size(), next + ahead + 1); ++k)
-            if (figures[k].share > 0) n += pl::drawing_part(figures[k], pictures.ticks(k));
-        return n;
-    };
+        jobs.size(), [&jobs](std::size_t k) { return jobs[k](); }, {helpers, ahead, cancelled, report_work, ticked});
+    {
+        const std::lock_guard hold(bar);
+        drawing = &pictures;
+    }
     const auto taken = [&](std::size_t k) {
+        const std::lock_guard hold(bar);
         work_taken += shares[k] * pl::WORK_SCALE;
-        report_work();
+        bar_next = k + 1;
+        tell_work();
     };
 
     docx_cover(d, doc, text_w);
@@ -655,11 +721,24 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     if (!final_equations) {
         for (const core::Value& t : doc.final_tables) {
             w.check();
+            const std::int64_t share = table_share(t) * pl::WORK_SCALE;
+            // (Its rows told, short of the whole till it is committed.)
+            w.rows_written = [&](std::size_t rows) {
+                const std::lock_guard hold(bar);
+                writing_now =
+                    std::min(share - 1, writing_now + static_cast<std::int64_t>(rows / Writer::ROWS_TOLD) * pl::WORK_SCALE);
+                tell_work();
+            };
             const core::Value* title = t.find("title");
             w.heading(title && !title->is_null() ? title->str() : std::string(), 13, BLUE_HEADING, 8);
             w.table(t);
             d.commit();
+            const std::lock_guard hold(bar);
+            writing_now = 0;
+            work_taken += share;
+            tell_work();
         }
+        w.rows_written = nullptr;
     } else {
         Pics pics = pictures.take(next);
         taken(next++);
@@ -701,14 +780,37 @@ void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std
 void export_docx(const DocumentPtr& doc, const fs::path& path, std::optional<std::string> paper_format,
                  const PdfExportControl& control) {
     if (!doc) throw core::ValueError("no document to export");
-    const docx::Document d = detail::build_docx(*doc, std::move(paper_format), &control);
+    // The bar's work: the document's, then the zip's, a twentieth of the
+    // whole (about what its writing takes of the time), told as its bytes
+    // are written.
+    PdfExportControl building = control;
+    std::int64_t built = 0, zip_share = 0, shown = -1;
+    const auto tell = [&](std::int64_t done) {
+        const std::int64_t total = built + zip_share;
+        if (done <= shown || (done < total && done < shown + std::max<std::int64_t>(1, total / 5000))) return;
+        control.work(shown = done, total);
+    };
+    if (control.work)
+        building.work = [&](std::int64_t done, std::int64_t total) {
+            built = total;
+            zip_share = total / 19;
+            tell(done);
+        };
+    const docx::Document d = detail::build_docx(*doc, std::move(paper_format), &building);
+    std::function<void(double)> zipped;
+    if (control.work && built > 0)
+        zipped = [&](double part) {
+            tell(built + static_cast<std::int64_t>(static_cast<double>(zip_share) * std::clamp(part, 0.0, 1.0)));
+        };
     // The package is zipped under a hidden name, a Cancel heard while it
     // is; then `confirm` (or `cancelled`) has its say before it takes the
     // name.
-    const std::function<bool()> keep =
-        control.confirm ? control.confirm : std::function<bool()>([&control] { return !(control.cancelled && control.cancelled()); });
+    const std::function<bool()> keep = [&control, &tell, &built, &zip_share] {
+        if (control.work && built > 0) tell(built + zip_share);
+        return control.confirm ? control.confirm() : !(control.cancelled && control.cancelled());
+    };
     try {
-        d.save(path, control.cancelled, keep);
+        d.save(path, control.cancelled, keep, zipped);
     } catch (const docx::SaveCancelled&) {
         throw ExportCancelled();
     }

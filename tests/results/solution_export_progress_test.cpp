@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/commands.hpp"
 #include "results/solution_export.hpp"
+#include "results/solution_export_detail.hpp"
 #include "results_test_support.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
@@ -113,6 +115,13 @@ void expect_a_moving_bar(const std::vector<WorkRecord::Report>& reports, int mos
     EXPECT_GE(during, while_largest) << "reports while the largest figure was drawn";
 }
 
+// A Word export of `doc` to `path` under `control`, its work recorded.
+void export_word(const se::DocumentPtr& doc, const std::filesystem::path& path, WorkRecord& record,
+                 se::PdfExportControl control = {}) {
+    control.work = [&](std::int64_t done, std::int64_t total) { record.work(done, total); };
+    se::export_docx(doc, path, std::nullopt, control);
+}
+
 TEST(ExportProgress, APdfsBarMovesWhileItsPagesAreLaidOut) {
     results_test::PrivateFolders folders;
     const se::DocumentPtr& doc = frame_document();
@@ -145,15 +154,74 @@ TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
     ASSERT_TRUE(doc);
     // (Its pictures are the figures as the pages draw them, parts and all.)
     WorkRecord record(*doc, true);
-    se::PdfExportControl control;
-    control.work = [&](std::int64_t done, std::int64_t total) { record.work(done, total); };
-    se::export_docx(doc, folders / "frame.docx", std::nullopt, control);
+    export_word(doc, folders / "frame.docx", record);
     EXPECT_GT(record.drawn(), 100);
-    // The writer reports as it takes each step's pictures and while it
-    // waits for them; its helpers run at most some fourteen pictures ahead.
-    // (The largest picture is now a part of the free body, drawn in a small
-    // fraction of a second: two reports while it is drawn.)
+    // The writer reports as it takes each step's pictures, and the helpers
+    // (at most some fourteen pictures ahead) at their drawings' stop
+    // points, so the reports follow the drawing, not the writer's waits.
+    // (The largest picture is now a part of the free body: its own stop
+    // points move the bar at least twice while it is drawn.)
     expect_a_moving_bar(record.reports(), 16, 2);
+}
+
+// The work still to come once every picture is drawn: the writing of the
+// last steps and the final tables, and the zip, which takes some twentieth
+// of the time.  The bar moves through it in small steps and is full only
+// when the file is written (when `confirm` is asked).
+TEST(ExportProgress, AWordDocumentsBarMovesTillItsFileIsWritten) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc);
+    WorkRecord record(*doc, true);
+    se::PdfExportControl control;
+    std::vector<WorkRecord::Report> at_confirm;
+    control.confirm = [&] {
+        at_confirm = record.reports();
+        return true;
+    };
+    export_word(doc, folders / "frame.docx", record, control);
+    ASSERT_FALSE(at_confirm.empty());
+    EXPECT_EQ(at_confirm.back().done, at_confirm.back().total) << "the bar is full once the file is written";
+    const auto reports = record.reports();
+    EXPECT_EQ(reports.size(), at_confirm.size());
+    const auto all_drawn = std::find_if(reports.begin(), reports.end(),
+                                        [&](const WorkRecord::Report& r) { return r.drawn == record.drawn(); });
+    ASSERT_NE(all_drawn, reports.end());
+    EXPECT_LT(static_cast<double>(all_drawn->done), 0.97 * static_cast<double>(all_drawn->total))
+        << "the bar nearly full with the file still to write";
+    EXPECT_GE(reports.end() - all_drawn, 20) << "reports while the file is written";
+}
+
+// A figure drawn in parts tells its work as they are drawn, at their stop
+// points: each part done its share and the one under way its stop points'
+// part, the whole at the end; so the bar moves through the drawing of a
+// large frame's structure, not only once its pictures are all taken.
+TEST(ExportProgress, AFigureDrawnInPartsTellsItsWorkPartByPart) {
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc && doc->problem.figure);
+    const sch::Figure& figure = *doc->problem.figure;
+    const int n = pl::figure_part_count(figure);
+    ASSERT_GT(n, 1);
+    const std::int64_t whole = pl::part_work(figure, n).share * n * pl::WORK_SCALE;
+    std::atomic<std::int64_t> drawn{0};
+    std::vector<std::int64_t> seen;  // at each stop point
+    {
+        const pl::PaintStop watch([&] {
+            seen.push_back(drawn.load());
+            return false;
+        });
+        EXPECT_EQ(se::detail::docx_figure(figure, &drawn).size(), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(drawn.load(), whole);
+    ASSERT_GT(seen.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), whole);
+    // Halfway through its stop points, some of the way through its work;
+    // and no long run of them with the work standing still.
+    EXPECT_GE(seen[seen.size() / 2], whole / 4);
+    std::size_t run = 0, longest = 0;
+    for (std::size_t k = 1; k < seen.size(); ++k) longest = std::max(longest, run = seen[k] == seen[k - 1] ? run + 1 : 0);
+    EXPECT_LE(longest, seen.size() / 10) << "stop points passed with the work standing still";
 }
 
 std::atomic<int> figures_parted{0};
