@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -635,6 +636,32 @@ TEST(DocxPackage, ACancelWhileZippingOrARefusalLeavesTheOlderFile) {
             if (e.is_regular_file()) names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"beam.docx"});
     }
+}
+
+// A save tells how much of the package is written as it is: the body's
+// and the pictures' bytes read, rising in many steps to the whole before
+// the package is confirmed, and the package the same as without it.
+TEST(DocxPackage, ASaveTellsItsBytesWrittenAsItGoes) {
+    results_test::PrivateFolders folders;
+    docx::Document d;
+    add_blocks(d, 0, 200, true);
+    for (int k = 0; k < 20; ++k) {
+        platform::gfx::RgbImage img(300, 200, platform::gfx::Rgb8{static_cast<std::uint8_t>(k), 9, 9});
+        img.set(k, k, platform::gfx::Rgb8{0, 0, 0});
+        d.add_picture(d.add_paragraph().add_run(), results::solution_export::_png(img), 2.0);
+    }
+    std::vector<double> told;
+    double at_confirm = -1;
+    const std::filesystem::path file = folders / "beam.docx";
+    d.save(
+        file, [] { return false; }, [&] { return at_confirm = told.empty() ? -1 : told.back(), true; },
+        [&](double part) { told.push_back(part); });
+    ASSERT_GE(told.size(), 21u) << "at least once for each picture and the body";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0.0);
+    EXPECT_LT(told.front(), 0.5);
+    EXPECT_DOUBLE_EQ(at_confirm, 1.0);
+    EXPECT_EQ(unzip(platform::os::read_file(file)), unzip(d.bytes()));
 }
 
 namespace {
