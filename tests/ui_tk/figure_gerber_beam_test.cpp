@@ -32,6 +32,7 @@ namespace {
 using namespace ui_tk::figure_render;
 using figure_test::FontRecordingCanvas;
 using figure_test::Op;
+using figure_test::inside;
 namespace ac = app::commands;
 namespace ms = model::structure;
 namespace sch = solution::schema;
@@ -126,15 +127,6 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
     return out;
 }
 
-// Whether point p lies inside polygon poly.
-bool inside(Pt p, const std::vector<Pt>& poly) {
-    bool in = false;
-    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
-            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
-            in = !in;
-    return in;
-}
 
 // A distributed load's label stands clear of its arrows: no part of its
 // box lies within the band between the line over them and the member

@@ -45,6 +45,8 @@
 
 namespace {
 
+using figure_test::inside;
+
 using namespace ui_tk::figure_render;
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -78,15 +80,6 @@ std::vector<Case> diagram_cases();
 
 class DiagramLetters : public ::testing::TestWithParam<std::size_t> {};
 
-// Whether point p lies inside polygon poly.
-bool inside(Pt p, const std::vector<Pt>& poly) {
-    bool in = false;
-    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
-            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
-            in = !in;
-    return in;
-}
 
 // Whether box b (its inside) and polygon poly meet: a corner of one
 // inside the other, or an edge of the polygon through the box.

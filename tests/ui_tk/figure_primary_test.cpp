@@ -35,6 +35,8 @@
 
 namespace {
 
+using figure_test::inside;
+
 using namespace ui_tk::figure_render;
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -151,15 +153,6 @@ std::vector<Case> cases() {
     };
 }
 
-// Whether point p lies inside polygon poly.
-bool inside(Pt p, const std::vector<Pt>& poly) {
-    bool in = false;
-    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
-        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
-            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
-            in = !in;
-    return in;
-}
 
 // The figure recorded at w x h and scale s, with the view it was drawn in.
 struct Recorded {

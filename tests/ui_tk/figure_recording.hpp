@@ -251,4 +251,14 @@ inline void write_figure_png(const std::string& folder, std::string name,
     }
 }
 
+// Whether point p lies inside polygon poly (even-odd rule).
+inline bool inside(Pt p, const std::vector<Pt>& poly) {
+    bool in = false;
+    for (std::size_t a = 0, c = poly.size() - 1; a < poly.size(); c = a++)
+        if ((poly[a].y > p.y) != (poly[c].y > p.y) &&
+            p.x < (poly[c].x - poly[a].x) * (p.y - poly[a].y) / (poly[c].y - poly[a].y) + poly[a].x)
+            in = !in;
+    return in;
+}
+
 }  // namespace figure_test
