@@ -62,11 +62,15 @@ std::map<const sch::Figure*, std::string> figures_under_their_words(const sch::S
 
 }  // namespace
 
-TEST(PageFigureHeadings, AFiguresHeadingNeverEndsThePageBeforeIt) {
+// (One case a seed, so that the seeds' layouts run side by side.)
+class PageFigureHeadings : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(PageFigureHeadings, AFiguresHeadingNeverEndsThePageBeforeIt) {
     const double s = 1.0;
     const double limit = pl::CONTENT_H * s;
     int looked_at = 0;
-    for (const std::uint64_t seed : {5u, 16u, 29u}) {
+    {
+        const std::uint64_t seed = GetParam();
         for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 3)) {
             const sch::DocumentPtr doc = solved(g.model);
             if (!doc) continue;
@@ -101,5 +105,10 @@ TEST(PageFigureHeadings, AFiguresHeadingNeverEndsThePageBeforeIt) {
             }
         }
     }
-    EXPECT_GT(looked_at, 20);
+    EXPECT_GT(looked_at, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PageFigureHeadings, ::testing::Values(5u, 16u, 29u),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
+                             return "seed_" + std::to_string(info.param);
+                         });
