@@ -553,8 +553,9 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
             // The next line collects the unknown's terms of this one: its
             // coefficient is what this line's printed factors give
             // (0.966 × 90.00 is 86.94, not the 86.93 of sin 75° × 90).
-            const auto shown = [fine, coef_decimals, d](double v) {
-                return fine ? numbers::coef(v, coef_decimals, d) : num(v, coef_decimals);
+            const int fine_digits = d;
+            const auto shown = [fine, coef_decimals, fine_digits](double v) {
+                return fine ? numbers::coef(v, coef_decimals, fine_digits) : num(v, coef_decimals);
             };
             ok = ok && shown(s.coef) == shown(coef);
         }
