@@ -750,7 +750,12 @@ public:
         if (!hold.owns_lock()) return;
         const std::int64_t done =
             std::min(total_, (read_ ? read_() * WORK_SCALE : 0) + credited_.load(std::memory_order_relaxed));
-        if (done <= shown_ || (done < total_ && done < shown_ + std::max<std::int64_t>(1, total_ / 5000))) return;
+        // (The first report goes at once, with nothing done yet: the bar
+        // has its total as the layout begins, whichever thread comes to
+        // the first figures.)
+        if (done <= shown_ ||
+            (shown_ >= 0 && done < total_ && done < shown_ + std::max<std::int64_t>(1, total_ / 5000)))
+            return;
         shown_ = done;
         report_(done, total_);
     }
