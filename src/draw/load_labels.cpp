@@ -35,6 +35,17 @@ bool runs_through(const pl::Seg& s, const pl::Box& b) {
     return pl::seg_meets_box(s.first, s.second, b);
 }
 
+// Whether segment `m` lies along `s`: both its ends within half a pixel
+// of the line through `s`, and the two overlapping along it.
+bool lies_along(const Segment& m, const Segment& s) {
+    const double vx = s[2] - s[0], vy = s[3] - s[1], L = std::hypot(vx, vy);
+    if (!(L > 0.0)) return false;
+    const auto off = [&](double x, double y) { return std::fabs(vx * (y - s[1]) - vy * (x - s[0])) / L; };
+    if (off(m[0], m[1]) > 0.5 || off(m[2], m[3]) > 0.5) return false;
+    const double t0 = (vx * (m[0] - s[0]) + vy * (m[1] - s[1])) / L, t1 = (vx * (m[2] - s[0]) + vy * (m[3] - s[1])) / L;
+    return std::max(t0, t1) >= 0.0 && std::min(t0, t1) <= L;
+}
+
 // Where lines run over a region, in cells of INK_CELL pixels: a cell is
 // inked where a line passes through it a hair inside its edges, and a
 // table of sums over the cells tells at a glance whether a box holds an
@@ -176,15 +187,23 @@ struct Room {
         }
         return own;
     }
-    // Whether a mark of another load than `owner` lies nearer `b` than `own`.
-    bool nearer_other(const Box& b, std::int64_t owner, double own) const {
-        return load_marks.visit({b[0] - own, b[1] - own, b[2] + own, b[3] + own}, [&](std::uint32_t k) {
+    // Whether a mark of another load than `owner` lies about as near `b`
+    // as its own load's marks (`own` off): nearer than its gap plus the
+    // clearance that tells them apart, or, for a mark that lies along one
+    // of its own (loads drawn one over the other), nearer than its gap.
+    bool near_other(const Box& b, std::int64_t owner, const Own& of, double own) const {
+        const double clear = own + label_clearance(own);
+        return load_marks.visit({b[0] - clear, b[1] - clear, b[2] + clear, b[3] + clear}, [&](std::uint32_t k) {
             if (mark_owner[k] == owner) return false;
             const pl::Seg& s = load_marks[k];
             if (apart(b, std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y), std::max(s.first.x, s.second.x),
-                      std::max(s.first.y, s.second.y)) >= own - 1e-6)
+                      std::max(s.first.y, s.second.y)) >= clear)
                 return false;
-            return box_gap(b, seg(s)) < own - 1e-6;
+            const double g = box_gap(b, seg(s));
+            if (g < own - 1e-6) return true;
+            if (!(g < clear)) return false;
+            return std::none_of(of.marks->begin(), of.marks->end(),
+                                [&](std::uint32_t m) { return lies_along(seg(s), seg(load_marks[m])); });
         });
     }
     // The box round the marks of `owner`, if it has any.
@@ -309,8 +328,11 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
                                            own_marks.extent[3]) > LABEL_REACH)
             return std::nullopt;
         if (room.blocked(b)) return std::nullopt;
+        // A load without marks owns every place; any other reads as its
+        // load's only where no other load's mark is about as near.
         const double own = owner ? room.own_gap(b, own_marks) : 0.0;
-        if (!(own <= LABEL_REACH) || (owner && room.nearer_other(b, *owner, own))) return std::nullopt;
+        if (!(own <= LABEL_REACH)) return std::nullopt;
+        if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own)) return std::nullopt;
         return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
     };
     const double h = box[3] - box[1] + 2.0;
@@ -407,7 +429,13 @@ bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::ve
     double d = std::numeric_limits<double>::infinity();
     for (const Segment& s : own) d = std::min(d, box_gap(box, s));
     if (!(d <= LABEL_REACH)) return false;
-    return std::none_of(others.begin(), others.end(), [&](const Segment& s) { return box_gap(box, s) < d - 1e-6; });
+    const double clear = d + label_clearance(d);
+    return std::none_of(others.begin(), others.end(), [&](const Segment& s) {
+        const double g = box_gap(box, s);
+        if (g < d - 1e-6) return true;
+        return g < clear &&
+               std::none_of(own.begin(), own.end(), [&](const Segment& o) { return lies_along(s, o); });
+    });
 }
 
 bool box_hits_segments(const Box& b, const std::vector<Segment>& segments) {

@@ -10,6 +10,7 @@
 //   draw_load_overlays(ctx);
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -163,8 +164,16 @@ struct LabelMarks {
 inline constexpr double LABEL_REACH = 28.0;
 // The gap between a box and a segment: 0 where the segment meets the box.
 double box_gap(const Box& b, const Segment& s);
+// How much nearer a label its own load's nearest mark must be than any
+// other load's mark for a reader to tell whose it is: a label as near one
+// load as another (a wide label under a row of columns, over a row of
+// short bays) names neither.  `own`: the gap to its own load's marks.
+inline double label_clearance(double own) { return std::max(3.0, 0.25 * own); }
 // Whether a label at `box` reads as its load's: the nearest of `own` within
-// LABEL_REACH of it, and no mark of `others` nearer it than that.
+// LABEL_REACH of it, and every mark of `others` at least label_clearance
+// farther off than that, but for one that lies along a mark of `own` (two
+// loads drawn one over the other, which a label beside them names alike),
+// which is only not nearer.
 bool reads_as_own(const Box& box, const std::vector<Segment>& own, const std::vector<Segment>& others);
 // Tag of the temporary item a label's text is measured on.
 inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
@@ -172,7 +181,8 @@ inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
 // kept off the members and the arrows, heads, glyph lines and arcs of the
 // loads, inside the canvas where it lies partly on it or its load acts on
 // it, and only where it reads as its own load's: the nearest load mark to
-// its box is one of its load's, within LABEL_REACH.  Where the steps up and
+// its box is one of its load's, within LABEL_REACH, and every other load's
+// mark lies label_clearance farther off.  Where the steps up and
 // down find no such place, places round its load's marks are tried; a
 // label with no place is not drawn, and a note in the canvas's lower right
 // corner counts them.  Each text is measured once on the canvas.  Answers

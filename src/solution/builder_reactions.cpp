@@ -459,17 +459,17 @@ core::Value lever_arms(std::pair<double, double> about, const std::string& name,
             const double t = ((px - u.x) * u.dx + (py - u.y) * u.dy) / l2;
             arm(key, u.x + t * u.dx, u.y + t * u.dy, num(std::fabs(cx + cy), 3), numbers::coef(std::fabs(cx + cy), 3));
         } else if (std::fabs(cx) > TINY) {
-            arm(key, px, u.y, equations::fmt_arm(u.y - py), numbers::coef(std::fabs(u.y - py)));
+            arm(key, px, u.y, equations::fmt_arm(u.y - py), numbers::exact_coef(std::fabs(u.y - py)));
         } else {
-            arm(key, u.x, py, equations::fmt_arm(u.x - px), numbers::coef(std::fabs(u.x - px)));
+            arm(key, u.x, py, equations::fmt_arm(u.x - px), numbers::exact_coef(std::fabs(u.x - px)));
         }
     }
     for (const equations::Force& f : forces) {
         const std::string key = "arm:" + name + ":" + f.key;
         if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY)
-            arm(key, f.x, py, equations::fmt_arm(f.x - px), numbers::coef(std::fabs(f.x - px)));
+            arm(key, f.x, py, equations::fmt_arm(f.x - px), numbers::exact_coef(std::fabs(f.x - px)));
         if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY)
-            arm(key, px, f.y, equations::fmt_arm(f.y - py), numbers::coef(std::fabs(f.y - py)));
+            arm(key, px, f.y, equations::fmt_arm(f.y - py), numbers::exact_coef(std::fabs(f.y - py)));
     }
     return Value(std::move(arms));
 }

@@ -300,7 +300,7 @@ LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
     }
     for (const Force& f : forces) {
         const double v = along_x ? f.fx : f.fy;
-        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key, numbers::coef(std::fabs(v))});
+        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key, numbers::exact_coef(std::fabs(v))});
     }
     return eq;
 }
@@ -344,7 +344,7 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
             text =
                 (is_unit(factor) ? u.symbol : num(factor, 3) + u.symbol) + "(" + fmt_arm(arm) + ")";
             fine = (is_unit(factor) ? u.symbol : numbers::coef(factor, 3) + u.symbol) + "(" +
-                   numbers::coef(arm) + ")";
+                   numbers::exact_coef(arm) + ")";
         }
         eq.terms_u.push_back({u.key, c, std::move(text), std::move(fine)});
         eq.highlights.push_back("arm:" + name + ":" + u.hl);
@@ -352,15 +352,15 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
 
     for (const Force& f : forces) {
         if (std::fabs(f.mz) > TINY) {
-            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, numbers::coef(std::fabs(f.mz))});
+            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, numbers::exact_coef(std::fabs(f.mz))});
         }
         if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY) {
             eq.terms_k.push_back({(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key,
-                                  numbers::coef(std::fabs(f.fy)) + "(" + numbers::coef(std::fabs(f.x - px)) + ")"});
+                                  numbers::exact_coef(std::fabs(f.fy)) + "(" + numbers::exact_coef(std::fabs(f.x - px)) + ")"});
         }
         if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY) {
             eq.terms_k.push_back({-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key,
-                                  numbers::coef(std::fabs(f.fx)) + "(" + numbers::coef(std::fabs(f.y - py)) + ")"});
+                                  numbers::exact_coef(std::fabs(f.fx)) + "(" + numbers::exact_coef(std::fabs(f.y - py)) + ")"});
         }
     }
 

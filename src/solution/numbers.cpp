@@ -587,6 +587,17 @@ std::string coef(double value, int decimals, int digits) {
     return coefficient_fixed(v, decimals, digits);
 }
 
+std::string exact_coef(double value, int decimals) {
+    const double v = clean(value);
+    if (std::isfinite(v) && v != 0.0) {
+        for (int digits = COEF_DIGITS; digits <= EXACT_DIGITS; ++digits) {
+            std::string s = coef(v, decimals, digits);
+            if (std::fabs(read_back(s).value - v) <= 1e-12 * std::fabs(v)) return s;
+        }
+    }
+    return coef(value, decimals);
+}
+
 std::string coef_text(double value, int decimals, int digits) {
     require_decimals(decimals);
     require_digits(digits);

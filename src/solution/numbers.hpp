@@ -153,6 +153,15 @@ inline constexpr int COEF_DIGITS = 6;
 // "0.666667", coef(2.5e-4, 3) == "2.500 \times 10^{-4}".
 std::string coef(double value, int decimals = 2, int digits = COEF_DIGITS);
 
+// A load or lever arm of an equation to be solved: coef() with as many
+// figures as the value's exact decimal form takes, from COEF_DIGITS up to
+// EXACT_DIGITS (an arm of 1234.125 m as "1234.125", 12345.67 kN as
+// "12345.67"), so that the equation worked with its printed numbers gives
+// its answer; a value with no exact form within those figures (2/3) keeps
+// COEF_DIGITS.
+inline constexpr int EXACT_DIGITS = 10;
+std::string exact_coef(double value, int decimals = 2);
+
 // Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
 std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
 

@@ -6,7 +6,8 @@
 // joint letters, supports and dimensions, their loads overlaid, at the
 // fitted view and zoomed in.  From the items drawn:
 //   - a load label's nearest load mark (arrow shaft or head, glyph line,
-//     moment arc) is one of its own load's, within draw::LABEL_REACH;
+//     moment arc) is one of its own load's, within draw::LABEL_REACH, and
+//     every other load's mark lies draw::label_clearance farther off;
 //   - no load label meets another label (load label, joint letter,
 //     dimension text), a line (member, support glyph, dimension line, load
 //     mark) or a fill (member band, joint square, support glyph);
@@ -462,6 +463,17 @@ double gap_within(const Box& b, const Segment& s, double limit) {
     return draw::box_gap(b, s);
 }
 
+// Whether segment m is drawn over s: on its line, within half a pixel,
+// and overlapping it.
+bool along(const Segment& m, const Segment& s) {
+    const double vx = s[2] - s[0], vy = s[3] - s[1], L = std::hypot(vx, vy);
+    if (L == 0.0) return false;
+    for (const int e : {0, 2})
+        if (std::fabs(vx * (m[e + 1] - s[1]) - vy * (m[e] - s[0])) / L > 0.5) return false;
+    const double t0 = (vx * (m[0] - s[0]) + vy * (m[1] - s[1])) / L, t1 = (vx * (m[2] - s[0]) + vy * (m[3] - s[1])) / L;
+    return std::max(t0, t1) >= 0.0 && std::min(t0, t1) <= L;
+}
+
 bool meet(const Box& a, const Box& b) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
 
 bool inside_polygon(double x, double y, const std::vector<double>& p) {
@@ -507,19 +519,28 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
         const Label& l = d.load_labels[i];
         // What a person sees: the labels on the canvas.
         if (l.box[2] < 0 || l.box[0] > W || l.box[3] < 0 || l.box[1] > H) continue;
-        // Whose it reads as.
+        // Whose it reads as: its own load's marks within reach, every other
+        // load's clearly farther, but for a mark drawn over one of its own
+        // (two loads at one place), which a label beside it names alike.
         double own = std::numeric_limits<double>::infinity(), other = own;
         std::int64_t nearest_other = 0;
+        const auto it = d.load_marks.find(l.owner);
+        const std::vector<Segment> none;
+        const std::vector<Segment>& own_marks = it != d.load_marks.end() ? it->second : none;
+        for (const Segment& s : own_marks) own = std::min(own, gap_within(l.box, s, own));
+        const double clear = own + draw::label_clearance(own);
         for (const auto& [load, segs] : d.load_marks)
             for (const Segment& s : segs) {
-                const double g = gap_within(l.box, s, load == l.owner ? own : std::min(other, own));
-                if (load == l.owner) own = std::min(own, g);
-                else if (g < other) other = g, nearest_other = load;
+                if (load == l.owner) continue;
+                const double g = gap_within(l.box, s, clear);
+                const bool over_own = std::any_of(own_marks.begin(), own_marks.end(),
+                                                  [&](const Segment& o) { return along(s, o); });
+                if (g < other && (g < own - 0.5 || (g < clear - 0.5 && !over_own))) other = g, nearest_other = load;
             }
         if (own > draw::LABEL_REACH) fault(show(l) + " lies " + core::num::fixed(own, 1) + " px from its load's marks");
-        else if (other < own - 0.5)
-            fault(show(l) + " lies nearer load " + core::num::integer(nearest_other) + " (" + core::num::fixed(other, 1) +
-                  " px) than its own (" + core::num::fixed(own, 1) + " px)");
+        else if (nearest_other != 0)
+            fault(show(l) + " lies as near load " + core::num::integer(nearest_other) + " (" + core::num::fixed(other, 1) +
+                  " px) as its own (" + core::num::fixed(own, 1) + " px)");
         // Over nothing else.
         for (const Box& t : texts)
             if (&t != &texts[i] && meet(l.box, t)) {
@@ -690,13 +711,17 @@ TEST(CanvasLabelCorpus, LargeLoadedFramesKeepEveryLabelByItsOwnLoad) {
     const struct {
         int bays, storeys;
         const char* kind;
-    } cases[] = {{30, 25, "udl"}, {15, 12, "udl"}, {15, 12, "mixed"}, {22, 9, "mixed"}};
+    } cases[] = {{30, 25, "udl"}, {15, 12, "udl"}, {15, 12, "mixed"}, {22, 9, "mixed"}, {30, 30, "udl"},
+                 {4, 3, "udl"},   {6, 4, "udl"}};
     for (const auto& c : cases) {
         Drawing d = storey_frame(c.bays, c.storeys, c.kind, 7 + std::uint64_t(c.bays));
         for (const double factor : {1.0, 3.0, 8.0}) {
             const Outcome o = draw_and_check(d, fitted(*d.dg, 1400, 900, factor));
             EXPECT_EQ(o.faults, "") << d.name << " at " << factor << "x the fitted zoom";
-            EXPECT_GT(o.drawn, 10u) << d.name << " at " << factor << "x";
+            // Fitted, the widest frames' bays and storeys are narrower than
+            // a label: most labels there would stand as near a neighbour's
+            // load as their own and are left out, but not all.
+            EXPECT_GT(o.drawn, factor == 1.0 ? 0u : 10u) << d.name << " at " << factor << "x";
         }
     }
 }

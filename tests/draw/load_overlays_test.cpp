@@ -609,6 +609,33 @@ TEST(LoadOverlays, LabelPlacement) {
     EXPECT_EQ(draw::place_labels(wall, {b}, {}), (Shifts{-112}));
 }
 
+// A label 70 × 12 px at (0, 0) under a row of vertical marks: it reads as
+// its load's only where every other load's mark is clearly farther off
+// than its own, or is drawn over its own (two loads at one place).
+TEST(LoadOverlays, ALabelReadsAsItsOwnLoadsOnlyWhereNoOtherLoadIsAboutAsNear) {
+    const draw::Box box{0, 0, 70, 12};
+    const struct {
+        const char* what;
+        draw::Segment own, other;
+        bool reads;
+    } cases[] = {
+        {"own above its middle, the other far off", {35, -40, 35, -5}, {200, -40, 200, -5}, true},
+        // A wide label under two columns' feet: 5 px from each.
+        {"two columns' feet above it alike", {10, -40, 10, -5}, {60, -40, 60, -5}, false},
+        {"the other 1 px farther", {10, -40, 10, -5}, {60, -40, 60, -6}, false},
+        {"the other a clear 4 px farther", {10, -40, 10, -5}, {60, -40, 60, -9}, true},
+        {"the other nearer", {10, -40, 10, -8}, {60, -40, 60, -5}, false},
+        // 20 px off: the other must be 5 px farther still.
+        {"far off, the other 4 px farther", {35, -60, 35, -20}, {60, -60, 60, -24}, false},
+        {"far off, the other 6 px farther", {35, -60, 35, -20}, {60, -60, 60, -26}, true},
+        {"out of reach", {35, -80, 35, -30}, {500, 0, 500, 10}, false},
+        {"the other drawn over its own", {35, -40, 35, -5}, {35, -30, 35, -5}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(draw::reads_as_own(box, {c.own}, {c.other}), c.reads) << c.what;
+    EXPECT_EQ(draw::label_clearance(4.0), 3.0);
+    EXPECT_EQ(draw::label_clearance(20.0), 5.0);
+}
+
 TEST(LoadOverlays, AJointLoadsLabelLiesBeyondItsArrowInEveryDirection) {
     // A 10 kN arrow is 33 px long: a label centred past its tail, as on a
     // vertical arrow, would cover a horizontal one's whole shaft.
@@ -984,7 +1011,9 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
         }
         for (const auto* it : canvas.with_tag("joint_name")) names.push_back(test_support::IndexedCanvas::box_of(*it));
         EXPECT_EQ(labels.size() + counted, 1525u) << zoom_factor;
-        EXPECT_GT(labels.size(), 20u) << zoom_factor;
+        // At the first zoom a bay is narrower than a label, which would
+        // stand as near the next bay's load as its own: all may be left out.
+        if (zoom_factor > 1.0) EXPECT_GT(labels.size(), 20u) << zoom_factor;
         std::vector<draw::Segment> members;
         for (const auto& m : dg->members) {
             const auto a = draw::to_canvas(view, m.x0, m.y0), b = draw::to_canvas(view, m.x1, m.y1);

@@ -250,6 +250,27 @@ TEST(Numbers, CoefficientsKeepSixSignificantFigures) {
     EXPECT_THROW(coef(1.0, -1), core::ValueError);
 }
 
+// A load or arm of an equation to be solved is written exactly where ten
+// figures or fewer hold it, and with six figures where none do.
+TEST(Numbers, ExactCoefficientsTakeTheFiguresOfTheirExactForm) {
+    const struct {
+        double value;
+        const char* typeset;
+    } cases[] = {
+        {1234.125, "1234.125"},     // six figures would read 1234.13
+        {12345.67, "12345.67"},     // and 12345.7
+        {1.125, "1.125"},
+        {20.0, "20.00"},            // exact: the display form
+        {123456.789, "123456.789"},
+        {1234567.891, "1234567.891"},
+        {0.1 + 0.2, "0.30"},        // the noise of the working is no figure
+        {2.0 / 3.0, "0.666667"},    // no exact form: six figures
+        {1234.56789012, "1234.57"},  // twelve figures: six
+        {0.0, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exact_coef(c.value), c.typeset) << c.value;
+}
+
 // A coefficient rounds as every other number the reader is shown: a half
 // of its last figure away from zero, also one the working left a unit in
 // the last place below it, and a round number a few units off reads as

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -516,6 +517,76 @@ TEST(PrintedEquations, SolvingThePrintedEquationsGivesThePrintedUnknowns) {
 // 28.28 kN and A_x = −(0.7071·28.28 + 4·3) = −32.00 kN.
 ms::StructuralModel pratt_45() { return test_support::pratt_truss(5, 3.0, 45.0); }
 ms::StructuralModel pratt_60() { return test_support::pratt_truss(4, 7.0, 60.0); }
+
+// Reactions whose loads or lever arms take more than six figures to be
+// exact: each equation, worked with its printed numbers, gives the printed
+// reaction, and the reactions are the hand values.  By hand: a beam of
+// 2468.25 m with 12345.67 kN at 1234.375 m carries B_y = 12345.67 ·
+// 1234.375 / 2468.25 = 6174.09 kN (1234.38 for the arm would give
+// 6174.11); one of 7.3 m with it at 1.125 m, B_y = 12345.67 · 1.125 / 7.3 =
+// 1902.59 kN (1.13 would give 1911.04, and 12345.7 with 1.125 1902.59 only
+// by luck of the last figure); a portal 10 m wide on columns 12.34375 m
+// high, pinned at A and on a roller at D, 4000 kN sideways at its top,
+// D_y = 4000 · 12.34375 / 10 = 4937.50 kN (12.3438 would give 4937.52).
+TEST(PrintedEquations, AReactionsLoadsAndArmsOfManyFiguresArePrintedWithThem) {
+    using namespace test_support;
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        double pin_y;     // the pin's vertical reaction, up positive
+        double roller_y;  // the roller's
+    } cases[] = {
+        {"long beam", ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 2468.25, 0)}, {beam_member(1, 1, 2)},
+                                          {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                          {point_load(1, 1, 1234.375, 12345.67)}),
+         12345.67 - 12345.67 * 1234.375 / 2468.25, 12345.67 * 1234.375 / 2468.25},
+        {"short beam, large load", ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7.3, 0)}, {beam_member(1, 1, 2)},
+                                                       {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                                       {point_load(1, 1, 1.125, 12345.67)}),
+         12345.67 - 12345.67 * 1.125 / 7.3, 12345.67 * 1.125 / 7.3},
+        {"portal", ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 12.34375), ms::Node(3, 10, 12.34375),
+                                        ms::Node(4, 10, 0)},
+                                       {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4)},
+                                       {ms::Support(1, "pin"), ms::Support(4, "roller")},
+                                       {ms::NodalLoad(1, 2, 4000.0, 0.0)}),
+         -4937.5, 4937.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Solved s = solve(c.model, "classical_equilibrium");
+        ASSERT_TRUE(s.result.ok) << s.result.message;
+        EXPECT_NEAR(s.result.reaction(1, "Ry"), c.pin_y, 1e-6 * c.roller_y);
+        check_reaction_steps(s, c.name);
+        // The answer as printed is the hand value to its two decimals.
+        bool found = false;
+        for (const Equation& e : lines_of(s.doc, "reactions"))
+            if (e.role == "result" && e.latex.find(" = " + solution::numbers::num(c.roller_y)) != std::string::npos)
+                found = true;
+        EXPECT_TRUE(found) << c.name << ": no line gives " << solution::numbers::num(c.roller_y);
+    }
+    // Seeded beams of spans and load places in eighths of a metre with four
+    // figures before the point, under loads of up to seven figures.
+    std::uint64_t state = 0x5EEDu;
+    const auto next = [&state](std::uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % n;
+    };
+    for (int k = 0; k < 12; ++k) {
+        const double L = 1000.0 + 0.125 * double(next(72000));
+        const double a = 0.125 * double(1 + next(std::uint64_t(L / 0.125) - 1));
+        const double P = 1000.0 + 0.01 * double(next(9900000));
+        const std::string what = "beam of " + solution::numbers::plain(L, 3) + " m, " +
+                                 solution::numbers::plain(P, 2) + " kN at " + solution::numbers::plain(a, 3) + " m";
+        SCOPED_TRACE(what);
+        const Solved s = solve(ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, L, 0)}, {beam_member(1, 1, 2)},
+                                                   {ms::Support(1, "pin"), ms::Support(2, "roller")}, {},
+                                                   {point_load(1, 1, a, P)}),
+                               "classical_equilibrium");
+        ASSERT_TRUE(s.result.ok) << s.result.message;
+        EXPECT_NEAR(s.result.reaction(1, "Ry"), P * (L - a) / L, 1e-9 * P);
+        check_reaction_steps(s, what);
+    }
+}
 
 TEST(PrintedEquations, SubstitutingThePrintedValuesGivesThePrintedResults) {
     const std::vector<Case> cases = {
