@@ -32,7 +32,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <sys/resource.h>
@@ -437,3 +441,101 @@ BENCHMARK(BM_FrameXlsxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// The n-bay, n-storey moment frame (bay 6 m, storey 3.5 m, fixed bases)
+// with 10 kN/m down on every member, columns and beams, solved by Kani's
+// method: the largest model the frame templates offer at n = 30.
+struct KaniFrame {
+    StructuralModel model;
+    solver::result::AnalysisResultPtr run;
+    se::DocumentPtr doc;
+
+    static StructuralModel loaded(int n) {
+        const StructuralModel bare = test_support::storey_frame(n, n, 3.5, 6.0, 0.0, 0.0, 0.0);
+        std::vector<model::structure::MemberLoad> loads;
+        std::vector<model::structure::Member> members;  // (without sections: EI the same throughout)
+        int id = 1;
+        for (const auto& m : bare.members()) {
+            members.emplace_back(m.id(), m.i(), m.j());
+            const auto& a = bare.node(m.i());
+            const auto& b = bare.node(m.j());
+            loads.push_back(test_support::udl(id++, m.id(), std::hypot(b.x() - a.x(), b.y() - a.y()), 10.0));
+        }
+        return StructuralModel(bare.nodes(), members, bare.supports(), {}, loads);
+    }
+    explicit KaniFrame(int n)
+        : model(loaded(n)), run(app::commands::run_analysis(model, "kani")),
+          doc(run->ok ? app::commands::build_solution(model, *run, "student") : nullptr) {}
+};
+
+// The first seconds of the Word export of the n × n frame loaded on every
+// member (the argument) by Kani's method: `first_rise_s`, the time from
+// the first report to the first report of work done; `bar_at_half_s`, the
+// bar's fraction half a second after the first report; `longest_still_s`,
+// the longest time between two reports; `total_s` the whole export.
+void BM_FrameDocxExportStart(benchmark::State& state) {
+    const KaniFrame s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.docx";
+    double first_rise = 0.0, longest = 0.0, total = 0.0, first_report = 0.0;
+    double at_half_s = 0.0;
+    int steps = 0;
+    for (auto _ : state) {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        std::vector<std::pair<double, std::int64_t>> seen;
+        std::vector<int> steps_seen;
+        std::atomic<int> step_now{0};
+        std::mutex held;
+        se::PdfExportControl control;
+        control.progress = [&](int done, int total) {
+            if (steps == 0 && std::getenv("QV_BENCH_TRACE"))
+                std::fprintf(stderr, "%8.3f s  counted %d\n", std::chrono::duration<double>(clock::now() - start).count(), total);
+            if (done == 0) steps = total;
+            step_now.store(done);
+        };
+        control.work = [&](std::int64_t done, std::int64_t) {
+            const std::lock_guard hold(held);
+            seen.emplace_back(std::chrono::duration<double>(clock::now() - start).count(), done);
+            steps_seen.push_back(step_now.load());
+        };
+        se::export_docx(s.doc, file, A4, control);
+        total = std::chrono::duration<double>(clock::now() - start).count();
+        first_report = seen.empty() ? total : seen.front().first;
+        first_rise = total;
+        for (const auto& [t, done] : seen)
+            if (done > 0) {
+                first_rise = t - first_report;
+                break;
+            }
+        for (std::size_t k = 1; k < seen.size(); ++k) longest = std::max(longest, seen[k].first - seen[k - 1].first);
+        for (const auto& [t, done] : seen)
+            if (t <= first_report + 0.5) at_half_s = static_cast<double>(done) / static_cast<double>(seen.back().second);
+        if (std::getenv("QV_BENCH_GAPS"))
+            for (std::size_t k = 1; k < seen.size(); ++k)
+                if (seen[k].first - seen[k - 1].first > 0.2)
+                    std::fprintf(stderr, "gap %.3f s at %.3f s, steps %d-%d, %.4f\n", seen[k].first - seen[k - 1].first, seen[k - 1].first, steps_seen[k - 1], steps_seen[k],
+                                 static_cast<double>(seen[k - 1].second) / static_cast<double>(seen.back().second));
+        if (std::getenv("QV_BENCH_TRACE"))
+            for (std::size_t k = 0; k < seen.size(); k += std::max<std::size_t>(1, seen.size() / 200))
+                std::fprintf(stderr, "%8.3f s  %12lld  %7.4f\n", seen[k].first, static_cast<long long>(seen[k].second),
+                             static_cast<double>(seen[k].second) / static_cast<double>(seen.back().second));
+    }
+    state.counters["first_report_s"] = first_report;
+    state.counters["first_rise_s"] = first_rise;
+    state.counters["longest_still_s"] = longest;
+    state.counters["bar_at_half_s"] = at_half_s;
+    state.counters["total_s"] = total;
+    state.counters["steps"] = steps;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FrameDocxExportStart)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
