@@ -24,6 +24,10 @@
 // at the export's size (300 dpi), then coded again and again
 // (`ms_per_picture`; `KB_per_picture`, the coded size).
 //
+// BM_FrameDocxExportStart: the first seconds of the Word export of the
+// n × n frame (n = 10, 30) with 10 kN/m on every member, by Kani's method:
+// how soon and how steadily its bar moves (below).
+//
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
 // export of the 10 × 10 frame, mid-way and while the package is zipped,
 // and of the 30 × 25 frame mid-way.
@@ -471,10 +475,12 @@ struct KaniFrame {
 };
 
 // The first seconds of the Word export of the n × n frame loaded on every
-// member (the argument) by Kani's method: `first_rise_s`, the time from
-// the first report to the first report of work done; `bar_at_half_s`, the
-// bar's fraction half a second after the first report; `longest_still_s`,
-// the longest time between two reports; `total_s` the whole export.
+// member (the argument) by Kani's method: `first_report_s`, the time to
+// the bar's first report; `bar_at_half_s`, the bar's fraction half a
+// second after it; `longest_still_s`, the longest time between two
+// reports; `total_s`, the whole export.  QV_BENCH_TRACE=1 prints the bar's
+// reports (some two hundred of them, with the time and the steps written)
+// and each stretch of over 0.2 s between two.
 void BM_FrameDocxExportStart(benchmark::State& state) {
     const KaniFrame s(static_cast<int>(state.range(0)));
     if (!s.doc) {
@@ -483,54 +489,52 @@ void BM_FrameDocxExportStart(benchmark::State& state) {
     }
     const fs::path folder = own_folder();
     const fs::path file = folder / "frame.docx";
-    double first_rise = 0.0, longest = 0.0, total = 0.0, first_report = 0.0;
-    double at_half_s = 0.0;
+    double longest = 0.0, total = 0.0, first_report = 0.0, at_half_s = 0.0;
     int steps = 0;
+    const bool trace = std::getenv("QV_BENCH_TRACE") != nullptr;
     for (auto _ : state) {
         using clock = std::chrono::steady_clock;
         const auto start = clock::now();
-        std::vector<std::pair<double, std::int64_t>> seen;
-        std::vector<int> steps_seen;
+        struct Seen {
+            double t;
+            std::int64_t done;
+            int steps;
+        };
+        std::vector<Seen> seen;
         std::atomic<int> step_now{0};
         std::mutex held;
         se::PdfExportControl control;
-        control.progress = [&](int done, int total) {
-            if (steps == 0 && std::getenv("QV_BENCH_TRACE"))
-                std::fprintf(stderr, "%8.3f s  counted %d\n", std::chrono::duration<double>(clock::now() - start).count(), total);
-            if (done == 0) steps = total;
+        control.progress = [&](int done, int of) {
+            if (done == 0) steps = of;
             step_now.store(done);
         };
         control.work = [&](std::int64_t done, std::int64_t) {
             const std::lock_guard hold(held);
-            seen.emplace_back(std::chrono::duration<double>(clock::now() - start).count(), done);
-            steps_seen.push_back(step_now.load());
+            seen.push_back({std::chrono::duration<double>(clock::now() - start).count(), done, step_now.load()});
         };
         se::export_docx(s.doc, file, A4, control);
         total = std::chrono::duration<double>(clock::now() - start).count();
-        first_report = seen.empty() ? total : seen.front().first;
-        first_rise = total;
-        for (const auto& [t, done] : seen)
-            if (done > 0) {
-                first_rise = t - first_report;
-                break;
-            }
-        for (std::size_t k = 1; k < seen.size(); ++k) longest = std::max(longest, seen[k].first - seen[k - 1].first);
-        for (const auto& [t, done] : seen)
-            if (t <= first_report + 0.5) at_half_s = static_cast<double>(done) / static_cast<double>(seen.back().second);
-        if (std::getenv("QV_BENCH_GAPS"))
-            for (std::size_t k = 1; k < seen.size(); ++k)
-                if (seen[k].first - seen[k - 1].first > 0.2)
-                    std::fprintf(stderr, "gap %.3f s at %.3f s, steps %d-%d, %.4f\n", seen[k].first - seen[k - 1].first, seen[k - 1].first, steps_seen[k - 1], steps_seen[k],
-                                 static_cast<double>(seen[k - 1].second) / static_cast<double>(seen.back().second));
-        if (std::getenv("QV_BENCH_TRACE"))
+        if (seen.empty()) continue;
+        first_report = seen.front().t;
+        const auto fraction = [&](const Seen& r) {
+            return static_cast<double>(r.done) / static_cast<double>(seen.back().done);
+        };
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            if (seen[k].t <= first_report + 0.5) at_half_s = fraction(seen[k]);
+            if (k == 0) continue;
+            const double still = seen[k].t - seen[k - 1].t;
+            longest = std::max(longest, still);
+            if (trace && still > 0.2)
+                std::fprintf(stderr, "still %.3f s from %.3f s, steps %d-%d, at %.4f\n", still, seen[k - 1].t,
+                             seen[k - 1].steps, seen[k].steps, fraction(seen[k - 1]));
+        }
+        if (trace)
             for (std::size_t k = 0; k < seen.size(); k += std::max<std::size_t>(1, seen.size() / 200))
-                std::fprintf(stderr, "%8.3f s  %12lld  %7.4f\n", seen[k].first, static_cast<long long>(seen[k].second),
-                             static_cast<double>(seen[k].second) / static_cast<double>(seen.back().second));
+                std::fprintf(stderr, "%8.3f s  step %5d  %7.4f\n", seen[k].t, seen[k].steps, fraction(seen[k]));
     }
     state.counters["first_report_s"] = first_report;
-    state.counters["first_rise_s"] = first_rise;
-    state.counters["longest_still_s"] = longest;
     state.counters["bar_at_half_s"] = at_half_s;
+    state.counters["longest_still_s"] = longest;
     state.counters["total_s"] = total;
     state.counters["steps"] = steps;
     std::error_code ignored;
