@@ -24,6 +24,10 @@
 // at the export's size (300 dpi), then coded again and again
 // (`ms_per_picture`; `KB_per_picture`, the coded size).
 //
+// BM_FrameDocxExportStart: the first seconds of the Word export of the
+// n × n frame (n = 10, 30) with 10 kN/m on every member, by Kani's method:
+// how soon and how steadily its bar moves (below).
+//
 // BM_FrameDocxExportCancel: the time from a Cancel to the end of the Word
 // export of the 10 × 10 frame, mid-way and while the package is zipped,
 // and of the 30 × 25 frame mid-way.
@@ -32,7 +36,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <sys/resource.h>
@@ -437,3 +445,101 @@ BENCHMARK(BM_FrameXlsxExport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// The n-bay, n-storey moment frame (bay 6 m, storey 3.5 m, fixed bases)
+// with 10 kN/m down on every member, columns and beams, solved by Kani's
+// method: the largest model the frame templates offer at n = 30.
+struct KaniFrame {
+    StructuralModel model;
+    solver::result::AnalysisResultPtr run;
+    se::DocumentPtr doc;
+
+    static StructuralModel loaded(int n) {
+        const StructuralModel bare = test_support::storey_frame(n, n, 3.5, 6.0, 0.0, 0.0, 0.0);
+        std::vector<model::structure::MemberLoad> loads;
+        std::vector<model::structure::Member> members;  // (without sections: EI the same throughout)
+        int id = 1;
+        for (const auto& m : bare.members()) {
+            members.emplace_back(m.id(), m.i(), m.j());
+            const auto& a = bare.node(m.i());
+            const auto& b = bare.node(m.j());
+            loads.push_back(test_support::udl(id++, m.id(), std::hypot(b.x() - a.x(), b.y() - a.y()), 10.0));
+        }
+        return StructuralModel(bare.nodes(), members, bare.supports(), {}, loads);
+    }
+    explicit KaniFrame(int n)
+        : model(loaded(n)), run(app::commands::run_analysis(model, "kani")),
+          doc(run->ok ? app::commands::build_solution(model, *run, "student") : nullptr) {}
+};
+
+// The first seconds of the Word export of the n × n frame loaded on every
+// member (the argument) by Kani's method: `first_report_s`, the time to
+// the bar's first report; `bar_at_half_s`, the bar's fraction half a
+// second after it; `longest_still_s`, the longest time between two
+// reports; `total_s`, the whole export.  QV_BENCH_TRACE=1 prints the bar's
+// reports (some two hundred of them, with the time and the steps written)
+// and each stretch of over 0.2 s between two.
+void BM_FrameDocxExportStart(benchmark::State& state) {
+    const KaniFrame s(static_cast<int>(state.range(0)));
+    if (!s.doc) {
+        state.SkipWithError(s.run->message.c_str());
+        return;
+    }
+    const fs::path folder = own_folder();
+    const fs::path file = folder / "frame.docx";
+    double longest = 0.0, total = 0.0, first_report = 0.0, at_half_s = 0.0;
+    int steps = 0;
+    const bool trace = std::getenv("QV_BENCH_TRACE") != nullptr;
+    for (auto _ : state) {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        struct Seen {
+            double t;
+            std::int64_t done;
+            int steps;
+        };
+        std::vector<Seen> seen;
+        std::atomic<int> step_now{0};
+        std::mutex held;
+        se::PdfExportControl control;
+        control.progress = [&](int done, int of) {
+            if (done == 0) steps = of;
+            step_now.store(done);
+        };
+        control.work = [&](std::int64_t done, std::int64_t) {
+            const std::lock_guard hold(held);
+            seen.push_back({std::chrono::duration<double>(clock::now() - start).count(), done, step_now.load()});
+        };
+        se::export_docx(s.doc, file, A4, control);
+        total = std::chrono::duration<double>(clock::now() - start).count();
+        if (seen.empty()) continue;
+        first_report = seen.front().t;
+        const auto fraction = [&](const Seen& r) {
+            return static_cast<double>(r.done) / static_cast<double>(seen.back().done);
+        };
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            if (seen[k].t <= first_report + 0.5) at_half_s = fraction(seen[k]);
+            if (k == 0) continue;
+            const double still = seen[k].t - seen[k - 1].t;
+            longest = std::max(longest, still);
+            if (trace && still > 0.2)
+                std::fprintf(stderr, "still %.3f s from %.3f s, steps %d-%d, at %.4f\n", still, seen[k - 1].t,
+                             seen[k - 1].steps, seen[k].steps, fraction(seen[k - 1]));
+        }
+        if (trace)
+            for (std::size_t k = 0; k < seen.size(); k += std::max<std::size_t>(1, seen.size() / 200))
+                std::fprintf(stderr, "%8.3f s  step %5d  %7.4f\n", seen[k].t, seen[k].steps, fraction(seen[k]));
+    }
+    state.counters["first_report_s"] = first_report;
+    state.counters["bar_at_half_s"] = at_half_s;
+    state.counters["longest_still_s"] = longest;
+    state.counters["total_s"] = total;
+    state.counters["steps"] = steps;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_FrameDocxExportStart)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

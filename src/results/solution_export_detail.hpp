@@ -46,6 +46,12 @@ struct FigurePicture {
 // of drawn_work's, the one under way its stop points' part.
 std::vector<FigurePicture> docx_figure(const solution::schema::Figure& figure,
                                        std::atomic<std::int64_t>* drawn = nullptr);
+// Its pictures one at a time: a part of it (`each`, the part's work as
+// part_work counts it; `drawn` told `before` and the part's work so far),
+// or the figure drawn whole.
+FigurePicture docx_part_picture(const solution::schema::Figure& part, const ui_tk::paged_layout::FigureWork& each,
+                                std::int64_t before = 0, std::atomic<std::int64_t>* drawn = nullptr);
+FigurePicture docx_whole_picture(const solution::schema::Figure& figure);
 
 // The PDF sheet of a page held packed: pdf_image(fit_pdf_page(page
 // unpacked, paper, dpi)), the same bytes, made a band of rows at a time

@@ -77,6 +77,10 @@ struct Pics {
 
 constexpr double EQ_SCALE = 3.125;  // 300 dpi
 
+// The equations of a step drawn by one job: a step of many is drawn by
+// several helpers side by side.
+constexpr std::size_t EQUATIONS_EACH = 32;
+
 double equation_room(double text_w, bool numbered) { return text_w - 0.25 - (numbered ? 0.6 : 0.0); }
 constexpr double ANSWER_PAD_IN = 0.1;  // room beside an answer inside its frame
 double answer_room(double text_w) { return text_w - 0.25 - ANSWER_PAD_IN; }
@@ -99,50 +103,32 @@ Pic equation_pic(const std::string& latex, double max_in) {
 // the same proportion to their text's width.
 constexpr int DOCX_FIGURE_MAX_W = pl::FIGURE_MAX_W * 620 / pl::CONTENT_W;
 
-// A figure's work as its pictures draw it: the sum of its parts' where it
-// is drawn in parts (the whole's share, counted from its whole scene, is
-// many times the parts' and would hold the bar back while they are drawn).
-// The parts are counted, not made: the job drawing them makes them.
-// (`n`: its parts, figure_part_count.)
-pl::FigureWork drawn_work(const sch::Figure& figure, int n) {
-    if (n <= 1) return pl::figure_work(figure);
-    const pl::FigureWork part = pl::part_work(figure, n);
-    return {part.share * n, part.entries * n};
-}
-
 }  // namespace
 
-std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig, std::atomic<std::int64_t>* drawn) {
-    std::vector<FigurePicture> out;
-    // A long truss's figure that the pages draw in parts on following
-    // figures is drawn in the same parts, each at the size its page block
-    // takes (in rows that hold its labels).
-    // (Not owned: the document outlives its pictures' drawing.)
-    const auto parts = pl::figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &fig));
-    if (parts.size() > 1) {
-        // Each part done is its share of the figure's work (drawn_work's),
-        // and the one being drawn its stop points' part of its own: counted
-        // by the entries it holds, so a part fuller than the whole's share
-        // of them does not hold the bar still long before it is done.
-        const pl::FigureWork each = pl::part_work(fig, pl::figure_part_count(fig));
-        std::int64_t before = 0;
-        for (const auto& part : parts) {
-            const pl::FigureWork work{each.share, pl::figure_work(*part).entries};
-            std::int64_t stops = 0;
-            const pl::PaintStop counted([&] {
-                if (drawn) drawn->store(before + pl::drawing_part(work, ++stops), std::memory_order_relaxed);
-                return false;
-            });
-            const pl::FigureBlock block(part);
-            const int w = block.w(), h = block.h();
-            const gfx::RgbImage img = pl::document_figure(*part, w, h, EQ_SCALE, DOCX_FIGURE_MAX_W);
-            stop_point();
-            out.push_back({part->caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, h});
-            before += each.share * pl::WORK_SCALE;
-            if (drawn) drawn->store(before, std::memory_order_relaxed);
-        }
-        return out;
-    }
+// One part of a figure drawn in parts, at the size its page block takes.
+// `drawn`, where given, is told `before` and its stop points' part of
+// `each` (its share, counted by the entries the part holds, so a part
+// fuller than the whole's share of them does not hold the bar still long
+// before it is done), then `before` with its share once it is drawn.
+detail::FigurePicture detail::docx_part_picture(const sch::Figure& part, const pl::FigureWork& each,
+                                                std::int64_t before, std::atomic<std::int64_t>* drawn) {
+    const pl::FigureWork work{each.share, pl::figure_work(part).entries};
+    std::int64_t stops = 0;
+    const pl::PaintStop counted([&] {
+        if (drawn) drawn->store(before + pl::drawing_part(work, ++stops), std::memory_order_relaxed);
+        return false;
+    });
+    const pl::FigureBlock block(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &part));
+    const int w = block.w(), h = block.h();
+    const gfx::RgbImage img = pl::document_figure(part, w, h, EQ_SCALE, DOCX_FIGURE_MAX_W);
+    stop_point();
+    FigurePicture out{part.caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, h};
+    if (drawn) drawn->store(before + each.share * pl::WORK_SCALE, std::memory_order_relaxed);
+    return out;
+}
+
+// A figure drawn whole.
+detail::FigurePicture detail::docx_whole_picture(const sch::Figure& fig) {
     // A member-force figure too crowded for its values at 620 wide is
     // drawn wider, as on the pages.
     // One that would leave labels out for room is drawn larger, as much
@@ -151,7 +137,25 @@ std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig, s
     const int w = pl::figure_width(fig, 620, 300);
     const gfx::RgbImage img = pl::document_figure(fig, w, 300, EQ_SCALE, DOCX_FIGURE_MAX_W);
     stop_point();
-    out.push_back({fig.caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, 300});
+    return {fig.caption, _png(img), static_cast<int>(std::lround(img.width() / EQ_SCALE)), w, 300};
+}
+
+std::vector<detail::FigurePicture> detail::docx_figure(const sch::Figure& fig, std::atomic<std::int64_t>* drawn) {
+    // A long truss's figure that the pages draw in parts on following
+    // figures is drawn in the same parts, each at the size its page block
+    // takes (in rows that hold its labels).
+    // (Not owned: the document outlives its pictures' drawing.)
+    const auto parts = pl::figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), &fig));
+    if (parts.size() <= 1) return {docx_whole_picture(fig)};
+    // Each part done is its share of the figure's work (drawn_work's),
+    // and the one being drawn its stop points' part of its own.
+    const pl::FigureWork each = pl::part_work(fig, pl::figure_part_count(fig));
+    std::vector<FigurePicture> out;
+    std::int64_t before = 0;
+    for (const auto& part : parts) {
+        out.push_back(docx_part_picture(*part, each, before, drawn));
+        before += each.share * pl::WORK_SCALE;
+    }
     return out;
 }
 
@@ -544,40 +548,125 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     if (!doc.problem.figure) throw core::KeyError("The problem statement has no figure.");
 
     // The pictures, in the order they are placed: the problem's figure,
-    // each visible step's, the final answers'.  The document outlives the
-    // pipeline, which reads it.
+    // each visible step's, the final answers'.  A figure drawn in parts
+    // has a job for each part, so that the parts of a large figure are
+    // drawn side by side by the helpers, not one after another by one of
+    // them while the writer waits.  The document outlives the pipeline,
+    // which reads it.
     std::vector<std::function<Pics()>> jobs;
-    // Each job's figure drawn in parts so far (docx_figure's `drawn`).
+    // Each job's work done so far: its equations drawn, or its figure
+    // part's (docx_part_picture's `drawn`).
     std::deque<std::atomic<std::int64_t>> drawn;
-    jobs.emplace_back([&doc, &at = drawn.emplace_back(0)] {
+    // The bar's work: each job's share (one, one for each equation, and
+    // its figure's or its part's), the shares of the pictures taken and,
+    // of those being drawn, their stop points passed so far (short of
+    // their shares).
+    std::vector<std::int64_t> shares;
+    std::vector<pl::FigureWork> figures;
+    // Of each job, the part jobs that follow it (its figure's parts).
+    std::vector<int> part_jobs;
+    // A figure drawn in parts: its parts, made once by whichever of its
+    // jobs comes first, let go once the last of them is drawn.
+    struct Parted {
+        std::once_flag made;
+        std::vector<std::shared_ptr<const sch::Figure>> parts;
+        std::atomic<int> left{0};
+    };
+    std::deque<Parted> parted;
+    // A job (told where to keep its work so far, in 1/WORK_SCALE of a
+    // unit) of `rest` units besides its own and those of its figure drawn
+    // whole (`n`: the figure's parts, figure_part_count); its index.
+    using Job = std::function<Pics(std::atomic<std::int64_t>&)>;
+    const auto add_job = [&](Job job, std::int64_t rest, const sch::Figure* figure, int n) {
+        jobs.emplace_back([job = std::move(job), &at = drawn.emplace_back(0)] { return job(at); });
+        figures.push_back(figure && n <= 1 ? pl::figure_work(*figure) : pl::FigureWork{0, 0});
+        shares.push_back(1 + rest + figures.back().share);
+        part_jobs.push_back(0);
+        return jobs.size() - 1;
+    };
+    // The part jobs of the figure of job `owner`, drawn in `n` parts, each
+    // its share of the whole's work.
+    const auto add_parts = [&](const sch::Figure* figure, int n, std::size_t owner) {
+        if (!figure || n <= 1) return;
+        part_jobs[owner] = n;
+        Parted& slot = parted.emplace_back();
+        slot.left.store(n);
+        const pl::FigureWork each = pl::part_work(*figure, n);
+        for (int k = 0; k < n; ++k) {
+            add_job([&slot, figure, each, k](std::atomic<std::int64_t>& at) {
+                // (Not owned: the document outlives its pictures' drawing.)
+                std::call_once(slot.made, [&] {
+                    slot.parts = pl::figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), figure));
+                });
+                Pics p;
+                const auto u = static_cast<std::size_t>(k);
+                // (A figure made in fewer parts than counted: its first
+                // job draws it whole if it is one, the rest draw nothing.)
+                if (slot.parts.size() <= 1) {
+                    if (k == 0) p.figures.push_back(detail::docx_whole_picture(*figure));
+                } else if (u < slot.parts.size()) {
+                    p.figures.push_back(detail::docx_part_picture(*slot.parts[u], each, 0, &at));
+                }
+                if (slot.left.fetch_sub(1) == 1) slot.parts = {};
+                return p;
+            }, each.share - 1, nullptr, 0);
+        }
+    };
+    const sch::Figure* problem_figure = &*doc.problem.figure;
+    const int problem_parts = pl::figure_part_count(*problem_figure);
+    add_parts(problem_figure, problem_parts, add_job([problem_figure, problem_parts](std::atomic<std::int64_t>&) {
         Pics p;
-        p.figures = detail::docx_figure(*doc.problem.figure, &at);
+        if (problem_parts <= 1) p.figures.push_back(detail::docx_whole_picture(*problem_figure));
         return p;
-    });
+    }, 0, problem_figure, problem_parts));
     int total = 0;
     for (const sch::Section& section : doc.sections) {
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             ++total;
-            jobs.emplace_back([&step, &shown, text_w, &at = drawn.emplace_back(0)] {
-                Pics p;
-                for (const sch::Equation& eq : step.equations) {
-                    if (shown(eq)) p.equations.push_back(equation_pic(eq.latex, equation_room(text_w, eq.number && *eq.number != 0)));
+            const sch::Figure* figure = step.figure ? &*step.figure : nullptr;
+            const int n = figure ? pl::figure_part_count(*figure) : 0;
+            // The step's own job draws its first EQUATIONS_EACH equations
+            // (those of them shown), its answer and its figure drawn whole;
+            // a job for each further EQUATIONS_EACH follows, then its
+            // figure's part jobs.  Each equation drawn is a unit done.
+            const std::size_t eqs = step.equations.size();
+            const std::size_t own = std::min(eqs, EQUATIONS_EACH);
+            const auto equations = [&step, &shown, text_w](std::size_t from, std::size_t to,
+                                                           std::atomic<std::int64_t>& at) {
+                std::vector<Pic> out;
+                for (std::size_t k = from; k < to; ++k) {
+                    const sch::Equation& eq = step.equations[k];
+                    if (shown(eq)) out.push_back(equation_pic(eq.latex, equation_room(text_w, eq.number && *eq.number != 0)));
+                    at.store(static_cast<std::int64_t>(k + 1 - from) * pl::WORK_SCALE, std::memory_order_relaxed);
                 }
+                return out;
+            };
+            const std::size_t owner = add_job([&step, equations, own, text_w, figure, n](std::atomic<std::int64_t>& at) {
+                Pics p;
+                p.equations = equations(0, own, at);
                 if (step.answer && !step.answer->empty()) p.answer = equation_pic(*step.answer, answer_room(text_w));
-                if (step.figure) p.figures = detail::docx_figure(*step.figure, &at);
+                if (figure && n <= 1) p.figures.push_back(detail::docx_whole_picture(*figure));
                 return p;
-            });
+            }, static_cast<std::int64_t>(own), figure, n);
+            for (std::size_t from = own; from < eqs; from += EQUATIONS_EACH) {
+                const std::size_t to = std::min(eqs, from + EQUATIONS_EACH);
+                add_job([equations, from, to](std::atomic<std::int64_t>& at) {
+                    Pics p;
+                    p.equations = equations(from, to, at);
+                    return p;
+                }, static_cast<std::int64_t>(to - from) - 1, nullptr, 0);
+            }
+            add_parts(figure, n, owner);
         }
     }
     const bool final_equations = doc.final_tables.empty();
     if (final_equations) {
-        drawn.emplace_back(0);
-        jobs.emplace_back([&doc, text_w] {
+        add_job([&doc, text_w](std::atomic<std::int64_t>&) {
             Pics p;
             for (const std::string& a : doc.final_answers) p.equations.push_back(equation_pic(a, equation_room(text_w, false)));
             return p;
-        });
+        }, static_cast<std::int64_t>(doc.final_answers.size()), nullptr, 0);
     }
 
     // Progress counts the visible steps written.
@@ -585,27 +674,9 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     const auto report = [&] {
         if (control && control->progress) control->progress(done, total);
     };
-    // The bar's work: each job's share (one, one for each equation, and
-    // its figure's), the shares of the pictures taken and, of those being
-    // drawn, their stop points passed so far (short of their shares).
-    std::vector<std::int64_t> shares;
-    std::vector<pl::FigureWork> figures;
-    std::vector<bool> in_parts;  // a figure drawn in parts, its work told by `drawn`
-    const auto add_share = [&](std::int64_t rest, const sch::Figure* figure) {
-        const int n = figure ? pl::figure_part_count(*figure) : 0;
-        figures.push_back(figure ? drawn_work(*figure, n) : pl::FigureWork{0, 0});
-        in_parts.push_back(n > 1);
-        shares.push_back(1 + rest + figures.back().share);
-    };
-    add_share(0, &*doc.problem.figure);
-    for (const sch::Section& section : doc.sections)
-        for (const sch::Step& step : section.steps)
-            if (step.visible_in(mode))
-                add_share(static_cast<std::int64_t>(step.equations.size()), step.figure ? &*step.figure : nullptr);
-    if (final_equations) add_share(static_cast<std::int64_t>(doc.final_answers.size()), nullptr);
-    // The final tables, written after the last pictures are taken: one
-    // unit for each table and each ROWS_TOLD of its rows (about the time
-    // a picture's unit takes).
+    // The tables, the steps' and the final ones, written by the writer
+    // alone: one unit for each table and each ROWS_TOLD of its rows (about
+    // the time a picture's unit takes).
     const auto table_share = [](const core::Value& t) {
         const core::Value* rows = t.find("rows");
         const std::size_t n = rows && rows->kind() == core::Value::Kind::List ? rows->as_list().size() : 0;
@@ -613,6 +684,10 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     };
     std::int64_t work_total = 0;
     for (const std::int64_t n : shares) work_total += n * pl::WORK_SCALE;
+    for (const sch::Section& section : doc.sections)
+        for (const sch::Step& step : section.steps)
+            if (step.visible_in(mode) && sch::table_has_entries(step.table))
+                work_total += table_share(*step.table) * pl::WORK_SCALE;
     if (!final_equations)
         for (const core::Value& t : doc.final_tables) work_total += table_share(t) * pl::WORK_SCALE;
     // The bar is told from the writer's thread and from the helpers' at
@@ -620,7 +695,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     // while the writer is busy with earlier steps), one at a time.
     std::mutex bar;
     std::int64_t work_taken = 0, work_shown = -1;  // under `bar`
-    std::int64_t writing_now = 0;                  // of the final table being written, under `bar`
+    std::int64_t writing_now = 0;                  // of the table being written, under `bar`
     std::size_t next = 0;                          // the next job taken (the writer's)
     std::size_t bar_next = 0;                      // under `bar`: the jobs taken
     const OrderedPool<Pics>* drawing = nullptr;    // under `bar`, once the helpers run
@@ -631,10 +706,9 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         std::int64_t now = writing_now;
         if (drawing)
             for (std::size_t k = bar_next; k < std::min(jobs.size(), bar_next + helpers_ahead + 1); ++k)
-                if (figures[k].share > 0)
-                    now += in_parts[k] ? std::min(drawn[k].load(std::memory_order_relaxed),
-                                                  figures[k].share * pl::WORK_SCALE - 1)
-                                       : pl::drawing_part(figures[k], drawing->ticks(k));
+                now += std::min(drawn[k].load(std::memory_order_relaxed) +
+                                    (figures[k].share > 0 ? pl::drawing_part(figures[k], drawing->ticks(k)) : 0),
+                                shares[k] * pl::WORK_SCALE - 1);
         const std::int64_t at = std::min(work_total, work_taken + now);
         if (at <= work_shown ||
             (at < work_total && at < work_shown + std::max<std::int64_t>(1, work_total / 5000)))
@@ -674,12 +748,43 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         bar_next = k + 1;
         tell_work();
     };
+    // A table, its rows told as they are written, short of its share till
+    // it is written and `then` has run.
+    const auto write_table = [&](const core::Value& t, const auto& then) {
+        const std::int64_t share = table_share(t) * pl::WORK_SCALE;
+        w.rows_written = [&](std::size_t rows) {
+            const std::lock_guard hold(bar);
+            writing_now =
+                std::min(share - 1, writing_now + static_cast<std::int64_t>(rows / Writer::ROWS_TOLD) * pl::WORK_SCALE);
+            tell_work();
+        };
+        w.table(t);
+        w.rows_written = nullptr;
+        then();
+        const std::lock_guard hold(bar);
+        writing_now = 0;
+        work_taken += share;
+        tell_work();
+    };
+    // A figure's pictures: those of its own job (`job`), then of its part
+    // jobs'.
+    const auto write_figure = [&](std::vector<detail::FigurePicture> own, std::size_t job) {
+        w.figure(std::move(own));
+        for (int k = 0; k < part_jobs[job]; ++k) {
+            w.figure(std::move(pictures.take(next).figures));
+            taken(next++);
+        }
+    };
 
     docx_cover(d, doc, text_w);
     w.heading(doc.title, 14, HEADING_INK, 0);
     w.heading("PROBLEM", 13, BLUE_HEADING);
-    w.figure(std::move(pictures.take(next).figures));
-    taken(next++);
+    {
+        const std::size_t job = next;
+        std::vector<detail::FigurePicture> own = std::move(pictures.take(next).figures);
+        taken(next++);
+        write_figure(std::move(own), job);
+    }
     w.heading("GIVEN", 13, BLUE_HEADING);
     for (const std::string& g : doc.problem.given) d.add_paragraph(g).props.style = "ListBullet";
     w.heading("REQUIRED", 13, BLUE_HEADING);
@@ -693,6 +798,7 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
         for (const sch::Step& step : section.steps) {
             if (!step.visible_in(mode)) continue;
             w.check();
+            const std::size_t job = next;
             Pics pics = pictures.take(next);
             taken(next++);
             std::size_t eq_at = 0;
@@ -704,14 +810,21 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
                 !(step.note && !step.note->empty()) &&
                 std::none_of(step.equations.begin(), step.equations.end(), shown);
             if (!step.explanation.empty() && !compact) w.para(step.explanation).props.keep_next = words_only;
-            for (const sch::Equation& eq : step.equations) {
+            for (std::size_t k = 0; k < step.equations.size(); ++k) {
+                // (The next EQUATIONS_EACH equations' pictures, from their job.)
+                if (k > 0 && k % EQUATIONS_EACH == 0) {
+                    pics.equations = std::move(pictures.take(next).equations);
+                    taken(next++);
+                    eq_at = 0;
+                }
+                const sch::Equation& eq = step.equations[k];
                 if (shown(eq)) w.equation(std::move(pics.equations.at(eq_at++)), eq.number);
             }
             if (pics.answer) w.answer(std::move(*pics.answer));
             for (const sch::Check& c : step.checks) w.para(c.ok ? "\u2713 Satisfied" : "\u2715 Not satisfied");
             if (step.note && !step.note->empty()) w.para(*step.note, true);
-            if (sch::table_has_entries(step.table)) w.table(*step.table);
-            if (step.figure) w.figure(std::move(pics.figures));
+            if (sch::table_has_entries(step.table)) write_table(*step.table, [] {});
+            if (step.figure) write_figure(std::move(pics.figures), job);
             d.commit();
             ++done;
             report();
@@ -721,24 +834,10 @@ Document build_docx(const SolutionDocument& doc, std::optional<std::string> pape
     if (!final_equations) {
         for (const core::Value& t : doc.final_tables) {
             w.check();
-            const std::int64_t share = table_share(t) * pl::WORK_SCALE;
-            // (Its rows told, short of the whole till it is committed.)
-            w.rows_written = [&](std::size_t rows) {
-                const std::lock_guard hold(bar);
-                writing_now =
-                    std::min(share - 1, writing_now + static_cast<std::int64_t>(rows / Writer::ROWS_TOLD) * pl::WORK_SCALE);
-                tell_work();
-            };
             const core::Value* title = t.find("title");
             w.heading(title && !title->is_null() ? title->str() : std::string(), 13, BLUE_HEADING, 8);
-            w.table(t);
-            d.commit();
-            const std::lock_guard hold(bar);
-            writing_now = 0;
-            work_taken += share;
-            tell_work();
+            write_table(t, [&d] { d.commit(); });
         }
-        w.rows_written = nullptr;
     } else {
         Pics pics = pictures.take(next);
         taken(next++);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -222,6 +224,58 @@ TEST(ExportProgress, AFigureDrawnInPartsTellsItsWorkPartByPart) {
     std::size_t run = 0, longest = 0;
     for (std::size_t k = 1; k < seen.size(); ++k) longest = std::max(longest, run = seen[k] == seen[k - 1] ? run + 1 : 0);
     EXPECT_LE(longest, seen.size() / 10) << "stop points passed with the work standing still";
+}
+
+// A large figure drawn in parts has its parts drawn by the helpers side by
+// side: drawn one after another by one helper, the frame's structure holds
+// the writer (and the bar) for several seconds at the start of a large
+// frame's export while the other helpers wait.
+TEST(ExportProgress, AWordDocumentsHelpersDrawALargeFiguresPartsSideBySide) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc && doc->problem.figure);
+    ASSERT_GT(pl::figure_part_count(*doc->problem.figure), 3);
+    // (Its parts' captions begin with its own.)
+    const std::string caption = doc->problem.figure->caption;
+    ASSERT_FALSE(caption.empty());
+    std::mutex held;
+    std::set<std::thread::id> drawers;
+    int drawing = 0, most = 0;
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (f.caption.rfind(caption, 0) != 0) return;
+        const std::lock_guard hold(held);
+        if (done) {
+            --drawing;
+            return;
+        }
+        drawers.insert(std::this_thread::get_id());
+        most = std::max(most, ++drawing);
+    });
+    se::PdfExportControl control;
+    control.threads = 4;
+    se::export_docx(doc, folders / "frame.docx", std::nullopt, control);
+    pl::detail::set_figure_drawing_hook({});
+    EXPECT_GE(drawers.size(), 2u) << "helpers that drew the structure's parts";
+    EXPECT_GE(most, 2) << "parts drawn at once";
+}
+
+// However its pictures are shared among the helpers, a Word document holds
+// the same blocks in the same order, and the same pictures.
+TEST(ExportProgress, AWordDocumentIsTheSameDrawnByOneHelperOrMany) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc);
+    std::vector<std::string> contents;
+    for (const int helpers : {1, 5}) {
+        se::PdfExportControl control;
+        control.threads = helpers;
+        const auto file = folders / ("frame-" + std::to_string(helpers) + ".docx");
+        se::export_docx(doc, file, std::nullopt, control);
+        contents.push_back(results_test::run("unzip -p " + results_test::quoted(file) + " word/document.xml") +
+                           results_test::run("unzip -p " + results_test::quoted(file) + " 'word/media/*'"));
+    }
+    ASSERT_GT(contents[0].size(), 100000u);
+    EXPECT_TRUE(contents[0] == contents[1]) << "the document differs with the helpers drawing it";
 }
 
 std::atomic<int> figures_parted{0};
