@@ -165,36 +165,115 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
     return {model.replace(changes), real};
 }
 
-ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch, double stiffer) {
-    // What the matrix analysis takes for a member's value.
-    const auto own = [](const std::optional<double>& v) {
-        return v.has_value() && *v != 0.0 ? *v : 1.0;
-    };
+namespace {
+
+// The axial and bending stiffnesses of the members as the matrix analysis
+// reads them (absent or zero values: 1.0), and the multiples of the largest
+// bending stiffness between which the rigid members' axial stiffnesses are
+// held.
+struct RigidSurvey {
     struct Stiffness {
         double E, A, L, axial;
     };
     std::vector<Stiffness> st;
-    st.reserve(model.members().size());
-    double bending = 0.0;
+    double bending = 0.0;      // largest 12·E·I/L³
+    double bending_min = 0.0;  // smallest 12·E·I/L³
     double axial_min = 0.0;
     double axial_max = 0.0;
+    double multiple_min = RIGID_AXIAL_MIN;
+    double multiple_max = RIGID_AXIAL_MAX;
+};
+
+RigidSurvey survey_rigid(const StructuralModel& model, bool bars_stretch) {
+    const auto own = [](const std::optional<double>& v) {
+        return v.has_value() && *v != 0.0 ? *v : 1.0;
+    };
+    RigidSurvey s;
+    s.st.reserve(model.members().size());
     for (const Member& m : model.members()) {
         const double L = model.geometry(m).L;
         const double E = own(m.E());
         const double A = own(m.A());
         const double ka = L > 1e-12 ? (E * A) / L : 0.0;
-        st.push_back({E, A, L, ka});
+        s.st.push_back({E, A, L, ka});
         // An axial-only bar that stretches keeps its own stiffness.
         if (bars_stretch && m.axial_only()) continue;
         if (!(ka > 0.0) || !std::isfinite(ka)) continue;
-        bending = std::max(bending, 12.0 * E * own(m.I()) / std::pow(L, 3.0));
-        axial_min = axial_min == 0.0 ? ka : std::min(axial_min, ka);
-        axial_max = std::max(axial_max, ka);
+        const double kb = 12.0 * E * own(m.I()) / std::pow(L, 3.0);
+        s.bending = std::max(s.bending, kb);
+        s.bending_min = s.bending_min == 0.0 ? kb : std::min(s.bending_min, kb);
+        s.axial_min = s.axial_min == 0.0 ? ka : std::min(s.axial_min, ka);
+        s.axial_max = std::max(s.axial_max, ka);
     }
+    // A rigid member's axial stiffness and a bending stiffness `spread`
+    // times smaller meet in the same equations (a tall column's sway beside
+    // the beam's axial term at the knee): the rounding of the large term
+    // takes about 2⁻⁵²·multiple·spread of the small one.  Where that exceeds
+    // what the stiffness leaves of rigidity (1/RIGID_AXIAL_MIN), the multiple
+    // is lowered to (10³·2⁻⁵²·spread)^(−1/3), which balances the rounding
+    // against the 1/multiple² the rigid limit keeps when extrapolated from
+    // the stiffness and twice it (`rigid_limit`).  (The rounding comes out
+    // some ten times its estimate, and the extrapolation triples it: hence
+    // 10³.  A portal of 1234 m columns on a 10 m beam, spread 1.9e6, then
+    // takes a multiple of about 130 and its reactions come within 1e-7.)
+    if (s.bending > 0.0 && s.bending_min > 0.0) {
+        const double spread = s.bending / s.bending_min;
+        const double eps = std::numeric_limits<double>::epsilon();
+        if (std::isfinite(spread) && eps * RIGID_AXIAL_MAX * spread > 1.0 / RIGID_AXIAL_MIN) {
+            s.multiple_max = std::max(1.0, std::cbrt(1.0 / (1e3 * eps * spread)));
+            s.multiple_min = s.multiple_max / (RIGID_AXIAL_MAX / RIGID_AXIAL_MIN);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+bool rigid_needs_limit(const StructuralModel& model, bool bars_stretch) {
+    return survey_rigid(model, bars_stretch).multiple_max < RIGID_AXIAL_MAX;
+}
+
+matrix::MatrixResult rigid_limit(matrix::MatrixResult first, const matrix::MatrixResult& stiffer) {
+    if (!first.ok || !stiffer.ok) return first;
+    const auto limit = [](double u, double u2) { return u2 - (u - u2); };
+    for (auto& [id, d] : first.displacements) {
+        if (!stiffer.displacements.contains(id)) continue;
+        const auto& d2 = stiffer.displacements.at(id);
+        d = solver::result::JointDisplacement{limit(d.ux, d2.ux), limit(d.uy, d2.uy), limit(d.rz, d2.rz)};
+    }
+    for (auto& [end, r] : first.end_rotations) {
+        if (stiffer.end_rotations.contains(end)) r = limit(r, stiffer.end_rotations.at(end));
+    }
+    if (first.reactions.size() == stiffer.reactions.size()) {
+        for (std::size_t k = 0; k < first.reactions.size(); ++k) {
+            ReactionEntry& r = first.reactions[k];
+            const ReactionEntry& r2 = stiffer.reactions[k];
+            if (r.node == r2.node && r.component == r2.component) r.value = limit(r.value, r2.value);
+        }
+    }
+    for (auto& [id, ef] : first.end_forces) {
+        if (!stiffer.end_forces.contains(id)) continue;
+        const EndForces& e2 = stiffer.end_forces.at(id);
+        ef = EndForces{limit(ef.N_i, e2.N_i), limit(ef.V_i, e2.V_i), limit(ef.M_i, e2.M_i),
+                       limit(ef.N_j, e2.N_j), limit(ef.V_j, e2.V_j), limit(ef.M_j, e2.M_j)};
+    }
+    for (auto& [id, n] : first.axial) {
+        if (stiffer.axial.contains(id)) n = limit(n, stiffer.axial.at(id));
+    }
+    return first;
+}
+
+ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch, double stiffer) {
+    const RigidSurvey survey = survey_rigid(model, bars_stretch);
+    using Stiffness = RigidSurvey::Stiffness;
+    const std::vector<Stiffness>& st = survey.st;
+    const double bending = survey.bending;
+    const double axial_min = survey.axial_min;
+    const double axial_max = survey.axial_max;
 
     double scale = RIGID_AXIAL_SCALE;
-    const double lo = RIGID_AXIAL_MIN * bending;
-    const double hi = RIGID_AXIAL_MAX * bending;
+    const double lo = survey.multiple_min * bending;
+    const double hi = survey.multiple_max * bending;
     const bool bounded = bending > 0.0 && std::isfinite(hi) && axial_max > 0.0;
     if (bounded) {
         if (scale * axial_max > hi) {
@@ -559,8 +638,17 @@ bool _crosscheck(AnalysisResult& result, bool mixed, const matrix::MatrixResult&
     const matrix::MatrixResult* ref = &disp;
     if (!mixed && !disp_is_reference) {
         // A truss as it is; a beam or frame with axially rigid members.
-        fresh = is_truss(ref_kind) ? matrix::solve(ref_model, ref_kind)
-                                   : matrix::solve(*axially_rigid(ref_model), ref_kind);
+        if (is_truss(ref_kind)) {
+            fresh = matrix::solve(ref_model, ref_kind);
+        } else if (rigid_needs_limit(ref_model)) {
+            // Members of very different bending stiffness: the rigid limit
+            // is extrapolated from the stiffness and twice it.
+            auto [first, stiffer] = matrix::solve_pair(*axially_rigid(ref_model),
+                                                       *axially_rigid(ref_model, false, 2.0), ref_kind);
+            fresh = rigid_limit(std::move(first), stiffer);
+        } else {
+            fresh = matrix::solve(*axially_rigid(ref_model), ref_kind);
+        }
         ref = &fresh;
     }
     if (!ref->ok) return false;
@@ -729,18 +817,9 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
             const bool bars_stretch = cls.degree() == 0;
             auto [first, stiffer] = matrix::solve_pair(*axially_rigid(*ref_model, bars_stretch),
                                                        *axially_rigid(*ref_model, bars_stretch, 2.0), ref_kind);
-            disp = std::move(first);
-            if (disp.ok && stiffer.ok) {
-                const auto limit = [](double u, double u2) { return u2 - (u - u2); };
-                for (auto& [id, d] : disp.displacements) {
-                    if (!stiffer.displacements.contains(id)) continue;
-                    const auto& d2 = stiffer.displacements.at(id);
-                    d = solver::result::JointDisplacement{limit(d.ux, d2.ux), limit(d.uy, d2.uy), limit(d.rz, d2.rz)};
-                }
-                for (auto& [end, r] : disp.end_rotations) {
-                    if (stiffer.end_rotations.contains(end)) r = limit(r, stiffer.end_rotations.at(end));
-                }
-            }
+            // The forces, which the cross-check reads, are taken to the same
+            // limit.
+            disp = rigid_limit(std::move(first), stiffer);
         } else {
             disp = matrix::solve(*ref_model, ref_kind);
         }

@@ -89,7 +89,8 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
 // then lowered (or raised) in common for all members so that their axial
 // stiffnesses lie between RIGID_AXIAL_MIN and RIGID_AXIAL_MAX times the
 // largest bending stiffness, and a member still outside clamped to the
-// nearer bound.  Analyse it with axial_scale 1.0.  The members' own E, A
+// nearer bound (bounds lowered where `rigid_needs_limit`).  Analyse it with
+// axial_scale 1.0.  The members' own E, A
 // and I are read as the matrix analysis reads them (absent or zero: 1.0);
 // a member with a negative area, or a model without a usable member, keeps
 // RIGID_AXIAL_SCALE alone.  Only the areas differ from `model`.  With
@@ -98,6 +99,23 @@ std::pair<ModelPtr, bool> deformation_model(const StructuralModel& model, std::s
 // multiplies the rigid members' areas after the bounds (2.0 for a second
 // solution from which the rigid limit is extrapolated).
 ModelPtr axially_rigid(const StructuralModel& model, bool bars_stretch = false, double stiffer = 1.0);
+
+// True when the members' bending stiffnesses 12·E·I/L³ lie so far apart
+// (spread = largest / smallest) that the rounding of an axial stiffness
+// RIGID_AXIAL_MAX times the largest, about 2⁻⁵²·RIGID_AXIAL_MAX·spread of
+// the smallest, would exceed 1/RIGID_AXIAL_MIN (a spread above about 4.5:
+// a column 1.7 times the beam's span, or more): `axially_rigid` then holds
+// the axial stiffnesses to lower multiples, about
+// (10³·2⁻⁵²·spread)^(−1/3), and its analyses are exact only in the limit
+// `rigid_limit` extrapolates.  Axial-only bars count as in `axially_rigid`.
+bool rigid_needs_limit(const StructuralModel& model, bool bars_stretch = false);
+
+// The axially rigid limit of two analyses by `matrix::solve_pair` of
+// `axially_rigid` with `stiffer` 1.0 and 2.0: every displacement, end
+// rotation, reaction, end force and axial force v of the first and v2 of
+// the second becomes v2 − (v − v2), which removes the part that falls as
+// one over the stiffness.  `first` unchanged when either failed.
+matrix::MatrixResult rigid_limit(matrix::MatrixResult first, const matrix::MatrixResult& stiffer);
 
 // ---------------------------------------------------------------------------
 // Equilibrium checks

@@ -1,15 +1,19 @@
 // The matrix cross-check at its exact limits and with a reference the test
 // controls, and a determinate frame whose members lack an area (so the
 // reference analysis mixes very different axial and bending stiffnesses)
-// passing the cross-check through the solver entry.
+// passing the cross-check through the solver entry, and portals with columns
+// up to 1234 m tall on a 10 m beam (bending stiffnesses 1.9e6 apart) whose
+// classical answers, right by hand, pass by every method offered.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/value.hpp"
+#include "engine/engine.hpp"
 #include "model/structure.hpp"
 #include "solver/matrix.hpp"
 #include "solver/methods/common.hpp"
@@ -328,6 +332,139 @@ TEST(FinishThroughEntry, MemberWithoutStiffnessBendsInUnitsOfOneOverEI) {
     const double EI = test_support::kE * test_support::kI;
     EXPECT_NEAR((*f1.theta)(3.0) - (*f1.theta)(0.0), 45.0 / EI, 1e-12);
     EXPECT_NEAR((*f2.theta)(3.0) - (*f2.theta)(0.0), 45.0, 1e-9);
+}
+
+
+// Portal 10 m wide with columns h tall, equal E·I throughout: joints 1 (0, 0),
+// 2 (0, h), 3 (10, h), 4 (10, 0); members 1-2, 2-3, 4-3.  Either 40 kN along
+// +X at joint 2 or 60 kN down at mid-beam.  With r = (I/L)/(I/h) = h/L and
+// axially rigid members, slope-deflection worked on paper gives:
+//   sway, pinned bases:  Rx = −H/2 at each base (antisymmetry), about
+//     joint 1: 10·R4y = H·h, so R4y = −R1y = H·h/10;
+//   sway, fixed bases:   Rx = −H/2 each; the knee rotations θ = 3ψ/(2 + 3r)
+//     and the shear equation give equal base couples
+//     M = (H·h/2)(1 + 3r)/(1 + 6r), and about joint 1 R4y = (H·h − 2M)/10;
+//   gravity, pinned:     R1y = R4y = P/2, knee moment (PL/8)·3/(3 + 2r),
+//     thrust that over h;
+//   gravity, fixed:      R1y = R4y = P/2, knee moment (PL/8)·2/(2 + r), base
+//     couple half of it, thrust (PL/8)·3/((2 + r)·h);
+//   pin and roller:      determinate: sway Rx1 = −H, R4 = −R1y = H·h/10;
+//     gravity R1y = R4 = P/2, Rx1 = 0.
+enum class Base { fixed, pinned, pin_roller };
+
+StructuralModel tall_portal(double h, Base base, bool sway) {
+    using test_support::beam_member;
+    const std::vector<Support> supports =
+        base == Base::fixed    ? std::vector<Support>{Support(1, "fixed"), Support(4, "fixed")}
+        : base == Base::pinned ? std::vector<Support>{Support(1, "pin"), Support(4, "pin")}
+                               : std::vector<Support>{Support(1, "pin"), Support(4, "roller")};
+    std::vector<NodalLoad> nodal;
+    std::vector<MemberLoad> member;
+    if (sway) {
+        nodal.push_back(NodalLoad(1, 2, 40.0, 0.0));
+    } else {
+        member.push_back(test_support::point_load(1, 2, 5.0, 60.0));
+    }
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, h), Node(3, 10, h), Node(4, 10, 0)},
+                           {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 4, 3)},
+                           supports, nodal, member);
+}
+
+struct PortalReactions {
+    double rx1, ry1, mz1, rx4, ry4, mz4;
+};
+
+PortalReactions by_hand(double h, Base base, bool sway) {
+    const double L = 10.0;
+    const double r = h / L;
+    if (sway) {
+        const double H = 40.0;
+        if (base == Base::pin_roller) return {-H, -H * h / L, 0.0, 0.0, H * h / L, 0.0};
+        if (base == Base::pinned) return {-H / 2, -H * h / L, 0.0, -H / 2, H * h / L, 0.0};
+        const double M = H * h / 2.0 * (1.0 + 3.0 * r) / (1.0 + 6.0 * r);
+        const double ry4 = (H * h - 2.0 * M) / L;
+        return {-H / 2, -ry4, M, -H / 2, ry4, M};
+    }
+    const double P = 60.0;
+    const double fem = P * L / 8.0;
+    if (base == Base::pin_roller) return {0.0, P / 2, 0.0, 0.0, P / 2, 0.0};
+    if (base == Base::pinned) {
+        const double thrust = fem * 3.0 / (3.0 + 2.0 * r) / h;
+        return {thrust, P / 2, 0.0, -thrust, P / 2, 0.0};
+    }
+    const double knee = fem * 2.0 / (2.0 + r);
+    const double thrust = fem * 3.0 / ((2.0 + r) * h);
+    return {thrust, P / 2, -knee / 2.0, -thrust, P / 2, knee / 2.0};
+}
+
+TEST(CrosscheckTallPortal, EveryClassicalMethodIsAcceptedAtAnyColumnHeight) {
+    // A tall column makes no classical answer wrong: each method offered
+    // for the portal is shown, agrees with the matrix check, and gives the
+    // reactions worked by hand.  Each reaction is held to 1e-6 of the
+    // largest reaction of its own kind (forces, couples).
+    const char* const base_names[] = {"fixed", "pinned", "pin and roller"};
+    for (const double h : {4.0, 12.34375, 123.4, 1234.125}) {
+        for (const Base base : {Base::fixed, Base::pinned, Base::pin_roller}) {
+            for (const bool sway : {true, false}) {
+                const StructuralModel m = tall_portal(h, base, sway);
+                const auto cls = engine::classify(m);
+                const PortalReactions want = by_hand(h, base, sway);
+                const double force = std::max({std::abs(want.rx1), std::abs(want.ry1),
+                                               std::abs(want.rx4), std::abs(want.ry4)});
+                const double couple = std::max({1.0, std::abs(want.mz1), std::abs(want.mz4)});
+                int methods = 0;
+                for (const auto& offer : cls->methods()) {
+                    if (offer.category() != "primary" || offer.code() == "direct_stiffness") continue;
+                    ++methods;
+                    SCOPED_TRACE(std::string(base_names[static_cast<int>(base)]) + (sway ? " sway" : " gravity") +
+                                 " h=" + std::to_string(h) + " " + offer.code());
+                    const AnalysisResult r = solver::methods::run(m, *cls, offer.code());
+                    EXPECT_TRUE(r.ok) << r.message;
+                    if (!r.ok) continue;
+                    ASSERT_TRUE(r.crosscheck.has_value());
+                    EXPECT_TRUE(r.crosscheck->passed)
+                        << r.crosscheck->max_difference << " of " << r.crosscheck->scale;
+                    EXPECT_FALSE(r.checks.contains("crosscheck_failed"));
+                    const double rn = base == Base::pin_roller ? r.reaction(4, "Rn") : r.reaction(4, "Ry");
+                    EXPECT_NEAR(r.reaction(1, "Rx"), want.rx1, 1e-6 * force);
+                    EXPECT_NEAR(r.reaction(1, "Ry"), want.ry1, 1e-6 * force);
+                    EXPECT_NEAR(r.reaction(1, "Mz"), want.mz1, 1e-6 * couple);
+                    EXPECT_NEAR(r.reaction(4, "Rx"), want.rx4, 1e-6 * force);
+                    EXPECT_NEAR(rn, want.ry4, 1e-6 * force);
+                    EXPECT_NEAR(r.reaction(4, "Mz"), want.mz4, 1e-6 * couple);
+                }
+                EXPECT_GE(methods, 1) << h;
+            }
+        }
+    }
+}
+
+
+TEST(CrosscheckTallPortal, WrongAnswerOnTheTallPortalIsStillWithheld) {
+    // The reference stays sharp where the members' bending stiffnesses lie
+    // far apart: the pinned portal's right knee moment H·h/2 = 24 682.5 kN·m
+    // put 1 % out (247 kN·m, beyond 1e-3 of the largest value compared) is
+    // withheld, and 1e-4 of it (2.5 kN·m) is flagged.
+    const StructuralModel m = tall_portal(1234.125, Base::pinned, true);
+    const auto cls = engine::classify(m);
+    const AnalysisResult right = solver::methods::run(m, *cls, "slope_deflection");
+    ASSERT_TRUE(right.ok) << right.message;
+    EXPECT_NEAR(std::abs(right.end_forces.at(3).M_j), 40.0 * 1234.125 / 2.0, 1e-6 * 24682.5);
+    struct Case {
+        double factor;
+        bool withheld;
+    };
+    for (const Case c : {Case{1.01, true}, Case{1.0001, false}}) {
+        SCOPED_TRACE(c.factor);
+        AnalysisResult r = right;
+        r.crosscheck.reset();
+        r.end_forces.at(3).M_j *= c.factor;
+        EXPECT_EQ(common::_crosscheck(r, false, MatrixResult{}, m, "frame"), c.withheld);
+        ASSERT_TRUE(r.crosscheck.has_value());
+        EXPECT_FALSE(r.crosscheck->passed);
+        EXPECT_TRUE(r.checks.contains("crosscheck_failed"));
+        EXPECT_EQ(r.ok, !c.withheld);
+    }
 }
 
 }  // namespace
