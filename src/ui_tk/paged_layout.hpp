@@ -159,6 +159,8 @@ private:
     std::shared_ptr<const Layout> columns(double s) const;
     Sized measured(double s) const;
     std::shared_ptr<const std::vector<core::Value>> given_rows_;
+    // The caption, wrapped once for the table and the pieces it splits into.
+    std::shared_ptr<const TextBlock> caption_;
     std::shared_ptr<Measured> columns_ = std::make_shared<Measured>();
     std::shared_ptr<Measured> own_ = std::make_shared<Measured>();
 };

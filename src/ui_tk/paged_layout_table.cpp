@@ -106,6 +106,7 @@ TableBlock::TableBlock(std::shared_ptr<const core::Value> table_record, std::opt
                        bool show)
     : table(std::move(table_record)), show_caption(show) {
     if (!table) throw core::ValueError("a table block needs a table");
+    caption_ = std::make_shared<const TextBlock>(caption_block(*table));
     if (given) {
         given_rows_ = std::make_shared<const std::vector<core::Value>>(std::move(*given));
         rows = *given_rows_;
@@ -291,7 +292,7 @@ double TableBlock::height(double s) const {
     const Sized lay = measured(s);
     double h = 10 * s;
     for (std::size_t r = 0; r <= rows.size(); ++r) h += lay.height(r);
-    if (show_caption) h += caption_block(*table).height(s);
+    if (show_caption) h += caption_->height(s);
     return h;
 }
 
@@ -318,7 +319,7 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
     if (fit == rows.size()) {
         double whole = 10 * s;
         for (std::size_t r = 0; r <= rows.size(); ++r) whole += lay.height(r);
-        if (show_caption) whole += caption_block(*table).height(s);
+        if (show_caption) whole += caption_->height(s);
         if (whole <= avail) return std::nullopt;
     }
     if (fit < 2) return std::nullopt;
@@ -334,6 +335,7 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
         out->given_rows_ = given_rows_;
         out->rows = rows.subspan(from, to - from);
         out->columns_ = columns_;
+        out->caption_ = caption_;
         out->own_->s = s;
         out->own_->layout = lay.layout;
         out->own_->first = lay.first + from;
@@ -385,7 +387,7 @@ void TableBlock::draw(Page& page, double x, double y, double s, const DrawContex
         painter.line(x0 - 6 * s, top, x0 - 6 * s, yy, INK, bar);
         painter.line(x0 + total + 6 * s, top, x0 + total + 6 * s, yy, INK, bar);
     }
-    if (show_caption && !caption_of(*table).empty()) caption_block(*table).draw(page, x, yy + 3 * s, s, ctx);
+    if (show_caption && !caption_of(*table).empty()) caption_->draw(page, x, yy + 3 * s, s, ctx);
 }
 
 bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,
