@@ -769,6 +769,44 @@ BENCHMARK_CAPTURE(BM_LargeFramePageBreaks, moment_distribution, "moment_distribu
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A table of N rows (a member's name and four end forces a row) broken
+// page by page as the layout breaks it, its rows measured beforehand: the
+// breaks alone (`us_per_row` stays level from row to row when a break
+// costs only the rows of its page).
+void BM_LongTableBreaks(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    core::Value::List rows;
+    for (std::size_t r = 0; r < n; ++r)
+        rows.emplace_back(core::Value::List{core::Value("M" + std::to_string(r + 1)), core::Value(12.5 + r),
+                                            core::Value(-3.25 * r), core::Value(0.5 * r), core::Value(-1.0 - r)});
+    core::Value::Map record;
+    record.insert_or_assign("columns", core::Value(core::Value::List{core::Value("Member"), core::Value("N (kN)"),
+                                                                     core::Value("V (kN)"), core::Value("M_i (kN m)"),
+                                                                     core::Value("M_j (kN m)")}));
+    record.insert_or_assign("rows", core::Value(std::move(rows)));
+    record.insert_or_assign("caption", core::Value("End forces of the members."));
+    const auto table = std::make_shared<const core::Value>(std::move(record));
+    const double s = 1.5, page = 900 * s;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rest = std::make_unique<pl::TableBlock>(table);
+        benchmark::DoNotOptimize(rest->height(s));
+        state.ResumeTiming();
+        pieces = 1;
+        while (auto parts = rest->split(s, page)) {
+            rest = std::move(parts->second);
+            ++pieces;
+        }
+        benchmark::DoNotOptimize(rest);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["us_per_row"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongTableBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

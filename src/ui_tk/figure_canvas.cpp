@@ -265,7 +265,7 @@ void CairoCanvas::grow_height(int new_height) {
     open();
 }
 
-platform::gfx::RgbImage CairoCanvas::take_image() {
+void CairoCanvas::check() const {
     const cairo_status_t status = cairo_status(cr_);
     const cairo_status_t surface_status = cairo_surface_status(surface_);
     cairo_surface_flush(surface_);
@@ -273,7 +273,19 @@ platform::gfx::RgbImage CairoCanvas::take_image() {
         throw std::runtime_error(std::string("figure drawing failed: ") + cairo_status_to_string(status));
     if (surface_status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("figure drawing failed: ") + cairo_status_to_string(surface_status));
+}
+
+platform::gfx::RgbImage CairoCanvas::take_image() {
+    check();
     return *image_;
+}
+
+platform::gfx::RgbImage CairoCanvas::release_image() {
+    check();
+    close();
+    platform::gfx::RgbImage out = std::move(*image_);
+    image_ = std::make_unique<platform::gfx::RgbImage>(0, 0);
+    return out;
 }
 
 }  // namespace ui_tk::figure_render

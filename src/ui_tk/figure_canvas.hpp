@@ -188,6 +188,9 @@ public:
     // The drawn image.  Throws std::runtime_error when the drawing context
     // went into an error state (the image would be blank or partial).
     platform::gfx::RgbImage take_image();
+    // The same image moved out rather than copied: the canvas is done with
+    // and draws nothing more after it.
+    platform::gfx::RgbImage release_image();
 
     // The underlying Cairo context, for drawing code that needs more.
     cairo_t* context() const { return cr_; }
@@ -195,6 +198,7 @@ public:
 private:
     void open();
     void close();
+    void check() const;
     void source(Rgb c);
 
     std::unique_ptr<platform::gfx::RgbImage> image_;

@@ -713,7 +713,7 @@ GrownImage render_grown(const core::Value& scene, int width, int height, double 
         scene, width, height, s, highlights, [](int w, int h) { return std::unique_ptr<Canvas>(new CairoCanvas(w, h)); },
         &last, options);
     auto& cairo = static_cast<CairoCanvas&>(*canvas);
-    platform::gfx::RgbImage img = cairo.take_image();
+    platform::gfx::RgbImage img = cairo.release_image();
     // The figure at the size asked (or at the size a document figure grew
     // to): a legend band below it, or a document figure drawn larger
     // still, brings the whole back into it, centred across and at the top.

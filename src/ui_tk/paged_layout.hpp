@@ -71,6 +71,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,21 +128,39 @@ public:
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
 
     std::shared_ptr<const core::Value> table;
-    std::vector<core::Value> rows;
+    // The block's rows: the record's, those it was given, or a run of
+    // them for a piece of a split table (which shares them, never copies).
+    std::span<const core::Value> rows;
     bool show_caption;
 
 private:
     // A layout made once for a scale: the columns' (shared by the pieces
     // this block splits into, which measure the same record), and this
-    // block's own with its rows' lines.  `rows`, `table` and `show_caption`
-    // are not changed after the first layout.
+    // block's own with its rows' lines.  The pieces of a split table share
+    // the layout of the block they were split from, each its run of its
+    // rows from `first`, so that a break costs no more than its page's
+    // rows.  `rows`, `table` and `show_caption` are not changed after the
+    // first layout.
     struct Measured {
         std::mutex lock;
         double s = -1.0;
         std::shared_ptr<const Layout> layout;
+        std::size_t first = 0;  // this block's first row among the layout's rows
+    };
+    struct Sized {
+        std::shared_ptr<const Layout> layout;
+        std::size_t first = 0;
+        // The height of row r of the block (0 the heading row) and its lines.
+        double height(std::size_t r) const { return layout->heights[r == 0 ? 0 : first + r]; }
+        const std::vector<std::vector<std::string>>& lines(std::size_t r) const {
+            return layout->lines[r == 0 ? 0 : first + r];
+        }
     };
     std::shared_ptr<const Layout> columns(double s) const;
-    std::shared_ptr<const Layout> measured(double s) const;
+    Sized measured(double s) const;
+    std::shared_ptr<const std::vector<core::Value>> given_rows_;
+    // The caption, wrapped once for the table and the pieces it splits into.
+    std::shared_ptr<const TextBlock> caption_;
     std::shared_ptr<Measured> columns_ = std::make_shared<Measured>();
     std::shared_ptr<Measured> own_ = std::make_shared<Measured>();
 };

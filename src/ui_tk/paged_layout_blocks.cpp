@@ -143,9 +143,16 @@ TextBlock::TextBlock(std::string text, TextStyle style)
 }
 
 std::pair<FontPtr, std::vector<std::string>> TextBlock::lines(double s) const {
-    FontPtr font = fonts::font(page_px(size, s), family, weight);
-    std::vector<std::string> out = wrap(text, *font, (CONTENT_W - indent) * s);
-    return {std::move(font), std::move(out)};
+    const std::lock_guard hold(wrapped_.lock);
+    Wrapped& w = wrapped_;
+    if (!(w.font && w.s == s && w.size == size && w.indent == indent && w.text == text && w.weight == weight &&
+          w.family == family)) {
+        w.font = fonts::font(page_px(size, s), family, weight);
+        w.lines = wrap(text, *w.font, (CONTENT_W - indent) * s);
+        w.s = s, w.size = size, w.indent = indent;
+        w.text = text, w.weight = weight, w.family = family;
+    }
+    return {w.font, w.lines};
 }
 
 double TextBlock::height(double s) const {

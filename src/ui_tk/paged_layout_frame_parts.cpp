@@ -358,33 +358,43 @@ std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::sch
         } else if (key == k::DEFORMED && v.is_map()) {
             // The deflected shape of its members, and the joints named
             // where they are drawn; the view's extent that of its curves.
+            // Each entry by member (curves, the undeformed lines) or by
+            // joint (displaced and undisplaced joints) keeps the part's
+            // own only: a part never copies the whole's shape.
             const Value::Map& record = v.as_map();
-            const auto curves_at = record.find(k::CURVES);
-            const bool curved = curves_at != record.end() && curves_at->second.is_map();
-            const auto joints_at = record.find(k::JOINTS_AT);
-            const bool placed = joints_at != record.end() && joints_at->second.is_map();
-            std::vector<Value::Map> kept_curves(P), kept_joints(P);
+            const auto by_member = [&](const Value& whole) {
+                std::vector<Value::Map> kept(P);
+                for (const auto& [member, points] : whole.as_map())
+                    for (const int q : member_in(member)) kept[static_cast<std::size_t>(q)].insert_or_assign(member, points);
+                return kept;
+            };
+            const auto by_joint = [&](const Value& whole) {
+                std::vector<Value::Map> kept(P);
+                for (const auto& [node, p] : whole.as_map())
+                    for (const int q : joint_in(node)) kept[static_cast<std::size_t>(q)].insert_or_assign(node, p);
+                return kept;
+            };
+            std::map<std::string, std::vector<Value::Map>> kept;
+            for (const auto& [entry, value] : record) {
+                if (!value.is_map()) continue;
+                if (entry == k::CURVES || entry == k::BASE)
+                    kept.emplace(entry, by_member(value));
+                else if (entry == k::JOINTS_AT || entry == k::JOINTS_BASE || entry == k::POINTS)
+                    kept.emplace(entry, by_joint(value));
+            }
             std::vector<Value::List> extents(P);
-            if (curved)
-                for (const auto& [member, points] : curves_at->second.as_map())
-                    for (const int q : member_in(member)) {
-                        const auto at_q = static_cast<std::size_t>(q);
-                        kept_curves[at_q].insert_or_assign(member, points);
+            if (const auto curves_kept = kept.find(k::CURVES); curves_kept != kept.end())
+                for (std::size_t q = 0; q < P; ++q)
+                    for (const auto& [member, points] : curves_kept->second[q])
                         if (points.is_list())
-                            for (const Value& p : points.as_list()) extents[at_q].push_back(p);
-                    }
-            if (placed)
-                for (const auto& [node, p] : joints_at->second.as_map())
-                    for (const int q : joint_in(node)) kept_joints[static_cast<std::size_t>(q)].insert_or_assign(node, p);
+                            for (const Value& p : points.as_list()) extents[q].push_back(p);
             for (std::size_t q = 0; q < P; ++q) {
                 Value deformed = Value::Map{};
                 for (const auto& [entry, value] : record) {
-                    if (curved && entry == k::CURVES)
-                        deformed.as_map().insert_or_assign(entry, Value(std::move(kept_curves[q])));
+                    if (const auto own = kept.find(entry); own != kept.end())
+                        deformed.as_map().insert_or_assign(entry, Value(std::move(own->second[q])));
                     else if (entry == k::EXTENT)
                         deformed.as_map().insert_or_assign(entry, Value(std::move(extents[q])));
-                    else if (placed && entry == k::JOINTS_AT)
-                        deformed.as_map().insert_or_assign(entry, Value(std::move(kept_joints[q])));
                     else
                         deformed.as_map().insert_or_assign(entry, value);
                 }

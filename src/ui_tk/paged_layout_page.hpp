@@ -340,6 +340,23 @@ public:
     std::string family;
     std::string section;
     std::string align;
+
+private:
+    // The lines last wrapped and what they were wrapped from, so that a
+    // block measured, split and drawn wraps its text once at a scale.  A
+    // copy wraps its own (a piece of a split block is a copy given fewer
+    // lines).
+    struct Wrapped {
+        Wrapped() = default;
+        Wrapped(const Wrapped&) {}
+        Wrapped& operator=(const Wrapped&) { return *this; }
+        std::mutex lock;
+        double s = -1.0, size = 0.0, indent = 0.0;
+        std::string text, weight, family;
+        FontPtr font;
+        std::vector<std::string> lines;
+    };
+    mutable Wrapped wrapped_;
 };
 
 // Lines of `text` no wider than `width` where words allow: paragraphs at

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace ui_tk::paged_layout {
 
@@ -105,9 +106,13 @@ TableBlock::TableBlock(std::shared_ptr<const core::Value> table_record, std::opt
                        bool show)
     : table(std::move(table_record)), show_caption(show) {
     if (!table) throw core::ValueError("a table block needs a table");
+    caption_ = std::make_shared<const TextBlock>(caption_block(*table));
     if (given) {
-        rows = std::move(*given);
+        given_rows_ = std::make_shared<const std::vector<core::Value>>(std::move(*given));
+        rows = *given_rows_;
     } else if (const core::Value* r = table->find("rows"); r != nullptr && !r->is_null()) {
+        // (The record is shared and never changed: the block shows its rows
+        // where they are.)
         rows = r->as_list();
     }
 }
@@ -117,7 +122,7 @@ namespace {
 // The rows a table's columns are measured over: the record's, so that the
 // pieces of a split table keep one set of column widths (and so one height
 // for each row); a block given rows of a record without any measures its own.
-const std::vector<core::Value>& measured_rows(const core::Value& table, const std::vector<core::Value>& own) {
+std::span<const core::Value> measured_rows(const core::Value& table, std::span<const core::Value> own) {
     if (const core::Value* r = table.find("rows"); r != nullptr && !r->is_null() && !r->as_list().empty())
         return r->as_list();
     return own;
@@ -174,7 +179,7 @@ std::shared_ptr<const TableBlock::Layout> TableBlock::columns(double s) const {
     const std::size_t n = std::max<std::size_t>(1, out->cols.size());
     const double size = cell_size(n);
     const double avail = CONTENT_W * s;
-    const std::vector<core::Value>& all = measured_rows(*table, rows);
+    const std::span<const core::Value> all = measured_rows(*table, rows);
     // What a column keeps when the table must shrink: its heading and its
     // numbers whole, and the first column, which names the rows ("Non-sway",
     // "Sway case 1"), whole while it takes no more than a quarter of the
@@ -241,9 +246,9 @@ std::shared_ptr<const TableBlock::Layout> TableBlock::columns(double s) const {
     return out;
 }
 
-std::shared_ptr<const TableBlock::Layout> TableBlock::measured(double s) const {
+TableBlock::Sized TableBlock::measured(double s) const {
     const std::lock_guard<std::mutex> hold(own_->lock);
-    if (own_->layout && own_->s == s) return own_->layout;
+    if (own_->layout && own_->s == s) return {own_->layout, own_->first};
     auto out = std::make_shared<Layout>(*columns(s));
     const std::size_t n = out->widths.size();
     // Each cell's lines, and each row as tall as its cell of most lines.
@@ -267,16 +272,27 @@ std::shared_ptr<const TableBlock::Layout> TableBlock::measured(double s) const {
     for (std::size_t r = 0; r <= rows.size(); ++r) lines_of(r);
     own_->s = s;
     own_->layout = out;
+    own_->first = 0;
+    return {out, 0};
+}
+
+TableBlock::Layout TableBlock::layout(double s) const {
+    const Sized lay = measured(s);
+    if (lay.first == 0 && lay.layout->heights.size() == rows.size() + 1) return *lay.layout;
+    Layout out{lay.layout->cols, lay.layout->widths, lay.layout->row_h, lay.layout->pitch,
+               lay.layout->f,    lay.layout->fb,     {},                {}};
+    for (std::size_t r = 0; r <= rows.size(); ++r) {
+        out.lines.push_back(lay.lines(r));
+        out.heights.push_back(lay.height(r));
+    }
     return out;
 }
 
-TableBlock::Layout TableBlock::layout(double s) const { return *measured(s); }
-
 double TableBlock::height(double s) const {
-    const std::shared_ptr<const Layout> lay = measured(s);
+    const Sized lay = measured(s);
     double h = 10 * s;
-    for (double row : lay->heights) h += row;
-    if (show_caption) h += caption_block(*table).height(s);
+    for (std::size_t r = 0; r <= rows.size(); ++r) h += lay.height(r);
+    if (show_caption) h += caption_->height(s);
     return h;
 }
 
@@ -285,55 +301,52 @@ constexpr std::size_t FIRST_ROWS = 3;
 
 double TableBlock::min_height(double s) const {
     if (rows.size() <= FIRST_ROWS) return height(s);
-    const std::shared_ptr<const Layout> lay = measured(s);
+    const Sized lay = measured(s);
     double h = 10 * s;
-    for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay->heights[r];
+    for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay.height(r);
     return h;
 }
 
 std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> TableBlock::split(
     double s, double avail) const {
-    const Layout& lay = *measured(s);
-    double whole = 10 * s;
-    for (double row : lay.heights) whole += row;
-    if (show_caption) whole += caption_block(*table).height(s);
-    if (whole <= avail) return std::nullopt;
+    const Sized lay = measured(s);
     // The rows that fit below the heading row.
     std::size_t fit = 0;
-    for (double used = lay.heights[0] + 10 * s; fit < rows.size() && used + lay.heights[fit + 1] <= avail; ++fit)
-        used += lay.heights[fit + 1];
+    for (double used = lay.height(0) + 10 * s; fit < rows.size() && used + lay.height(fit + 1) <= avail; ++fit)
+        used += lay.height(fit + 1);
+    // (A row that does not fit makes the whole table too tall: the whole
+    // is summed only when every row fits, so a break costs its page's rows.)
+    if (fit == rows.size()) {
+        double whole = 10 * s;
+        for (std::size_t r = 0; r <= rows.size(); ++r) whole += lay.height(r);
+        if (show_caption) whole += caption_->height(s);
+        if (whole <= avail) return std::nullopt;
+    }
     if (fit < 2) return std::nullopt;
     // All rows fit but the caption does not: the last row goes with it.
     const std::size_t cut_rows = std::min(fit, rows.size() - 1);
     if (cut_rows < 2) return std::nullopt;
-    const auto cut = static_cast<std::ptrdiff_t>(cut_rows);
-    auto head = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin(), rows.begin() + cut), false);
-    auto rest = std::make_unique<TableBlock>(table, std::vector<core::Value>(rows.begin() + cut, rows.end()), true);
-    head->columns_ = rest->columns_ = columns_;
-    // Each piece takes its rows' lines as measured here (a row's lines are
-    // its own): a long table split page by page is measured once, not
-    // again for what is left at each page.
-    const auto piece = [&](std::size_t from, std::size_t to) {
-        auto out = std::make_shared<Layout>(Layout{lay.cols, lay.widths, lay.row_h, lay.pitch, lay.f, lay.fb, {}, {}});
-        out->lines.reserve(to - from + 1);
-        out->heights.reserve(to - from + 1);
-        out->lines.push_back(lay.lines[0]);
-        out->heights.push_back(lay.heights[0]);
-        for (std::size_t r = from; r < to; ++r) {
-            out->lines.push_back(lay.lines[r + 1]);
-            out->heights.push_back(lay.heights[r + 1]);
-        }
+    // Each piece shows its run of these rows and takes their lines as
+    // measured here (a row's lines are its own): a long table split page by
+    // page is measured once, and neither its rows nor their lines are
+    // copied for what is left at each page.
+    const auto piece = [&](std::size_t from, std::size_t to, bool caption) {
+        auto out = std::make_unique<TableBlock>(table, std::nullopt, caption);
+        out->given_rows_ = given_rows_;
+        out->rows = rows.subspan(from, to - from);
+        out->columns_ = columns_;
+        out->caption_ = caption_;
+        out->own_->s = s;
+        out->own_->layout = lay.layout;
+        out->own_->first = lay.first + from;
         return out;
     };
-    head->own_->s = rest->own_->s = s;
-    head->own_->layout = piece(0, cut_rows);
-    rest->own_->layout = piece(cut_rows, rows.size());
-    return std::pair{std::move(head), std::move(rest)};
+    return std::pair{piece(0, cut_rows, false), piece(cut_rows, rows.size(), true)};
 }
 
 void TableBlock::draw(Page& page, double x, double y, double s, const DrawContext* ctx) const {
-    const std::shared_ptr<const Layout> measured_layout = measured(s);
-    const Layout& lay = *measured_layout;
+    const Sized sized = measured(s);
+    const Layout& lay = *sized.layout;
     Image& raster = page.image.raster();
     double total = 0.0;
     for (double w : lay.widths) total += w;
@@ -341,16 +354,16 @@ void TableBlock::draw(Page& page, double x, double y, double s, const DrawContex
     double yy = y + 4 * s;
     {
         platform::gfx::RgbPainter painter(raster);
-        painter.fill(x0, yy, x0 + total, yy + lay.heights[0], HEADER_FILL);
+        painter.fill(x0, yy, x0 + total, yy + sized.height(0), HEADER_FILL);
     }
     for (std::size_t r = 0; r <= rows.size(); ++r) {
         const bool header = r == 0;
         const FontPtr& font = header ? lay.fb : lay.f;
-        const double h = lay.heights[r];
+        const double h = sized.height(r);
         double xx = x0;
         for (std::size_t k = 0; k < lay.widths.size(); ++k) {
             const double w = lay.widths[k];
-            const std::vector<std::string>& lines = lay.lines[r][k];
+            const std::vector<std::string>& lines = sized.lines(r)[k];
             // The cell's lines centred in the row's height.
             const double block = lay.row_h + static_cast<double>(lines.size() - 1) * lay.pitch;
             double mid = yy + (h - block) / 2 + lay.row_h / 2;
@@ -369,12 +382,12 @@ void TableBlock::draw(Page& page, double x, double y, double s, const DrawContex
     }
     if (truthy(table->find("matrix"))) {
         const int bar = std::max(1, static_cast<int>(std::trunc(2 * s)));
-        const double top = y + 4 * s + lay.heights[0];
+        const double top = y + 4 * s + sized.height(0);
         platform::gfx::RgbPainter painter(raster);
         painter.line(x0 - 6 * s, top, x0 - 6 * s, yy, INK, bar);
         painter.line(x0 + total + 6 * s, top, x0 + total + 6 * s, yy, INK, bar);
     }
-    if (show_caption && !caption_of(*table).empty()) caption_block(*table).draw(page, x, yy + 3 * s, s, ctx);
+    if (show_caption && !caption_of(*table).empty()) caption_->draw(page, x, yy + 3 * s, s, ctx);
 }
 
 bool table_can_begin(const std::vector<std::shared_ptr<Block>>& unit, const std::vector<double>& heights,

@@ -594,4 +594,49 @@ TEST(DocumentFigures, EveryMemberAtAPartsJointIsDrawnInThatPart) {
     EXPECT_GT(parted, 0);
 }
 
+// A frame's deflected shape drawn in parts: each part's record holds the
+// shape of its own members and joints (displaced and where they stand) as
+// the whole's, and nothing of the others', so that the parts together
+// hold no more than the whole however many they are.
+TEST(DocumentFigures, EachPartOfADeflectedShapeHoldsItsOwnMembersAndJointsOnly) {
+    // (Twenty bays by four storeys: a deflected shape too wide for its
+    // joints' letters at the page's widest figure.)
+    const auto doc = solved(test_support::storey_frame(4, 20, 3.5, 6.0, 8.0, 15.0), "direct_stiffness");
+    ASSERT_TRUE(doc);
+    int parted = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const core::Value* whole = f->scene.find("deformed");
+        if (whole == nullptr || !whole->is_map() || whole->find("base") == nullptr) continue;
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        if (parts.size() < 2) continue;
+        ++parted;
+        std::map<std::string, std::size_t> held;  // entry: its keys over all parts
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            std::set<std::string> members, joints;
+            for (const core::Value& m : parts[k]->scene.get("members").as_list()) members.insert(m.get("key").as_text());
+            for (const core::Value& n : parts[k]->scene.get("nodes").as_list()) joints.insert(n.get("key").as_text());
+            const core::Value& own = parts[k]->scene.get("deformed");
+            for (const char* entry : {"curves", "base", "points", "joints_at", "joints_base"}) {
+                const bool by_member = std::string(entry) == "curves" || std::string(entry) == "base";
+                const core::Value& all = whole->get(entry);
+                ASSERT_TRUE(own.find(entry) != nullptr) << entry << " part " << k + 1;
+                for (const auto& [key, value] : own.get(entry).as_map()) {
+                    EXPECT_EQ((by_member ? members : joints).count(key), 1u) << entry << " " << key << " part " << k + 1;
+                    ASSERT_NE(all.find(key), nullptr) << entry << " " << key;
+                    EXPECT_EQ(value, all.get(key)) << entry << " " << key << " part " << k + 1;
+                }
+                // Each of the part's members has its lines.
+                if (by_member)
+                    for (const std::string& m : members) EXPECT_NE(own.get(entry).find(m), nullptr) << entry << " " << m;
+                held[entry] += own.get(entry).as_map().size();
+            }
+        }
+        // A member is in one part; a joint on a group's line in the parts
+        // beside it (at most four).
+        EXPECT_EQ(held["base"], whole->get("base").as_map().size());
+        EXPECT_LT(held["joints_base"], 2 * whole->get("joints_base").as_map().size());
+    }
+    EXPECT_GT(parted, 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -1686,6 +1687,22 @@ TEST(FigureMends, AFailedDrawingContextIsAnErrorNotABlankImage) {
     c.line({0, 0}, {50, 50}, INK, 2);
     cairo_restore(c.context());  // without a matching save: the context fails for good
     EXPECT_THROW(c.take_image(), std::runtime_error);
+    EXPECT_THROW(c.release_image(), std::runtime_error);
+}
+
+// The image moved out of a canvas is the one drawn, pixel for pixel (the
+// drawing flushed first), and the canvas holds none after it.
+TEST(FigureMends, AReleasedImageIsTheDrawnOne) {
+    CairoCanvas c(60, 40);
+    c.line({0, 0}, {60, 40}, INK, 3);
+    c.text({30, 20}, "mm", "AB", {14, "serif", "bold"}, INK);
+    const auto copy = c.take_image();
+    const auto moved = c.release_image();
+    ASSERT_EQ(moved.width(), 60);
+    ASSERT_EQ(moved.height(), 40);
+    EXPECT_TRUE(std::equal(copy.words(), copy.words() + 60 * 40, moved.words()));
+    EXPECT_NE(moved.at(30, 20), WHITE);
+    EXPECT_EQ(c.width(), 0);
 }
 
 // A text turned along a steep member: its ink inside the box its

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace ui_tk::paged_layout;
 namespace sch = solution::schema;
@@ -119,6 +122,39 @@ TEST(TextBlock, HeightsAndDefaults) {
     EXPECT_LT(wide.lines(1.0).second.size(), narrow.lines(1.0).second.size());
     for (const std::string& line : narrow.lines(1.0).second)
         EXPECT_LE(narrow.lines(1.0).first->advance(line), (624 - 300) * 1.0);
+}
+
+// A block wraps its text once for a scale; whatever it is wrapped from
+// changed since (its text, size, indent, weight, family, the scale), or a
+// split's pieces (copies given fewer lines), wraps again.
+TEST(TextBlock, LinesFollowWhatTheyAreWrappedFrom) {
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi";
+    const auto wrapped = [](const TextBlock& b, double s) {
+        return wrap(b.text, *ui_tk::fonts::font(page_px(b.size, s), b.family, b.weight), (624 - b.indent) * s);
+    };
+    TextBlock b(words);
+    ASSERT_EQ(b.lines(1.0).second, wrapped(b, 1.0));
+    const std::vector<std::function<void(TextBlock&)>> changes{
+        [&](TextBlock& t) { t.text = words + " " + words + " " + words; },
+        [](TextBlock& t) { t.size = 20; },
+        [](TextBlock& t) { t.indent = 300; },
+        [](TextBlock& t) { t.weight = "bold"; },
+        [](TextBlock& t) { t.family = "serif"; },
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const std::size_t before = b.lines(1.0).second.size();
+        changes[k](b);
+        EXPECT_EQ(b.lines(1.0).second, wrapped(b, 1.0)) << "change " << k;
+        EXPECT_EQ(b.lines(2.0).second, wrapped(b, 2.0)) << "change " << k;
+        EXPECT_EQ(b.lines(2.0).first->size_px(), page_px(b.size, 2.0)) << "change " << k;
+        if (k < 3) EXPECT_GT(b.lines(1.0).second.size(), before) << "change " << k;
+    }
+    const double pitch = b.size * PT * TextBlock::LEADING;
+    const auto parts = b.split(1.0, 3.5 * pitch);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first->lines(1.0).second.size(), 3u);
+    EXPECT_EQ(parts->second->lines(1.0).second.size(), b.lines(1.0).second.size() - 3);
+    EXPECT_EQ(parts->second->lines(1.0).second, wrapped(*parts->second, 1.0));
 }
 
 TEST(TextBlock, DrawsAtTheIndentOrCentredAndRecordsSections) {

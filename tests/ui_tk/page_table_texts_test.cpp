@@ -49,8 +49,8 @@ public:
         auto parts = TableBlock::split(s, avail);
         if (!parts) return parts;
         return std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>{
-            std::make_unique<CheckedTable>(table, parts->first->rows, parts->first->show_caption, seen),
-            std::make_unique<CheckedTable>(table, parts->second->rows, parts->second->show_caption, seen)};
+            std::make_unique<CheckedTable>(table, std::vector<Value>(parts->first->rows.begin(), parts->first->rows.end()), parts->first->show_caption, seen),
+            std::make_unique<CheckedTable>(table, std::vector<Value>(parts->second->rows.begin(), parts->second->rows.end()), parts->second->show_caption, seen)};
     }
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override {
         const Layout l = layout(s);
@@ -104,7 +104,8 @@ Seen check_tables(const sch::DocumentPtr& doc) {
         for (Unit& unit : out)
             for (std::unique_ptr<Block>& b : unit)
                 if (const auto* t = dynamic_cast<const TableBlock*>(b.get())) {
-                    auto checked = std::make_unique<CheckedTable>(t->table, t->rows, t->show_caption, &seen);
+                    auto checked = std::make_unique<CheckedTable>(
+                        t->table, std::vector<Value>(t->rows.begin(), t->rows.end()), t->show_caption, &seen);
                     checked->keep_with_next = t->keep_with_next;
                     b = std::move(checked);
                 }

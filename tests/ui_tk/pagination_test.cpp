@@ -81,6 +81,8 @@ struct RowLog {
     std::vector<double> bottoms;
 };
 
+std::vector<Value> rows_of(const TableBlock& t) { return {t.rows.begin(), t.rows.end()}; }
+
 class RecordingTable : public TableBlock {
 public:
     RecordingTable(std::shared_ptr<const Value> t, std::optional<std::vector<Value>> rows, bool caption, RowLog* log)
@@ -90,8 +92,8 @@ public:
         auto parts = TableBlock::split(s, avail);
         if (!parts) return parts;
         return std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>{
-            std::make_unique<RecordingTable>(table, parts->first->rows, parts->first->show_caption, log),
-            std::make_unique<RecordingTable>(table, parts->second->rows, parts->second->show_caption, log)};
+            std::make_unique<RecordingTable>(table, rows_of(*parts->first), parts->first->show_caption, log),
+            std::make_unique<RecordingTable>(table, rows_of(*parts->second), parts->second->show_caption, log)};
     }
     // Also records its rows on the page as a region named "rows".
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override {
