@@ -521,6 +521,9 @@ public:
     // How far that second row runs off the figure at this height (0: it
     // fits).
     double reaction_rows_short = 0.0;
+    // The room (px) the bottom margin gained for the lines under the row of
+    // lengths that its short lengths' labels take (0 where they need none).
+    double chain_rows_room = 0.0;
     // Forces hang from the lowest joints: the row of dimensions keeps below
     // them as below vertical reaction arrows.
     bool hanging_below = false;
@@ -583,6 +586,11 @@ GrownImage render_grown(const core::Value& scene, int width, int height, double 
 // added for the second row of its reaction values (0 when it needs none
 // or has the room).
 int reaction_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
+
+// The height a figure of `scene` drawn width × height (times s) wants
+// added for the lines under its row of lengths that its short lengths'
+// labels take, so that the structure keeps its size (0 when it needs none).
+int chain_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
 
 // The size (base px) a document figure of `scene` drawn width × height
 // (times s) is drawn at given room up to max_width × max_height: width ×
