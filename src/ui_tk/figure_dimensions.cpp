@@ -913,10 +913,15 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
             std::vector<Pt> column;
             const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
-            for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
-                for (const double sign : {-1.0, 1.0})
-                    for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
-                        column.push_back({mid.x + dx, mid.y + sign * dy});
+            // (Then those lines again, the label reaching past its
+            // stretch's ends by up to an em and a half: a run of short
+            // lengths whose lines are full.)
+            for (const double reach : {0.0, half + 18.0 * s})
+                for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
+                    for (const double sign : {-1.0, 1.0})
+                        for (const double dx : reach == 0.0 ? std::vector<double>{0.0, -half / 2.0, half / 2.0, -half, half}
+                                                            : std::vector<double>{-reach, reach})
+                            column.push_back({mid.x + dx, mid.y + sign * dy});
             length_label(dim.label, first, places, column, "mm");
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;

@@ -863,8 +863,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // dimensions too short for their labels is given as one, "25 × 3.50 m",
 // over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
-// the figure knows; see SceneDimension::raised.)  `every_length` (a
-// document figure's): every length along the row and up the column is
+// the figure knows; see SceneDimension::raised.)  `every_length` (as
+// every figure draws them): every length along the row and up the column is
 // given on its own, never summed over a tick, the labels of the row's
 // short ones staggered a line higher or lower (SceneDimension::lowered);
 // `resultants` (a document figure's too): a resultant's place is located

@@ -383,7 +383,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         const FontSpec font{11.0 * s, "serif", "regular"};
         for (int round = 0; round < 4; ++round) {
             double widest = 0.0;
-            for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts))
+            for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts, {}, true))
                 if (dim.axis == "y") widest = std::max(widest, fonts.metrics(font, dim.label).advance);
             const double wanted = 60.0 * s + widest + 6.0 * s;
             if (wanted <= std::max(pad_left, ox + x0 * scale)) return;
