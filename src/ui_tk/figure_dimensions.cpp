@@ -722,7 +722,7 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             const Pt at{(view.p(dim.from, 0.0).x + view.p(dim.to, 0.0).x) / 2.0, ybot - 25.0 * s};
             return fit(ctx, d, {at}, dim.label, raised_font, "mm", 2.0 * s, true).free;
         },
-        ctx.document, ctx.document);
+        true, ctx.document);
     bool shifted = false;  // the marks found before stand where the line was
     // A sideways load's arrow that would start on the ticks of the storeys'
     // dimension line (its tail within reach of them) moves the line further
@@ -808,6 +808,16 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
         return std::any_of(ctx.reaction_shafts.begin(), ctx.reaction_shafts.end(),
                            [&](const std::pair<Pt, Pt>& r) { return seg_hits_box(r.first, r.second, t); });
     };
+    // A length's label keeps an em from the labels beside it on its line
+    // ("1.23 m 1.40 m" would read as one text): a place nearer one is not
+    // free.
+    const auto crowds_line = [&](const Box& box) {
+        const Box q{box.x0 - 12.0 * s, box.y0, box.x1 + 12.0 * s, box.y1};
+        return ctx.placed.visit(q, [&](std::uint32_t k) {
+            const Box& p = ctx.placed[k];
+            return p.y0 < box.y1 && box.y0 < p.y1 && p.x0 < q.x1 && q.x0 < p.x1;
+        });
+    };
     const auto length_label = [&](const std::string& label, Pt first, const std::vector<Pt>& places,
                                   const std::vector<Pt>& column, const char* anchor) {
         if (ctx.collecting) return;
@@ -820,13 +830,15 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             for (const Pt& p : *list) {
                 const Fit f = fit(ctx, d, {p}, label, dim_font, anchor, 2.0 * s, true);
                 if (on_shaft(f.box)) continue;
-                if (f.free) {
+                if (f.free && !crowds_line(f.box)) {
                     best = f;
                     least = -1.0;
                     break;
                 }
                 if (line_cover(ctx, f.box) > 0.0 || on_mark(ctx, f.box)) continue;
-                const double cost = overlap(ctx, f.box, 2.0 * s);
+                // (One an em from a label on its line reads as part of it:
+                // any place that covers a little of a label comes first.)
+                const double cost = overlap(ctx, f.box, 2.0 * s) + (crowds_line(f.box) ? 1e6 * s * s : 0.0);
                 if (!best || cost < least) best = f, least = cost;
             }
             if (least < 0.0) break;
@@ -892,10 +904,6 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                   {0.0, -16.0 * s},
                   {(b - a) / 2.0 + half + 6.0 * s, 9.0 * s},
                   {-(b - a) / 2.0 - half - 6.0 * s, 9.0 * s}});
-            if (!ctx.document) {
-                text(ctx, d, first, dim.label, 11.0 * s, c, "mm", "regular", "serif", around);
-                continue;
-            }
             // (A document figure's row, every length given on its own,
             // has its short lengths' labels staggered: one that finds those
             // lines taken tries the lines further up and down, over its
@@ -905,10 +913,15 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                 for (const double dx : {0.0, -half, half}) places.push_back({back.x + dx, back.y + dy * s});
             std::vector<Pt> column;
             const Pt mid{(a + b) / 2.0, ybot - 9.0 * s};
-            for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
-                for (const double sign : {-1.0, 1.0})
-                    for (const double dx : {0.0, -half / 2.0, half / 2.0, -half, half})
-                        column.push_back({mid.x + dx, mid.y + sign * dy});
+            // (Then those lines again, the label reaching past its
+            // stretch's ends by up to an em and a half: a run of short
+            // lengths whose lines are full.)
+            for (const double reach : {0.0, half + 18.0 * s})
+                for (double dy = 8.0 * s; dy <= 96.0 * s; dy += 8.0 * s)
+                    for (const double sign : {-1.0, 1.0})
+                        for (const double dx : reach == 0.0 ? std::vector<double>{0.0, -half / 2.0, half / 2.0, -half, half}
+                                                            : std::vector<double>{-reach, reach})
+                            column.push_back({mid.x + dx, mid.y + sign * dy});
             length_label(dim.label, first, places, column, "mm");
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
@@ -930,11 +943,6 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
             // the ticks at its ends) a little further out at its own
             // height, else above or below.
             const Pt first{xleft - 8.0 * s, (a + b) / 2.0};
-            if (!ctx.document) {
-                text(ctx, d, first, dim.label, 11.0 * s, c, "rm", "regular", "serif",
-                     {{-4.0 * s, 0.0}, {0.0, -14.0 * s}, {0.0, 14.0 * s}});
-                continue;
-            }
             // (A document figure's column, every height given on its own:
             // a short one whose place is taken by its neighbour's label
             // has its own on the line's other side at its height, the

@@ -659,6 +659,12 @@ int reaction_rows_height(const core::Value& scene, int width, int height, double
     return static_cast<int>(std::ceil(2.0 * view.reaction_rows_short / s));
 }
 
+int chain_rows_height(const core::Value& scene, int width, int height, double s) {
+    const int W = trunc_int(width * s), H = trunc_int(height * s);
+    const View view(as_drawn(read_scene(scene), W, H, s), W, H, s);
+    return static_cast<int>(std::ceil(view.chain_rows_room / s));
+}
+
 std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
                                   const std::vector<std::string>& highlights, int max_width, int max_height) {
     const FontMeasurer fonts;

@@ -521,6 +521,9 @@ public:
     // How far that second row runs off the figure at this height (0: it
     // fits).
     double reaction_rows_short = 0.0;
+    // The room (px) the bottom margin gained for the lines under the row of
+    // lengths that its short lengths' labels take (0 where they need none).
+    double chain_rows_room = 0.0;
     // Forces hang from the lowest joints: the row of dimensions keeps below
     // them as below vertical reaction arrows.
     bool hanging_below = false;
@@ -583,6 +586,11 @@ GrownImage render_grown(const core::Value& scene, int width, int height, double 
 // added for the second row of its reaction values (0 when it needs none
 // or has the room).
 int reaction_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
+
+// The height a figure of `scene` drawn width × height (times s) wants
+// added for the lines under its row of lengths that its short lengths'
+// labels take, so that the structure keeps its size (0 when it needs none).
+int chain_rows_height(const core::Value& scene, int width, int height, double s = 1.0);
 
 // The size (base px) a document figure of `scene` drawn width × height
 // (times s) is drawn at given room up to max_width × max_height: width ×
@@ -855,8 +863,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
 // dimensions too short for their labels is given as one, "25 × 3.50 m",
 // over the whole run, ticked inside it where its parts meet.
 // (`raise_ok`: whether a length's label may stand a line higher, where
-// the figure knows; see SceneDimension::raised.)  `every_length` (a
-// document figure's): every length along the row and up the column is
+// the figure knows; see SceneDimension::raised.)  `every_length` (as
+// every figure draws them): every length along the row and up the column is
 // given on its own, never summed over a tick, the labels of the row's
 // short ones staggered a line higher or lower (SceneDimension::lowered);
 // `resultants` (a document figure's too): a resultant's place is located

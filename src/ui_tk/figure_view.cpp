@@ -196,7 +196,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     if (scene.axial && scene.axial_labels && marks_below && !x_dimensions) pad_bottom += 26.0 * s;
     // How far the lowest of those marks lies below the structure: the end
     // ticks of the row of dimensions, or the arrows.
-    const double below = x_dimensions ? ((marks_below ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
+    double below = x_dimensions ? ((marks_below ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
     for (std::size_t k = 0; k < scene.members.size(); ++k) member.try_emplace(scene.members[k].key, k);
     int layers = 0;
     for (const SceneLoad& ld : scene.loads) layers = std::max(layers, ld.stack);
@@ -383,7 +383,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         const FontSpec font{11.0 * s, "serif", "regular"};
         for (int round = 0; round < 4; ++round) {
             double widest = 0.0;
-            for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts))
+            for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts, {}, true))
                 if (dim.axis == "y") widest = std::max(widest, fonts.metrics(font, dim.label).advance);
             const double wanted = 60.0 * s + widest + 6.0 * s;
             if (wanted <= std::max(pad_left, ox + x0 * scale)) return;
@@ -442,6 +442,27 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         // where the reaction labels above it leave none.
         if (x_dimensions && marks_below) pad_bottom += 20.0 * s;
         fit(0);
+    }
+    // A row of lengths whose short ones have their labels a line or two
+    // lower, under its line (every length of the row is given on its own:
+    // see dimension_groups), keeps those lines' room below it: the
+    // structure is drawn that much higher (a little smaller where the
+    // figure is low), rather than the labels go over each other.
+    if (x_dimensions) {
+        const FontMeasurer fonts;
+        int lowered = 0;
+        for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts, {}, true))
+            if (dim.axis == "x") lowered = std::max(lowered, dim.lowered);
+        // (Where both lines under it are taken, a third: a run of short
+        // lengths whose labels find those lines full has one more to go to.)
+        const int lines = lowered >= 2 ? lowered + 1 : lowered;
+        const double row = (marks_below ? 86.0 : 52.0) * s, wanted = row + (10.0 + 16.0 * lines) * s;
+        if (lowered > 0 && pad_bottom < wanted) {
+            chain_rows_room = wanted - pad_bottom;
+            pad_bottom = wanted;
+            below = wanted - 3.0 * s;
+            fit(loads_on_members ? 0 : layers);
+        }
     }
     // A beam's vertical reactions, left to right, whose values find no room
     // beside their arrows and would meet in one row below the arrows'

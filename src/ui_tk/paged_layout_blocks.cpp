@@ -486,6 +486,17 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
             // reports the fault.
         }
     }
+    // A flat structure whose row of lengths has labels on lines under it
+    // (its short lengths') grows by those lines: the structure keeps its
+    // size and the loads above it their room.
+    if (may_be_flat && truthy(scene.find("dimensions"))) {
+        try {
+            h += figure_render::chain_rows_height(scene.value(), w, h);
+        } catch (const core::Error&) {
+            // A scene the renderer cannot read keeps its height: drawing it
+            // reports the fault.
+        }
+    }
     // A moment equation's figure grows by a row for each of its lever
     // arms (it draws no dimension chains), up to 200 px.
     if (const core::Value* arms = scene.find("arms"); arms != nullptr && arms->is_list())

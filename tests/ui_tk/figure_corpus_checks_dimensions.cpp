@@ -221,9 +221,12 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
     const auto check = [&](const char* which, std::vector<double> ticks, const std::vector<std::pair<double, double>>& spans,
                            const std::function<bool(const Op&, double, double)>& beside, double short_run) {
         std::sort(ticks.begin(), ticks.end());
-        std::vector<double> kept;
+        // (Ticks within 1.5 px of each other read as one place: the length
+        // from either is the one beside it, `ends` the last of each.)
+        std::vector<double> kept, ends;
         for (const double t : ticks)
-            if (kept.empty() || t - kept.back() > 1.5) kept.push_back(t);
+            if (kept.empty() || t - ends.back() > 1.5) kept.push_back(t), ends.push_back(t);
+            else ends.back() = t;
         const auto on_line = [&](double a, double b) {
             return std::any_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& sp) {
                 return sp.first <= a + 1.0 && sp.second >= b - 1.0;
@@ -237,8 +240,12 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
                 continue;
             const double metres = (b - a) / view.scale;
             const bool labelled = std::any_of(given.begin(), given.end(), [&](const Given& g) {
-                const double want = metres * per_metre(g.unit);
-                if (std::fabs(g.length - want) > 0.0051 + 1e-6 * want) return false;
+                const auto matches = [&](double from, double to) {
+                    const double want = (to - from) / view.scale * per_metre(g.unit);
+                    return std::fabs(g.length - want) <= 0.0051 + 1e-6 * want;
+                };
+                if (!matches(a, b) && !matches(ends[k], b) && !matches(a, ends[k + 1]) && !matches(ends[k], ends[k + 1]))
+                    return false;
                 if (g.counted) return true;
                 // (Beside its stretch: over it, or reaching to within an em
                 // of it, along the chain.)

@@ -1475,16 +1475,21 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
             EXPECT_TRUE(tick) << sup.node;
         }
     }
-    // Two short lengths on either side of a support, neither at room for
-    // its label, are given as their sum with a tick at the support.
+    // Two equal short lengths on either side of a support, neither at
+    // room for its label, are given as what they are, "2 × 1.20 m", with a
+    // tick at the support: never as their sum, whose inner tick would
+    // locate a place without its length.
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 1.2, "y": 0},
         {"key": "C", "x": 2.4, "y": 0}, {"key": "D", "x": 18, "y": 0}],
       "supports": [{"node": "B", "kind": "pin"}, {"node": "C", "kind": "roller"}, {"node": "D", "kind": "roller"}],
       "dimensions": [{"axis": "x", "from": 0, "to": 1.2, "label": "1.20 m"},
                      {"axis": "x", "from": 1.2, "to": 2.4, "label": "1.20 m"},
                      {"axis": "x", "from": 2.4, "to": 18, "label": "15.60 m"}]})"));
-    EXPECT_NE(d->canvas.text_op("2.40 m"), nullptr);
-    EXPECT_NE(d->canvas.text_op("15.60 m"), nullptr);
+    EXPECT_EQ(d->canvas.text_op("2.40 m"), nullptr);
+    std::multiset<std::string> given;
+    for (const Op& t : d->canvas.of("text"))
+        if (t.color == DIM) given.insert(t.text);
+    EXPECT_EQ(given, (std::multiset<std::string>{"2 \u00d7 1.20 m", "15.60 m"}));
     const double xb = d->view.p(1.2, 0.0).x;
     int ticks = 0;
     for (const Op& l : d->canvas.of("line"))

@@ -185,7 +185,8 @@ std::string chain_faults(const sch::Figure& f, int w, int h, double s) {
     const Scene scene = read_scene(f.scene.value());
     const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
     const FontMeasurer fonts;
-    const std::vector<SceneDimension> shown = detail::dimension_groups(scene, view, s, fonts);
+    // (As the figure gives them: every length on its own.)
+    const std::vector<SceneDimension> shown = detail::dimension_groups(scene, view, s, fonts, {}, true);
     for (const char* axis : {"x", "y"}) {
         const bool x = std::string(axis) == "x";
         std::vector<double> joints;
@@ -342,7 +343,7 @@ TEST(StoreyChains, EveryChainTicksItsJointsAndAddsUpToTheWhole) {
         if (c.viewer.empty()) continue;
         const Scene scene = read_scene(f.scene.value());
         std::vector<std::string> got;
-        for (const SceneDimension& d : detail::dimension_groups(scene, View(scene, 880, 420, 1.0), 1.0, FontMeasurer()))
+        for (const SceneDimension& d : detail::dimension_groups(scene, View(scene, 880, 420, 1.0), 1.0, FontMeasurer(), {}, true))
             got.push_back(d.label);
         EXPECT_EQ(got, c.viewer);
     }
