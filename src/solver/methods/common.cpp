@@ -208,18 +208,21 @@ RigidSurvey survey_rigid(const StructuralModel& model, bool bars_stretch) {
     // A rigid member's axial stiffness and a bending stiffness `spread`
     // times smaller meet in the same equations (a tall column's sway beside
     // the beam's axial term at the knee): the rounding of the large term
-    // takes about 2⁻⁵²·multiple·spread of the small one.  Where that exceeds
-    // what the stiffness leaves of rigidity (1/RIGID_AXIAL_MIN), the multiple
-    // is lowered to (10³·2⁻⁵²·spread)^(−1/3), which balances the rounding
-    // against the 1/multiple² the rigid limit keeps when extrapolated from
-    // the stiffness and twice it (`rigid_limit`).  (The rounding comes out
+    // takes about 2⁻⁵²·multiple·spread of the small one.  Where that comes
+    // within a tenth of the cross-check's tolerance (a spread of some 45: a
+    // column 3.6 times its beam's span), the multiple is lowered to
+    // (10³·2⁻⁵²·spread)^(−1/3), which balances the rounding against the
+    // 1/multiple² the rigid limit keeps when extrapolated from the stiffness
+    // and twice it (`rigid_limit`).  Below that the usual multiples stand:
+    // their rigid limit leaves a joint on a column from a fixed base no
+    // printed rise.  (The rounding comes out
     // some ten times its estimate, and the extrapolation triples it: hence
     // 10³.  A portal of 1234 m columns on a 10 m beam, spread 1.9e6, then
     // takes a multiple of about 130 and its reactions come within 1e-7.)
     if (s.bending > 0.0 && s.bending_min > 0.0) {
         const double spread = s.bending / s.bending_min;
         const double eps = std::numeric_limits<double>::epsilon();
-        if (std::isfinite(spread) && eps * RIGID_AXIAL_MAX * spread > 1.0 / RIGID_AXIAL_MIN) {
+        if (std::isfinite(spread) && eps * RIGID_AXIAL_MAX * spread > CROSSCHECK_TOL / 10.0) {
             s.multiple_max = std::max(1.0, std::cbrt(1.0 / (1e3 * eps * spread)));
             s.multiple_min = s.multiple_max / (RIGID_AXIAL_MAX / RIGID_AXIAL_MIN);
         }
