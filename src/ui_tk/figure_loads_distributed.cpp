@@ -44,15 +44,16 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // Every load of a figure has its arrows at one spacing, about every
-    // 38 px, however long it is, so that a load entered in pieces reads as
-    // one and equal intensities on a short span and a long one read as
-    // equal; one too short for that has an arrow at each end.  (A parabolic
+    // Every load of a figure has its arrows at one spacing, every 38 px or
+    // a little more to end at its end, however long it is, so that a load
+    // entered in pieces reads as one and equal intensities on a short span
+    // and a long one read as equal; one too short for two spaces has an
+    // arrow at each end only.  (A parabolic
     // load keeps five stations, for its curve.  No more than the canvas's
     // perimeter holds: at the view's smallest scale a load spans millions
     // of pixels.)
     const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
-    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::round(std::min(span / (38.0 * s), most))) + 1);
+    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::min(span / (38.0 * s), most)) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.

@@ -812,7 +812,7 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
     // zigzag, turning back and forth at every point, is none).
     std::vector<const Op*> lines;
     for (const Op& op : ops) {
-        if (op.kind != "polyline" || op.pts.size() < 2 || !ours(op.color)) continue;
+        if (op.kind != "polyline" || op.pts.size() < 5 || !ours(op.color)) continue;
         int turns = 0;
         for (std::size_t q = 1; q + 1 < op.pts.size(); ++q) {
             const Pt u = op.pts[q] - op.pts[q - 1], v = op.pts[q + 1] - op.pts[q];

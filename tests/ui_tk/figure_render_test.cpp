@@ -871,20 +871,20 @@ TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
 }
 
 TEST(FigureLoads, DistributedLoadStations) {
-    // A 10-unit beam on 620 px spans 400 px: 400 / 38 rounds to 11
-    // spaces, 12 stations; the load rises from 0 to 36 px.
+    // A 10-unit beam on 620 px spans 400 px: 11 stations; a uniform load
+    // draws every arrow 36 px long.
     auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                           "members": [{"key": "AB", "i": "A", "j": "B"}],
                           "loads": [{"type": "linear", "member": "AB", "a": 0, "b": 10, "dx": 0, "dy": -1,
                                      "w1": 0, "w2": 4, "label": "w1 = 4.00 kN/m"}]})"));
     const auto env = d->canvas.of("polyline").at(0);
-    ASSERT_EQ(env.pts.size(), 12u);
+    ASSERT_EQ(env.pts.size(), 11u);
     const Pt A = d->view.p(0, 0);
-    for (int k = 0; k < 12; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 11, 1e-9);
+    for (int k = 0; k < 11; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 10, 1e-9);
     std::size_t heads = 0;
     for (const Op& o : d->canvas.of("polygon"))
         if (o.color == Rgb{185, 28, 28}) ++heads;
-    EXPECT_EQ(heads, 10u);  // 0 and 3.3 px are not over 6 px
+    EXPECT_EQ(heads, 9u);  // 0 and 3.6 px are not over 6 px
     // A parabolic load on 100 px: five stations 0, 27, 36, 27, 0.
     d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                       "members": [{"key": "AB", "i": "A", "j": "B"}],
