@@ -44,10 +44,16 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // (An arrow every 38 px, but no more than the canvas's perimeter holds:
-    // at the view's smallest scale a load spans millions of pixels.)
+    // Every load of a figure has its arrows at one spacing, every 38 px or
+    // a little more to end at its end, however long it is, so that a load
+    // entered in pieces reads as one and equal intensities on a short span
+    // and a long one read as equal; one too short for two spaces has an
+    // arrow at each end only.  (A parabolic
+    // load keeps five stations, for its curve.  No more than the canvas's
+    // perimeter holds: at the view's smallest scale a load spans millions
+    // of pixels.)
     const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
-    const int n = std::max(5, trunc_int(std::min(span / (38.0 * s), most)) + 1);
+    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::min(span / (38.0 * s), most)) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.
@@ -73,6 +79,17 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
         out.lengths.push_back(tall * std::fabs(w));
     }
     return out;
+}
+
+// The point a share `t` of the way along a load's stations `pts` (evenly
+// spread along its member), between two stations where `t` falls between
+// them: a load with an arrow at each end alone has its middle between them,
+// not at its far end.
+Pt station_at(const std::vector<Pt>& pts, double t) {
+    const double at_k = std::clamp(t, 0.0, 1.0) * static_cast<double>(pts.size() - 1);
+    const auto k0 = static_cast<std::size_t>(std::floor(at_k));
+    const std::size_t k1 = std::min(k0 + 1, pts.size() - 1);
+    return pts[k0] + (at_k - static_cast<double>(k0)) * (pts[k1] - pts[k0]);
 }
 
 // Whether a load is drawn as a distributed load's outline: spread along
@@ -211,14 +228,11 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     if (run <= 0.0) return sweep ? std::vector<Pt>{} : usual;
     const Pt along{(last.x - first.x) / run, (last.y - first.y) / run};
     // Away from the member: from the arrows' heads to their tails.
-    Pt away{own.tops[n / 2].x - own.bases[n / 2].x, own.tops[n / 2].y - own.bases[n / 2].y};
+    Pt away = station_at(own.tops, 0.5) - station_at(own.bases, 0.5);
     if (const double a = std::hypot(away.x, away.y); a > 0.0) away = {away.x / a, away.y / a};
     else away = {-along.y, along.x};
     std::vector<std::pair<Pt, Pt>> anchors;  // a point of the outline and the way out from it
-    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) {
-        const std::size_t q = static_cast<std::size_t>(std::lround(t * static_cast<double>(n - 1)));
-        anchors.emplace_back(own.tops[q], away);
-    }
+    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) anchors.emplace_back(station_at(own.tops, t), away);
     for (const Pt& u : {-1.0 * along, along}) {
         const Pt end = u.x * along.x + u.y * along.y < 0.0 ? first : last;
         const Pt base = u.x * along.x + u.y * along.y < 0.0 ? own.bases.front() : own.bases.back();
@@ -643,13 +657,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
     // its arrows or that line.)
     MarkPoints mark;
     if (labels && n > 0) {
-        for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) {
-            const double at_k = t * (n - 1);
-            const auto k0 = static_cast<std::size_t>(std::floor(at_k));
-            const std::size_t k1 = std::min(k0 + 1, tops.size() - 1);
-            const double u = at_k - static_cast<double>(k0);
-            mark.starts.push_back(tops[k0] + u * (tops[k1] - tops[k0]));
-        }
+        for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) mark.starts.push_back(station_at(tops, t));
         mark.not_along = {{dx, dy}, tops.back() - tops.front()};
         // (Where another load's outline closes its line in, out past it
         // first, from its middle.)
@@ -685,7 +693,8 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
             if (spans_cut) std::erase_if(places, [&](Pt q) { return ps.faint->ahead(q) > 0.0; });
             return places;
         };
-        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : tops[static_cast<std::size_t>(n / 2)];
+        // (Its middle between two stations where it falls between them.)
+        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : station_at(tops, 0.5);
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
         for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
         const Pt first{mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s};

@@ -396,6 +396,12 @@ void collect_marks(RenderContext& ctx, const Scene& scene, int W, int H, double 
 
 namespace {
 
+// How many labels a drawing left out for room.
+std::int64_t labels_left_out(const RenderContext& c) {
+    return c.values_left_out + c.reactions_left_out + c.letters_left_out + c.load_labels_left_out +
+           c.forces_left_out;
+}
+
 // One render at width x height (times s): the passes of render_on.  A
 // document figure drawn larger than asked keeps the rows (of a crowded
 // truss) chosen at the size asked, `asked` (in pixels): its page block is
@@ -441,22 +447,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                 if (draw::placement::seg_hits_box(p, q, b)) return true;
         return false;
     };
-    int ring_passes = 0;
-    for (double at = std::trunc(12.0 * s);;) {
-        const bool smaller = ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;
-        const bool off_rings = !smaller && ring_passes < 3 && ring_on_letter(ctx);
-        if (!smaller && !off_rings) break;
+    // The figure drawn again from its marks, its reactions' values at
+    // `size` (none: as each finds room), the rings given kept off the
+    // letters.
+    const auto draw_again = [&](std::optional<double> size, std::vector<std::pair<Pt, Pt>> rings) {
         RenderContext again;
-        if (smaller) {
-            at = ctx.smallest_reaction_size;
-            again.reaction_size = ctx.smallest_reaction_size;
-            again.rings_before = ctx.rings_before;
-        } else {
-            ++ring_passes;
-            again.reaction_size = ctx.reaction_size;
-            again.rings_before = ctx.rings_before;
-            again.rings_before.insert(again.rings_before.end(), ctx.moment_rings.begin(), ctx.moment_rings.end());
-        }
+        again.reaction_size = size;
+        again.rings_before = std::move(rings);
         again.view_scene = ctx.view_scene;
         again.view = ctx.view;
         again.document = ctx.document;
@@ -465,14 +462,48 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.notes_below = ctx.notes_below;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
-        canvas = make(W, H);
+        auto on = make(W, H);
         stop_point();
-        collect_marks(again, scene, W, H, s, hl, canvas->measurer());
+        collect_marks(again, scene, W, H, s, hl, on->measurer());
         stop_point();
         again.stop_when_short = true;
-        band = draw_pass(again, *canvas, scene, s, hl);
+        const int drawn_band = draw_pass(again, *on, scene, s, hl);
         again.stop_when_short = false;
+        return std::tuple{std::move(again), std::move(on), drawn_band};
+    };
+    int ring_passes = 0;
+    for (double at = std::trunc(12.0 * s);;) {
+        const bool smaller = ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;
+        const bool off_rings = !smaller && ring_passes < 3 && ring_on_letter(ctx);
+        if (!smaller && !off_rings) break;
+        std::vector<std::pair<Pt, Pt>> rings = ctx.rings_before;
+        if (smaller) {
+            at = ctx.smallest_reaction_size;
+        } else {
+            ++ring_passes;
+            rings.insert(rings.end(), ctx.moment_rings.begin(), ctx.moment_rings.end());
+        }
+        auto [again, on, drawn_band] = draw_again(smaller ? std::optional{at} : ctx.reaction_size, std::move(rings));
         ctx = std::move(again);
+        canvas = std::move(on);
+        band = drawn_band;
+    }
+    // A document figure leaves no reaction's value out for room where the
+    // values, all written a size smaller, leave room for it: each size down
+    // to the least a value takes is tried until none is left out, and a
+    // drawing kept only where it leaves fewer labels out, its values all at
+    // that one size.
+    if (ctx.document && ctx.reactions_left_out > 0) {
+        const double least = std::max(std::trunc(9.0 * s), 6.0);
+        for (double size = ctx.reaction_size.value_or(std::trunc(12.0 * s)) - 1.0;
+             size >= least && ctx.reactions_left_out > 0; size -= 1.0) {
+            auto [again, on, drawn_band] = draw_again(size, ctx.rings_before);
+            if (again.smallest_reaction_size > 0.0 && again.smallest_reaction_size < size) continue;
+            if (labels_left_out(again) >= labels_left_out(ctx)) continue;
+            ctx = std::move(again);
+            canvas = std::move(on);
+            band = drawn_band;
+        }
     }
     // The scene ends here: its view is not kept past it.
     ctx.view_scene = nullptr;
@@ -506,10 +537,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // drawing leaving the fewest out is kept (the smaller of equals).
     // Where even the most room the page gives could not hold the labels
     // left out (a large frame's hundreds), it is not drawn again.
-    const auto missing = [](const RenderContext& c) {
-        return c.values_left_out + c.reactions_left_out + c.letters_left_out + c.load_labels_left_out +
-               c.forces_left_out;
-    };
+    const auto missing = labels_left_out;
     // The room (base px squared) a label left out is taken to need: its
     // text's and as much again about it.
     constexpr double LABEL_ROOM = 2400.0;

@@ -689,7 +689,7 @@ std::string couple_at_load_end_faults(const Scene& scene, const View& view, cons
             for (std::size_t k = 0; k < tri.size(); ++k) strokes.push_back({tri[k], tri[(k + 1) % tri.size()]});
         }
     for (const Op& o : ops)
-        if (o.kind == "polyline" && ours(o.color) && o.pts.size() >= 5)
+        if (o.kind == "polyline" && ours(o.color) && o.pts.size() >= 2)
             for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) strokes.push_back({o.pts[k], o.pts[k + 1]});
     for (const SceneLoad& ld : scene.loads) {
         if (ld.type != "moment" || !ld.node || ld.unknown || view.node.count(*ld.node) == 0) continue;

@@ -1,6 +1,10 @@
 // The figures of a Gerber beam of five spans under one distributed load,
 // as the PDF export draws each (its page block at scale 2) and as the
 // Diagrams tab does (620 x 330 at scale 1):
+//   - every distributed load of a figure is drawn at one spacing of its
+//     arrows, so that equal intensities on spans of different lengths read
+//     as equal (a short span drawn with as many arrows as a long one reads
+//     as more heavily loaded);
 //   - a load's label stands clear of its own arrows;
 //   - the label of a stretch of the chain of lengths stands within the
 //     chain, never beyond its end ticks, where it would read as a length
@@ -127,6 +131,36 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
     return out;
 }
 
+// On a beam of spans 6, 2, 6, 2 and 4 m under one 10 kN/m, every figure
+// that draws the loads draws their arrows at one spacing: each load's
+// arrows are as many as its drawn length holds at the spacing of the
+// longest load's (to within one for the rounding), and at least its two
+// ends'.  (The 2 m spans were drawn with five arrows each, the 6 m ones
+// with four, and read as carrying more.)
+TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSpacing) {
+    const sch::DocumentPtr doc = solved(gerber_of_five_spans(), "classical_equilibrium");
+    ASSERT_TRUE(doc);
+    int looked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        for (const Drawing& d : drawings(*f)) {
+            const std::vector<Outline> loads = outlines(d.ops);
+            if (loads.size() < 5) continue;
+            ++looked;
+            const auto longest = std::max_element(loads.begin(), loads.end(),
+                                                  [](const Outline& a, const Outline& b) { return a.run < b.run; });
+            ASSERT_GE(longest->arrows.size(), 2u) << d.where;
+            const double pitch = longest->run / static_cast<double>(longest->arrows.size() - 1);
+            for (const Outline& o : loads) {
+                const double holds = o.run / pitch;
+                const double drawn = static_cast<double>(o.arrows.size() - 1);
+                EXPECT_LE(std::fabs(drawn - holds), 1.0)
+                    << d.where << ": a load " << o.run << " px long has " << o.arrows.size()
+                    << " arrows, the longest's spacing " << pitch << " px";
+            }
+        }
+    }
+    EXPECT_GE(looked, 2);
+}
 
 // A distributed load's label stands clear of its arrows: no part of its
 // box lies within the band between the line over them and the member

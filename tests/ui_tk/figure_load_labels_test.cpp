@@ -120,25 +120,49 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::string& prefix) {
 }
 
 // A distributed load's outline as drawn in the load colour: the polyline
-// over its arrows' tails, and its arrows' shafts that start on it.
+// over its arrows' tails (its first `line` segments), and its arrows'
+// shafts that start on it.
 struct Outline {
     std::vector<std::pair<Pt, Pt>> segs;
+    std::size_t line = 0;
     double to(const Box& b) const {
         double best = 1e300;
         for (const auto& [p, q] : segs) best = std::min(best, box_to_segment(b, p, q));
         return best;
     }
+    double to_line(Pt c) const {
+        double best = 1e300;
+        for (std::size_t k = 0; k < line; ++k) best = std::min(best, box_to_segment(Box{c.x, c.y, c.x, c.y}, segs[k].first, segs[k].second));
+        return best;
+    }
 };
 
 std::vector<Outline> outlines_in(const std::vector<Op>& ops, Rgb color) {
-    std::vector<Outline> out;
+    const auto hangs = [&](Pt top) {
+        return std::any_of(ops.begin(), ops.end(), [&](const Op& a) {
+            return a.kind == "line" && a.color == color && std::hypot(a.pts[0].x - top.x, a.pts[0].y - top.y) < 0.01;
+        });
+    };
+    // (A load's line drawn in runs either side of a section's cut is one
+    // outline: a run starts where the one before it ends, where no arrow
+    // hangs, as one load's line starts where another's ends at a joint.)
+    std::vector<std::vector<Pt>> lines;
     for (const Op& o : ops) {
-        if (o.kind != "polyline" || o.color != color || o.pts.size() < 5) continue;
+        if (o.kind != "polyline" || o.color != color || o.pts.size() < 2) continue;
+        if (!lines.empty() && std::hypot(lines.back().back().x - o.pts.front().x, lines.back().back().y - o.pts.front().y) < 0.01 &&
+            !hangs(o.pts.front()))
+            lines.back().insert(lines.back().end(), o.pts.begin() + 1, o.pts.end());
+        else
+            lines.push_back(o.pts);
+    }
+    std::vector<Outline> out;
+    for (const std::vector<Pt>& pts : lines) {
         Outline ol;
-        for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) ol.segs.push_back({o.pts[k], o.pts[k + 1]});
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k) ol.segs.push_back({pts[k], pts[k + 1]});
+        ol.line = ol.segs.size();
         for (const Op& a : ops)
             if (a.kind == "line" && a.color == color)
-                for (const Pt& top : o.pts)
+                for (const Pt& top : pts)
                     if (std::hypot(a.pts[0].x - top.x, a.pts[0].y - top.y) < 0.01) ol.segs.push_back({a.pts[0], a.pts[1]});
         out.push_back(ol);
     }
@@ -178,12 +202,14 @@ TEST(LoadLabels, ADistributedLoadsValueStandsBesideItsOwnOutline) {
                         continue;
                     if (outlines.size() < 2) continue;
                     ++checked;
-                    // Its own outline: the one nearest the middle of its span
-                    // on its member (lifted over another load, still nearer
-                    // than any other).
+                    // Its own outline: the one whose line over the arrows
+                    // stands nearest the middle of its span on its member
+                    // (lifted over another load, still nearer than any
+                    // other; the end arrow of a load that ends where it
+                    // starts stands as near).
                     const Pt mid = d.view.p(dt::at(d.view, d.scene, *ld.member, (*ld.a + *ld.b) / 2.0).point);
                     std::vector<double> to, to_mid;
-                    for (const Outline& ol : outlines) to_mid.push_back(ol.to(Box{mid.x, mid.y, mid.x, mid.y}));
+                    for (const Outline& ol : outlines) to_mid.push_back(ol.to_line(mid));
                     const auto own = std::min_element(to_mid.begin(), to_mid.end()) - to_mid.begin();
                     // Its text on the figure, not the legend's copy: the one
                     // nearest its outline.  (Its name alone, "w2", where

@@ -897,6 +897,108 @@ TEST(FigureLoads, DistributedLoadStations) {
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(A.y - par.pts[k].y, want[k], 1e-9);
 }
 
+// Every distributed load of a figure has its arrows at one spacing, however
+// long it is: a 1 m load beside a 10 m one, and a triangle of 0 -> 2 entered
+// as three pieces (1.5, 6 and 1.5 m) between a beam's hinges, each piece's
+// stations as many as its length holds at the longest load's spacing (to
+// within one for the rounding), one at each of its ends.  (Five at least
+// each gave the short ones four times the density of the long.)  Each
+// load's value still stands beside its own outline: nearer it than any
+// other's, over no arrow and no line.
+TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
+    const struct {
+        const char* what;
+        const char* scene;
+        std::vector<std::pair<double, double>> spans;  // each load's, from its start to its end (m)
+    } cases[] = {
+        {"a 1 m load beside a 10 m one",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}, {"key": "C", "x": 11, "y": 0}],
+             "members": [{"key": "AB", "i": "A", "j": "B"}, {"key": "BC", "i": "B", "j": "C"}],
+             "loads": [{"type": "linear", "member": "AB", "a": 0, "b": 10, "dx": 0, "dy": -1, "w1": 4, "w2": 4,
+                        "label": "w1 = 4.00 kN/m"},
+                       {"type": "linear", "member": "BC", "a": 0, "b": 1, "dx": 0, "dy": -1, "w1": 7, "w2": 10,
+                        "label": "w2 = 7.00 → 10.00 kN/m"}]})",
+         {{0, 10}, {10, 11}}},
+        {"a triangle in three pieces between two hinges",
+         R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "H1", "x": 1.5, "y": 0}, {"key": "H2", "x": 7.5, "y": 0},
+                       {"key": "B", "x": 9, "y": 0}],
+             "members": [{"key": "M1", "i": "A", "j": "H1"}, {"key": "M2", "i": "H1", "j": "H2"},
+                         {"key": "M3", "i": "H2", "j": "B"}],
+             "loads": [{"type": "linear", "member": "M1", "a": 0, "b": 1.5, "dx": 0, "dy": -1, "w1": 0,
+                        "w2": 0.3333333333333333, "label": "w1"},
+                       {"type": "linear", "member": "M2", "a": 0, "b": 6, "dx": 0, "dy": -1,
+                        "w1": 0.3333333333333333, "w2": 1.6666666666666667, "label": "w2"},
+                       {"type": "linear", "member": "M3", "a": 0, "b": 1.5, "dx": 0, "dy": -1,
+                        "w1": 1.6666666666666667, "w2": 2, "label": "w3"}]})",
+         {{0, 1.5}, {1.5, 7.5}, {7.5, 9}}},
+    };
+    for (const auto& c : cases) {
+        for (const double s : {1.0, 2.0}) {
+            const auto d = draw(json(c.scene), 620, 330, s);
+            const std::vector<Op> polylines = d->canvas.of("polyline"), texts = d->canvas.of("text");
+            std::vector<const Op*> lines;
+            for (const Op& o : polylines)
+                if (o.color == Rgb{185, 28, 28} && o.pts.size() >= 2) lines.push_back(&o);
+            ASSERT_EQ(lines.size(), c.spans.size()) << c.what;
+            std::vector<std::pair<Pt, Pt>> strokes;
+            for (const Op* l : lines)
+                for (std::size_t k = 0; k + 1 < l->pts.size(); ++k) strokes.emplace_back(l->pts[k], l->pts[k + 1]);
+            for (const Op& o : d->canvas.of("line"))
+                if (o.color == Rgb{185, 28, 28}) strokes.emplace_back(o.pts[0], o.pts[1]);
+            // Each one's stations from its start to its end, evenly.
+            double longest = 0.0, pitch = 0.0;
+            for (std::size_t k = 0; k < c.spans.size(); ++k) {
+                const Pt a = d->view.p(c.spans[k].first, 0), b = d->view.p(c.spans[k].second, 0);
+                const std::vector<Pt>& pts = lines[k]->pts;
+                EXPECT_NEAR(pts.front().x, a.x, 1e-9) << c.what << ", load " << k;
+                EXPECT_NEAR(pts.back().x, b.x, 1e-9) << c.what << ", load " << k;
+                const double run = b.x - a.x;
+                if (run > longest) {
+                    longest = run;
+                    pitch = run / static_cast<double>(pts.size() - 1);
+                }
+            }
+            for (std::size_t k = 0; k < c.spans.size(); ++k) {
+                const double run = lines[k]->pts.back().x - lines[k]->pts.front().x;
+                const double drawn = static_cast<double>(lines[k]->pts.size() - 1);
+                EXPECT_LE(std::fabs(drawn - run / pitch), 1.0)
+                    << c.what << " at scale " << s << ": load " << k << ", " << run << " px long, has "
+                    << lines[k]->pts.size() << " stations, the longest's spacing " << pitch << " px";
+            }
+            // Each value beside its own outline.
+            const auto to = [](Pt q, const std::vector<Pt>& pts) {
+                double best = 1e300;
+                for (std::size_t k = 0; k + 1 < pts.size(); ++k) best = std::min(best, dt::seg_distance(q, pts[k], pts[k + 1]));
+                return best;
+            };
+            for (std::size_t k = 0; k < c.spans.size(); ++k) {
+                const std::string& name = *d->scene.loads[k].label;
+                const Op* text = nullptr;
+                for (const Op& t : texts)
+                    if (t.text == name) text = &t;
+                ASSERT_NE(text, nullptr) << c.what << ": \"" << name << "\" is left out";
+                const Box& b = text->box;
+                const Pt mid{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                const double own = to(mid, lines[k]->pts);
+                EXPECT_LT(own, 40.0 * s) << c.what << " at scale " << s << ": \"" << name << "\" stands off its load";
+                // (With the room over it free, over its middle: a load with
+                // an arrow at each end alone is named over neither end.)
+                const double a = lines[k]->pts.front().x, e = lines[k]->pts.back().x;
+                EXPECT_NEAR(mid.x, (a + e) / 2.0, (e - a) / 4.0) << c.what << " at scale " << s << ": \"" << name << "\"";
+                for (std::size_t o = 0; o < c.spans.size(); ++o) {
+                    if (o != k) {
+                        EXPECT_LT(own + 2.0 * s, to(mid, lines[o]->pts))
+                            << c.what << " at scale " << s << ": \"" << name << "\" stands as near load " << o;
+                    }
+                }
+                for (const auto& [p, q] : strokes)
+                    EXPECT_FALSE(dt::seg_hits_box(p, q, b)) << c.what << " at scale " << s << ": \"" << name
+                                                            << "\" is written over a load's stroke";
+            }
+        }
+    }
+}
+
 // Every distributed load of a figure is drawn to one scale: the largest at
 // 36 px, the others in proportion to their peaks (a triangle of 0 -> 2
 // entered as three pieces between a beam's hinges rises as one line), a
