@@ -306,4 +306,55 @@ TEST(Look, TwoBayTwoStoreyFrameUnderLateralLoads) {
     look("storey22_md", m, "moment_distribution");
 }
 
+// The unsymmetric gable on fixed bases at different heights
+// (tests/support), solved two ways.
+TEST(Look, UnsymmetricGableOnBasesAtDifferentHeights) {
+    LOOK_OR_SKIP();
+    look("ugable_sd", test_support::unsymmetric_gable(), "slope_deflection");
+    look("ugable_ds", test_support::unsymmetric_gable(), "direct_stiffness");
+}
+
+// A Gerber beam with two hinges: pin A at 0, roller B at 5 m, hinges at 7
+// and 11 m, rollers C at 13 m and D at 18 m; 10 kN/m from 3 m to 15 m
+// across both hinges (a member load on each member it covers) and 20 kN
+// down at 16.5 m.  By statics: the hinges carry 20 kN each, B = 68,
+// A_y = -8, C = 74, D = 6 kN.
+TEST(Look, GerberBeamWithALoadAcrossItsHinges) {
+    LOOK_OR_SKIP();
+    const StructuralModel m(
+        {Node(1, 0, 0), Node(2, 5, 0), Node(3, 7, 0), Node(4, 11, 0), Node(5, 13, 0), Node(6, 18, 0)},
+        {steel(1, 1, 2), Member(2, 2, 3, "auto", false, true, 200e6, 0.01, 80e-6),
+         Member(3, 3, 4, "auto", false, true, 200e6, 0.01, 80e-6), steel(4, 4, 5), steel(5, 5, 6)},
+        {Support(1, "pin"), Support(2, "roller"), Support(5, "roller"), Support(6, "roller")}, {},
+        {MemberLoad(1, 1, "linear", 3.0, 5.0, 0, -1, 0, 10, 10), MemberLoad(2, 2, "linear", 0, 2.0, 0, -1, 0, 10, 10),
+         MemberLoad(3, 3, "linear", 0, 4.0, 0, -1, 0, 10, 10), MemberLoad(4, 4, "linear", 0, 2.0, 0, -1, 0, 10, 10),
+         MemberLoad(5, 5, "linear", 0, 2.0, 0, -1, 0, 10, 10),
+         MemberLoad(6, 5, "point", 3.5, std::nullopt, 0, -1, 20)});
+    look("gerber2_eq", m, "classical_equilibrium", "double_integration");
+    look("gerber2_ds", m, "direct_stiffness");
+}
+
+// A fixed column A (0, 0) – G (0, 1.5) – B (0, 4), a beam B – E (3, 4) –
+// C (5, 4), a truss strut from G to E; 8 kN/m down on the beam, 10 kN
+// down at its tip C.
+TEST(Look, FrameWithATrussStrut) {
+    LOOK_OR_SKIP();
+    const StructuralModel m(
+        {Node(1, 0, 0), Node(2, 0, 1.5), Node(3, 0, 4), Node(4, 3, 4), Node(5, 5, 4)},
+        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5),
+         Member(5, 2, 4, "truss", false, false, 200e6, 0.003, std::nullopt)},
+        {Support(1, "fixed")}, {NodalLoad(1, 5, 0, -10)},
+        {MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8), MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
+    look("strut_ds", m, "direct_stiffness");
+    look("strut_fm", m, "force_method");
+}
+
+// The 60-panel Pratt truss (tests/support): 2 m panels, 2.5 m deep, 10 kN
+// at each inner bottom joint.
+TEST(Look, SixtyPanelPrattTruss) {
+    LOOK_OR_SKIP();
+    look("pratt60_sec", test_support::pratt_truss(60), "method_of_sections");
+    look("pratt60_jt", test_support::pratt_truss(60), "method_of_joints");
+}
+
 }  // namespace
