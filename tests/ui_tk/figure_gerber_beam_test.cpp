@@ -62,6 +62,22 @@ ms::StructuralModel gerber_of_five_spans() {
          test_support::point_load(6, 3, 3.0, 30.0)});
 }
 
+// A Gerber beam under one load across its hinges: a pin at 0, rollers at
+// 5, 13 and 18 m, hinges at 7 and 11 m; 10 kN/m down from 3 to 15 m,
+// entered as one load on each member it covers, and 20 kN down at 16.5 m.
+ms::StructuralModel gerber_with_a_load_across_its_hinges() {
+    using ms::MemberLoad;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 5, 0), ms::Node(3, 7, 0), ms::Node(4, 11, 0), ms::Node(5, 13, 0),
+         ms::Node(6, 18, 0)},
+        {beam_member(1, 1, 2), ms::Member(2, 2, 3, "auto", false, true, kE, kA, kI),
+         ms::Member(3, 3, 4, "auto", false, true, kE, kA, kI), beam_member(4, 4, 5), beam_member(5, 5, 6)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(5, "roller"), ms::Support(6, "roller")}, {},
+        {MemberLoad(1, 1, "linear", 3.0, 5.0, 0, -1, 0, 10, 10), MemberLoad(2, 2, "linear", 0, 2.0, 0, -1, 0, 10, 10),
+         MemberLoad(3, 3, "linear", 0, 4.0, 0, -1, 0, 10, 10), MemberLoad(4, 4, "linear", 0, 2.0, 0, -1, 0, 10, 10),
+         MemberLoad(5, 5, "linear", 0, 2.0, 0, -1, 0, 10, 10), MemberLoad(6, 5, "point", 3.5, std::nullopt, 0, -1, 20)});
+}
+
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
@@ -107,7 +123,7 @@ struct Outline {
 std::vector<Outline> outlines(const std::vector<Op>& ops) {
     std::vector<Outline> out;
     for (const Op& p : ops) {
-        if (p.kind != "polyline" || p.pts.size() < 2) continue;
+        if (p.kind != "polyline" || p.pts.size() < 2 || p.color != Palette{}.load) continue;
         Outline o{p.pts, {}, 0.0};
         for (std::size_t k = 0; k + 1 < p.pts.size(); ++k)
             o.run += std::hypot(p.pts[k + 1].x - p.pts[k].x, p.pts[k + 1].y - p.pts[k].y);
@@ -131,35 +147,44 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
     return out;
 }
 
-// On a beam of spans 6, 2, 6, 2 and 4 m under one 10 kN/m, every figure
-// that draws the loads draws their arrows at one spacing: each load's
-// arrows are as many as its drawn length holds at the spacing of the
-// longest load's (to within one for the rounding), and at least its two
-// ends'.  (The 2 m spans were drawn with five arrows each, the 6 m ones
-// with four, and read as carrying more.)
+// On a Gerber beam under one 10 kN/m, every figure that draws the loads
+// draws their arrows at one spacing: each load's arrows are as many as its
+// drawn length holds at the spacing of the longest load's, to the nearest,
+// and at least its two ends'.  (The 2 m spans of five were drawn with five
+// arrows each, the 6 m ones with four, and read as carrying more; with the
+// count rounded down, a load's spacing lay anywhere between one and two of
+// the common one: 80 against 136 px, and the 4 m piece between the hinges
+// had only its end arrows.)
 TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSpacing) {
-    const sch::DocumentPtr doc = solved(gerber_of_five_spans(), "classical_equilibrium");
-    ASSERT_TRUE(doc);
-    int looked = 0;
-    for (const sch::Figure* f : test_support::figures_of(*doc)) {
-        for (const Drawing& d : drawings(*f)) {
-            const std::vector<Outline> loads = outlines(d.ops);
-            if (loads.size() < 5) continue;
-            ++looked;
-            const auto longest = std::max_element(loads.begin(), loads.end(),
-                                                  [](const Outline& a, const Outline& b) { return a.run < b.run; });
-            ASSERT_GE(longest->arrows.size(), 2u) << d.where;
-            const double pitch = longest->run / static_cast<double>(longest->arrows.size() - 1);
-            for (const Outline& o : loads) {
-                const double holds = o.run / pitch;
-                const double drawn = static_cast<double>(o.arrows.size() - 1);
-                EXPECT_LE(std::fabs(drawn - holds), 1.0)
-                    << d.where << ": a load " << o.run << " px long has " << o.arrows.size()
-                    << " arrows, the longest's spacing " << pitch << " px";
+    const struct {
+        const char* what;
+        ms::StructuralModel model;
+    } beams[] = {{"five spans", gerber_of_five_spans()},
+                 {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
+    for (const auto& beam : beams) {
+        const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
+        ASSERT_TRUE(doc) << beam.what;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            for (const Drawing& d : drawings(*f)) {
+                const std::vector<Outline> loads = outlines(d.ops);
+                if (loads.size() < 2) continue;
+                ++looked;
+                const auto longest = std::max_element(
+                    loads.begin(), loads.end(), [](const Outline& a, const Outline& b) { return a.run < b.run; });
+                ASSERT_GE(longest->arrows.size(), 2u) << d.where;
+                const double pitch = longest->run / static_cast<double>(longest->arrows.size() - 1);
+                for (const Outline& o : loads) {
+                    const double holds = o.run / pitch;
+                    const double drawn = static_cast<double>(o.arrows.size() - 1);
+                    EXPECT_LE(std::fabs(drawn - std::max(holds, 1.0)), 0.5 + 1e-9)
+                        << beam.what << ", " << d.where << ": a load " << o.run << " px long has "
+                        << o.arrows.size() << " arrows, the longest's spacing " << pitch << " px";
+                }
             }
         }
+        EXPECT_GE(looked, 2) << beam.what;
     }
-    EXPECT_GE(looked, 2);
 }
 
 // A distributed load's label stands clear of its arrows: no part of its
@@ -190,6 +215,54 @@ TEST(GerberBeamFigures, ALoadsLabelStandsClearOfItsArrows) {
         }
     }
     EXPECT_GE(looked, 10);
+}
+
+// On the Gerber beam with its load across the hinges (five pieces, 3-5,
+// 5-7, 7-11, 11-13 and 13-15 m, named w1 to w5 from the left), each load's
+// label in the problem's figure stands over its own piece, on its arrows'
+// side of the beam, over its middle, and over no other piece where it is
+// no wider than its own.  ("w5" stood under the beam past its last arrow,
+// beside P1, with the line over its middle free; "w3 = 10.00 kN/m" stood
+// 0.6 m off its middle.)  Not yet so: the labels' places are still to be
+// mended, and the case is kept off until they are.
+TEST(GerberBeamFigures, DISABLED_EachPiecesLabelStandsOverItsOwnMiddle) {
+    const sch::DocumentPtr doc = solved(gerber_with_a_load_across_its_hinges(), "classical_equilibrium");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->problem.figure);
+    int looked = 0;
+    for (const Drawing& d : drawings(*doc->problem.figure)) {
+        std::vector<Outline> loads = outlines(d.ops);
+        ASSERT_EQ(loads.size(), 5u) << d.where;
+        std::sort(loads.begin(), loads.end(),
+                  [](const Outline& a, const Outline& b) { return a.line.front().x < b.line.front().x; });
+        for (const Op& t : d.ops) {
+            // (Those of the legend under the figure, "w4, w5 = ...", aside.)
+            if (t.kind != "text" || t.text.size() < 2 || t.text[0] != 'w' ||
+                !std::isdigit(static_cast<unsigned char>(t.text[1])) || t.text.find(',') != std::string::npos)
+                continue;
+            const auto k = static_cast<std::size_t>(t.text[1] - '1');
+            ASSERT_LT(k, loads.size()) << d.where << ": \"" << t.text << "\"";
+            ++looked;
+            const Box& b = t.box;
+            const Outline& own = loads[k];
+            const double a = own.line.front().x, e = own.line.back().x, middle = (b.x0 + b.x1) / 2.0;
+            double member = -1e300;
+            for (const auto& arrow : own.arrows) member = std::max(member, arrow.second.y);
+            EXPECT_LT(b.y1, member) << d.where << ": \"" << t.text << "\" stands under the beam, off its arrows";
+            EXPECT_TRUE(a <= middle && middle <= e)
+                << d.where << ": \"" << t.text << "\" at " << middle << ", its load from " << a << " to " << e;
+            if (b.x1 - b.x0 <= e - a) {
+                EXPECT_NEAR(middle, (a + e) / 2.0, 0.1 * (e - a)) << d.where << ": \"" << t.text << "\"";
+            }
+            for (std::size_t o = 0; o < loads.size(); ++o) {
+                if (o != k && b.y1 < member && b.x1 - b.x0 <= e - a) {
+                    EXPECT_FALSE(b.x1 > loads[o].line.front().x + 1.0 && b.x0 < loads[o].line.back().x - 1.0)
+                        << d.where << ": \"" << t.text << "\" stands over w" << o + 1;
+                }
+            }
+        }
+    }
+    EXPECT_GE(looked, 8);
 }
 
 // The chain of lengths under the beam: each label of a length stands
