@@ -6,6 +6,7 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,23 +38,42 @@ double drawn_share(const SceneLoad& ld, double peak) {
     return std::max(std::min(own / peak, 1.0), LEAST_SHARE);
 }
 
-Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak) {
+// A load's run along its member as drawn, in pixels.
+double span_of(const Pass& ps, const SceneLoad& ld) {
+    const std::string& mkey = need(ld.member, "member");
+    const Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    const Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
+    return std::hypot(bs.x - as.x, bs.y - as.y);
+}
+
+// The one spacing of a figure's arrows: about 38 px, a little more or
+// less so that the longest load (`longest` px) holds a whole number of
+// spaces, the others then as near as their lengths allow.
+double pitch_of(const Pass& ps, double longest) {
+    const double step = 38.0 * ps.s;
+    if (!(longest > 0.0) || !std::isfinite(longest)) return step;
+    const double spaces = std::max(1.0, std::round(std::min(longest / step, 2.0 * (ps.W + ps.H) / step)));
+    return std::max(longest / spaces, step * 0.5);
+}
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch) {
     const double s = ps.s;
     const Pt dir{need(ld.dx, "dx"), -need(ld.dy, "dy")};
     const std::string& mkey = need(ld.member, "member");
     Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
     Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // Every load of a figure has its arrows at one spacing, every 38 px or
-    // a little more to end at its end, however long it is, so that a load
-    // entered in pieces reads as one and equal intensities on a short span
-    // and a long one read as equal; one too short for two spaces has an
-    // arrow at each end only.  (A parabolic
-    // load keeps five stations, for its curve.  No more than the canvas's
+    // Every load of a figure has its arrows at one spacing (`pitch`), as
+    // many spaces as its length holds to the nearest, however long it is,
+    // so that a load entered in pieces reads as one and equal intensities
+    // on a short span and a long one read as equal; one too short for one
+    // and a half spaces has an arrow at each end only.  (A parabolic load
+    // keeps five stations, for its curve.  No more than the canvas's
     // perimeter holds: at the view's smallest scale a load spans millions
     // of pixels.)
-    const double most = 2.0 * (ps.W + ps.H) / (38.0 * s);
-    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::min(span / (38.0 * s), most)) + 1);
+    const double step = pitch > 0.0 ? pitch : 38.0 * s;
+    const double most = 2.0 * (ps.W + ps.H) / step;
+    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::round(std::min(span / step, most))) + 1);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.
@@ -108,14 +128,19 @@ const LoadOutlines& outlines_of(const Pass& ps) {
     out->peak = ps.scene.load_peak;
     std::vector<std::pair<Pt, Pt>> strokes;
     std::vector<Box> boxes;
+    double longest = 0.0;
     for (const SceneLoad& o : ps.scene.loads)
-        if (spread_load(o)) out->peak = std::max(out->peak, own_peak(o));
+        if (spread_load(o)) {
+            out->peak = std::max(out->peak, own_peak(o));
+            longest = std::max(longest, span_of(ps, o));
+        }
+    out->pitch = pitch_of(ps, longest);
     for (std::size_t at_load = 0; at_load < ps.scene.loads.size(); ++at_load) {
         const SceneLoad& o = ps.scene.loads[at_load];
         if (!spread_load(o)) continue;
         const std::size_t me = out->spreads.size();
         out->of_load[at_load] = me;
-        Spread sp = spread_of(ps, o, out->peak);
+        Spread sp = spread_of(ps, o, out->peak, out->pitch);
         for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) {
             strokes.emplace_back(sp.tops[q], sp.tops[q + 1]);
             out->stroke_of.push_back(me);
@@ -592,7 +617,8 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
     const LoadOutlines& lo = outlines_of(ps);
     const auto at_load = static_cast<std::size_t>(&ld - ps.scene.loads.data());
     const bool listed = at_load < lo.of_load.size() && lo.of_load[at_load] != LoadOutlines::NONE;
-    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld, std::max(lo.peak, own_peak(ld)));
+    const Spread unlisted = listed ? Spread{} : spread_of(ps, ld, std::max(lo.peak, own_peak(ld)),
+                                                       lo.pitch > 0.0 ? lo.pitch : pitch_of(ps, span_of(ps, ld)));
     const Spread& spread = listed ? lo.spreads[lo.of_load[at_load]] : unlisted;
     const std::vector<Pt>& tops = spread.tops;
     const int n = static_cast<int>(tops.size());
@@ -705,11 +731,13 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
         if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
         // (Over a section's cut, among its arrows on the kept side rather
-        // than beside the faint run past the cut.)
-        else if (spans_cut)
-            if (const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, label(), kept_usual, false, true));
-                !among.empty())
-                places = among;
+        // than beside the faint run past the cut; else over its kept
+        // middle, or, where that is taken too, round its kept run or out
+        // to the legend: never over the faint run.)
+        else if (spans_cut) {
+            const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, label(), kept_usual, false, true));
+            places = among.empty() ? kept_usual : among;
+        }
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,

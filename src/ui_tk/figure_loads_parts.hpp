@@ -31,6 +31,9 @@ struct LoadOutlines {
     std::vector<Spread> spreads;
     // The largest intensity among them, which each is drawn against.
     double peak = 0.0;
+    // The spacing of their arrows, one for all of them (0 where none is
+    // spread): about 38 px, so that the longest holds a whole number of it.
+    double pitch = 0.0;
     // Each one's points a and b on its member, in pixels, and how far it is
     // lifted over the loads under it: how far from its member's line its
     // arrows can reach.

@@ -75,20 +75,21 @@ TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
 }
 
 TEST(FigureLoads, DistributedLoadStations) {
-    // A 10-unit beam on 620 px spans 400 px: 11 stations; a uniform load
-    // draws every arrow 36 px long.
+    // A 10-unit beam on 620 px spans 400 px: 10.5 spaces of 38 px, drawn
+    // as the nearest whole number, 11 (12 stations, 36.4 px apart); a
+    // triangle of 0 -> 4 rises from 0 to 36 px.
     auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                           "members": [{"key": "AB", "i": "A", "j": "B"}],
                           "loads": [{"type": "linear", "member": "AB", "a": 0, "b": 10, "dx": 0, "dy": -1,
                                      "w1": 0, "w2": 4, "label": "w1 = 4.00 kN/m"}]})"));
     const auto env = d->canvas.of("polyline").at(0);
-    ASSERT_EQ(env.pts.size(), 11u);
+    ASSERT_EQ(env.pts.size(), 12u);
     const Pt A = d->view.p(0, 0);
-    for (int k = 0; k < 11; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 10, 1e-9);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 11, 1e-9);
     std::size_t heads = 0;
     for (const Op& o : d->canvas.of("polygon"))
         if (o.color == Rgb{185, 28, 28}) ++heads;
-    EXPECT_EQ(heads, 9u);  // 0 and 3.6 px are not over 6 px
+    EXPECT_EQ(heads, 10u);  // 0 and 3.3 px are not over 6 px
     // A parabolic load on 100 px: five stations 0, 27, 36, 27, 0.
     d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                       "members": [{"key": "AB", "i": "A", "j": "B"}],
@@ -104,7 +105,8 @@ TEST(FigureLoads, DistributedLoadStations) {
 // long it is: a 1 m load beside a 10 m one, and a triangle of 0 -> 2 entered
 // as three pieces (1.5, 6 and 1.5 m) between a beam's hinges, each piece's
 // stations as many as its length holds at the longest load's spacing (to
-// within one for the rounding), one at each of its ends.  (Five at least
+// the nearest: rounded down, a load's spacing lay anywhere between one and
+// two of the common one), one at each of its ends.  (Five at least
 // each gave the short ones four times the density of the long.)  Each
 // load's value still stands beside its own outline: nearer it than any
 // other's, over no arrow and no line.
@@ -164,7 +166,7 @@ TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
             for (std::size_t k = 0; k < c.spans.size(); ++k) {
                 const double run = lines[k]->pts.back().x - lines[k]->pts.front().x;
                 const double drawn = static_cast<double>(lines[k]->pts.size() - 1);
-                EXPECT_LE(std::fabs(drawn - run / pitch), 1.0)
+                EXPECT_LE(std::fabs(drawn - std::max(run / pitch, 1.0)), 0.5 + 1e-9)
                     << c.what << " at scale " << s << ": load " << k << ", " << run << " px long, has "
                     << lines[k]->pts.size() << " stations, the longest's spacing " << pitch << " px";
             }
