@@ -651,7 +651,8 @@ std::vector<Section> truss_cut_sections(builder::Ctx& ctx, int start) {
     cut_record.insert_or_assign(scene_keys::SIDE, core::Value(std::move(side_value)));
     scenes::SceneOptions opts;
     opts.reactions = ctx.result.reactions;
-    opts.dims = false;
+    // (With the panels' lengths and the depth: the moment equations take
+    // their arms along them.)
     opts.styles = std::move(styles);
     opts.extra.insert_or_assign(scene_keys::TRUSS_CUT, core::Value(std::move(cut_record)));
     // The figure shows the whole truss, the part the equations leave out

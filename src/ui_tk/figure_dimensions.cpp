@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace ui_tk::figure_render {
@@ -704,9 +705,11 @@ std::optional<double> dimension_row_y(const View& view, const Scene& scene, doub
     return std::nullopt;
 }
 
-void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+namespace {
+
+// The chain of `scene`'s lengths along the row at ybot, and its heights.
+void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s, const double ybot) {
     if (scene.dimensions.empty()) return;
-    const double ybot = row_y(view, scene, s);
     double xleft = view.p(view.x0, 0.0).x - 52.0 * s;
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
@@ -960,6 +963,32 @@ void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& sc
                         column.push_back({first.x + dx, first.y + sign * dy});
             length_label(dim.label, first, places, column, "rm");
         }
+    }
+}
+
+}  // namespace
+
+void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (scene.dimensions.empty()) return;
+    const double ybot = row_y(view, scene, s);
+    if (std::none_of(scene.dimensions.begin(), scene.dimensions.end(),
+                     [](const SceneDimension& dim) { return dim.row_base.has_value(); })) {
+        chains(ctx, d, view, scene, s, ybot);
+        return;
+    }
+    // A truss drawn in rows: each row's lengths along a chain under that
+    // row, as far below its lowest joints as the last row's is below the
+    // truss's.
+    const double below = ybot - view.p(0.0, view.y0).y;
+    std::map<double, std::vector<SceneDimension>> by_row;
+    Scene one = scene;
+    one.dimensions.clear();
+    for (const SceneDimension& dim : scene.dimensions)
+        (dim.row_base ? by_row[*dim.row_base] : one.dimensions).push_back(dim);
+    chains(ctx, d, view, one, s, ybot);
+    for (auto& [base, dims] : by_row) {
+        one.dimensions = std::move(dims);
+        chains(ctx, d, view, one, s, view.p(0.0, base).y + below);
     }
 }
 

@@ -467,15 +467,21 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     }
     for (SceneMember& m : twice) scene.members.push_back(std::move(m));
     scene.nodes = std::move(nodes);
-    // The lengths of the last row's panels, along the chain below it, and
+    // The lengths of each row's panels, along a chain below that row, and
     // the heights beside the first row (drawn where the truss stands).
+    double y0 = 1e300;
+    for (const auto& [key, node] : original) y0 = std::min(y0, node.y);
     std::vector<SceneDimension> dims;
     for (SceneDimension dim : scene.dimensions) {
         if (dim.axis == "x") {
-            if (dim.from < rows->cuts[n - 1] - eps || dim.to > rows->cuts[n] + eps) continue;
-            const double by = rows->cuts.front() - rows->cuts[n - 1];
+            // (The row that holds the length: a length over a row's end
+            // holds none, and is left out.)
+            const std::size_t r = row_of((dim.from + dim.to) / 2.0);
+            if (dim.from < rows->cuts[r] - eps || dim.to > rows->cuts[r + 1] + eps) continue;
+            const double by = rows->cuts.front() - rows->cuts[r];
             dim.from += by, dim.to += by;
             for (double& t : dim.ticks) t += by;
+            if (r + 1 < n) dim.row_base = y0 - static_cast<double>(r) * rows->pitch;
         } else if (dim.axis != "y") {
             continue;
         }

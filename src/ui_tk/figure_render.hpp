@@ -154,6 +154,10 @@ struct SceneDimension {
     // is drawn dashed.
     std::optional<double> at{};
     std::string i{}, j{};
+    // A length of a truss drawn in rows (detail::drawn_rows), of a row
+    // above the last: the y of that row's lowest joints, under which its
+    // chain is drawn.
+    std::optional<double> row_base{};
 };
 
 struct DiagramLabel {

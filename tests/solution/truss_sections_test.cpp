@@ -547,7 +547,9 @@ TEST(TrussCutSections, PrattDefaultCut) {
     EXPECT_EQ(drawn_style(fig.scene, 0), core::Value("normal"));  // L0L1
     EXPECT_EQ(drawn_style(fig.scene, 2), core::Value("cut"));     // L2L3
     EXPECT_EQ(drawn_style(fig.scene, 3), core::Value("faded"));   // L3L4
-    EXPECT_EQ(fig.scene.get(sk::DIMENSIONS).size(), 0u);
+    // Its lengths: the moment equations take their arms along the panels
+    // and the depth.
+    EXPECT_GT(fig.scene.get(sk::DIMENSIONS).size(), 0u);
     // The figure shows the whole truss: A's and B's reactions and every
     // load; the reactions of the discarded part by name only, so that the
     // values written are those the equations take (A's).

@@ -33,6 +33,17 @@ inline solution::schema::DocumentPtr solved(const model::structure::StructuralMo
     return app::commands::build_solution(model, *run, "student", cls);
 }
 
+// Whether text op `k` is a line of the legend under the figure ("P1 =
+// 6.00 kip", where the load's name alone stands by its arrow): it stands
+// by no joint.
+inline bool legend_line(const std::vector<Op>& ops, std::size_t k) {
+    const std::string& text = ops[k].text;
+    const auto eq = text.find(" = ");
+    if (ops[k].kind != "text" || eq == std::string::npos) return false;
+    const std::string name = text.substr(0, eq);
+    return std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.kind == "text" && o.text == name; });
+}
+
 // Whether op `k` lies under a veil of white (a translucent white polygon
 // drawn after it over its points): drawn faint.
 inline bool veiled(const std::vector<Op>& ops, std::size_t k, const std::vector<Pt>& pts) {

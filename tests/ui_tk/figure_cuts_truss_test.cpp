@@ -230,7 +230,7 @@ std::string section_faults(const Scene& scene, const View& view, const std::vect
         std::set<std::string> full;
         for (std::size_t k = 0; k < ops.size(); ++k) {
             const Op& op = ops[k];
-            if (op.kind == "rectangle" || op.kind == "grow") continue;
+            if (op.kind == "rectangle" || op.kind == "grow" || legend_line(ops, k)) continue;
             std::vector<Pt> pts = op.pts;
             if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
                 pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y0}, {op.box.x0, op.box.y1}, {op.box.x1, op.box.y1}};
@@ -289,7 +289,7 @@ std::string discarded_part_faults(const ms::StructuralModel& model, const Scene&
     std::set<std::string> supported;
     for (std::size_t k = 0; k < ops.size(); ++k) {
         const Op& t = ops[k];
-        if (t.kind != "text" || t.text.empty()) continue;
+        if (t.kind != "text" || t.text.empty() || legend_line(ops, k)) continue;
         const std::vector<Pt> box{{t.box.x0 + 1.0, t.box.y0 + 1.0}, {t.box.x1 - 1.0, t.box.y1 - 1.0}};
         std::optional<std::string> node;
         // (A load's name alone where the legend gives the values: "P1",

@@ -199,4 +199,69 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
     EXPECT_FALSE(drawn_span(short_one->scene.value(), pl::FIGURE_MAX_W));
 }
 
+// The lengths a long truss's figures drawn in parts give: each part, and
+// each row it is drawn in, carries the chain of its own panels, so that a
+// part's chains together dimension the span it draws, and every part gives
+// the truss's depth.  A section's figure gives them too: its moment
+// equation takes arms along the panels and the depth.  (The chain was drawn
+// under the last row of a part only, six of its twenty metres; the
+// section's figure had none at all.)  By hand: test_support::
+// pratt_truss(60) has 60 panels of 2 m and is 2.5 m deep.
+TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
+    const auto model = test_support::pratt_truss(60);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "method_of_sections", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok);
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    static const std::regex length("^(?:([0-9]+) \u00d7 )?([0-9]+\\.[0-9]+) m$");
+    const Palette pal;
+    int parted = 0;
+    bool section = false;
+    for (const auto& sec : doc->sections)
+        for (const auto& step : sec.steps) {
+            // (A figure that gives no lengths, a moment equation's with its
+            // arms or the reactions' summary, is not about them.)
+            if (!step.figure) continue;
+            const bool cut = step.figure->kind == "truss_cut";
+            const auto dims = step.figure->scene.find("dimensions");
+            if (!cut && (dims == nullptr || !dims->is_list() || dims->as_list().empty())) continue;
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*step.figure));
+            if (parts.size() < 2) continue;
+            ++parted;
+            section = section || cut;
+            SCOPED_TRACE(step.figure->caption);
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                SCOPED_TRACE("part " + std::to_string(q + 1));
+                const pl::FigureBlock block(parts[q]);
+                // The span this part draws, from its joints.
+                const Scene drawn = dt::drawn_part(read_scene(parts[q]->scene.value()), block.w(), 1.0);
+                const double span = drawn.part_x1 - drawn.part_x0;
+                ASSERT_GT(span, 1.0);
+                // (At the block's size, and as tall as a page draws a part
+                // in rows.)
+                for (const int h : {block.h(), 900}) {
+                    SCOPED_TRACE("height " + std::to_string(h));
+                    const Drawn d = draw(*parts[q], block.w(), h, 2.0);
+                    double along = 0.0;
+                    bool depth = false;
+                    for (const Op& op : d.ops) {
+                        std::smatch m;
+                        if (op.kind != "text" || op.color != pal.dim || !std::regex_match(op.text, m, length))
+                            continue;
+                        const double each = std::stod(m[2].str());
+                        if (!m[1].matched && std::fabs(each - 2.5) < 1e-9) {
+                            depth = true;
+                            continue;
+                        }
+                        along += (m[1].matched ? std::stod(m[1].str()) : 1.0) * each;
+                    }
+                    EXPECT_TRUE(depth) << "the depth, 2.50 m";
+                    EXPECT_NEAR(along, span, 1e-6) << "the chain covers the part's span";
+                }
+            }
+        }
+    EXPECT_GE(parted, 2);
+    EXPECT_TRUE(section) << "the section's figure is drawn in parts";
+}
+
 }  // namespace
