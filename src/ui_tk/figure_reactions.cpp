@@ -692,7 +692,6 @@ void reaction_layer(Pass& ps) {
                 std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (std::size_t q = 0; q < by.size(); ++q) g.later[q] = by[q].second;
             }
-            g.rest.insert(g.rest.end(), g.later.begin(), g.later.end());
             return g;
         };
         std::vector<std::pair<double, Groups>> by_size;
@@ -701,13 +700,17 @@ void reaction_layer(Pass& ps) {
             write_value(own, f, font, anchor, label, color);
         };
         // Each group at 12 px, else smaller down to 9 px, before the next.
+        // A moment's places more than 12 px off its arc make a last group:
+        // a value a little smaller close by its arc (under it, diagonally
+        // below a cut's moment letter it may not share a line with at its
+        // full size) reads as its own, one further off as loose.
         // A label whose only places would run on from another's is left
         // out: the two would read as one text.
-        for (int group = 0; group < 2; ++group)
+        for (int group = 0; group < 3; ++group)
             for (const auto& [size, g] : by_size) {
                 const FontSpec font{size, "serif", "bold"};
                 const TextMetrics m = ps.d.measurer().metrics(font, label);
-                for (const Cand& c : group == 0 ? g.lead : g.rest) {
+                for (const Cand& c : group == 0 ? g.lead : group == 1 ? g.rest : g.later) {
                     const Fit f = fit(ps.ctx, ps.d, {in_from_sides(c.at, m, c.anchor)}, label, font, c.anchor, 2.0 * s,
                                       true, true, value_edge);
                     if (f.free && !misread(own, f.box) && !runs_on_text(f.box))
