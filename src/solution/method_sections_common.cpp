@@ -92,26 +92,15 @@ std::string fem_caption(const builder::Ctx& ctx,
     return out + ".";
 }
 
-// A number as the reader takes it from a load or a coordinate: its text
-// with as many figures as its exact decimal form takes (at most twelve).
-std::string exact_text(double value) {
-    std::string text;
-    for (int d = numbers::COEF_DIGITS; d <= 12; ++d) {
-        text = numbers::coef_text(value, 2, d);
-        if (std::fabs(numbers::read_back(text).value - value) <= 1e-12 * std::fabs(value)) break;
-    }
-    return text;
-}
-
 // A load that slants to its member, as the fixed-end moment formulas take
 // it: its component square to the member, w⊥ = w·Δx/L for a vertical load,
-// w·Δy/L for a horizontal one (`by` the printed run or rise, `over_L`
-// true), w·cos θ for any other (`by` the printed cosine).
+// w·Δy/L for a horizontal one (`by` the run or rise in the display unit,
+// `over_L` true), w·cos θ for any other (`by` the cosine).
 struct Slant {
     int member = 0;
     std::size_t at = 0;  // the member's place in the table
     const model::structure::MemberLoad* load = nullptr;
-    std::string by;
+    double by = 0.0;
     bool over_L = false;
     char rule = 'o';            // 'v' vertical, 'h' horizontal, 'o' other
     bool whole_uniform = false;  // the member's one load, uniform over its length
@@ -136,17 +125,17 @@ std::vector<Slant> slants(const builder::Ctx& ctx, const solver::methods::displa
             const double across = -ld->dx() * geo.s + ld->dy() * geo.c;
             const double size = std::hypot(ld->dx(), ld->dy());
             if (!(size > 0.0) || std::fabs(std::fabs(across) - size) <= 1e-12 * size) continue;
-            Slant sl{id, at, ld, {}, false, 'o', false};
+            Slant sl{id, at, ld, 0.0, false, 'o', false};
             if (ld->dx() == 0.0 && std::fabs(ld->dy()) == 1.0) {
-                sl.by = exact_text(shown(std::fabs(geo.L * geo.c), "length"));
+                sl.by = shown(std::fabs(geo.L * geo.c), "length");
                 sl.over_L = true;
                 sl.rule = 'v';
             } else if (ld->dy() == 0.0 && std::fabs(ld->dx()) == 1.0) {
-                sl.by = exact_text(shown(std::fabs(geo.L * geo.s), "length"));
+                sl.by = shown(std::fabs(geo.L * geo.s), "length");
                 sl.over_L = true;
                 sl.rule = 'h';
             } else {
-                sl.by = numbers::coef_text(std::fabs(across), 2, 9);
+                sl.by = std::fabs(across);
             }
             const double reach = 1e-9 * std::max(1.0, geo.L);
             sl.whole_uniform = loads.size() == 1 && ld->kind() == "linear" && ld->w1() == ld->w2() &&
@@ -157,33 +146,43 @@ std::vector<Slant> slants(const builder::Ctx& ctx, const solver::methods::displa
     return out;
 }
 
-// The printed size of a load, in the display unit.
-std::string load_text(const model::structure::MemberLoad& ld, double w) {
-    return exact_text(units::to_display(std::fabs(w), ld.kind() == "point" ? "force" : "intensity"));
+// The run or rise with the figures of the table's L, or the cosine.
+std::string by_text(const Slant& sl, int figures) {
+    return numbers::coef_text(sl.by, 2, sl.over_L ? figures : 9);
+}
+
+// The size of a load in the display unit, with the figures of the table's
+// L: "12.00" as the load reads, 0.8222635 kip/ft for 12 kN/m.
+std::string load_text(const model::structure::MemberLoad& ld, double w, int figures) {
+    return numbers::coef_text(units::to_display(std::fabs(w), ld.kind() == "point" ? "force" : "intensity"), 2,
+                              figures);
 }
 
 // The sentence that states the component of each slanting load, worked
 // from the printed load, run or rise and the table's L.  A member whose one
 // load spans it uniformly gets its w⊥ with the figures that give the
 // table's moments by w⊥L²/12.  Empty when no load slants to its member.
-std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list,
+std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list, int figures,
                        const std::vector<std::string>& L_text, const std::vector<std::string>& fem_text) {
     if (list.empty()) return {};
     std::vector<std::string> parts;
-    bool vertical = false, horizontal = false, other = false;
+    bool vertical = false, horizontal = false, other = false, spread = false, point = false;
     for (const Slant& sl : list) {
         const auto& ld = *sl.load;
         const double L_read = numbers::read_back(L_text[sl.at]).value;
-        const double by_read = numbers::read_back(sl.by).value;
+        const std::string by = by_text(sl, figures);
+        const double by_read = numbers::read_back(by).value;
         const double factor_read = sl.over_L ? by_read / L_read : by_read;
-        const std::string factor = " \u00d7 " + sl.by + (sl.over_L ? "/" + L_text[sl.at] : std::string());
+        const std::string factor = " \u00d7 " + by + (sl.over_L ? "/" + L_text[sl.at] : std::string());
         vertical = vertical || sl.rule == 'v';
         horizontal = horizontal || sl.rule == 'h';
         other = other || sl.rule == 'o';
+        spread = spread || ld.kind() != "point";
+        point = point || ld.kind() == "point";
         const bool point = ld.kind() == "point";
         const std::string unit = numbers::unit_text(point ? "force" : "intensity");
         const auto one = [&](const std::string& symbol, double w) {
-            const std::string w_text = load_text(ld, w);
+            const std::string w_text = load_text(ld, w, figures);
             const double value = numbers::read_back(w_text).value * factor_read;
             std::string result;
             if (sl.whole_uniform) {
@@ -207,11 +206,22 @@ std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list,
         parts.push_back(text);
     }
     std::vector<std::string> rules;
-    if (vertical) rules.push_back("w\u22a5 = w\u00b7\u0394x/L for a vertical load, \u0394x the member's run");
-    if (horizontal) rules.push_back("w\u22a5 = w\u00b7\u0394y/L for a horizontal load, \u0394y the member's rise");
-    if (other) rules.push_back("w\u22a5 = w\u00b7cos \u03b8 for a load at \u03b8 to the square to the member");
-    std::string out = " On a member that slants to its load, w and P above are the load's component square to "
-                      "the member, per unit length of the member (its share along the member bends nothing): ";
+    // "w⊥ = w·Δx/L", "P⊥ = P·Δx/L" or both, as the loads listed are.
+    const auto rule = [&](const std::string& times) {
+        std::string r;
+        if (spread) r = "w\u22a5 = w\u00b7" + times;
+        if (point) r += std::string(spread ? " and " : "") + "P\u22a5 = P\u00b7" + times;
+        return r;
+    };
+    if (vertical) rules.push_back(rule("\u0394x/L") + " for a vertical load, \u0394x the member's run");
+    if (horizontal) rules.push_back(rule("\u0394y/L") + " for a horizontal load, \u0394y the member's rise");
+    if (other) rules.push_back(rule("cos \u03b8") + " for a load at \u03b8 to the square to the member");
+    std::string out = std::string(" On a member that slants to its load, ") +
+                      (spread && point ? "w and P" : spread ? "w" : "P") +
+                      " above " + (spread && point ? "are" : "is") + " the load's component square to the member" +
+                      (spread ? std::string(point ? ", w per unit length of the member" : ", per unit length of the member")
+                              : std::string()) +
+                      " (its share along the member bends nothing): ";
     for (std::size_t r = 0; r < rules.size(); ++r) out += (r > 0 ? "; " : "") + rules[r];
     out += ". ";
     for (std::size_t r = 0; r < parts.size(); ++r) out += (r > 0 ? "; " : "") + parts[r];
@@ -326,8 +336,8 @@ core::Value _fem_table(const builder::Ctx& ctx,
         for (const Slant& sl : slant) {
             if (!sl.whole_uniform) continue;
             const double L_read = read(coef_text(shown(setup.members.at(sl.member).L, "length"), 2, figures));
-            const double by = read(sl.by);
-            const double w = read(load_text(*sl.load, sl.load->w1())) * (sl.over_L ? by / L_read : by);
+            const double by = read(by_text(sl, figures));
+            const double w = read(load_text(*sl.load, sl.load->w1(), figures)) * (sl.over_L ? by / L_read : by);
             const numbers::ReadBack M = numbers::read_back(fem_text[2 * sl.at]);
             holds = holds && std::fabs(w * L_read * L_read / 12.0 - std::fabs(M.value)) <= M.half_unit * (1.0 - 1e-6);
         }
@@ -346,7 +356,7 @@ core::Value _fem_table(const builder::Ctx& ctx,
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},
                       rows,
-                      fem_caption(ctx, setup) + slant_note(ctx, slant, L_text, fem_text) +
+                      fem_caption(ctx, setup) + slant_note(ctx, slant, figures, L_text, fem_text) +
                           (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
 }
 

@@ -304,13 +304,18 @@ TEST(MethodSectionPieces, FixedEndMomentsOfASlantingMemberFollowFromTheComponent
     //  - (0, 0)–(3, 4), 10 kN/m to the right: w⊥ = 10·4/5 = 8, FEM =
     //    8·25/12 = 16.666667;
     //  - (0, 0)–(4, 3), 20 kN down 2 m along it: P⊥ = 20·4/5 = 16, FEM =
-    //    16·2·3²/5² = 11.52 and 16·2²·3/5² = 7.68.
+    //    16·2·3²/5² = 11.52 and 16·2²·3/5² = 7.68;
+    //  - the rafter on a US page: w⊥ = 10.418917/14.593903 (kN/m per
+    //    kip/ft) = 0.713923 kip/ft, FEM = 14.108951/1.3558179 (kN·m per
+    //    kip·ft) = 10.406228 kip·ft, each worked from the loads and lengths
+    //    in kip and feet.
     struct Case {
         const char* name;
         double x, y;
         ms::MemberLoad load;
         std::string symbol;  // "" when the load is square to the member
         double across, near, far;
+        const char* system = "SI";
     };
     const double L2 = std::sqrt(16.25);
     const std::vector<Case> cases{
@@ -320,10 +325,13 @@ TEST(MethodSectionPieces, FixedEndMomentsOfASlantingMemberFollowFromTheComponent
         {"steep member under a horizontal load", 3.0, 4.0,
          ms::MemberLoad(1, 1, "linear", 0.0, 5.0, 1.0, 0.0, 0.0, 10.0, 10.0), "w", 8.0, 50.0 / 3.0, 50.0 / 3.0},
         {"point load on a slant", 4.0, 3.0, test_support::point_load(1, 1, 2.0, 20.0), "P", 16.0, 11.52, 7.68},
+        {"rafter on a US page", 3.5, 2.0, test_support::udl(1, 1, L2, 12.0), "w", 12.0 * 3.5 / L2 / 14.593902937,
+         3.5 * L2 / 1.3558179483, 3.5 * L2 / 1.3558179483, "US"},
     };
     for (const Case& c : cases) {
         for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + code);
+            test_support::UnitsGuard units_guard(c.system);
             ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, c.x, c.y)}, {test_support::steel(1, 1, 2)},
                                   {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, {c.load});
             Solved s(m, c.y == 0.0 ? "beam" : "frame", 3, code, "student", false);
