@@ -166,7 +166,7 @@ std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list, 
                        const std::vector<std::string>& L_text, const std::vector<std::string>& fem_text) {
     if (list.empty()) return {};
     std::vector<std::string> parts;
-    bool vertical = false, horizontal = false, other = false, spread = false, point = false;
+    bool vertical = false, horizontal = false, other = false, spreads = false, points = false;
     for (const Slant& sl : list) {
         const auto& ld = *sl.load;
         const double L_read = numbers::read_back(L_text[sl.at]).value;
@@ -177,8 +177,8 @@ std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list, 
         vertical = vertical || sl.rule == 'v';
         horizontal = horizontal || sl.rule == 'h';
         other = other || sl.rule == 'o';
-        spread = spread || ld.kind() != "point";
-        point = point || ld.kind() == "point";
+        spreads = spreads || ld.kind() != "point";
+        points = points || ld.kind() == "point";
         const bool point = ld.kind() == "point";
         const std::string unit = numbers::unit_text(point ? "force" : "intensity");
         const auto one = [&](const std::string& symbol, double w) {
@@ -209,18 +209,19 @@ std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list, 
     // "w⊥ = w·Δx/L", "P⊥ = P·Δx/L" or both, as the loads listed are.
     const auto rule = [&](const std::string& times) {
         std::string r;
-        if (spread) r = "w\u22a5 = w\u00b7" + times;
-        if (point) r += std::string(spread ? " and " : "") + "P\u22a5 = P\u00b7" + times;
+        if (spreads) r = "w\u22a5 = w\u00b7" + times;
+        if (points) r += std::string(spreads ? " and " : "") + "P\u22a5 = P\u00b7" + times;
         return r;
     };
     if (vertical) rules.push_back(rule("\u0394x/L") + " for a vertical load, \u0394x the member's run");
     if (horizontal) rules.push_back(rule("\u0394y/L") + " for a horizontal load, \u0394y the member's rise");
     if (other) rules.push_back(rule("cos \u03b8") + " for a load at \u03b8 to the square to the member");
     std::string out = std::string(" On a member that slants to its load, ") +
-                      (spread && point ? "w and P" : spread ? "w" : "P") +
-                      " above " + (spread && point ? "are" : "is") + " the load's component square to the member" +
-                      (spread ? std::string(point ? ", w per unit length of the member" : ", per unit length of the member")
-                              : std::string()) +
+                      (spreads && points ? "w and P" : spreads ? "w" : "P") + " above " +
+                      (spreads && points ? "are" : "is") + " the load's component square to the member" +
+                      (!spreads  ? ""
+                       : points ? ", w per unit length of the member"
+                                : ", per unit length of the member") +
                       " (its share along the member bends nothing): ";
     for (std::size_t r = 0; r < rules.size(); ++r) out += (r > 0 ? "; " : "") + rules[r];
     out += ". ";
@@ -293,11 +294,6 @@ core::Value _fem_table(const builder::Ctx& ctx,
     using numbers::coef_text;
     using numbers::column;
     const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
-    // A reader forms each stiffness K = k·EI/L (k = 4 or 3 for moment
-    // distribution, 1 for Kani) from this table's L and EI, so they carry
-    // the figures that give K as the pages print it (numbers::coef): more
-    // than the displayed length's two decimals where a length in feet is
-    // not round.
     // The moments of both columns with one count of decimals: `decimals`
     // when given, else as written_alike() writes them, so that 8.33333
     // never stands beside 16.00.
@@ -313,6 +309,11 @@ core::Value _fem_table(const builder::Ctx& ctx,
         fem_text = written_alike(fem, 2, digits);
     }
     const std::vector<Slant> slant = slants(ctx, setup);
+    // A reader forms each stiffness K = k·EI/L (k = 4 or 3 for moment
+    // distribution, 1 for Kani) from this table's L and EI, so they carry
+    // the figures that give K as the pages print it (numbers::coef): more
+    // than the displayed length's two decimals where a length in feet is
+    // not round.
     const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
     int figures = numbers::COEF_DIGITS;
     for (; figures < 12; ++figures) {

@@ -149,7 +149,8 @@ ms::StructuralModel strut_frame() {
         {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5),
          ms::Member(5, 2, 4, "truss", false, false, 200e6, 0.003, std::nullopt)},
         {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 5, 0, -10)},
-        {ms::MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8), ms::MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
+        {ms::MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8),
+         ms::MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
 }
 
 TEST(TrussMemberInAFrame, TheForceMethodSaysItNeglectsTheStrutsShortening) {
@@ -157,8 +158,9 @@ TEST(TrussMemberInAFrame, TheForceMethodSaysItNeglectsTheStrutsShortening) {
     const auto cls = engine::classify(model);
     ASSERT_TRUE(cls);
     const std::string strut = solution::labels::make_labels(model).m(5);
-    for (const auto& [code, title] : {std::pair<std::string, std::string>{"force_method", "Displacements by virtual work"},
-                                      {"castigliano", "Theorem of least work"}}) {
+    using Step = std::pair<std::string, std::string>;  // method, the step of its terms
+    for (const auto& [code, title] :
+         {Step{"force_method", "Displacements by virtual work"}, Step{"castigliano", "Theorem of least work"}}) {
         SCOPED_TRACE(code);
         const auto result = solver::methods::run(model, *cls, code, std::nullopt);
         ASSERT_TRUE(result.ok) << result.message;
