@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -91,6 +92,143 @@ std::string fem_caption(const builder::Ctx& ctx,
     return out + ".";
 }
 
+// A load that slants to its member, as the fixed-end moment formulas take
+// it: its component square to the member, w⊥ = w·Δx/L for a vertical load,
+// w·Δy/L for a horizontal one (`by` the run or rise in the display unit,
+// `over_L` true), w·cos θ for any other (`by` the cosine).
+struct Slant {
+    int member = 0;
+    std::size_t at = 0;  // the member's place in the table
+    const model::structure::MemberLoad* load = nullptr;
+    double by = 0.0;
+    bool over_L = false;
+    char rule = 'o';            // 'v' vertical, 'h' horizontal, 'o' other
+    bool whole_uniform = false;  // the member's one load, uniform over its length
+};
+
+std::vector<Slant> slants(const builder::Ctx& ctx, const solver::methods::displacement::DisplacementSetup& setup) {
+    const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
+    std::unordered_map<int, std::vector<const model::structure::MemberLoad*>> on;
+    for (const auto& ld : ctx.model.member_loads()) {
+        if (ld.kind() != "moment" && setup.members.contains(ld.member())) on[ld.member()].push_back(&ld);
+    }
+    std::vector<Slant> out;
+    std::size_t k = 0;
+    for (const auto& [id, info] : setup.members) {
+        const std::size_t at = k++;
+        const auto found = on.find(id);
+        if (found == on.end()) continue;
+        const auto& loads = found->second;
+        const auto geo = ctx.model.geometry(ctx.model.member(id));
+        for (const auto* ld : loads) {
+            // The load's share across the member, as the solver takes it.
+            const double across = -ld->dx() * geo.s + ld->dy() * geo.c;
+            const double size = std::hypot(ld->dx(), ld->dy());
+            if (!(size > 0.0) || std::fabs(std::fabs(across) - size) <= 1e-12 * size) continue;
+            Slant sl{id, at, ld, 0.0, false, 'o', false};
+            if (ld->dx() == 0.0 && std::fabs(ld->dy()) == 1.0) {
+                sl.by = shown(std::fabs(geo.L * geo.c), "length");
+                sl.over_L = true;
+                sl.rule = 'v';
+            } else if (ld->dy() == 0.0 && std::fabs(ld->dx()) == 1.0) {
+                sl.by = shown(std::fabs(geo.L * geo.s), "length");
+                sl.over_L = true;
+                sl.rule = 'h';
+            } else {
+                sl.by = std::fabs(across);
+            }
+            const double reach = 1e-9 * std::max(1.0, geo.L);
+            sl.whole_uniform = loads.size() == 1 && ld->kind() == "linear" && ld->w1() == ld->w2() &&
+                               std::fabs(ld->a()) <= reach && ld->b() && std::fabs(*ld->b() - geo.L) <= reach;
+            out.push_back(std::move(sl));
+        }
+    }
+    return out;
+}
+
+// The run or rise with the figures of the table's L, or the cosine.
+std::string by_text(const Slant& sl, int figures) {
+    return numbers::coef_text(sl.by, 2, sl.over_L ? figures : 9);
+}
+
+// The size of a load in the display unit, with the figures of the table's
+// L: "12.00" as the load reads, 0.8222635 kip/ft for 12 kN/m.
+std::string load_text(const model::structure::MemberLoad& ld, double w, int figures) {
+    return numbers::coef_text(units::to_display(std::fabs(w), ld.kind() == "point" ? "force" : "intensity"), 2,
+                              figures);
+}
+
+// The sentence that states the component of each slanting load, worked
+// from the printed load, run or rise and the table's L.  A member whose one
+// load spans it uniformly gets its w⊥ with the figures that give the
+// table's moments by w⊥L²/12.  Empty when no load slants to its member.
+std::string slant_note(const builder::Ctx& ctx, const std::vector<Slant>& list, int figures,
+                       const std::vector<std::string>& L_text, const std::vector<std::string>& fem_text) {
+    if (list.empty()) return {};
+    std::vector<std::string> parts;
+    bool vertical = false, horizontal = false, other = false, spreads = false, points = false;
+    for (const Slant& sl : list) {
+        const auto& ld = *sl.load;
+        const double L_read = numbers::read_back(L_text[sl.at]).value;
+        const std::string by = by_text(sl, figures);
+        const double by_read = numbers::read_back(by).value;
+        const double factor_read = sl.over_L ? by_read / L_read : by_read;
+        const std::string factor = " \u00d7 " + by + (sl.over_L ? "/" + L_text[sl.at] : std::string());
+        vertical = vertical || sl.rule == 'v';
+        horizontal = horizontal || sl.rule == 'h';
+        other = other || sl.rule == 'o';
+        spreads = spreads || ld.kind() != "point";
+        points = points || ld.kind() == "point";
+        const bool point = ld.kind() == "point";
+        const std::string unit = numbers::unit_text(point ? "force" : "intensity");
+        const auto one = [&](const std::string& symbol, double w) {
+            const std::string w_text = load_text(ld, w, figures);
+            const double value = numbers::read_back(w_text).value * factor_read;
+            std::string result;
+            if (sl.whole_uniform) {
+                const numbers::ReadBack fem = numbers::read_back(fem_text[2 * sl.at]);
+                result = numbers::carried_text(
+                    value, 2, [L_read](double v) { return v * L_read * L_read / 12.0; },
+                    numbers::ReadBack{std::fabs(fem.value), fem.half_unit});
+            } else {
+                result = numbers::coef_text(value);
+            }
+            return symbol + "\u22a5 = " + w_text + factor + " = " + result + " " + unit;
+        };
+        std::string text = ctx.labels.m(sl.member) + ": ";
+        if (point) {
+            text += one("P", ld.p());
+        } else if (ld.kind() == "linear" && ld.w1() != ld.w2()) {
+            text += one("wi", ld.w1()) + ", " + one("wj", ld.w2());
+        } else {
+            text += one("w", std::max(std::fabs(ld.w1()), std::fabs(ld.w2())));
+        }
+        parts.push_back(text);
+    }
+    std::vector<std::string> rules;
+    // "w⊥ = w·Δx/L", "P⊥ = P·Δx/L" or both, as the loads listed are.
+    const auto rule = [&](const std::string& times) {
+        std::string r;
+        if (spreads) r = "w\u22a5 = w\u00b7" + times;
+        if (points) r += std::string(spreads ? " and " : "") + "P\u22a5 = P\u00b7" + times;
+        return r;
+    };
+    if (vertical) rules.push_back(rule("\u0394x/L") + " for a vertical load, \u0394x the member's run");
+    if (horizontal) rules.push_back(rule("\u0394y/L") + " for a horizontal load, \u0394y the member's rise");
+    if (other) rules.push_back(rule("cos \u03b8") + " for a load at \u03b8 to the square to the member");
+    std::string out = std::string(" On a member that slants to its load, ") +
+                      (spreads && points ? "w and P" : spreads ? "w" : "P") + " above " +
+                      (spreads && points ? "are" : "is") + " the load's component square to the member" +
+                      (!spreads  ? ""
+                       : points ? ", w per unit length of the member"
+                                : ", per unit length of the member") +
+                      " (its share along the member bends nothing): ";
+    for (std::size_t r = 0; r < rules.size(); ++r) out += (r > 0 ? "; " : "") + rules[r];
+    out += ". ";
+    for (std::size_t r = 0; r < parts.size(); ++r) out += (r > 0 ? "; " : "") + parts[r];
+    return out + ".";
+}
+
 }  // namespace
 
 std::string _end(const builder::Ctx& ctx, int member, const std::string& end) {
@@ -156,6 +294,21 @@ core::Value _fem_table(const builder::Ctx& ctx,
     using numbers::coef_text;
     using numbers::column;
     const auto shown = [](double v, std::string_view kind) { return units::to_display(v, kind); };
+    // The moments of both columns with one count of decimals: `decimals`
+    // when given, else as written_alike() writes them, so that 8.33333
+    // never stands beside 16.00.
+    std::vector<double> fem;
+    for (const auto& [id, info] : setup.members) {
+        fem.push_back(shown(-info.fem_i, "moment"));
+        fem.push_back(shown(-info.fem_j, "moment"));
+    }
+    std::vector<std::string> fem_text;
+    if (decimals) {
+        for (const double v : fem) fem_text.push_back(numbers::fixed_text(v, *decimals));
+    } else {
+        fem_text = written_alike(fem, 2, digits);
+    }
+    const std::vector<Slant> slant = slants(ctx, setup);
     // A reader forms each stiffness K = k·EI/L (k = 4 or 3 for moment
     // distribution, 1 for Kani) from this table's L and EI, so they carry
     // the figures that give K as the pages print it (numbers::coef): more
@@ -179,33 +332,33 @@ core::Value _fem_table(const builder::Ctx& ctx,
             // six figures) stay true to their last figure too.
             holds = holds && std::fabs(EI_read / L_read - EI / L) <= 1e-7 * std::fabs(EI / L);
         }
+        // A slanting load's w⊥, worked from this L, gives the moments by
+        // w⊥L²/12 when written with figures enough.
+        for (const Slant& sl : slant) {
+            if (!sl.whole_uniform) continue;
+            const double L_read = read(coef_text(shown(setup.members.at(sl.member).L, "length"), 2, figures));
+            const double by = read(by_text(sl, figures));
+            const double w = read(load_text(*sl.load, sl.load->w1(), figures)) * (sl.over_L ? by / L_read : by);
+            const numbers::ReadBack M = numbers::read_back(fem_text[2 * sl.at]);
+            holds = holds && std::fabs(w * L_read * L_read / 12.0 - std::fabs(M.value)) <= M.half_unit * (1.0 - 1e-6);
+        }
         if (holds) break;
     }
-    // The moments of both columns with one count of decimals: `decimals`
-    // when given, else as written_alike() writes them, so that 8.33333
-    // never stands beside 16.00.
-    std::vector<double> fem;
-    for (const auto& [id, info] : setup.members) {
-        fem.push_back(shown(-info.fem_i, "moment"));
-        fem.push_back(shown(-info.fem_j, "moment"));
-    }
-    std::vector<std::string> fem_text;
-    if (decimals) {
-        for (const double v : fem) fem_text.push_back(numbers::fixed_text(v, *decimals));
-    } else {
-        fem_text = written_alike(fem, 2, digits);
-    }
     std::vector<Row> rows;
+    std::vector<std::string> L_text;
     std::size_t k = 0;
     for (const auto& [id, info] : setup.members) {
-        rows.push_back({ctx.labels.m(info.id), coef_text(shown(info.L, "length"), 2, figures),
+        L_text.push_back(coef_text(shown(info.L, "length"), 2, figures));
+        rows.push_back({ctx.labels.m(info.id), L_text.back(),
                         setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0, figures),
                         fem_text[k], fem_text[k + 1]});
         k += 2;
     }
     return make_table({"Member", column("L", "length"), column("EI", "rigidity"), column("FEM near", "moment"),
                        column("FEM far", "moment")},
-                      rows, fem_caption(ctx, setup) + (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
+                      rows,
+                      fem_caption(ctx, setup) + slant_note(ctx, slant, figures, L_text, fem_text) +
+                          (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
 }
 
 std::string stiffness_conversion(const builder::Ctx& ctx) {

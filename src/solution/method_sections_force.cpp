@@ -176,6 +176,39 @@ std::string unknown_name(std::size_t k) {
     return out;
 }
 
+// What the bending terms of a beam or frame leave out: the members'
+// axial shortening, which the classical methods neglect, taking every
+// member as axially rigid; said for a frame, and for any structure with
+// truss members in it, whose shortening is then neglected too although
+// they carry axial force only.  Empty for a truss, whose terms are axial.
+std::string axial_neglect(const builder::Ctx& ctx, bool axial_redundants) {
+    if (ctx.truss()) return {};
+    std::vector<std::string> struts;
+    for (const auto& m : ctx.model.members()) {
+        if (m.role() == "truss") struts.push_back(ctx.labels.m(m.id()));
+    }
+    if (ctx.stype() != "frame" && struts.empty()) return {};
+    std::string out = std::string(" Only bending enters ") +
+                      (axial_redundants ? "the terms of the bending redundants" : "these terms") +
+                      ": the members' axial shortening is neglected, as the classical methods take every "
+                      "member as axially rigid.";
+    if (!struts.empty()) {
+        const bool one = struts.size() == 1;
+        std::string names;
+        for (std::size_t k = 0; k < struts.size(); ++k) {
+            if (k) names += k + 1 == struts.size() ? " and " : ", ";
+            names += struts[k];
+        }
+        out += std::string(one ? " So is that of the truss member " : " So is that of the truss members ") + names +
+               (one ? ", although it carries axial force only: its term"
+                    : ", although they carry axial force only: their terms") +
+               " N\u00b7n\u00b7L/AE " + (one ? "is" : "are") +
+               " left out, and a method that includes axial deformation (the matrix stiffness method) gives "
+               "somewhat different results.";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string _redundant_symbol(const builder::Ctx& ctx, const Redundant& r) {
@@ -481,7 +514,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
                    (truss ? "\u2202N/\u2202Xk = nk" : "\u2202M/\u2202Xk = mk") +
                    ", the conditions are the compatibility equations below. Substituting " +
                    (truss ? "N = N\u2080 + \u03a3 Xl nl" : "M = M\u2080 + \u03a3 Xl ml") +
-                   " writes each as \u0394k0 + \u03a3 fkl Xl = 0, with the terms of the table.",
+                   " writes each as \u0394k0 + \u03a3 fkl Xl = 0, with the terms of the table." +
+                   axial_neglect(ctx, !axial.empty()),
                std::move(eqs)};
         // The terms the equations are made of, member by member.
         s.table = make_table(cols, term_rows(),
@@ -493,7 +527,8 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     } else {
         Step s{"Displacements by virtual work",
                "The displacement at each redundant caused by the real loads (\u0394k0) and by unit "
-               "redundants (flexibility coefficients fkl) are computed member by member.",
+               "redundants (flexibility coefficients fkl) are computed member by member." +
+                   axial_neglect(ctx, !axial.empty()),
                {Equation{truss ? "\\Delta_{k0} = \\sum \\frac{N_0 n_k L}{AE},\\quad f_{kl} = \\sum "
                                  "\\frac{n_k n_l L}{AE}"
                                : "\\Delta_{k0} = \\sum \\int \\frac{M_0 m_k}{EI} dx,\\quad f_{kl} = "

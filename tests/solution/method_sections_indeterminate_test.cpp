@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -281,6 +283,136 @@ TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTa
         if (!c.fem.empty()) {
             const std::vector<std::string> r = row(st, 0);
             EXPECT_EQ((std::vector<std::string>{r.at(3), r.at(4)}), c.fem);
+        }
+    }
+}
+
+// The number of a printed text and half a unit of its last digit.
+std::pair<double, double> printed(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    return {std::stod(text), 0.5 * std::pow(10.0, -decimals)};
+}
+
+TEST(MethodSectionPieces, FixedEndMomentsOfASlantingMemberFollowFromTheComponentThePageStates) {
+    // One fixed-fixed member; by hand, with the load's component square to
+    // the member w⊥ (P⊥):
+    //  - horizontal 7 m, 12 kN/m down: wL²/12 = 49, no component to state;
+    //  - rising 3.5 in 4.031129 (the unsymmetric gable's rafter), 12 kN/m
+    //    down per metre of rafter: w⊥ = 12·3.5/√16.25 = 10.418917, FEM =
+    //    w⊥L²/12 = 3.5·√16.25 = 14.108951;
+    //  - (0, 0)–(3, 4), 10 kN/m to the right: w⊥ = 10·4/5 = 8, FEM =
+    //    8·25/12 = 16.666667;
+    //  - (0, 0)–(4, 3), 20 kN down 2 m along it: P⊥ = 20·4/5 = 16, FEM =
+    //    16·2·3²/5² = 11.52 and 16·2²·3/5² = 7.68;
+    //  - the rafter on a US page: w⊥ = 10.418917/14.593903 (kN/m per
+    //    kip/ft) = 0.713923 kip/ft, FEM = 14.108951/1.3558179 (kN·m per
+    //    kip·ft) = 10.406228 kip·ft, each worked from the loads and lengths
+    //    in kip and feet.
+    struct Case {
+        const char* name;
+        double x, y;
+        ms::MemberLoad load;
+        std::string symbol;  // "" when the load is square to the member
+        double across, near, far;
+        const char* system = "SI";
+    };
+    const double L2 = std::sqrt(16.25);
+    const std::vector<Case> cases{
+        {"horizontal beam", 7.0, 0.0, test_support::udl(1, 1, 7.0, 12.0), "", 12.0, 49.0, 49.0},
+        {"rafter under a vertical load", 3.5, 2.0, test_support::udl(1, 1, L2, 12.0), "w", 12.0 * 3.5 / L2,
+         3.5 * L2, 3.5 * L2},
+        {"steep member under a horizontal load", 3.0, 4.0,
+         ms::MemberLoad(1, 1, "linear", 0.0, 5.0, 1.0, 0.0, 0.0, 10.0, 10.0), "w", 8.0, 50.0 / 3.0, 50.0 / 3.0},
+        {"point load on a slant", 4.0, 3.0, test_support::point_load(1, 1, 2.0, 20.0), "P", 16.0, 11.52, 7.68},
+        {"rafter on a US page", 3.5, 2.0, test_support::udl(1, 1, L2, 12.0), "w", 12.0 * 3.5 / L2 / 14.593902937,
+         3.5 * L2 / 1.3558179483, 3.5 * L2 / 1.3558179483, "US"},
+    };
+    for (const Case& c : cases) {
+        for (const char* code : {"slope_deflection", "moment_distribution", "kani"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + code);
+            test_support::UnitsGuard units_guard(c.system);
+            ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, c.x, c.y)}, {test_support::steel(1, 1, 2)},
+                                  {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {}, {c.load});
+            Solved s(m, c.y == 0.0 ? "beam" : "frame", 3, code, "student", false);
+            const auto secs = s.build();
+            const Step& st = step(secs[0], "Fixed-end moments");
+            const std::string caption = st.table->get("caption").as_text();
+            const std::vector<std::string> r = row(st, 0);
+            const auto [L, L_half] = printed(r.at(1));
+            const auto [near, near_half] = printed(r.at(3).substr(r.at(3)[0] == '-' ? 1 : 0));
+            const auto [far, far_half] = printed(r.at(4).substr(r.at(4)[0] == '-' ? 1 : 0));
+            EXPECT_NEAR(near, c.near, near_half * 1.0001) << r.at(3);
+            EXPECT_NEAR(far, c.far, far_half * 1.0001) << r.at(4);
+            if (c.symbol.empty()) {
+                EXPECT_EQ(caption.find("\u22a5"), std::string::npos) << caption;
+                EXPECT_NEAR(c.across * L * L / 12.0, near, near_half) << caption;
+                continue;
+            }
+            // "AB: w⊥ = 12.00 × 3.50/4.031129 = 10.418917 kN/m": its numbers
+            // give its result, and with the table's L the table's moments.
+            const std::string lead = "AB: " + c.symbol + "\u22a5 = ";
+            const std::size_t at = caption.find(lead);
+            ASSERT_NE(at, std::string::npos) << caption;
+            std::string rest = caption.substr(at + lead.size());
+            rest = rest.substr(0, rest.find(' ', rest.find(" = ") + 3));
+            const std::size_t times = rest.find(" \u00d7 "), slash = rest.find('/'), eq = rest.find(" = ");
+            ASSERT_TRUE(times != std::string::npos && slash != std::string::npos && eq != std::string::npos) << rest;
+            const double w = std::stod(rest.substr(0, times));
+            const double run = std::stod(rest.substr(times + 4, slash - times - 4));
+            const std::string L_text = rest.substr(slash + 1, eq - slash - 1);
+            EXPECT_EQ(L_text, r.at(1));
+            const auto [across, across_half] = printed(rest.substr(eq + 3));
+            EXPECT_NEAR(w * run / L, across, across_half) << rest;
+            // Worked from the printed L, w⊥ keeps that L's rounding.
+            EXPECT_NEAR(across, c.across, across_half * 1.0001 + c.across * L_half / L) << rest;
+            if (c.symbol == "w") {
+                EXPECT_NEAR(across * L * L / 12.0, near, near_half) << caption;
+                EXPECT_NEAR(across * L * L / 12.0, far, far_half) << caption;
+            } else {
+                EXPECT_NEAR(across * 2.0 * 9.0 / (L * L), near, near_half) << caption;
+                EXPECT_NEAR(across * 4.0 * 3.0 / (L * L), far, far_half) << caption;
+            }
+        }
+    }
+}
+
+TEST(MethodSectionPieces, TheUnsymmetricGablesRaftersStateTheLoadSquareToThem) {
+    // Rafters CD (3.5 by 2) and DE (5.5 by 2.5) under 12 kN/m down per metre
+    // of rafter: w⊥ = 12·3.5/√16.25 = 10.418917 and 12·5.5/√36.5 = 10.924478,
+    // FEM = w⊥L²/12 = 3.5·√16.25 = 14.108951 and 5.5·√36.5 = 33.228000.
+    struct Rafter {
+        const char* name;
+        std::size_t row;
+        double across, fem;
+    };
+    const std::vector<Rafter> rafters{{"CD", 1, 12.0 * 3.5 / std::sqrt(16.25), 3.5 * std::sqrt(16.25)},
+                                      {"DE", 2, 12.0 * 5.5 / std::sqrt(36.5), 5.5 * std::sqrt(36.5)}};
+    for (const char* code : {"slope_deflection", "moment_distribution"}) {
+        SCOPED_TRACE(code);
+        Solved s(test_support::unsymmetric_gable(), "frame", 3, code, "student", false);
+        const auto secs = s.build();
+        const Step& st = step(secs[0], "Fixed-end moments");
+        const std::string caption = st.table->get("caption").as_text();
+        EXPECT_NE(caption.find("w\u22a5 = w\u00b7\u0394x/L for a vertical load"), std::string::npos) << caption;
+        for (const Rafter& r : rafters) {
+            SCOPED_TRACE(r.name);
+            const std::vector<std::string> cells = row(st, r.row);
+            ASSERT_EQ(cells.at(0), r.name);
+            const auto [L, L_half] = printed(cells.at(1));
+            const auto [fem, fem_half] = printed(cells.at(4));
+            EXPECT_NEAR(fem, r.fem, fem_half * 1.0001) << cells.at(4);
+            const std::string lead = std::string(r.name) + ": w\u22a5 = 12.00 \u00d7 ";
+            const std::size_t at = caption.find(lead);
+            ASSERT_NE(at, std::string::npos) << caption;
+            std::string rest = caption.substr(at + lead.size());
+            rest = rest.substr(0, rest.find(" kN/m"));
+            const std::size_t slash = rest.find('/'), eq = rest.find(" = ");
+            EXPECT_EQ(rest.substr(slash + 1, eq - slash - 1), cells.at(1));
+            const auto [across, across_half] = printed(rest.substr(eq + 3));
+            EXPECT_NEAR(12.0 * std::stod(rest.substr(0, slash)) / L, across, across_half) << rest;
+            EXPECT_NEAR(across, r.across, across_half * 1.0001 + r.across * L_half / L) << rest;
+            EXPECT_NEAR(across * L * L / 12.0, fem, fem_half) << caption;
         }
     }
 }

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "engine/engine.hpp"
 #include "solution/builder.hpp"
+#include "solution/labels.hpp"
 #include "solution/numbers.hpp"
 #include "solution/seeded_structures.hpp"
 #include "solver/methods/entry.hpp"
@@ -125,6 +127,65 @@ TEST(TrussMemberInAFrame, ABracketProppedByAStrutIsSolvedAndItsDeflectionCalcula
     EXPECT_NEAR(matrix.displacements->at(3).ux, 26.667 * 4.0 / 2e6, 1e-4 * 26.667 * 4.0 / 2e6);
     ASSERT_TRUE(matrix.deflection.has_value());
     EXPECT_TRUE(matrix.deflection->ok) << matrix.deflection->message;
+}
+
+// A fixed column A (0, 0) – G (0, 1.5) – B (0, 4), a beam B – E (3, 4) –
+// C (5, 4), a truss strut from G to E (A 3000 mm²); 8 kN/m down on the
+// beam, 10 kN down at its tip.  By hand, with the strut's force X as the
+// redundant and every member axially rigid: the cantilever's M0 is
+// −(10s + 4s²) along the beam (s from the tip) and −150 in the column, the
+// unit case's m = −(2.5/Ls)(3 − x) on BE and (3(4 − y) − 7.5)/Ls on GB
+// (Ls = √15.25); Δ10 = ∫M0·m/EI, f11 = ∫m²/EI give X = −98.409 kN and the
+// beam's moment at B −150 + 98.409·7.5/Ls = 39.00 kN·m.  The strut's
+// own N·n·L/AE term, Ls/(EA) = 0.1302/EI beside f11 = 6.7623/EI, would
+// give 35.43: the page says it is left out.  With the beam's and the
+// column's axial terms as well (unit case: −3/Ls in BE, −2.5/Ls in GB, the
+// column's N0 = −50) X = −96.276 and the moment at B is 34.9037, the
+// stiffness method's.
+ms::StructuralModel strut_frame() {
+    using test_support::steel;
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 1.5), ms::Node(3, 0, 4), ms::Node(4, 3, 4), ms::Node(5, 5, 4)},
+        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5),
+         ms::Member(5, 2, 4, "truss", false, false, 200e6, 0.003, std::nullopt)},
+        {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 5, 0, -10)},
+        {ms::MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8),
+         ms::MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
+}
+
+TEST(TrussMemberInAFrame, TheForceMethodSaysItNeglectsTheStrutsShortening) {
+    const ms::StructuralModel model = strut_frame();
+    const auto cls = engine::classify(model);
+    ASSERT_TRUE(cls);
+    const std::string strut = solution::labels::make_labels(model).m(5);
+    using Step = std::pair<std::string, std::string>;  // method, the step of its terms
+    for (const auto& [code, title] :
+         {Step{"force_method", "Displacements by virtual work"}, Step{"castigliano", "Theorem of least work"}}) {
+        SCOPED_TRACE(code);
+        const auto result = solver::methods::run(model, *cls, code, std::nullopt);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_NEAR(std::fabs(result.end_forces.at(3).M_i), 39.0, 1e-6);
+        const auto doc = solution::builder::build(model, *cls, result, "student");
+        std::string said;
+        for (const auto& s : doc.sections) {
+            for (const auto& st : s.steps) {
+                if (st.title == title) said = st.explanation;
+            }
+        }
+        EXPECT_NE(said.find("the members' axial shortening is neglected, as the classical methods take every member "
+                            "as axially rigid."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("So is that of the truss member " + strut +
+                            ", although it carries axial force only: its term N\u00b7n\u00b7L/AE is left out"),
+                  std::string::npos)
+            << said;
+    }
+    // The stiffness method counts every member's axial shortening, the
+    // strut's with it.
+    const auto matrix = solver::methods::run(model, *cls, "direct_stiffness", std::nullopt);
+    ASSERT_TRUE(matrix.ok) << matrix.message;
+    EXPECT_NEAR(std::fabs(matrix.end_forces.at(3).M_i), 34.9037, 1e-4);
 }
 
 // What the deflection asks for names each member's own need: a truss
