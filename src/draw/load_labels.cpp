@@ -296,10 +296,12 @@ std::vector<Box> places_round(const Box& e, double w, double h) {
 // name and another load's arrows on both sides of the mark): places in
 // rings round the marks' box, each ring a quarter of the label's height
 // farther off, out to LABEL_REACH, every few pixels along each side, so
-// that a free place within reach is found wherever one is.
-std::vector<Box> places_in_rings(const Box& e, double w, double h) {
+// that a free place within reach is found wherever one is; `coarse`: every
+// other ring, twice as far apart along it (a label that has a place and
+// looks for a better one).
+std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse = false) {
     std::vector<Box> out;
-    const double step = std::max(4.0, h / 4.0);
+    const double step = std::max(4.0, h / 4.0) * (coarse ? 2.0 : 1.0);
     for (double gap = 2.0; gap <= LABEL_REACH; gap += step) {
         const double top = e[1] - gap - h, bottom = e[3] + gap, left = e[0] - gap - w, right = e[2] + gap;
         for (double x = left; x <= right; x += step) {
@@ -320,30 +322,43 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h) {
 // where those 17 give none, the places round the load's marks, then in
 // rings round them.  Of those the first that lies on `side` (see
 // PendingLabel) and reads clearly as its load's (every other load's mark,
-// one drawn over its own too, label_clear_preference farther) is taken, else the first on `side`, else the first that reads clearly,
-// else the first.  None when every place is taken.
+// one drawn over its own too, label_clear_preference farther) is taken,
+// else the first that reads clearly, else the first on `side`, else the
+// first.  None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt,
                                                const std::optional<std::array<double, 4>>& side = std::nullopt) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
-    // How well a free place at `b` suits the label: 0 best, 3 worst.
-    auto rank = [&](const Box& b, double own) {
-        int r = 0;
-        if (side) {
-            const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
-            if (!(cx * (*side)[2] + cy * (*side)[3] > 0.0)) r += 2;
-        }
-        if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own, label_clear_preference(own), true))
-            r += 1;
-        return r;
+    // How well a free place at `b` suits the label: 0 best, 3 worst.  A
+    // place a reader might take for another load's is worse than one on
+    // the far side of its own load.
+    auto off_side = [&](const Box& b) {
+        if (!side) return 0;
+        const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
+        return cx * (*side)[2] + cy * (*side)[3] > 0.0 ? 0 : 1;
+    };
+    auto unclear = [&](const Box& b, double own) {
+        return owner && own_marks.marks && room.near_other(b, *owner, own_marks, own, label_clear_preference(own), true)
+                   ? 2
+                   : 0;
     };
     struct Found {
         std::array<double, 2> shift;
         int rank;
     };
+    // A label off the canvas, of a load that acts off it, is seen by no
+    // one: its first place will do.
+    const bool seen = !room.inside || load_on_canvas ||
+                      (box[2] >= (*room.inside)[0] && box[0] <= (*room.inside)[2] && box[3] >= (*room.inside)[1] &&
+                       box[1] <= (*room.inside)[3]);
+    // The best place found so far.
+    std::optional<Found> best;
     auto free_at = [&](const Box& tried) -> std::optional<Found> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
+        // A place no better than the best so far is not looked at.
+        const int side_rank = seen ? off_side(b) : 0;
+        if (best && side_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
         // marks one by one and no other load's mark nearer.
@@ -356,10 +371,10 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         const double own = owner ? room.own_gap(b, own_marks) : 0.0;
         if (!(own <= LABEL_REACH)) return std::nullopt;
         if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own)) return std::nullopt;
-        return Found{{b[0] - box[0], b[1] - box[1]}, rank(b, own)};
+        if (!seen) return Found{{b[0] - box[0], b[1] - box[1]}, 0};
+        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + unclear(b, own)};
     };
-    // The best place found so far; true once it can be bettered no more.
-    std::optional<Found> best;
+    // Keeps a better place; true once the best can be bettered no more.
     auto take = [&](const std::optional<Found>& at) {
         if (at && (!best || at->rank < best->rank)) best = at;
         return best && best->rank == 0;
@@ -378,10 +393,11 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     if (!e) return answer();
     for (const Box& tried : places_round(*e, box[2] - box[0], box[3] - box[1]))
         if (take(free_at(tried))) return answer();
-    // A label of a side that found no clear place there yet: its own row
-    // and the two either side of it slid along, a few pixels at a time, out to its
-    // reach (between the arrows of a load whose tails leave the canvas).
-    if (side && (!best || best->rank >= 1)) {
+    // A label of a side with a place, but none on that side that reads
+    // clearly: its own row and the two either side of it slid along, a few
+    // pixels at a time, out to its reach (between the arrows of a load
+    // whose tails leave the canvas).
+    if (side && best && best->rank >= 1) {
         const double w = box[2] - box[0], reach = w / 2.0 + LABEL_REACH;
         for (const int step : {0, -1, 1, -2, 2})
             for (double dx = 4.0; dx <= reach; dx += 4.0)
@@ -389,7 +405,7 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
                     if (take(free_at({box[0] + along, box[1] + step * h, box[2] + along, box[3] + step * h})))
                         return answer();
     }
-    // The rings only for a label with no place yet, or none on its side.
+    // The rings only for a label with no place yet that reads clearly.
     if (best && best->rank < 2) return answer();
     // A place in the rings reads as its load's only where no member runs
     // between it and the load's marks.
@@ -401,10 +417,12 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
             return pl::segments_cross(c, m, room.segments[k].first, room.segments[k].second);
         });
     };
-    for (const Box& tried : places_in_rings(*e, box[2] - box[0], box[3] - box[1]))
+    for (const Box& tried : places_in_rings(*e, box[2] - box[0], box[3] - box[1], best.has_value()))
         if (const auto at = free_at(tried); at && (!best || at->rank < best->rank)) {
             const auto [dx, dy] = at->shift;
-            if (!across_a_member({box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy}) && take(at)) return answer();
+            // The first that reads clearly will do: the rings lie farther off.
+            if (!across_a_member({box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy}) && (take(at) || best->rank < 2))
+                return answer();
         }
     return answer();
 }

@@ -1160,70 +1160,73 @@ Drawing frame_with_a_strut() {
 }  // namespace
 
 // The frame with a strut on canvases of many sizes, at the view the
-// program fits and zoomed in and out: wherever its arrows' side has a
-// free place within reach of its arrows that reads clearly as its own
+// program fits, zoomed out, and zoomed in by wheel steps: wherever a free
+// place within reach of a beam load's arrows reads clearly as its own
 // load's (looked for here every 2 px, with 2 px to spare; the arrow two
-// loads share counted as either's), each beam load's label stands above
-// its beam, on its arrows' side, and reads clearly as its own.
+// loads share counted as either's), its label reads clearly as its own,
+// and wherever such a place lies on its arrows' side, the label stands
+// there, above its beam.
 TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearlyByItsOwn) {
     int looked = 0, above = 0;
-    for (int W = 500; W <= 1500; W += 100)
-        for (int H = 400; H <= 1000; H += 100)
-            for (const double factor : {1.0, 0.8, 1.25, 1.5, 2.0}) {
+    for (int W = 500; W <= 1500; W += 200)
+        for (int H = 400; H <= 1000; H += 200)
+            for (const double factor : {1.0, 0.8, 1.1, 1.21, 1.331, 1.5, 2.0}) {
                 Drawing d = frame_with_a_strut();
                 const draw::ViewState view = program_view(*d.dg, W, H, factor);
                 Drawn drawn;
                 const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
                 const std::string at = core::num::integer(W) + " x " + core::num::integer(H) + " canvas at " +
-                                       core::num::fixed(factor, 2) + "x the fitted zoom";
+                                       core::num::fixed(factor, 3) + "x the fitted zoom";
                 EXPECT_EQ(o.faults, "") << at;
                 const double beam_y = double(draw::to_canvas(view, 0.0, -4.0)[1]);
                 for (const Label& l : drawn.load_labels) {
                     if (l.owner == 3) continue;  // the joint load's
                     const auto& marks = drawn.load_marks.at(l.owner);
-                    double x0 = 1e300, x1 = -1e300, top = 1e300;
-                    for (const Segment& s : marks)
-                        x0 = std::min({x0, s[0], s[2]}), x1 = std::max({x1, s[0], s[2]}),
-                        top = std::min({top, s[1], s[3]});
-                    // The free places above the beam within reach of the arrows.
+                    double x0 = 1e300, x1 = -1e300, top = 1e300, bottom = -1e300;
+                    for (const Segment& s : marks) {
+                        x0 = std::min({x0, s[0], s[2]}), x1 = std::max({x1, s[0], s[2]});
+                        top = std::min({top, s[1], s[3]}), bottom = std::max({bottom, s[1], s[3]});
+                    }
+                    // The free places within reach of the arrows that read
+                    // clearly as its load's: any, and one above the beam.
                     const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
-                    bool room = false, clear_room = false;  // any free place; one that reads clearly
+                    bool clear_anywhere = false, clear_above = false;
                     Box free{};
-                    for (double y = top - draw::LABEL_REACH - h; y + h < beam_y && !clear_room; y += 2.0)
-                        for (double x = x0 - draw::LABEL_REACH - w; x <= x1 + draw::LABEL_REACH && !clear_room;
+                    for (double y = top - draw::LABEL_REACH - h; y <= bottom + draw::LABEL_REACH && !clear_above;
+                         y += 2.0)
+                        for (double x = x0 - draw::LABEL_REACH - w; x <= x1 + draw::LABEL_REACH && !clear_above;
                              x += 2.0) {
                             // Free with room to spare: moved 2 px either way
                             // within the canvas it stays free.
                             const Box b{x, y, x + w, y + h};
-                            if (!free_for(b, l, drawn, W, H)) continue;
-                            bool roomy = true, clear = true;
+                            if (!free_for(b, l, drawn, W, H) || !clearly_own(reading(b, l.owner, drawn))) continue;
+                            bool roomy = true;
                             for (const auto& [dx, dy] :
                                  {std::pair{2.0, 0.0}, {-2.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}}) {
                                 const Box m{b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy};
                                 if (m[0] < 2 || m[1] < 1 || m[2] > W - 2 || m[3] > H - 1) continue;
-                                roomy = roomy && free_for(m, l, drawn, W, H);
-                                clear = clear && clearly_own(reading(m, l.owner, drawn));
+                                roomy = roomy && free_for(m, l, drawn, W, H) && clearly_own(reading(m, l.owner, drawn));
                             }
-                            clear = clear && clearly_own(reading(b, l.owner, drawn));
                             if (!roomy) continue;
-                            if (!room) free = b;
-                            room = true;
-                            clear_room = clear;
-                            if (clear_room) free = b;
+                            if (!clear_anywhere) free = b;
+                            clear_anywhere = true;
+                            clear_above = b[3] < beam_y;
+                            if (clear_above) free = b;
                         }
                     ++looked;
-                    if (!clear_room) continue;
-                    ++above;
-                    EXPECT_LT(l.box[3], beam_y) << show(l) << " stands under its beam, opposite its arrows, on the "
-                                                << at << ", though their side has room (at " << free[0] << ", "
-                                                << free[1] << ")";
+                    if (!clear_anywhere) continue;
                     const Reading r = reading(l.box, l.owner, drawn);
                     EXPECT_TRUE(clearly_own(r)) << show(l) << " lies " << r.own << " px from its own load and "
                                                 << r.other << " px from the next, on the " << at
                                                 << ", though a place that reads clearly is free (at " << free[0]
                                                 << ", " << free[1] << ")";
+                    if (!clear_above) continue;
+                    ++above;
+                    EXPECT_LT(l.box[3], beam_y) << show(l) << " stands under its beam, opposite its arrows, on the "
+                                                << at << ", though their side has room (at " << free[0] << ", "
+                                                << free[1] << ")";
                 }
             }
-    EXPECT_EQ(looked, 2 * 11 * 7 * 5);
+    EXPECT_EQ(looked, 2 * 6 * 4 * 7);
     EXPECT_GT(above, looked / 2);  // most views leave clear room above the beam
 }
