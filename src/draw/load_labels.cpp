@@ -320,18 +320,19 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse =
 // height + 2 up and down in turn, each kept inside the canvas; for a label
 // of a load (`owner`) only a place where it reads as that load's, and
 // where those 17 give none, the places round the load's marks, then in
-// rings round them.  Of those the first that lies on `side` (see
-// PendingLabel) and reads clearly as its load's (every other load's mark,
-// one drawn over its own too, label_clear_preference farther) is taken,
-// else the first that reads clearly, else the first on `side`, else the
-// first.  None when every place is taken.
+// rings round them; a label with a side and no place on it that reads
+// clearly also tries its rows slid along.  Of those the first that lies on
+// `side` (see PendingLabel) and reads clearly as its load's (every other
+// load's mark, one drawn over its own too, label_clear_preference farther)
+// is taken, else the first that reads clearly, else the first on `side`,
+// else the first.  None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt,
                                                const std::optional<std::array<double, 4>>& side = std::nullopt) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
-    // How well a free place at `b` suits the label: 0 best, 3 worst.  A
-    // place a reader might take for another load's is worse than one on
-    // the far side of its own load.
+    // How well a free place at `b` suits the label, the sum of these two:
+    // 0 best, 3 worst.  A place a reader might take for another load's is
+    // worse than one on the far side of its own load.
     auto off_side = [&](const Box& b) {
         if (!side) return 0;
         const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
