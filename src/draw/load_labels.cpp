@@ -191,8 +191,12 @@ struct Room {
     // as its own load's marks (`own` off): nearer than its gap plus the
     // clearance that tells them apart, or, for a mark that lies along one
     // of its own (loads drawn one over the other), nearer than its gap.
-    bool near_other(const Box& b, std::int64_t owner, const Own& of, double own) const {
-        const double clear = own + label_clearance(own);
+    // `margin`: the clearance asked for (label_clearance unless given);
+    // `shared`: a mark along one of its own counts as any other (a reader
+    // cannot tell whose the arrow two loads share is).
+    bool near_other(const Box& b, std::int64_t owner, const Own& of, double own,
+                    std::optional<double> margin = std::nullopt, bool shared = false) const {
+        const double clear = own + margin.value_or(label_clearance(own));
         return load_marks.visit({b[0] - clear, b[1] - clear, b[2] + clear, b[3] + clear}, [&](std::uint32_t k) {
             if (mark_owner[k] == owner) return false;
             const pl::Seg& s = load_marks[k];
@@ -202,7 +206,7 @@ struct Room {
             const double g = box_gap(b, seg(s));
             if (g < own - 1e-6) return true;
             if (!(g < clear)) return false;
-            return std::none_of(of.marks->begin(), of.marks->end(),
+            return shared || std::none_of(of.marks->begin(), of.marks->end(),
                                 [&](std::uint32_t m) { return lies_along(seg(s), seg(load_marks[m])); });
         });
     }
@@ -292,10 +296,12 @@ std::vector<Box> places_round(const Box& e, double w, double h) {
 // name and another load's arrows on both sides of the mark): places in
 // rings round the marks' box, each ring a quarter of the label's height
 // farther off, out to LABEL_REACH, every few pixels along each side, so
-// that a free place within reach is found wherever one is.
-std::vector<Box> places_in_rings(const Box& e, double w, double h) {
+// that a free place within reach is found wherever one is; `coarse`: every
+// other ring, twice as far apart along it (a label that has a place and
+// looks for a better one).
+std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse = false) {
     std::vector<Box> out;
-    const double step = std::max(4.0, h / 4.0);
+    const double step = std::max(4.0, h / 4.0) * (coarse ? 2.0 : 1.0);
     for (double gap = 2.0; gap <= LABEL_REACH; gap += step) {
         const double top = e[1] - gap - h, bottom = e[3] + gap, left = e[0] - gap - w, right = e[2] + gap;
         for (double x = left; x <= right; x += step) {
@@ -310,17 +316,50 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h) {
     return out;
 }
 
-// The first free place of a label: its own, then 1…8 steps of its height +
-// 2 up and down in turn, each kept inside the canvas; for a label of a load
-// (`owner`) only a place where it reads as that load's, and where those 17
-// give none, the places round the load's marks, then in rings round them.
-// None when every place is taken.
+// The place of a label among the free ones: its own, then 1…8 steps of its
+// height + 2 up and down in turn, each kept inside the canvas; for a label
+// of a load (`owner`) only a place where it reads as that load's, and
+// where those 17 give none, the places round the load's marks, then in
+// rings round them; a label with a side and no place on it that reads
+// clearly also tries its rows slid along.  Of those the first that lies on
+// `side` (see PendingLabel) and reads clearly as its load's (every other
+// load's mark, one drawn over its own too, label_clear_preference farther)
+// is taken, else the first that reads clearly, else the first on `side`,
+// else the first.  None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
-                                               std::optional<std::int64_t> owner = std::nullopt) {
+                                               std::optional<std::int64_t> owner = std::nullopt,
+                                               const std::optional<std::array<double, 4>>& side = std::nullopt) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
-    auto free_at = [&](const Box& tried) -> std::optional<std::array<double, 2>> {
+    // How well a free place at `b` suits the label, the sum of these two:
+    // 0 best, 3 worst.  A place a reader might take for another load's is
+    // worse than one on the far side of its own load.
+    auto off_side = [&](const Box& b) {
+        if (!side) return 0;
+        const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
+        return cx * (*side)[2] + cy * (*side)[3] > 0.0 ? 0 : 1;
+    };
+    auto unclear = [&](const Box& b, double own) {
+        return owner && own_marks.marks && room.near_other(b, *owner, own_marks, own, label_clear_preference(own), true)
+                   ? 2
+                   : 0;
+    };
+    struct Found {
+        std::array<double, 2> shift;
+        int rank;
+    };
+    // A label off the canvas, of a load that acts off it, is seen by no
+    // one: its first place will do.
+    const bool seen = !room.inside || load_on_canvas ||
+                      (box[2] >= (*room.inside)[0] && box[0] <= (*room.inside)[2] && box[3] >= (*room.inside)[1] &&
+                       box[1] <= (*room.inside)[3]);
+    // The best place found so far.
+    std::optional<Found> best;
+    auto free_at = [&](const Box& tried) -> std::optional<Found> {
         const auto [dx, dy] = room.kept_inside(tried, load_on_canvas);
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
+        // A place no better than the best so far is not looked at.
+        const int side_rank = seen ? off_side(b) : 0;
+        if (best && side_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
         // marks one by one and no other load's mark nearer.
@@ -333,18 +372,42 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         const double own = owner ? room.own_gap(b, own_marks) : 0.0;
         if (!(own <= LABEL_REACH)) return std::nullopt;
         if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own)) return std::nullopt;
-        return std::array<double, 2>{b[0] - box[0], b[1] - box[1]};
+        if (!seen) return Found{{b[0] - box[0], b[1] - box[1]}, 0};
+        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + unclear(b, own)};
+    };
+    // Keeps a better place; true once the best can be bettered no more.
+    auto take = [&](const std::optional<Found>& at) {
+        if (at && (!best || at->rank < best->rank)) best = at;
+        return best && best->rank == 0;
+    };
+    auto answer = [&]() -> std::optional<std::array<double, 2>> {
+        if (!best) return std::nullopt;
+        return best->shift;
     };
     const double h = box[3] - box[1] + 2.0;
     for (int k = 0; k <= 16; ++k) {
         const int step = k == 0 ? 0 : (k % 2 == 1 ? -(k + 1) / 2 : k / 2);
-        if (const auto at = free_at({box[0], box[1] + step * h, box[2], box[3] + step * h})) return at;
+        if (take(free_at({box[0], box[1] + step * h, box[2], box[3] + step * h}))) return answer();
     }
-    if (!owner) return std::nullopt;
+    if (!owner) return answer();
     const auto e = room.extent(*owner);
-    if (!e) return std::nullopt;
+    if (!e) return answer();
     for (const Box& tried : places_round(*e, box[2] - box[0], box[3] - box[1]))
-        if (const auto at = free_at(tried)) return at;
+        if (take(free_at(tried))) return answer();
+    // A label of a side with a place, but none on that side that reads
+    // clearly: its own row and the two either side of it slid along, a few
+    // pixels at a time, out to its reach (between the arrows of a load
+    // whose tails leave the canvas).
+    if (side && best && best->rank >= 1) {
+        const double w = box[2] - box[0], reach = w / 2.0 + LABEL_REACH;
+        for (const int step : {0, -1, 1, -2, 2})
+            for (double dx = 4.0; dx <= reach; dx += 4.0)
+                for (const double along : {-dx, dx})
+                    if (take(free_at({box[0] + along, box[1] + step * h, box[2] + along, box[3] + step * h})))
+                        return answer();
+    }
+    // The rings only for a label with no place yet that reads clearly.
+    if (best && best->rank < 2) return answer();
     // A place in the rings reads as its load's only where no member runs
     // between it and the load's marks.
     const auto across_a_member = [&](const Box& b) {
@@ -355,12 +418,14 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
             return pl::segments_cross(c, m, room.segments[k].first, room.segments[k].second);
         });
     };
-    for (const Box& tried : places_in_rings(*e, box[2] - box[0], box[3] - box[1]))
-        if (const auto at = free_at(tried)) {
-            const auto [dx, dy] = *at;
-            if (!across_a_member({box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy})) return at;
+    for (const Box& tried : places_in_rings(*e, box[2] - box[0], box[3] - box[1], best.has_value()))
+        if (const auto at = free_at(tried); at && (!best || at->rank < best->rank)) {
+            const auto [dx, dy] = at->shift;
+            // The first that reads clearly will do: the rings lie farther off.
+            if (!across_a_member({box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy}) && (take(at) || best->rank < 2))
+                return answer();
         }
-    return std::nullopt;
+    return answer();
 }
 
 // The box behind a label, 2 px wider and 1 px taller on each side: dark
@@ -609,6 +674,7 @@ struct LabelRoom {
         Box box;
         bool on_canvas = false;
         std::optional<std::int64_t> owner;
+        std::optional<std::array<double, 4>> side;
         bool operator==(const Label&) const = default;
     };
     std::vector<Label> labels;
@@ -728,7 +794,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt}});
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side}});
     }
     auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
     if (next) next->labels.reserve(placing.size());
@@ -742,7 +808,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (last->labels.size() != next->labels.size()) return false;
         for (std::size_t i = 0; i < next->labels.size(); ++i) {
             const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
-            if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value())
+            if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value() ||
+                was.side != now.side)
                 return false;
             if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
         }
@@ -756,7 +823,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     for (std::size_t i = 0; i < placing.size(); ++i) {
         const PendingLabel* label = placing[i].first;
         const LabelRoom::Label& key = placing[i].second;
-        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner);
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side);
         if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,
@@ -778,7 +845,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         ItemOptions o = text_item(left_out_note(left_out), "#fbbf24", MAGNITUDE_FONT, "se");
         o.tags = {LOAD_NOTE_TAG};
         const Box& c = *room.inside;
-        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt};
+        const PendingLabel note{c[2] - 8.0, c[3] - 8.0, o, {c[2] - 8.0, c[3] - 8.0}, std::nullopt, std::nullopt};
         if (const auto b = sizes.box(note)) back(canvas, *b, o.tags);
         canvas.create(ItemKind::Text, {note.x, note.y}, o);
     }

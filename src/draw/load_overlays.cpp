@@ -140,15 +140,17 @@ struct Pass {
     }
 
     // A magnitude label, drawn once the labels are placed.
+    // `side`: the side of its load it belongs on (see PendingLabel).
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
-              std::optional<std::string> text_anchor = std::nullopt) {
+              std::optional<std::string> text_anchor = std::nullopt,
+              std::optional<std::array<double, 4>> side = std::nullopt) {
         ItemOptions o;
         o.text = s;
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
         o.anchor = std::move(text_anchor);
-        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner});
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner, side});
     }
     // A mark of the load being drawn, which labels keep off and which
     // tells whose a label is.
@@ -422,16 +424,25 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     // minus sign only where the intensity acts against the arrows.
     const double along = representative < 0 ? -1.0 : 1.0;
     auto label = [&](double value) { return format_magnitude(d, along * value, "kN/m") + across; };
+    // Its labels belong on the arrows' side of the member, where their
+    // tails are (either side of a load along its member).
+    std::optional<std::array<double, 4>> tails;
+    if (const double L = std::hypot(vx, vy); L > 0.0) {
+        double mx = -vy / L, my = vx / L;
+        const double toward = -(mx * nx + my * ny);
+        if (toward < 0.0) mx = -mx, my = -my;
+        if (std::fabs(toward) > 0.1) tails = std::array<double, 4>{sx0, sy0, mx, my};
+    }
     if (type == "trapezoid") {
-        text(top[0] - nx * 10, top[1] - ny * 10, label(w1), color, tags);
-        text(top[last] - nx * 10, top[last + 1] - ny * 10, label(w2), color, tags);
+        text(top[0] - nx * 10, top[1] - ny * 10, label(w1), color, tags, std::nullopt, tails);
+        text(top[last] - nx * 10, top[last + 1] - ny * 10, label(w2), color, tags, std::nullopt, tails);
     } else if (type == "triangle") {
         const bool peak_at_start = std::abs(w1) >= std::abs(w2);
         const std::size_t i = peak_at_start ? 0 : last;
-        text(top[i] - nx * 10, top[i + 1] - ny * 10, label(peak_at_start ? w1 : w2), color, tags);
+        text(top[i] - nx * 10, top[i + 1] - ny * 10, label(peak_at_start ? w1 : w2), color, tags, std::nullopt, tails);
     } else {
         const double dd = stack_offset + max_height + 16.0;
-        text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, label(w1), color, tags);
+        text(sx0 + vx * 0.5 - nx * dd, sy0 + vy * 0.5 - ny * dd, label(w1), color, tags, std::nullopt, tails);
     }
 }
 

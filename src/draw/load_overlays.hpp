@@ -146,13 +146,17 @@ inline constexpr const char* LOAD_NOTE_TAG = "load_label_note";
 // "3 load labels left out for room: zoom in to see them."
 std::string left_out_note(std::size_t n);
 // A magnitude label a pass has yet to draw: its point, its text item, the
-// canvas point where its load acts and the id of its load (none: a label
-// that no mark owns, placed by room alone).
+// canvas point where its load acts, the id of its load (none: a label
+// that no mark owns, placed by room alone) and the side of its load it
+// belongs on, as a point of a line and the normal pointing to that side
+// (a distributed load's label: its arrows' tails' side of its member;
+// none: any side).
 struct PendingLabel {
     double x = 0.0, y = 0.0;
     ItemOptions options;
     std::array<double, 2> load_at{0.0, 0.0};
     std::optional<std::int64_t> owner;
+    std::optional<std::array<double, 4>> side;  // px, py, nx, ny
 };
 struct LabelMarks {
     std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs
@@ -169,6 +173,11 @@ double box_gap(const Box& b, const Segment& s);
 // load as another (a wide label under a row of columns, over a row of
 // short bays) names neither.  `own`: the gap to its own load's marks.
 inline double label_clearance(double own) { return std::max(3.0, 0.25 * own); }
+// How much nearer a label its own load's marks should be than any other
+// load's for it to read as its own at a glance: a label 8 px from its own
+// load and 11 px from the next is its own by the rule above, yet a reader
+// hesitates.  A place that clears this is preferred to one that does not.
+inline double label_clear_preference(double own) { return std::max(8.0, own); }
 // Whether a label at `box` reads as its load's: the nearest of `own` within
 // LABEL_REACH of it, and every mark of `others` at least label_clearance
 // farther off than that, but for one that lies along a mark of `own` (two
@@ -183,7 +192,10 @@ inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
 // it, and only where it reads as its own load's: the nearest load mark to
 // its box is one of its load's, within LABEL_REACH, and every other load's
 // mark lies label_clearance farther off.  Where the steps up and
-// down find no such place, places round its load's marks are tried; a
+// down find no such place, places round its load's marks are tried.  Of
+// the places found, one where every other load's mark (one drawn over its
+// own too) lies label_clear_preference farther off than its own is
+// preferred, and then one on its load's side (PendingLabel::side); a
 // label with no place is not drawn, and a note in the canvas's lower right
 // corner counts them.  Each text is measured once on the canvas.  Answers
 // how many were left out.  With a memo of the last pass on this canvas,

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -653,8 +654,10 @@ struct Outcome {
     std::size_t drawn = 0, counted = 0;
 };
 
-Outcome draw_and_check(Drawing& d, const draw::ViewState& view) {
+Outcome draw_and_check(Drawing& d, const draw::ViewState& view, std::array<int, 2> size = {1400, 900},
+                       Drawn* seen = nullptr) {
     IndexedCanvas canvas;
+    canvas.canvas_size = size;
     draw::RenderContext rc{*d.dg, view, canvas, "SI", draw::make_letter_labels(*d.dg), {}};
     draw::render(rc);
     // Which joint each letter names: the letter stands 10 px across and
@@ -677,6 +680,7 @@ Outcome draw_and_check(Drawing& d, const draw::ViewState& view) {
     draw::LoadOverlayContext ctx{*d.dg, view, sets, canvas, d.loads};
     draw::draw_load_overlays(ctx);
     const Drawn drawn = read(canvas, joint_of_name);
+    if (seen) *seen = drawn;
     const auto [W, H] = canvas.canvas_size;
     return {faults(drawn, *d.dg, view, label_count(d.loads), W, H), drawn.load_labels.size(), drawn.counted};
 }
@@ -1084,4 +1088,145 @@ TEST(CanvasLabelCorpus, AJointLoadCrowdedAtItsSupportFindsAPlaceWithinReach) {
         EXPECT_EQ(o.counted, 0u) << d.name;
         EXPECT_EQ(o.drawn, label_count(d.loads)) << d.name;
     }
+}
+
+namespace {
+
+// How a label at `b` reads as its load's: the gap to its own load's
+// nearest mark and to the nearest mark of any other load, a mark the two
+// share (the arrow at the joint between two loaded members) counted as
+// the other's too, as a reader sees it.
+struct Reading {
+    double own = std::numeric_limits<double>::infinity(), other = own;
+};
+Reading reading(const Box& b, std::int64_t owner, const Drawn& d) {
+    Reading r;
+    for (const auto& [load, segs] : d.load_marks)
+        for (const Segment& s : segs) {
+            double& gap = load == owner ? r.own : r.other;
+            gap = std::min(gap, draw::box_gap(b, s));
+        }
+    return r;
+}
+// Whether a person tells at once whose the label is: every other load's
+// mark at least twice as far as its own, and 8 px farther.
+bool clearly_own(const Reading& r) { return r.other >= r.own + draw::label_clear_preference(r.own); }
+
+// Whether a label of `l`'s size could stand at `b` on the W x H canvas:
+// inside it with its backing, over no other text, line or fill, within
+// reach of its own load's marks and reading as its own by the clearance.
+bool free_for(const Box& b, const Label& l, const Drawn& d, double W, double H) {
+    const Box backed{b[0] - 2, b[1] - 1, b[2] + 2, b[3] + 1};
+    if (backed[0] < 0 || backed[1] < 0 || backed[2] > W || backed[3] > H) return false;
+    for (const auto* group : {&d.load_labels, &d.joint_names, &d.other_texts})
+        for (const Label& t : *group)
+            if (&t != &l && meet({backed[0] - 2, backed[1], backed[2] + 2, backed[3]}, t.box)) return false;
+    for (const Segment& s : d.lines)
+        if (gap_within(backed, s, 0.0) == 0.0) return false;
+    for (const auto& [s, z] : d.dimension_lines)
+        if (gap_within(backed, s, 0.0) == 0.0) return false;
+    for (const auto& f : d.fills)
+        if (over_fill(backed, f)) return false;
+    const Reading r = reading(b, l.owner, d);
+    return r.own <= draw::LABEL_REACH && r.other >= r.own + draw::label_clearance(r.own);
+}
+
+// A fixed column A (0, 0) - G (0, 1.5) - B (0, 4), a beam B - E (3, 4) -
+// C (5, 4) and a truss strut from G to E; 8 kN/m down on both beam
+// members, 10 kN down at C.  The drawing's y runs down the screen.
+Drawing frame_with_a_strut() {
+    Drawing d;
+    d.name = "frame with a truss strut";
+    d.member(0, 0, 0, -1.5);
+    d.member(0, -1.5, 0, -4);
+    const draw::Id be = d.member(0, -4, 3, -4), ec = d.member(3, -4, 5, -4);
+    d.member(0, -1.5, 3, -4, true);
+    d.support(0, 0, "Fixed");
+    for (const draw::Id m : {be, ec}) {
+        Load& l = d.add("udl", "member");
+        l.member_id = m;
+        l.w_kNpm = 8.0;
+        l.axis_dir = "down";
+        l.start = 0.0;
+        l.end = d.length(m);
+    }
+    Load& p = d.add("point", "node");
+    p.node_id = d.node(5, -4);
+    p.P_kN = 10.0;
+    p.axis_dir = "down";
+    return d;
+}
+
+}  // namespace
+
+// The frame with a strut on canvases of many sizes, at the view the
+// program fits, zoomed out, and zoomed in by wheel steps: wherever a free
+// place within reach of a beam load's arrows reads clearly as its own
+// load's (looked for here every 2 px, with 2 px to spare; the arrow two
+// loads share counted as either's), its label reads clearly as its own,
+// and wherever such a place lies on its arrows' side, the label stands
+// there, above its beam.
+TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearlyByItsOwn) {
+    int looked = 0, above = 0;
+    for (int W = 500; W <= 1500; W += 200)
+        for (int H = 400; H <= 1000; H += 200)
+            for (const double factor : {1.0, 0.8, 1.1, 1.21, 1.331, 1.5, 2.0}) {
+                Drawing d = frame_with_a_strut();
+                const draw::ViewState view = program_view(*d.dg, W, H, factor);
+                Drawn drawn;
+                const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
+                const std::string at = core::num::integer(W) + " x " + core::num::integer(H) + " canvas at " +
+                                       core::num::fixed(factor, 3) + "x the fitted zoom";
+                EXPECT_EQ(o.faults, "") << at;
+                const double beam_y = double(draw::to_canvas(view, 0.0, -4.0)[1]);
+                for (const Label& l : drawn.load_labels) {
+                    if (l.owner == 3) continue;  // the joint load's
+                    const auto& marks = drawn.load_marks.at(l.owner);
+                    double x0 = 1e300, x1 = -1e300, top = 1e300, bottom = -1e300;
+                    for (const Segment& s : marks) {
+                        x0 = std::min({x0, s[0], s[2]}), x1 = std::max({x1, s[0], s[2]});
+                        top = std::min({top, s[1], s[3]}), bottom = std::max({bottom, s[1], s[3]});
+                    }
+                    // The free places within reach of the arrows that read
+                    // clearly as its load's: any, and one above the beam.
+                    const double w = l.box[2] - l.box[0], h = l.box[3] - l.box[1];
+                    bool clear_anywhere = false, clear_above = false;
+                    Box free{};
+                    for (double y = top - draw::LABEL_REACH - h; y <= bottom + draw::LABEL_REACH && !clear_above;
+                         y += 2.0)
+                        for (double x = x0 - draw::LABEL_REACH - w; x <= x1 + draw::LABEL_REACH && !clear_above;
+                             x += 2.0) {
+                            // Free with room to spare: moved 2 px either way
+                            // within the canvas it stays free.
+                            const Box b{x, y, x + w, y + h};
+                            if (!free_for(b, l, drawn, W, H) || !clearly_own(reading(b, l.owner, drawn))) continue;
+                            bool roomy = true;
+                            for (const auto& [dx, dy] :
+                                 {std::pair{2.0, 0.0}, {-2.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}}) {
+                                const Box m{b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy};
+                                if (m[0] < 2 || m[1] < 1 || m[2] > W - 2 || m[3] > H - 1) continue;
+                                roomy = roomy && free_for(m, l, drawn, W, H) && clearly_own(reading(m, l.owner, drawn));
+                            }
+                            if (!roomy) continue;
+                            if (!clear_anywhere) free = b;
+                            clear_anywhere = true;
+                            clear_above = b[3] < beam_y;
+                            if (clear_above) free = b;
+                        }
+                    ++looked;
+                    if (!clear_anywhere) continue;
+                    const Reading r = reading(l.box, l.owner, drawn);
+                    EXPECT_TRUE(clearly_own(r)) << show(l) << " lies " << r.own << " px from its own load and "
+                                                << r.other << " px from the next, on the " << at
+                                                << ", though a place that reads clearly is free (at " << free[0]
+                                                << ", " << free[1] << ")";
+                    if (!clear_above) continue;
+                    ++above;
+                    EXPECT_LT(l.box[3], beam_y) << show(l) << " stands under its beam, opposite its arrows, on the "
+                                                << at << ", though their side has room (at " << free[0] << ", "
+                                                << free[1] << ")";
+                }
+            }
+    EXPECT_EQ(looked, 2 * 6 * 4 * 7);
+    EXPECT_GT(above, looked / 2);  // most views leave clear room above the beam
 }

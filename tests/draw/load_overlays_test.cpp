@@ -1402,7 +1402,7 @@ TEST(LoadOverlays, ALabelKeepsItsPlaceExactlyWhileALineStaysOutOfItsRoom) {
         draw::ItemOptions o;
         o.text = "w = 1";
         o.tags = {draw::LOAD_TAG};
-        marks.pending.push_back({x, y, o, {x, y}, std::nullopt});
+        marks.pending.push_back({x, y, o, {x, y}, std::nullopt, std::nullopt});
         expected.push_back({x, y, c.gap > 0.0});
     }
     RecordingCanvas canvas;
