@@ -807,6 +807,75 @@ void BM_LongTableBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_LongTableBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// A step of N equations (a member's end moment each, every fifth a
+// fraction, numbered) broken page by page as the layout breaks it, its
+// equations measured beforehand: the breaks alone, each piece measured as
+// the layout measures what is left (`us_per_equation` stays level from
+// row to row when a break costs only the equations of its page).
+void BM_LongEquationGroupBreaks(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<solution::schema::Equation> eqs;
+    for (std::size_t k = 0; k < n; ++k) {
+        solution::schema::Equation eq;
+        const std::string m = std::to_string(k % 97 + 1);
+        eq.latex = k % 5 == 0 ? "M_{" + m + "} = \\frac{w L^{2}}{12} = " + m + ".25" : "M_{" + m + "} = " + m + ".50";
+        eq.number = static_cast<int>(k + 1);
+        eq.highlights = {"M" + std::to_string(k + 1), "joint " + std::to_string(k % 31)};
+        eqs.push_back(std::move(eq));
+    }
+    const double s = 1.5, page = 900 * s;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rest = std::make_unique<pl::EquationGroup>(eqs);
+        benchmark::DoNotOptimize(rest->height(s));
+        state.ResumeTiming();
+        pieces = 1;
+        while (auto parts = rest->split(s, page)) {
+            rest = std::move(parts->second);
+            benchmark::DoNotOptimize(rest->height(s));
+            ++pieces;
+        }
+        benchmark::DoNotOptimize(rest);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["us_per_equation"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
+                                                           benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongEquationGroupBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A paragraph of N words (the resultants of a large frame's loads) broken
+// page by page as the layout breaks it, wrapped beforehand: the breaks
+// alone, each piece measured as the layout measures what is left
+// (`us_per_word` stays level from row to row when a break costs only the
+// lines of its page).
+void BM_LongTextBreaks(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string text = "The resultants drawn:";
+    for (std::size_t k = 1; k <= n; ++k) text += " W" + std::to_string(k) + " = 35.00 kN,";
+    const double s = 1.5, page = 900 * s;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rest = std::make_unique<pl::TextBlock>(text);
+        benchmark::DoNotOptimize(rest->height(s));
+        state.ResumeTiming();
+        pieces = 1;
+        while (auto parts = rest->split(s, page)) {
+            rest = std::move(parts->second);
+            benchmark::DoNotOptimize(rest->height(s));
+            ++pieces;
+        }
+        benchmark::DoNotOptimize(rest);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["us_per_word"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongTextBreaks)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
