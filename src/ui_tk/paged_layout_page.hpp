@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,7 +258,9 @@ public:
     explicit EquationGroup(std::vector<solution::schema::Equation> equations, bool compact = false);
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
-    const std::vector<solution::schema::Equation>& eqs() const { return eqs_; }
+    // The group's equations: those it was given, or a run of them for a
+    // piece of a split group (which shares them, never copies).
+    std::span<const solution::schema::Equation> eqs() const { return eqs_; }
 
     // The image drawn for each equation at scale s (fitted to its room).
     std::vector<ImagePtr> images(double s) const;
@@ -265,23 +268,34 @@ public:
     // The group cut between its equations so that the first piece fits
     // into `avail` pixels (at least one equation goes first, even when it
     // alone is taller); none when everything fits or there is one equation.
-    // The pieces know their equations' heights at s from this group.
+    // The pieces show their runs of this group's equations and know their
+    // heights at s from this group: a long group broken page by page is
+    // measured once, and neither its equations nor their heights are
+    // copied for what is left at each page.
     std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> split(
         double s, double avail) const;
 
 private:
-    // The height of each equation's image at s.  The heights at the last
-    // scale asked are kept (not the images: a long step's equations would
-    // hold many megabytes), so that a group broken again and again across
-    // pages measures each equation once, not once for every page.
-    std::vector<double> heights(double s) const;
+    // The height of each equation's image at s, as the group's run of the
+    // heights of the group it was split from (the whole's own for a group
+    // not split).  The heights at the last scale asked are kept (not the
+    // images: a long step's equations would hold many megabytes), so that
+    // a group broken again and again across pages measures each equation
+    // once, not once for every page.
+    struct Heights {
+        std::shared_ptr<const std::vector<double>> all;
+        std::span<const double> run;
+    };
+    Heights heights(double s) const;
 
     struct Measured {
         std::mutex mutex;
         double scale = -1.0;
-        std::vector<double> heights;
+        std::shared_ptr<const std::vector<double>> heights;
+        std::size_t first = 0;  // this group's first equation among `heights`
     };
-    std::vector<solution::schema::Equation> eqs_;
+    std::shared_ptr<const std::vector<solution::schema::Equation>> given_;
+    std::span<const solution::schema::Equation> eqs_;
     std::shared_ptr<Measured> measured_ = std::make_shared<Measured>();
 };
 
