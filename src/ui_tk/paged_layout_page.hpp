@@ -335,12 +335,26 @@ public:
 
     // The font at scale s and the text wrapped to (CONTENT_W − indent)·s.
     std::pair<FontPtr, std::vector<std::string>> lines(double s) const;
+    // The same lines as they are kept, not copied: the font, the lines
+    // wrapped (shared by the block and the pieces it splits into) and this
+    // block's run of them.
+    struct LineRun {
+        FontPtr font;
+        std::shared_ptr<const std::vector<std::string>> all;
+        std::span<const std::string> run;
+    };
+    LineRun line_run(double s) const;
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
     // The block cut between its lines at s so that the first piece fits
     // into `avail` pixels, its lines as wrapped here, the space above with
     // the first piece and the space below with the second (which opens no
     // section); none when it all fits or not even its first line does.
+    // The pieces show their runs of this block's lines and hold no text of
+    // their own (`text` empty): a long text broken page by page is wrapped
+    // once, and neither its text nor its lines are copied for what is left
+    // at each page.  A piece measured at another scale, or changed, wraps
+    // its lines joined at "\n" (or the text it is given).
     std::optional<std::pair<std::unique_ptr<TextBlock>, std::unique_ptr<TextBlock>>> split(double s,
                                                                                          double avail) const;
 
@@ -356,10 +370,17 @@ public:
     std::string align;
 
 private:
+    // A piece's run of the lines of the block it was split from.
+    struct Run {
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::size_t first = 0, count = 0;
+    };
+    // What a piece wraps when it is not measured as it was cut: its run's
+    // lines joined at "\n" while its text is empty, else its text.
+    std::string source() const;
     // The lines last wrapped and what they were wrapped from, so that a
     // block measured, split and drawn wraps its text once at a scale.  A
-    // copy wraps its own (a piece of a split block is a copy given fewer
-    // lines).
+    // copy wraps its own (from its text, or a piece's from its run).
     struct Wrapped {
         Wrapped() = default;
         Wrapped(const Wrapped&) {}
@@ -368,8 +389,10 @@ private:
         double s = -1.0, size = 0.0, indent = 0.0;
         std::string text, weight, family;
         FontPtr font;
-        std::vector<std::string> lines;
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::size_t first = 0, count = 0;  // this block's run of `lines`
     };
+    std::optional<Run> run_;
     mutable Wrapped wrapped_;
 };
 

@@ -1,8 +1,9 @@
-// Long blocks laid out across many pages: a step of thousands of
-// equations.  Each page's piece is the block a group of that page's
-// equations would be on its own: the same height, the same pixels and
-// regions, the page filled as far as it holds; and the pieces show the
-// block's own equations, never copies of them.
+// Long blocks laid out across many pages: a step of thousands of equations
+// and a paragraph of thousands of words.  Each page's piece is the block a
+// group of that page's equations (a paragraph of that page's lines) would
+// be on its own: the same height, the same pixels and regions, the page
+// filled as far as it holds; and the pieces show the block's own
+// equations and lines, never copies of them.
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,91 @@ TEST(PageLongBlocks, AGroupOfThousandsOfEquationsPagesAsGroupsOfEachPagesEquatio
     // The heading begins the group's first page, below the 300 px block.
     ASSERT_GE(plans.size(), 2u);
     EXPECT_EQ(plans[0].placed.size(), 3u);
+}
+
+// Words of a seeded generator: names, numbers and units, with paragraph
+// breaks now and then.
+std::string long_text(std::size_t words, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, 9), len(1, 9);
+    std::string out = "The resultants drawn:";
+    for (std::size_t k = 0; k < words; ++k) {
+        switch (pick(rng)) {
+        case 0: out += "\n"; break;
+        case 1: out += " kN,"; break;
+        case 2: out += " " + std::string(static_cast<std::size_t>(len(rng)), 'm'); break;
+        default: out += " W" + std::to_string(k) + " = " + std::to_string(len(rng)) + "5.00"; break;
+        }
+    }
+    return out;
+}
+
+// A paragraph of 20 000 words below a heading, its style other than a
+// plain paragraph's: broken on every page as far as the page holds, each
+// piece a block of its page's lines of the paragraph wrapped once (the
+// space above with the first piece, below with the last, the section with
+// the first), in order; the pieces show the lines the paragraph was
+// wrapped into, never copies.
+TEST(PageLongBlocks, AParagraphOfThousandsOfWordsPagesAsBlocksOfEachPagesLines) {
+    const TextStyle style{.size_pt = 11, .weight = "italic", .before = 6, .after = 10, .indent = 24,
+                          .family = "serif", .section = "resultants"};
+    const std::string text = long_text(20000, 7);
+    const std::vector<std::string> all = TextBlock(text, style).lines(S).second;
+    const double pitch = style.size_pt * PT * TextBlock::LEADING * S;
+    std::vector<Unit> units;
+    units.push_back(unit_of(std::make_unique<Spacer>(200)));
+    units.push_back(unit_of(std::make_unique<TextBlock>("Loads", TextStyle{.size_pt = 14, .keep_with_next = true}),
+                            std::make_unique<TextBlock>(text, style)));
+    units.push_back(unit_of(std::make_unique<Spacer>(40)));
+    const std::vector<detail::PagePlan> plans = detail::paginate(S, {}, std::move(units));
+
+    std::size_t shown = 0, pieces = 0;
+    std::shared_ptr<const std::vector<std::string>> held;
+    for (std::size_t p = 0; p < plans.size(); ++p)
+        for (const detail::Placement& placed : plans[p].placed) {
+            const auto* piece = dynamic_cast<const TextBlock*>(placed.block.get());
+            if (piece == nullptr || piece->text == "Loads") continue;
+            const std::string where = "page " + std::to_string(p + 1);
+            const bool first = pieces++ == 0;
+            const TextBlock::LineRun run = piece->line_run(S);
+            ASSERT_FALSE(run.run.empty()) << where;
+            ASSERT_LE(shown + run.run.size(), all.size()) << where;
+            if (first) held = run.all;
+            EXPECT_EQ(run.all, held) << where << ": the piece wrapped the text again";
+            EXPECT_EQ(run.run.data(), held->data() + shown) << where << ": the piece shows a copy";
+            std::string lines;
+            for (std::size_t k = 0; k < run.run.size(); ++k) {
+                ASSERT_EQ(run.run[k], all[shown + k]) << where << ", line " << k;
+                lines += (k > 0 ? "\n" : "") + all[shown + k];
+            }
+            shown += run.run.size();
+            const bool last = shown == all.size();
+            TextStyle own = style;
+            own.before = first ? style.before : 0.0;
+            own.after = last ? style.after : 0.0;
+            own.section = first ? style.section : "";
+            const TextBlock alone(lines, own);
+            EXPECT_EQ(alone.lines(S).second.size(), run.run.size()) << where;
+            EXPECT_EQ(piece->height(S), alone.height(S)) << where;
+            EXPECT_EQ(piece->section, own.section) << where;
+            const double top = placed.y - MARGIN * S;
+            EXPECT_LE(top + alone.height(S), LIMIT) << where;
+            // The page holds no more lines.
+            if (!last) {
+                EXPECT_EQ(run.run.size(), static_cast<std::size_t>(std::floor((LIMIT - top - own.before * S) / pitch)))
+                    << where;
+            }
+            expect_same_drawing(*piece, alone, placed.y, where);
+        }
+    EXPECT_EQ(shown, all.size());
+    EXPECT_GE(pieces, 100u);
+    // The section opens on the paragraph's first page alone.
+    std::size_t opened = 0;
+    for (const detail::PagePlan& plan : plans)
+        opened += static_cast<std::size_t>(std::count(plan.sections.begin(), plan.sections.end(), "resultants"));
+    EXPECT_EQ(opened, 1u);
+    // The block after it follows the paragraph's last line.
+    EXPECT_EQ(plans.back().placed.size(), 2u);
 }
 
 }  // namespace
