@@ -808,8 +808,8 @@ void BM_LongTableBreaks(benchmark::State& state) {
 BENCHMARK(BM_LongTableBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A step of N equations (a member's end moment each, every fifth a
-// fraction, numbered) broken page by page as the layout breaks it, its
-// equations measured beforehand: the breaks alone, each piece measured as
+// fraction, numbered) broken page by page as the layout breaks it, the
+// whole group measured beforehand: the breaks alone, each piece measured as
 // the layout measures what is left (`us_per_equation` stays level from
 // row to row when a break costs only the equations of its page).
 void BM_LongEquationGroupBreaks(benchmark::State& state) {
@@ -824,19 +824,15 @@ void BM_LongEquationGroupBreaks(benchmark::State& state) {
         eqs.push_back(std::move(eq));
     }
     const double s = 1.5, page = 900 * s;
+    const pl::EquationGroup whole(eqs);
+    benchmark::DoNotOptimize(whole.height(s));
     std::size_t pieces = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto rest = std::make_unique<pl::EquationGroup>(eqs);
-        benchmark::DoNotOptimize(rest->height(s));
-        state.ResumeTiming();
         pieces = 1;
-        while (auto parts = rest->split(s, page)) {
-            rest = std::move(parts->second);
-            benchmark::DoNotOptimize(rest->height(s));
+        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
+            benchmark::DoNotOptimize(parts->second->height(s));
             ++pieces;
         }
-        benchmark::DoNotOptimize(rest);
     }
     state.counters["pieces"] = static_cast<double>(pieces);
     state.counters["us_per_equation"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
@@ -846,8 +842,8 @@ void BM_LongEquationGroupBreaks(benchmark::State& state) {
 BENCHMARK(BM_LongEquationGroupBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A paragraph of N words (the resultants of a large frame's loads) broken
-// page by page as the layout breaks it, wrapped beforehand: the breaks
-// alone, each piece measured as the layout measures what is left
+// page by page as the layout breaks it, the whole wrapped beforehand: the
+// breaks alone, each piece measured as the layout measures what is left
 // (`us_per_word` stays level from row to row when a break costs only the
 // lines of its page).
 void BM_LongTextBreaks(benchmark::State& state) {
@@ -855,19 +851,15 @@ void BM_LongTextBreaks(benchmark::State& state) {
     std::string text = "The resultants drawn:";
     for (std::size_t k = 1; k <= n; ++k) text += " W" + std::to_string(k) + " = 35.00 kN,";
     const double s = 1.5, page = 900 * s;
+    const pl::TextBlock whole(text);
+    benchmark::DoNotOptimize(whole.height(s));
     std::size_t pieces = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto rest = std::make_unique<pl::TextBlock>(text);
-        benchmark::DoNotOptimize(rest->height(s));
-        state.ResumeTiming();
         pieces = 1;
-        while (auto parts = rest->split(s, page)) {
-            rest = std::move(parts->second);
-            benchmark::DoNotOptimize(rest->height(s));
+        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
+            benchmark::DoNotOptimize(parts->second->height(s));
             ++pieces;
         }
-        benchmark::DoNotOptimize(rest);
     }
     state.counters["pieces"] = static_cast<double>(pieces);
     state.counters["us_per_word"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
