@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -807,11 +808,31 @@ void BM_LongTableBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_LongTableBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// Breaks `whole` page by page as the layout breaks it, each rest measured
+// as the layout measures what is left, the whole measured beforehand: the
+// breaks alone, with the pieces and the time for each of the row's N
+// items (`per_item`, which stays level from row to row when a break costs
+// only its page's share).
+template <typename LongBlock>
+void time_breaks(benchmark::State& state, const LongBlock& whole, const char* per_item) {
+    const double s = 1.5, page = 900 * s;
+    benchmark::DoNotOptimize(whole.height(s));
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        pieces = 1;
+        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
+            benchmark::DoNotOptimize(parts->second->height(s));
+            ++pieces;
+        }
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters[per_item] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-6,
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
 // A step of N equations (a member's end moment each, every fifth a
-// fraction, numbered) broken page by page as the layout breaks it, the
-// whole group measured beforehand: the breaks alone, each piece measured as
-// the layout measures what is left (`us_per_equation` stays level from
-// row to row when a break costs only the equations of its page).
+// fraction, numbered) broken page by page.
 void BM_LongEquationGroupBreaks(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<solution::schema::Equation> eqs;
@@ -823,48 +844,16 @@ void BM_LongEquationGroupBreaks(benchmark::State& state) {
         eq.highlights = {"M" + std::to_string(k + 1), "joint " + std::to_string(k % 31)};
         eqs.push_back(std::move(eq));
     }
-    const double s = 1.5, page = 900 * s;
-    const pl::EquationGroup whole(eqs);
-    benchmark::DoNotOptimize(whole.height(s));
-    std::size_t pieces = 0;
-    for (auto _ : state) {
-        pieces = 1;
-        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
-            benchmark::DoNotOptimize(parts->second->height(s));
-            ++pieces;
-        }
-    }
-    state.counters["pieces"] = static_cast<double>(pieces);
-    state.counters["us_per_equation"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    time_breaks(state, pl::EquationGroup(std::move(eqs)), "us_per_equation");
 }
 BENCHMARK(BM_LongEquationGroupBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A paragraph of N words (the resultants of a large frame's loads) broken
-// page by page as the layout breaks it, the whole wrapped beforehand: the
-// breaks alone, each piece measured as the layout measures what is left
-// (`us_per_word` stays level from row to row when a break costs only the
-// lines of its page).
+// page by page.
 void BM_LongTextBreaks(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
     std::string text = "The resultants drawn:";
-    for (std::size_t k = 1; k <= n; ++k) text += " W" + std::to_string(k) + " = 35.00 kN,";
-    const double s = 1.5, page = 900 * s;
-    const pl::TextBlock whole(text);
-    benchmark::DoNotOptimize(whole.height(s));
-    std::size_t pieces = 0;
-    for (auto _ : state) {
-        pieces = 1;
-        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
-            benchmark::DoNotOptimize(parts->second->height(s));
-            ++pieces;
-        }
-    }
-    state.counters["pieces"] = static_cast<double>(pieces);
-    state.counters["us_per_word"] = benchmark::Counter(static_cast<double>(n) * 1e-6,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    for (std::int64_t k = 1; k <= state.range(0); ++k) text += " W" + std::to_string(k) + " = 35.00 kN,";
+    time_breaks(state, pl::TextBlock(std::move(text)), "us_per_word");
 }
 BENCHMARK(BM_LongTextBreaks)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
