@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -806,6 +807,55 @@ void BM_LongTableBreaks(benchmark::State& state) {
                                                           benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LongTableBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Breaks `whole` page by page as the layout breaks it, each rest measured
+// as the layout measures what is left, the whole measured beforehand: the
+// breaks alone, with the pieces and the time for each of the row's N
+// items (`per_item`, which stays level from row to row when a break costs
+// only its page's share).
+template <typename LongBlock>
+void time_breaks(benchmark::State& state, const LongBlock& whole, const char* per_item) {
+    const double s = 1.5, page = 900 * s;
+    benchmark::DoNotOptimize(whole.height(s));
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        pieces = 1;
+        for (auto parts = whole.split(s, page); parts; parts = parts->second->split(s, page)) {
+            benchmark::DoNotOptimize(parts->second->height(s));
+            ++pieces;
+        }
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters[per_item] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-6,
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+// A step of N equations (a member's end moment each, every fifth a
+// fraction, numbered) broken page by page.
+void BM_LongEquationGroupBreaks(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<solution::schema::Equation> eqs;
+    for (std::size_t k = 0; k < n; ++k) {
+        solution::schema::Equation eq;
+        const std::string m = std::to_string(k % 97 + 1);
+        eq.latex = k % 5 == 0 ? "M_{" + m + "} = \\frac{w L^{2}}{12} = " + m + ".25" : "M_{" + m + "} = " + m + ".50";
+        eq.number = static_cast<int>(k + 1);
+        eq.highlights = {"M" + std::to_string(k + 1), "joint " + std::to_string(k % 31)};
+        eqs.push_back(std::move(eq));
+    }
+    time_breaks(state, pl::EquationGroup(std::move(eqs)), "us_per_equation");
+}
+BENCHMARK(BM_LongEquationGroupBreaks)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A paragraph of N words (the resultants of a large frame's loads) broken
+// page by page.
+void BM_LongTextBreaks(benchmark::State& state) {
+    std::string text = "The resultants drawn:";
+    for (std::int64_t k = 1; k <= state.range(0); ++k) text += " W" + std::to_string(k) + " = 35.00 kN,";
+    time_breaks(state, pl::TextBlock(std::move(text)), "us_per_word");
+}
+BENCHMARK(BM_LongTextBreaks)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

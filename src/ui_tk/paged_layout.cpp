@@ -12,8 +12,9 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <optional>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <tuple>
 
 namespace ui_tk::paged_layout {
@@ -412,7 +413,7 @@ ImagePtr equation_block_image(std::string_view tex, double scale, double max_w, 
 }
 
 EquationGroup::EquationGroup(std::vector<solution::schema::Equation> equations, bool /*compact*/)
-    : eqs_(std::move(equations)) {}
+    : given_(std::make_shared<const std::vector<solution::schema::Equation>>(std::move(equations))), eqs_(*given_) {}
 
 namespace {
 bool numbered(const solution::schema::Equation& eq) { return eq.number.has_value() && *eq.number != 0; }
@@ -451,31 +452,35 @@ std::vector<ImagePtr> EquationGroup::images(double s) const {
     return out;
 }
 
-std::vector<double> EquationGroup::heights(double s) const {
+EquationGroup::Heights EquationGroup::heights(double s) const {
     {
         std::lock_guard hold(measured_->mutex);
-        if (measured_->scale == s && measured_->heights.size() == eqs_.size()) return measured_->heights;
+        if (measured_->scale == s && measured_->heights &&
+            measured_->first + eqs_.size() <= measured_->heights->size())
+            return {measured_->heights, std::span(*measured_->heights).subspan(measured_->first, eqs_.size())};
     }
     // Measured without drawing: the same sizes as `images` draws, found
     // from the typesetter's layout alone.
     const double avail = (CONTENT_W - INDENT) * s;
-    std::vector<double> out;
-    out.reserve(eqs_.size());
+    auto out = std::make_shared<std::vector<double>>();
+    out->reserve(eqs_.size());
     for (const solution::schema::Equation& eq : eqs_) {
         const double room = numbered(eq) ? avail - NUMBER_W * s : avail;
         detail::EquationSize size = detail::equation_size(eq.latex, s);
         if (size.width > room) size = detail::equation_block_size(eq.latex, s, room);
-        out.push_back(fitted(size.width, size.height, size.lines, room, s).second);
+        out->push_back(fitted(size.width, size.height, size.lines, room, s).second);
     }
+    std::shared_ptr<const std::vector<double>> measured = std::move(out);
     std::lock_guard hold(measured_->mutex);
     measured_->scale = s;
-    measured_->heights = out;
-    return out;
+    measured_->heights = measured;
+    measured_->first = 0;
+    return {measured, std::span(*measured)};
 }
 
 double EquationGroup::height(double s) const {
     double h = 0.0;
-    for (const double eh : heights(s)) h += eh + EQUATION_GAP * s;
+    for (const double eh : heights(s).run) h += eh + EQUATION_GAP * s;
     return h + GROUP_BOTTOM * s;
 }
 
@@ -510,7 +515,8 @@ namespace ui_tk::paged_layout {
 std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> EquationGroup::split(
     double s, double avail) const {
     if (eqs_.size() < 2) return std::nullopt;
-    const std::vector<double> prepared = heights(s);
+    const Heights measured = heights(s);
+    const std::span<const double> prepared = measured.run;
     double used = GROUP_BOTTOM * s;
     std::size_t k = 0;
     while (k < prepared.size()) {
@@ -521,12 +527,20 @@ std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<Equation
     }
     if (k >= eqs_.size()) return std::nullopt;
     k = std::max<std::size_t>(k, 1);
-    const auto cut = static_cast<std::ptrdiff_t>(k);
-    auto head = std::make_unique<EquationGroup>(std::vector<solution::schema::Equation>(eqs_.begin(), eqs_.begin() + cut));
-    auto rest = std::make_unique<EquationGroup>(std::vector<solution::schema::Equation>(eqs_.begin() + cut, eqs_.end()));
-    head->measured_->scale = rest->measured_->scale = s;
-    head->measured_->heights.assign(prepared.begin(), prepared.begin() + cut);
-    rest->measured_->heights.assign(prepared.begin() + cut, prepared.end());
+    const std::size_t first = static_cast<std::size_t>(prepared.data() - measured.all->data());
+    // Each piece shows its run of these equations and takes their heights
+    // as measured here.
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        auto out = std::make_unique<EquationGroup>(std::vector<solution::schema::Equation>{});
+        out->given_ = given_;
+        out->eqs_ = eqs_.subspan(from, to - from);
+        out->measured_->scale = s;
+        out->measured_->heights = measured.all;
+        out->measured_->first = first + from;
+        return out;
+    };
+    auto head = piece(0, k);
+    auto rest = piece(k, eqs_.size());
     return std::pair{std::move(head), std::move(rest)};
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <tuple>
 
 namespace ui_tk::paged_layout {
@@ -142,54 +143,88 @@ TextBlock::TextBlock(std::string text, TextStyle style)
     keep_with_next = style.keep_with_next;
 }
 
-std::pair<FontPtr, std::vector<std::string>> TextBlock::lines(double s) const {
+std::string TextBlock::source() const {
+    if (!text.empty() || !run_) return text;
+    // Wrapped lines joined at "\n" wrap again into the same lines.
+    std::string out;
+    for (std::size_t k = 0; k < run_->count; ++k) {
+        if (k > 0) out += '\n';
+        out += (*run_->lines)[run_->first + k];
+    }
+    return out;
+}
+
+TextBlock::LineRun TextBlock::line_run(double s) const {
     const std::lock_guard hold(wrapped_.lock);
     Wrapped& w = wrapped_;
-    if (!(w.font && w.s == s && w.size == size && w.indent == indent && w.text == text && w.weight == weight &&
-          w.family == family)) {
+    if (!(w.font && w.lines && w.s == s && w.size == size && w.indent == indent && w.text == text &&
+          w.weight == weight && w.family == family)) {
         w.font = fonts::font(page_px(size, s), family, weight);
-        w.lines = wrap(text, *w.font, (CONTENT_W - indent) * s);
+        auto wrapped = std::make_shared<const std::vector<std::string>>(wrap(source(), *w.font, (CONTENT_W - indent) * s));
+        w.first = 0;
+        w.count = wrapped->size();
+        w.lines = std::move(wrapped);
         w.s = s, w.size = size, w.indent = indent;
         w.text = text, w.weight = weight, w.family = family;
     }
-    return {w.font, w.lines};
+    return {w.font, w.lines, std::span(*w.lines).subspan(w.first, w.count)};
+}
+
+std::pair<FontPtr, std::vector<std::string>> TextBlock::lines(double s) const {
+    const LineRun wrapped = line_run(s);
+    return {wrapped.font, std::vector<std::string>(wrapped.run.begin(), wrapped.run.end())};
 }
 
 double TextBlock::height(double s) const {
-    const auto n = static_cast<double>(lines(s).second.size());
+    const auto n = static_cast<double>(line_run(s).run.size());
     return (before + after) * s + n * size * PT * LEADING * s;
 }
 
 std::optional<std::pair<std::unique_ptr<TextBlock>, std::unique_ptr<TextBlock>>> TextBlock::split(
     double s, double avail) const {
-    const std::vector<std::string> wrapped = lines(s).second;
+    const LineRun wrapped = line_run(s);
     const double pitch = size * PT * LEADING * s;
     if (height(s) <= avail) return std::nullopt;
     const double room = avail - before * s;
     const std::size_t fit = room < pitch ? 0 : static_cast<std::size_t>(std::floor(room / pitch));
-    if (fit == 0 || fit >= wrapped.size()) return std::nullopt;
-    // Wrapped lines joined at "\n" wrap again into the same lines.
-    const auto joined = [&wrapped](std::size_t from, std::size_t to) {
-        std::string out;
-        for (std::size_t k = from; k < to; ++k) {
-            if (k > from) out += '\n';
-            out += wrapped[k];
-        }
+    if (fit == 0 || fit >= wrapped.run.size()) return std::nullopt;
+    // Each piece shows its run of these lines as wrapped here, in this
+    // block's style.
+    const std::size_t first = static_cast<std::size_t>(wrapped.run.data() - wrapped.all->data());
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        auto out = std::make_unique<TextBlock>(std::string(), TextStyle{.size_pt = size,
+                                                                        .weight = weight,
+                                                                        .color = color,
+                                                                        .before = before,
+                                                                        .after = after,
+                                                                        .indent = indent,
+                                                                        .keep_with_next = keep_with_next,
+                                                                        .family = family,
+                                                                        .section = section,
+                                                                        .align = align});
+        out->run_ = Run{wrapped.all, first + from, to - from};
+        Wrapped& w = out->wrapped_;
+        w.s = s, w.size = size, w.indent = indent;
+        w.weight = weight, w.family = family;
+        w.font = wrapped.font;
+        w.lines = wrapped.all;
+        w.first = first + from;
+        w.count = to - from;
         return out;
     };
-    auto head = std::make_unique<TextBlock>(*this);
-    head->text = joined(0, fit);
+    auto head = piece(0, fit);
     head->after = 0.0;
     head->keep_with_next = false;
-    auto rest = std::make_unique<TextBlock>(*this);
-    rest->text = joined(fit, wrapped.size());
+    auto rest = piece(fit, wrapped.run.size());
     rest->before = 0.0;
     rest->section.clear();
     return std::make_pair(std::move(head), std::move(rest));
 }
 
 void TextBlock::draw(Page& page, double x, double y, double s, const DrawContext* /*ctx*/) const {
-    const auto [font, wrapped] = lines(s);
+    const LineRun kept = line_run(s);
+    const FontPtr& font = kept.font;
+    const std::span<const std::string> wrapped = kept.run;
     Image& image = page.image.raster();
     const double top = y + before * s;
     double yy = top;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,7 +258,9 @@ public:
     explicit EquationGroup(std::vector<solution::schema::Equation> equations, bool compact = false);
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
-    const std::vector<solution::schema::Equation>& eqs() const { return eqs_; }
+    // The group's equations: those it was given, or a run of them for a
+    // piece of a split group (which shares them, never copies).
+    std::span<const solution::schema::Equation> eqs() const { return eqs_; }
 
     // The image drawn for each equation at scale s (fitted to its room).
     std::vector<ImagePtr> images(double s) const;
@@ -265,23 +268,34 @@ public:
     // The group cut between its equations so that the first piece fits
     // into `avail` pixels (at least one equation goes first, even when it
     // alone is taller); none when everything fits or there is one equation.
-    // The pieces know their equations' heights at s from this group.
+    // The pieces show their runs of this group's equations and know their
+    // heights at s from this group: a long group broken page by page is
+    // measured once, and neither its equations nor their heights are
+    // copied for what is left at each page.
     std::optional<std::pair<std::unique_ptr<EquationGroup>, std::unique_ptr<EquationGroup>>> split(
         double s, double avail) const;
 
 private:
-    // The height of each equation's image at s.  The heights at the last
-    // scale asked are kept (not the images: a long step's equations would
-    // hold many megabytes), so that a group broken again and again across
-    // pages measures each equation once, not once for every page.
-    std::vector<double> heights(double s) const;
+    // The height of each equation's image at s, as the group's run of the
+    // heights of the group it was split from (the whole's own for a group
+    // not split).  The heights at the last scale asked are kept (not the
+    // images: a long step's equations would hold many megabytes), so that
+    // a group broken again and again across pages measures each equation
+    // once, not once for every page.
+    struct Heights {
+        std::shared_ptr<const std::vector<double>> all;
+        std::span<const double> run;
+    };
+    Heights heights(double s) const;
 
     struct Measured {
         std::mutex mutex;
         double scale = -1.0;
-        std::vector<double> heights;
+        std::shared_ptr<const std::vector<double>> heights;
+        std::size_t first = 0;  // this group's first equation among `heights`
     };
-    std::vector<solution::schema::Equation> eqs_;
+    std::shared_ptr<const std::vector<solution::schema::Equation>> given_;
+    std::span<const solution::schema::Equation> eqs_;
     std::shared_ptr<Measured> measured_ = std::make_shared<Measured>();
 };
 
@@ -321,12 +335,26 @@ public:
 
     // The font at scale s and the text wrapped to (CONTENT_W − indent)·s.
     std::pair<FontPtr, std::vector<std::string>> lines(double s) const;
+    // The same lines as they are kept, not copied: the font, the lines
+    // wrapped (shared by the block and the pieces it splits into) and this
+    // block's run of them.
+    struct LineRun {
+        FontPtr font;
+        std::shared_ptr<const std::vector<std::string>> all;
+        std::span<const std::string> run;
+    };
+    LineRun line_run(double s) const;
     double height(double s) const override;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;
     // The block cut between its lines at s so that the first piece fits
     // into `avail` pixels, its lines as wrapped here, the space above with
     // the first piece and the space below with the second (which opens no
     // section); none when it all fits or not even its first line does.
+    // The pieces show their runs of this block's lines and hold no text of
+    // their own (`text` empty): a long text broken page by page is wrapped
+    // once, and neither its text nor its lines are copied for what is left
+    // at each page.  A piece measured at another scale, or changed, wraps
+    // its lines joined at "\n" (or the text it is given).
     std::optional<std::pair<std::unique_ptr<TextBlock>, std::unique_ptr<TextBlock>>> split(double s,
                                                                                          double avail) const;
 
@@ -342,10 +370,17 @@ public:
     std::string align;
 
 private:
+    // A piece's run of the lines of the block it was split from.
+    struct Run {
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::size_t first = 0, count = 0;
+    };
+    // What a piece wraps when it is not measured as it was cut: its run's
+    // lines joined at "\n" while its text is empty, else its text.
+    std::string source() const;
     // The lines last wrapped and what they were wrapped from, so that a
     // block measured, split and drawn wraps its text once at a scale.  A
-    // copy wraps its own (a piece of a split block is a copy given fewer
-    // lines).
+    // copy wraps its own (from its text, or a piece's from its run).
     struct Wrapped {
         Wrapped() = default;
         Wrapped(const Wrapped&) {}
@@ -354,8 +389,10 @@ private:
         double s = -1.0, size = 0.0, indent = 0.0;
         std::string text, weight, family;
         FontPtr font;
-        std::vector<std::string> lines;
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::size_t first = 0, count = 0;  // this block's run of `lines`
     };
+    std::optional<Run> run_;
     mutable Wrapped wrapped_;
 };
 

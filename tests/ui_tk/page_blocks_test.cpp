@@ -154,7 +154,16 @@ TEST(TextBlock, LinesFollowWhatTheyAreWrappedFrom) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->first->lines(1.0).second.size(), 3u);
     EXPECT_EQ(parts->second->lines(1.0).second.size(), b.lines(1.0).second.size() - 3);
-    EXPECT_EQ(parts->second->lines(1.0).second, wrapped(*parts->second, 1.0));
+    // The rest shows the whole's lines from the fourth on; at another scale
+    // it wraps them again, joined, as a block of those lines would.
+    const std::vector<std::string> all = b.lines(1.0).second;
+    EXPECT_EQ(parts->second->lines(1.0).second, std::vector<std::string>(all.begin() + 3, all.end()));
+    std::string rest;
+    for (std::size_t k = 3; k < all.size(); ++k) rest += (k > 3 ? "\n" : "") + all[k];
+    TextBlock alone(rest);
+    alone.size = b.size, alone.indent = b.indent, alone.weight = b.weight, alone.family = b.family;
+    EXPECT_EQ(parts->second->lines(2.0).second, wrapped(alone, 2.0));
+    EXPECT_EQ(parts->second->lines(1.0).second, wrapped(alone, 1.0));
 }
 
 TEST(TextBlock, DrawsAtTheIndentOrCentredAndRecordsSections) {

@@ -574,7 +574,9 @@ TEST(Pagination, TheRestOfABrokenEquationGroupMeasuresAsItsOwnEquations) {
                              : "V_{" + std::to_string(k) + "} = " + std::to_string(k) + ".0";
         eqs.push_back(e);
     }
-    const auto alone = [](const std::vector<sch::Equation>& part, double s) { return EquationGroup(part).height(s); };
+    const auto alone = [](std::span<const sch::Equation> part, double s) {
+        return EquationGroup(std::vector<sch::Equation>(part.begin(), part.end())).height(s);
+    };
     for (const double s : {1.0, 1.5}) {
         const EquationGroup whole(eqs);
         ASSERT_NEAR(whole.height(s), alone(eqs, s), 1e-9);
