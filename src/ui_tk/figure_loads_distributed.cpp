@@ -742,10 +742,12 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,
         // the room all round its outline.  (Where its value finds no room,
-        // the load is named alone, as a couple is.)
+        // the load is named alone, as a couple is: over its middle where
+        // that is free for its name, before the room all round, whose
+        // nearest place may stand under the member past its end arrow.)
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
                    [&](std::string_view shown) {
-                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), {}, true));
+                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), kept_usual, true));
                    },
                    true, mark);
     }
