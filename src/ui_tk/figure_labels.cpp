@@ -771,12 +771,13 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         shown = name;
         by_name = by_name || alone;
         // Named by itself, it takes the nearest free place for its name
-        // that the caller has (its places were found for the whole text,
-        // whose middle stands further out).
+        // that the caller has, and none of the others (its places were
+        // found for the whole text, whose middle stands further out, and
+        // one past a short load's end, beyond the whole text's reach over
+        // its own run, would stand over the next load's).
         if (alone && further) {
             const std::vector<Pt> near = apart(shown, further(shown));
-            if (!near.empty())
-                if (const Fit g = fit(ctx, d, near, shown, font, anchor, 2.0, true); g.free) f = g;
+            if (!near.empty()) f = fit(ctx, d, near, shown, font, anchor, 2.0, true);
         }
     }
     if (!f.free && may_drop && by_name && ctx.uniform_point_loads && !name.empty()) {

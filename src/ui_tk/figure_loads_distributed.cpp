@@ -328,11 +328,45 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     // (The label is placed by its middle: its box's centre may stand off
     // that a little.)
     const Pt centre{(at0.x0 + at0.x1) / 2.0, (at0.y0 + at0.y1) / 2.0};
+    // Those whose middle stands over its own run first, the usual ones
+    // then the further ones, and only then the others: a label past its
+    // load's end reads as the next load's, or as none's.
+    const auto over_run = [&](Pt c) {
+        const double t = (c.x - first.x) * along.x + (c.y - first.y) * along.y;
+        return t >= 0.0 && t <= run;
+    };
+    // None past its end over another load's run, where the label is no
+    // longer than its own run: there it reads as that load's.
+    const bool fits = 2.0 * (hw * std::fabs(along.x) + hh * std::fabs(along.y)) <= run;
+    const auto over_other = [&](Pt c) {
+        const double across = 40.0 * s + hh;
+        const double r = across + 36.0 * s;
+        return lo.area_boxes.visit({c.x - r, c.y - r, c.x + r, c.y + r}, [&](std::uint32_t o) {
+            if (o == self) return false;
+            const auto& [pa, pb] = lo.lines[o];
+            const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+            if (!(len > 0.0)) return false;
+            const Pt u{(pb.x - pa.x) / len, (pb.y - pa.y) / len};
+            const double t = (c.x - pa.x) * u.x + (c.y - pa.y) * u.y;
+            return t > 1.0 && t < len - 1.0 && std::fabs((c.x - pa.x) * u.y - (c.y - pa.y) * u.x) <= across + lo.lifts[o];
+        });
+    };
+    const auto kept = [&](Pt c, bool over) { return over_run(c) == over && (over || !fits || !over_other(c)); };
     std::vector<Pt> out;
+    for (const bool over : {true, false}) {
+        for (const Pt& c : usual)
+            if (kept(c + centre, over) && middle_nearer_own(c) &&
+                !in_band({c.x + at0.x0, c.y + at0.y0, c.x + at0.x1, c.y + at0.y1}))
+                out.push_back(c);
+        for (const Place& f : found)
+            if (kept(f.c, over)) out.push_back(f.c - centre);
+    }
+    if (!out.empty() || sweep || usual.empty()) return out;
+    // (With none, its usual places still, but those past its end over
+    // another load's run.)
     for (const Pt& c : usual)
-        if (middle_nearer_own(c) && !in_band({c.x + at0.x0, c.y + at0.y0, c.x + at0.x1, c.y + at0.y1})) out.push_back(c);
-    for (const Place& f : found) out.push_back(f.c - centre);
-    return out.empty() && !sweep ? usual : out;
+        if (over_run(c + centre) || !fits || !over_other(c + centre)) out.push_back(c);
+    return out.empty() ? std::vector<Pt>{usual.front()} : out;
 }
 
 }  // namespace
@@ -728,24 +762,32 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         for (const Pt& o : around) usual.push_back(first + o);
         std::vector<Pt> kept_usual = on_kept_side(usual);
         if (kept_usual.empty()) kept_usual = usual;
-        std::vector<Pt> places = beside_outline(ps, ld, spread, label(), kept_usual);
+        // (Its places for the text it will show: its name alone where every
+        // load of the figure is named by its name.)
+        const std::string shown = [&] {
+            const auto eq = label().find(" = ");
+            return ps.ctx.short_all && eq != std::string::npos ? label().substr(0, eq) : label();
+        }();
+        std::vector<Pt> places = beside_outline(ps, ld, spread, shown, kept_usual);
         if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
         // (Over a section's cut, among its arrows on the kept side rather
         // than beside the faint run past the cut; else over its kept
         // middle, or, where that is taken too, round its kept run or out
         // to the legend: never over the faint run.)
         else if (spans_cut) {
-            const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, label(), kept_usual, false, true));
+            const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, shown, kept_usual, false, true));
             places = among.empty() ? kept_usual : among;
         }
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,
         // the room all round its outline.  (Where its value finds no room,
-        // the load is named alone, as a couple is.)
+        // the load is named alone, as a couple is: over its middle where
+        // that is free for its name, before the room all round, whose
+        // nearest place may stand under the member past its end arrow.)
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
                    [&](std::string_view shown) {
-                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), {}, true));
+                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), kept_usual, true));
                    },
                    true, mark);
     }

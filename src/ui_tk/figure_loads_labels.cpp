@@ -1,7 +1,7 @@
-// The load labels as a pass: every load's label, the couples' last, at
-// their full texts or, where one finds no free place, all in their short
-// forms; and the force diagram's bands as drawn, which those labels keep
-// off.
+// The load labels as a pass: every load's label, the distributed loads'
+// first and the couples' last, at their full texts or, where one finds no
+// free place, all in their short forms; and the force diagram's bands as
+// drawn, which those labels keep off.
 #include "ui_tk/figure_loads_parts.hpp"
 #include "ui_tk/figure_pass.hpp"
 
@@ -74,15 +74,19 @@ bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
 
 namespace {
 
-// Every load's label, the couples' last: a couple's name and value, which
-// may stand anywhere round its arc, take the room the forces' and the
-// distributed loads' labels leave.  Then the inclined forces' angles, but
+// Every load's label, the distributed loads' first and the couples' last:
+// a distributed load's label stands over its own run, on its arrows' side,
+// where a force's may stand anywhere round its arrow's tail, and a
+// couple's name and value anywhere round its arc; each takes the room the
+// ones before it leave.  Then the inclined forces' angles, but
 // those of `angles_first`, drawn before every label.  The loads whose angle
 // found no room.
 std::vector<const SceneLoad*> each_label(Pass& ps, const std::vector<const SceneLoad*>& angles_first = {}) {
     angle_labels_of(ps, angles_first);
     for (const SceneLoad& ld : ps.scene.loads)
-        if (ld.type != k::TYPE_MOMENT) draw_load(ps, ld, false, true);
+        if (ld.type != k::TYPE_MOMENT && ld.type != k::TYPE_POINT) draw_load(ps, ld, false, true);
+    for (const SceneLoad& ld : ps.scene.loads)
+        if (ld.type == k::TYPE_POINT) draw_load(ps, ld, false, true);
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.type == k::TYPE_MOMENT) draw_load(ps, ld, false, true);
     return angle_labels(ps, angles_first);

@@ -784,8 +784,10 @@ std::string name_by_distributed_load_faults(const Scene& scene, const std::vecto
 // 2 px, inside the figure, with its white background on no other text,
 // 4 px clear of every mark and of the box round each of the loads'
 // strokes and couples' rings, off the line of another load's value (where
-// the two would read as one text), and more than 36 px from a support's
-// joint, whose reactions' values take the room there.  The room is sought
+// the two would read as one text), more than 36 px from a support's
+// joint, whose reactions' values take the room there, and, for a text no
+// longer than its load's run, its middle not past its load's end over
+// another load's run (there it reads as that load's).  The room is sought
 // on a grid of 2 px, each of those bounds with a pixel and a half to
 // spare, so that a place found is room whichever point of a 2 px grid a
 // label is tried at.
@@ -937,12 +939,40 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
                 (x < *cut_x - 1.0 ? kept_part : discarded_part) = true;
             }
         const bool kept_side_only = kept_part && discarded_part;
+        const double spare_run = 1.5;
+        // (Nor, for a label no longer than its run, past its end over
+        // another load's run, where it would read as that one's.)
+        const auto run_of_load = [&](const SceneLoad& o) {
+            return std::pair{view.p(dt::at(view, scene, *o.member, *o.a).point), view.p(dt::at(view, scene, *o.member, *o.b).point)};
+        };
+        const auto [own_a, own_e] = run_of_load(*spread[k]);
+        const double own_run = std::hypot(own_e.x - own_a.x, own_e.y - own_a.y);
+        const Pt own_u = own_run > 0.0 ? Pt{(own_e.x - own_a.x) / own_run, (own_e.y - own_a.y) / own_run} : Pt{1.0, 0.0};
+        const bool fits_run = 2.0 * (hw * std::fabs(own_u.x) + hh * std::fabs(own_u.y)) <= own_run;
+        const auto past_end_over_other = [&](Pt c) {
+            const double t = (c.x - own_a.x) * own_u.x + (c.y - own_a.y) * own_u.y;
+            if (!fits_run || (t >= spare_run && t <= own_run - spare_run)) return false;
+            for (std::size_t o = 0; o < spread.size(); ++o) {
+                if (o == k) continue;
+                const auto [pa, pb] = run_of_load(*spread[o]);
+                const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+                if (!(len > 0.0)) continue;
+                const Pt u{(pb.x - pa.x) / len, (pb.y - pa.y) / len};
+                const double along = (c.x - pa.x) * u.x + (c.y - pa.y) * u.y;
+                const double lift = spread[o]->stack * 62.0 * s * view.stack_k;
+                if (along > 1.0 - spare_run && along < len - 1.0 + spare_run &&
+                    std::fabs((c.x - pa.x) * u.y - (c.y - pa.y) * u.x) <= 40.0 * s + hh + lift + spare_run)
+                    return true;
+            }
+            return false;
+        };
         std::optional<Pt> room;
         for (double y = std::max(around.y0, edge + hh); y <= std::min(around.y1, H - edge - hh) && !room; y += 2.0)
             for (double x = std::max(around.x0, edge + hw); x <= std::min(around.x1, W - edge - hw) && !room; x += 2.0) {
                 if (kept_side_only && x > *cut_x) continue;
                 const Box b{x - hw, y - hh, x + hw, y + hh};
                 const double spare = 1.5;
+                if (past_end_over_other({x, y})) continue;
                 const double own = box_to(b, outline[k]);
                 if (own < 3.0 * s + spare || own > reach - spare) continue;
                 const Pt c{x, y};

@@ -222,10 +222,9 @@ TEST(GerberBeamFigures, ALoadsLabelStandsClearOfItsArrows) {
 // label in the problem's figure stands over its own piece, on its arrows'
 // side of the beam, over its middle, and over no other piece where it is
 // no wider than its own.  ("w5" stood under the beam past its last arrow,
-// beside P1, with the line over its middle free; "w3 = 10.00 kN/m" stood
-// 0.6 m off its middle.)  Not yet so: the labels' places are still to be
-// mended, and the case is kept off until they are.
-TEST(GerberBeamFigures, DISABLED_EachPiecesLabelStandsOverItsOwnMiddle) {
+// beside P1, with the line over its middle free: named alone, it took the
+// nearest place all round its outline before the free one over its middle.)
+TEST(GerberBeamFigures, EachPiecesLabelStandsOverItsOwnMiddle) {
     const sch::DocumentPtr doc = solved(gerber_with_a_load_across_its_hinges(), "classical_equilibrium");
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->problem.figure);
@@ -236,9 +235,10 @@ TEST(GerberBeamFigures, DISABLED_EachPiecesLabelStandsOverItsOwnMiddle) {
         std::sort(loads.begin(), loads.end(),
                   [](const Outline& a, const Outline& b) { return a.line.front().x < b.line.front().x; });
         for (const Op& t : d.ops) {
-            // (Those of the legend under the figure, "w4, w5 = ...", aside.)
+            // (Those of the legend under the figure, "w4, w5 = ..." or
+            // "w5 = ..." by its top left corner, aside.)
             if (t.kind != "text" || t.text.size() < 2 || t.text[0] != 'w' ||
-                !std::isdigit(static_cast<unsigned char>(t.text[1])) || t.text.find(',') != std::string::npos)
+                !std::isdigit(static_cast<unsigned char>(t.text[1])) || t.anchor != "mm")
                 continue;
             const auto k = static_cast<std::size_t>(t.text[1] - '1');
             ASSERT_LT(k, loads.size()) << d.where << ": \"" << t.text << "\"";

@@ -274,6 +274,72 @@ ms::StructuralModel leaning_at_mid_span() {
                                {test_support::udl(1, 1, 7.0, 1.64), test_support::point_load(2, 1, 3.85, 7.87, c, -c)});
 }
 
+// A frame with a truss strut: a column fixed at A (0, 0) through G (0, 1.5)
+// to B (0, 4), a beam B - E (3, 4) - C (5, 4), a strut from G to E; 8 kN/m
+// down on both pieces of the beam, 10 kN down at its tip C.
+ms::StructuralModel frame_with_a_truss_strut() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 1.5), ms::Node(3, 0, 4), ms::Node(4, 3, 4), ms::Node(5, 5, 4)},
+        {beam_member(1, 1, 2), beam_member(2, 2, 3), beam_member(3, 3, 4), beam_member(4, 4, 5),
+         ms::Member(5, 2, 4, "truss", false, false, kE, kA, std::nullopt)},
+        {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 5, 0, -10)},
+        {test_support::udl(1, 3, 3.0, 8.0), test_support::udl(2, 4, 2.0, 8.0)});
+}
+
+// On every figure that draws them, each distributed load's label (its
+// name and value, or its name alone) stands on its arrows' side of its
+// member, its middle over the load's own run.  (On the frame with the
+// strut, "w2" stood under the beam, opposite its arrows, where the line
+// over them had room.)
+TEST(LoadLabels, ADistributedLoadsLabelStandsOnItsArrowsSideOverItsOwnRun) {
+    const struct {
+        const char* name;
+        ms::StructuralModel model;
+        const char* method;
+    } cases[] = {
+        {"frame with a truss strut by stiffness", frame_with_a_truss_strut(), "direct_stiffness"},
+        {"frame with a truss strut by forces", frame_with_a_truss_strut(), "force_method"},
+    };
+    for (const auto& c : cases) {
+        const sch::DocumentPtr doc = solved(c.model, c.method, "unit_load");
+        ASSERT_TRUE(doc) << c.name;
+        int checked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            for (const Drawing& d : drawings(*f, std::string(c.name) + " ")) {
+                std::ostringstream out;
+                for (const SceneLoad& ld : d.scene.loads) {
+                    if (!ld.label || !ld.member || !ld.a || !ld.b || !ld.dx || !ld.dy || ld.type == "point" ||
+                        ld.type == "moment")
+                        continue;
+                    const std::string name = ld.label->substr(0, ld.label->find(" = "));
+                    // (Its text by its mark, not the legend's, which stands
+                    // by its top left corner.)
+                    const auto text = std::find_if(d.ops.begin(), d.ops.end(), [&](const Op& o) {
+                        return o.kind == "text" && o.anchor == "mm" && (o.text == *ld.label || o.text == name);
+                    });
+                    if (text == d.ops.end()) continue;
+                    ++checked;
+                    const Pt a = d.view.p(dt::at(d.view, d.scene, *ld.member, *ld.a).point);
+                    const Pt e = d.view.p(dt::at(d.view, d.scene, *ld.member, *ld.b).point);
+                    const Pt c_b{(text->box.x0 + text->box.x1) / 2.0, (text->box.y0 + text->box.y1) / 2.0};
+                    // The way the load acts on the page, and along its run.
+                    const Pt way{*ld.dx, -*ld.dy};
+                    const double run = std::hypot(e.x - a.x, e.y - a.y);
+                    const Pt along{(e.x - a.x) / run, (e.y - a.y) / run};
+                    const double ahead = (c_b.x - a.x) * way.x + (c_b.y - a.y) * way.y;
+                    const double at = (c_b.x - a.x) * along.x + (c_b.y - a.y) * along.y;
+                    if (ahead >= 0.0)
+                        out << "  \"" << text->text << "\" stands on the far side of its member from its arrows\n";
+                    if (at < 0.0 || at > run)
+                        out << "  \"" << text->text << "\" stands " << at << " px along its load's run of " << run
+                            << " px\n";
+                }
+                EXPECT_EQ(out.str(), "") << c.name << ", " << d.where;
+            }
+        EXPECT_GT(checked, 4) << c.name;
+    }
+}
+
 // Every figure of the solution as the PDF draws it gives every load's
 // label: none is left out for room.
 TEST(LoadLabels, ADocumentFigureGivesEveryLoadsLabelOnALeaderWhereItHasNoRoom) {
