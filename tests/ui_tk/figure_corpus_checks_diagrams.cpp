@@ -522,7 +522,8 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
 // part of the support (from an ordinate's end inside the glyph it crosses
 // only its way out).  And a value the layout says stands over a band's
 // fill (the last resort, at a knee) is drawn over one, and one it says
-// stands clear of the fills is drawn clear of them.
+// stands clear of the fills is drawn clear of them; and no band's
+// outline runs across a value's text.
 std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                            const std::vector<DiagramLabelRecord>& layout) {
     if (!scene.diagram) return "";
@@ -622,6 +623,12 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
         }
         return false;
     };
+    // The bands' outlines: the strokes drawn over the washes.
+    std::vector<const std::vector<Pt>*> outlines;
+    std::size_t after = ops.size();
+    for (std::size_t k = 0; k < ops.size(); ++k)
+        if (ops[k].kind == "polygon" && ops[k].alpha < 1.0) after = k + 1;
+    for (std::size_t k = after; k < ops.size() && ops[k].kind == "polyline"; ++k) outlines.push_back(&ops[k].pts);
     for (const DiagramLabelRecord& r : layout) {
         if (r.left_out) continue;
         for (std::size_t k = 1; k < ops.size(); ++k) {
@@ -632,6 +639,14 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
             const Box& bg = ops[k - 1].box;
             // Clear of the edges by more than a pixel and a half either way.
             const double in = 1.5 * std::max(1.0, s);
+            // No outline runs across its text: the value would read as cut
+            // by the line, on both sides of it at once.
+            const Box across = inner(t.box);
+            bool cut = false;
+            for (const std::vector<Pt>* line : outlines)
+                for (std::size_t a = 1; a < line->size() && !cut && across.x1 > across.x0 && across.y1 > across.y0; ++a)
+                    cut = segment_meets_box((*line)[a - 1], (*line)[a], across);
+            if (cut) out << "  " << show(t) << " (" << r.key << ") stands across a band's outline\n";
             if (r.over_fill && !meets_band({bg.x0 - in, bg.y0 - in, bg.x1 + in, bg.y1 + in}))
                 out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
             if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
