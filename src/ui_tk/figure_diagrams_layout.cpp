@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -420,9 +421,15 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
     // figure's edge) may stand closer to the lines, over its own band,
     // rather than be left out of the viewer's figure.  (A document figure
     // gives a value left out on a longer leader; an end value at a knee
-    // has the knee's last resorts.)
+    // has the knee's last resorts, and the values of a member with a jump
+    // keep to their sides.)
+    std::set<const DiagramMember*> jumping;
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (jump_of[n]) jumping.insert(pending[n].member);
     for (std::size_t n = 0; n < pending.size(); ++n) {
-        if (document || at_knee[n] || priority[n] > 1 || has_room[n] || (hinted && !(*room)[n])) continue;
+        if (document || at_knee[n] || jumping.count(pending[n].member) != 0 || priority[n] > 1 || has_room[n] ||
+            (hinted && !(*room)[n]))
+            continue;
         tier[n] = Tier::TIGHT;
         constexpr auto unfree = static_cast<std::uint16_t>(~(FREE_KNOWN | FREE));
         for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & unfree);
