@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -41,7 +42,7 @@ LabelLayout::Choice LabelLayout::choose_in(std::size_t n, bool clear) {
     for (std::size_t i = 0; i < q.places.size(); ++i) {
         const auto& [distance, c] = q.places[i];
         const Box b = box_of(q, c);
-        if (!inside(b)) continue;
+        if (!inside(tier[n] == Tier::TIGHT ? tight_box(q, c, 0) : b)) continue;
         // Once the fallback is known, only a free place serves.
         if (fallback && !free_at(n, i)) continue;
         if (clear ? fill_at(n, i) : other_at(n, i)) continue;
@@ -109,7 +110,10 @@ bool LabelLayout::room_of(std::size_t n) {
             const Box b = box_of(q, q.places[i].second, size);
             const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
             const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
-            if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(b) || covers(b)) continue;
+            const bool tight = tier[n] == Tier::TIGHT;
+            if (dx * dx + dy * dy >= 74.0 * 74.0 * s * s || !inside(tight ? tight_box(q, q.places[i].second, size) : b) ||
+                (!tight && covers(b)))
+                continue;
             bool reaches = true;
             // (Its side first: in a crowded frame nearly every place
             // off the lines is another member's.)
@@ -412,6 +416,26 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
     const bool hinted = room != nullptr && room->size() == pending.size();
     for (std::size_t n = 0; n < pending.size(); ++n)
         if (!hinted || (*room)[n]) has_room[n] = room_of(n);
+    // A value a student needs (a largest one, a member's extreme, one at
+    // a support) with no room at the usual margin (its band narrow at the
+    // figure's edge) may stand closer to the lines, over its own band,
+    // rather than be left out of the viewer's figure.  (A document figure
+    // gives a value left out on a longer leader; an end value at a knee
+    // has the knee's last resorts, and the values of a member with a jump
+    // keep to their sides.)
+    std::set<const DiagramMember*> jumping;
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (jump_of[n]) jumping.insert(pending[n].member);
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (document || at_knee[n] || jumping.count(pending[n].member) != 0 || priority[n] > 1 || has_room[n] ||
+            (hinted && !(*room)[n]))
+            continue;
+        tier[n] = Tier::TIGHT;
+        constexpr auto unfree = static_cast<std::uint16_t>(~(FREE_KNOWN | FREE));
+        for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & unfree);
+        for (std::uint16_t& k : plain_memo[n]) k = static_cast<std::uint16_t>(k & unfree);
+        has_room[n] = room_of(n);
+    }
     // Where the values with no room at all leave some out for certain, the
     // note that counts them (diagram_labels) may be placed now, before the
     // search: it is then a mark like the others, and the values that had

@@ -30,7 +30,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
       grid_cell(40.0 * std::max(s, 0.25)),
       extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)},
       line_grid(grid_cell, extent), taken_grid(grid_cell, extent), glyph_grid(grid_cell, extent),
-      joint_grid(40.0 * std::max(s, 0.25)),
+      outline_grid(grid_cell, extent), joint_grid(40.0 * std::max(s, 0.25)),
       covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
               static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height))))),
       source_grid(grid_cell, extent), placed_grid(grid_cell, extent), leader_grid(grid_cell, extent),
@@ -101,8 +101,31 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     }
     for (const DiagramMember* m : detail::unique_members(diag))
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
+    // Each band's outline: from its first ordinate's foot out along the
+    // ordinates' ends and back to the member at its last.
+    for (const DiagramMember* m : detail::unique_members(diag)) {
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        if (L <= 0.0 || m->points.empty()) continue;
+        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+        const auto foot = [&](double x) { return view.p(A.x + tx * x, A.y + ty * x); };
+        const auto end = [&](double x, double v) {
+            const Pt b = foot(x);
+            return Pt{b.x - ty * v * amp, b.y - tx * v * amp};
+        };
+        std::vector<Pt> line{foot(m->points.front().first)};
+        for (const auto& [x, v] : m->points) line.push_back(end(x, v));
+        line.push_back(foot(m->points.back().first));
+        for (std::size_t k = 1; k < line.size(); ++k)
+            if (std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y) > 0.0) {
+                outline_grid.insert(static_cast<std::uint32_t>(outline_segments.size()), box_grid::span(line[k - 1], line[k]));
+                outline_segments.emplace_back(line[k - 1], line[k]);
+            }
+        whole_bands.emplace_back(m, std::move(line));
+    }
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
     pending = pending_values(view, diag, s, measurer, source_grid);
+    tier.assign(pending.size(), Tier::USUAL);
     knee_sides_of = knee_sides(view, diag);
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left
@@ -458,8 +481,38 @@ bool LabelLayout::leader_at(const Pending& q, Pt c, std::size_t size, bool& reac
 // Label n at its place i, at LABEL_SIZES[size]: free of everything but
 // the other values; over a band's fill; on its own member's side.
 bool LabelLayout::free_at(std::size_t n, std::size_t i, std::size_t size) {
-    return known(n, i, size, FREE_KNOWN, FREE,
-                 [&] { return is_free(box_of(pending[n], pending[n].places[i].second, size)); });
+    return known(n, i, size, FREE_KNOWN, FREE, [&] {
+        const Pending& q = pending[n];
+        const Pt c = q.places[i].second;
+        if (tier[n] != Tier::TIGHT) return is_free(box_of(q, c, size)) && !across_outline(q, c, size);
+        // (Near the lines, its white box as the figure draws it, at whole
+        // pixels, over no other member's band: a value of this tier is
+        // rare, and each band is looked at.)
+        const Box wb = grow(place_text(q.whole[size], c, "mm").box, 1.5, 0.5);
+        const Pt mid{0.5 * (wb.x0 + wb.x1), 0.5 * (wb.y0 + wb.y1)};
+        return is_free(tight_box(q, c, size)) && !across_outline(q, c, size) &&
+               std::none_of(whole_bands.begin(), whole_bands.end(), [&](const auto& band) {
+                   return band.first->member != q.member->member && band.second.size() >= 3 &&
+                          meets_band(wb, mid, band.second);
+               });
+    });
+}
+
+// Label q's text at c, at LABEL_SIZES[size], as the figure draws it, a
+// pixel (times s) round: the room a value of the TIGHT tier takes.
+Box LabelLayout::tight_box(const Pending& q, Pt c, std::size_t size) {
+    return grow(place_text(q.whole[size], c, "mm").box, 1.0 * s, 1.0 * s);
+}
+
+// Whether label q's text at c, at LABEL_SIZES[size], stands across a
+// band's outline: it would read as cut by the line, on both sides of it.
+bool LabelLayout::across_outline(const Pending& q, Pt c, std::size_t size) {
+    // (As measured here and as the figure draws it, at whole pixels.)
+    const Box m = place_text(q.drawn[size], c, "mm").box, w = place_text(q.whole[size], c, "mm").box;
+    const Box t{std::min(m.x0, w.x0), std::min(m.y0, w.y0), std::max(m.x1, w.x1), std::max(m.y1, w.y1)};
+    return outline_grid.visit(t, [&](std::uint32_t k) {
+        return draw::placement::seg_meets_box(outline_segments[k].first, outline_segments[k].second, t);
+    });
 }
 
 bool LabelLayout::fill_at(std::size_t n, std::size_t i, std::size_t size) {

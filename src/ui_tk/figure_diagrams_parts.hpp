@@ -417,6 +417,8 @@ private:
     std::pair<Pt, Pt> leader_of(const Pending& q, const Box& b);
     bool leader_at(const Pending& q, Pt c, std::size_t size, bool& reaches);
     bool free_at(std::size_t n, std::size_t i, std::size_t size = 0);
+    bool across_outline(const Pending& q, Pt c, std::size_t size);
+    Box tight_box(const Pending& q, Pt c, std::size_t size);
     bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);
     bool along_at(std::size_t n, std::size_t i);
@@ -491,6 +493,18 @@ private:
     const double grid_cell;
     const Box extent;
     box_grid::BoxGrid line_grid, taken_grid, glyph_grid;
+    // The bands' outlines (the lines of their ordinates' ends and their
+    // end ordinates), which no value's text stands across.
+    std::vector<std::pair<Pt, Pt>> outline_segments;
+    box_grid::BoxGrid outline_grid;
+    // Each member's band whole, as its ordinates give it (pixels).
+    std::vector<std::pair<const DiagramMember*, std::vector<Pt>>> whole_bands;
+    // How near the lines and marks a value may stand: at the usual
+    // margin, its text clear of the outlines; or, where it has no room so
+    // (a narrow band at the figure's edge), with its text just clear of
+    // them all.
+    enum class Tier : std::uint8_t { USUAL, TIGHT };
+    std::vector<Tier> tier;
     std::vector<Pt> joints;  // the supported joints
     box_grid::BoxGrid joint_grid;
     box_grid::CoverMask covered;

@@ -161,7 +161,9 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
         const Box b = place_text(scaled(std::trunc(DIAGRAM_LABEL_MEASURE * size), text), c, "mm").box;
         return grow(b, 5.0 * s, 4.0 * s);
     };
-    std::set<std::pair<std::string, std::string>> joint_values;  // (joint, text) labelled at a member end
+    // (joint, text) labelled at a member end -> the ways those members run
+    // from the joint.
+    std::map<std::pair<std::string, std::string>, std::vector<Pt>> joint_values;
     const std::set<const DiagramMember*> in_longer_run = runs_labelled_elsewhere(view, diag, peak);
     const std::map<const DiagramMember*, double> about = sizes_about(diag);
     std::vector<Pending> pending;
@@ -226,17 +228,22 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
             // At a knee too the value stands at its own end ordinate,
             // across its member from the joint.
-            // The same value at the ends of two members meeting at a joint
-            // (a continuous beam's support moment, a knee's moment) is
-            // labelled once.
+            // The same value at the ends of two members meeting straight on
+            // at a joint (a continuous beam's support moment) is labelled
+            // once: their ordinates meet there.  At a knee each member's
+            // ordinate stands square to its own member, apart from the
+            // other's, and each is labelled by its own band.
             const double tol = 1e-6 * length;
             const std::string at_joint = constant               ? std::string()
                                          : std::fabs(lx) <= tol ? m->i
                                          : std::fabs(lx - length) <= tol ? m->j
                                                                           : std::string();
             if (!at_joint.empty()) {
-                const std::pair<std::string, std::string> end{at_joint, l.text};
-                if (!joint_values.insert(end).second) continue;
+                const Pt away = at_joint == m->i ? Pt{tx, ty} : Pt{-tx, -ty};
+                std::vector<Pt>& ways = joint_values[{at_joint, l.text}];
+                if (std::any_of(ways.begin(), ways.end(), [&](Pt w) { return w.x * away.x + w.y * away.y < -0.999; }))
+                    continue;
+                ways.push_back(away);
             }
             if (source_grid.visit({source.x - 3.0 * s, source.y - 3.0 * s, source.x + 3.0 * s, source.y + 3.0 * s},
                                   [&](std::uint32_t k) {

@@ -334,17 +334,10 @@ TEST(Look, GerberBeamWithALoadAcrossItsHinges) {
     look("gerber2_ds", m, "direct_stiffness");
 }
 
-// A fixed column A (0, 0) – G (0, 1.5) – B (0, 4), a beam B – E (3, 4) –
-// C (5, 4), a truss strut from G to E; 8 kN/m down on the beam, 10 kN
-// down at its tip C.
+// The frame with a truss strut (tests/support).
 TEST(Look, FrameWithATrussStrut) {
     LOOK_OR_SKIP();
-    const StructuralModel m(
-        {Node(1, 0, 0), Node(2, 0, 1.5), Node(3, 0, 4), Node(4, 3, 4), Node(5, 5, 4)},
-        {steel(1, 1, 2), steel(2, 2, 3), steel(3, 3, 4), steel(4, 4, 5),
-         Member(5, 2, 4, "truss", false, false, 200e6, 0.003, std::nullopt)},
-        {Support(1, "fixed")}, {NodalLoad(1, 5, 0, -10)},
-        {MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8), MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
+    const StructuralModel m = test_support::frame_with_a_truss_strut();
     look("strut_ds", m, "direct_stiffness");
     look("strut_fm", m, "force_method");
 }

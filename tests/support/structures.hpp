@@ -421,6 +421,21 @@ inline model::structure::StructuralModel unsymmetric_gable() {
         {udl(1, 2, l1, 12.0), udl(2, 3, l2, 12.0)});
 }
 
+// A fixed column A (0, 0) – G (0, 1.5) – B (0, 4), a beam B – E (3, 4) –
+// C (5, 4), a truss strut from G to E; 8 kN/m down on the beam, 10 kN
+// down at its tip C.  (Members of E = 200 GPa, A = 0.01 m², I = 80e-6 m⁴;
+// the strut of A = 0.003 m².)
+inline model::structure::StructuralModel frame_with_a_truss_strut() {
+    namespace ms = model::structure;
+    const auto frame = [](int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); };
+    return ms::StructuralModel(
+        {ms::Node(1, 0, 0), ms::Node(2, 0, 1.5), ms::Node(3, 0, 4), ms::Node(4, 3, 4), ms::Node(5, 5, 4)},
+        {frame(1, 1, 2), frame(2, 2, 3), frame(3, 3, 4), frame(4, 4, 5),
+         ms::Member(5, 2, 4, "truss", false, false, 200e6, 0.003, std::nullopt)},
+        {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 5, 0, -10)},
+        {ms::MemberLoad(1, 3, "linear", 0, 3.0, 0, -1, 0, 8, 8), ms::MemberLoad(2, 4, "linear", 0, 2.0, 0, -1, 0, 8, 8)});
+}
+
 // A two-storey frame whose first floor is a transfer beam: columns of
 // 4 m at x = 0 and 8 on fixed bases carry the beam from (0, 4) to (8, 4),
 // on which the middle column of the storey above lands at (4, 4); the

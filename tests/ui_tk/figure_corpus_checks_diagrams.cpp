@@ -522,7 +522,8 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
 // part of the support (from an ordinate's end inside the glyph it crosses
 // only its way out).  And a value the layout says stands over a band's
 // fill (the last resort, at a knee) is drawn over one, and one it says
-// stands clear of the fills is drawn clear of them.
+// stands clear of the fills is drawn clear of them; and no band's
+// outline runs across a value's text.
 std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                            const std::vector<DiagramLabelRecord>& layout) {
     if (!scene.diagram) return "";
@@ -622,6 +623,12 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
         }
         return false;
     };
+    // The bands' outlines: the strokes drawn over the washes.
+    std::vector<const std::vector<Pt>*> outlines;
+    std::size_t after = ops.size();
+    for (std::size_t k = 0; k < ops.size(); ++k)
+        if (ops[k].kind == "polygon" && ops[k].alpha < 1.0) after = k + 1;
+    for (std::size_t k = after; k < ops.size() && ops[k].kind == "polyline"; ++k) outlines.push_back(&ops[k].pts);
     for (const DiagramLabelRecord& r : layout) {
         if (r.left_out) continue;
         for (std::size_t k = 1; k < ops.size(); ++k) {
@@ -632,6 +639,14 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
             const Box& bg = ops[k - 1].box;
             // Clear of the edges by more than a pixel and a half either way.
             const double in = 1.5 * std::max(1.0, s);
+            // No outline runs across its text: the value would read as cut
+            // by the line, on both sides of it at once.
+            const Box across = inner(t.box);
+            bool cut = false;
+            for (const std::vector<Pt>* line : outlines)
+                for (std::size_t a = 1; a < line->size() && !cut && across.x1 > across.x0 && across.y1 > across.y0; ++a)
+                    cut = segment_meets_box((*line)[a - 1], (*line)[a], across);
+            if (cut) out << "  " << show(t) << " (" << r.key << ") stands across a band's outline\n";
             if (r.over_fill && !meets_band({bg.x0 - in, bg.y0 - in, bg.x1 + in, bg.y1 + in}))
                 out << "  " << show(t) << " (" << r.key << ") is said to stand over a fill, and stands clear of them\n";
             if (!r.over_fill && meets_band({bg.x0 + in, bg.y0 + in, bg.x1 - in, bg.y1 - in}))
@@ -787,6 +802,70 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
             }
         }
     }
+    // At a knee each member's end value is its own: where the value of a
+    // member meeting it there at an angle, the same text as its own, is
+    // given, its own is given too (by its own ordinate, square to its
+    // member: one label by the other's would read as the other's only),
+    // or by a member meeting it there straight on (a continuous beam's
+    // support moment, given once for both), or where the two ordinates'
+    // ends meet (within 3 px, times s: at a shallow bend one label by
+    // that point reads as both).
+    const auto given_at = [&](const Band& b, const std::string& text, Pt J, const Pt* near = nullptr) {
+        const double L = std::hypot(b.b.x - b.a.x, b.b.y - b.a.y);
+        const Pt u{(b.b.x - b.a.x) / L, (b.b.y - b.a.y) / L};
+        return std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
+            if (r.member != b.m->member || r.text != text) return false;
+            if (near != nullptr) return std::hypot(r.source_x - near->x, r.source_y - near->y) < 3.0 * s;
+            // (Its ordinate's foot at J.)
+            return std::fabs((r.source_x - J.x) * u.x + (r.source_y - J.y) * u.y) <= 1.0 * s;
+        });
+    };
+    // (A value the same all along a member is given once, at its middle.)
+    const auto constant = [](const DiagramMember& m) {
+        double top = 0.0;
+        for (const auto& [x, v] : m.points) top = std::max(top, std::fabs(v));
+        return std::all_of(m.points.begin(), m.points.end(),
+                           [&](const auto& p) { return std::fabs(p.second - m.points.front().second) <= 1e-6 * top; });
+    };
+    for (const Band& own : bands)
+        for (const auto& [J, far, end] : {std::tuple{own.a, own.b, own.m->i}, std::tuple{own.b, own.a, own.m->j}}) {
+            if (constant(*own.m)) break;
+            const Pt u = unit(far - J);
+            // The members ending at J, and whether each meets own at an angle.
+            std::vector<std::pair<const Band*, bool>> there;
+            for (const Band& o : bands) {
+                if (o.m == own.m) continue;
+                const bool from_a = std::hypot(o.a.x - J.x, o.a.y - J.y) < 0.5;
+                if (!from_a && std::hypot(o.b.x - J.x, o.b.y - J.y) >= 0.5) continue;
+                const Pt v = unit((from_a ? o.b : o.a) - J);
+                there.push_back({&o, std::fabs(u.x * v.y - u.y * v.x) >= 0.1});
+            }
+            const auto given_straight_on = [&](const std::string& text) {
+                return std::any_of(there.begin(), there.end(),
+                                   [&](const auto& t) { return !t.second && given_at(*t.first, text, J); });
+            };
+            for (const auto& [other, angled] : there) {
+                if (!angled) continue;
+                const Band& o = *other;
+                for (const DiagramLabel& l : own.m->labels) {
+                    // (A zero is given no label.)
+                    if (l.value == 0.0 || l.text.find_first_not_of("0.-\xE2\x88\x92") == std::string::npos) continue;
+                    if (!same_at(own, J, l.text) || !same_at(o, J, l.text) || !given_at(o, l.text, J)) continue;
+                    // (Own ordinate's end at J, as band_polygon draws it.)
+                    const Pt A = view.at_node(own.m->i), B = view.at_node(own.m->j);
+                    const double L = std::hypot(B.x - A.x, B.y - A.y);
+                    const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+                    const Pt base = view.p(A.x + t.x * l.x, A.y + t.y * l.x);
+                    const Pt tip{base.x - t.y * l.value * amp, base.y - t.x * l.value * amp};
+                    if (std::hypot(base.x - J.x, base.y - J.y) < 0.5 && !given_at(own, l.text, J) &&
+                        !given_straight_on(l.text) && !given_at(o, l.text, J, &tip)) {
+                        out << "  the end value \"" << l.text << "\" of " << own.m->member << " at " << end
+                            << " is given only by the diagram of " << o.m->member << "\n";
+                        break;
+                    }
+                }
+            }
+        }
     return out.str();
 }
 

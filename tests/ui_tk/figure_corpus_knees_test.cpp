@@ -38,6 +38,8 @@ const KneeCase KNEE_CASES[] = {
     {"unsymmetric gable", ts::unsymmetric_gable, "direct_stiffness", false},
     {"unsymmetric gable", ts::unsymmetric_gable, "force_method", false},
     {"unsymmetric gable", ts::unsymmetric_gable, "slope_deflection", true},
+    {"frame with a truss strut", ts::frame_with_a_truss_strut, "direct_stiffness", false},
+    {"frame with a truss strut", ts::frame_with_a_truss_strut, "force_method", false},
     {"transfer frame", ts::transfer_frame, "direct_stiffness", false},
     {"transfer frame", ts::transfer_frame, "moment_distribution", true},
 };

@@ -104,8 +104,8 @@ std::vector<Case> cases() {
           {"Primary structure under X2", {"1.00"}},
           {"Primary structure under X3", {}}}},
         // The cantilever frame from A: the beam CD 8·6²/2 = 144 at C; the
-        // column 144 at C (one value for the knee, both ends agreeing) and
-        // 144 + 15·4 = 204 at A.  m1 (Bx = 1): 4 on
+        // column 144 at C (both ends at the knee agreeing, each given by
+        // its own member's band) and 144 + 15·4 = 204 at A.  m1 (Bx = 1): 4 on
         // BD at D and along CD, 4 at C on AC, 0 at A; m2 (By = 1): 6 at C
         // on CD and down AC; m3 (MB = 1): 1 throughout.
         {"portal frame",
@@ -116,7 +116,7 @@ std::vector<Case> cases() {
          {"A:fixed"},
          {"Ax", "Ay", "MA"},
          {force("X\u2081", "B", 1.0, 0.0), force("X\u2082", "B", 0.0, 1.0), couple("X\u2083", "B", true)},
-         {{"M\u2080", {"144.00", "204.00"}},
+         {{"M\u2080", {"144.00", "144.00", "204.00"}},
           {"Primary structure under X1", {"4.00", "4.00", "4.00"}},
           {"Primary structure under X2", {"6.00", "6.00"}},
           {"Primary structure under X3", {"1.00", "1.00", "1.00"}}}},

@@ -4,6 +4,9 @@
 // drawing rules.
 #include "figure_render_test_support.hpp"
 
+#include <map>
+#include <string>
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -556,23 +559,24 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     };
     EXPECT_TRUE(has_segment(B, column_end) || has_segment(column_end, B));
     EXPECT_TRUE(has_segment(B, beam_end) || has_segment(beam_end, B));
-    // The knee's value is given once, at an end ordinate of one of its
-    // members, and its label stands beside that end: within a label's
-    // reach of it (a little farther off beside the bands than on them)
-    // and nearer B than the beam's middle.
+    // The knee's value is given for each member, at its own end ordinate
+    // (the two stand apart, each square to its member: one label would
+    // read as one member's only), and each label stands beside its end:
+    // within a label's reach of it (a little farther off beside the bands
+    // than on them) and nearer B than the beam's middle.
     const auto r = diagram_label_layout(json(portal));
-    int at_b = 0;
+    std::map<std::string, Pt> at_b;  // member -> its value's ordinate end
     for (const DiagramLabelRecord& l : r) {
         if (l.text != "\u221240.00") continue;  // the text minus, as drawn
-        ++at_b;
         const Pt src{l.source_x, l.source_y};
-        EXPECT_TRUE(std::hypot(src.x - column_end.x, src.y - column_end.y) < 1e-6 ||
-                    std::hypot(src.x - beam_end.x, src.y - beam_end.y) < 1e-6)
-            << src.x << "," << src.y;
-        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 44.0);
-        EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x));
+        EXPECT_TRUE(at_b.emplace(l.member, src).second) << l.member;
+        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 44.0) << l.member;
+        EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x)) << l.member;
     }
-    EXPECT_EQ(at_b, 1);
+    ASSERT_EQ(at_b.size(), 2u);
+    ASSERT_EQ(at_b.count("AB") + at_b.count("BC"), 2u);
+    expect_pt(at_b["AB"], column_end, 1e-6);
+    expect_pt(at_b["BC"], beam_end, 1e-6);
 }
 
 Value labelled(const std::string& labels, const std::string& extra_member = "") {
