@@ -14,6 +14,7 @@
 #include "support/structures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "utils/preferences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,73 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
         }
     EXPECT_GE(parted, 2);
     EXPECT_TRUE(section) << "the section's figure is drawn in parts";
+}
+
+
+// Every mark of every figure of a long truss's worked solution, laid out
+// as the PDF export lays it out (scale 2, on Letter and A4 pages), stays
+// on the paper half its margin (0.5 in) clear of its edge: a figure drawn
+// wider than the text block (up to FIGURE_MAX_W, its box 0.25 in from the
+// edge) keeps its own side margin inside its box.  (The outline of the
+// whole truss under a member-force figure's title ran from 10 px inside
+// the figure's box, 0.32 in from the paper's edge.)
+TEST(LongTrussFigure, MarksKeepClearOfThePapersEdgeOnThePdfPage) {
+    const auto model = test_support::pratt_truss(60);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "method_of_sections", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok);
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    constexpr double s = 2.0;
+    constexpr double band = pl::MARGIN / 2.0;
+    const std::regex outline_note(R"(^(The left end|The right end|Part [0-9]+ of [0-9]+) of the truss: .*boxed below\.$)");
+    for (const auto& paper : {utils::preferences::PAPER_FORMATS[0], utils::preferences::PAPER_FORMATS[1]}) {
+        SCOPED_TRACE(std::string(paper.name));
+        pl::LayoutOptions options;
+        options.page_height = pl::PAGE_W * paper.height_in / paper.width_in;
+        const std::vector<pl::Page> pages = pl::layout(doc, s, options);
+        int figures = 0, outlined = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            for (const pl::Region& region : pages[p].painted()->regions) {
+                if (region.kind != "figure" || !region.figure) continue;
+                ++figures;
+                // The figure drawn as the page drew it (settle_figure), its
+                // marks recorded.
+                const sch::Figure& f = *region.figure;
+                const pl::FigureBlock block(region.figure);
+                RenderContext last;
+                auto [canvas, legend] = dt::render_on(
+                    f.scene.value(), block.w(), block.h(), s, f.highlights,
+                    [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
+                    RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+                (void)legend;
+                // (A drawing larger than the figure's size, or with a legend
+                // band below it, is brought back into it, centred across:
+                // figure_render::render_grown.)
+                const int W = static_cast<int>(std::trunc(std::max(block.w(), last.drawn_width) * s));
+                const int H = static_cast<int>(std::trunc(std::max(block.h(), last.drawn_height) * s));
+                ASSERT_EQ(W, static_cast<int>(std::lround(region.bbox[2] - region.bbox[0]))) << f.caption;
+                const double k = std::min({1.0, static_cast<double>(H) / canvas->height(),
+                                           static_cast<double>(W) / canvas->width()});
+                const double left = region.bbox[0] + std::floor((W - std::trunc(canvas->width() * k)) / 2.0);
+                const auto on_page = [&](double x) { return (left + k * x) / s; };
+                for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+                    if (op.kind == "text" && std::regex_match(op.text, outline_note)) ++outlined;
+                    double x0 = 1e300, x1 = -1e300;
+                    if (op.kind == "text") {
+                        x0 = on_page(op.box.x0), x1 = on_page(op.box.x1);
+                    } else {
+                        for (const Pt& q : op.pts) x0 = std::min(x0, on_page(q.x)), x1 = std::max(x1, on_page(q.x));
+                    }
+                    if (x0 > x1) continue;
+                    EXPECT_TRUE(x0 >= band - 0.5 && x1 <= pl::PAGE_W - band + 0.5)
+                        << "page " << p + 1 << ", " << f.caption << ": " << op.kind << " \"" << op.text << "\" from "
+                        << x0 << " to " << x1 << " px of the paper's " << pl::PAGE_W;
+                }
+            }
+        }
+        EXPECT_GE(figures, 100);
+        EXPECT_GE(outlined, 8) << "the parts drawn with the whole truss in outline";
+    }
 }
 
 }  // namespace
