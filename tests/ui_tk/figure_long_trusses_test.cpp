@@ -206,7 +206,9 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
 // the truss's depth.  A section's figure gives them too: its moment
 // equation takes arms along the panels and the depth.  (The chain was drawn
 // under the last row of a part only, six of its twenty metres; the
-// section's figure had none at all.)  By hand: test_support::
+// section's figure had none at all, nor did the reactions' summary,
+// though the moment equations before it take their arms along the span.)
+// By hand: test_support::
 // pratt_truss(60) has 60 panels of 2 m and is 2.5 m deep.
 TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
     const auto model = test_support::pratt_truss(60);
@@ -217,11 +219,11 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
     static const std::regex length("^(?:([0-9]+) \u00d7 )?([0-9]+\\.[0-9]+) m$");
     const Palette pal;
     int parted = 0;
-    bool section = false;
+    bool section = false, summary = false;
     for (const auto& sec : doc->sections)
         for (const auto& step : sec.steps) {
             // (A figure that gives no lengths, a moment equation's with its
-            // arms or the reactions' summary, is not about them.)
+            // arms, is not about them.)
             if (!step.figure) continue;
             const bool cut = step.figure->kind == "truss_cut";
             const auto dims = step.figure->scene.find("dimensions");
@@ -230,6 +232,7 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
             if (parts.size() < 2) continue;
             ++parted;
             section = section || cut;
+            summary = summary || step.title == "Support reactions";
             SCOPED_TRACE(step.figure->caption);
             for (std::size_t q = 0; q < parts.size(); ++q) {
                 SCOPED_TRACE("part " + std::to_string(q + 1));
@@ -263,6 +266,7 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
         }
     EXPECT_GE(parted, 2);
     EXPECT_TRUE(section) << "the section's figure is drawn in parts";
+    EXPECT_TRUE(summary) << "the reactions' summary gives the lengths its moment equations took";
 }
 
 
