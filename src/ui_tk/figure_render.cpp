@@ -410,6 +410,26 @@ std::int64_t labels_left_out(const RenderContext& c) {
            c.forces_left_out;
 }
 
+// Whether the point loads of a part of a figure drawn in parts are written
+// by their names from the start, their value given once in the legend: so
+// they are where they all have one value, in every part alike.  (Each part
+// chose for itself which it needed, and a part of a few loads wrote them
+// in full beside parts that named theirs.)
+bool loads_by_name(const Scene& scene) {
+    if (!scene.part_of) return false;
+    std::optional<std::string> value;
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != k::TYPE_POINT) continue;
+        const std::string label = ld.label.value_or("");
+        const auto at_eq = label.find(" = ");
+        if (at_eq == std::string::npos || trim(std::string_view(label).substr(0, at_eq)).empty()) return false;
+        const std::string v = label.substr(at_eq + 3);
+        if (value && *value != v) return false;
+        value = v;
+    }
+    return value.has_value();
+}
+
 // One render at width x height (times s): the passes of render_on.  A
 // document figure drawn larger than asked keeps the rows (of a crowded
 // truss) chosen at the size asked, `asked` (in pixels): its page block is
@@ -434,6 +454,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.letters_on_leaders = letters_on_leaders;
     ctx.letters_first = letters_first;
     ctx.view_scene = &scene;
+    ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
     stop_point();
@@ -470,6 +491,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.notes_below = ctx.notes_below;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
+        again.short_all = loads_by_name(scene);
         auto on = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, on->measurer());

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ std::shared_ptr<const sch::Figure> force_figure(int panels) {
     return made[panels] = out;
 }
 
+// The student's worked solution of test_support::pratt_truss(60) by
+// `method`, made once.
+sch::DocumentPtr pratt60_document(const std::string& method) {
+    static std::map<std::string, sch::DocumentPtr> made;
+    if (const auto it = made.find(method); it != made.end()) return it->second;
+    const auto model = test_support::pratt_truss(60);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    return made[method] = run->ok ? ac::build_solution(model, *run, "student", cls) : nullptr;
+}
+
 struct Drawn {
     std::vector<Op> ops;
     int W = 0, H = 0;
@@ -65,6 +77,19 @@ Drawn draw(const sch::Figure& f, int w, int h, double s) {
     auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
         return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
     });
+    (void)band;
+    return {static_cast<const FontRecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
+}
+
+// A figure drawn as a page draws it (pl::detail::settle_figure: a
+// document figure at its block's size, growing where it would leave labels
+// out), its canvas recorded; `last` gets the pass's context.
+Drawn draw_as_page(const sch::Figure& f, double s, RenderContext* last = nullptr) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    auto [canvas, band] = dt::render_on(
+        f.scene.value(), block.w(), block.h(), s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, last,
+        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
     (void)band;
     return {static_cast<const FontRecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
 }
@@ -211,11 +236,8 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
 // By hand: test_support::
 // pratt_truss(60) has 60 panels of 2 m and is 2.5 m deep.
 TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
-    const auto model = test_support::pratt_truss(60);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "method_of_sections", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok);
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = pratt60_document("method_of_sections");
+    ASSERT_TRUE(doc);
     static const std::regex length("^(?:([0-9]+) \u00d7 )?([0-9]+\\.[0-9]+) m$");
     const Palette pal;
     int parted = 0;
@@ -278,11 +300,8 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
 // whole truss under a member-force figure's title ran from 10 px inside
 // the figure's box, 0.32 in from the paper's edge.)
 TEST(LongTrussFigure, MarksKeepClearOfThePapersEdgeOnThePdfPage) {
-    const auto model = test_support::pratt_truss(60);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "method_of_sections", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok);
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = pratt60_document("method_of_sections");
+    ASSERT_TRUE(doc);
     constexpr double s = 2.0;
     constexpr double band = pl::MARGIN / 2.0;
     const std::regex outline_note(R"(^(The left end|The right end|Part [0-9]+ of [0-9]+) of the truss: .*boxed below\.$)");
@@ -301,22 +320,18 @@ TEST(LongTrussFigure, MarksKeepClearOfThePapersEdgeOnThePdfPage) {
                 const sch::Figure& f = *region.figure;
                 const pl::FigureBlock block(region.figure);
                 RenderContext last;
-                auto [canvas, legend] = dt::render_on(
-                    f.scene.value(), block.w(), block.h(), s, f.highlights,
-                    [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-                    RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-                (void)legend;
+                const Drawn d = draw_as_page(f, s, &last);
                 // (A drawing larger than the figure's size, or with a legend
                 // band below it, is brought back into it, centred across:
                 // figure_render::render_grown.)
                 const int W = static_cast<int>(std::trunc(std::max(block.w(), last.drawn_width) * s));
                 const int H = static_cast<int>(std::trunc(std::max(block.h(), last.drawn_height) * s));
                 ASSERT_EQ(W, static_cast<int>(std::lround(region.bbox[2] - region.bbox[0]))) << f.caption;
-                const double k = std::min({1.0, static_cast<double>(H) / canvas->height(),
-                                           static_cast<double>(W) / canvas->width()});
-                const double left = region.bbox[0] + std::floor((W - std::trunc(canvas->width() * k)) / 2.0);
+                const double k =
+                    std::min({1.0, static_cast<double>(H) / d.H, static_cast<double>(W) / d.W});
+                const double left = region.bbox[0] + std::floor((W - std::trunc(d.W * k)) / 2.0);
                 const auto on_page = [&](double x) { return (left + k * x) / s; };
-                for (const Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
+                for (const Op& op : d.ops) {
                     if (op.kind == "text" && std::regex_match(op.text, outline_note)) ++outlined;
                     double x0 = 1e300, x1 = -1e300;
                     if (op.kind == "text") {
@@ -333,6 +348,57 @@ TEST(LongTrussFigure, MarksKeepClearOfThePapersEdgeOnThePdfPage) {
         }
         EXPECT_GE(figures, 100);
         EXPECT_GE(outlined, 8) << "the parts drawn with the whole truss in outline";
+    }
+}
+
+
+// The loads of a long truss's figure drawn in parts are written alike in
+// every part: by their names, with the legend giving their one value
+// ("P50–P59 = 10.00 kN"), in each part where any part writes them so.
+// (A part of a few loads wrote "P59 = 10.00 kN" while the part before it
+// wrote "P50" … "P58" and the legend.)
+TEST(LongTrussFigure, EveryPartWritesItsLoadsAlike) {
+    const Palette pal;
+    static const std::regex named(R"(^P[0-9]+$)"), full(R"(^(P[0-9]+) = 10\.00 kN$)");
+    for (const char* method : {"method_of_sections", "method_of_joints"}) {
+        SCOPED_TRACE(method);
+        const auto doc = pratt60_document(method);
+        ASSERT_TRUE(doc);
+        std::vector<const sch::Figure*> figures;
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        for (const auto& sec : doc->sections)
+            for (const auto& step : sec.steps)
+                if (step.figure) figures.push_back(&*step.figure);
+        int parted = 0;
+        for (const sch::Figure* figure : figures) {
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*figure));
+            if (parts.size() < 2) continue;
+            SCOPED_TRACE(figure->caption);
+            std::vector<std::string> styles;
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                // The loads written by name alone, and those in full (a
+                // legend of one load, "P59 = 10.00 kN", names one written
+                // alone).
+                std::set<std::string> alone, in_full;
+                for (const Op& op : draw_as_page(*parts[q], 2.0).ops) {
+                    std::smatch m;
+                    if (op.kind != "text" || op.color != pal.load) continue;
+                    if (std::regex_match(op.text, named)) alone.insert(op.text);
+                    if (std::regex_match(op.text, m, full)) in_full.insert(m[1].str());
+                }
+                for (const std::string& name : alone) in_full.erase(name);
+                if (alone.empty() && in_full.empty()) continue;
+                styles.push_back(in_full.empty() ? "by name" : alone.empty() ? "in full" : "mixed");
+                EXPECT_NE(styles.back(), "mixed") << "part " << q + 1;
+            }
+            if (styles.empty()) continue;
+            ++parted;
+            for (std::size_t q = 1; q < styles.size(); ++q)
+                EXPECT_EQ(styles[q], styles[0]) << "a part writes its loads " << styles[q] << ", the first "
+                                                << styles[0];
+            EXPECT_EQ(styles[0], "by name") << "their one value given in each part's legend";
+        }
+        EXPECT_GE(parted, 2);
     }
 }
 
