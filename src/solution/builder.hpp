@@ -162,7 +162,9 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number);
 std::string reaction_mismatch(std::string_view symbol);
 
 // The closing step listing every solved reaction in its actual direction,
-// with a figure of the structure and the calculated reactions.
-schema::Step summary_step(Ctx& ctx);
+// with a figure of the structure and the calculated reactions; `arms`
+// where moment equations found them, whose arms the figure's chain of
+// lengths then gives.
+schema::Step summary_step(Ctx& ctx, bool arms = false);
 
 }  // namespace solution::builder

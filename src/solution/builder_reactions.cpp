@@ -595,6 +595,8 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
 
     // One unknown per equation.
     std::optional<std::size_t> first_moment;
+    // Whether an equation written takes moments (and so arms).
+    bool moments_taken = false;
     for (std::size_t k = 0; k < ord.order.size(); ++k) {
         if (ord.order[k].eq.kind == "M") {
             first_moment = k;
@@ -737,6 +739,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             }
             if (numbers::solves_to(a, b, exact, printed, halves)) break;
         }
+        for (const LinEq& eq : sim.chosen) moments_taken = moments_taken || eq.kind == "M";
         for (std::size_t k = 0; k < sim.chosen.size(); ++k) {
             schema::Equation e;
             e.latex = "\\mathrm{" + replace_all(equation_label(sim.chosen[k]), " ", "\\ ") + ":}\\ " +
@@ -764,7 +767,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
         }
     }
 
-    section.steps.push_back(summary_step(ctx));
+    section.steps.push_back(summary_step(ctx, moments_taken || first_moment.has_value()));
     ctx.gates.insert_or_assign("reactions", true);
     return section;
 }
@@ -772,7 +775,7 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
 // ---------------------------------------------------------------------------
 // Summary of the reactions
 
-schema::Step summary_step(Ctx& ctx) {
+schema::Step summary_step(Ctx& ctx, bool arms) {
     schema::Step s;
     s.title = "Support reactions";
     s.explanation = "Summary of the reactions, shown in their actual directions.";
@@ -819,7 +822,9 @@ schema::Step summary_step(Ctx& ctx) {
     }
     scenes::SceneOptions opts;
     opts.reactions = ctx.result.reactions;
-    opts.dims = false;
+    // Where the reactions were found by moments, their arms are read off
+    // the structure's chain of lengths, which the figure then gives.
+    opts.dims = arms;
     s.figure = ctx.fig("fbd", ctx.scene(opts), "Structure with the calculated reactions.");
     return s;
 }

@@ -284,8 +284,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // that far off reads as acting beside the joint, not at it.
         // Where neither side is clear at its full length (the arrow of the
         // next joint's reaction, or a neighbouring column, within its
-        // reach), a shorter arrow, down to 28 px, that is.
+        // reach), a shorter arrow, down to 28 px, that is.  And a shorter
+        // arrow on the joint's level (within half a pixel, times s) comes
+        // before a longer one off it (the tick of the depth's dimension
+        // beside a truss's bearing, level with it, within the full arrow's
+        // reach).
         const double first = side_at(0.0, need);
+        for (const bool on_level : {true, false})
         for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
         for (bool off_arc : {true, false}) {
             if (off_arc && arc.empty()) continue;
@@ -294,6 +299,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 const double side = q == 0 ? first : -first;
                 if (along_member(side)) continue;
                 for (const Near& n : nears) {
+                    if (on_level && std::fabs(n.drop) > 0.5 * s + 1e-9) continue;
                     const auto [tail, tip] = ends(side, n.drop, n.gap);
                     if (clear(side, tail, tip, n.gap + shaft, off_arc)) {
                         found[q] = n;

@@ -43,10 +43,6 @@ void stop_point() {
 
 namespace {
 
-// The whole of a long truss whose left end a figure draws, in outline
-// under the title: its members in light tension and compression colours,
-// at most 10 px (times s) deep, from `top` down, and a box round the part
-// drawn.
 // The stubs of a part of a figure drawn in parts, in pixels: 18 px from
 // each joint along its member's way.
 std::vector<std::pair<Pt, Pt>> stub_lines(const View& view, const Scene& scene, double s) {
@@ -60,14 +56,19 @@ std::vector<std::pair<Pt, Pt>> stub_lines(const View& view, const Scene& scene, 
     return out;
 }
 
-void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top, int W, double s) {
+// The whole of a long truss whose left end a figure draws, in outline
+// under the title: its members in light tension and compression colours,
+// at most 10 px (times s) deep, from `top` down and from `left` across to
+// `right`, and a box round the part drawn.
+void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top, double left, double right,
+                   double s) {
     if (scene.whole_truss.empty()) return;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
     for (const auto& [a, b, force] : scene.whole_truss)
         for (const Pt& q : {a, b}) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
     if (!(x1 > x0)) return;
-    const double k = std::min((W - 20.0 * s) / (x1 - x0), y1 > y0 ? 10.0 * s / (y1 - y0) : 1e300);
-    const auto at = [&](Pt q) { return Pt{10.0 * s + (q.x - x0) * k, top + (y1 - q.y) * k}; };
+    const double k = std::min(std::max(right - left, 1.0) / (x1 - x0), y1 > y0 ? 10.0 * s / (y1 - y0) : 1e300);
+    const auto at = [&](Pt q) { return Pt{left + (q.x - x0) * k, top + (y1 - q.y) * k}; };
     const auto light = [](Rgb c) {
         return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
                    static_cast<std::uint8_t>((c.b + 255) / 2)};
@@ -212,12 +213,19 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     const std::string part = part_note(scene);
     std::optional<Pt> part_at;
     // A document's member-force figure, which a page may draw wider than
-    // its text and centre on it, starts its title over the structure's
-    // leftmost joint: 10 px in from its edge would stand in the page's
-    // margin.
+    // its text and centre on it, starts its title (or its part's note)
+    // over the structure's leftmost joint, and the outline of the whole
+    // truss under it runs from there to the part's rightmost joint or the
+    // note's end: 10 px in from its edges they would stand in the page's
+    // margin, by the paper's edge.
     Pt title_at{10.0 * s, 12.0 * s};
-    if (ctx.document && !scene.diagram && title && !view.node.empty())
-        title_at.x = std::max(title_at.x, structure_box(view).x0);
+    const bool over_structure = ctx.document && !scene.diagram && (title || !part.empty()) && !view.node.empty();
+    if (over_structure) title_at.x = std::max(title_at.x, structure_box(view).x0);
+    const auto outline = [&](const Box& note) {
+        const double right = over_structure ? std::min(W - 10.0 * s, std::max(structure_box(view).x1, note.x1))
+                                            : W - 10.0 * s;
+        whole_outline(ctx, d, scene, note.y1 + 6.0 * s, title_at.x, right, s);
+    };
     if (title) {
         const Box tb = d.text_box(title_at, "lm", *title, {12.0 * s, "serif", "bold"});
         if (ctx.collecting) ctx.discs.push_back(tb);
@@ -227,7 +235,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
             const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
             if (ctx.collecting) ctx.discs.push_back(pb);
             ctx.placed.push_back(pb);
-            whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
+            outline(pb);
         }
     } else if (!part.empty()) {
         // (A part of a figure of a truss's loads, which has no title.)
@@ -235,7 +243,7 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
         const Box pb = d.text_box(*part_at, "lm", part, {11.0 * s, "serif", "regular"});
         if (ctx.collecting) ctx.discs.push_back(pb);
         ctx.placed.push_back(pb);
-        whole_outline(ctx, d, scene, pb.y1 + 6.0 * s, W, s);
+        outline(pb);
     }
     // The letters a document figure places before the diagram's values
     // (RenderContext::letters_first), by the member lines as drawn.
@@ -402,6 +410,26 @@ std::int64_t labels_left_out(const RenderContext& c) {
            c.forces_left_out;
 }
 
+// Whether the point loads of a part of a figure drawn in parts are written
+// by their names from the start, their value given once in the legend: so
+// they are where they all have one value, in every part alike.  (Each part
+// chose for itself which it needed, and a part of a few loads wrote them
+// in full beside parts that named theirs.)
+bool loads_by_name(const Scene& scene) {
+    if (!scene.part_of) return false;
+    std::optional<std::string> value;
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != k::TYPE_POINT) continue;
+        const std::string label = ld.label.value_or("");
+        const auto at_eq = label.find(" = ");
+        if (at_eq == std::string::npos || trim(std::string_view(label).substr(0, at_eq)).empty()) return false;
+        const std::string v = label.substr(at_eq + 3);
+        if (value && *value != v) return false;
+        value = v;
+    }
+    return value.has_value();
+}
+
 // One render at width x height (times s): the passes of render_on.  A
 // document figure drawn larger than asked keeps the rows (of a crowded
 // truss) chosen at the size asked, `asked` (in pixels): its page block is
@@ -426,6 +454,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.letters_on_leaders = letters_on_leaders;
     ctx.letters_first = letters_first;
     ctx.view_scene = &scene;
+    ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
     stop_point();
@@ -462,6 +491,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.notes_below = ctx.notes_below;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
+        again.short_all = loads_by_name(scene);
         auto on = make(W, H);
         stop_point();
         collect_marks(again, scene, W, H, s, hl, on->measurer());

@@ -155,7 +155,8 @@ const std::string kSsBeamFbdScene = "{" + kNodesMembersSupports + R"(
   "free_body": true})";
 
 // The solved reactions Ax = 0, Ay = 23 kN, By = 19 kN: all point the
-// positive way; no dimension lines.
+// positive way; the span's dimension line, along which the moment
+// equations took their arms.
 const std::string kSsBeamSolvedScene = "{" + kNodesMembersSupports + R"(
   "loads": [)" + kPointLoad + R"(,
             {"key": "load:m2", "case": "", "member": "AB", "i": "A", "j": "B", "dx": 0.0, "dy": -1.0,
@@ -168,7 +169,7 @@ const std::string kSsBeamSolvedScene = "{" + kNodesMembersSupports + R"(
      "label": "Ay = 23.00 kN"},
     {"key": "reaction:B:n", "node": "B", "type": "force", "dx": 6.123233995736766e-17, "dy": 1.0,
      "value": 19.0, "label": "By = 19.00 kN"}],
-  "dimensions": [],
+  "dimensions": )" + kSpan + R"(,
   "highlights": []})";
 
 // A scene as one line of JSON: keys in their order, reals and integers

@@ -14,6 +14,7 @@
 #include "support/structures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "utils/preferences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,17 @@ std::shared_ptr<const sch::Figure> force_figure(int panels) {
     return made[panels] = out;
 }
 
+// The student's worked solution of test_support::pratt_truss(60) by
+// `method`, made once.
+sch::DocumentPtr pratt60_document(const std::string& method) {
+    static std::map<std::string, sch::DocumentPtr> made;
+    if (const auto it = made.find(method); it != made.end()) return it->second;
+    const auto model = test_support::pratt_truss(60);
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    return made[method] = run->ok ? ac::build_solution(model, *run, "student", cls) : nullptr;
+}
+
 struct Drawn {
     std::vector<Op> ops;
     int W = 0, H = 0;
@@ -64,6 +77,19 @@ Drawn draw(const sch::Figure& f, int w, int h, double s) {
     auto [canvas, band] = dt::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
         return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
     });
+    (void)band;
+    return {static_cast<const FontRecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
+}
+
+// A figure drawn as a page draws it (pl::detail::settle_figure: a
+// document figure at its block's size, growing where it would leave labels
+// out), its canvas recorded; `last` gets the pass's context.
+Drawn draw_as_page(const sch::Figure& f, double s, RenderContext* last = nullptr) {
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+    auto [canvas, band] = dt::render_on(
+        f.scene.value(), block.w(), block.h(), s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, last,
+        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
     (void)band;
     return {static_cast<const FontRecordingCanvas&>(*canvas).ops, canvas->width(), canvas->height()};
 }
@@ -205,22 +231,21 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
 // the truss's depth.  A section's figure gives them too: its moment
 // equation takes arms along the panels and the depth.  (The chain was drawn
 // under the last row of a part only, six of its twenty metres; the
-// section's figure had none at all.)  By hand: test_support::
+// section's figure had none at all, nor did the reactions' summary,
+// though the moment equations before it take their arms along the span.)
+// By hand: test_support::
 // pratt_truss(60) has 60 panels of 2 m and is 2.5 m deep.
 TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
-    const auto model = test_support::pratt_truss(60);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "method_of_sections", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok);
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = pratt60_document("method_of_sections");
+    ASSERT_TRUE(doc);
     static const std::regex length("^(?:([0-9]+) \u00d7 )?([0-9]+\\.[0-9]+) m$");
     const Palette pal;
     int parted = 0;
-    bool section = false;
+    bool section = false, summary = false;
     for (const auto& sec : doc->sections)
         for (const auto& step : sec.steps) {
             // (A figure that gives no lengths, a moment equation's with its
-            // arms or the reactions' summary, is not about them.)
+            // arms, is not about them.)
             if (!step.figure) continue;
             const bool cut = step.figure->kind == "truss_cut";
             const auto dims = step.figure->scene.find("dimensions");
@@ -229,6 +254,7 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
             if (parts.size() < 2) continue;
             ++parted;
             section = section || cut;
+            summary = summary || step.title == "Support reactions";
             SCOPED_TRACE(step.figure->caption);
             for (std::size_t q = 0; q < parts.size(); ++q) {
                 SCOPED_TRACE("part " + std::to_string(q + 1));
@@ -262,6 +288,118 @@ TEST(LongTrussFigure, EachPartCarriesTheLengthsOfItsOwnSpan) {
         }
     EXPECT_GE(parted, 2);
     EXPECT_TRUE(section) << "the section's figure is drawn in parts";
+    EXPECT_TRUE(summary) << "the reactions' summary gives the lengths its moment equations took";
+}
+
+
+// Every mark of every figure of a long truss's worked solution, laid out
+// as the PDF export lays it out (scale 2, on Letter and A4 pages), stays
+// on the paper half its margin (0.5 in) clear of its edge: a figure drawn
+// wider than the text block (up to FIGURE_MAX_W, its box 0.25 in from the
+// edge) keeps its own side margin inside its box.  (The outline of the
+// whole truss under a member-force figure's title ran from 10 px inside
+// the figure's box, 0.32 in from the paper's edge.)
+TEST(LongTrussFigure, MarksKeepClearOfThePapersEdgeOnThePdfPage) {
+    const auto doc = pratt60_document("method_of_sections");
+    ASSERT_TRUE(doc);
+    constexpr double s = 2.0;
+    constexpr double band = pl::MARGIN / 2.0;
+    const std::regex outline_note(R"(^(The left end|The right end|Part [0-9]+ of [0-9]+) of the truss: .*boxed below\.$)");
+    for (const auto& paper : {utils::preferences::PAPER_FORMATS[0], utils::preferences::PAPER_FORMATS[1]}) {
+        SCOPED_TRACE(std::string(paper.name));
+        pl::LayoutOptions options;
+        options.page_height = pl::PAGE_W * paper.height_in / paper.width_in;
+        const std::vector<pl::Page> pages = pl::layout(doc, s, options);
+        int figures = 0, outlined = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            for (const pl::Region& region : pages[p].painted()->regions) {
+                if (region.kind != "figure" || !region.figure) continue;
+                ++figures;
+                // The figure drawn as the page drew it (settle_figure), its
+                // marks recorded.
+                const sch::Figure& f = *region.figure;
+                const pl::FigureBlock block(region.figure);
+                RenderContext last;
+                const Drawn d = draw_as_page(f, s, &last);
+                // (A drawing larger than the figure's size, or with a legend
+                // band below it, is brought back into it, centred across:
+                // figure_render::render_grown.)
+                const int W = static_cast<int>(std::trunc(std::max(block.w(), last.drawn_width) * s));
+                const int H = static_cast<int>(std::trunc(std::max(block.h(), last.drawn_height) * s));
+                ASSERT_EQ(W, static_cast<int>(std::lround(region.bbox[2] - region.bbox[0]))) << f.caption;
+                const double k =
+                    std::min({1.0, static_cast<double>(H) / d.H, static_cast<double>(W) / d.W});
+                const double left = region.bbox[0] + std::floor((W - std::trunc(d.W * k)) / 2.0);
+                const auto on_page = [&](double x) { return (left + k * x) / s; };
+                for (const Op& op : d.ops) {
+                    if (op.kind == "text" && std::regex_match(op.text, outline_note)) ++outlined;
+                    double x0 = 1e300, x1 = -1e300;
+                    if (op.kind == "text") {
+                        x0 = on_page(op.box.x0), x1 = on_page(op.box.x1);
+                    } else {
+                        for (const Pt& q : op.pts) x0 = std::min(x0, on_page(q.x)), x1 = std::max(x1, on_page(q.x));
+                    }
+                    if (x0 > x1) continue;
+                    EXPECT_TRUE(x0 >= band - 0.5 && x1 <= pl::PAGE_W - band + 0.5)
+                        << "page " << p + 1 << ", " << f.caption << ": " << op.kind << " \"" << op.text << "\" from "
+                        << x0 << " to " << x1 << " px of the paper's " << pl::PAGE_W;
+                }
+            }
+        }
+        EXPECT_GE(figures, 100);
+        EXPECT_GE(outlined, 8) << "the parts drawn with the whole truss in outline";
+    }
+}
+
+
+// The loads of a long truss's figure drawn in parts are written alike in
+// every part: by their names, with the legend giving their one value
+// ("P50–P59 = 10.00 kN"), in each part where any part writes them so.
+// (A part of a few loads wrote "P59 = 10.00 kN" while the part before it
+// wrote "P50" … "P58" and the legend.)
+TEST(LongTrussFigure, EveryPartWritesItsLoadsAlike) {
+    const Palette pal;
+    static const std::regex named(R"(^P[0-9]+$)"), full(R"(^(P[0-9]+) = 10\.00 kN$)");
+    for (const char* method : {"method_of_sections", "method_of_joints"}) {
+        SCOPED_TRACE(method);
+        const auto doc = pratt60_document(method);
+        ASSERT_TRUE(doc);
+        std::vector<const sch::Figure*> figures;
+        if (doc->problem.figure) figures.push_back(&*doc->problem.figure);
+        for (const auto& sec : doc->sections)
+            for (const auto& step : sec.steps)
+                if (step.figure) figures.push_back(&*step.figure);
+        int parted = 0;
+        for (const sch::Figure* figure : figures) {
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*figure));
+            if (parts.size() < 2) continue;
+            SCOPED_TRACE(figure->caption);
+            std::vector<std::string> styles;
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                // The loads written by name alone, and those in full (a
+                // legend of one load, "P59 = 10.00 kN", names one written
+                // alone).
+                std::set<std::string> alone, in_full;
+                for (const Op& op : draw_as_page(*parts[q], 2.0).ops) {
+                    std::smatch m;
+                    if (op.kind != "text" || op.color != pal.load) continue;
+                    if (std::regex_match(op.text, named)) alone.insert(op.text);
+                    if (std::regex_match(op.text, m, full)) in_full.insert(m[1].str());
+                }
+                for (const std::string& name : alone) in_full.erase(name);
+                if (alone.empty() && in_full.empty()) continue;
+                styles.push_back(in_full.empty() ? "by name" : alone.empty() ? "in full" : "mixed");
+                EXPECT_NE(styles.back(), "mixed") << "part " << q + 1;
+            }
+            if (styles.empty()) continue;
+            ++parted;
+            for (std::size_t q = 1; q < styles.size(); ++q)
+                EXPECT_EQ(styles[q], styles[0]) << "a part writes its loads " << styles[q] << ", the first "
+                                                << styles[0];
+            EXPECT_EQ(styles[0], "by name") << "their one value given in each part's legend";
+        }
+        EXPECT_GE(parted, 2);
+    }
 }
 
 }  // namespace
