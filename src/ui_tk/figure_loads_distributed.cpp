@@ -222,6 +222,15 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
             best = std::min(best, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}), std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
         return best;
     };
+    // A bound below to_box(b, p, q), by the box round p–q (a hair under,
+    // so that rounding never drops a stroke that is the nearest): a stroke
+    // whose bound passes the nearest so far cannot be nearer.
+    const auto beyond = [](const Box& b, Pt p, Pt q, double best) {
+        const double gx = std::max({b.x0 - std::max(p.x, q.x), std::min(p.x, q.x) - b.x1, 0.0});
+        const double gy = std::max({b.y0 - std::max(p.y, q.y), std::min(p.y, q.y) - b.y1, 0.0});
+        const double lo = best + 1e-6;
+        return gx * gx + gy * gy > lo * lo;
+    };
     // How far box `b` lies from the nearest stroke of another load (another
     // distributed load's outline, a point load's shaft), where that is
     // within `bound`; else some distance beyond it.
@@ -229,23 +238,44 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
         double best = 1e300;
         const Box around = grow(b, bound + 1.0, bound + 1.0);
         lo.strokes.visit(around, [&](std::uint32_t k) {
-            if (lo.stroke_of[k] != self) best = std::min(best, to_box(b, lo.strokes[k].first, lo.strokes[k].second));
+            const auto& [p, q] = lo.strokes[k];
+            if (lo.stroke_of[k] != self && !beyond(b, p, q, best)) best = std::min(best, to_box(b, p, q));
             return false;
         });
         ps.forces.visit(around, [&](std::uint32_t k) {
-            best = std::min(best, to_box(b, ps.forces[k].first, ps.forces[k].second));
+            const auto& [p, q] = ps.forces[k];
+            if (!beyond(b, p, q, best)) best = std::min(best, to_box(b, p, q));
             return false;
         });
         return best;
     };
     const std::size_t n = own.tops.size();
     if (n < 2) return sweep ? std::vector<Pt>{} : usual;
+    // How far box `b` lies from its own outline; once under `enough`, some
+    // distance under it, and where it lies beyond `most`, some distance
+    // beyond.  (The stroke whose box lies nearest first, so that the
+    // others' bounds mostly pass it.)
+    const auto near_own_to = [&](const Box& b, double enough = 0.0, double most = 1e300) {
+        std::size_t at = 0;
+        double lo2 = 1e300;
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            const auto& [a, e] = mine[k];
+            const double gx = std::max({b.x0 - std::max(a.x, e.x), std::min(a.x, e.x) - b.x1, 0.0});
+            const double gy = std::max({b.y0 - std::max(a.y, e.y), std::min(a.y, e.y) - b.y1, 0.0});
+            if (gx * gx + gy * gy < lo2) lo2 = gx * gx + gy * gy, at = k;
+        }
+        if (mine.empty() || lo2 > (most + 1e-6) * (most + 1e-6)) return 1e300;
+        double best = to_box(b, mine[at].first, mine[at].second);
+        for (std::size_t k = 0; k < mine.size() && !(best < enough); ++k)
+            if (k != at && !beyond(b, mine[k].first, mine[k].second, best))
+                best = std::min(best, to_box(b, mine[k].first, mine[k].second));
+        return best;
+    };
     // (Its middle, too, nearer its own outline than any other's: a box
     // over the place two loads meet stands as near both.)
     const auto middle_nearer_own = [&](Pt c) {
         const Box b{c.x, c.y, c.x, c.y};
-        double near_own = 1e300;
-        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        const double near_own = near_own_to(b);
         return near_own + 2.0 * s < near_other_to(b, near_own + 2.0 * s);
     };
     const Pt first = own.tops.front(), last = own.tops.back();
@@ -276,8 +306,14 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     // the member: a label among its arrows reads as none of theirs.)
     std::vector<Pt> band = own.bases;
     band.insert(band.end(), own.tops.rbegin(), own.tops.rend());
+    // (A box clear of the band's extents, by a pixel, has no point in it.)
+    Box band_box{1e300, 1e300, -1e300, -1e300};
+    for (const Pt& q : band)
+        band_box = {std::min(band_box.x0, q.x - 1.0), std::min(band_box.y0, q.y - 1.0), std::max(band_box.x1, q.x + 1.0),
+                    std::max(band_box.y1, q.y + 1.0)};
     const auto in_band = [&](const Box& b) {
         if (band.size() < 3 || among_arrows) return false;
+        if (b.x1 < band_box.x0 || b.x0 > band_box.x1 || b.y1 < band_box.y0 || b.y0 > band_box.y1) return false;
         for (const Pt& q : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}, Pt{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}})
             if (point_in_polygon(q, band)) return true;
         return false;
@@ -287,8 +323,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     const auto keep_if_own = [&](Pt c, double most) {
         const Box b{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
         if (in_band(b)) return;
-        double near_own = 1e300;
-        for (const auto& [a, e] : mine) near_own = std::min(near_own, to_box(b, a, e));
+        const double near_own = near_own_to(b, 3.0 * s, most);
         if (near_own < 3.0 * s || near_own > most) return;
         // (Only another load as near as its own outline, or nearer than
         // 3 px, can take the place.)
