@@ -200,9 +200,12 @@ std::vector<std::uint32_t> strokes_near(const LoadOutlines& lo, Pt c, double rea
 // whose box lies within 24 px of its outline and reads as its own as
 // above, the nearest its outline first.  None stands inside its own band,
 // among its arrows, but with `among_arrows` (a load over a section's cut
-// with no other place on the kept side).
+// with no other place on the kept side).  With `usual_first`, only the
+// first of those places: its usual ones whose middle stands over its own
+// run, without the search round its outline.
 std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread& own, const std::string& text,
-                               const std::vector<Pt>& usual, bool sweep = false, bool among_arrows = false) {
+                               const std::vector<Pt>& usual, bool sweep = false, bool among_arrows = false,
+                               bool usual_first = false) {
     const double s = ps.s;
     const FontSpec font{12.0 * s, "serif", "regular"};
     const Box at0 = ps.d.text_box({0.0, 0.0}, "mm", text, font);
@@ -340,7 +343,8 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
             return;
         found.push_back({near_own, c});
     };
-    if (sweep) {
+    if (usual_first) {
+    } else if (sweep) {
         Box span{1e300, 1e300, -1e300, -1e300};
         for (const auto& [a, e] : mine)
             for (const Pt& q : {a, e})
@@ -393,6 +397,7 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
             if (kept(c + centre, over) && middle_nearer_own(c) &&
                 !in_band({c.x + at0.x0, c.y + at0.y0, c.x + at0.x1, c.y + at0.y1}))
                 out.push_back(c);
+        if (usual_first) return out;
         for (const Place& f : found)
             if (kept(f.c, over)) out.push_back(f.c - centre);
     }
@@ -822,7 +827,14 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         // nearest place may stand under the member past its end arrow.)
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
                    [&](std::string_view shown) {
-                       return on_kept_side(beside_outline(ps, ld, spread, std::string(shown), kept_usual, true));
+                       // (Its usual places over its run come first among
+                       // those: where one is free it is the one taken, and
+                       // the costly search round the outline is not made.)
+                       const std::string text(shown);
+                       std::vector<Pt> first = on_kept_side(beside_outline(ps, ld, spread, text, kept_usual, true, false, true));
+                       if (!first.empty() && detail::load_label_fit(ps.ctx, ps.d, first, text, 12.0 * s, "mm").free)
+                           return first;
+                       return on_kept_side(beside_outline(ps, ld, spread, text, kept_usual, true));
                    },
                    true, mark);
     }
