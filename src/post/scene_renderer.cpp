@@ -280,7 +280,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         const Value rec = Value::Map{{"members", std::move(rows)}};
         out.members = member_labels(rec, &out.points);
     }
-    const auto [width, height] = canvas_size(canvas);
+    const std::array<double, 2> canvas_extent = canvas_size(canvas);
+    const double width = canvas_extent[0], height = canvas_extent[1];
     if (joints.empty()) {
         guarded("empty message", [&] {
             canvas.create(ItemKind::Text, {width / 2.0, height / 2.0},
@@ -961,7 +962,8 @@ DeformedScale render_deformed_shape(draw::CanvasOps& canvas, const Value& model,
     for (const Member& m : read_members(model)) {
         if (find_joint(joints, m.i) && find_joint(joints, m.j)) members.push_back(m);
     }
-    const auto [width, height] = canvas_size(canvas);
+    const std::array<double, 2> canvas_extent = canvas_size(canvas);
+    const double width = canvas_extent[0], height = canvas_extent[1];
     if (joints.empty() || disp.empty()) {
         guarded("message", [&] {
             canvas.create(ItemKind::Text, {width / 2.0, height / 2.0},
