@@ -406,8 +406,10 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
                     if (take(free_at({box[0] + along, box[1] + step * h, box[2] + along, box[3] + step * h})))
                         return answer();
     }
-    // The rings only for a label with no place yet that reads clearly.
-    if (best && best->rank < 2) return answer();
+    // The rings only for a label with no place yet that reads clearly, or
+    // with one only off its side (beside the arrow of a load near the
+    // canvas's edge, whose place beyond the arrow's tail is off it).
+    if (best && (best->rank == 0 || (best->rank == 1 && !side))) return answer();
     // A place in the rings reads as its load's only where no member runs
     // between it and the load's marks.
     const auto across_a_member = [&](const Box& b) {

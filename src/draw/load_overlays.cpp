@@ -29,6 +29,15 @@ constexpr double LANE_SPACING = 20.0;
 // stands beside them, pixels.
 constexpr double SIDE_STEP = 10.0;
 constexpr double MOMENT_RADIUS = 22.0, MOMENT_SHAFT = 10.0;
+// How far a point load's arrow drawn where a distributed load's arrow
+// would stand reaches past that arrow's tail, pixels: its tail stands out
+// over the line across the distributed load's arrows.
+constexpr double POINT_PAST_OUTLINE = 16.0;
+// How near a point load's head stands to a distributed load's arrow's
+// head for the two to be drawn as one, pixels, and how nearly they point
+// the same way (the cosine of 5 degrees).
+constexpr double HEADS_TOGETHER = 3.0;
+const double SAME_WAY = std::cos(5.0 * std::numbers::pi / 180.0);
 using core::text::lower;
 
 double val(const std::optional<double>& v) { return v && *v != 0.0 ? *v : 0.0; }
@@ -121,6 +130,53 @@ struct Pass {
     // Unit canvas directions from each supported joint to its support's glyph.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_glyphs;
     std::map<std::int64_t, double> lanes;
+    // A point load's arrow as it is drawn: its head at `tip` and its
+    // vector, or, hanging from its joint, its tail at `tail_at` instead.
+    struct PointPlan {
+        Pt tip{0.0, 0.0};
+        double dx = 0.0, dy = 0.0;
+        std::optional<Pt> tail_at;
+    };
+    // The point loads' arrows by their place among the loads drawn, worked
+    // out before any load is drawn; how long each is drawn (0: its own
+    // length); and the heads of those that push on their point, in cells
+    // of HEAD_CELL px.
+    static constexpr double HEAD_CELL = 4.0;
+    std::vector<std::optional<PointPlan>> points;
+    std::vector<double> point_reach;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> heads;
+    static std::optional<std::int64_t> head_cell(double x, double y) {
+        if (!(std::abs(x) < 1e12 && std::abs(y) < 1e12)) return std::nullopt;
+        const auto cx = static_cast<std::int64_t>(std::floor(x / HEAD_CELL));
+        const auto cy = static_cast<std::int64_t>(std::floor(y / HEAD_CELL));
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^
+                                         static_cast<std::uint64_t>(cy));
+    }
+    void plan_point(std::size_t k, const PointPlan& plan) {
+        points[k] = plan;
+        if (plan.tail_at) return;
+        if (const auto c = head_cell(plan.tip.x, plan.tip.y)) heads[*c].push_back(k);
+    }
+    // The point load whose arrow pushes with its head at (x, y), pointing
+    // the way (ux, uy) within 5 degrees, if any: the first drawn.
+    std::optional<std::size_t> point_at(double x, double y, double ux, double uy) const {
+        std::optional<std::size_t> found;
+        for (const double ex : {-HEADS_TOGETHER, 0.0, HEADS_TOGETHER})
+            for (const double ey : {-HEADS_TOGETHER, 0.0, HEADS_TOGETHER}) {
+                const auto c = head_cell(x + ex, y + ey);
+                const auto it = c ? heads.find(*c) : heads.end();
+                if (it == heads.end()) continue;
+                for (const std::size_t k : it->second) {
+                    const PointPlan& p = *points[k];
+                    const double n = std::hypot(p.dx, p.dy);
+                    if (found && *found <= k) continue;
+                    if (n > 0.0 && std::hypot(p.tip.x - x, p.tip.y - y) <= HEADS_TOGETHER &&
+                        (p.dx * ux + p.dy * uy) / n >= SAME_WAY)
+                        found = k;
+                }
+            }
+        return found;
+    }
     // The arrows of the distributed load drawn last and of the one before
     // it (rounded to the hundredth of a pixel the canvas keeps, with their
     // items), and their colours: an arrow the same as one of the load just
@@ -185,15 +241,18 @@ struct Pass {
         // The free end of the arrow and the way out from it.
         const Pt end = tail_at ? head : Pt{tip.x - dx, tip.y - dy};
         const double ox = tail_at ? ux : -ux, oy = tail_at ? uy : -uy;
+        // Its label belongs on the arrow's side of the point where the load
+        // acts, toward the free end.
+        const std::array<double, 4> side{anchor.x, anchor.y, ox, oy};
         if (std::abs(ux) < 0.5) {
             // A steep arrow: the label is centred on its line, beyond the free end.
-            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags);
+            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags, std::nullopt, side);
             return;
         }
         // A label centred on a flat arrow would lie over its shaft: it starts
         // just beyond the free end, on the far side from the shaft.
         text(end.x + 4.0 * ox, end.y + 4.0 * oy, label, color, tags,
-             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"));
+             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"), side);
     }
 
     // Whether some member leaves the joint within 10° of direction (ux, uy).
@@ -215,7 +274,7 @@ struct Pass {
                            [&](const auto& u) { return u[0] * ux + u[1] * uy > cos40; });
     }
 
-    void joint_point(const DisplayLoad& d, const Pt& p, const std::string& color, const std::vector<std::string>& tags) {
+    PointPlan joint_point(const DisplayLoad& d, const Pt& p) const {
         const double len = point_arrow_length(val(d.load.P_kN));
         const auto [dx, dy] = point_arrow_vector(d.load, len);
         const auto lane_it = lanes.find(d.load.id);
@@ -234,7 +293,7 @@ struct Pass {
             const double ux = dx / n, uy = dy / n;
             if (taken_along(joint, -ux, -uy)) {
                 const bool level = std::abs(uy) < 0.5;
-                if (!level && !taken_along(joint, ux, uy)) return arrow(tip, dx, dy, d, color, tags, tip);
+                if (!level && !taken_along(joint, ux, uy)) return {tip, dx, dy, tip};
                 // The side (−uy, ux), or the other one for a level arrow
                 // whose side it is not above the joint or is taken.
                 double sx = -uy, sy = ux;
@@ -245,11 +304,10 @@ struct Pass {
                 tip = {tip.x + sx * SIDE_STEP, tip.y + sy * SIDE_STEP};
             }
         }
-        arrow(tip, dx, dy, d, color, tags);
+        return {tip, dx, dy, std::nullopt};
     }
 
-    void member_point(const DisplayLoad& d, const MemberRow& m, const std::string& color,
-                      const std::vector<std::string>& tags) {
+    PointPlan member_point(const DisplayLoad& d, const MemberRow& m) const {
         const double len = point_arrow_length(val(d.load.P_kN));
         const auto [dx, dy] = point_arrow_vector(d.load, len);
         const double L = world_length(m);
@@ -257,7 +315,21 @@ struct Pass {
         const Pt p = on_member(ctx.view, m, x / L);
         const auto s_it = stack.point.find(d.load.id);
         const double s = s_it == stack.point.end() ? 0.0 : s_it->second;
-        arrow({p.x - dx / len * s, p.y - dy / len * s}, dx, dy, d, color, tags);
+        return {{p.x - dx / len * s, p.y - dy / len * s}, dx, dy, std::nullopt};
+    }
+
+    // The k-th load drawn, a point load, as planned: as long as asked for
+    // where a distributed load's arrow it is drawn over is longer.
+    void point(std::size_t k, const DisplayLoad& d, const std::string& color, const std::vector<std::string>& tags) {
+        if (k >= points.size() || !points[k]) return;
+        const PointPlan& p = *points[k];
+        double dx = p.dx, dy = p.dy;
+        const double n = std::hypot(dx, dy);
+        if (n > 0.0 && point_reach[k] > n) {
+            dx *= point_reach[k] / n;
+            dy *= point_reach[k] / n;
+        }
+        arrow(p.tip, dx, dy, d, color, tags, p.tail_at);
     }
 
     // How far a moment symbol at `p` turned by `turn_deg` keeps off the
@@ -392,6 +464,15 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
         top.push_back(tx);
         top.push_back(ty);
         if (!arrowed) continue;
+        // Where a point load pushes with its head where this arrow's would
+        // be, pointing the same way (a load at the tip of a loaded
+        // cantilever), one arrow over the other would read as one load: the
+        // point load's is drawn in this one's stead, reaching past its tail
+        // so that it stands out over the line across the arrows.
+        if (const auto k = point_at(x, y, nx, ny)) {
+            point_reach[*k] = std::max(point_reach[*k], height + POINT_PAST_OUTLINE);
+            continue;
+        }
         const auto hundredths = [](double v) { return std::llround(v * 100.0); };
         const std::array<long long, 4> at{hundredths(tx), hundredths(ty), hundredths(x), hundredths(y)};
         std::optional<long long> item;
@@ -778,7 +859,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
 namespace {
 
 void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.
@@ -827,13 +908,29 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
         shown = std::move(sorted);
     }
     pass.lanes = lateral_point_display_lanes(shown);
+    // The point loads' arrows first: a distributed load's arrow where one
+    // stands is left to it.
+    pass.points.assign(shown.size(), std::nullopt);
+    pass.point_reach.assign(shown.size(), 0.0);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const logic::Load& l = shown[k].load;
+        if (l.type != std::optional<std::string>("point")) continue;
+        const std::string scope = l.scope.value_or("");
+        if (scope == "node") {
+            const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
+            if (it != pass.nodes.end()) pass.plan_point(k, pass.joint_point(shown[k], it->second));
+        } else if (scope == "member") {
+            if (const MemberRow* m = find_member(member_index, l.member_id)) pass.plan_point(k, pass.member_point(shown[k], *m));
+        }
+    }
 
     std::optional<std::int64_t> selected_id;
     if (ctx.sets.selected_load_id) selected_id = core::num::parse_integer(*ctx.sets.selected_load_id);
     const std::string base_color =
         ctx.view.load_color && !ctx.view.load_color->empty() ? *ctx.view.load_color : std::string(DEFAULT_LOAD_COLOR);
 
-    for (const auto& d : shown) {
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const DisplayLoad& d = shown[k];
         const logic::Load& l = d.load;
         const bool selected = (selected_id && *selected_id == l.id) || ctx.dg.sel_loads.count(l.id) > 0;
         const std::string cat = lower(l.category.value_or(""));
@@ -846,7 +943,7 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
         if (scope == "node") {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
             if (it == pass.nodes.end()) continue;
-            if (type == "point") pass.joint_point(d, it->second, color, tags);
+            if (type == "point") pass.point(k, d, color, tags);
             else if (type == "moment") pass.moment(d, it->second, 0.0, color, tags, true);
         } else if (scope == "member") {
             const MemberRow* m = find_member(member_index, l.member_id);
@@ -858,7 +955,7 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
                 pass.moment(d, on_member(ctx.view, *m, dist / L), lift == pass.stack.other.end() ? 0.0 : lift->second,
                             color, tags);
             } else if (type == "point") {
-                pass.member_point(d, *m, color, tags);
+                pass.point(k, d, color, tags);
             } else if (is_distributed(type)) {
                 pass.distributed(d, *m, color, tags);
             }

@@ -15,6 +15,8 @@
 //     no other letter, and has no member or load mark through it where a
 //     corner of its joint is free of them;
 //   - the labels drawn and those the canvas note counts are one a label;
+//   - no point load's arrow is drawn over another load's (their heads
+//     together, pointing the same way), which would read as one load;
 //   - with a tool armed, its mode banner meets no label, line or fill, at
 //     the view the program fits; zoomed in, it does wherever the canvas
 //     has a free place for it along its top or bottom edge;
@@ -33,6 +35,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,8 +347,16 @@ struct Label {
     std::string text;
     std::size_t z = 0;  // place in the stacking order
 };
+// A load's arrow as drawn: its head, the way it points (a unit vector),
+// its tail, and the loads its item is tagged by (two, where the loads of
+// two members meeting at a joint share their arrow there).
+struct Arrow {
+    double x = 0.0, y = 0.0, ux = 0.0, uy = 0.0, tail_x = 0.0, tail_y = 0.0;
+    std::vector<std::int64_t> loads;
+};
 struct Drawn {
     std::map<std::int64_t, std::vector<Segment>> load_marks;  // by load
+    std::vector<Arrow> arrows;                                  // the loads' arrows
     std::vector<Segment> lines;  // every line that is no label: load marks, members, supports
     // Dimension lines with their places in the stacking order: one that
     // passes under a label's backing is hidden there, as drafting breaks
@@ -357,6 +368,14 @@ struct Drawn {
     std::optional<Box> banner;  // the mode banner's text
     std::vector<Box> backings;  // the boxes behind labels, and the note's text
 };
+
+std::vector<std::int64_t> loads_of(const IndexedCanvas::Item& it) {
+    std::vector<std::int64_t> out;
+    for (const auto& t : it.options.tags)
+        if (t.rfind("load_", 0) == 0)
+            if (const auto id = core::num::parse_integer(t.substr(5))) out.push_back(*id);
+    return out;
+}
 
 std::optional<std::int64_t> load_of(const IndexedCanvas::Item& it) {
     for (const auto& t : it.options.tags)
@@ -439,6 +458,15 @@ Drawn read(const IndexedCanvas& canvas, const std::map<long long, draw::Id>& joi
         if (it.has_tag("dimension"))
             for (const Segment& s : segs) d.dimension_lines.push_back({s, z});
         else d.lines.insert(d.lines.end(), segs.begin(), segs.end());
+        if (it.has_tag(draw::LOAD_TAG) && it.kind == ItemKind::Line &&
+            it.options.arrow == std::optional<std::string>("last") && it.coords.size() >= 4) {
+            const auto& c = it.coords;
+            const std::size_t n = c.size();
+            const double L = std::hypot(c[n - 2] - c[n - 4], c[n - 1] - c[n - 3]);
+            if (L > 0.0)
+                d.arrows.push_back({c[n - 2], c[n - 1], (c[n - 2] - c[n - 4]) / L, (c[n - 1] - c[n - 3]) / L, c[0],
+                                    c[1], loads_of(it)});
+        }
         if (it.has_tag(draw::LOAD_TAG))
             if (const auto owner = load_of(it)) {
                 auto& own = d.load_marks[*owner];
@@ -642,6 +670,38 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
     return out.str();
 }
 
+// Where a point load's arrow and another load's are drawn one over the
+// other, so that a reader sees one arrow where two loads act: their heads
+// within 3 px, pointing the same way within 5 degrees.  (An arrow the
+// loads of two members share at their joint is one load's as much as the
+// other's.)  One a line.
+std::string coinciding_arrows(const Drawn& d, const std::vector<LoadPtr>& loads) {
+    std::set<std::int64_t> points;
+    for (const auto& l : loads)
+        if (l->type == std::optional<std::string>("point")) points.insert(l->id);
+    const auto of_a_point = [&](const Arrow& a) {
+        return std::any_of(a.loads.begin(), a.loads.end(), [&](std::int64_t id) { return points.count(id) > 0; });
+    };
+    const double parallel = std::cos(5.0 * std::numbers::pi / 180.0);
+    std::ostringstream out;
+    for (std::size_t i = 0; i < d.arrows.size(); ++i) {
+        const Arrow& a = d.arrows[i];
+        if (!of_a_point(a)) continue;
+        for (std::size_t j = 0; j < d.arrows.size(); ++j) {
+            const Arrow& b = d.arrows[j];
+            if (j == i || (of_a_point(b) && j < i)) continue;
+            if (std::hypot(a.x - b.x, a.y - b.y) > 3.0 || a.ux * b.ux + a.uy * b.uy < parallel) continue;
+            if (std::any_of(a.loads.begin(), a.loads.end(), [&](std::int64_t id) {
+                    return std::find(b.loads.begin(), b.loads.end(), id) != b.loads.end();
+                }))
+                continue;
+            out << "  load " << a.loads.front() << "'s arrow lies over load " << b.loads.front() << "'s, their heads at ("
+                << core::num::fixed(a.x, 0) << ", " << core::num::fixed(a.y, 0) << ")\n";
+        }
+    }
+    return out.str();
+}
+
 // How many labels the loads would have: a trapezoid two, any other one.
 std::size_t label_count(const std::vector<LoadPtr>& loads) {
     std::size_t n = 0;
@@ -682,7 +742,8 @@ Outcome draw_and_check(Drawing& d, const draw::ViewState& view, std::array<int, 
     const Drawn drawn = read(canvas, joint_of_name);
     if (seen) *seen = drawn;
     const auto [W, H] = canvas.canvas_size;
-    return {faults(drawn, *d.dg, view, label_count(d.loads), W, H), drawn.load_labels.size(), drawn.counted};
+    return {faults(drawn, *d.dg, view, label_count(d.loads), W, H) + coinciding_arrows(drawn, d.loads),
+            drawn.load_labels.size(), drawn.counted};
 }
 
 // The generated corpus at four seeds: every family, fitted and zoomed.
@@ -1131,6 +1192,42 @@ bool free_for(const Box& b, const Label& l, const Drawn& d, double W, double H) 
     return r.own <= draw::LABEL_REACH && r.other >= r.own + draw::label_clearance(r.own);
 }
 
+// Where a point load's label stands off its arrow's side: its middle not
+// beyond the line across the arrow where the load acts (at its head, or
+// at its tail for one that hangs from its joint), toward the arrow's free
+// end.  One a line.
+std::string point_labels_off_their_side(const Drawn& d, const std::vector<LoadPtr>& loads,
+                                        const draw::DrawingStore& dg, const draw::ViewState& v) {
+    std::ostringstream out;
+    for (const Label& l : d.load_labels) {
+        const auto load = std::find_if(loads.begin(), loads.end(), [&](const LoadPtr& p) { return p->id == l.owner; });
+        if (load == loads.end() || (*load)->type != std::optional<std::string>("point")) continue;
+        // Where it acts: its joint, or its place along its member.
+        std::optional<std::array<double, 2>> at;
+        for (const auto& n : dg.nodes)
+            if ((*load)->node_id == n.id) at = std::array<double, 2>{n.x, n.y};
+        for (const auto& m : dg.members)
+            if ((*load)->scope == std::optional<std::string>("member") && (*load)->member_id == m.id) {
+                const double L = std::hypot(m.x1 - m.x0, m.y1 - m.y0), t = L > 0 ? (*load)->x.value_or(0.0) / L : 0.0;
+                at = std::array<double, 2>{m.x0 + (m.x1 - m.x0) * t, m.y0 + (m.y1 - m.y0) * t};
+            }
+        const auto arrow = std::find_if(d.arrows.begin(), d.arrows.end(), [&](const Arrow& a) {
+            return std::find(a.loads.begin(), a.loads.end(), l.owner) != a.loads.end();
+        });
+        if (!at || arrow == d.arrows.end()) continue;
+        const auto p = draw::to_canvas(v, (*at)[0], (*at)[1]);
+        const double px = double(p[0]), py = double(p[1]);
+        const bool hangs = std::hypot(arrow->tail_x - px, arrow->tail_y - py) < std::hypot(arrow->x - px, arrow->y - py);
+        const double ex = hangs ? arrow->tail_x : arrow->x, ey = hangs ? arrow->tail_y : arrow->y;
+        const double ox = hangs ? arrow->ux : -arrow->ux, oy = hangs ? arrow->uy : -arrow->uy;
+        const double cx = (l.box[0] + l.box[2]) / 2, cy = (l.box[1] + l.box[3]) / 2;
+        if ((cx - ex) * ox + (cy - ey) * oy <= 0.0)
+            out << "  " << show(l) << " stands on the far side of where its load acts (" << core::num::fixed(ex, 0) << ", "
+                << core::num::fixed(ey, 0) << ") from its arrow\n";
+    }
+    return out.str();
+}
+
 // A fixed column A (0, 0) - G (0, 1.5) - B (0, 4), a beam B - E (3, 4) -
 // C (5, 4) and a truss strut from G to E; 8 kN/m down on both beam
 // members, 10 kN down at C.  The drawing's y runs down the screen.
@@ -1160,12 +1257,13 @@ Drawing frame_with_a_strut() {
 }  // namespace
 
 // The frame with a strut on canvases of many sizes, at the view the
-// program fits, zoomed out, and zoomed in by wheel steps: wherever a free
-// place within reach of a beam load's arrows reads clearly as its own
-// load's (looked for here every 2 px, with 2 px to spare; the arrow two
-// loads share counted as either's), its label reads clearly as its own,
-// and wherever such a place lies on its arrows' side, the label stands
-// there, above its beam.
+// program fits, zoomed out, and zoomed in by wheel steps: the load at the
+// beam's tip has an arrow of its own, not drawn over the beam load's
+// there; and wherever a free place within reach of a beam load's arrows
+// (the tip load's too) reads clearly as its own load's (looked for here
+// every 2 px, with 2 px to spare; the arrow two loads share counted as
+// either's), its label reads clearly as its own, and wherever such a
+// place lies on its arrows' side, the label stands there, above its beam.
 TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearlyByItsOwn) {
     int looked = 0, above = 0;
     for (int W = 500; W <= 1500; W += 200)
@@ -1178,9 +1276,10 @@ TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearly
                 const std::string at = core::num::integer(W) + " x " + core::num::integer(H) + " canvas at " +
                                        core::num::fixed(factor, 3) + "x the fitted zoom";
                 EXPECT_EQ(o.faults, "") << at;
+                // (The faults take in a point load's arrow drawn over
+                // another load's: the tip load's and the beam load's there.)
                 const double beam_y = double(draw::to_canvas(view, 0.0, -4.0)[1]);
                 for (const Label& l : drawn.load_labels) {
-                    if (l.owner == 3) continue;  // the joint load's
                     const auto& marks = drawn.load_marks.at(l.owner);
                     double x0 = 1e300, x1 = -1e300, top = 1e300, bottom = -1e300;
                     for (const Segment& s : marks) {
@@ -1213,7 +1312,7 @@ TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearly
                             clear_above = b[3] < beam_y;
                             if (clear_above) free = b;
                         }
-                    ++looked;
+                    if (l.owner != 3) ++looked;  // the beam loads' (the tip load's label may be left out)
                     if (!clear_anywhere) continue;
                     const Reading r = reading(l.box, l.owner, drawn);
                     EXPECT_TRUE(clearly_own(r)) << show(l) << " lies " << r.own << " px from its own load and "
@@ -1221,7 +1320,7 @@ TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearly
                                                 << ", though a place that reads clearly is free (at " << free[0]
                                                 << ", " << free[1] << ")";
                     if (!clear_above) continue;
-                    ++above;
+                    if (l.owner != 3) ++above;
                     EXPECT_LT(l.box[3], beam_y) << show(l) << " stands under its beam, opposite its arrows, on the "
                                                 << at << ", though their side has room (at " << free[0] << ", "
                                                 << free[1] << ")";
@@ -1229,4 +1328,124 @@ TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearly
             }
     EXPECT_EQ(looked, 2 * 6 * 4 * 7);
     EXPECT_GT(above, looked / 2);  // most views leave clear room above the beam
+}
+
+namespace {
+
+// A beam or a frame with point loads where distributed loads end: a line
+// of one to three members (level or sloping, with an overhang or not),
+// on supports or on one or two columns; each member under a uniform,
+// trapezoidal or triangular load over its length or over part of it, or
+// none; down at a joint where a load over a whole member ends (the tip,
+// a support, a joint between two members), along a member at the end of
+// a load over part of it, and at the end of an unloaded member next to a
+// loaded one.
+Drawing point_at_a_distributed_end(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    const bool framed = r.chance(0.5);
+    d.name = std::string(framed ? "frame" : "beam") + " with a point load at a distributed load's end, seed " +
+             core::num::integer(static_cast<std::int64_t>(seed));
+    const double y0 = framed ? -r.stepped(3.0, 4.5, 0.5) : 0.0, slope = r.chance(0.3) ? -0.25 : 0.0;
+    const int spans = r.integer(1, 3);
+    std::vector<double> xs{0.0};
+    for (int s = 0; s < spans; ++s) xs.push_back(xs.back() + r.stepped(2.0, 6.0, 0.5));
+    const bool overhang = r.chance(0.6);
+    if (overhang) xs.push_back(xs.back() + r.stepped(1.5, 3.0, 0.5));
+    const auto y_at = [&](double x) { return y0 + slope * x; };
+    std::vector<draw::Id> ms;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) ms.push_back(d.member(xs[k], y_at(xs[k]), xs[k + 1], y_at(xs[k + 1])));
+    const std::size_t last = xs.size() - 1 - (overhang ? 1 : 0);
+    if (framed) {
+        d.member(0.0, 0.0, 0.0, y_at(0.0));
+        d.support(0.0, 0.0, r.chance(0.5) ? "Fixed" : "Hinge");
+        if (last > 0 && r.chance(0.5)) {
+            d.member(xs[last], 0.0, xs[last], y_at(xs[last]));
+            d.support(xs[last], 0.0, "Roller");
+        }
+    } else {
+        d.support(0.0, 0.0, overhang && spans == 1 && r.chance(0.5) ? "Fixed" : "Hinge");
+        for (std::size_t k = 1; k <= last; ++k) d.support(xs[k], y_at(xs[k]), "Roller");
+    }
+    const auto joint_point = [&](double x) {
+        Load& p = d.add("point", "node");
+        p.node_id = d.node(x, y_at(x));
+        p.P_kN = r.stepped(5, 40, 5);
+        p.axis_dir = "down";
+    };
+    std::vector<bool> loaded(ms.size(), false);
+    std::set<double> at_joints;
+    for (std::size_t k = 0; k < ms.size(); ++k) {
+        const double L = d.length(ms[k]);
+        const int kind = r.integer(0, 4);
+        if (kind == 4) continue;  // unloaded
+        loaded[k] = true;
+        Load& l = d.add(kind == 1 ? "trapezoid" : kind == 2 ? "triangle" : "udl", "member");
+        l.member_id = ms[k];
+        l.axis_dir = "down";
+        l.w_kNpm = r.stepped(4, 20, 1);
+        l.w1_kNpm = r.stepped(2, 10, 1);
+        l.w2_kNpm = r.stepped(6, 20, 1);
+        l.wmax_kNpm = r.stepped(6, 20, 1);
+        l.direction = r.chance(0.5) ? "LtoR" : "RtoL";
+        if (kind == 3) {
+            // Over part of the member, a point load along it where it ends.
+            l.start = 0.0;
+            l.end = L * r.stepped(0.4, 0.7, 0.1);
+            Load& p = d.add("point", "member");
+            p.member_id = ms[k];
+            p.x = *l.end;
+            p.P_kN = r.stepped(5, 40, 5);
+            p.axis_dir = "down";
+        } else if (r.chance(0.7)) {
+            at_joints.insert(r.chance(0.6) ? xs[k + 1] : xs[k]);
+        }
+    }
+    for (std::size_t k = 0; k < ms.size(); ++k)
+        if (!loaded[k] && ((k > 0 && loaded[k - 1]) || (k + 1 < ms.size() && loaded[k + 1]))) {
+            // At the end of an unloaded member where a loaded one meets it
+            // (where no joint load stands: two point loads at one place
+            // are another matter).
+            const bool start = k > 0 && loaded[k - 1];
+            if (at_joints.count(start ? xs[k] : xs[k + 1])) continue;
+            Load& p = d.add("point", "member");
+            p.member_id = ms[k];
+            p.x = start ? 0.0 : d.length(ms[k]);
+            p.P_kN = r.stepped(5, 40, 5);
+            p.axis_dir = "down";
+        }
+    if (at_joints.empty() && std::find(loaded.begin(), loaded.end(), true) == loaded.end()) {
+        Load& l = d.add("udl", "member");
+        l.member_id = ms.back();
+        l.w_kNpm = 10.0;
+        l.axis_dir = "down";
+        at_joints.insert(xs.back());
+    }
+    for (const double x : at_joints) joint_point(x);
+    return d;
+}
+
+}  // namespace
+
+// Point loads where distributed loads end, on seeded beams and frames, at
+// the view the program fits to a large canvas and to a laptop's, and
+// zoomed in: no point load's arrow is drawn over another load's, each
+// label reads as its own load's and lies over no other mark, and each
+// point load's label stands on its arrow's side.
+TEST(CanvasLabelCorpus, APointLoadAtADistributedLoadsEndIsDrawnApartWithItsLabelOnItsArrowsSide) {
+    int structures = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        Rng r(seed * 7919);
+        Drawing d = point_at_a_distributed_end(r, seed);
+        for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
+            for (const double factor : {1.0, 1.5, 2.5}) {
+                const draw::ViewState view = program_view(*d.dg, W, H, factor);
+                Drawn drawn;
+                const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
+                const std::string at = place_name(d, W, H, factor);
+                EXPECT_EQ(o.faults, "") << at;  // no point load's arrow over another's among them
+                EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view), "") << at;
+            }
+        ++structures;
+    }
+    EXPECT_EQ(structures, 24);
 }
