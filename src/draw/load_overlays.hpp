@@ -149,7 +149,8 @@ std::string left_out_note(std::size_t n);
 // canvas point where its load acts, the id of its load (none: a label
 // that no mark owns, placed by room alone) and the side of its load it
 // belongs on, as a point of a line and the normal pointing to that side
-// (a distributed load's label: its arrows' tails' side of its member;
+// (a distributed load's label: its arrows' tails' side of its member; a
+// point load's: its arrow's free end's side of the point it acts at;
 // none: any side).
 struct PendingLabel {
     double x = 0.0, y = 0.0;
@@ -192,7 +193,9 @@ inline constexpr const char* LOAD_PROBE_TAG = "load_label_probe";
 // it, and only where it reads as its own load's: the nearest load mark to
 // its box is one of its load's, within LABEL_REACH, and every other load's
 // mark lies label_clearance farther off.  Where the steps up and
-// down find no such place, places round its load's marks are tried.  Of
+// down find no such place, places round its load's marks are tried, and
+// rings of places farther round them where none of those reads clearly
+// or, for a label with a side, lies on it.  Of
 // the places found, one where every other load's mark (one drawn over its
 // own too) lies label_clear_preference farther off than its own is
 // preferred, and then one on its load's side (PendingLabel::side); a
