@@ -1,5 +1,7 @@
 #include "mathtex/typeset.hpp"
 
+#include "platform/gfx/truetype.hpp"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -193,6 +195,7 @@ void draw(cairo_t* cr, const Box& b, double x, double y, double ox, double base)
     case BoxKind::Glyph: {
         cairo_set_font_face(cr, b.face->cairo_face());
         cairo_set_font_size(cr, b.size);
+        platform::gfx::hold_drawing_font(cr);  // drawn with on other threads too
         cairo_glyph_t g{b.glyph, left, baseline};
         cairo_show_glyphs(cr, &g, 1);
         break;

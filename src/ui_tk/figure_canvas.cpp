@@ -240,6 +240,7 @@ void CairoCanvas::text(Pt at, std::string_view anchor, std::string_view text, co
                                          nullptr) != CAIRO_STATUS_SUCCESS)
         return;
     cairo_set_scaled_font(cr_, f->scaled_font());
+    platform::gfx::hold_drawing_font(cr_);  // also the turned one of text_turned
     source(color);
     cairo_show_glyphs(cr_, glyphs, count);
     cairo_glyph_free(glyphs);

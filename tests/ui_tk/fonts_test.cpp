@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace ui_tk::fonts;
@@ -96,4 +100,56 @@ TEST(Fonts, AnchoredText) {
     EXPECT_NEAR(last, 149, 2);
     // Parentheses span roughly ascender to descender, centred on y = 30.
     EXPECT_NEAR((top + bottom) / 2.0, 30, 2.5);
+}
+
+// Workers of a layout measure and draw with the shared fonts at once, at
+// more sizes than the cache keeps (so fonts are evicted while others still
+// draw with them), each into its own image.  Every text must come out as
+// it does on one thread.
+TEST(Fonts, ManyThreadsMeasureAndDrawAtOnce) {
+    const char* const families[] = {"serif", "sans"};
+    const char* const weights[] = {"regular", "bold", "italic"};
+    const std::string text = "Pratt truss: N = -12.5 kN, V_A = 30 kN; (3) \u03b1\u00b2 [m]";
+    // One thread's reference: advance and ink of a few fonts.
+    auto ink = [](const platform::gfx::RgbImage& img) {
+        long dark = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) dark += 255 - img.at(x, y).r;
+        return dark;
+    };
+    struct Reference {
+        double size;
+        double advance;
+        long ink;
+    };
+    std::vector<Reference> reference;
+    for (double size : {9.0, 17.0, 33.0}) {
+        const auto f = font(size, "sans", "bold");
+        platform::gfx::RgbImage img(900, 60);
+        f->draw(img, 2, 2, text, {0, 0, 0}, "la");
+        reference.push_back({size, f->advance(text), ink(img)});
+    }
+    constexpr int THREADS = 12;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&, t] {
+            platform::gfx::RgbImage img(900, 60);
+            for (int i = 0; i < 400; ++i) {
+                // 6 fonts at 80 sizes: far more than the cache keeps.
+                const double size = 6.0 + ((i * 7 + t * 13) % 80) + 0.25 * (t % 4);
+                const auto f = font(size, families[(i + t) % 2], weights[(i / 2 + t) % 3]);
+                if (!(f->advance(text) > 0.0)) ++wrong;
+                f->draw(img, 2, 2, text.substr(0, 1 + (i % text.size())), {0, 0, 0}, "la");
+                if (i % 16 == 0) {
+                    const Reference& r = reference[(i / 16 + t) % reference.size()];
+                    const auto g = font(r.size, "sans", "bold");
+                    platform::gfx::RgbImage own(900, 60);
+                    g->draw(own, 2, 2, text, {0, 0, 0}, "la");
+                    if (g->advance(text) != r.advance || ink(own) != r.ink) ++wrong;
+                }
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

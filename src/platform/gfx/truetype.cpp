@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace platform::gfx {
 
@@ -36,6 +37,33 @@ cairo_font_options_t* unhinted_options() {
 }
 
 }  // namespace
+
+void hold_scaled_font(cairo_scaled_font_t* font) {
+    if (font == nullptr || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+    // What this thread knows is held already (held fonts are never freed,
+    // so their addresses stay theirs).
+    thread_local const cairo_scaled_font_t* last = nullptr;
+    thread_local std::unordered_set<const cairo_scaled_font_t*> known;
+    if (font == last) return;
+    if (known.contains(font)) {
+        last = font;
+        return;
+    }
+    static std::mutex mutex;
+    static auto* held = new std::unordered_set<const cairo_scaled_font_t*>();
+    {
+        std::lock_guard lock(mutex);
+        if (held->insert(font).second) cairo_scaled_font_reference(font);
+    }
+    known.insert(font);
+    last = font;
+}
+
+cairo_scaled_font_t* hold_drawing_font(cairo_t* cr) {
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    hold_scaled_font(font);
+    return font;
+}
 
 cairo_font_face_t* font_face_for_file(const std::filesystem::path& file) {
     const std::string key = file.string();
@@ -63,7 +91,10 @@ cairo_font_face_t* font_face_for_file(const std::filesystem::path& file) {
     cairo_font_options_destroy(options);
     const bool ok = cairo_scaled_font_status(probe) == CAIRO_STATUS_SUCCESS &&
                     cairo_ft_scaled_font_lock_face(probe) != nullptr;
-    if (ok) cairo_ft_scaled_font_unlock_face(probe);
+    if (ok) {
+        cairo_ft_scaled_font_unlock_face(probe);
+        hold_scaled_font(probe);  // the same font as a 16 px TrueTypeFont's
+    }
     cairo_scaled_font_destroy(probe);
     if (!ok) {
         cairo_font_face_destroy(face);
@@ -88,6 +119,7 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::pa
     cairo_font_options_destroy(options);
     if (cairo_scaled_font_status(f->scaled_) != CAIRO_STATUS_SUCCESS)
         throw core::ValueError("cannot load font: " + file.string());
+    hold_scaled_font(f->scaled_);
     if (FT_Face ft = cairo_ft_scaled_font_lock_face(f->scaled_)) {
         if (ft->family_name != nullptr) f->family_ = ft->family_name;
         cairo_ft_scaled_font_unlock_face(f->scaled_);
@@ -161,6 +193,7 @@ void show_text(cairo_surface_t* surface, cairo_scaled_font_t* scaled, double lef
                std::string_view text, Rgb8 colour) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_scaled_font(cr, scaled);
+    hold_drawing_font(cr);
     cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
     const std::string s(text);
     cairo_glyph_t* glyphs = nullptr;

@@ -1,8 +1,9 @@
 // TrueType/OpenType fonts loaded from a given file at a size in pixels, for
 // text placed by the font's own metrics (ascender and descender lines) on
 // RGB images.  Hinting is off (outlines and metrics), so advances scale
-// linearly with the size.  A font is immutable and may be shared by threads
-// (Cairo locks its face internally).
+// linearly with the size.  A font is immutable and may be shared by threads:
+// Cairo locks its face internally, and every Cairo font that text is
+// measured or drawn with is held for the process (hold_scaled_font).
 //
 //     auto f = TrueTypeFont::load("/…/DejaVuSans.ttf", 16);
 //     f->draw(page, x + 624, y, "(3)", Rgb8{15, 23, 42}, "rm");
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
@@ -82,5 +84,22 @@ private:
 // used and never a same-named installed font).  Throws core::ValueError
 // when the file is not a readable font.
 cairo_font_face_t* font_face_for_file(const std::filesystem::path& file);
+
+// Keeps a reference to `font` for the rest of the process (once per font).
+// Cairo 1.16 lets a scaled font's last reference go before it takes the
+// lock of its font map, so a thread that takes up the same font from the
+// map at that moment draws with a font being destroyed (an abort or a
+// double free).  Cairo lets references go by itself, too: its most
+// recently used slot lets the previous font go whenever another is asked
+// for, and a cairo_t drawing on an image keeps a scaled font of its own
+// (the image's options round glyph positions).  A font held here never
+// comes to its last reference, so threads may take it up at any time.
+// What is held is one small record per face, size and turn used; the
+// glyphs stay in Cairo's own bounded cache.
+void hold_scaled_font(cairo_scaled_font_t* font);
+// The scaled font `cr` draws text with now (as cairo_get_scaled_font),
+// held as by hold_scaled_font.  Call it before drawing text on a context
+// that worker threads may also draw the same font on.
+cairo_scaled_font_t* hold_drawing_font(cairo_t* cr);
 
 }  // namespace platform::gfx
