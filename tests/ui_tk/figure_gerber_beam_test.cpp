@@ -364,6 +364,71 @@ TEST(GerberBeamFigures, EachDistributedLoadsLabelStandsCentredOverItsOwnRun) {
     }
 }
 
+// Every figure of both Gerber beams laid out as the PDF export lays it out
+// (its page block settled at scale 2, then painted again at that size) is
+// drawn at its settled size: leaving nothing out, on a canvas as wide as
+// its block and no taller (never drawn larger or with its legend's band
+// below it and brought back into the block, its texts smaller), its load
+// labels at their size; and painted again it draws what it drew settling.
+// (The problem's figure, 574 x 188 with "w4, w5 = 10.00 kN/m" in its
+// legend, was brought back into its height from 218, a seventh smaller:
+// the beam spanning half the text's width, its labels 7.8 pt.)
+TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
+    constexpr double s = 2.0;
+    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
+    const Palette colours;
+    for (const auto& model : {gerber_of_five_spans(), gerber_with_a_load_across_its_hinges()}) {
+        const sch::DocumentPtr doc = solved(model, "classical_equilibrium");
+        ASSERT_TRUE(doc);
+        int looked = 0, with_legend = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const auto figure = std::make_shared<const sch::Figure>(*f);
+            const pl::FigureBlock first(figure);
+            const int w0 = first.w(), h0 = first.h();
+            pl::FigureBlock block(figure);
+            (void)block.height(s);
+            const int w = block.w(), h = block.h();
+            ++looked;
+            // As it settled, and as a page painted again draws it.
+            RenderContext settling, again;
+            auto [settled, settled_band] = dt::render_on(
+                f->scene.value(), w0, h0, s, f->highlights, recording, &settling,
+                RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h0)});
+            auto [painted, painted_band] =
+                dt::render_on(f->scene.value(), w, h, s, f->highlights, recording, &again, RenderOptions{.document = true});
+            if (settled_band > 0) ++with_legend;
+            for (const auto& [what, ctx, canvas] : {std::tuple{"settling", &settling, settled.get()},
+                                                     std::tuple{"painted again", &again, painted.get()}}) {
+                const std::string where = "\"" + f->caption + "\" " + what;
+                EXPECT_EQ(ctx->values_left_out + ctx->reactions_left_out + ctx->letters_left_out +
+                              ctx->load_labels_left_out + ctx->forces_left_out,
+                          0)
+                    << where;
+                EXPECT_EQ(ctx->drawn_larger, 1.0) << where << " was drawn larger and brought back";
+                EXPECT_EQ(std::max(w0, ctx->drawn_width), w) << where;
+                EXPECT_EQ(std::max(h0, ctx->drawn_height), what == std::string("settling") ? h : std::max(h0, h))
+                    << where;
+                EXPECT_EQ(canvas->width(), static_cast<int>(std::trunc(w * s))) << where;
+                EXPECT_LE(canvas->height(), static_cast<int>(std::trunc(h * s)))
+                    << where << ": drawn " << canvas->height() << " px high, its block " << h << " px";
+                for (const Op& t : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                    if (t.kind == "text" && t.color == colours.load)
+                        EXPECT_GE(t.font.size, 11.0 * s) << where << ": \"" << t.text << "\"";
+            }
+            // (The same texts at the same places.)
+            const auto texts = [](const Canvas& c) {
+                std::vector<std::tuple<std::string, double, double>> out;
+                for (const Op& t : static_cast<const FontRecordingCanvas&>(c).ops)
+                    if (t.kind == "text") out.emplace_back(t.text, t.box.x0, t.box.y0);
+                return out;
+            };
+            EXPECT_EQ(texts(*settled), texts(*painted)) << "\"" << f->caption << "\" painted again";
+        }
+        EXPECT_GE(looked, 10);
+        EXPECT_GE(with_legend, 1);
+    }
+}
+
 // The chain of lengths under the beam: each label of a length stands
 // between the chain's end ticks.  (On the free body, the 4 m span F-D,
 // split in two by the resultant W5 at its middle, had "2 × 2.00 m" beyond
