@@ -78,6 +78,15 @@ ms::StructuralModel gerber_with_a_load_across_its_hinges() {
          MemberLoad(5, 5, "linear", 0, 2.0, 0, -1, 0, 10, 10), MemberLoad(6, 5, "point", 3.5, std::nullopt, 0, -1, 20)});
 }
 
+// Both beams, by what they are.
+struct Beam {
+    const char* what;
+    ms::StructuralModel model;
+};
+std::vector<Beam> both_beams() {
+    return {{"five spans", gerber_of_five_spans()}, {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
+}
+
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
@@ -161,12 +170,7 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
 // the common one: 80 against 136 px, and the 4 m piece between the hinges
 // had only its end arrows.)
 TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSpacing) {
-    const struct {
-        const char* what;
-        ms::StructuralModel model;
-    } beams[] = {{"five spans", gerber_of_five_spans()},
-                 {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
-    for (const auto& beam : beams) {
+    for (const Beam& beam : both_beams()) {
         const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc) << beam.what;
         int looked = 0;
@@ -301,16 +305,12 @@ std::pair<std::vector<std::string>, std::string> legend_names(const std::string&
 // run, its middle within a quarter of the run of the run's middle (on a
 // section cut's figure, where it stands over its kept run, within the
 // run); a label with its value stands within its run, over no other's,
-// and a load named alone has its value in the legend.  ("w3 = 10.00 kN/m", wider than its 4 m piece between the
-// hinges, stood 1.3 m off its middle, over the piece to its right.)
+// and a load named alone has its value in the legend.  ("w3 = 10.00
+// kN/m", wider than its 4 m piece between the hinges, stood 1.3 m off its
+// middle, over the piece to its right.)
 TEST(GerberBeamFigures, EachDistributedLoadsLabelStandsCentredOverItsOwnRun) {
-    const struct {
-        const char* what;
-        ms::StructuralModel model;
-    } beams[] = {{"five spans", gerber_of_five_spans()},
-                 {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
     const Palette colours;
-    for (const auto& beam : beams) {
+    for (const Beam& beam : both_beams()) {
         const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc) << beam.what;
         int looked = 0, alone = 0;
@@ -377,8 +377,8 @@ TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
     constexpr double s = 2.0;
     const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
     const Palette colours;
-    for (const auto& model : {gerber_of_five_spans(), gerber_with_a_load_across_its_hinges()}) {
-        const sch::DocumentPtr doc = solved(model, "classical_equilibrium");
+    for (const Beam& beam : both_beams()) {
+        const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc);
         int looked = 0, with_legend = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -424,8 +424,8 @@ TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
             };
             EXPECT_EQ(texts(*settled), texts(*painted)) << "\"" << f->caption << "\" painted again";
         }
-        EXPECT_GE(looked, 10);
-        EXPECT_GE(with_legend, 1);
+        EXPECT_GE(looked, 10) << beam.what;
+        EXPECT_GE(with_legend, 1) << beam.what;
     }
 }
 
