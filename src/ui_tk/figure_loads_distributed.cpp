@@ -802,22 +802,52 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         for (const Pt& o : around) usual.push_back(first + o);
         std::vector<Pt> kept_usual = on_kept_side(usual);
         if (kept_usual.empty()) kept_usual = usual;
-        // (Its places for the text it will show: its name alone where every
-        // load of the figure is named by its name.)
-        const std::string shown = [&] {
-            const auto eq = label().find(" = ");
-            return ps.ctx.short_all && eq != std::string::npos ? label().substr(0, eq) : label();
-        }();
-        std::vector<Pt> places = beside_outline(ps, ld, spread, shown, kept_usual);
-        if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
-        // (Over a section's cut, among its arrows on the kept side rather
-        // than beside the faint run past the cut; else over its kept
-        // middle, or, where that is taken too, round its kept run or out
-        // to the legend: never over the faint run.)
-        else if (spans_cut) {
-            const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, shown, kept_usual, false, true));
-            places = among.empty() ? kept_usual : among;
+        // A label with its value stands within its own run, over no other
+        // load's: where none of its places keeps it there (it is wider
+        // along the run than the run itself, or the places over the run
+        // that hold it are others'), the load is named by its name alone,
+        // over its own middle, its value given in the legend.
+        const auto eq_at = label().find(" = ");
+        const std::size_t run_first = spans_cut ? kept_tops.front() : 0;
+        const std::size_t run_last = spans_cut ? kept_tops.back() : spread.bases.size() - 1;
+        const auto within_run = [&](Pt c, const std::string& text) {
+            if (spread.bases.size() < 2 || run_first >= run_last) return true;
+            const Pt a = spread.bases[run_first], b = spread.bases[run_last];
+            const double run = std::hypot(b.x - a.x, b.y - a.y);
+            if (!(run > 0.0)) return true;
+            const Pt u{(b.x - a.x) / run, (b.y - a.y) / run};
+            const Box box = ps.d.text_box(c, "mm", text, {12.0 * s, "serif", "regular"});
+            const double half = (std::fabs(u.x) * (box.x1 - box.x0) + std::fabs(u.y) * (box.y1 - box.y0)) / 2.0;
+            const double along = (c.x - a.x) * u.x + (c.y - a.y) * u.y;
+            return along - half >= -1.0 * s && along + half <= run + 1.0 * s;
+        };
+        // (Its places for the text it will show.)
+        const auto places_for = [&](const std::string& text) {
+            std::vector<Pt> places = beside_outline(ps, ld, spread, text, kept_usual);
+            if (const std::vector<Pt> kept = on_kept_side(places); !kept.empty()) places = kept;
+            // (Over a section's cut, among its arrows on the kept side rather
+            // than beside the faint run past the cut; else over its kept
+            // middle, or, where that is taken too, round its kept run or out
+            // to the legend: never over the faint run.)
+            else if (spans_cut) {
+                const std::vector<Pt> among = on_kept_side(beside_outline(ps, ld, spread, text, kept_usual, false, true));
+                places = among.empty() ? kept_usual : among;
+            }
+            return places;
+        };
+        // (Its name alone where every load of the figure is named by its
+        // name.)
+        const bool named = eq_at != std::string::npos && eq_at > 0;
+        bool alone = ps.ctx.short_all && named;
+        std::vector<Pt> places = places_for(alone ? label().substr(0, eq_at) : label());
+        if (!alone && named) {
+            std::erase_if(places, [&](Pt c) { return !within_run(c, label()); });
+            if (places.empty()) {
+                alone = true;
+                places = places_for(label().substr(0, eq_at));
+            }
         }
+        if (places.empty()) places = kept_usual;
         std::vector<Pt> then;
         for (std::size_t q = 1; q < places.size(); ++q) then.push_back(places[q] - places[0]);
         // Where none of those is free and the label would be left out,
@@ -825,6 +855,14 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         // the load is named alone, as a couple is: over its middle where
         // that is free for its name, before the room all round, whose
         // nearest place may stand under the member past its end arrow.)
+        // (Named alone, as where every load of the figure is: its full
+        // label goes to the legend.)
+        struct NamedAlone {
+            RenderContext& ctx;
+            bool was;
+            ~NamedAlone() { ctx.short_all = was; }
+        } const named_alone{ps.ctx, ps.ctx.short_all};
+        if (alone) ps.ctx.short_all = true;
         load_label(ps.ctx, ps.d, places[0], label(), 12.0 * s, color, "mm", then, false, false,
                    [&](std::string_view shown) {
                        // (Its usual places over its run come first among

@@ -535,6 +535,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
             band = drawn_band;
         }
     }
+    ctx.level = !scene.nodes.empty() && std::all_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& n) {
+        return n.y == scene.nodes.front().y;
+    });
     // The scene ends here: its view is not kept past it.
     ctx.view_scene = nullptr;
     ctx.view.reset();
@@ -552,6 +555,36 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
     ctx.drawn_height = height;
+    // A beam's document figure that leaves nothing out but has a legend
+    // keeps its drawing at the size asked, the legend's band below it: the
+    // figure grows by the band where the page gives the room for it, else
+    // its drawing is laid out in the height asked less the band, its texts
+    // at their size either way.  (Brought back into the height asked, a
+    // Gerber beam with "w1–w5 = 10.00 kN/m" below it was drawn a seventh
+    // smaller, its labels too.)  Drawn again at the size it grew to, with
+    // no more room, it is laid out there less its band: the same drawing.
+    // (Other structures' figures are brought back as before: the parts of
+    // a large frame are sized to share a page, and a figure as wide as the
+    // page allows keeps its outer labels clear of the paper's edge only
+    // brought back.)
+    if (options.document && ctx.level && drawn.second > 0 && labels_left_out(ctx) == 0) {
+        const int band = static_cast<int>(std::ceil(drawn.second / s - 1e-9));
+        if (height + band <= std::max(height, options.max_height)) {
+            ctx.drawn_height = height + band;
+        } else if (height > 2 * band) {
+            stop_point();
+            RenderContext inside;
+            auto again = render_at(scene_value, width, height - band, s, highlights, make, &inside, options);
+            if (labels_left_out(inside) == 0 && again.first->height() <= trunc_int(height * s)) {
+                inside.drawn_width = width;
+                inside.drawn_height = height;
+                drawn = std::move(again);
+                ctx = std::move(inside);
+            }
+        }
+        if (last_ctx != nullptr) *last_ctx = std::move(ctx);
+        return drawn;
+    }
     // How the drawing kept was drawn (its size, options and the size its
     // rows were chosen at), to be drawn so again.
     int kept_w = width, kept_h = height;
@@ -784,6 +817,13 @@ GrownImage render_grown(const core::Value& scene, int width, int height, double 
     const int gw = std::max(width, last.drawn_width), gh = std::max(height, last.drawn_height);
     const int W = trunc_int(gw * s), H = trunc_int(gh * s);
     if (img.width() == W && img.height() == H) return {std::move(img), gw, gh};
+    // (A drawing as wide and no taller, its legend's band below it, stands
+    // at the top as it is.)
+    if (img.width() == W && img.height() < H) {
+        platform::gfx::RgbImage out(W, H);
+        platform::gfx::paste(out, img, 0, 0);
+        return {std::move(out), gw, gh};
+    }
     stop_point();
     const double by_height = static_cast<double>(H) / img.height(), by_width = static_cast<double>(W) / img.width();
     const bool tall = by_height <= by_width;

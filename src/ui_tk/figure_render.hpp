@@ -412,6 +412,8 @@ struct RenderContext : draw::placement::Stores {
     // where a document figure grew to leave nothing out (render_on).
     int drawn_width = 0;
     int drawn_height = 0;
+    // Whether the scene drawn is a beam's: all its joints on one level.
+    bool level = false;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Three or more point loads, all of one value: one whose name finds no
     // free place is left out (the legend gives the value and says how many

@@ -470,6 +470,10 @@ std::string cut_placement_faults(const Scene& model_scene, const std::vector<Op>
     for (std::size_t k = 0; k < ops.size(); ++k) {
         const Op& op = ops[k];
         if (op.kind == "rectangle" || op.kind == "grow") continue;
+        // (The legend under the drawing is no part of the discarded
+        // segment: a load named alone over its kept run has its value
+        // there.)
+        if (op.kind == "text" && op.box.y0 >= H) continue;
         std::vector<Pt> pts = op.pts;
         if (op.kind == "text" || op.kind == "arc" || op.kind == "ellipse")
             pts = {{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}};

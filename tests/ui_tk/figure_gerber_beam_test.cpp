@@ -78,6 +78,15 @@ ms::StructuralModel gerber_with_a_load_across_its_hinges() {
          MemberLoad(5, 5, "linear", 0, 2.0, 0, -1, 0, 10, 10), MemberLoad(6, 5, "point", 3.5, std::nullopt, 0, -1, 20)});
 }
 
+// Both beams, by what they are.
+struct Beam {
+    const char* what;
+    ms::StructuralModel model;
+};
+std::vector<Beam> both_beams() {
+    return {{"five spans", gerber_of_five_spans()}, {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
+}
+
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
@@ -88,6 +97,9 @@ sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& met
 struct Drawing {
     std::vector<Op> ops;
     std::string where;
+    // The canvas drawn on, its legend band aside, and its scale.
+    int W = 0, H = 0;
+    double s = 1.0;
 };
 
 // A figure as the PDF draws it (a document figure, its page block at
@@ -100,12 +112,14 @@ std::vector<Drawing> drawings(const sch::Figure& f) {
         auto [canvas, band] = dt::render_on(
             f.scene.value(), block.w(), block.h(), 2.0, f.highlights, recording, nullptr,
             RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" as the PDF draws it"});
+        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" as the PDF draws it",
+                       canvas->width(), canvas->height() - band, 2.0});
         if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
             figure_test::write_figure_png(dump, "pdf " + f.caption.substr(0, 40), f, block.w(), block.h(), 2.0);
     }
     auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, recording);
-    out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" at 620 x 330"});
+    out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" at 620 x 330",
+                   canvas->width(), canvas->height() - band, 1.0});
     if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
         figure_test::write_figure_png(dump, "tab " + f.caption.substr(0, 40), f, 620, 330, 1.0);
     return out;
@@ -156,12 +170,7 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
 // the common one: 80 against 136 px, and the 4 m piece between the hinges
 // had only its end arrows.)
 TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSpacing) {
-    const struct {
-        const char* what;
-        ms::StructuralModel model;
-    } beams[] = {{"five spans", gerber_of_five_spans()},
-                 {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
-    for (const auto& beam : beams) {
+    for (const Beam& beam : both_beams()) {
         const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc) << beam.what;
         int looked = 0;
@@ -263,6 +272,161 @@ TEST(GerberBeamFigures, EachPiecesLabelStandsOverItsOwnMiddle) {
         }
     }
     EXPECT_GE(looked, 8);
+}
+
+// The names in a legend's entry ("w1–w5 = 10.00 kN/m", "w4, w5 = ...",
+// "P1 = ..."), ranges written out, and its value.
+std::pair<std::vector<std::string>, std::string> legend_names(const std::string& entry) {
+    const auto eq = entry.find(" = ");
+    if (eq == std::string::npos) return {};
+    std::vector<std::string> names;
+    std::string rest = entry.substr(0, eq);
+    const std::string dash = "\u2013";
+    for (std::size_t from = 0; from <= rest.size();) {
+        std::size_t to = rest.find(", ", from);
+        if (to == std::string::npos) to = rest.size();
+        const std::string piece = rest.substr(from, to - from);
+        if (const auto d = piece.find(dash); d != std::string::npos) {
+            const std::string lo = piece.substr(0, d), hi = piece.substr(d + dash.size());
+            const auto digits = lo.find_first_of("0123456789");
+            if (digits != std::string::npos && hi.compare(0, digits, lo, 0, digits) == 0)
+                for (int k = std::stoi(lo.substr(digits)); k <= std::stoi(hi.substr(digits)); ++k)
+                    names.push_back(lo.substr(0, digits) + std::to_string(k));
+        } else {
+            names.push_back(piece);
+        }
+        from = to + 2;
+    }
+    return {names, entry.substr(eq + 3)};
+}
+
+// Every distributed load's label on every figure of both Gerber beams, as
+// the PDF draws it and at the Diagrams tab's size, stands over its own
+// run, its middle within a quarter of the run of the run's middle (on a
+// section cut's figure, where it stands over its kept run, within the
+// run); a label with its value stands within its run, over no other's,
+// and a load named alone has its value in the legend.  ("w3 = 10.00
+// kN/m", wider than its 4 m piece between the hinges, stood 1.3 m off its
+// middle, over the piece to its right.)
+TEST(GerberBeamFigures, EachDistributedLoadsLabelStandsCentredOverItsOwnRun) {
+    const Palette colours;
+    for (const Beam& beam : both_beams()) {
+        const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
+        ASSERT_TRUE(doc) << beam.what;
+        int looked = 0, alone = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const Scene scene = read_scene(f->scene.value());
+            for (const Drawing& d : drawings(*f)) {
+                const Scene seen = as_drawn(scene, d.W, d.H, d.s);
+                const View view(seen, d.W, d.H, d.s);
+                std::vector<std::pair<std::string, std::string>> legend;  // (name, value)
+                for (const Op& t : d.ops)
+                    if (t.kind == "text" && t.anchor == "lt" && t.color == colours.load)
+                        for (const std::string& n : legend_names(t.text).first)
+                            legend.emplace_back(n, legend_names(t.text).second);
+                for (const SceneLoad& ld : seen.loads) {
+                    if (ld.type == "point" || ld.type == "moment" || !ld.member || !ld.a || !ld.b || !ld.label)
+                        continue;
+                    const auto eq = ld.label->find(" = ");
+                    if (eq == std::string::npos) continue;
+                    const std::string name = ld.label->substr(0, eq), value = ld.label->substr(eq + 3);
+                    const auto label = std::find_if(d.ops.begin(), d.ops.end(), [&](const Op& t) {
+                        return t.kind == "text" && t.anchor == "mm" && (t.text == name || t.text == *ld.label);
+                    });
+                    if (label == d.ops.end()) continue;
+                    ++looked;
+                    const double a = view.p(dt::at(view, seen, *ld.member, *ld.a).point).x;
+                    const double e = view.p(dt::at(view, seen, *ld.member, *ld.b).point).x;
+                    const double lo = std::min(a, e), hi = std::max(a, e), run = hi - lo;
+                    const Box& b = label->box;
+                    const double middle = (b.x0 + b.x1) / 2.0;
+                    const std::string where = std::string(beam.what) + ", " + d.where + ": \"" + label->text + "\"";
+                    if (seen.cuts.empty()) {
+                        EXPECT_NEAR(middle, (lo + hi) / 2.0, 0.25 * run) << where << ", its run from " << lo << " to " << hi;
+                    } else {
+                        EXPECT_TRUE(lo <= middle && middle <= hi) << where << " at " << middle << ", its run from " << lo
+                                                                  << " to " << hi;
+                    }
+                    if (label->text == *ld.label) {
+                        EXPECT_TRUE(b.x0 >= lo - 1.0 * d.s && b.x1 <= hi + 1.0 * d.s)
+                            << where << " from " << b.x0 << " to " << b.x1 << " stands past its run, from " << lo
+                            << " to " << hi;
+                    } else {
+                        ++alone;
+                        EXPECT_TRUE(std::find(legend.begin(), legend.end(), std::pair{name, value}) != legend.end())
+                            << where << " is named alone, its value not in the legend";
+                    }
+                }
+            }
+        }
+        EXPECT_GE(looked, 20) << beam.what;
+        EXPECT_GE(alone, 5) << beam.what;
+    }
+}
+
+// Every figure of both Gerber beams laid out as the PDF export lays it out
+// (its page block settled at scale 2, then painted again at that size) is
+// drawn at its settled size: leaving nothing out, on a canvas as wide as
+// its block and no taller (never drawn larger or with its legend's band
+// below it and brought back into the block, its texts smaller), its load
+// labels at their size; and painted again it draws what it drew settling.
+// (The problem's figure, 574 x 188 with "w4, w5 = 10.00 kN/m" in its
+// legend, was brought back into its height from 218, a seventh smaller:
+// the beam spanning half the text's width, its labels 7.8 pt.)
+TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
+    constexpr double s = 2.0;
+    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
+    const Palette colours;
+    for (const Beam& beam : both_beams()) {
+        const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
+        ASSERT_TRUE(doc);
+        int looked = 0, with_legend = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const auto figure = std::make_shared<const sch::Figure>(*f);
+            const pl::FigureBlock first(figure);
+            const int w0 = first.w(), h0 = first.h();
+            pl::FigureBlock block(figure);
+            (void)block.height(s);
+            const int w = block.w(), h = block.h();
+            ++looked;
+            // As it settled, and as a page painted again draws it.
+            RenderContext settling, again;
+            auto [settled, settled_band] = dt::render_on(
+                f->scene.value(), w0, h0, s, f->highlights, recording, &settling,
+                RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h0)});
+            auto [painted, painted_band] =
+                dt::render_on(f->scene.value(), w, h, s, f->highlights, recording, &again, RenderOptions{.document = true});
+            if (settled_band > 0) ++with_legend;
+            for (const auto& [what, ctx, canvas] : {std::tuple{"settling", &settling, settled.get()},
+                                                     std::tuple{"painted again", &again, painted.get()}}) {
+                const std::string where = "\"" + f->caption + "\" " + what;
+                EXPECT_EQ(ctx->values_left_out + ctx->reactions_left_out + ctx->letters_left_out +
+                              ctx->load_labels_left_out + ctx->forces_left_out,
+                          0)
+                    << where;
+                EXPECT_EQ(ctx->drawn_larger, 1.0) << where << " was drawn larger and brought back";
+                EXPECT_EQ(std::max(w0, ctx->drawn_width), w) << where;
+                EXPECT_EQ(std::max(h0, ctx->drawn_height), what == std::string("settling") ? h : std::max(h0, h))
+                    << where;
+                EXPECT_EQ(canvas->width(), static_cast<int>(std::trunc(w * s))) << where;
+                EXPECT_LE(canvas->height(), static_cast<int>(std::trunc(h * s)))
+                    << where << ": drawn " << canvas->height() << " px high, its block " << h << " px";
+                for (const Op& t : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                    if (t.kind == "text" && t.color == colours.load)
+                        EXPECT_GE(t.font.size, 11.0 * s) << where << ": \"" << t.text << "\"";
+            }
+            // (The same texts at the same places.)
+            const auto texts = [](const Canvas& c) {
+                std::vector<std::tuple<std::string, double, double>> out;
+                for (const Op& t : static_cast<const FontRecordingCanvas&>(c).ops)
+                    if (t.kind == "text") out.emplace_back(t.text, t.box.x0, t.box.y0);
+                return out;
+            };
+            EXPECT_EQ(texts(*settled), texts(*painted)) << "\"" << f->caption << "\" painted again";
+        }
+        EXPECT_GE(looked, 10) << beam.what;
+        EXPECT_GE(with_legend, 1) << beam.what;
+    }
 }
 
 // The chain of lengths under the beam: each label of a length stands

@@ -112,7 +112,8 @@ TEST(FigureLoads, DistributedLoadStations) {
 // two of the common one), one at each of its ends.  (Five at least
 // each gave the short ones four times the density of the long.)  Each
 // load's value still stands beside its own outline: nearer it than any
-// other's, over no arrow and no line.
+// other's, over no arrow and no line (by its name alone where the label
+// with its value is wider than its run, the value in the legend).
 TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
     const struct {
         const char* what;
@@ -180,11 +181,19 @@ TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
                 return best;
             };
             for (std::size_t k = 0; k < c.spans.size(); ++k) {
-                const std::string& name = *d->scene.loads[k].label;
+                // (By its name alone where its label with the value is
+                // wider than its run, the value then in the legend.)
+                const std::string& full = *d->scene.loads[k].label;
+                const std::string name = full.substr(0, full.find(" = "));
                 const Op* text = nullptr;
                 for (const Op& t : texts)
-                    if (t.text == name) text = &t;
-                ASSERT_NE(text, nullptr) << c.what << ": \"" << name << "\" is left out";
+                    if (t.anchor == "mm" && (t.text == full || t.text == name)) text = &t;
+                ASSERT_NE(text, nullptr) << c.what << ": \"" << full << "\" is left out";
+                if (text->text != full) {
+                    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                            [&](const Op& t) { return t.anchor == "lt" && t.text == full; }))
+                        << c.what << " at scale " << s << ": \"" << name << "\" without its value in the legend";
+                }
                 const Box& b = text->box;
                 const Pt mid{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
                 const double own = to(mid, lines[k]->pts);
