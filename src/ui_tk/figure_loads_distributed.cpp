@@ -126,12 +126,15 @@ int spaces_in(const Pass& ps, double length, double pitch) {
 // A load's stations spaced on its own: as many spaces as its length holds
 // (one too short for one and a half spaces has an arrow at each end only);
 // a parabolic load keeps five stations, for its curve.
-Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch) {
-    const Strip st = strip_of(ps, ld, peak);
+Spread spread_of(const Pass& ps, const SceneLoad& ld, const Strip& st, double pitch) {
     const int n = std::max(st.parabolic ? 4 : 1, spaces_in(ps, std::hypot(st.bs.x - st.as.x, st.bs.y - st.as.y), pitch));
     std::vector<double> ts;
     for (int k = 0; k <= n; ++k) ts.push_back(static_cast<double>(k) / n);
     return spread_at(ld, st, ts, std::vector<bool>(ts.size(), true));
+}
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch) {
+    return spread_of(ps, ld, strip_of(ps, ld, peak), pitch);
 }
 
 // The loads that continue one another along a straight line, each run in
@@ -315,7 +318,7 @@ const LoadOutlines& outlines_of(const Pass& ps) {
     std::vector<Spread> spaced(spread.size());
     for (const auto& run : runs) {
         if (run.size() == 1) {
-            spaced[run[0].first] = spread_of(ps, *spread[run[0].first], out->peak, out->pitch);
+            spaced[run[0].first] = spread_of(ps, *spread[run[0].first], strips[run[0].first], out->pitch);
             continue;
         }
         std::vector<Spread> pieces = spread_run(ps, spread, strips, run, out->pitch);
