@@ -328,6 +328,13 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
     out << released_support_faults(f.scene.value(), view, ops, s) << load_scale_faults(scene, view, ops, s);
+    // The distributed loads' arrows at one spacing, along each run of
+    // loads continuing one another as along one load (a cut's figure,
+    // which washes the part it discards, aside).
+    if (scene.cuts.empty()) {
+        if (const std::string spacing = figure_test::arrow_run_faults(ops, Palette{}.load, s); !spacing.empty())
+            out << "  the loads' arrows: " << spacing << "\n";
+    }
     // A crowded figure or a deformed shape may leave out joint letters
     // and reaction labels that find no free place, when it says how many:
     // exactly those that are missing.

@@ -57,10 +57,17 @@ std::string load_scale_faults(const Scene& scene, const View& view, const std::v
     const auto peak = [](const SceneLoad& ld) { return std::max(std::fabs(ld.w1.value_or(0.0)), std::fabs(ld.w2.value_or(0.0))); };
     // Each load's height as drawn: its line's highest point over the line
     // its arrows end on (theirs from a point of its line, and those of the
-    // loads whose lines it continues: a short piece of a load split at a
+    // loads whose lines it continues along one straight line: a short piece of a load split at a
     // beam's hinges may have no arrow of its own at its peak), measured
     // along them; with one arrow alone, its tallest arrow.
+    // (Two lines continue one another where they meet end to end along
+    // one straight line, as a load's pieces do; not the lines over two
+    // rafters meeting at a ridge.)
     const auto meet = [](const Op& a, const Op& b) {
+        const Pt u{a.pts.back().x - a.pts.front().x, a.pts.back().y - a.pts.front().y};
+        const Pt v{b.pts.back().x - b.pts.front().x, b.pts.back().y - b.pts.front().y};
+        const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+        if (!(lu > 0.0) || !(lv > 0.0) || std::fabs(u.x * v.y - u.y * v.x) > 1e-3 * lu * lv) return false;
         for (const Pt& p : {a.pts.front(), a.pts.back()})
             for (const Pt& q : {b.pts.front(), b.pts.back()})
                 if (std::hypot(p.x - q.x, p.y - q.y) < 0.5) return true;
