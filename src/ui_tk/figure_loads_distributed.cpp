@@ -6,9 +6,9 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
