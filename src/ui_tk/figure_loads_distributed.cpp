@@ -6,9 +6,11 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -56,60 +58,225 @@ double pitch_of(const Pass& ps, double longest) {
     return std::max(longest / spaces, step * 0.5);
 }
 
-Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch) {
+// A distributed load's strip as drawn: its run along its member (lifted
+// over the loads under it) from a to b, the way its arrows point (`dir`, on
+// the page), their full height and its share of it at its peak.
+struct Strip {
+    Pt as, bs, dir;
+    double tall = 0.0, share = 1.0, wmax = 1.0;
+    bool parabolic = false;
+};
+
+Strip strip_of(const Pass& ps, const SceneLoad& ld, double peak) {
     const double s = ps.s;
-    const Pt dir{need(ld.dx, "dx"), -need(ld.dy, "dy")};
+    Strip out;
+    out.dir = {need(ld.dx, "dx"), -need(ld.dy, "dy")};
     const std::string& mkey = need(ld.member, "member");
-    Pt as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
-    Pt bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
-    const double span = std::hypot(bs.x - as.x, bs.y - as.y);
-    // Every load of a figure has its arrows at one spacing (`pitch`), as
-    // many spaces as its length holds to the nearest, however long it is,
-    // so that a load entered in pieces reads as one and equal intensities
-    // on a short span and a long one read as equal; one too short for one
-    // and a half spaces has an arrow at each end only.  (A parabolic load
-    // keeps five stations, for its curve.  No more than the canvas's
-    // perimeter holds: at the view's smallest scale a load spans millions
-    // of pixels.)
-    const double step = pitch > 0.0 ? pitch : 38.0 * s;
-    const double most = 2.0 * (ps.W + ps.H) / step;
-    const int n = std::max(ld.type == "parabolic" ? 5 : 2, trunc_int(std::round(std::min(span / step, most))) + 1);
+    out.as = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.a, "a")).point);
+    out.bs = ps.view.p(at(ps.view, ps.scene, mkey, need(ld.b, "b")).point);
     const double lift = ps.view.loads_on_members ? 0.0 : ld.stack * (36.0 * s + 26.0 * s) * ps.view.stack_k;
     // On its member, the arrows take part of the room above it, however
     // little; the label is then given once for all loads of its value.
-    double tall = 36.0 * s;
+    out.tall = 36.0 * s;
     if (ps.view.loads_on_members) {
         const auto rm = ps.view.room.find(mkey);
-        if (rm != ps.view.room.end()) tall = std::min(tall, std::max(0.4 * rm->second, 6.0 * s));
+        if (rm != ps.view.room.end()) out.tall = std::min(out.tall, std::max(0.4 * rm->second, 6.0 * s));
     }
-    as = as - lift * dir;
-    bs = bs - lift * dir;
-    const bool parabolic = ld.type == "parabolic";
-    const double w1 = ld.w1.value_or(0.0), w2 = ld.w2.value_or(0.0);
-    const double wmax = std::max({std::fabs(w1), std::fabs(w2), 1e-09});
-    const double share = drawn_share(ld, peak);
+    out.as = out.as - lift * out.dir;
+    out.bs = out.bs - lift * out.dir;
+    out.parabolic = ld.type == "parabolic";
+    out.wmax = std::max({std::fabs(ld.w1.value_or(0.0)), std::fabs(ld.w2.value_or(0.0)), 1e-09});
+    out.share = drawn_share(ld, peak);
+    return out;
+}
+
+// The height of a strip's arrow a share `t` of the way from a to b.
+double height_at(const SceneLoad& ld, const Strip& st, double t) {
+    const double w = st.share * (st.parabolic ? 4.0 * t * (1.0 - t)
+                                              : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / st.wmax);
+    return st.tall * std::fabs(w);
+}
+
+// A strip's stations at the shares `ts` of the way from a to b (rising),
+// an arrow drawn at those `arrows` marks.
+Spread spread_at(const SceneLoad& ld, const Strip& st, const std::vector<double>& ts, const std::vector<bool>& arrows) {
     Spread out;
-    for (int kk = 0; kk < n; ++kk) {
-        const double t = static_cast<double>(kk) / (n - 1);
-        const double w = share * (parabolic ? 4.0 * t * (1.0 - t)
-                                            : (need(ld.w1, "w1") * (1.0 - t) + need(ld.w2, "w2") * t) / wmax);
-        const Pt base = as + t * (bs - as);
+    for (std::size_t k = 0; k < ts.size(); ++k) {
+        const double t = ts[k], h = height_at(ld, st, t);
+        const Pt base = st.as + t * (st.bs - st.as);
+        out.at.push_back(t);
         out.bases.push_back(base);
-        out.tops.push_back(base - tall * std::fabs(w) * dir);
-        out.lengths.push_back(tall * std::fabs(w));
+        out.tops.push_back(base - h * st.dir);
+        out.lengths.push_back(h);
+        out.arrows.push_back(arrows[k]);
     }
     return out;
 }
 
-// The point a share `t` of the way along a load's stations `pts` (evenly
-// spread along its member), between two stations where `t` falls between
-// them: a load with an arrow at each end alone has its middle between them,
-// not at its far end.
-Pt station_at(const std::vector<Pt>& pts, double t) {
-    const double at_k = std::clamp(t, 0.0, 1.0) * static_cast<double>(pts.size() - 1);
-    const auto k0 = static_cast<std::size_t>(std::floor(at_k));
-    const std::size_t k1 = std::min(k0 + 1, pts.size() - 1);
-    return pts[k0] + (at_k - static_cast<double>(k0)) * (pts[k1] - pts[k0]);
+// How many spaces of the figure's spacing (`pitch`) a stretch `length` px
+// long is drawn with: as many as it holds to the nearest, one at least;
+// no more than the canvas's perimeter holds (at the view's smallest scale
+// a load spans millions of pixels).
+int spaces_in(const Pass& ps, double length, double pitch) {
+    const double step = pitch > 0.0 ? pitch : 38.0 * ps.s;
+    const double most = 2.0 * (ps.W + ps.H) / step;
+    return std::max(1, trunc_int(std::round(std::min(length / step, most))));
+}
+
+// A load's stations spaced on its own: as many spaces as its length holds
+// (one too short for one and a half spaces has an arrow at each end only);
+// a parabolic load keeps five stations, for its curve.
+Spread spread_of(const Pass& ps, const SceneLoad& ld, const Strip& st, double pitch) {
+    const int n = std::max(st.parabolic ? 4 : 1, spaces_in(ps, std::hypot(st.bs.x - st.as.x, st.bs.y - st.as.y), pitch));
+    std::vector<double> ts;
+    for (int k = 0; k <= n; ++k) ts.push_back(static_cast<double>(k) / n);
+    return spread_at(ld, st, ts, std::vector<bool>(ts.size(), true));
+}
+
+Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch) {
+    return spread_of(ps, ld, strip_of(ps, ld, peak), pitch);
+}
+
+// The loads that continue one another along a straight line, each run in
+// order along it: each a strip's place and the end (0: a, 1: b) it starts
+// from.  Two strips continue one another where they act the same way,
+// neither is parabolic, one ends where the other begins (their bases and
+// their arrows' tops meeting, within half a pixel) and they run on from
+// there the opposite ways along one line.  A strip continued by none is a
+// run of its own.  (The strips' ends are found through a grid of 1 px
+// cells, never against every other strip.)
+std::vector<std::vector<std::pair<std::size_t, int>>> runs_of(const std::vector<const SceneLoad*>& loads,
+                                                             const std::vector<Strip>& strips) {
+    const std::size_t n = strips.size();
+    const auto end_of = [&](std::size_t i, int e) { return e == 0 ? strips[i].as : strips[i].bs; };
+    const auto top_of = [&](std::size_t i, int e) {
+        return end_of(i, e) - height_at(*loads[i], strips[i], e == 0 ? 0.0 : 1.0) * strips[i].dir;
+    };
+    const auto length_of = [&](std::size_t i) { return std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y); };
+    const auto cell = [](Pt p) { return std::pair{std::llround(std::floor(p.x)), std::llround(std::floor(p.y))}; };
+    std::map<std::pair<long long, long long>, std::vector<std::pair<std::size_t, int>>> grid;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!strips[i].parabolic && length_of(i) > 0.5)
+            for (const int e : {0, 1}) grid[cell(end_of(i, e))].emplace_back(i, e);
+    // The strip and end each end is continued by.
+    std::vector<std::array<std::optional<std::pair<std::size_t, int>>, 2>> next(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (strips[i].parabolic || !(length_of(i) > 0.5)) continue;
+        for (const int e : {0, 1}) {
+            if (next[i][static_cast<std::size_t>(e)]) continue;
+            const Pt p = end_of(i, e), tp = top_of(i, e);
+            const Pt u = (1.0 / length_of(i)) * (end_of(i, 1 - e) - p);
+            const auto [cx, cy] = cell(p);
+            std::optional<std::pair<std::size_t, int>> found;
+            for (long long x = cx - 1; x <= cx + 1 && !found; ++x)
+                for (long long y = cy - 1; y <= cy + 1 && !found; ++y) {
+                    const auto g = grid.find({x, y});
+                    if (g == grid.end()) continue;
+                    for (const auto& [j, f] : g->second) {
+                        if (j == i || next[j][static_cast<std::size_t>(f)] || strips[j].dir.x != strips[i].dir.x ||
+                            strips[j].dir.y != strips[i].dir.y)
+                            continue;
+                        const Pt q = end_of(j, f), tq = top_of(j, f);
+                        const Pt v = (1.0 / length_of(j)) * (end_of(j, 1 - f) - q);
+                        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 || std::hypot(tq.x - tp.x, tq.y - tp.y) > 0.5 ||
+                            u.x * v.x + u.y * v.y > -(1.0 - 1e-9))
+                            continue;
+                        found = std::pair{j, f};
+                        break;
+                    }
+                }
+            if (!found) continue;
+            next[i][static_cast<std::size_t>(e)] = found;
+            next[found->first][static_cast<std::size_t>(found->second)] = std::pair{i, e};
+        }
+    }
+    std::vector<std::vector<std::pair<std::size_t, int>>> out;
+    std::vector<bool> taken(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i]) continue;
+        // (From an end continued by none: a run on a straight line has two.)
+        const int start = !next[i][0] ? 0 : !next[i][1] ? 1 : -1;
+        if (start < 0) continue;
+        std::vector<std::pair<std::size_t, int>> run;
+        for (std::optional<std::pair<std::size_t, int>> at{std::pair{i, start}}; at && !taken[at->first];) {
+            taken[at->first] = true;
+            run.push_back(*at);
+            at = next[at->first][static_cast<std::size_t>(1 - at->second)];
+        }
+        out.push_back(std::move(run));
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!taken[i]) out.push_back({{i, 0}});
+    return out;
+}
+
+// The stations of a run of strips (runs_of) spaced as one load at the
+// figure's spacing `pitch`: an arrow at each end of the run and at each
+// joint where two of its strips meet, drawn once (by the strip before it),
+// but at a joint nearer 0.6 of the spacing to the arrow before it or to the
+// run's end (a strip shorter than that keeps its line, its shape, without
+// an arrow of its own there); between those, as many spaces as each
+// stretch holds to the nearest, evenly.  Each strip's stations, the ends
+// of its line among them, as shares of the way from its a to its b.
+std::vector<Spread> spread_run(const Pass& ps, const std::vector<const SceneLoad*>& loads,
+                               const std::vector<Strip>& strips, const std::vector<std::pair<std::size_t, int>>& run,
+                               double pitch) {
+    std::vector<double> from{0.0};  // each strip's start along the run, then the run's end
+    for (const auto& [i, e] : run)
+        from.push_back(from.back() + std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y));
+    const double total = from.back(), step = pitch > 0.0 ? pitch : 38.0 * ps.s;
+    std::vector<double> kept{0.0};
+    for (std::size_t k = 1; k + 1 < from.size(); ++k)
+        if (from[k] - kept.back() >= 0.6 * step && total - from[k] >= 0.6 * step) kept.push_back(from[k]);
+    kept.push_back(total);
+    std::vector<double> stations;
+    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+        const int spaces = spaces_in(ps, kept[k + 1] - kept[k], pitch);
+        for (int j = 0; j < spaces; ++j) stations.push_back(kept[k] + (kept[k + 1] - kept[k]) * j / spaces);
+    }
+    stations.push_back(total);
+    constexpr double TOL = 1e-6;
+    std::vector<Spread> out;
+    std::size_t q = 0;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        const auto [i, e] = run[k];
+        const double f0 = from[k], f1 = from[k + 1], len = f1 - f0;
+        std::vector<std::pair<double, bool>> here;  // along the run, and whether its arrow is drawn here
+        while (q < stations.size() && stations[q] < f0 - TOL) ++q;
+        const bool at_start = q < stations.size() && std::fabs(stations[q] - f0) <= TOL;
+        here.emplace_back(f0, at_start && k == 0);
+        if (at_start) ++q;
+        for (; q < stations.size() && stations[q] < f1 - TOL; ++q) here.emplace_back(stations[q], true);
+        const bool at_end = q < stations.size() && std::fabs(stations[q] - f1) <= TOL;
+        here.emplace_back(f1, at_end);
+        std::vector<std::pair<double, bool>> by_t;
+        for (const auto& [x, drawn] : here) {
+            const double t = len > 0.0 ? std::clamp((x - f0) / len, 0.0, 1.0) : 0.0;
+            by_t.emplace_back(e == 0 ? t : 1.0 - t, drawn);
+        }
+        std::sort(by_t.begin(), by_t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<double> ts;
+        std::vector<bool> arrows;
+        for (const auto& [t, drawn] : by_t) {
+            ts.push_back(t);
+            arrows.push_back(drawn);
+        }
+        out.push_back(spread_at(*loads[i], strips[i], ts, arrows));
+    }
+    return out;
+}
+
+// The point a share `t` of the way along a load's stations `pts` (its
+// `tops` or its `bases`), from a to b, between two stations where `t`
+// falls between them: a load with an arrow at each end alone has its
+// middle between them, not at its far end.
+Pt station_at(const Spread& sp, const std::vector<Pt>& pts, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    const auto up = std::upper_bound(sp.at.begin(), sp.at.end(), t);
+    const std::size_t k1 = std::min(static_cast<std::size_t>(up - sp.at.begin()), pts.size() - 1);
+    const std::size_t k0 = k1 > 0 ? k1 - 1 : 0;
+    const double d = sp.at[k1] - sp.at[k0];
+    return pts[k0] + (d > 0.0 ? std::clamp((t - sp.at[k0]) / d, 0.0, 1.0) : 0.0) * (pts[k1] - pts[k0]);
 }
 
 // Whether a load is drawn as a distributed load's outline: spread along
@@ -128,25 +295,47 @@ const LoadOutlines& outlines_of(const Pass& ps) {
     out->peak = ps.scene.load_peak;
     std::vector<std::pair<Pt, Pt>> strokes;
     std::vector<Box> boxes;
-    double longest = 0.0;
+    for (const SceneLoad& o : ps.scene.loads)
+        if (spread_load(o)) out->peak = std::max(out->peak, own_peak(o));
+    // Loads that continue one another along a line (a load entered in
+    // pieces, one a member, split at a beam's hinges) are spaced as one,
+    // the longest of those runs holding a whole number of spaces.
+    std::vector<const SceneLoad*> spread;
+    std::vector<Strip> strips;
     for (const SceneLoad& o : ps.scene.loads)
         if (spread_load(o)) {
-            out->peak = std::max(out->peak, own_peak(o));
-            longest = std::max(longest, span_of(ps, o));
+            spread.push_back(&o);
+            strips.push_back(strip_of(ps, o, out->peak));
         }
+    const auto runs = runs_of(spread, strips);
+    double longest = 0.0;
+    for (const auto& run : runs) {
+        double length = 0.0;
+        for (const auto& [i, e] : run) length += std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y);
+        longest = std::max(longest, length);
+    }
     out->pitch = pitch_of(ps, longest);
-    for (std::size_t at_load = 0; at_load < ps.scene.loads.size(); ++at_load) {
+    std::vector<Spread> spaced(spread.size());
+    for (const auto& run : runs) {
+        if (run.size() == 1) {
+            spaced[run[0].first] = spread_of(ps, *spread[run[0].first], strips[run[0].first], out->pitch);
+            continue;
+        }
+        std::vector<Spread> pieces = spread_run(ps, spread, strips, run, out->pitch);
+        for (std::size_t k = 0; k < run.size(); ++k) spaced[run[k].first] = std::move(pieces[k]);
+    }
+    for (std::size_t at_load = 0, next = 0; at_load < ps.scene.loads.size(); ++at_load) {
         const SceneLoad& o = ps.scene.loads[at_load];
         if (!spread_load(o)) continue;
         const std::size_t me = out->spreads.size();
         out->of_load[at_load] = me;
-        Spread sp = spread_of(ps, o, out->peak, out->pitch);
+        Spread sp = std::move(spaced[next++]);
         for (std::size_t q = 0; q + 1 < sp.tops.size(); ++q) {
             strokes.emplace_back(sp.tops[q], sp.tops[q + 1]);
             out->stroke_of.push_back(me);
         }
         for (std::size_t q = 0; q < sp.tops.size(); ++q)
-            if (sp.lengths[q] > 6.0 * s) {
+            if (sp.arrow(q, s)) {
                 strokes.emplace_back(sp.tops[q], sp.bases[q]);
                 out->stroke_of.push_back(me);
             }
@@ -286,11 +475,11 @@ std::vector<Pt> beside_outline(const Pass& ps, const SceneLoad& ld, const Spread
     if (run <= 0.0) return sweep ? std::vector<Pt>{} : usual;
     const Pt along{(last.x - first.x) / run, (last.y - first.y) / run};
     // Away from the member: from the arrows' heads to their tails.
-    Pt away = station_at(own.tops, 0.5) - station_at(own.bases, 0.5);
+    Pt away = station_at(own, own.tops, 0.5) - station_at(own, own.bases, 0.5);
     if (const double a = std::hypot(away.x, away.y); a > 0.0) away = {away.x / a, away.y / a};
     else away = {-along.y, along.x};
     std::vector<std::pair<Pt, Pt>> anchors;  // a point of the outline and the way out from it
-    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) anchors.emplace_back(station_at(own.tops, t), away);
+    for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) anchors.emplace_back(station_at(own, own.tops, t), away);
     for (const Pt& u : {-1.0 * along, along}) {
         const Pt end = u.x * along.x + u.y * along.y < 0.0 ? first : last;
         const Pt base = u.x * along.x + u.y * along.y < 0.0 ? own.bases.front() : own.bases.back();
@@ -647,7 +836,7 @@ std::vector<std::pair<Pt, Pt>> lead_ins_out(const Pass& ps, Pt p, Pt own) {
         const bool across_arrow = lo.area_boxes.visit(span, [&](std::uint32_t o) {
             const Spread& other = lo.spreads[o];
             for (std::size_t k = 0; k < other.tops.size(); ++k)
-                if (other.lengths[k] > 6.0 * s && crosses(other.bases[k], other.tops[k])) return true;
+                if (other.arrow(k, s) && crosses(other.bases[k], other.tops[k])) return true;
             return false;
         });
         if (across_arrow) continue;
@@ -711,7 +900,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
         const auto at_k = static_cast<std::size_t>(kk);
         const Pt base = spread.bases[at_k], top = tops[at_k];
         const double Lk = spread.lengths[at_k];
-        if (arrows && Lk > 6.0 * s)
+        if (arrows && spread.arrow(at_k, s))
             drawn_faint(faint != nullptr && faint->past(base), [&] {
                 arrow(ps.d, top, base, color, width_of(1.4, s),
                       ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * Lk) : 6.0 * s);
@@ -757,7 +946,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
     // its arrows or that line.)
     MarkPoints mark;
     if (labels && n > 0) {
-        for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) mark.starts.push_back(station_at(tops, t));
+        for (const double t : {0.5, 0.25, 0.75, 0.0, 1.0}) mark.starts.push_back(station_at(spread, tops, t));
         mark.not_along = {{dx, dy}, tops.back() - tops.front()};
         // (Where another load's outline closes its line in, out past it
         // first, from its middle.)
@@ -794,7 +983,7 @@ void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, doubl
             return places;
         };
         // (Its middle between two stations where it falls between them.)
-        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : station_at(tops, 0.5);
+        const Pt mid = spans_cut ? tops[kept_tops[kept_tops.size() / 2]] : station_at(spread, tops, 0.5);
         std::vector<Pt> around{{-14.0 * s * dx, -14.0 * s * dy}, {-28.0 * s * dx, -28.0 * s * dy}};
         for (const Pt& o : ring(12.0 * s, 1)) around.push_back(o);
         const Pt first{mid.x - 12.0 * s * dx, mid.y - 12.0 * s * dy - 4.0 * s};

@@ -11,11 +11,18 @@
 
 namespace ui_tk::figure_render::pass {
 
-// A distributed load's arrows as drawn: their bases along its member (or
-// lifted over the loads under it) and their tops.
+// A distributed load's stations as drawn: their shares of the way from its
+// a to its b (rising), their bases along its member (or lifted over the
+// loads under it), the tops of their arrows (the points of the line over
+// them) and the arrows' lengths; and at which an arrow is drawn (not at a
+// joint whose arrow the load before it in a run draws, nor at one too near
+// another arrow of the run; not where it is 6 px, times s, or shorter).
 struct Spread {
+    std::vector<double> at;
     std::vector<Pt> bases, tops;
     std::vector<double> lengths;
+    std::vector<bool> arrows;
+    bool arrow(std::size_t q, double s) const { return arrows[q] && lengths[q] > 6.0 * s; }
 };
 
 // The distributed loads' outlines as drawn, worked out once a view: each

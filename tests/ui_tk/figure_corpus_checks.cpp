@@ -328,6 +328,16 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     const int W = static_cast<int>(std::trunc(width * s)), H = static_cast<int>(std::trunc(height * s));
     const View view(scene, W, H, s);
     out << released_support_faults(f.scene.value(), view, ops, s) << load_scale_faults(scene, view, ops, s);
+    // A beam's distributed loads' arrows at one spacing, along each run of
+    // loads continuing one another as along one load (a cut's figure,
+    // which washes the part it discards, aside).
+    const bool level = !scene.nodes.empty() && std::all_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& n) {
+        return n.y == scene.nodes.front().y;
+    });
+    if (scene.cuts.empty() && level) {
+        if (const std::string spacing = figure_test::arrow_run_faults(ops, Palette{}.load, s); !spacing.empty())
+            out << "  the loads' arrows: " << spacing << "\n";
+    }
     // A crowded figure or a deformed shape may leave out joint letters
     // and reaction labels that find no free place, when it says how many:
     // exactly those that are missing.

@@ -55,14 +55,57 @@ std::string load_scale_faults(const Scene& scene, const View& view, const std::v
     // is said.)
     if (spread.size() < 2 || tops.size() != spread.size()) return "";
     const auto peak = [](const SceneLoad& ld) { return std::max(std::fabs(ld.w1.value_or(0.0)), std::fabs(ld.w2.value_or(0.0))); };
-    // Each load's tallest arrow as drawn: from a point of its line.
-    std::vector<double> tall(spread.size(), 0.0);
-    for (std::size_t k = 0; k < tops.size(); ++k)
-        for (const Pt& v : tops[k]->pts)
+    // Each load's height as drawn: its line's highest point over the line
+    // its arrows end on (theirs from a point of its line, and those of the
+    // loads whose lines it continues along one straight line: a short piece of a load split at a
+    // beam's hinges may have no arrow of its own at its peak), measured
+    // along them; with one arrow alone, its tallest arrow.
+    // (Two lines continue one another where they meet end to end along
+    // one straight line, as a load's pieces do; not the lines over two
+    // rafters meeting at a ridge.)
+    const auto meet = [](const Op& a, const Op& b) {
+        const Pt u{a.pts.back().x - a.pts.front().x, a.pts.back().y - a.pts.front().y};
+        const Pt v{b.pts.back().x - b.pts.front().x, b.pts.back().y - b.pts.front().y};
+        const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+        if (!(lu > 0.0) || !(lv > 0.0) || std::fabs(u.x * v.y - u.y * v.x) > 1e-3 * lu * lv) return false;
+        for (const Pt& p : {a.pts.front(), a.pts.back()})
+            for (const Pt& q : {b.pts.front(), b.pts.back()})
+                if (std::hypot(p.x - q.x, p.y - q.y) < 0.5) return true;
+        return false;
+    };
+    const auto arrows_from = [&](const Op& line) {
+        std::vector<std::pair<Pt, Pt>> out;
+        for (const Pt& v : line.pts)
             for (const Op& op : ops)
                 if (op.kind == "line" && op.color == pal.load && op.pts.size() == 2 &&
                     std::hypot(op.pts[0].x - v.x, op.pts[0].y - v.y) < 0.01)
-                    tall[k] = std::max(tall[k], std::hypot(op.pts[1].x - op.pts[0].x, op.pts[1].y - op.pts[0].y));
+                    out.emplace_back(op.pts[0], op.pts[1]);
+        return out;
+    };
+    std::vector<double> tall(spread.size(), 0.0);
+    for (std::size_t k = 0; k < tops.size(); ++k) {
+        const std::vector<std::pair<Pt, Pt>> own = arrows_from(*tops[k]);
+        std::vector<std::pair<Pt, Pt>> arrows = own;
+        for (std::size_t j = 0; j < tops.size(); ++j)
+            if (j != k && meet(*tops[k], *tops[j]))
+                for (const auto& a : arrows_from(*tops[j])) arrows.push_back(a);
+        for (const auto& [top, base] : own) tall[k] = std::max(tall[k], std::hypot(base.x - top.x, base.y - top.y));
+        if (arrows.empty()) continue;
+        // (The two bases furthest apart give the line they end on.)
+        Pt b1 = arrows.front().second, b2 = b1;
+        for (const auto& a : arrows)
+            if (std::hypot(a.second.x - b1.x, a.second.y - b1.y) > std::hypot(b2.x - b1.x, b2.y - b1.y)) b2 = a.second;
+        const Pt e{b2.x - b1.x, b2.y - b1.y};
+        const double de = std::hypot(arrows.front().second.x - arrows.front().first.x,
+                                     arrows.front().second.y - arrows.front().first.y);
+        if (std::hypot(e.x, e.y) < 1.0 || !(de > 0.0)) continue;
+        const Pt d{(arrows.front().second.x - arrows.front().first.x) / de,
+                   (arrows.front().second.y - arrows.front().first.y) / de};
+        const double across = d.x * e.y - d.y * e.x;
+        if (std::fabs(across) < 1e-9) continue;
+        for (const Pt& v : tops[k]->pts)
+            tall[k] = std::max(tall[k], ((b1.x - v.x) * e.y - (b1.y - v.y) * e.x) / across);
+    }
     std::size_t largest = 0;
     for (std::size_t k = 1; k < spread.size(); ++k)
         if (peak(*spread[k]) > peak(*spread[largest])) largest = k;

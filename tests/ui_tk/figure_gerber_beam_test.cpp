@@ -17,6 +17,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -193,6 +194,47 @@ TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSp
             }
         }
         EXPECT_GE(looked, 2) << beam.what;
+    }
+}
+
+// A load entered in pieces, one a member, split at a beam's hinges and
+// supports, is spaced as one load: along each run of pieces that continue
+// one another, its arrows at one spacing across every joint, one arrow
+// where two pieces meet and no two nearer each other than 0.6 of the
+// spacing (see arrow_run_faults): the two hand-made beams and Gerber beams
+// of the seeded families whose loads run across their hinges, every figure
+// as the PDF draws it and as the Diagrams tab does.  (Each piece spaced on
+// its own put an arrow at each of its ends, two at each hinge, and a short
+// piece's two arrows stood a fraction of the spacing apart.)
+TEST(GerberBeamFigures, ALoadSplitAtItsJointsIsSpacedAsOneRun) {
+    std::vector<figure_test::GeneratedStructure> beams{{"five spans", gerber_of_five_spans(), false},
+                                                       {"a load across its hinges", gerber_with_a_load_across_its_hinges(), false}};
+    for (const std::uint64_t seed : {1u, 78u}) {
+        for (auto& b : figure_test::generated_loads_split_at_hinges(seed, 4)) beams.push_back(std::move(b));
+        for (auto& b : figure_test::generated_split_loads(seed, 4)) beams.push_back(std::move(b));
+    }
+    for (const auto& beam : beams) {
+        const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
+        ASSERT_TRUE(doc) << beam.name;
+        int looked = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            const std::vector<Drawing> both = drawings(*f);
+            for (std::size_t k = 0; k < both.size(); ++k) {
+                // (A section cut's figure washes the part it discards, the
+                // loads' lines cut at the cut, aside.)
+                if (std::none_of(both[k].ops.begin(), both[k].ops.end(),
+                                 [](const Op& o) {
+                                     return o.kind == "polyline" && o.pts.size() >= 2 && o.color == Palette{}.load;
+                                 }) ||
+                    std::any_of(both[k].ops.begin(), both[k].ops.end(),
+                                [](const Op& o) { return o.kind == "polygon" && o.alpha < 1.0; }))
+                    continue;
+                ++looked;
+                EXPECT_EQ(figure_test::arrow_run_faults(both[k].ops, Palette{}.load, k == 0 ? 2.0 : 1.0), "")
+                    << beam.name << ", " << both[k].where;
+            }
+        }
+        EXPECT_GE(looked, 2) << beam.name;
     }
 }
 

@@ -261,4 +261,103 @@ inline bool inside(Pt p, const std::vector<Pt>& poly) {
     return in;
 }
 
+
+// What is wrong with the spacing of the distributed loads' arrows drawn in
+// `ops` (lines and polylines of colour `c`, at scale `s`) along a straight
+// level beam, each run of loads that continue one another (a load's line
+// ending where the next one's begins) taken as one: "" where nothing is.
+// The figure's spacing `pitch` is about 38 px (times s), so that the
+// longest run holds a whole number of it.  Along a run its stations (the
+// points of its line with an arrow, and those too low for one: 6 px, times
+// s, at most) stand no nearer each other than 0.6 of the spacing and no
+// further apart than 1.5 of it (but a run too short for more than its
+// two ends' is shorter than that); each place where two of its loads meet has
+// one arrow, or one within 0.6 of the spacing of it.
+inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s) {
+    struct Line {
+        std::vector<Pt> pts;
+    };
+    std::vector<Line> lines;
+    std::vector<std::pair<Pt, Pt>> arrows;
+    for (const Op& o : ops) {
+        if (o.color != c) continue;
+        if (o.kind == "polyline" && o.pts.size() >= 2) {
+            Line l{o.pts};
+            std::sort(l.pts.begin(), l.pts.end(), [](Pt a, Pt b) { return a.x < b.x; });
+            lines.push_back(std::move(l));
+        } else if (o.kind == "line" && o.pts.size() == 2 && std::fabs(o.pts[0].x - o.pts[1].x) < 0.01 &&
+                   o.pts[1].y > o.pts[0].y + 0.5) {
+            arrows.emplace_back(o.pts[0], o.pts[1]);
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.pts.front().x < b.pts.front().x; });
+    const auto near = [](Pt a, Pt b, double d) { return std::hypot(a.x - b.x, a.y - b.y) <= d; };
+    // The runs: each a chain of lines, one beginning where the one before ends.
+    std::vector<std::vector<const Line*>> runs;
+    for (const Line& l : lines) {
+        bool joined = false;
+        for (auto& r : runs)
+            if (near(r.back()->pts.back(), l.pts.front(), 0.5)) {
+                r.push_back(&l);
+                joined = true;
+                break;
+            }
+        if (!joined) runs.push_back({&l});
+    }
+    const auto arrows_at = [&](Pt q) {
+        std::vector<const std::pair<Pt, Pt>*> out;
+        for (const auto& a : arrows)
+            if (near(a.first, q, 0.01)) out.push_back(&a);
+        return out;
+    };
+    const auto length = [](const std::vector<const Line*>& r) { return r.back()->pts.back().x - r.front()->pts.front().x; };
+    double longest = 0.0;
+    for (const auto& r : runs) longest = std::max(longest, length(r));
+    const double pitch = longest / std::max(1.0, std::round(longest / (38.0 * s)));
+    std::string out;
+    const auto fault = [&](const std::string& what) {
+        if (out.size() < 2000) out += what + "; ";
+    };
+    for (const auto& r : runs) {
+        // (Its base: where its arrows end.  Only runs whose arrows all end
+        // on one level line are looked at.)
+        std::vector<double> bases;
+        for (const Line* l : r)
+            for (const Pt& q : l->pts)
+                for (const auto* a : arrows_at(q)) bases.push_back(a->second.y);
+        if (bases.empty()) continue;
+        const auto [lo, hi] = std::minmax_element(bases.begin(), bases.end());
+        if (*hi - *lo > 0.5) continue;
+        const double base = *hi;
+        std::vector<double> stations;  // x of each
+        std::vector<double> joints;
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            if (k > 0) joints.push_back(r[k]->pts.front().x);
+            for (const Pt& q : r[k]->pts) {
+                const std::size_t n = arrows_at(q).size();
+                if (n == 0 && base - q.y > 6.0 * s + 0.5) continue;
+                // (A joint's point, the end of one line and the start of
+                // the next, once.)
+                if (!stations.empty() && std::fabs(stations.back() - q.x) < 0.01) continue;
+                if (n > 1) fault(std::to_string(n) + " arrows at x = " + std::to_string(q.x));
+                stations.push_back(q.x);
+            }
+        }
+        const std::string where = "the run from x = " + std::to_string(r.front()->pts.front().x) + " to " +
+                                  std::to_string(r.back()->pts.back().x) + " (spacing " + std::to_string(pitch) + ")";
+        for (std::size_t k = 0; k + 1 < stations.size(); ++k) {
+            const double gap = stations[k + 1] - stations[k];
+            // (A run shorter than that has its two ends' only.)
+            if ((gap < 0.6 * pitch - 0.5 && stations.size() > 2) || gap > 1.5 * pitch + 0.5)
+                fault(where + ": arrows " + std::to_string(gap) + " px apart at x = " + std::to_string(stations[k]));
+        }
+        for (const double j : joints) {
+            const bool held = std::any_of(stations.begin(), stations.end(),
+                                          [&](double x) { return std::fabs(x - j) <= 0.6 * pitch + 0.5; });
+            if (!held) fault(where + ": no arrow at or by its joint at x = " + std::to_string(j));
+        }
+    }
+    return out;
+}
+
 }  // namespace figure_test

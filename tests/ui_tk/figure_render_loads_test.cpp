@@ -105,13 +105,13 @@ TEST(FigureLoads, DistributedLoadStations) {
 }
 
 // Every distributed load of a figure has its arrows at one spacing, however
-// long it is: a 1 m load beside a 10 m one, and a triangle of 0 -> 2 entered
-// as three pieces (1.5, 6 and 1.5 m) between a beam's hinges, each piece's
-// stations as many as its length holds at the longest load's spacing (to
-// the nearest: rounded down, a load's spacing lay anywhere between one and
-// two of the common one), one at each of its ends.  (Five at least
-// each gave the short ones four times the density of the long.)  Each
-// load's value still stands beside its own outline: nearer it than any
+// long it is: a 1 m load beside a 10 m one, and a triangle of 0 -> 2
+// entered as three pieces (1.5, 6 and 1.5 m) between a beam's hinges,
+// spaced as one load along the run of its pieces, one arrow where two
+// pieces meet and none nearer another than 0.6 of the spacing.  (Each
+// piece spaced on its own put an arrow at each of its ends, two at each
+// hinge.)  Each piece keeps its own line, from its start to its end, and
+// its value still stands beside its own outline: nearer it than any
 // other's, over no arrow and no line (by its name alone where the label
 // with its value is wider than its run, the value in the legend).
 TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
@@ -154,26 +154,16 @@ TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
                 for (std::size_t k = 0; k + 1 < l->pts.size(); ++k) strokes.emplace_back(l->pts[k], l->pts[k + 1]);
             for (const Op& o : d->canvas.of("line"))
                 if (o.color == Rgb{185, 28, 28}) strokes.emplace_back(o.pts[0], o.pts[1]);
-            // Each one's stations from its start to its end, evenly.
-            double longest = 0.0, pitch = 0.0;
+            // Each one's line from its start to its end; the arrows at one
+            // spacing along each run.
             for (std::size_t k = 0; k < c.spans.size(); ++k) {
                 const Pt a = d->view.p(c.spans[k].first, 0), b = d->view.p(c.spans[k].second, 0);
                 const std::vector<Pt>& pts = lines[k]->pts;
                 EXPECT_NEAR(pts.front().x, a.x, 1e-9) << c.what << ", load " << k;
                 EXPECT_NEAR(pts.back().x, b.x, 1e-9) << c.what << ", load " << k;
-                const double run = b.x - a.x;
-                if (run > longest) {
-                    longest = run;
-                    pitch = run / static_cast<double>(pts.size() - 1);
-                }
             }
-            for (std::size_t k = 0; k < c.spans.size(); ++k) {
-                const double run = lines[k]->pts.back().x - lines[k]->pts.front().x;
-                const double drawn = static_cast<double>(lines[k]->pts.size() - 1);
-                EXPECT_LE(std::fabs(drawn - std::max(run / pitch, 1.0)), 0.5 + 1e-9)
-                    << c.what << " at scale " << s << ": load " << k << ", " << run << " px long, has "
-                    << lines[k]->pts.size() << " stations, the longest's spacing " << pitch << " px";
-            }
+            EXPECT_EQ(figure_test::arrow_run_faults(d->canvas.ops, Rgb{185, 28, 28}, s), "")
+                << c.what << " at scale " << s;
             // Each value beside its own outline.
             const auto to = [](Pt q, const std::vector<Pt>& pts) {
                 double best = 1e300;
