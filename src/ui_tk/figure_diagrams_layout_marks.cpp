@@ -587,8 +587,13 @@ bool LabelLayout::drawn_over_fill(const Pending& q, Pt c, std::size_t size) {
 }
 
 // Either way: as the layout measures a place, or as the figure draws it.
+// (Both exact: where the box as drawn lies inside the one measured, clear
+// of the fills, it is clear of them too, as at a document's scale.)
 bool LabelLayout::any_fill(const Pending& q, Pt c, std::size_t size) {
-    return on_fill(q, c, size) || drawn_over_fill(q, c, size);
+    if (on_fill(q, c, size)) return true;
+    const Box measured = grow(place_text(q.drawn[size], c, "mm").box, 2.0 * s, 1.0 * s);
+    const Box drawn = grow(place_text(q.whole[size], c, "mm").box, 2.0, 1.0);
+    return !within(drawn, measured) && drawn_over_fill(q, c, size);
 }
 
 }  // namespace diagram_parts

@@ -285,11 +285,15 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
         // (Both as measured and as the figure draws it: its white box at
         // whole pixels, touching a band's edge by a pixel and a quarter
         // (times the scale, above 1), is not over it.)
+        // (Each exact: the box as drawn, where it lies inside the one
+        // measured, is clear where that is.)
         const Pt c = q.places[i].second;
-        return over_other_fill(grow(place_text(q.drawn[size], c, "mm").box, 3.0 * s, 2.0 * s), owner[n].band, *q.label,
-                               q.source, foot, 1.0 * s) ||
-               over_other_fill(grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0), owner[n].band, *q.label,
-                               q.source, foot, 1.25 * std::max(1.0, s));
+        const Box measured = grow(place_text(q.drawn[size], c, "mm").box, 3.0 * s, 2.0 * s);
+        const Box drawn = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+        const double inset = 1.25 * std::max(1.0, s);
+        if (over_other_fill(measured, owner[n].band, *q.label, q.source, foot, 1.0 * s)) return true;
+        return !within(grow(drawn, -inset, -inset), grow(measured, -1.0 * s, -1.0 * s)) &&
+               over_other_fill(drawn, owner[n].band, *q.label, q.source, foot, inset);
     });
 }
 

@@ -439,6 +439,10 @@ private:
     bool covers(const Box& b);
     bool inside(const Box& b);
     static bool meets(const Box& b, const Box& o);
+    // Whether box b lies inside box o.
+    static bool within(const Box& b, const Box& o) {
+        return b.x0 >= o.x0 && b.y0 >= o.y0 && b.x1 <= o.x1 && b.y1 <= o.y1;
+    }
     bool is_free(const Box& b);
     bool leader_on_member(Pt a, Pt b);
     bool over_fill(const Box& box);
