@@ -173,62 +173,6 @@ bool less_claim(const Convex& p, const Claim& c, std::vector<Convex>& out) {
     return true;
 }
 
-// The stations of a member's band that the figure draws through (their
-// indices, in order).  A member a few pixels long (a large frame's, each
-// with its sixty-odd stations) has several stations to a pixel: there a
-// station is passed over where the outline from the last one kept to the
-// next runs within a quarter pixel of the end of every ordinate it passes
-// over.  The band then looks the same and costs what its pixels do.  A
-// member's ends, a jump's two sides, each station beside a change of sign
-// (so that each piece keeps its colour and each zero its place) and the
-// member's largest ordinate of either sign are always kept; a member whose
-// stations stand a pixel or more apart keeps them all.
-std::vector<std::size_t> drawn_stations(const std::vector<Pt>& base, const std::vector<Pt>& ord,
-                                        const std::vector<double>& vals) {
-    const std::size_t n = base.size();
-    std::vector<std::size_t> out;
-    out.reserve(n);
-    if (n <= 2) {
-        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
-        return out;
-    }
-    const auto sign = [](double v) { return (v > 0.0) - (v < 0.0); };
-    std::size_t top = 0, bottom = 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (vals[k] > vals[top]) top = k;
-        if (vals[k] < vals[bottom]) bottom = k;
-    }
-    const auto must = [&](std::size_t k) {
-        if (k == 0 || k + 1 == n || k == top || k == bottom) return true;
-        if (base[k] == base[k - 1] || base[k] == base[k + 1]) return true;
-        return sign(vals[k]) != sign(vals[k - 1]) || sign(vals[k]) != sign(vals[k + 1]);
-    };
-    // The squared distance from p to the segment a–b.
-    const auto off_chord = [](Pt p, Pt a, Pt b) {
-        const double ux = b.x - a.x, uy = b.y - a.y, l2 = ux * ux + uy * uy;
-        const double t = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / l2, 0.0, 1.0);
-        const double dx = p.x - a.x - t * ux, dy = p.y - a.y - t * uy;
-        return dx * dx + dy * dy;
-    };
-    constexpr double QUARTER_PIXEL_SQUARED = 0.25 * 0.25;
-    // (Only where the stations stand closer than a pixel along the member.)
-    const double along = std::hypot(base[n - 1].x - base[0].x, base[n - 1].y - base[0].y);
-    if (!(along < static_cast<double>(n - 1))) {
-        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
-        return out;
-    }
-    out.push_back(0);
-    for (std::size_t k = 1; k + 1 < n; ++k) {
-        const std::size_t last = out.back(), next = k + 1;
-        bool pass = !must(k);
-        for (std::size_t m = last + 1; pass && m < next; ++m)
-            pass = off_chord(ord[m], ord[last], ord[next]) <= QUARTER_PIXEL_SQUARED;
-        if (!pass) out.push_back(k);
-    }
-    out.push_back(n - 1);
-    return out;
-}
-
 }  // namespace
 
 namespace detail {
@@ -446,6 +390,148 @@ bool leader_crosses_stroke(Pt a, Pt b, Pt c, Pt d) {
     return draw::placement::segments_cross(a, b, c, d) || leader_along_stroke(a, b, c, d);
 }
 
+// The stations of a member's band that the figure draws through (their
+// indices, in order).  A member a few pixels long (a large frame's, each
+// with its sixty-odd stations) has several stations to a pixel: there a
+// station is passed over where the outline from the last one kept to the
+// next runs within a quarter pixel of the end of every ordinate it passes
+// over.  The band then looks the same and costs what its pixels do.  A
+// member's ends, a jump's two sides, each station beside a change of sign
+// (so that each piece keeps its colour and each zero its place) and the
+// member's largest ordinate of either sign are always kept; a member whose
+// stations stand a pixel or more apart keeps them all.
+std::vector<std::size_t> drawn_stations(const std::vector<Pt>& base, const std::vector<Pt>& ord,
+                                        const std::vector<double>& vals) {
+    const std::size_t n = base.size();
+    std::vector<std::size_t> out;
+    out.reserve(n);
+    if (n <= 2) {
+        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
+        return out;
+    }
+    const auto sign = [](double v) { return (v > 0.0) - (v < 0.0); };
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (vals[k] > vals[top]) top = k;
+        if (vals[k] < vals[bottom]) bottom = k;
+    }
+    const auto must = [&](std::size_t k) {
+        if (k == 0 || k + 1 == n || k == top || k == bottom) return true;
+        if (base[k] == base[k - 1] || base[k] == base[k + 1]) return true;
+        return sign(vals[k]) != sign(vals[k - 1]) || sign(vals[k]) != sign(vals[k + 1]);
+    };
+    // The squared distance from p to the segment a–b.
+    const auto off_chord = [](Pt p, Pt a, Pt b) {
+        const double ux = b.x - a.x, uy = b.y - a.y, l2 = ux * ux + uy * uy;
+        const double t = l2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / l2, 0.0, 1.0);
+        const double dx = p.x - a.x - t * ux, dy = p.y - a.y - t * uy;
+        return dx * dx + dy * dy;
+    };
+    constexpr double QUARTER_PIXEL_SQUARED = 0.25 * 0.25;
+    // (Only where the stations stand closer than a pixel along the member.)
+    const double along = std::hypot(base[n - 1].x - base[0].x, base[n - 1].y - base[0].y);
+    if (!(along < static_cast<double>(n - 1))) {
+        for (std::size_t k = 0; k < n; ++k) out.push_back(k);
+        return out;
+    }
+    out.push_back(0);
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        const std::size_t last = out.back(), next = k + 1;
+        bool pass = !must(k);
+        for (std::size_t m = last + 1; pass && m < next; ++m)
+            pass = off_chord(ord[m], ord[last], ord[next]) <= QUARTER_PIXEL_SQUARED;
+        if (!pass) out.push_back(k);
+    }
+    out.push_back(n - 1);
+    return out;
+}
+
+CutSides axial_cuts(const Scene& scene, const View& view, const SceneDiagram& diag, const KneeSides& knees) {
+    CutSides cut_at;
+    if (diag.quantity != "N") return cut_at;
+    // (The joints a member is released at, as the knees' sides place
+    // them: the same point of the view.)
+    std::set<std::pair<double, double>> pinned;
+    for (const SceneMember& sm : scene.members)
+        for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
+            if (released && view.node.count(*end) != 0) {
+                const Pt J = view.p(view.at_node(*end));
+                pinned.insert({J.x, J.y});
+            }
+    for (const auto& [member, sides] : knees)
+        for (const KneeSide& h : sides)
+            if (pinned.count({h.J.x, h.J.y}) != 0) cut_at[member].push_back(h);
+    return cut_at;
+}
+
+BandLine band_line(const View& view, const DiagramMember& m, double amp) {
+    BandLine out;
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double L = std::hypot(B.x - A.x, B.y - A.y);
+    if (L <= 0.0) return out;
+    const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+    const double nx = -ty, ny = tx;
+    for (const auto& [x, v] : m.points) {
+        const Pt b = view.p(A.x + tx * x, A.y + ty * x);
+        out.base.push_back(b);
+        out.ord.push_back({b.x + nx * v * amp, b.y - ny * v * amp});
+        out.vals.push_back(v);
+    }
+    // (Drawn through the stations a pixel apart.)
+    const std::vector<std::size_t> kept = drawn_stations(out.base, out.ord, out.vals);
+    if (kept.size() < out.base.size()) {
+        BandLine k;
+        k.base.reserve(kept.size());
+        k.ord.reserve(kept.size());
+        k.vals.reserve(kept.size());
+        for (const std::size_t i : kept) k.base.push_back(out.base[i]), k.ord.push_back(out.ord[i]), k.vals.push_back(out.vals[i]);
+        out = std::move(k);
+    }
+    return out;
+}
+
+std::vector<std::vector<Pt>> cut_outlines(const View& view, const DiagramMember& m, const std::vector<Pt>& base,
+                                          const std::vector<Pt>& ord, const std::vector<KneeSide>& sides,
+                                          const KneeSides& knees) {
+    std::vector<std::vector<Pt>> outlines;
+    if (ord.empty()) return outlines;
+    std::vector<Pt> line;
+    for (std::size_t k = 0; k + 1 < ord.size(); ++k) {
+        const Pt p = ord[k], q = ord[k + 1];
+        double t0 = 0.0, t1 = 1.0;
+        for (const KneeSide& h : sides) {
+            const double sp = h.of(p), sq = h.of(q);
+            if (sp < 0.0 && sq < 0.0) t0 = 2.0;
+            else if (sp < 0.0) t0 = std::max(t0, sp / (sp - sq));
+            else if (sq < 0.0) t1 = std::min(t1, sp / (sp - sq));
+        }
+        if (t0 > t1) continue;
+        const Pt a{p.x + t0 * (q.x - p.x), p.y + t0 * (q.y - p.y)}, b{p.x + t1 * (q.x - p.x), p.y + t1 * (q.y - p.y)};
+        if (line.empty() || !(line.back() == a)) line.push_back(a);
+        line.push_back(b);
+    }
+    if (line.size() < 2) return outlines;
+    const Pt pi = view.p(view.at_node(m.i)), pj = view.p(view.at_node(m.j));
+    const auto cut_there = [&](Pt end) {
+        return std::any_of(sides.begin(), sides.end(),
+                           [&](const KneeSide& h) { return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5; });
+    };
+    const auto knee_there = [&](Pt end) {
+        const auto kn = knees.find(m.member);
+        return kn != knees.end() && std::any_of(kn->second.begin(), kn->second.end(), [&](const KneeSide& h) {
+                   return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5;
+               });
+    };
+    const bool at_i = std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5;
+    const bool at_j = std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5;
+    if (at_i && cut_there(pi)) line.insert(line.begin(), base.front());
+    if (at_j && cut_there(pj)) line.push_back(base.back());
+    outlines.push_back(std::move(line));
+    if (at_i && !cut_there(pi) && knee_there(pi)) outlines.push_back({base.front(), ord.front()});
+    if (at_j && !cut_there(pj) && knee_there(pj)) outlines.push_back({base.back(), ord.back()});
+    return outlines;
+}
+
 }  // namespace diagram_parts
 
 namespace detail {
@@ -472,21 +558,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // corner it makes, and runs over no other's band.  (At a rigid knee
     // each band runs to its own end, as below.)  Each member's sides it is
     // cut at.
-    std::unordered_map<std::string, std::vector<KneeSide>> cut_at;
-    if (diag.quantity == "N") {
-        // (The joints a member is released at, as the knees' sides place
-        // them: the same point of the view.)
-        std::set<std::pair<double, double>> pinned;
-        for (const SceneMember& sm : scene.members)
-            for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
-                if (released && view.node.count(*end) != 0) {
-                    const Pt J = view.p(view.at_node(*end));
-                    pinned.insert({J.x, J.y});
-                }
-        for (const auto& [member, sides] : knees)
-            for (const KneeSide& h : sides)
-                if (pinned.count({h.J.x, h.J.y}) != 0) cut_at[member].push_back(h);
-    }
+    const CutSides cut_at = axial_cuts(scene, view, diag, knees);
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;
@@ -498,41 +570,18 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     std::vector<Drawn> drawn;
     for (const DiagramMember* m : unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
-        if (L <= 0.0) continue;
-        const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
-        const double nx = -ty, ny = tx;
-        Drawn out{m, {}, {}, {}};
-        std::vector<Pt>& base = out.base;
-        std::vector<Pt>& ord = out.ord;
-        std::vector<double> vals;
-        for (const auto& [x, v] : m->points) {
-            const Pt b = view.p(A.x + tx * x, A.y + ty * x);
-            base.push_back(b);
-            ord.push_back({b.x + nx * v * amp, b.y - ny * v * amp});
-            vals.push_back(v);
-        }
+        if (std::hypot(B.x - A.x, B.y - A.y) <= 0.0) continue;
+        BandLine line = band_line(view, *m, amp);
+        Drawn out{m, std::move(line.base), std::move(line.ord), {}};
+        const std::vector<Pt>& base = out.base;
+        const std::vector<Pt>& ord = out.ord;
+        const std::vector<double>& vals = line.vals;
         for (std::size_t k = 0; k < base.size(); ++k) {
             const double dx = ord[k].x - base[k].x, dy = ord[k].y - base[k].y;
             out.depth = std::max(out.depth, dx * dx + dy * dy);
         }
         out.depth = std::sqrt(out.depth);
         if (!base.empty()) out.length = std::hypot(base.back().x - base.front().x, base.back().y - base.front().y);
-        // (Drawn through the stations a pixel apart.)
-        {
-            const std::vector<std::size_t> kept = drawn_stations(base, ord, vals);
-            if (kept.size() < base.size()) {
-                std::vector<Pt> b, o;
-                std::vector<double> v;
-                b.reserve(kept.size());
-                o.reserve(kept.size());
-                v.reserve(kept.size());
-                for (const std::size_t k : kept) b.push_back(base[k]), o.push_back(ord[k]), v.push_back(vals[k]);
-                base = std::move(b);
-                ord = std::move(o);
-                vals = std::move(v);
-            }
-        }
         for (std::size_t kk = 0; kk + 1 < base.size(); ++kk) {
             const double v0 = vals[kk], v1 = vals[kk + 1];
             const bool jump = base[kk].x == base[kk + 1].x && base[kk].y == base[kk + 1].y;
@@ -723,42 +772,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
             // (A band cut at a joint: its line of ordinates cut as its wash
             // is, closed there along the cut to its joint; at an uncut knee,
             // by its end ordinate.)
-            const std::vector<KneeSide>& sides = cut->second;
-            std::vector<Pt> line;
-            for (std::size_t k = 0; k + 1 < ord.size(); ++k) {
-                const Pt p = ord[k], q = ord[k + 1];
-                double t0 = 0.0, t1 = 1.0;
-                for (const KneeSide& h : sides) {
-                    const double sp = h.of(p), sq = h.of(q);
-                    if (sp < 0.0 && sq < 0.0) t0 = 2.0;
-                    else if (sp < 0.0) t0 = std::max(t0, sp / (sp - sq));
-                    else if (sq < 0.0) t1 = std::min(t1, sp / (sp - sq));
-                }
-                if (t0 > t1) continue;
-                const Pt a{p.x + t0 * (q.x - p.x), p.y + t0 * (q.y - p.y)}, b{p.x + t1 * (q.x - p.x), p.y + t1 * (q.y - p.y)};
-                if (line.empty() || !(line.back() == a)) line.push_back(a);
-                line.push_back(b);
-            }
-            if (line.size() >= 2) {
-                const Pt pi = view.p(view.at_node(m->i)), pj = view.p(view.at_node(m->j));
-                const auto cut_there = [&](Pt end) {
-                    return std::any_of(sides.begin(), sides.end(),
-                                       [&](const KneeSide& h) { return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5; });
-                };
-                const auto knee_there = [&](Pt end) {
-                    const auto kn = knees.find(m->member);
-                    return kn != knees.end() && std::any_of(kn->second.begin(), kn->second.end(), [&](const KneeSide& h) {
-                               return std::hypot(h.J.x - end.x, h.J.y - end.y) < 0.5;
-                           });
-                };
-                const bool at_i = std::hypot(base.front().x - pi.x, base.front().y - pi.y) <= 0.5;
-                const bool at_j = std::hypot(base.back().x - pj.x, base.back().y - pj.y) <= 0.5;
-                if (at_i && cut_there(pi)) line.insert(line.begin(), base.front());
-                if (at_j && cut_there(pj)) line.push_back(base.back());
+            for (std::vector<Pt>& line : cut_outlines(view, *m, base, ord, cut->second, knees))
                 outlines.push_back(std::move(line));
-                if (at_i && !cut_there(pi) && knee_there(pi)) outlines.push_back({base.front(), ord.front()});
-                if (at_j && !cut_there(pj) && knee_there(pj)) outlines.push_back({base.back(), ord.back()});
-            }
             continue;
         }
         if (!ord.empty()) outlines.push_back(ord);

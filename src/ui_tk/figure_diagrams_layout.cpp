@@ -408,6 +408,30 @@ bool LabelLayout::place_together(std::size_t n, std::size_t o, double touch, boo
     return true;
 }
 
+// A value of the TIGHT tier may stand nearer its ordinate's end than
+// its first place out, its text just clear of the band's outline: the
+// places between, a pixel (times s) apart outward and an eighth of a
+// label apart along its member, within a label of its ordinate, after
+// its others (a value with no room at the usual margin, by a brace
+// across the panel under a thin band, has a gap only a few pixels wide).
+void LabelLayout::add_tight_places(std::size_t n) {
+    Pending& q = pending[n];
+    const Box t = place_text(q.whole[0], q.source, "mm").box;
+    const Box m = place_text(q.drawn[0], q.source, "mm").box;
+    const double w = std::max(t.x1 - t.x0, m.x1 - m.x0), h = std::max(t.y1 - t.y0, m.y1 - m.y0);
+    const double half = 0.5 * (std::fabs(q.out_dir.x) * w + std::fabs(q.out_dir.y) * h);
+    const Pt along{-q.out_dir.y, q.out_dir.x};
+    std::vector<Places::value_type> nearer;
+    for (double o = half + 1.0 * s; o < q.first; o += 1.0 * s)
+        for (int k = -8; k <= 8; ++k) {
+            const double shift = k * q.step_along / 8.0;
+            nearer.push_back({std::hypot(q.first - o, shift), {q.source.x + o * q.out_dir.x + shift * along.x,
+                                                               q.source.y + o * q.out_dir.y + shift * along.y}});
+        }
+    std::stable_sort(nearer.begin(), nearer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& p : nearer) q.places.push_back(p);
+}
+
 std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, const NoteBox* note, bool* noted) {
     std::vector<DiagramLabelRecord> out;
     const Palette palette;
@@ -431,6 +455,7 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
             (hinted && !(*room)[n]))
             continue;
         tier[n] = Tier::TIGHT;
+        add_tight_places(n);
         constexpr auto unfree = static_cast<std::uint16_t>(~(FREE_KNOWN | FREE));
         for (std::uint16_t& k : memo[n]) k = static_cast<std::uint16_t>(k & unfree);
         for (std::uint16_t& k : plain_memo[n]) k = static_cast<std::uint16_t>(k & unfree);

@@ -102,7 +102,16 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     for (const DiagramMember* m : detail::unique_members(diag))
         diagram_lines.push_back({m->member, {view.p(view.at_node(m->i)), view.p(view.at_node(m->j))}});
     // Each band's outline: from its first ordinate's foot out along the
-    // ordinates' ends and back to the member at its last.
+    // ordinates' ends and back to the member at its last; or, where an
+    // axial band is cut at a strut's foot, its strokes as the figure draws
+    // them.
+    knee_sides_of = knee_sides(view, diag);
+    const CutSides cuts = axial_cuts(scene, view, diag, knee_sides_of);
+    const auto add_outline = [&](Pt a, Pt b) {
+        if (std::hypot(b.x - a.x, b.y - a.y) <= 0.0) return;
+        outline_grid.insert(static_cast<std::uint32_t>(outline_segments.size()), box_grid::span(a, b));
+        outline_segments.emplace_back(a, b);
+    };
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
@@ -116,17 +125,18 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
         std::vector<Pt> line{foot(m->points.front().first)};
         for (const auto& [x, v] : m->points) line.push_back(end(x, v));
         line.push_back(foot(m->points.back().first));
-        for (std::size_t k = 1; k < line.size(); ++k)
-            if (std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y) > 0.0) {
-                outline_grid.insert(static_cast<std::uint32_t>(outline_segments.size()), box_grid::span(line[k - 1], line[k]));
-                outline_segments.emplace_back(line[k - 1], line[k]);
-            }
+        if (const auto cut = cuts.find(m->member); cut != cuts.end()) {
+            const BandLine drawn = band_line(view, *m, amp);
+            for (const std::vector<Pt>& stroke : cut_outlines(view, *m, drawn.base, drawn.ord, cut->second, knee_sides_of))
+                for (std::size_t k = 1; k < stroke.size(); ++k) add_outline(stroke[k - 1], stroke[k]);
+        } else {
+            for (std::size_t k = 1; k < line.size(); ++k) add_outline(line[k - 1], line[k]);
+        }
         whole_bands.emplace_back(m, std::move(line));
     }
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
     pending = pending_values(view, diag, s, measurer, source_grid);
     tier.assign(pending.size(), Tier::USUAL);
-    knee_sides_of = knee_sides(view, diag);
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left
     // out) would otherwise try the places of every pair of neighbours again
@@ -341,9 +351,7 @@ bool LabelLayout::over_fill(const Box& box) {
     const Box b = grow(box, -1.0 * s, -1.0 * s);
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
     const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
-    return fill_boxes.visit(b, [&](std::uint32_t k) {
-        return meets_band(b, c, bands[k].fill);
-    });
+    return fill_boxes.visit(b, [&](std::uint32_t k) { return meets_band_exactly(b, c, bands[k].fill); });
 }
 
 Box LabelLayout::box_of(const Pending& q, Pt c, std::size_t size) {
@@ -493,7 +501,7 @@ bool LabelLayout::free_at(std::size_t n, std::size_t i, std::size_t size) {
         return is_free(tight_box(q, c, size)) && !across_outline(q, c, size) &&
                std::none_of(whole_bands.begin(), whole_bands.end(), [&](const auto& band) {
                    return band.first->member != q.member->member && band.second.size() >= 3 &&
-                          meets_band(wb, mid, band.second);
+                          meets_band_exactly(wb, mid, band.second);
                });
     });
 }
@@ -523,7 +531,7 @@ bool LabelLayout::fill_at(std::size_t n, std::size_t i, std::size_t size) {
         if (knee_beside[n])
             return over_any_fill(band_shapes,
                                  grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 2.0 * s, 1.0 * s));
-        return on_fill(q, q.places[i].second, size);
+        return any_fill(q, q.places[i].second, size);
     });
 }
 
@@ -575,21 +583,17 @@ bool LabelLayout::drawn_over_fill(const Pending& q, Pt c, std::size_t size) {
     const Box b = grow(bg, -1.0, -1.0);
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
     const Pt mid{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
-    return fill_boxes.visit(b, [&](std::uint32_t k) {
-        const std::vector<Pt>& poly = bands[k].fill;
-        bool in = false;
-        for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
-            const Pt p = poly[a], r = poly[e];
-            if (draw::placement::seg_meets_box(r, p, b)) return true;
-            if ((p.y > mid.y) != (r.y > mid.y) && mid.x < (r.x - p.x) * (mid.y - p.y) / (r.y - p.y) + p.x) in = !in;
-        }
-        return in;
-    });
+    return fill_boxes.visit(b, [&](std::uint32_t k) { return meets_band_exactly(b, mid, bands[k].fill); });
 }
 
 // Either way: as the layout measures a place, or as the figure draws it.
+// (Both exact: where the box as drawn lies inside the one measured, clear
+// of the fills, it is clear of them too, as at a document's scale.)
 bool LabelLayout::any_fill(const Pending& q, Pt c, std::size_t size) {
-    return on_fill(q, c, size) || drawn_over_fill(q, c, size);
+    if (on_fill(q, c, size)) return true;
+    const Box measured = grow(place_text(q.drawn[size], c, "mm").box, 2.0 * s, 1.0 * s);
+    const Box drawn = grow(place_text(q.whole[size], c, "mm").box, 2.0, 1.0);
+    return !within(drawn, measured) && drawn_over_fill(q, c, size);
 }
 
 }  // namespace diagram_parts

@@ -45,8 +45,9 @@ bool LabelLayout::own_side(const std::string& member, Pt c, Pt out_dir, double h
 // `own` (and than those of members with the same value at its point:
 // a continuous beam's support moment, given once for both): a value
 // over a fill stands over its own, or it would read as that band's.
-bool LabelLayout::over_other_fill(const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source, Pt foot) {
-    const Box b = grow(box, -1.0 * s, -1.0 * s);
+bool LabelLayout::over_other_fill(const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source,
+                                  Pt foot, double inset) {
+    const Box b = grow(box, -inset, -inset);
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
     const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
     return fill_boxes.visit(b, [&](std::uint32_t k) {
@@ -56,7 +57,7 @@ bool LabelLayout::over_other_fill(const Box& box, std::optional<std::size_t> own
                 if (text == label.text && (std::hypot(end.x - source.x, end.y - source.y) < 3.0 * s ||
                                            std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                     return false;
-        return meets_band(b, c, bands[k].fill);
+        return meets_band_exactly(b, c, bands[k].fill);
     });
 }
 
@@ -281,8 +282,18 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
         const Pending& q = pending[n];
         const double ordinate = std::fabs(q.label->value) * amp;
         const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
-        return over_other_fill(grow(place_text(q.drawn[size], q.places[i].second, "mm").box, 3.0 * s, 2.0 * s),
-                               owner[n].band, *q.label, q.source, foot);
+        // (Both as measured and as the figure draws it: its white box at
+        // whole pixels, touching a band's edge by a pixel and a quarter
+        // (times the scale, above 1), is not over it.)
+        // (Each exact: the box as drawn, where it lies inside the one
+        // measured, is clear where that is.)
+        const Pt c = q.places[i].second;
+        const Box measured = grow(place_text(q.drawn[size], c, "mm").box, 3.0 * s, 2.0 * s);
+        const Box drawn = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
+        const double inset = 1.25 * std::max(1.0, s);
+        if (over_other_fill(measured, owner[n].band, *q.label, q.source, foot, 1.0 * s)) return true;
+        return !within(grow(drawn, -inset, -inset), grow(measured, -1.0 * s, -1.0 * s)) &&
+               over_other_fill(drawn, owner[n].band, *q.label, q.source, foot, inset);
     });
 }
 

@@ -85,6 +85,36 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag);
 // `poly` cut to the sides (Sutherland-Hodgman).
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides);
 
+// The stations of a member's band that the figure draws through (their
+// indices, in order): a station less than a pixel from the next is passed
+// over where the outline runs within a quarter pixel of its ordinate's end.
+std::vector<std::size_t> drawn_stations(const std::vector<Pt>& base, const std::vector<Pt>& ord,
+                                        const std::vector<double>& vals);
+
+// A member's band as the figure draws it: the feet of its ordinates on
+// the member, their ends and their values, through drawn_stations
+// (pixels; none for a member of no length).
+struct BandLine {
+    std::vector<Pt> base, ord;
+    std::vector<double> vals;
+};
+BandLine band_line(const View& view, const DiagramMember& m, double amp);
+
+// The sides each member's axial band is cut at: at a joint where a
+// pinned member meets others at an angle (a strut's foot), at the
+// bisector of each corner it makes there (none but for an axial-force
+// diagram).
+using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;
+CutSides axial_cuts(const Scene& scene, const View& view, const SceneDiagram& diag, const KneeSides& knees);
+
+// The outline strokes of a band cut at `sides` (axial_cuts), as the
+// figure draws them: its line of ordinates' ends cut as its wash is,
+// closed along the cut to its joint there; at an uncut knee, its end
+// ordinate.
+std::vector<std::vector<Pt>> cut_outlines(const View& view, const DiagramMember& m, const std::vector<Pt>& base,
+                                          const std::vector<Pt>& ord, const std::vector<KneeSide>& sides,
+                                          const KneeSides& knees);
+
 // The strokes of the supports' glyphs as the figure draws them (a roller's
 // wheels by their squares).
 std::vector<std::pair<Pt, Pt>> support_glyph_strokes(const Scene& scene, const View& view, double s,
@@ -306,6 +336,9 @@ bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, s
 // Whether box `b` (centre `c`) meets the band outline `poly`: an edge
 // crosses it or its centre lies inside.
 bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly);
+// The same, each edge measured exactly (meets_band samples a long edge,
+// and may miss one clipping a corner of b): as the figure draws it.
+bool meets_band_exactly(const Box& b, Pt c, const std::vector<Pt>& poly);
 // The distance from c to the band outline `poly` (0 inside it), given
 // its runs (band_runs).
 double to_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs);
@@ -406,6 +439,10 @@ private:
     bool covers(const Box& b);
     bool inside(const Box& b);
     static bool meets(const Box& b, const Box& o);
+    // Whether box b lies inside box o.
+    static bool within(const Box& b, const Box& o) {
+        return b.x0 >= o.x0 && b.y0 >= o.y0 && b.x1 <= o.x1 && b.y1 <= o.y1;
+    }
     bool is_free(const Box& b);
     bool leader_on_member(Pt a, Pt b);
     bool over_fill(const Box& box);
@@ -419,6 +456,7 @@ private:
     bool free_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool across_outline(const Pending& q, Pt c, std::size_t size);
     Box tight_box(const Pending& q, Pt c, std::size_t size);
+    void add_tight_places(std::size_t n);
     bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);
     bool along_at(std::size_t n, std::size_t i);
@@ -445,7 +483,8 @@ private:
     // Whose a place reads as (figure_diagrams_layout_owned.cpp).
     bool own_side_of(std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along);
     bool own_side(const std::string& member, Pt c, Pt out_dir, double half_along);
-    bool over_other_fill(const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source, Pt foot);
+    bool over_other_fill(const Box& box, std::optional<std::size_t> own, const DiagramLabel& label, Pt source, Pt foot,
+                         double inset);
     bool knee_end_owned(Pt c, Pt J, double to_own_end, Pt u, const BandShape& other);
     void find_in_line(std::size_t n);
     bool in_line(std::size_t n, const std::string& member);

@@ -439,6 +439,16 @@ bool meets_band(const Box& b, Pt c, const std::vector<Pt>& poly) {
     return in;
 }
 
+bool meets_band_exactly(const Box& b, Pt c, const std::vector<Pt>& poly) {
+    bool in = false;
+    for (std::size_t a = 0, e = poly.size() - 1; a < poly.size(); e = a++) {
+        const Pt p = poly[a], q = poly[e];
+        if (draw::placement::seg_meets_box(q, p, b)) return true;
+        if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+    }
+    return in;
+}
+
 std::vector<Box> band_runs(const std::vector<Pt>& poly) {
     std::vector<Box> out;
     const std::size_t n = poly.size();

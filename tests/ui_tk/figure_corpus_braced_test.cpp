@@ -79,14 +79,6 @@ constexpr std::size_t GROUP = 2;
 // figure kind (its caption's beginning) and the fault's words, each left
 // aside in that kind alone (the other faults of those figures are
 // checked):
-//   - an axial force of a beam or a column by a crossed panel, at the
-//     viewer's 50 % (scale 0.75), placed as far out as its search goes
-//     and there over the edge of a brace's band, or across its
-//     outline (the place's test measures the text at fractional pixels,
-//     the figure draws it at whole ones);
-//   - a shear or moment value of a member by a brace, at the viewer's
-//     50 % (scale 0.75), kept off the bands' outlines and there with its
-//     white box over the brace's band;
 //   - the level reaction of a middle base between two braces at 45
 //     degrees, under a moment arc: the arrow goes under the support's
 //     base, 18 px (times the scale) off the joint, where one brace leans
@@ -96,13 +88,6 @@ struct LayoutStillShort {
     const char* fault;
 };
 constexpr LayoutStillShort BRACED_LAYOUTS_STILL_SHORT[] = {
-    {"Axial-force diagram", "stands over the band of"},
-    {"Axial-force diagram", "stands over a fill, not its own member's band"},
-    {"Axial-force diagram", "stands across a band's outline"},
-    {"Shear-force diagram", "stands over the band of"},
-    {"Shear-force diagram", "stands over a fill, not its own member's band"},
-    {"Bending-moment diagram", "stands over the band of"},
-    {"Bending-moment diagram", "stands over a fill, not its own member's band"},
     {"Structure with the calculated reactions", "the level arrow of"},
     {"Member ", "the level arrow of"},
 };
