@@ -213,7 +213,9 @@ void QuorvaneApp::register_tool_button(const std::string& key, const tk::Widget&
 }
 
 void QuorvaneApp::highlight_tool(const std::optional<std::string>& active_key) {
-    for (const auto& [key, button] : tools.tool_btns) {
+    for (const auto& tool : tools.tool_btns) {
+        const auto& key = tool.first;
+        const auto& button = tool.second;
         const bool active = active_key && !active_key->empty() && *active_key == key;
         core::guarded([&] {
             tk.call({button, "configure", "-style", active ? "ToolActive.TButton" : "Tool.TButton"});

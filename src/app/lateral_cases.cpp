@@ -152,7 +152,9 @@ void distribute_to_columns(Generator& gen, const draw::DrawingStore& dg, const V
         const std::vector<Column>* columns;
     };
     std::vector<Required> required;
-    for (const auto& [elevation, row] : level_lookup) {
+    for (const auto& level : level_lookup) {
+        const auto& elevation = level.first;
+        const auto& row = level.second;
         const Value* f = row->find("floor_force_kN");
         const double force = f ? real_of(*f, "floor_force_kN") : 0.0;
         if (!(force > 0.0)) continue;

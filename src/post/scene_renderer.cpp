@@ -424,7 +424,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     }
 
     // -- supports, drawn upright below their joints
-    for (const auto& [node, kind] : support_by_node) {
+    for (const auto& support : support_by_node) {
+        const auto& node = support.first;
+        const auto& kind = support.second;
         if (!find_joint(joints, node)) continue;
         guarded("support", [&] {
             const auto [x, y] = joint_px(node);
@@ -608,7 +610,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         const std::string kind = lower(pr::to_text(pr::value(load, "type", "")));
         const std::string scope = lower(pr::to_text(pr::value(load, "scope", "")));
         const auto direction = force_direction(load);
-        const auto [dxv, dyv] = unit_to_canvas(direction.first, direction.second);
+        const auto unit = unit_to_canvas(direction.first, direction.second);
+        const double dxv = unit.first, dyv = unit.second;
         if (scope == "node" && kind == "point") {
             const Value nid = pr::value(load, "node_id");
             if (nid.is_null()) continue;
@@ -687,7 +690,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
     }
 
     // -- joint markers
-    for (const auto& [id, p] : joints) {
+    for (const auto& joint_entry : joints) {
+        const auto& id = joint_entry.first;
+        const auto& p = joint_entry.second;
         guarded("joint marker", [&] {
             const auto [x, y] = pxy(p.first, p.second);
             ItemOptions dot;
@@ -767,7 +772,9 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
             }
         }
     }
-    for (const auto& [id, action] : member_actions) {
+    for (const auto& member_action : member_actions) {
+        const auto& id = member_action.first;
+        const auto& action = member_action.second;
         const auto mit = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.id == id; });
         if (mit == members.end()) continue;
         guarded("member action", [&] {
@@ -874,7 +881,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
         const double value = solver::result::zero_if_rounding(shown, is_force(code) ? l.force : moment_scale);
         const bool zero = value == 0.0;
         guarded("reaction", [&] {
-            const auto [x, y] = joint_px(node);
+            const auto at_joint = joint_px(node);
+            const double x = at_joint.first, y = at_joint.second;
             const std::string& letter = out.points.at(node);
             const draw::Font label_font = font("Times New Roman", 9, true);
             if (code == "ux" || code == "r_x" || code == "rx") {
@@ -898,7 +906,8 @@ SceneLabels render_structure_scene(draw::CanvasOps& canvas, const Value& model, 
                                      {tail_x, arrow_y + 52.0}};
                              }});
             } else if (code == "ry" || code == "r_n" || code == "r_y" || code == "uy") {
-                const auto [dx2, dy2] = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
+                const auto unit_y = unit_to_canvas(0.0, value >= 0 ? 1.0 : -1.0);
+                const double dx2 = unit_y.first, dy2 = unit_y.second;
                 if (!zero) place.line({x, y, x + 45 * dx2, y + 45 * dy2}, line_item("#15803d", 2.0, "last"));
                 std::string symbol = letter + "_y";
                 symbol.erase(std::remove(symbol.begin(), symbol.end(), '_'), symbol.end());

@@ -504,8 +504,10 @@ std::string structural_model_image(const Value& scene) {
         const auto id = lookup_id(field(load, "member_id"));
         const auto mit = id ? member_map.find(*id) : member_map.end();
         if (mit == member_map.end()) continue;
-        const auto [x0, y0] = nodes.at(mit->second.first);
-        const auto [x1, y1] = nodes.at(mit->second.second);
+        const auto start = nodes.at(mit->second.first);
+        const auto end = nodes.at(mit->second.second);
+        const double x0 = start.first, y0 = start.second;
+        const double x1 = end.first, y1 = end.second;
         const double length = std::hypot(x1 - x0, y1 - y0);
         if (length <= 1e-9) continue;
         const auto along = [&](double d) { return point(x0 + (x1 - x0) * d / length, y0 + (y1 - y0) * d / length); };

@@ -567,7 +567,8 @@ void SettingsPage::fill(const core::Value& p) {
 }
 
 void SettingsPage::reset_rings() {
-    for (const auto& [key, w] : entries_) {
+    for (const auto& entry : entries_) {
+        const auto& w = entry.second;
         core::guarded([&] { tk_.call({w, "configure", "-highlightbackground", pal::FIELD_RING}); });
     }
 }

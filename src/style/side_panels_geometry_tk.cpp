@@ -452,7 +452,9 @@ std::pair<std::string, std::string> neighbour_cell(tk::Interp& t, const tk::Widg
 void schedule_next_cell(app::QuorvaneApp& app, const tk::Widget& table, const CellEditor& ed, Draft& draft,
                         const std::function<void()>& refresh, int step) {
     tk::Interp& t = app.tk;
-    const auto [target, column] = neighbour_cell(t, table, ed.row, ed.column, step);
+    const auto cell = neighbour_cell(t, table, ed.row, ed.column, step);
+    const auto& target = cell.first;
+    const auto& column = cell.second;
     Draft* dp = &draft;
     tk::Interp* tp = &t;
     editor_session(t, table).next = t.after_idle([&app, tp, table, target, column, dp, refresh] {

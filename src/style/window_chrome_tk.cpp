@@ -277,7 +277,7 @@ void show_tab(app::QuorvaneApp& app, const std::string& name) {
         });
     }
     // 3-4. One page frame in the content area; none for Settings and Help.
-    for (const auto& [page, frame] : s.tabs) core::guarded([&] { t.call({"pack", "forget", frame}); });
+    for (const auto& tab : s.tabs) core::guarded([&] { t.call({"pack", "forget", tab.second}); });
     if (!is_page_tab(name)) {
         core::guarded([&] { t.call({"pack", s.tabs.at(name), "-side", "top", "-fill", "x"}); });
     } else {

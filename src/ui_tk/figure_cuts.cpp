@@ -39,7 +39,9 @@ bool in_line_with(Pt tail, Pt tip, const std::vector<std::pair<Pt, Pt>>& shafts,
     const double lv = std::hypot(tip.x - tail.x, tip.y - tail.y);
     if (lv <= 0.0) return false;
     const Pt uv{(tip.x - tail.x) / lv, (tip.y - tail.y) / lv};
-    for (const auto& [a, b] : shafts) {
+    for (const auto& shaft : shafts) {
+        const auto& a = shaft.first;
+        const auto& b = shaft.second;
         const double lf = std::hypot(b.x - a.x, b.y - a.y);
         if (lf <= 0.0) continue;
         const Pt u{(b.x - a.x) / lf, (b.y - a.y) / lf};
@@ -400,7 +402,9 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
                 places.push_back({c - t * s * sh.along + 24.0 * s * sh.up, c - t * s * sh.along + 4.0 * s * sh.up});
             }
         bool v_free = false;
-        for (const auto& [tail, tip] : places) {
+        for (const auto& place : places) {
+            const auto& tail = place.first;
+            const auto& tip = place.second;
             const auto segs = trace([&](Canvas& d) { arrow(d, tail, tip, color, width_of(2.0, s), 7.0 * s); });
             if (clear_of_marks(ps, segs, own, gap) && off_arrows(segs, SHEAR_OFF_ARROWS) && !in_line_with(tail, tip, shafts, s)) {
                 sh.v_tail = tail;
@@ -457,8 +461,10 @@ CutShape place_cut(const Pass& ps, const SceneCut& cut) {
             if (t * s <= kept) centres.push_back(c - t * s * sh.along);
         bool placed = false;
         for (const bool shy : {true, false})
-        for (const auto& [radius, own_gap] :
+        for (const auto& size :
              {std::pair{10.0, 4.5}, std::pair{7.0, 4.5}, std::pair{5.5, 4.5}, std::pair{7.0, 2.0}}) {
+            const auto& radius = size.first;
+            const auto& own_gap = size.second;
             if (placed) break;
             for (const Pt& m : centres) {
                 // (On or below the member, clear of the support's symbol

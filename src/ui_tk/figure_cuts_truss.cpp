@@ -113,7 +113,7 @@ void truss_section_layer(Pass& ps) {
     const double s = ps.s;
     const auto line = section_line(ps);
     if (!line) return;
-    const auto [top, bot] = *line;
+    const Pt top = line->first, bot = line->second;
     const std::set<std::string> kept(ps.scene.truss_side.begin(), ps.scene.truss_side.end());
     // Which side of the section line a point is on, and the kept
     // portion's side (that of its joints' middle).

@@ -340,7 +340,9 @@ std::vector<std::pair<Pt, Pt>> support_glyph_strokes_once(const Scene& scene, co
     };
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> kept;  // by the cell of the first end
     std::vector<std::size_t> loose;
-    for (const auto& [c, d] : all) {
+    for (const auto& stroke : all) {
+        const auto& c = stroke.first;
+        const auto& d = stroke.second;
         const auto seen = [&](std::size_t k) {
             const std::pair<Pt, Pt>& o = once[k];
             return (same(o.first, c) && same(o.second, d)) || (same(o.first, d) && same(o.second, c));
@@ -892,7 +894,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         std::stable_sort(short_ones.begin(), short_ones.end());
         std::vector<bool> may_lead(lay.size(), true);
         for (const auto& [minus_length, k] : short_ones) {
-            const auto [a, b] = *leader_to(lay[k]);
+            const auto leader = *leader_to(lay[k]);
+            const Pt a = leader.first, b = leader.second;
             may_lead[k] = std::none_of(kept.begin(), kept.end(), [&](const std::pair<Pt, Pt>& o) {
                 return draw::placement::segments_cross(a, b, o.first, o.second);
             });

@@ -347,7 +347,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // follows: else it would read as standing beside the member's end, on
     // the side away from its ordinate.
     const auto centre_across = [&](const LeaderFit& f) {
-        const auto [A, B] = *across;
+        const Pt A = across->first, B = across->second;
         const double L = std::hypot(B.x - A.x, B.y - A.y);
         if (L <= 0.0) return false;
         const Pt c{(f.fit.box.x0 + f.fit.box.x1) / 2.0, (f.fit.box.y0 + f.fit.box.y1) / 2.0};
@@ -533,7 +533,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (dm == diagram_member.end()) continue;
             const auto own = line_of.find(member);
             const bool crossed = own != line_of.end() && [&] {
-                const auto [A, B] = own->second;
+                const Pt A = own->second.first, B = own->second.second;
                 return line_grid.visit(box_grid::span(A, B), [&](std::uint32_t k) {
                     const auto& [P, Q] = member_lines[k];
                     for (const Pt& e : {P, Q})
@@ -567,7 +567,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // of the diagram meet there.
             std::optional<Pt> end_joint;
             if (line) {
-                const auto [A, B] = *line;
+                const Pt A = line->first, B = line->second;
                 const double L = std::hypot(B.x - A.x, B.y - A.y);
                 if (L > 0.0) {
                     const double ts = ((at.x - A.x) * (B.x - A.x) + (at.y - A.y) * (B.y - A.y)) / L;
@@ -610,7 +610,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Box bg = grow(b, 3.0, 2.0);
                 if (std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) > 14.0 * s)
                     return false;
-                const auto [A, B] = *line;
+                const Pt A = line->first, B = line->second;
                 const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
                 const double own = seg_distance(c, A, B);
                 return line_grid.visit(grow(b, own, own), [&](std::uint32_t k) {

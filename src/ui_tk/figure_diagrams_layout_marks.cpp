@@ -388,7 +388,8 @@ bool LabelLayout::on_fill(const Pending& q, Pt c, std::size_t size) {
 // Whether label n at c, at LABEL_SIZES[size] and on a leader, has its
 // leader cross no other (but that of `also`).
 bool LabelLayout::leader_crosses(std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also) {
-    const auto [from, to] = drawn_at(pending[n], c, size);
+    const auto drawn = drawn_at(pending[n], c, size);
+    const Pt from = drawn.first, to = drawn.second;
     // One starting on the other (an ordinate's end on another value's
     // leader, as at a frame's knee) reads as a crossing too.
     const auto starts_on = [&](Pt p, Pt a, Pt b) {

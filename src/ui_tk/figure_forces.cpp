@@ -620,7 +620,9 @@ public:
         ctx_.marks.near(near, met_);
         const double r = 1.5 * s_;
         for (const std::uint32_t m : met_) {
-            const auto& [p, q] = ctx_.marks[m];
+            const auto& mark = ctx_.marks[m];
+            const auto& p = mark.first;
+            const auto& q = mark.second;
             if (!draw::placement::seg_meets_box(p, q, near)) continue;
             const bool on_a_member = members_.visit(about(p, r, r), [&](std::uint32_t o) {
                 return to_segment(p, labels_[o].a, labels_[o].b) < r && to_segment(q, labels_[o].a, labels_[o].b) < r;

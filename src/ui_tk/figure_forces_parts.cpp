@@ -108,7 +108,7 @@ Scene drawn_part(Scene scene, int W, double s) {
         // nearest k / n and (k + 1) / n of the span (a member standing on
         // a column at the start of its part), so that each member is drawn
         // in one part.
-        const auto [k, n] = *scene.part_of;
+        const int k = scene.part_of->first, n = scene.part_of->second;
         std::vector<double> xs;
         for (const SceneNode& node : scene.nodes) xs.push_back(node.x);
         std::sort(xs.begin(), xs.end());

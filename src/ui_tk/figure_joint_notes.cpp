@@ -68,7 +68,9 @@ void joint_notes(RenderContext& ctx, Canvas& d, const Scene& scene, const View& 
     }
     // (The margin a reaction's value keeps inside the figure.)
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
-    for (const auto& [node, note] : scene.joint_notes) {
+    for (const auto& joint_note : scene.joint_notes) {
+        const auto& node = joint_note.first;
+        const auto& note = joint_note.second;
         const auto it = view.node.find(node);
         if (it == view.node.end()) continue;
         const Pt J = view.p(it->second);

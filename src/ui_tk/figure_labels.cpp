@@ -504,7 +504,9 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
         if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
         // (A lead-in's leader goes on from it, turning less than a right
         // angle, and its text keeps off it.)
-        for (const auto& [o, e] : *lead_ins) {
+        for (const auto& lead_in : *lead_ins) {
+            const auto& o = lead_in.first;
+            const auto& e = lead_in.second;
             const auto off_lead_in = [&](const Box& b) { return seg_hits_box(o, e, grow(b, 2.0 * ctx.s, 2.0 * ctx.s)); };
             const auto bent = [&](Pt a, Pt b) {
                 return (refuse_leader && refuse_leader(a, b)) ||

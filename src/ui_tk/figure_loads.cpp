@@ -287,7 +287,9 @@ std::optional<AngleMark> angle_mark(const Pass& ps, const SceneLoad& ld, const P
 // room its arrow `own` keeps aside).
 bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
     const double s = ps.s, gap = 2.0 * s;
-    for (const auto& [p, q] : m.strokes) {
+    for (const auto& stroke : m.strokes) {
+        const auto& p = stroke.first;
+        const auto& q = stroke.second;
         const Box span{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
                        std::max(p.y, q.y) + gap};
         if (span.x0 < 0.0 || span.y0 < 0.0 || span.x1 > ps.W || span.y1 > ps.H) return false;
@@ -494,7 +496,9 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
         Cost out{0, 0, 0, 0, 0, 0};
-        for (const auto& [p, q] : t.segs) {
+        for (const auto& seg : t.segs) {
+            const auto& p = seg.first;
+            const auto& q = seg.second;
             if (meets(p, q, arrows, apart)) {
                 ++std::get<0>(out);
             } else if (meets(p, q, cut_marks, apart)) {

@@ -529,7 +529,9 @@ void joint_letters(Pass& ps, bool early) {
         const Box reach{std::min(p.x, q.x) - within, std::min(p.y, q.y) - within, std::max(p.x, q.x) + within,
                         std::max(p.y, q.y) + within};
         return ps.ctx.segments.visit(reach, [&](std::uint32_t k) {
-            const auto& [a, c] = ps.ctx.segments[k];
+            const auto& seg = ps.ctx.segments[k];
+            const auto& a = seg.first;
+            const auto& c = seg.second;
             const double L = std::hypot(c.x - a.x, c.y - a.y);
             if (!(L > 0.0)) return false;
             const auto beside = [&](Pt r) {

@@ -198,7 +198,9 @@ void build_deflection(const StatePtr& state) {
         }
     }
     const std::vector<MethodOption> offers = deflection_options(*state->cls, state->primary->get());
-    for (const auto& [code, rb] : state->defl_rows) {
+    for (const auto& row : state->defl_rows) {
+        const auto& code = row.first;
+        const auto& rb = row.second;
         const bool offered = std::any_of(offers.begin(), offers.end(), [&](const MethodOption& o) { return o.code() == code; });
         tk.call({rb, "configure", "-state", offered ? "normal" : "disabled"});
     }

@@ -480,7 +480,7 @@ void PracticePanel::bind_wheels() {
     for (const auto& [tag, target] : {std::pair<std::string, Target>{list_wheel_tag_, &PracticePanel::list_canvas},
                                       std::pair<std::string, Target>{card_wheel_tag_, &PracticePanel::canvas}})
         for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
-            bindings_.push_back(tk.bind_break(Obj(tag), sequence, [this, target](const tk::Event& e) {
+            bindings_.push_back(tk.bind_break(Obj(tag), sequence, [this, target = target](const tk::Event& e) {
                 if (e.state & 4) return false;
                 const int direction = (e.delta > 0 || (e.delta == 0 && e.button == 4)) ? 1 : -1;
                 tk.call({this->*target, "yview", "scroll", -3 * direction, "units"});

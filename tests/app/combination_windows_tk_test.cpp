@@ -467,7 +467,9 @@ TEST_F(CombinationWindowsTest, MemberTargetEditorSavesChecksAndRefuses) {
         {-1, app::COMBINATION_GONE},
         {1, app::ONLY_NODAL_LOADS},
         {2, app::NO_EDITABLE_LOADS}};
-    for (const auto& [index, message] : refused) {
+    for (const auto& refusal : refused) {
+        const auto& index = refusal.first;
+        const auto& message = refusal.second;
         bool warned = false;
         when_shown("Edit Load Combination", [this, &warned, message](const tk::Widget& w) {
             warned = labelled(w, "Label", std::string(message)).has_value();

@@ -295,7 +295,9 @@ TEST(LearnContent, WorkedExampleNumbersStandInTheirChapters) {
           "144\\ \\mathrm{kN}"}},
     };
     const auto chapters = present_chapters();
-    for (const auto& [id, numbers] : cases) {
+    for (const auto& entry : cases) {
+        const auto& id = entry.first;
+        const auto& numbers = entry.second;
         const auto s = std::find_if(chapters.begin(), chapters.end(), [&](const Section& c) { return c.id == id; });
         if (s == chapters.end()) continue;  // its part is not shipped yet
         const std::string text = learn::plain_text(*s);

@@ -66,7 +66,9 @@ std::size_t expect_worked_reactions(const ms::StructuralModel& model, const solv
             for (const auto& e : step.equations)
                 if (e.role == "result") results.push_back(e.latex);
             for (const std::string& line : results) {
-                const auto [symbol, p] = printed::printed_value(line);
+                const auto printed_line = printed::printed_value(line);
+                const auto& symbol = printed_line.first;
+                const auto& p = printed_line.second;
                 const auto u = std::find_if(unknowns.begin(), unknowns.end(),
                                             [&](const auto& x) { return x.symbol == symbol; });
                 if (u == unknowns.end()) {

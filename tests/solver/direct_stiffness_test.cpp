@@ -532,8 +532,9 @@ TEST(FrameElement, LocalStiffnessAndRotation) {
                           { 0,   6,  2,  0,  -6,  4}};
     // clang-format on
     EXPECT_EQ(k, expected);
-    for (const auto& [e, a, i] :
+    for (const auto& properties :
          {std::tuple{0.0, 1.0, 1.0}, {-1.0, 1.0, 1.0}, {1.0, -1.0, 1.0}, {1.0, 1.0, 0.0}}) {
+        const double e = std::get<0>(properties), a = std::get<1>(properties), i = std::get<2>(properties);
         EXPECT_EQ(analysis_message([&] { dt::frame_local_stiffness(e, a, i, 1.0); }),
                   "Frame members require positive E, A, and I.");
     }

@@ -186,8 +186,11 @@ TEST_F(ChromeTest, APageShownAgainKeepsItsPaintedStrip) {
     // The two pictures differ where the marked tab is.
     const int x = tab_middle("Loads"), y = view().strip_h / 2;
     EXPECT_NE(interp->call({geometry, "get", x, y}).str(), interp->call({loads, "get", x, y}).str());
-    for (const auto& [label, page, photo] :
+    for (const auto& tab :
          {std::tuple{"Geometry", "Geometry", geometry}, std::tuple{"Loads", "Create Loads", loads}}) {
+        const auto& label = std::get<0>(tab);
+        const auto& page = std::get<1>(tab);
+        const auto& photo = std::get<2>(tab);
         SCOPED_TRACE(label);
         click_strip(tab_middle(label));
         ASSERT_TRUE(pump_until(*interp, [&] { return selected_page() == page; }, 10000));

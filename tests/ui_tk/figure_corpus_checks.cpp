@@ -861,7 +861,7 @@ std::string deformed_joint_faults(const sch::Figure& f, const std::vector<Op>& o
             op.box.x1 - op.box.x0 < 10.0 * s)
             dots.push_back({(op.box.x0 + op.box.x1) / 2.0, (op.box.y0 + op.box.y1) / 2.0});
     for (const auto& [key, D] : ends)
-        if (std::none_of(dots.begin(), dots.end(), [&](Pt c) { return std::hypot(c.x - D.x, c.y - D.y) < 1.5; }))
+        if (std::none_of(dots.begin(), dots.end(), [&D = D](Pt c) { return std::hypot(c.x - D.x, c.y - D.y) < 1.5; }))
             out << "  the joint " << key << " is not drawn where its deflected members meet\n";
     return out.str();
 }

@@ -215,7 +215,9 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     // neighbour straight across).  Cut each band so.
     const std::vector<Band> whole = bands;
     for (Band& band : bands)
-        for (const auto& [J, o] : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
+        for (const auto& end : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
+            const auto& J = end.first;
+            const auto& o = end.second;
             const Pt u = unit(o - J);
             // The other members at the joint, by their angle round it.
             std::vector<std::pair<double, Pt>> others;
@@ -594,7 +596,7 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
             // (times s) clear of the strokes that do not meet it.
             bool way_out = in < 12.0 * s && crossed.size() == 1 && inside(l.from);
             if (way_out) {
-                const auto [e0, e1] = strokes[crossed[0]];
+                const Pt e0 = strokes[crossed[0]].first, e1 = strokes[crossed[0]].second;
                 const auto meets_edge = [&](Pt u) {
                     return std::hypot(u.x - e0.x, u.y - e0.y) < 0.01 || std::hypot(u.x - e1.x, u.y - e1.y) < 0.01;
                 };
@@ -828,7 +830,10 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
                            [&](const auto& p) { return std::fabs(p.second - m.points.front().second) <= 1e-6 * top; });
     };
     for (const Band& own : bands)
-        for (const auto& [J, far, end] : {std::tuple{own.a, own.b, own.m->i}, std::tuple{own.b, own.a, own.m->j}}) {
+        for (const auto& joint : {std::tuple{own.a, own.b, own.m->i}, std::tuple{own.b, own.a, own.m->j}}) {
+            const auto& J = std::get<0>(joint);
+            const auto& far = std::get<1>(joint);
+            const auto& end = std::get<2>(joint);
             if (constant(*own.m)) break;
             const Pt u = unit(far - J);
             // The members ending at J, and whether each meets own at an angle.

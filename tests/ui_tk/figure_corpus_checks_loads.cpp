@@ -945,7 +945,8 @@ std::string left_out_with_room_faults(const Scene& scene, const View& view, cons
         const auto run_of_load = [&](const SceneLoad& o) {
             return std::pair{view.p(dt::at(view, scene, *o.member, *o.a).point), view.p(dt::at(view, scene, *o.member, *o.b).point)};
         };
-        const auto [own_a, own_e] = run_of_load(*spread[k]);
+        const auto own_run_ends = run_of_load(*spread[k]);
+        const Pt own_a = own_run_ends.first, own_e = own_run_ends.second;
         const double own_run = std::hypot(own_e.x - own_a.x, own_e.y - own_a.y);
         const Pt own_u = own_run > 0.0 ? Pt{(own_e.x - own_a.x) / own_run, (own_e.y - own_a.y) / own_run} : Pt{1.0, 0.0};
         const bool fits_run = 2.0 * (hw * std::fabs(own_u.x) + hh * std::fabs(own_u.y)) <= own_run;

@@ -163,7 +163,7 @@ constexpr double SHEAR_CLEAR_OF_LOADS = 6.0;
 // the member) or doubled.
 inline bool in_line(const Symbol& m, const Symbol& f, double s) {
     const auto [p, q] = m.segs.front();
-    const auto [a, b] = f.segs.front();
+    const Pt a = f.segs.front().first, b = f.segs.front().second;
     const double lm = std::hypot(q.x - p.x, q.y - p.y), lf = std::hypot(b.x - a.x, b.y - a.y);
     if (lm <= 0.0 || lf <= 0.0) return false;
     const Pt u{(b.x - a.x) / lf, (b.y - a.y) / lf};

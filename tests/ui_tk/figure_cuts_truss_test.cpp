@@ -486,7 +486,9 @@ TEST(SectionFigure, AManyPanelledTrussUsesThePagesWidth) {
         {"generated truss 7 of seed 1 (Bridge:Bowstring, 12 panels", 0.85 * pl::CONTENT_W},
         {"bowstring of 12 panels", 0.85 * pl::CONTENT_W},
         {"Howe of 6 panels", 0.0}};
-    for (const auto& [name, least] : wanted) {
+    for (const auto& want : wanted) {
+        const auto& name = want.first;
+        const auto& least = want.second;
         const auto c = std::find_if(cases.begin(), cases.end(),
                                     [&](const TrussCase& t) { return t.name.rfind(name, 0) == 0; });
         ASSERT_NE(c, cases.end()) << name;

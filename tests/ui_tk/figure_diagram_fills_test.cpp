@@ -140,7 +140,10 @@ TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
                 });
                 for (const Axis& other : axes) {
                     if (&other == &*own) continue;
-                    for (const auto& [key, J, far] : {std::tuple{own->i, own->a, own->b}, std::tuple{own->j, own->b, own->a}}) {
+                    for (const auto& end : {std::tuple{own->i, own->a, own->b}, std::tuple{own->j, own->b, own->a}}) {
+                        const auto& key = std::get<0>(end);
+                        const auto& J = std::get<1>(end);
+                        const auto& far = std::get<2>(end);
                         if (other.i != key && other.j != key) continue;
                         const Pt to = other.i == key ? other.b : other.a;
                         const double lo = std::hypot(far.x - J.x, far.y - J.y), lt = std::hypot(to.x - J.x, to.y - J.y);

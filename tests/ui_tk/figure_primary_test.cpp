@@ -310,7 +310,10 @@ TEST_P(PrimaryStructure, TheRedundantsStandOnItAsUnknownActions) {
     }
     // The drawing: every name in the colour of unknowns, its nearest
     // unknown mark its own action's, close by.
-    for (const auto& [w, h, s] : sizes(*f)) {
+    for (const auto& size : sizes(*f)) {
+        const auto& w = std::get<0>(size);
+        const auto& h = std::get<1>(size);
+        const auto& s = std::get<2>(size);
         const Recorded rec = record(*f, w, h, s);
         ASSERT_TRUE(rec.view) << c.name;
         const std::string at = " at " + std::to_string(w) + " x " + std::to_string(h) + " scale " + std::to_string(s) + ": ";

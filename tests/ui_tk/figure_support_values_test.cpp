@@ -124,7 +124,9 @@ std::vector<std::pair<Pt, Pt>> glyph_strokes(const std::vector<Op>& ops, Pt J, d
             for (std::size_t k = 0; k + 1 < o.pts.size(); ++k) segs.push_back({o.pts[k], o.pts[k + 1]});
             if (o.kind == "polygon" && o.pts.size() > 2) segs.push_back({o.pts.back(), o.pts.front()});
         }
-        for (const auto& [p, q] : segs) {
+        for (const auto& seg : segs) {
+            const auto& p = seg.first;
+            const auto& q = seg.second;
             if (std::hypot(p.x - J.x, p.y - J.y) > 35.0 * s || std::hypot(q.x - J.x, q.y - J.y) > 35.0 * s) continue;
             // (The beam's own line, level through the joint.)
             if (std::fabs(p.y - J.y) < 3.0 * s && std::fabs(q.y - J.y) < 3.0 * s) continue;

@@ -198,7 +198,7 @@ std::vector<DrawnLeavingOut> member_force_drawings(const sch::SolutionDocument& 
 // Whether the line of bar `own` parts a value centred at c from bar
 // `other` (the point of `other` nearest c on that line or beyond it).
 bool behind(const std::pair<Pt, Pt>& own, Pt c, const std::pair<Pt, Pt>& other) {
-    const auto [a, b] = own;
+    const Pt a = own.first, b = own.second;
     const double L = std::hypot(b.x - a.x, b.y - a.y);
     if (L == 0.0) return false;
     const auto side = [&](Pt p) { return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / L; };
@@ -664,9 +664,12 @@ TEST_P(TrussForceFigureLetters, EachJointLetterStandsRightBesideItsOwnDot) {
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (!wanted(*f, doc->problem.figure && f == &*doc->problem.figure)) continue;
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-            for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0},
-                                          std::tuple{block.w(), block.h(), 0.75}, std::tuple{block.w(), block.h(), 1.5},
-                                          std::tuple{block.w(), block.h(), 2.0}}) {
+            for (const auto& size : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0},
+                                     std::tuple{block.w(), block.h(), 0.75}, std::tuple{block.w(), block.h(), 1.5},
+                                     std::tuple{block.w(), block.h(), 2.0}}) {
+                const auto& w = std::get<0>(size);
+                const auto& h = std::get<1>(size);
+                const auto& s = std::get<2>(size);
                 auto [canvas, band] = dt::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
                     return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
                 });
