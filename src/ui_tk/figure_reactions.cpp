@@ -76,6 +76,7 @@ void reaction_layer(Pass& ps) {
             if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
                 moment_here = true;
         std::vector<Stroke> glyph, arc;
+        std::vector<Pt> rings;  // the other joints a moment's arc rings
         if (!ps.scene.free_body) {
             for (const SceneSupport& sup : ps.scene.supports)
                 if (sup.node == r.node) {
@@ -89,6 +90,10 @@ void reaction_layer(Pass& ps) {
                     moment_arc(traced, J, 18.0 * s, !o.value || *o.value >= 0.0, ps.ctx.palette.react, s);
                     traced.add_strokes(arc);
                 }
+            for (const SceneReaction& o : ps.scene.reactions)
+                if (o.node != r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
+                    if (const auto at = ps.view.node.find(o.node); at != ps.view.node.end())
+                        rings.push_back(ps.view.p(at->second));
         }
         // A couple applied at the joint rings it as a moment reaction's arc
         // does: a level reaction starts outside it.
@@ -102,7 +107,7 @@ void reaction_layer(Pass& ps) {
         for (const Drawn& o : drawn)
             if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
         return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
-                              touch && !couple_here, glyph, arc);
+                              touch && !couple_here, glyph, arc, rings);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);

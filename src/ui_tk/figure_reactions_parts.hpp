@@ -62,7 +62,7 @@ inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 -
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch = true, const std::vector<Stroke>& glyph = {},
-                             const std::vector<Stroke>& arc = {});
+                             const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {});
 
 // The point of segment a-b nearest `c`.
 Pt nearest_on(Pt c, Pt a, Pt b);

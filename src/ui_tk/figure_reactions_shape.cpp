@@ -24,7 +24,7 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch, const std::vector<Stroke>& glyph,
-                             const std::vector<Stroke>& arc) {
+                             const std::vector<Stroke>& arc, const std::vector<Pt>& rings) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -312,6 +312,42 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
             if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
         }
+        // Where the joint's moment arc rings it and no place by its disc is
+        // clear (a fixed foot between two braces at 45 degrees: the plate's
+        // ends and the braces leave it no way through there), it still acts
+        // at its joint: on the joint's level, further out past the
+        // support's symbol, up to outside the arc (26 px), the nearest
+        // place that is clear, at its full length first; the arc then
+        // opens toward it (or it starts outside the arc, see
+        // reaction_layer).  That reads nearer its joint than a shaft under
+        // the base.  Out there a member leaving at 45 degrees, drawn a
+        // pixel under it (its ends rounded to the pixel), leans away from
+        // the shaft rather than running along it (the shaft stays clear of
+        // it as of every member); the neighbouring foot's level arrow may
+        // take the room on the other side.  Nor does it reach into the ring
+        // of another joint's moment arc (18 px round, and the 3 px that
+        // keep an arc clear of an arrow), where it would read as acting
+        // there.
+        const auto off_rings = [&](Pt tail, Pt tip) {
+            for (const Pt& o : rings)
+                for (const auto& [p, e] : arrow_segments(tail, tip, 9.0 * s))
+                    if (seg_distance(o, p, e) < 21.0 * s) return false;
+            return true;
+        };
+        const auto along_drawn = [&](double side) {
+            for (const Pt& v : members)
+                if (v.x * side > 0.0 && std::fabs(v.y) < std::fabs(v.x) - 1.0) return true;
+            return false;
+        };
+        if (moment_here)
+            for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
+                for (double gap = least + 3.5 * s; gap <= 26.0 * s + 1e-9; gap += 0.5 * s)
+                    for (const double side : {first, -first}) {
+                        if (along_drawn(side)) continue;
+                        const auto [tail, tip] = ends(side, 0.0, gap);
+                        if (clear(side, tail, tip, gap + shaft, false) && off_rings(tail, tip))
+                            return lay(side, 0.0, gap);
+                    }
     }
     shaft = L;
     const double drop = 18.0 * s;

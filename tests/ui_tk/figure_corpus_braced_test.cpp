@@ -69,59 +69,41 @@ TEST(BracedFrames, TheFiguresOfTheFrameOnPinsReadAsTheirOwn) {
     }
 }
 
+// Three bays of 4 m on fixed bases A, B, C, D, 4 m high, each inner base
+// between two braces at 45 degrees, rising to the tops beside it (B to E
+// and G, C to F and H): 10 kN to the right at E, 10 kN/m down on E-F and
+// F-G.
+ms::StructuralModel braced_feet() {
+    return ms::StructuralModel(
+        {ms::Node(1, 0.0, 0.0), ms::Node(2, 4.0, 0.0), ms::Node(3, 8.0, 0.0), ms::Node(4, 12.0, 0.0),
+         ms::Node(5, 0.0, 4.0), ms::Node(6, 4.0, 4.0), ms::Node(7, 8.0, 4.0), ms::Node(8, 12.0, 4.0)},
+        {bar(1, 1, 5), bar(2, 2, 6), bar(3, 3, 7), bar(4, 4, 8), bar(5, 5, 6), bar(6, 6, 7), bar(7, 7, 8),
+         bar(8, 2, 5), bar(9, 2, 7), bar(10, 3, 6), bar(11, 3, 8)},
+        {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed"), ms::Support(4, "fixed")},
+        {ms::NodalLoad(1, 5, 10.0, 0.0)},
+        {ms::MemberLoad(2, 5, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+         ms::MemberLoad(3, 6, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+}
+
+// A fixed foot between two braces at 45 degrees (one drawn a pixel under
+// it) gives its level reaction on its joint's level, past its plate and
+// clear of its neighbour's ring, not under its base: every figure of the
+// frame reads as its own at the corpus's scales.
+TEST(BracedFrames, ALevelReactionBetweenTwoBracesActsAtItsJoint) {
+    const ms::StructuralModel model = braced_feet();
+    const auto cls = ac::classify(model);
+    ASSERT_EQ(cls->stability(), "Stable");
+    for (const char* method : {"direct_stiffness", "slope_deflection"}) {
+        const Case c{std::string("frame on braced feet by ") + method, model, method};
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    }
+}
+
 // The seeds the generated corpus runs, and how many braced frames each
 // makes; a test checks a group of them.
 constexpr std::uint64_t SEEDS[] = {78, 1, 2, 3, 5, 6};
 constexpr int PER_SEED = 16;
 constexpr std::size_t GROUP = 2;
-
-// The faults of the labels' layout still found on braced frames, by the
-// figure kind (its caption's beginning) and the fault's words, each left
-// aside in that kind alone (the other faults of those figures are
-// checked):
-//   - the level reaction of a middle base between two braces at 45
-//     degrees, under a moment arc: the arrow goes under the support's
-//     base, 18 px (times the scale) off the joint, where one brace leans
-//     a pixel under 45 degrees as the figure is drawn.
-struct LayoutStillShort {
-    const char* kind;
-    const char* fault;
-};
-constexpr LayoutStillShort BRACED_LAYOUTS_STILL_SHORT[] = {
-    {"Structure with the calculated reactions", "the level arrow of"},
-    {"Member ", "the level arrow of"},
-};
-
-// The layout faults of a case at scale s, but those still short.
-std::string braced_layout_faults(const Case& c, double s) {
-    std::istringstream in(figure_faults(c, s, true));
-    std::ostringstream out, figure;
-    std::string kind, header;
-    bool any = false;
-    const auto flush = [&] {
-        if (any) out << header << "\n" << figure.str();
-        figure.str("");
-        any = false;
-    };
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(" figure ", 0) == 0) {
-            flush();
-            header = line;
-            const std::size_t dot = line.find(". ", line.find('"'));
-            kind = dot == std::string::npos ? "" : line.substr(dot + 2);
-            continue;
-        }
-        if (std::any_of(std::begin(BRACED_LAYOUTS_STILL_SHORT), std::end(BRACED_LAYOUTS_STILL_SHORT),
-                        [&](const LayoutStillShort& e) {
-                            return kind.rfind(e.kind, 0) == 0 && line.find(e.fault) != std::string::npos;
-                        }))
-            continue;
-        figure << line << "\n";
-        any = true;
-    }
-    flush();
-    return out.str();
-}
 
 // The cases of a seed: each frame solved by the offered method (and
 // deflection method) the seed's frames have used least so far, the one
@@ -228,7 +210,7 @@ TEST_P(BracedCorpusGroup, TheLabelsSitBesideTheirMarks) {
         const Case& c = cases[k];
         const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
         ASSERT_TRUE(doc) << c.name << ": " << why;
-        for (double s : GENERATED_SCALES) EXPECT_EQ(braced_layout_faults(c, s), "") << c.name << " at scale " << s;
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
     }
 }
 
