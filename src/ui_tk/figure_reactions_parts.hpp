@@ -58,7 +58,8 @@ inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 -
 // `touch`: a level reaction may touch its joint (else it starts outside
 // the joint's moment arc); `glyph`: the strokes of the joint's support
 // symbol as drawn; `arc`: those of the joint's moment arc where
-// moment_arc draws it.
+// moment_arc draws it; `rings`: the other joints a moment reaction's arc
+// rings (pixels).
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch = true, const std::vector<Stroke>& glyph = {},
