@@ -571,6 +571,17 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         const int band = static_cast<int>(std::ceil(drawn.second / s - 1e-9));
         if (height + band <= std::max(height, options.max_height)) {
             ctx.drawn_height = height + band;
+            // Where the grown height holds its loads' values in full, with
+            // no legend, it is drawn so: as it is drawn again at that size.
+            stop_point();
+            RenderContext grown;
+            auto full = render_at(scene_value, width, height + band, s, highlights, make, &grown, options);
+            if (full.second == 0 && labels_left_out(grown) == 0) {
+                grown.drawn_width = width;
+                grown.drawn_height = height + band;
+                drawn = std::move(full);
+                ctx = std::move(grown);
+            }
         } else if (height > 2 * band) {
             stop_point();
             RenderContext inside;

@@ -151,19 +151,33 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // where the figure is too low for that band, the structure's own line.
     const double flat_y0 = y0, flat_y1 = y1;
     bool flat = false;
+    // A beam drawn whole (not a section's part, a diagram's axis or a
+    // deflected shape, whose ends hold their own marks).
+    const bool whole_beam = h < 0.02 * size && scene.cuts.empty() && scene.truss_side.empty() && !scene.diagram &&
+                            !scene.deformed;
     if (w < 0.02 * size) {
         x0 -= 0.1 * size;
         x1 += 0.1 * size;
         w = x1 - x0;
     } else if (h < 0.02 * size) {
-        y0 -= 0.05 * size;
-        y1 += 0.05 * size;
+        // (A beam drawn whole with its loads or reactions, within narrower
+        // margins (see below), a band a twelfth of its length: as tall on
+        // the figure as a tenth is within the usual ones.)
+        const double half = whole_beam ? 0.04 : 0.05;
+        y0 -= half * size;
+        y1 += half * size;
         h = y1 - y0;
         flat = true;
     }
     const double band_y0 = y0, band_y1 = y1, band_h = h;
     const double pad = 70.0 * s;
-    const double padx = 105.0 * s;
+    // The side margins hold what is drawn beyond the end joints: a
+    // frame's or a truss's sideways loads, arrows and values; a whole beam
+    // (all its joints at one level) has at its ends only its supports,
+    // their vertical arrows, the chain's end ticks and a load's label, and
+    // its reactions' values widen their own side (see below), so that the
+    // beam spans as much of the figure as its end marks leave.
+    const double padx = (whole_beam ? 60.0 : 105.0) * s;
     // A row of horizontal dimensions lies below the structure, and below
     // its vertical reaction arrows where it has some (see dimensions()):
     // the bottom keeps room for the row's line and its end ticks, or for
@@ -366,6 +380,38 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
                 advance + (ringed ? 3.0 + 42.0 + 6.0 + 3.0 + 10.0 : 28.0) * s;
             if (it->second.x <= left) want_left = std::max(want_left, wanted);
             if (it->second.x >= right) want_right = std::max(want_right, wanted);
+        }
+        // A beam's narrower margins widen to hold the values beside its
+        // end joints' arrows and rings, rather than it being moved over.
+        // A couple at an end joint, or on a member ending there, keeps the
+        // usual margin on that side for its arc and its value.
+        if (whole_beam) {
+            pad_left = std::max(pad_left, beside_left), pad_right = std::max(pad_right, beside_right);
+            const auto at_end = [&](const std::string& key, double end) {
+                const auto q = node.find(key);
+                return q != node.end() && q->second.x == end;
+            };
+            // So does an end's support drawn other than as a pin or a
+            // roller under the joint (a fixed support's wall, a slide or a
+            // roller turned sideways reach out beside it).
+            for (const SceneSupport& sup : scene.supports) {
+                const bool under = (sup.kind == "pin" || sup.kind == "roller") &&
+                                   std::fabs(std::sin(sup.angle_deg * std::numbers::pi / 180.0)) > 0.9;
+                if (under) continue;
+                if (at_end(sup.node, left)) pad_left = std::max(pad_left, 105.0 * s);
+                if (at_end(sup.node, right)) pad_right = std::max(pad_right, 105.0 * s);
+            }
+            for (const SceneLoad& ld : scene.loads) {
+                if (ld.type != k::TYPE_MOMENT) continue;
+                for (const double end : {left, right}) {
+                    bool there = ld.node && at_end(*ld.node, end);
+                    if (const auto mk = ld.member ? member.find(*ld.member) : member.end(); mk != member.end())
+                        there = there || at_end(scene.members[mk->second].i, end) ||
+                                at_end(scene.members[mk->second].j, end);
+                    if (there && end == left) pad_left = std::max(pad_left, 105.0 * s);
+                    if (there && end == right) pad_right = std::max(pad_right, 105.0 * s);
+                }
+            }
         }
     }
     const auto fit = [&](int lanes) {

@@ -163,9 +163,10 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
 }
 
 // On a Gerber beam under one 10 kN/m, every figure that draws the loads
-// draws their arrows at one spacing: each load's arrows are as many as its
-// drawn length holds at the spacing of the longest load's, to the nearest,
-// and at least its two ends'.  (The 2 m spans of five were drawn with five
+// draws their arrows at one spacing: there is a spacing at which each
+// load's arrows are as many as its drawn length holds, to the nearest, and
+// at least its two ends'.  (The longest load's own spacing is not that
+// one: its count is rounded too.)  (The 2 m spans of five were drawn with five
 // arrows each, the 6 m ones with four, and read as carrying more; with the
 // count rounded down, a load's spacing lay anywhere between one and two of
 // the common one: 80 against 136 px, and the 4 m piece between the hinges
@@ -183,14 +184,19 @@ TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSp
                 const auto longest = std::max_element(
                     loads.begin(), loads.end(), [](const Outline& a, const Outline& b) { return a.run < b.run; });
                 ASSERT_GE(longest->arrows.size(), 2u) << d.where;
-                const double pitch = longest->run / static_cast<double>(longest->arrows.size() - 1);
+                // A load of n spaces holds n to the nearest at a spacing from
+                // its length over n + 1/2 to its length over n - 1/2 (one
+                // space: any spacing from its length over 1 1/2 on).
+                double least = 0.0, most = 1e300;
                 for (const Outline& o : loads) {
-                    const double holds = o.run / pitch;
-                    const double drawn = static_cast<double>(o.arrows.size() - 1);
-                    EXPECT_LE(std::fabs(drawn - std::max(holds, 1.0)), 0.5 + 1e-9)
-                        << beam.what << ", " << d.where << ": a load " << o.run << " px long has "
-                        << o.arrows.size() << " arrows, the longest's spacing " << pitch << " px";
+                    const double n = static_cast<double>(o.arrows.size() - 1);
+                    least = std::max(least, o.run / (n + 0.5));
+                    if (n > 1.0) most = std::min(most, o.run / (n - 0.5));
                 }
+                std::ostringstream drawn;
+                for (const Outline& o : loads) drawn << " " << o.run << " px: " << o.arrows.size() << " arrows;";
+                EXPECT_LE(least, most * (1.0 + 1e-9))
+                    << beam.what << ", " << d.where << ": no one spacing gives every load its count," << drawn.str();
             }
         }
         EXPECT_GE(looked, 2) << beam.what;
@@ -468,6 +474,78 @@ TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
         }
         EXPECT_GE(looked, 10) << beam.what;
         EXPECT_GE(with_legend, 1) << beam.what;
+    }
+}
+
+// The figures that draw both Gerber beams whole with their loads or
+// reactions (the problem's, the free body's, the reactions'), laid out as
+// the PDF export lays them out, have the beam spanning at least three
+// quarters of the figure's width: its side margins hold what is drawn at
+// its ends (supports, reaction arrows and their values, the chain's end
+// ticks, a load's label near an end), each mark inside the figure and
+// nothing left out.  (The beam had the fixed margins of any structure,
+// 105 px each side of a 574 px figure, and spanned 63 % of it.)
+TEST(GerberBeamFigures, TheBeamSpansTheWidthItsEndMarksLeave) {
+    constexpr double s = 2.0;
+    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
+    const Palette colours;
+    for (const Beam& beam : both_beams()) {
+        for (const char* method : {"classical_equilibrium", "direct_stiffness"}) {
+            const sch::DocumentPtr doc = solved(beam.model, method);
+            ASSERT_TRUE(doc) << method;
+            int looked = 0;
+            for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                const auto& value = f->scene.value();
+                const Scene scene = read_scene(value);
+                if (scene.diagram || scene.deformed || !scene.cuts.empty()) continue;
+                if (scene.loads.empty() && scene.reactions.empty()) continue;
+                const std::string where = std::string(beam.what) + ", " + method + ": \"" + f->caption + "\"";
+                const auto figure = std::make_shared<const sch::Figure>(*f);
+                pl::FigureBlock block(figure);
+                (void)block.height(s);
+                RenderContext ctx;
+                auto [canvas, band] = dt::render_on(value, block.w(), block.h(), s, f->highlights, recording, &ctx,
+                                                    RenderOptions{.document = true});
+                EXPECT_EQ(ctx.values_left_out + ctx.reactions_left_out + ctx.letters_left_out +
+                              ctx.load_labels_left_out + ctx.forces_left_out,
+                          0)
+                    << where;
+                const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+                const double W = canvas->width();
+                // The beam: the level lines of ink longer than a twentieth of
+                // the figure.
+                double lo = 1e300, hi = -1e300;
+                for (const Op& l : ops)
+                    if (l.kind == "line" && l.color == colours.ink && l.pts.size() == 2 &&
+                        std::fabs(l.pts[0].y - l.pts[1].y) < 0.5 && std::fabs(l.pts[0].x - l.pts[1].x) > W / 20.0) {
+                        lo = std::min({lo, l.pts[0].x, l.pts[1].x});
+                        hi = std::max({hi, l.pts[0].x, l.pts[1].x});
+                    }
+                ASSERT_LT(lo, hi) << where;
+                ++looked;
+                // Where the beam spans less, its end marks take the room:
+                // the outermost mark of each side within 30 px of the edge.
+                // (The legend's band below the drawing aside.)
+                double left = 1e300, right = -1e300;
+                for (const Op& op : ops) {
+                    double x0 = 1e300, x1 = -1e300;
+                    if (op.kind == "text") {
+                        x0 = op.box.x0, x1 = op.box.x1;
+                    } else {
+                        for (const Pt& q : op.pts) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+                    }
+                    if (x0 > x1) continue;
+                    const double top = op.kind == "text" ? op.box.y0 : op.pts.empty() ? 0.0 : op.pts[0].y;
+                    if (top < canvas->height() - band) left = std::min(left, x0), right = std::max(right, x1);
+                    EXPECT_TRUE(x0 >= 0.0 && x1 <= W) << where << ": " << op.kind << " \"" << op.text << "\" from "
+                                                      << x0 << " to " << x1 << " of " << W;
+                }
+                EXPECT_TRUE((hi - lo) / W >= 0.75 || (left <= 30.0 * s && right >= W - 30.0 * s))
+                    << where << ": the beam from " << lo << " to " << hi << " of " << W << ", its marks from " << left
+                    << " to " << right;
+            }
+            EXPECT_GE(looked, 3) << beam.what << ", " << method;
+        }
     }
 }
 

@@ -78,22 +78,22 @@ TEST(FigureLoads, AStoreyFrameDrawsItsLoadsOnTheirMembers) {
 }
 
 TEST(FigureLoads, DistributedLoadStations) {
-    // A 10-unit beam on 620 px spans 400 px: 10.5 spaces of 38 px, drawn
-    // as the nearest whole number, 11 (12 stations, 36.4 px apart); a
+    // A 10-unit beam on 620 px spans 500 px: 13.2 spaces of 38 px, drawn
+    // as the nearest whole number, 13 (14 stations, 38.5 px apart); a
     // triangle of 0 -> 4 rises from 0 to 36 px.
     auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                           "members": [{"key": "AB", "i": "A", "j": "B"}],
                           "loads": [{"type": "linear", "member": "AB", "a": 0, "b": 10, "dx": 0, "dy": -1,
                                      "w1": 0, "w2": 4, "label": "w1 = 4.00 kN/m"}]})"));
     const auto env = d->canvas.of("polyline").at(0);
-    ASSERT_EQ(env.pts.size(), 12u);
+    ASSERT_EQ(env.pts.size(), 14u);
     const Pt A = d->view.p(0, 0);
-    for (int k = 0; k < 12; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 11, 1e-9);
+    for (int k = 0; k < 14; ++k) EXPECT_NEAR(env.pts[k].y, A.y - 36.0 * k / 13, 1e-9);
     std::size_t heads = 0;
     for (const Op& o : d->canvas.of("polygon"))
         if (o.color == Rgb{185, 28, 28}) ++heads;
-    EXPECT_EQ(heads, 10u);  // 0 and 3.3 px are not over 6 px
-    // A parabolic load on 100 px: five stations 0, 27, 36, 27, 0.
+    EXPECT_EQ(heads, 11u);  // 0, 2.8 and 5.5 px are not over 6 px
+    // A parabolic load on 125 px: five stations 0, 27, 36, 27, 0.
     d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                       "members": [{"key": "AB", "i": "A", "j": "B"}],
                       "loads": [{"type": "parabolic", "member": "AB", "a": 0, "b": 2.5, "dx": 0, "dy": -1,
@@ -817,9 +817,9 @@ TEST(FigureDimensions, EveryDimensionEndsAtASupport) {
         std::vector<std::string> labels; // every length's, in order
         std::size_t raised;              // the length whose label stands higher
     };
-    for (const Short& k : {Short{"between two long spans", {0, 8, 10, 18.5}, {"8.00 m", "2.00 m", "8.50 m"}, 1},
+    for (const Short& k : {Short{"between two long spans", {0, 10, 12, 22.5}, {"10.00 m", "2.00 m", "10.50 m"}, 1},
                            Short{"narrower than its label", {0, 8, 9.2, 17.2}, {"8.00 m", "1.20 m", "8.00 m"}, 1},
-                           Short{"two at the chain's start", {0, 2, 4.05, 18}, {"2.00 m", "2.05 m", "13.95 m"}, 1}}) {
+                           Short{"two at the chain's start", {0, 2, 4.05, 21.95}, {"2.00 m", "2.05 m", "17.90 m"}, 1}}) {
         SCOPED_TRACE(k.what);
         std::string nodes, supports, dims;
         for (std::size_t n = 0; n < k.x.size(); ++n) {

@@ -34,11 +34,13 @@ TEST(FigureView, FitsTheJointsWithFlatExtentsWidened) {
     {
         const View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 0, "y": 2}, {"key": "B", "x": 10, "y": 2}]})")),
                      620, 330);
-        EXPECT_DOUBLE_EQ(v.y0, 1.5);
-        EXPECT_DOUBLE_EQ(v.y1, 2.5);
-        // The width decides: 400 px over 10 units, centred.
-        EXPECT_DOUBLE_EQ(v.scale, 41.0);
-        expect_pt(v.p(0, 2), {105.0, 165.0});
+        // (A beam drawn whole: a band a twelfth of its length, within
+        // margins of 60 px.)
+        EXPECT_DOUBLE_EQ(v.y0, 1.6);
+        EXPECT_DOUBLE_EQ(v.y1, 2.4);
+        // The width decides: 500 px over 10 units, centred.
+        EXPECT_DOUBLE_EQ(v.scale, 50.0);
+        expect_pt(v.p(0, 2), {60.0, 165.0});
     }
     {
         const View v(read_scene(json(R"({"nodes": [{"key": "A", "x": 3, "y": 0}, {"key": "B", "x": 3, "y": 10}]})")),
