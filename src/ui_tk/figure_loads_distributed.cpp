@@ -210,14 +210,17 @@ std::vector<std::vector<std::pair<std::size_t, int>>> runs_of(const std::vector<
     return out;
 }
 
-// The stations of a run of strips (runs_of) spaced as one load at the
-// figure's spacing `pitch`: an arrow at each end of the run and at each
-// joint where two of its strips meet, drawn once (by the strip before it),
-// but at a joint nearer 0.6 of the spacing to the arrow before it or to the
-// run's end (a strip shorter than that keeps its line, its shape, without
-// an arrow of its own there); between those, as many spaces as each
-// stretch holds to the nearest, evenly.  Each strip's stations, the ends
-// of its line among them, as shares of the way from its a to its b.
+// The stations of a run of strips (runs_of) spaced as one load, evenly,
+// near the figure's spacing `pitch`: of the numbers of spaces whose
+// spacing lies within 0.75 to 1.35 of it, the one nearest it that puts every
+// joint where two of its strips meet on a station (pieces of 2, 2, 4, 2
+// and 2 m in six spaces); where none does, as many as the run holds to the
+// nearest.  A joint within a quarter of the spacing of a station takes it
+// (its arrow drawn once, by the strip before it), where that leaves it 0.6
+// of the spacing or more from the stations beside it; every other joint
+// has no arrow of its own (the strips' lines, their shapes, meet there).
+// Each strip's stations, the ends of its line among them, as shares of the
+// way from its a to its b.
 std::vector<Spread> spread_run(const Pass& ps, const std::vector<const SceneLoad*>& loads,
                                const std::vector<Strip>& strips, const std::vector<std::pair<std::size_t, int>>& run,
                                double pitch) {
@@ -225,16 +228,36 @@ std::vector<Spread> spread_run(const Pass& ps, const std::vector<const SceneLoad
     for (const auto& [i, e] : run)
         from.push_back(from.back() + std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y));
     const double total = from.back(), step = pitch > 0.0 ? pitch : 38.0 * ps.s;
-    std::vector<double> kept{0.0};
-    for (std::size_t k = 1; k + 1 < from.size(); ++k)
-        if (from[k] - kept.back() >= 0.6 * step && total - from[k] >= 0.6 * step) kept.push_back(from[k]);
-    kept.push_back(total);
-    std::vector<double> stations;
-    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-        const int spaces = spaces_in(ps, kept[k + 1] - kept[k], pitch);
-        for (int j = 0; j < spaces; ++j) stations.push_back(kept[k] + (kept[k + 1] - kept[k]) * j / spaces);
+    const std::vector<double> joints(from.begin() + 1, from.end() - 1);
+    int spaces = spaces_in(ps, total, pitch);
+    // (Only where the run is spaced by its length: at the view's smallest
+    // scales the number is held to what the canvas holds.)
+    if (const double want = total / step; want <= 2.0 * (ps.W + ps.H) / step) {
+        const auto on_stations = [&](int n) {
+            const double sp = total / n;
+            return std::all_of(joints.begin(), joints.end(), [&](double j) {
+                return std::fabs(j / sp - std::round(j / sp)) <= 0.02;
+            });
+        };
+        double nearest = 1e300;
+        for (int n = std::max(1, trunc_int(std::ceil(want / 1.35))); n <= std::max(1, trunc_int(std::floor(want / 0.75))); ++n)
+            if (const double off = std::fabs(std::log(want / n)); off < nearest && on_stations(n)) {
+                nearest = off;
+                spaces = n;
+            }
     }
-    stations.push_back(total);
+    const double sp = total / spaces;
+    std::vector<double> stations;
+    for (int j = 0; j <= spaces; ++j) stations.push_back(j == spaces ? total : total * j / spaces);
+    std::vector<bool> taken(stations.size(), false);
+    for (const double j : joints) {
+        const auto at = static_cast<std::size_t>(std::clamp(std::llround(j / sp), 0LL, static_cast<long long>(spaces)));
+        if (at == 0 || at == stations.size() - 1 || taken[at] || std::fabs(stations[at] - j) > 0.25 * sp ||
+            j - stations[at - 1] < 0.6 * sp || stations[at + 1] - j < 0.6 * sp)
+            continue;
+        stations[at] = j;
+        taken[at] = true;
+    }
     constexpr double TOL = 1e-6;
     std::vector<Spread> out;
     std::size_t q = 0;

@@ -137,6 +137,7 @@ struct Outline {
 
 std::vector<Outline> outlines(const std::vector<Op>& ops) {
     std::vector<Outline> out;
+    const bool washed = std::any_of(ops.begin(), ops.end(), [](const Op& o) { return o.kind == "polygon" && o.alpha < 1.0; });
     for (const Op& p : ops) {
         if (p.kind != "polyline" || p.pts.size() < 2 || p.color != Palette{}.load) continue;
         Outline o{p.pts, {}, 0.0};
@@ -152,12 +153,20 @@ std::vector<Outline> outlines(const std::vector<Op>& ops) {
             });
             if (from != ops.end()) o.arrows.emplace_back(from->pts[0], from->pts[1]);
         }
-        // (A line cut at a section's cut, the cut's point bare, aside.)
+        // (A line cut at a section's cut, the cut's point bare, aside.  On
+        // a figure without a cut, a piece of a load split at a joint may
+        // have no arrow of its own there: the joint's point bare, the next
+        // piece's line going on from it.)
         const auto hangs = [&](Pt q) {
             return std::any_of(o.arrows.begin(), o.arrows.end(),
-                               [&](const auto& a) { return std::hypot(a.first.x - q.x, a.first.y - q.y) < 0.01; });
+                               [&](const auto& a) { return std::hypot(a.first.x - q.x, a.first.y - q.y) < 0.01; }) ||
+                   (!washed && std::any_of(ops.begin(), ops.end(), [&](const Op& l) {
+                        return &l != &p && l.kind == "polyline" && l.pts.size() >= 2 && l.color == p.color &&
+                               (std::hypot(l.pts.front().x - q.x, l.pts.front().y - q.y) < 0.01 ||
+                                std::hypot(l.pts.back().x - q.x, l.pts.back().y - q.y) < 0.01);
+                    }));
         };
-        if (o.arrows.size() >= 2 && hangs(p.pts.front()) && hangs(p.pts.back())) out.push_back(std::move(o));
+        if (o.arrows.size() >= 1 && hangs(p.pts.front()) && hangs(p.pts.back())) out.push_back(std::move(o));
     }
     return out;
 }

@@ -272,7 +272,12 @@ inline bool inside(Pt p, const std::vector<Pt>& poly) {
 // s, at most) stand no nearer each other than 0.6 of the spacing and no
 // further apart than 1.5 of it (but a run too short for more than its
 // two ends' is shorter than that); each place where two of its loads meet has
-// one arrow, or one within 0.6 of the spacing of it.
+// one arrow, or one within 0.6 of the spacing of it.  And its stations are
+// even: each gap between them within 25 % of the run's own (the middle
+// one), and of the gaps beside it, but by a quarter of that more or less
+// at each end where a joint took a station.  (A joint's point without an
+// arrow stands for a station only where its arrow is too low to be drawn
+// and the gap it falls in is too wide without it.)
 inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s) {
     struct Line {
         std::vector<Pt> pts;
@@ -330,12 +335,17 @@ inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s)
         if (*hi - *lo > 0.5) continue;
         const double base = *hi;
         std::vector<double> stations;  // x of each
-        std::vector<double> joints;
+        std::vector<double> joints, low_joints;
         for (std::size_t k = 0; k < r.size(); ++k) {
             if (k > 0) joints.push_back(r[k]->pts.front().x);
             for (const Pt& q : r[k]->pts) {
                 const std::size_t n = arrows_at(q).size();
                 if (n == 0 && base - q.y > 6.0 * s + 0.5) continue;
+                const bool at_joint = (k > 0 && &q == &r[k]->pts.front()) || (k + 1 < r.size() && &q == &r[k]->pts.back());
+                if (n == 0 && at_joint) {
+                    low_joints.push_back(q.x);
+                    continue;
+                }
                 // (A joint's point, the end of one line and the start of
                 // the next, once.)
                 if (!stations.empty() && std::fabs(stations.back() - q.x) < 0.01) continue;
@@ -343,6 +353,19 @@ inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s)
                 stations.push_back(q.x);
             }
         }
+        const auto middle_gap = [&] {
+            std::vector<double> gaps;
+            for (std::size_t k = 0; k + 1 < stations.size(); ++k) gaps.push_back(stations[k + 1] - stations[k]);
+            if (gaps.empty()) return 0.0;
+            std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+            return gaps[gaps.size() / 2];
+        };
+        if (const double mid = middle_gap(); mid > 0.0)
+            for (const double x : low_joints) {
+                const auto after = std::upper_bound(stations.begin(), stations.end(), x);
+                if (after != stations.begin() && after != stations.end() && *after - *(after - 1) > 1.5 * mid)
+                    stations.insert(after, x);
+            }
         const std::string where = "the run from x = " + std::to_string(r.front()->pts.front().x) + " to " +
                                   std::to_string(r.back()->pts.back().x) + " (spacing " + std::to_string(pitch) + ")";
         for (std::size_t k = 0; k + 1 < stations.size(); ++k) {
@@ -350,6 +373,27 @@ inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s)
             // (A run shorter than that has its two ends' only.)
             if ((gap < 0.6 * pitch - 0.5 && stations.size() > 2) || gap > 1.5 * pitch + 0.5)
                 fault(where + ": arrows " + std::to_string(gap) + " px apart at x = " + std::to_string(stations[k]));
+        }
+        // (Even: the middle gap the run's own.)
+        const auto is_joint = [&](double x) {
+            return std::any_of(joints.begin(), joints.end(), [&](double j) { return std::fabs(j - x) < 0.01; });
+        };
+        if (const double mid = middle_gap(); stations.size() > 3 && mid > 0.0) {
+            const auto joint_ends = [&](std::size_t k) {
+                return (is_joint(stations[k]) ? 1.0 : 0.0) + (is_joint(stations[k + 1]) ? 1.0 : 0.0);
+            };
+            for (std::size_t k = 0; k + 1 < stations.size(); ++k) {
+                const double gap = stations[k + 1] - stations[k], slack = 0.27 * mid * joint_ends(k);
+                if (gap < mid / 1.25 - slack - 0.5 || gap > 1.25 * mid + slack + 0.5)
+                    fault(where + ": arrows " + std::to_string(gap) + " px apart at x = " + std::to_string(stations[k]) +
+                          " where the run's others are " + std::to_string(mid) + " apart");
+                if (k + 2 < stations.size() && joint_ends(k) + joint_ends(k + 1) == 0.0) {
+                    const double next = stations[k + 2] - stations[k + 1];
+                    if (std::max(gap, next) > 1.25 * std::min(gap, next) + 0.5)
+                        fault(where + ": arrows " + std::to_string(gap) + " then " + std::to_string(next) +
+                              " px apart at x = " + std::to_string(stations[k]));
+                }
+            }
         }
         for (const double j : joints) {
             const bool held = std::any_of(stations.begin(), stations.end(),

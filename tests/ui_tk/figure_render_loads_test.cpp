@@ -206,6 +206,80 @@ TEST(FigureLoads, EveryDistributedLoadOfAFigureHasItsArrowsAtOneSpacing) {
     }
 }
 
+// A uniform load entered in pieces along a beam has its arrows evenly
+// along the run of its pieces.  Pieces of 2, 2, 4, 2 and 2 m are drawn in
+// a multiple of six spaces, an arrow on every joint; pieces of 1.3, 3.1,
+// 2.2 and 3.4 m, whose joints no near number of spaces puts on stations,
+// keep their stations even, a joint taking the station within a quarter of
+// the spacing of it, no other arrow added.  (Spaced stretch by stretch
+// between arrows at every joint, the 2 m pieces' arrows stood 1.5 times
+// as far apart as the 4 m piece's.)
+TEST(FigureLoads, ALoadInPiecesHasItsArrowsEvenlyAlongItsRun) {
+    const struct {
+        const char* what;
+        std::vector<double> pieces;  // m, left to right
+        bool joints_on_arrows;
+    } cases[] = {{"pieces of 2, 2, 4, 2 and 2 m", {2, 2, 4, 2, 2}, true},
+                 {"pieces of 1.3, 3.1, 2.2 and 3.4 m", {1.3, 3.1, 2.2, 3.4}, false}};
+    const Rgb red{185, 28, 28};
+    for (const auto& c : cases) {
+        std::string nodes = R"({"key": "N0", "x": 0, "y": 0})", members, loads;
+        std::vector<double> joints;
+        double x = 0.0;
+        for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+            x += c.pieces[k];
+            if (k + 1 < c.pieces.size()) joints.push_back(x);
+            const std::string i = "N" + std::to_string(k), j = "N" + std::to_string(k + 1), m = "M" + std::to_string(k);
+            nodes += R"(, {"key": ")" + j + R"(", "x": )" + std::to_string(x) + R"(, "y": 0})";
+            members += std::string(k > 0 ? ", " : "") + R"({"key": ")" + m + R"(", "i": ")" + i + R"(", "j": ")" + j + "\"}";
+            loads += std::string(k > 0 ? ", " : "") + R"({"type": "linear", "member": ")" + m + R"(", "a": 0, "b": )" +
+                     std::to_string(c.pieces[k]) + R"(, "dx": 0, "dy": -1, "w1": 5, "w2": 5, "label": "w = 5.00 kN/m"})";
+        }
+        const std::string scene =
+            R"({"nodes": [)" + nodes + R"(], "members": [)" + members + R"(], "loads": [)" + loads + "]}";
+        for (const double s : {1.0, 2.0}) {
+            const auto d = draw(json(scene.c_str()), 620, 330, s);
+            EXPECT_EQ(figure_test::arrow_run_faults(d->canvas.ops, red, s), "") << c.what << " at scale " << s;
+            std::vector<double> arrows;
+            for (const Op& o : d->canvas.of("line"))
+                if (o.color == red && std::fabs(o.pts[0].x - o.pts[1].x) < 0.01 && o.pts[1].y > o.pts[0].y + 0.5)
+                    arrows.push_back(o.pts[0].x);
+            std::sort(arrows.begin(), arrows.end());
+            ASSERT_GE(arrows.size(), 3u) << c.what;
+            const double a = d->view.p(0, 0).x, b = d->view.p(x, 0).x;
+            EXPECT_NEAR(arrows.front(), a, 1e-9) << c.what;
+            EXPECT_NEAR(arrows.back(), b, 1e-9) << c.what;
+            const auto at_joint = [&](double q) {
+                return std::any_of(joints.begin(), joints.end(), [&](double j) { return std::fabs(d->view.p(j, 0).x - q) < 1e-6; });
+            };
+            for (std::size_t k = 1; k < arrows.size(); ++k)
+                EXPECT_GT(arrows[k] - arrows[k - 1], 0.6 * 38.0 * s) << c.what << " at scale " << s;
+            // (Even: every station on k times the run over their number,
+            // but where a joint took one.)
+            double gap = arrows[1] - arrows[0];
+            for (std::size_t k = 1; k < arrows.size(); ++k)
+                if (!at_joint(arrows[k - 1]) && !at_joint(arrows[k])) {
+                    gap = arrows[k] - arrows[k - 1];
+                    break;
+                }
+            const double spacing = (b - a) / std::round((b - a) / gap);
+            int on_joints = 0;
+            for (const double q : arrows) {
+                if (at_joint(q)) {
+                    ++on_joints;
+                    continue;
+                }
+                const double k = (q - a) / spacing;
+                EXPECT_NEAR(k, std::round(k), 1e-6) << c.what << " at scale " << s << ": an arrow at x = " << q;
+            }
+            if (c.joints_on_arrows) {
+                EXPECT_EQ(on_joints, static_cast<int>(joints.size())) << c.what << " at scale " << s;
+                EXPECT_EQ(static_cast<int>(std::lround((b - a) / spacing)) % 6, 0) << c.what << " at scale " << s;
+            }
+        }
+    }
+}
+
 // Every distributed load of a figure is drawn to one scale: the largest at
 // 36 px, the others in proportion to their peaks (a triangle of 0 -> 2
 // entered as three pieces between a beam's hinges rises as one line), a
