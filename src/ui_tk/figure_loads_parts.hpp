@@ -15,8 +15,9 @@ namespace ui_tk::figure_render::pass {
 // a to its b (rising), their bases along its member (or lifted over the
 // loads under it), the tops of their arrows (the points of the line over
 // them) and the arrows' lengths; and at which an arrow is drawn (not at a
-// joint whose arrow the load before it in a run draws, nor at one too near
-// another arrow of the run; not where it is 6 px, times s, or shorter).
+// joint whose arrow the load before it in a run draws, nor at one that
+// takes none of the run's even stations; not where it is 6 px, times s, or
+// shorter).
 struct Spread {
     std::vector<double> at;
     std::vector<Pt> bases, tops;

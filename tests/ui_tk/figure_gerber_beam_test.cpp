@@ -220,7 +220,10 @@ TEST(GerberBeamFigures, EqualIntensitiesOnSpansOfDifferentLengthsAreDrawnAtOneSp
 // of the seeded families whose loads run across their hinges, every figure
 // as the PDF draws it and as the Diagrams tab does.  (Each piece spaced on
 // its own put an arrow at each of its ends, two at each hinge, and a short
-// piece's two arrows stood a fraction of the spacing apart.)
+// piece's two arrows stood a fraction of the spacing apart.  Spaced stretch
+// by stretch between arrows at every joint, the problem figure's 2 m pieces
+// had their arrows 84 px apart and the 4 m piece 56 px: even gaps along the
+// run are asked for too.)
 TEST(GerberBeamFigures, ALoadSplitAtItsJointsIsSpacedAsOneRun) {
     std::vector<figure_test::GeneratedStructure> beams{{"five spans", gerber_of_five_spans(), false},
                                                        {"a load across its hinges", gerber_with_a_load_across_its_hinges(), false}};
