@@ -277,7 +277,8 @@ inline bool inside(Pt p, const std::vector<Pt>& poly) {
 // one), and of the gaps beside it, but by a quarter of that more or less
 // at each end where a joint took a station.  (A joint's point without an
 // arrow stands for a station only where its arrow is too low to be drawn
-// and the gap it falls in is too wide without it.)
+// and the gap it falls in is too wide without it: wider than 1.5 of the
+// run's middle gap or of the spacing.)
 inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s) {
     struct Line {
         std::vector<Pt> pts;
@@ -363,7 +364,8 @@ inline std::string arrow_run_faults(const std::vector<Op>& ops, Rgb c, double s)
         if (const double mid = middle_gap(); mid > 0.0)
             for (const double x : low_joints) {
                 const auto after = std::upper_bound(stations.begin(), stations.end(), x);
-                if (after != stations.begin() && after != stations.end() && *after - *(after - 1) > 1.5 * mid)
+                if (after != stations.begin() && after != stations.end() &&
+                    *after - *(after - 1) > 1.5 * std::min(mid, pitch))
                     stations.insert(after, x);
             }
         const std::string where = "the run from x = " + std::to_string(r.front()->pts.front().x) + " to " +
