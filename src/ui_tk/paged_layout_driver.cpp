@@ -611,9 +611,11 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
                 auto parts = table != nullptr ? table->split(s, limit - y) : std::nullopt;
                 // An equation group that a heading above keeps with it breaks
                 // below its first equations rather than leave the heading
-                // standing alone.
+                // standing alone; one longer than a whole page begins here
+                // and runs on, as a long text does (on the next page it
+                // would break all the same, after a page left blank).
                 auto* group = dynamic_cast<EquationGroup*>(b.get());
-                auto group_parts = group != nullptr && i > 0 && unit[i - 1]->keep_with_next
+                auto group_parts = group != nullptr && ((i > 0 && unit[i - 1]->keep_with_next) || bh > limit)
                                        ? group->split(s, limit - y)
                                        : std::nullopt;
                 if (group_parts && group_parts->first->height(s) > limit - y) group_parts.reset();

@@ -128,6 +128,35 @@ TEST(PageLongBlocks, AGroupOfThousandsOfEquationsPagesAsGroupsOfEachPagesEquatio
     EXPECT_EQ(plans[0].placed.size(), 3u);
 }
 
+// A step's heading and words, then its equations, longer than a page (the
+// resultants of a large frame's every member load): the equations begin
+// on the page of the words, under them, and fill it, rather than leave it
+// blank below the words and begin on the next.
+TEST(PageLongBlocks, AGroupLongerThanAPageBeginsUnderTheWordsBeforeIt) {
+    for (const double above : {0.0, 300.0, 0.8 * LIMIT}) {
+        const std::string where = "begun " + std::to_string(above) + " px down";
+        const std::vector<sch::Equation> eqs = mixed_equations(400, 7);
+        std::vector<Unit> units;
+        if (above > 0.0) units.push_back(unit_of(std::make_unique<Spacer>(above)));
+        Unit step;
+        step.push_back(std::make_unique<TextBlock>("STEP 2", TextStyle{.size_pt = 14, .keep_with_next = true}));
+        step.push_back(std::make_unique<TextBlock>("Equivalent resultants", TextStyle{.size_pt = 13, .keep_with_next = true}));
+        step.push_back(std::make_unique<TextBlock>("The resultant equals the area of the load diagram.", TextStyle{}));
+        step.push_back(std::make_unique<EquationGroup>(eqs));
+        units.push_back(std::move(step));
+        const std::vector<detail::PagePlan> plans = detail::paginate(S, {}, std::move(units));
+        ASSERT_GE(plans.size(), 2u) << where;
+        const auto& first = plans[0].placed;
+        ASSERT_FALSE(first.empty()) << where;
+        const auto* piece = dynamic_cast<const EquationGroup*>(first.back().block.get());
+        ASSERT_NE(piece, nullptr) << where << ": the page ends on the step's words";
+        EXPECT_EQ(piece->eqs().front().highlights, eqs.front().highlights) << where;
+        // The page holds no more of them.
+        const EquationGroup more(std::vector<sch::Equation>(eqs.begin(), eqs.begin() + static_cast<std::ptrdiff_t>(piece->eqs().size() + 1)));
+        EXPECT_GT(first.back().y - MARGIN * S + more.height(S), LIMIT - 1e-6) << where;
+    }
+}
+
 // Words of a seeded generator: names, numbers and units, with paragraph
 // breaks now and then.
 std::string long_text(std::size_t words, unsigned seed) {
