@@ -578,6 +578,18 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
             heights.back() = unit.back()->height(s);
             unit_h += heights.back();
         }
+        // A unit ending in a figure that a page holds alone but not with the
+        // heading and words that keep with it has the figure drawn smaller,
+        // within limits, so that they share a page: else the run's first
+        // block ends one page and the rest of it opens the next with the
+        // figure (a section's heading alone at the top of a page).
+        if (ends_in_figure && !fitted_to_page && unit.size() > 1 && unit_h > limit &&
+            fit_figure(unit.back().get(), unit_h - limit)) {
+            unit_h -= heights.back();
+            heights.back() = unit.back()->height(s);
+            unit_h += heights.back();
+            fitted_to_page = true;
+        }
         // A unit that would fit a page of its own moves to the next page,
         // unless it holds a table that can begin here and fill the foot.
         // (A unit measured in part is taller than a page.)

@@ -33,6 +33,7 @@ struct Case {
     const char* name;
     ms::StructuralModel model;
     const char* method;
+    const char* deflection = nullptr;
 };
 
 std::vector<Case> cases() {
@@ -99,12 +100,36 @@ std::vector<Case> cases() {
                                            loads, {}),
                        "method_of_sections"});
     }
+    // The same roof 3 m high, 8 kN at each joint of its top chord, by
+    // tension coefficients: the deformed shape's section heading stood
+    // alone at the top of a page, its step's title, words and figure on
+    // the next.
+    {
+        const test_support::TemplateTruss t = test_support::template_truss_bars("Roof:Scissor", 8, 16.0, 3.0);
+        std::vector<ms::Member> members;
+        // (Bars without properties, the deflection in terms of AE.)
+        for (const auto& [i, j] : t.bars) members.emplace_back(static_cast<int>(members.size()) + 1, i, j, "truss");
+        std::vector<ms::NodalLoad> loads;
+        for (const ms::Node& n : t.nodes) {
+            if (n.y() <= t.lowest + 1e-9) continue;
+            const bool highest = std::none_of(t.nodes.begin(), t.nodes.end(), [&](const ms::Node& o) {
+                return o.x() == n.x() && o.y() > n.y();
+            });
+            if (highest) loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -8.0);
+        }
+        out.push_back({"scissor roof truss by tension coefficients",
+                       ms::StructuralModel(t.nodes, members, {ms::Support(t.left, "pin"), ms::Support(t.right, "roller")},
+                                           loads, {}),
+                       "tension_coefficients", "unit_load"});
+    }
     return out;
 }
 
 solution::schema::DocumentPtr solve(const Case& c) {
     const auto cls = ac::classify(c.model);
-    const auto r = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
+    const auto r = ac::run_analysis(c.model, c.method,
+                                    c.deflection != nullptr ? std::optional<std::string>(c.deflection) : std::nullopt,
+                                    std::nullopt, cls);
     if (!r->ok) throw std::runtime_error(r->message);
     return ac::build_solution(c.model, *r, "student", cls);
 }
@@ -128,31 +153,33 @@ bool ends_on_a_heading(const std::vector<pl::detail::PagePlan>& plans, std::size
 }  // namespace
 
 TEST(PageFill, NoPageEndsOnAHeadingAndAFigureMovesOnAtItsSize) {
-    const double s = 1.0;
-    const double limit = pl::CONTENT_H * s;
+    // (At the viewer's scales and the PDF's.)
     for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
         const auto doc = solve(c);
-        const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
-        ASSERT_FALSE(plans.empty());
-        if (std::getenv("QV_PAGE_COUNTS") != nullptr)
-            std::cout << c.name << ": " << plans.size() << " content pages\n";
-        for (std::size_t k = 0; k + 1 < plans.size(); ++k) {
-            SCOPED_TRACE("content page " + std::to_string(k + 1));
-            const auto& placed = plans[k].placed;
-            ASSERT_FALSE(placed.empty());
-            EXPECT_FALSE(ends_on_a_heading(plans, k, s, limit)) << "the page ends on a heading";
-            // The figure that opens the next page, which did not fit the
-            // foot of this one, stands there at its size where a page
-            // holds it (the scissor roof's rows, 800 px, do not fit a page
-            // with their caption: they are drawn as tall as a page).
-            const auto& next = plans[k + 1].placed.front();
-            if (const auto* figure = dynamic_cast<const pl::FigureBlock*>(next.block.get())) {
-                const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
-                EXPECT_GT(figure->height(s), free)
-                    << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
-                const pl::FigureBlock alone(figure->figure);
-                if (alone.height(s) <= limit) EXPECT_EQ(figure->h(), alone.h());
+        for (const double s : {1.0, 1.15, 2.0}) {
+            const double limit = pl::CONTENT_H * s;
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
+            const auto plans = pl::detail::paginate(s, {}, pl::units(doc, doc->mode));
+            ASSERT_FALSE(plans.empty());
+            if (std::getenv("QV_PAGE_COUNTS") != nullptr)
+                std::cout << c.name << ": " << plans.size() << " content pages\n";
+            for (std::size_t k = 0; k + 1 < plans.size(); ++k) {
+                SCOPED_TRACE("content page " + std::to_string(k + 1));
+                const auto& placed = plans[k].placed;
+                ASSERT_FALSE(placed.empty());
+                EXPECT_FALSE(ends_on_a_heading(plans, k, s, limit)) << "the page ends on a heading";
+                // The figure that opens the next page, which did not fit the
+                // foot of this one, stands there at its size where a page
+                // holds it (the scissor roof's rows, 800 px, do not fit a page
+                // with their caption: they are drawn as tall as a page).
+                const auto& next = plans[k + 1].placed.front();
+                if (const auto* figure = dynamic_cast<const pl::FigureBlock*>(next.block.get())) {
+                    const double free = limit - (bottom(placed.back(), s) - pl::MARGIN * s);
+                    EXPECT_GT(figure->height(s), free)
+                        << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
+                    const pl::FigureBlock alone(figure->figure);
+                    if (alone.height(s) <= limit) EXPECT_EQ(figure->h(), alone.h());
+                }
             }
         }
     }
