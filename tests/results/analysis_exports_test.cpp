@@ -6,6 +6,10 @@
 // are checked by analysis_exports_tk_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -724,4 +728,56 @@ TEST(ReportThreads, PdfTextLaidOutWhileOtherThreadsDrawText) {
         for (std::thread& th : threads) th.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The Cairo font a report's body text is drawn with stays held once the
+// thread that wrote the report has let its Pango fonts go (its font caches
+// dropped, as when it ends), so no thread can take it up again from Cairo
+// while the last reference goes.
+TEST(ReportThreads, BodyTextFontOutlivesTheWritersPangoFonts) {
+    namespace pdf = results::pdf;
+    cairo_scaled_font_t* body = nullptr;
+    std::thread writer([&] {
+        pdf::Document doc;
+        const std::string bytes = pdf::render(doc, {pdf::Paragraph{"Take moments about A.", pdf::body_style()}});
+        ASSERT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        // The same font, as this thread's Pango gives it on a page.
+        std::string sink;
+        cairo_surface_t* page = cairo_pdf_surface_create_for_stream(
+            [](void* out, const unsigned char* data, unsigned int n) {
+                static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &sink, 612, 792);
+        cairo_t* cr = cairo_create(page);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* font = pango_font_description_from_string("Helvetica");
+        pango_font_description_set_absolute_size(font, pdf::body_style().size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, "Take", -1);
+        PangoLayoutRun* run = pango_layout_get_line_readonly(layout, 0)->runs
+                                  ? static_cast<PangoLayoutRun*>(pango_layout_get_line_readonly(layout, 0)->runs->data)
+                                  : nullptr;
+        ASSERT_NE(run, nullptr);
+        body = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(page);
+        platform::gfx::release_font_caches();
+    });
+    writer.join();
+    ASSERT_NE(body, nullptr);
+    // Other fonts asked for since (Cairo keeps the last one asked for).
+    cairo_font_face_t* face = cairo_toy_font_face_create("serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t m, identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    for (const double px : {7.25, 7.5}) {
+        cairo_matrix_init_scale(&m, px, px);
+        cairo_scaled_font_destroy(cairo_scaled_font_create(face, &m, &identity, options));
+    }
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+    EXPECT_GE(cairo_scaled_font_get_reference_count(body), 1u);
 }
