@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
+#include "platform/gfx/truetype.hpp"
 #include "results/raster_sketch.hpp"
 
 namespace results::pdf {
@@ -94,8 +96,12 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
+// A layout of `text` for drawing on `cr`, wrapped at `width` points where
+// it is given.  Its Cairo fonts, and those `cr` draws it with, are held for
+// the process: other threads may draw with the same ones while this one
+// lets its Pango fonts go (see platform::gfx::hold_scaled_font).
 LayoutPtr make_layout(cairo_t* cr, const std::string& text, const std::string& family, bool bold, bool italic,
-                      double size) {
+                      double size, std::optional<double> width = std::nullopt) {
     LayoutPtr layout(pango_cairo_create_layout(cr));
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, family.c_str());
@@ -108,6 +114,11 @@ LayoutPtr make_layout(cairo_t* cr, const std::string& text, const std::string& f
     // UTF-8 or holds a noncharacter.
     const std::string shown = core::text::interchange_text(text);
     pango_layout_set_text(layout.get(), shown.c_str(), static_cast<int>(shown.size()));
+    if (width) {
+        pango_layout_set_width(layout.get(), static_cast<int>(*width * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+    platform::gfx::hold_layout_fonts(layout.get(), cr);
     return layout;
 }
 
@@ -149,10 +160,7 @@ public:
         const ParagraphStyle& s = p.style;
         if (!at_top()) y_ += s.space_before;
         if (!p.text.empty()) {
-            LayoutPtr layout = make_layout(cr_, p.text, s.family, s.bold, s.italic, s.size);
-            const double width = frame_w() - s.left_indent;
-            pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+            LayoutPtr layout = make_layout(cr_, p.text, s.family, s.bold, s.italic, s.size, frame_w() - s.left_indent);
             pango_layout_set_alignment(layout.get(), s.align == "center"  ? PANGO_ALIGN_CENTER
                                                      : s.align == "right" ? PANGO_ALIGN_RIGHT
                                                                           : PANGO_ALIGN_LEFT);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/errors.hpp"
+#include "platform/gfx/truetype.hpp"
 
 namespace results::raster {
 
@@ -151,6 +152,8 @@ void Sketch::text(double x, double y, const std::string& text, const std::string
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    // (Its Cairo fonts are shared with other threads' text.)
+    platform::gfx::hold_layout_fonts(layout, cr_);
     cairo_move_to(cr_, x - 0.5, y - 0.5);
     pango_cairo_show_layout(cr_, layout);
     g_object_unref(layout);

@@ -445,6 +445,19 @@ int load_layers(const solution::schema::FigureScene& scene) {
     return layers;
 }
 
+// The two side margins of the usual view, 105 px each, which the estimate
+// of a structure's drawn height, of a long truss's rows and of a truss
+// section's panels leaves aside.  A beam drawn whole keeps narrower ones
+// (60 px, see View), but they reach its estimate only through the height
+// of the structure as drawn, (w - SIDE_MARGINS) * dy / dx: a beam drawn
+// whole has its joints within 2 % of its length in height, so that term is
+// nothing for a level beam and, sloping, under 2 % of the width, less than
+// 2 px of it the narrower margins would add; its figure's height is that
+// of its loads and marks, and the row of its reactions' values is measured
+// by the view itself.  The rows and the panels are a truss's, drawn within
+// the usual margins.
+constexpr int SIDE_MARGINS = 210;
+
 // The size (width, height) a figure asks for at base width `w`, in page
 // pixels at scale 1.
 std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
@@ -463,7 +476,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
     const int layers = load_layers(scene);
     // (Of a long truss's member forces, the height of the left end drawn.)
     auto height_for = [&](int width, double drawn_dx) {
-        double core = (width - 210) * dy / drawn_dx;
+        double core = (width - SIDE_MARGINS) * dy / drawn_dx;
         if (dy > 0.02 * drawn_dx) core = std::max(140.0, core);
         return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
     };
@@ -484,7 +497,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
     // One drawn in rows, one under the other, is as tall as its rows.
     if (truthy(scene.find("axial")) || scene.find(solution::scene_keys::DRAWN_PART) != nullptr) try {
             if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w))
-                h = std::max(h, static_cast<int>(std::trunc((w - 210) * rows->second / rows->first + 170)));
+                h = std::max(h, static_cast<int>(std::trunc((w - SIDE_MARGINS) * rows->second / rows->first + 170)));
         } catch (const core::Error&) {
             // (As above.)
         }
@@ -499,7 +512,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         double closest = 1e300;
         for (std::size_t q = 1; q < xs.size(); ++q)
             if (xs[q] - xs[q - 1] > 1e-9 * dx) closest = std::min(closest, xs[q] - xs[q - 1]);
-        if (closest < 1e299 && closest * (w - 210) / dx < 48.0) {
+        if (closest < 1e299 && closest * (w - SIDE_MARGINS) / dx < 48.0) {
             w = FIGURE_MAX_W;
             h = height_for(w, dx);
         }

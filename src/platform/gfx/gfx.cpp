@@ -140,16 +140,7 @@ LayoutPtr make_layout(cairo_t* cr, std::string_view text, const Font& font, doub
 
     const std::string utf8 = valid_utf8(text);
     pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
-    // Each thread has fonts of its own, but they share their Cairo fonts,
-    // which a thread's fonts let go when it ends: those are held for the
-    // process (see hold_scaled_font).
-    PangoLayoutIter* runs = pango_layout_get_iter(layout.get());
-    do {
-        const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
-        if (run != nullptr && run->item != nullptr && PANGO_IS_CAIRO_FONT(run->item->analysis.font))
-            hold_scaled_font(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
-    } while (pango_layout_iter_next_run(runs));
-    pango_layout_iter_free(runs);
+    hold_layout_fonts(layout.get());  // shared with other threads' fonts
     return layout;
 }
 

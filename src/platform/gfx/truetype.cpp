@@ -6,6 +6,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <map>
@@ -63,6 +64,24 @@ cairo_scaled_font_t* hold_drawing_font(cairo_t* cr) {
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     hold_scaled_font(font);
     return font;
+}
+
+void hold_layout_fonts(PangoLayout* layout, cairo_t* drawn_on) {
+    PangoLayoutIter* runs = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
+        if (run == nullptr || run->item == nullptr || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) continue;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        hold_scaled_font(font);
+        if (drawn_on == nullptr || font == nullptr || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
+            continue;
+        // As Pango draws the run: its font set on a saved state.
+        cairo_save(drawn_on);
+        cairo_set_scaled_font(drawn_on, font);
+        hold_drawing_font(drawn_on);
+        cairo_restore(drawn_on);
+    } while (pango_layout_iter_next_run(runs));
+    pango_layout_iter_free(runs);
 }
 
 cairo_font_face_t* font_face_for_file(const std::filesystem::path& file) {

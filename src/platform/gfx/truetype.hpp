@@ -20,6 +20,7 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
+typedef struct _PangoLayout PangoLayout;
 
 namespace platform::gfx {
 
@@ -101,5 +102,14 @@ void hold_scaled_font(cairo_scaled_font_t* font);
 // held as by hold_scaled_font.  Call it before drawing text on a context
 // that worker threads may also draw the same font on.
 cairo_scaled_font_t* hold_drawing_font(cairo_t* cr);
+// The Cairo fonts of every run of `layout` (laid out by this call if it is
+// not yet), held as by hold_scaled_font.  Each thread has Pango fonts of
+// its own, but they share their Cairo fonts, which a thread's Pango fonts
+// let go when it ends or drops them from its caches.  Given `drawn_on`,
+// also the fonts that context will draw those runs with (Pango draws each
+// run on a saved state of the context, which lets its font go right after).
+// Call it once the layout has its text, font and width, before it is drawn
+// (and with `drawn_on` in the transform it will be drawn in).
+void hold_layout_fonts(PangoLayout* layout, cairo_t* drawn_on = nullptr);
 
 }  // namespace platform::gfx
