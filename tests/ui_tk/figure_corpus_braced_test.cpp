@@ -263,6 +263,46 @@ TEST(BracedFrames, TheMomentDiagramGivesEveryJointLetter) {
     }
 }
 
+// The axial force of a beam in a crossed panel that the viewer's figure,
+// as shown in its pane (at 50 % and at 200 %), has room for by its
+// ordinate only in the gap the braces' bands leave under its band, a few
+// pixels wider than the text: it is given there, by its own band and
+// over no other, rather than left out for room.  (The figures' other
+// faults are the corpus's to find.)
+TEST(BracedFrames, TheViewerGivesTheValueOfABeamInACrossedPanel) {
+    struct Given {
+        std::uint64_t seed;
+        std::size_t frame;
+        const char* kind;
+        const char* key;
+        const char* text;
+        double scale;
+    };
+    for (const Given& g : {Given{3, 15, "Axial-force diagram", "EG:0", "\u22124.37", 0.75},
+                           Given{3, 15, "Axial-force diagram", "EG:0", "\u22124.37", 2.0}}) {
+        const Case& c = braced_cases(g.seed).at(g.frame);
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        int found = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->caption.find(std::string(". ") + g.kind) == std::string::npos) continue;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            RenderContext last;
+            dt::render_on(
+                f->scene.value(), block.w(), block.h(), g.scale, f->highlights,
+                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+            for (const DiagramLabelRecord& r : last.diagram_layout) {
+                if (r.key != g.key) continue;
+                ++found;
+                EXPECT_EQ(r.text, g.text) << c.name;
+                EXPECT_FALSE(r.left_out) << c.name << ": " << r.key << " " << r.text << " at scale " << g.scale;
+            }
+        }
+        EXPECT_EQ(found, 1) << c.name << ": " << g.key;
+        EXPECT_EQ(figure_faults(c, g.scale, true), "") << c.name << " at scale " << g.scale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +
