@@ -432,6 +432,30 @@ void LabelLayout::add_tight_places(std::size_t n) {
     for (const auto& p : nearer) q.places.push_back(p);
 }
 
+// A value that found no place of its own by its ordinate, every free one
+// over another member's band (a beam's value in a crossed panel, whose
+// braces' bands leave a gap under it only a few pixels wider than the
+// text), may take a place between its others: from just clear of its
+// own band out to a label past its first place, a pixel (times s)
+// apart outward and a sixteenth of a label apart along its member
+// within half a label either way, after its others.
+void LabelLayout::add_fine_places(std::size_t n) {
+    Pending& q = pending[n];
+    const Box m = place_text(q.drawn[0], q.source, "mm").box;
+    const double half = 0.5 * (std::fabs(q.out_dir.x) * (m.x1 - m.x0) + std::fabs(q.out_dir.y) * (m.y1 - m.y0));
+    const double step_out = 2.0 * half;
+    const Pt along{-q.out_dir.y, q.out_dir.x};
+    std::vector<Places::value_type> finer;
+    for (double o = half + 1.0 * s; o <= q.first + step_out + 1e-9; o += 1.0 * s)
+        for (int k = -8; k <= 8; ++k) {
+            const double shift = k * q.step_along / 16.0;
+            finer.push_back({std::hypot(o - q.first, shift), {q.source.x + o * q.out_dir.x + shift * along.x,
+                                                              q.source.y + o * q.out_dir.y + shift * along.y}});
+        }
+    std::stable_sort(finer.begin(), finer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& p : finer) q.places.push_back(p);
+}
+
 std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, const NoteBox* note, bool* noted) {
     std::vector<DiagramLabelRecord> out;
     const Palette palette;
@@ -740,6 +764,23 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
             done = place_together(n, o, 0.0, false);
         }
         if (!done) settle(n, was);
+    }
+    // A value of the viewer's figure still far off, with room by its
+    // ordinate but none off the other members' bands, looks among finer
+    // places there (add_fine_places) rather than be left out.  (A
+    // document figure gives it on a longer leader; an end value at a
+    // knee has the knee's last resorts, and the values of a member with
+    // a jump keep to their sides.)
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        if (document || chosen[n].reach != FAR_OFF || !has_room[n] || at_knee[n] ||
+            jumping.count(pending[n].member) != 0)
+            continue;
+        const Choice was = chosen[n];
+        unsettle(n);
+        add_fine_places(n);
+        Choice c = choose_in(n, true);
+        if (c.reach == FAR_OFF) c = choose_in(n, false);
+        settle(n, c.reach != FAR_OFF ? c : was);
     }
     // An end value at a knee that found no place beside its own band free
     // (another value there took the room) keeps by its ordinate as any

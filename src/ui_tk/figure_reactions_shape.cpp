@@ -312,11 +312,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
             if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
         }
-        // Where the joint's moment arc rings it and no place by its disc is
-        // clear (a fixed foot between two braces at 45 degrees: the plate's
-        // ends and the braces leave it no way through there), it still acts
-        // at its joint: on the joint's level, further out past the
-        // support's symbol, up to outside the arc (26 px), the nearest
+        // Where the joint's moment arc rings it, or its support's plate
+        // runs along the joint's level through the joint (a fixed foot,
+        // whose moment may be nil and draw no arc), and no place by its
+        // disc is clear (a fixed foot between two braces at 45 degrees: the
+        // plate's ends and the braces leave it no way through there), it
+        // still acts at its joint: on the joint's level, further out past
+        // the support's symbol, up to outside the arc (26 px), the nearest
         // place that is clear, at its full length first; the arc then
         // opens toward it (or it starts outside the arc, see
         // reaction_layer).  That reads nearer its joint than a shaft under
@@ -339,7 +341,11 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 if (v.x * side > 0.0 && std::fabs(v.y) < std::fabs(v.x) - 1.0) return true;
             return false;
         };
-        if (moment_here)
+        const bool plate = std::any_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
+            return std::fabs(g.a.y - J.y) <= 0.5 * s && std::fabs(g.b.y - J.y) <= 0.5 * s &&
+                   std::min(g.a.x, g.b.x) < J.x - 0.5 && std::max(g.a.x, g.b.x) > J.x + 0.5;
+        });
+        if (moment_here || plate)
             for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
                 for (double gap = least + 3.5 * s; gap <= 26.0 * s + 1e-9; gap += 0.5 * s)
                     for (const double side : {first, -first}) {

@@ -72,13 +72,16 @@ TEST(BracedFrames, TheFiguresOfTheFrameOnPinsReadAsTheirOwn) {
 // Three bays of 4 m on fixed bases A, B, C, D, 4 m high, each inner base
 // between two braces at 45 degrees, rising to the tops beside it (B to E
 // and G, C to F and H): 10 kN to the right at E, 10 kN/m down on E-F and
-// F-G.
-ms::StructuralModel braced_feet() {
+// F-G.  With `hinged_feet`, the members meeting at B and C are pinned to
+// them: those fixed bases then take no moment (exactly nil, no arc drawn).
+ms::StructuralModel braced_feet(bool hinged_feet) {
+    const bool h = hinged_feet;
     return ms::StructuralModel(
         {ms::Node(1, 0.0, 0.0), ms::Node(2, 4.0, 0.0), ms::Node(3, 8.0, 0.0), ms::Node(4, 12.0, 0.0),
          ms::Node(5, 0.0, 4.0), ms::Node(6, 4.0, 4.0), ms::Node(7, 8.0, 4.0), ms::Node(8, 12.0, 4.0)},
-        {bar(1, 1, 5), bar(2, 2, 6), bar(3, 3, 7), bar(4, 4, 8), bar(5, 5, 6), bar(6, 6, 7), bar(7, 7, 8),
-         bar(8, 2, 5), bar(9, 2, 7), bar(10, 3, 6), bar(11, 3, 8)},
+        {bar(1, 1, 5), bar(2, 2, 6, "auto", h), bar(3, 3, 7, "auto", h), bar(4, 4, 8), bar(5, 5, 6), bar(6, 6, 7),
+         bar(7, 7, 8), bar(8, 2, 5, "auto", h), bar(9, 2, 7, "auto", h), bar(10, 3, 6, "auto", h),
+         bar(11, 3, 8, "auto", h)},
         {ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed"), ms::Support(4, "fixed")},
         {ms::NodalLoad(1, 5, 10.0, 0.0)},
         {ms::MemberLoad(2, 5, "linear", 0.0, 4.0, 0.0, -1.0, 0.0, 10.0, 10.0),
@@ -88,14 +91,32 @@ ms::StructuralModel braced_feet() {
 // A fixed foot between two braces at 45 degrees (one drawn a pixel under
 // it) gives its level reaction on its joint's level, past its plate and
 // clear of its neighbour's ring, not under its base: every figure of the
-// frame reads as its own at the corpus's scales.
+// frame reads as its own at the corpus's scales.  So it does where the
+// foot takes no moment and no arc rings it (the members pinned to it):
+// the plate alone leaves the arrow no room by the joint's disc.
 TEST(BracedFrames, ALevelReactionBetweenTwoBracesActsAtItsJoint) {
-    const ms::StructuralModel model = braced_feet();
-    const auto cls = ac::classify(model);
-    ASSERT_EQ(cls->stability(), "Stable");
-    for (const char* method : {"direct_stiffness", "slope_deflection"}) {
-        const Case c{std::string("frame on braced feet by ") + method, model, method};
-        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+    for (const bool hinged : {false, true}) {
+        const ms::StructuralModel model = braced_feet(hinged);
+        const auto cls = ac::classify(model);
+        ASSERT_EQ(cls->stability(), "Stable");
+        for (const char* method : {"direct_stiffness", "slope_deflection"}) {
+            const Case c{std::string("frame on braced ") + (hinged ? "feet taking no moment" : "feet") + " by " + method,
+                         model, method};
+            if (hinged) {
+                // (The premise: the solved feet B and C draw no arc.)
+                const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+                ASSERT_TRUE(doc) << why;
+                int solved_feet = 0;
+                for (const sch::Figure* f : test_support::figures_of(*doc))
+                    for (const SceneReaction& r : read_scene(f->scene.value()).reactions)
+                        if ((r.node == "B" || r.node == "C") && r.type && *r.type == "moment" && r.value) {
+                            ++solved_feet;
+                            EXPECT_EQ(*r.value, 0.0) << c.name << ": " << f->caption;
+                        }
+                EXPECT_GT(solved_feet, 0) << c.name;
+            }
+            for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+        }
     }
 }
 
@@ -242,6 +263,46 @@ TEST(BracedFrames, TheMomentDiagramGivesEveryJointLetter) {
     }
 }
 
+// The axial force of a beam in a crossed panel that the viewer's figure,
+// as shown in its pane (at 50 % and at 200 %), has room for by its
+// ordinate only in the gap the braces' bands leave under its band, a few
+// pixels wider than the text: it is given there, by its own band and
+// over no other, rather than left out for room.  (The figures' other
+// faults are the corpus's to find.)
+TEST(BracedFrames, TheViewerGivesTheValueOfABeamInACrossedPanel) {
+    struct Given {
+        std::uint64_t seed;
+        std::size_t frame;
+        const char* kind;
+        const char* key;
+        const char* text;
+        double scale;
+    };
+    for (const Given& g : {Given{3, 15, "Axial-force diagram", "EG:0", "\u22124.37", 0.75},
+                           Given{3, 15, "Axial-force diagram", "EG:0", "\u22124.37", 2.0}}) {
+        const Case& c = braced_cases(g.seed).at(g.frame);
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        int found = 0;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->caption.find(std::string(". ") + g.kind) == std::string::npos) continue;
+            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+            RenderContext last;
+            dt::render_on(
+                f->scene.value(), block.w(), block.h(), g.scale, f->highlights,
+                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+            for (const DiagramLabelRecord& r : last.diagram_layout) {
+                if (r.key != g.key) continue;
+                ++found;
+                EXPECT_EQ(r.text, g.text) << c.name;
+                EXPECT_FALSE(r.left_out) << c.name << ": " << r.key << " " << r.text << " at scale " << g.scale;
+            }
+        }
+        EXPECT_EQ(found, 1) << c.name << ": " << g.key;
+        EXPECT_EQ(figure_faults(c, g.scale, true), "") << c.name << " at scale " << g.scale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +
@@ -282,3 +343,4 @@ INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusSeed, ::testing::ValuesIn(SEE
 }  // namespace
 
 }  // namespace figure_corpus
+

@@ -150,7 +150,8 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
     // (times the scale) of the joint, its disc and the gap that keeps the
     // arrow clear of the support's symbol, or on the joint's level outside
     // the joint's moment arc (within 30 px), where the arc leaves it no way
-    // through; unless there is no room for it at the joint's level: on
+    // through, or just past a fixed support's plate (within 8 px of its
+    // end), where the plate and the members leave it none; unless there is no room for it at the joint's level: on
     // either side a member leaves the joint within 45 degrees of the level
     // (a pin inside a beam), the support's symbol stands (a roller turned
     // to the level) or another member stands within 50 px (the
@@ -194,8 +195,15 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
             // (A couple applied at the joint rings it as well.)
             for (const SceneLoad& ld : scene.loads)
                 arc = arc || (ld.type == "moment" && ld.node && *ld.node == own.r->node);
+            // (A fixed support's plate runs along the level 13 px each way:
+            // there the arrow starts just past the plate's end.)
+            bool plate = false;
+            for (const SceneSupport& sup : scene.supports)
+                plate = plate || (sup.node == own.r->node && sup.kind == "fixed" &&
+                                  std::fabs(std::sin(sup.angle_deg * std::numbers::pi / 180.0)) > std::cos(std::numbers::pi / 180.0));
             const double end = std::min(std::hypot(p.x - J.x, p.y - J.y), std::hypot(q.x - J.x, q.y - J.y));
-            if (end > 8.0 * s && !(arc && std::fabs(p.y - J.y) <= 1.0 && end <= 30.0 * s))
+            const bool on_level = std::fabs(p.y - J.y) <= 1.0;
+            if (end > 8.0 * s && !(arc && on_level && end <= 30.0 * s) && !(plate && on_level && end <= (13.0 + 8.0) * s))
                 out << "  the level arrow of \"" << *own.r->label << "\" ends " << std::lround(end) << " px from its joint\n";
         }
     // A force's arrow runs clear of the members: one drawn along a member
