@@ -37,22 +37,28 @@ Scene sketched(Scene scene, int W, int H, double s) {
     if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
         scene.deformed || scene.truss_cut || !scene.surroundings.empty())
         return scene;
-    // A beam: its joints on one level, its members along it.
-    std::map<std::string, double> x_of;
-    double lo = scene.nodes[0].x, hi = lo;
+    // A beam (drawn flat: its joints level or sloping a little), its
+    // members along it; the sketch widens its stretches across, each joint
+    // keeping its height.
+    std::map<std::string, double> x_of, y_of;
+    double lo = scene.nodes[0].x, hi = lo, y_lo = scene.nodes[0].y, y_hi = y_lo;
     for (const SceneNode& n : scene.nodes) {
         x_of[n.key] = n.x;
+        y_of[n.key] = n.y;
         lo = std::min(lo, n.x);
         hi = std::max(hi, n.x);
+        y_lo = std::min(y_lo, n.y);
+        y_hi = std::max(y_hi, n.y);
     }
     const double D = hi - lo;
-    if (!(D > 0.0)) return scene;
-    for (const SceneNode& n : scene.nodes)
-        if (std::fabs(n.y - scene.nodes[0].y) > 1e-9 * D) return scene;
-    std::map<std::string, std::pair<double, double>> ends;  // a member's x at i, and its sense along x
+    if (!(D > 0.0) || !drawn_flat(D, y_hi - y_lo)) return scene;
+    // A member's x at i, and how far across a unit along it goes (its
+    // sense along x, less a little where it slopes).
+    std::map<std::string, std::pair<double, double>> ends;
     for (const SceneMember& m : scene.members) {
         if (x_of.count(m.i) == 0 || x_of.count(m.j) == 0 || x_of[m.i] == x_of[m.j]) return scene;
-        ends[m.key] = {x_of[m.i], x_of[m.j] > x_of[m.i] ? 1.0 : -1.0};
+        const double across = x_of[m.j] - x_of[m.i];
+        ends[m.key] = {x_of[m.i], across / std::hypot(across, y_of[m.j] - y_of[m.i])};
     }
     const auto x_on = [&](const std::string& member, double a) {
         const auto& [xi, sense] = ends.at(member);
@@ -289,10 +295,16 @@ Scene sketched(Scene scene, int W, int H, double s) {
     to.back() = hi;
     for (std::size_t k = 0; k <= n; ++k) scene.sketch.emplace_back(knot[k], to[k]);
     const auto f = [&](double x) { return drawn_x(scene, x); };
-    // The positions along members, read against the joints as they were.
+    // The positions along members, read against the joints as they were
+    // (along a sloping member, as far along it as the point is across).
+    std::map<std::string, double> drawn_cos;  // of a member as sketched, signed as its sense
+    for (const SceneMember& m : scene.members) {
+        const double across = f(x_of[m.j]) - f(x_of[m.i]);
+        drawn_cos[m.key] = across / std::hypot(across, y_of[m.j] - y_of[m.i]);
+    }
     const auto along = [&](const std::string& member, double a) {
         const auto& [xi, sense] = ends.at(member);
-        return sense * (f(xi + sense * a) - f(xi));
+        return (f(xi + sense * a) - f(xi)) / drawn_cos.at(member);
     };
     for (SceneLoad& ld : scene.loads) {
         if (!ld.member || ends.count(*ld.member) == 0) continue;

@@ -535,9 +535,14 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
             band = drawn_band;
         }
     }
-    ctx.level = !scene.nodes.empty() && std::all_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& n) {
-        return n.y == scene.nodes.front().y;
-    });
+    if (!scene.nodes.empty()) {
+        double x_lo = scene.nodes.front().x, x_hi = x_lo, y_lo = scene.nodes.front().y, y_hi = y_lo;
+        for (const SceneNode& n : scene.nodes) {
+            x_lo = std::min(x_lo, n.x), x_hi = std::max(x_hi, n.x);
+            y_lo = std::min(y_lo, n.y), y_hi = std::max(y_hi, n.y);
+        }
+        ctx.flat = drawn_flat(x_hi - x_lo, y_hi - y_lo);
+    }
     // The scene ends here: its view is not kept past it.
     ctx.view_scene = nullptr;
     ctx.view.reset();
@@ -555,11 +560,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
     ctx.drawn_height = height;
-    // A beam's document figure that leaves nothing out but has a legend
-    // keeps its drawing at the size asked, the legend's band below it: the
-    // figure grows by the band where the page gives the room for it, else
-    // its drawing is laid out in the height asked less the band, its texts
-    // at their size either way.  (Brought back into the height asked, a
+    // A beam's document figure (level or sloping a little: drawn_flat)
+    // that leaves nothing out but has a legend keeps its drawing at the
+    // size asked, the legend's band below it: the figure grows by the band
+    // where the page gives the room for it, else its drawing is laid out in
+    // the height asked less the band, its texts at their size either way.  (Brought back into the height asked, a
     // Gerber beam with "w1–w5 = 10.00 kN/m" below it was drawn a seventh
     // smaller, its labels too.)  Drawn again at the size it grew to, with
     // no more room, it is laid out there less its band: the same drawing.
@@ -567,7 +572,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // a large frame are sized to share a page, and a figure as wide as the
     // page allows keeps its outer labels clear of the paper's edge only
     // brought back.)
-    if (options.document && ctx.level && drawn.second > 0 && labels_left_out(ctx) == 0) {
+    if (options.document && ctx.flat && drawn.second > 0 && labels_left_out(ctx) == 0) {
         const int band = static_cast<int>(std::ceil(drawn.second / s - 1e-9));
         if (height + band <= std::max(height, options.max_height)) {
             ctx.drawn_height = height + band;

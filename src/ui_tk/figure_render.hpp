@@ -412,8 +412,9 @@ struct RenderContext : draw::placement::Stores {
     // where a document figure grew to leave nothing out (render_on).
     int drawn_width = 0;
     int drawn_height = 0;
-    // Whether the scene drawn is a beam's: all its joints on one level.
-    bool level = false;
+    // Whether the scene drawn is a beam's: its joints level or sloping a
+    // little (drawn_flat).
+    bool flat = false;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Three or more point loads, all of one value: one whose name finds no
     // free place is left out (the legend gives the value and says how many
@@ -587,6 +588,15 @@ struct GrownImage {
 };
 GrownImage render_grown(const core::Value& scene, int width, int height, double s,
                         const std::vector<std::string>& highlights = {}, RenderOptions options = {});
+
+// Whether a structure whose joints span `across` and `high` (in one unit)
+// is drawn flat, as a beam: its joints within 2 % of its length in height,
+// level or sloping a little.  The view fits such a structure in a band of
+// height (a whole beam within narrower side margins), its document figure
+// grows by its legend's band rather than being brought back into the
+// height asked, and a page's estimate of a figure's size asks the same of
+// the scene's joints.
+bool drawn_flat(double across, double high);
 
 // The height a figure of `scene` drawn width × height (times s) wants
 // added for the second row of its reaction values (0 when it needs none

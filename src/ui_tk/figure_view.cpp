@@ -127,6 +127,12 @@ private:
 
 }  // namespace
 
+bool drawn_flat(double across, double high) {
+    const double w = std::max(across, 1e-09), h = std::max(high, 1e-09);
+    const double size = std::max(w, h);
+    return w >= 0.02 * size && h < 0.02 * size;
+}
+
 View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), width(width_), height(height_) {
     std::vector<Pt> pts;
     for (const SceneNode& n : scene.nodes) pts.push_back({n.x, n.y});
@@ -151,15 +157,16 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // where the figure is too low for that band, the structure's own line.
     const double flat_y0 = y0, flat_y1 = y1;
     bool flat = false;
+    const bool beam = drawn_flat(w, h);
     // A beam drawn whole (not a section's part, a diagram's axis or a
     // deflected shape, whose ends hold their own marks).
-    const bool whole_beam = h < 0.02 * size && scene.cuts.empty() && scene.truss_side.empty() && !scene.diagram &&
-                            !scene.deformed;
+    const bool whole_beam =
+        beam && scene.cuts.empty() && scene.truss_side.empty() && !scene.diagram && !scene.deformed;
     if (w < 0.02 * size) {
         x0 -= 0.1 * size;
         x1 += 0.1 * size;
         w = x1 - x0;
-    } else if (h < 0.02 * size) {
+    } else if (beam) {
         // (A beam drawn whole with its loads or reactions, within narrower
         // margins (see below), a band a twelfth of its length: as tall on
         // the figure as a tenth is within the usual ones.)

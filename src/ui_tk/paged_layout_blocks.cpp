@@ -523,8 +523,7 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
     // (and that draws no deflected shape, which could widen the span) is
     // never flat, and that test costs nothing beside the view of a large
     // frame, which every figure of its worked solution would build again.
-    const double span = std::max(dx, std::max(dy, 1e-09));
-    const bool may_be_flat = (dx >= 0.02 * span && std::max(dy, 1e-09) < 0.02 * span) || truthy(scene.find("deformed"));
+    const bool may_be_flat = figure_render::drawn_flat(dx, dy) || truthy(scene.find("deformed"));
     if (const core::Value* reactions = scene.find("reactions");
         may_be_flat && reactions != nullptr && truthy(reactions)) {
         try {

@@ -88,6 +88,32 @@ std::vector<Beam> both_beams() {
     return {{"five spans", gerber_of_five_spans()}, {"a load across its hinges", gerber_with_a_load_across_its_hinges()}};
 }
 
+// Two spans, 7 and 2 m: a pin at 0, rollers at 7 and 9 m; 10 kN/m down on
+// the first span and 15 kN/m on the second, whose label is wider than its
+// span and is named alone, its value in the legend.
+ms::StructuralModel two_spans_with_a_short_one() {
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 7, 0), ms::Node(3, 9, 0)},
+                               {beam_member(1, 1, 2), beam_member(2, 2, 3)},
+                               {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                               {test_support::udl(1, 1, 7.0, 10.0), test_support::udl(2, 2, 2.0, 15.0)});
+}
+
+// The model with its joints raised by `slope` times their distance along,
+// its members' loads where they were along each member (as fractions of
+// its length).
+ms::StructuralModel tilted(const ms::StructuralModel& model, double slope) {
+    ms::StructuralModel::Fields f = model.fields();
+    for (ms::Node& n : f.nodes) n = ms::Node(n.id(), n.x(), n.x() * slope);
+    const double stretch = std::sqrt(1.0 + slope * slope);
+    for (ms::MemberLoad& ld : f.member_loads) {
+        ms::MemberLoad::Fields g = ld.fields();
+        g.a *= stretch;
+        if (g.b) *g.b *= stretch;
+        ld = ms::MemberLoad(g);
+    }
+    return ms::StructuralModel(std::move(f));
+}
+
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
@@ -104,19 +130,19 @@ struct Drawing {
 };
 
 // A figure as the PDF draws it (a document figure, its page block at
-// scale 2) and as the Diagrams tab does.
-std::vector<Drawing> drawings(const sch::Figure& f) {
+// scale `s`, 2 unless given) and as the Diagrams tab does.
+std::vector<Drawing> drawings(const sch::Figure& f, double s = 2.0) {
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
     std::vector<Drawing> out;
     const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
     {
         auto [canvas, band] = dt::render_on(
-            f.scene.value(), block.w(), block.h(), 2.0, f.highlights, recording, nullptr,
+            f.scene.value(), block.w(), block.h(), s, f.highlights, recording, nullptr,
             RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" as the PDF draws it",
-                       canvas->width(), canvas->height() - band, 2.0});
+                       canvas->width(), canvas->height() - band, s});
         if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
-            figure_test::write_figure_png(dump, "pdf " + f.caption.substr(0, 40), f, block.w(), block.h(), 2.0);
+            figure_test::write_figure_png(dump, "pdf " + f.caption.substr(0, 40), f, block.w(), block.h(), s);
     }
     auto [canvas, band] = dt::render_on(f.scene.value(), 620, 330, 1.0, f.highlights, recording);
     out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" at 620 x 330",
@@ -293,45 +319,49 @@ TEST(GerberBeamFigures, ALoadsLabelStandsClearOfItsArrows) {
 // no wider than its own.  ("w5" stood under the beam past its last arrow,
 // beside P1, with the line over its middle free: named alone, it took the
 // nearest place all round its outline before the free one over its middle.)
+// So on the beam sloping a little, 0.5 % and 1.5 %, drawn flat.
 TEST(GerberBeamFigures, EachPiecesLabelStandsOverItsOwnMiddle) {
-    const sch::DocumentPtr doc = solved(gerber_with_a_load_across_its_hinges(), "classical_equilibrium");
-    ASSERT_TRUE(doc);
-    ASSERT_TRUE(doc->problem.figure);
-    int looked = 0;
-    for (const Drawing& d : drawings(*doc->problem.figure)) {
-        std::vector<Outline> loads = outlines(d.ops);
-        ASSERT_EQ(loads.size(), 5u) << d.where;
-        std::sort(loads.begin(), loads.end(),
-                  [](const Outline& a, const Outline& b) { return a.line.front().x < b.line.front().x; });
-        for (const Op& t : d.ops) {
-            // (Those of the legend under the figure, "w4, w5 = ..." or
-            // "w5 = ..." by its top left corner, aside.)
-            if (t.kind != "text" || t.text.size() < 2 || t.text[0] != 'w' ||
-                !std::isdigit(static_cast<unsigned char>(t.text[1])) || t.anchor != "mm")
-                continue;
-            const auto k = static_cast<std::size_t>(t.text[1] - '1');
-            ASSERT_LT(k, loads.size()) << d.where << ": \"" << t.text << "\"";
-            ++looked;
-            const Box& b = t.box;
-            const Outline& own = loads[k];
-            const double a = own.line.front().x, e = own.line.back().x, middle = (b.x0 + b.x1) / 2.0;
-            double member = -1e300;
-            for (const auto& arrow : own.arrows) member = std::max(member, arrow.second.y);
-            EXPECT_LT(b.y1, member) << d.where << ": \"" << t.text << "\" stands under the beam, off its arrows";
-            EXPECT_TRUE(a <= middle && middle <= e)
-                << d.where << ": \"" << t.text << "\" at " << middle << ", its load from " << a << " to " << e;
-            if (b.x1 - b.x0 <= e - a) {
-                EXPECT_NEAR(middle, (a + e) / 2.0, 0.1 * (e - a)) << d.where << ": \"" << t.text << "\"";
-            }
-            for (std::size_t o = 0; o < loads.size(); ++o) {
-                if (o != k && b.y1 < member && b.x1 - b.x0 <= e - a) {
-                    EXPECT_FALSE(b.x1 > loads[o].line.front().x + 1.0 && b.x0 < loads[o].line.back().x - 1.0)
-                        << d.where << ": \"" << t.text << "\" stands over w" << o + 1;
+    for (const double slope : {0.0, 0.005, 0.015}) {
+        SCOPED_TRACE("tilted " + std::to_string(slope));
+        const sch::DocumentPtr doc = solved(tilted(gerber_with_a_load_across_its_hinges(), slope), "classical_equilibrium");
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->problem.figure);
+        int looked = 0;
+        for (const Drawing& d : drawings(*doc->problem.figure)) {
+            std::vector<Outline> loads = outlines(d.ops);
+            ASSERT_EQ(loads.size(), 5u) << d.where;
+            std::sort(loads.begin(), loads.end(),
+                      [](const Outline& a, const Outline& b) { return a.line.front().x < b.line.front().x; });
+            for (const Op& t : d.ops) {
+                // (Those of the legend under the figure, "w4, w5 = ..." or
+                // "w5 = ..." by its top left corner, aside.)
+                if (t.kind != "text" || t.text.size() < 2 || t.text[0] != 'w' ||
+                    !std::isdigit(static_cast<unsigned char>(t.text[1])) || t.anchor != "mm")
+                    continue;
+                const auto k = static_cast<std::size_t>(t.text[1] - '1');
+                ASSERT_LT(k, loads.size()) << d.where << ": \"" << t.text << "\"";
+                ++looked;
+                const Box& b = t.box;
+                const Outline& own = loads[k];
+                const double a = own.line.front().x, e = own.line.back().x, middle = (b.x0 + b.x1) / 2.0;
+                double member = -1e300;
+                for (const auto& arrow : own.arrows) member = std::max(member, arrow.second.y);
+                EXPECT_LT(b.y1, member) << d.where << ": \"" << t.text << "\" stands under the beam, off its arrows";
+                EXPECT_TRUE(a <= middle && middle <= e)
+                    << d.where << ": \"" << t.text << "\" at " << middle << ", its load from " << a << " to " << e;
+                if (b.x1 - b.x0 <= e - a) {
+                    EXPECT_NEAR(middle, (a + e) / 2.0, 0.1 * (e - a)) << d.where << ": \"" << t.text << "\"";
+                }
+                for (std::size_t o = 0; o < loads.size(); ++o) {
+                    if (o != k && b.y1 < member && b.x1 - b.x0 <= e - a) {
+                        EXPECT_FALSE(b.x1 > loads[o].line.front().x + 1.0 && b.x0 < loads[o].line.back().x - 1.0)
+                            << d.where << ": \"" << t.text << "\" stands over w" << o + 1;
+                    }
                 }
             }
         }
+        EXPECT_GE(looked, 8);
     }
-    EXPECT_GE(looked, 8);
 }
 
 // The names in a legend's entry ("w1–w5 = 10.00 kN/m", "w4, w5 = ...",
@@ -360,6 +390,63 @@ std::pair<std::vector<std::string>, std::string> legend_names(const std::string&
     return {names, entry.substr(eq + 3)};
 }
 
+// The checks of the test below on every figure of one beam's worked
+// solution (its section cuts' figures aside unless `cuts`), its page
+// blocks at scale `s`: how many labels were looked at and how many were
+// named alone.
+std::pair<int, int> expect_distributed_labels_over_their_runs(const std::string& what, const sch::SolutionDocument& doc,
+                                                              double s, bool cuts = true) {
+    const Palette colours;
+    int looked = 0, alone = 0;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!cuts && !scene.cuts.empty()) continue;
+        for (const Drawing& d : drawings(*f, s)) {
+            const Scene seen = as_drawn(scene, d.W, d.H, d.s);
+            const View view(seen, d.W, d.H, d.s);
+            std::vector<std::pair<std::string, std::string>> legend;  // (name, value)
+            for (const Op& t : d.ops)
+                if (t.kind == "text" && t.anchor == "lt" && t.color == colours.load)
+                    for (const std::string& n : legend_names(t.text).first)
+                        legend.emplace_back(n, legend_names(t.text).second);
+            for (const SceneLoad& ld : seen.loads) {
+                if (ld.type == "point" || ld.type == "moment" || !ld.member || !ld.a || !ld.b || !ld.label)
+                    continue;
+                const auto eq = ld.label->find(" = ");
+                if (eq == std::string::npos) continue;
+                const std::string name = ld.label->substr(0, eq), value = ld.label->substr(eq + 3);
+                const auto label = std::find_if(d.ops.begin(), d.ops.end(), [&](const Op& t) {
+                    return t.kind == "text" && t.anchor == "mm" && (t.text == name || t.text == *ld.label);
+                });
+                if (label == d.ops.end()) continue;
+                ++looked;
+                const double a = view.p(dt::at(view, seen, *ld.member, *ld.a).point).x;
+                const double e = view.p(dt::at(view, seen, *ld.member, *ld.b).point).x;
+                const double lo = std::min(a, e), hi = std::max(a, e), run = hi - lo;
+                const Box& b = label->box;
+                const double middle = (b.x0 + b.x1) / 2.0;
+                const std::string where = what + ", " + d.where + ": \"" + label->text + "\"";
+                if (seen.cuts.empty()) {
+                    EXPECT_NEAR(middle, (lo + hi) / 2.0, 0.25 * run) << where << ", its run from " << lo << " to " << hi;
+                } else {
+                    EXPECT_TRUE(lo <= middle && middle <= hi) << where << " at " << middle << ", its run from " << lo
+                                                              << " to " << hi;
+                }
+                if (label->text == *ld.label) {
+                    EXPECT_TRUE(b.x0 >= lo - 1.0 * d.s && b.x1 <= hi + 1.0 * d.s)
+                        << where << " from " << b.x0 << " to " << b.x1 << " stands past its run, from " << lo
+                        << " to " << hi;
+                } else {
+                    ++alone;
+                    EXPECT_TRUE(std::find(legend.begin(), legend.end(), std::pair{name, value}) != legend.end())
+                        << where << " is named alone, its value not in the legend";
+                }
+            }
+        }
+    }
+    return {looked, alone};
+}
+
 // Every distributed load's label on every figure of both Gerber beams, as
 // the PDF draws it and at the Diagrams tab's size, stands over its own
 // run, its middle within a quarter of the run of the run's middle (on a
@@ -369,59 +456,69 @@ std::pair<std::vector<std::string>, std::string> legend_names(const std::string&
 // kN/m", wider than its 4 m piece between the hinges, stood 1.3 m off its
 // middle, over the piece to its right.)
 TEST(GerberBeamFigures, EachDistributedLoadsLabelStandsCentredOverItsOwnRun) {
-    const Palette colours;
     for (const Beam& beam : both_beams()) {
         const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc) << beam.what;
-        int looked = 0, alone = 0;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            const Scene scene = read_scene(f->scene.value());
-            for (const Drawing& d : drawings(*f)) {
-                const Scene seen = as_drawn(scene, d.W, d.H, d.s);
-                const View view(seen, d.W, d.H, d.s);
-                std::vector<std::pair<std::string, std::string>> legend;  // (name, value)
-                for (const Op& t : d.ops)
-                    if (t.kind == "text" && t.anchor == "lt" && t.color == colours.load)
-                        for (const std::string& n : legend_names(t.text).first)
-                            legend.emplace_back(n, legend_names(t.text).second);
-                for (const SceneLoad& ld : seen.loads) {
-                    if (ld.type == "point" || ld.type == "moment" || !ld.member || !ld.a || !ld.b || !ld.label)
-                        continue;
-                    const auto eq = ld.label->find(" = ");
-                    if (eq == std::string::npos) continue;
-                    const std::string name = ld.label->substr(0, eq), value = ld.label->substr(eq + 3);
-                    const auto label = std::find_if(d.ops.begin(), d.ops.end(), [&](const Op& t) {
-                        return t.kind == "text" && t.anchor == "mm" && (t.text == name || t.text == *ld.label);
-                    });
-                    if (label == d.ops.end()) continue;
-                    ++looked;
-                    const double a = view.p(dt::at(view, seen, *ld.member, *ld.a).point).x;
-                    const double e = view.p(dt::at(view, seen, *ld.member, *ld.b).point).x;
-                    const double lo = std::min(a, e), hi = std::max(a, e), run = hi - lo;
-                    const Box& b = label->box;
-                    const double middle = (b.x0 + b.x1) / 2.0;
-                    const std::string where = std::string(beam.what) + ", " + d.where + ": \"" + label->text + "\"";
-                    if (seen.cuts.empty()) {
-                        EXPECT_NEAR(middle, (lo + hi) / 2.0, 0.25 * run) << where << ", its run from " << lo << " to " << hi;
-                    } else {
-                        EXPECT_TRUE(lo <= middle && middle <= hi) << where << " at " << middle << ", its run from " << lo
-                                                                  << " to " << hi;
-                    }
-                    if (label->text == *ld.label) {
-                        EXPECT_TRUE(b.x0 >= lo - 1.0 * d.s && b.x1 <= hi + 1.0 * d.s)
-                            << where << " from " << b.x0 << " to " << b.x1 << " stands past its run, from " << lo
-                            << " to " << hi;
-                    } else {
-                        ++alone;
-                        EXPECT_TRUE(std::find(legend.begin(), legend.end(), std::pair{name, value}) != legend.end())
-                            << where << " is named alone, its value not in the legend";
-                    }
-                }
-            }
-        }
+        const auto [looked, alone] = expect_distributed_labels_over_their_runs(beam.what, *doc, 2.0);
         EXPECT_GE(looked, 20) << beam.what;
         EXPECT_GE(alone, 5) << beam.what;
     }
+}
+
+// The checks of the test below on every figure of one beam's worked
+// solution, its page blocks settled at scale `s`: how many figures were
+// looked at and how many had a legend.  (A structure not drawn flat, a
+// frame, has its drawing brought back into its block, its legend's band
+// below it: `flat` false lets the canvas be taller by that band.)
+std::pair<int, int> expect_drawn_at_settled_sizes(const std::string& beam, const sch::SolutionDocument& doc, double s,
+                                                  bool flat = true) {
+    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
+    const Palette colours;
+    int looked = 0, with_legend = 0;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        const auto figure = std::make_shared<const sch::Figure>(*f);
+        const pl::FigureBlock first(figure);
+        const int w0 = first.w(), h0 = first.h();
+        pl::FigureBlock block(figure);
+        (void)block.height(s);
+        const int w = block.w(), h = block.h();
+        ++looked;
+        // As it settled, and as a page painted again draws it.
+        RenderContext settling, again;
+        auto [settled, settled_band] = dt::render_on(
+            f->scene.value(), w0, h0, s, f->highlights, recording, &settling,
+            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h0)});
+        auto [painted, painted_band] =
+            dt::render_on(f->scene.value(), w, h, s, f->highlights, recording, &again, RenderOptions{.document = true});
+        if (settled_band > 0) ++with_legend;
+        for (const auto& [what, ctx, canvas, band] : {std::tuple{"settling", &settling, settled.get(), settled_band},
+                                                       std::tuple{"painted again", &again, painted.get(), painted_band}}) {
+            const std::string where = beam + ": \"" + f->caption + "\" " + what;
+            EXPECT_EQ(ctx->values_left_out + ctx->reactions_left_out + ctx->letters_left_out +
+                          ctx->load_labels_left_out + ctx->forces_left_out,
+                      0)
+                << where;
+            EXPECT_EQ(ctx->drawn_larger, 1.0) << where << " was drawn larger and brought back";
+            EXPECT_EQ(std::max(w0, ctx->drawn_width), w) << where;
+            EXPECT_EQ(std::max(h0, ctx->drawn_height), what == std::string("settling") ? h : std::max(h0, h))
+                << where;
+            EXPECT_EQ(canvas->width(), static_cast<int>(std::trunc(w * s))) << where;
+            EXPECT_LE(canvas->height() - (flat ? 0 : band), static_cast<int>(std::trunc(h * s)))
+                << where << ": drawn " << canvas->height() << " px high, its block " << h << " px";
+            for (const Op& t : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (t.kind == "text" && t.color == colours.load)
+                    EXPECT_GE(t.font.size, 11.0 * s) << where << ": \"" << t.text << "\"";
+        }
+        // (The same texts at the same places.)
+        const auto texts = [](const Canvas& c) {
+            std::vector<std::tuple<std::string, double, double>> out;
+            for (const Op& t : static_cast<const FontRecordingCanvas&>(c).ops)
+                if (t.kind == "text") out.emplace_back(t.text, t.box.x0, t.box.y0);
+            return out;
+        };
+        EXPECT_EQ(texts(*settled), texts(*painted)) << beam << ": \"" << f->caption << "\" painted again";
+    }
+    return {looked, with_legend};
 }
 
 // Every figure of both Gerber beams laid out as the PDF export lays it out
@@ -434,56 +531,10 @@ TEST(GerberBeamFigures, EachDistributedLoadsLabelStandsCentredOverItsOwnRun) {
 // legend, was brought back into its height from 218, a seventh smaller:
 // the beam spanning half the text's width, its labels 7.8 pt.)
 TEST(GerberBeamFigures, EveryDocumentFigureIsDrawnAtItsSettledSize) {
-    constexpr double s = 2.0;
-    const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
-    const Palette colours;
     for (const Beam& beam : both_beams()) {
         const sch::DocumentPtr doc = solved(beam.model, "classical_equilibrium");
         ASSERT_TRUE(doc);
-        int looked = 0, with_legend = 0;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            const auto figure = std::make_shared<const sch::Figure>(*f);
-            const pl::FigureBlock first(figure);
-            const int w0 = first.w(), h0 = first.h();
-            pl::FigureBlock block(figure);
-            (void)block.height(s);
-            const int w = block.w(), h = block.h();
-            ++looked;
-            // As it settled, and as a page painted again draws it.
-            RenderContext settling, again;
-            auto [settled, settled_band] = dt::render_on(
-                f->scene.value(), w0, h0, s, f->highlights, recording, &settling,
-                RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h0)});
-            auto [painted, painted_band] =
-                dt::render_on(f->scene.value(), w, h, s, f->highlights, recording, &again, RenderOptions{.document = true});
-            if (settled_band > 0) ++with_legend;
-            for (const auto& [what, ctx, canvas] : {std::tuple{"settling", &settling, settled.get()},
-                                                     std::tuple{"painted again", &again, painted.get()}}) {
-                const std::string where = "\"" + f->caption + "\" " + what;
-                EXPECT_EQ(ctx->values_left_out + ctx->reactions_left_out + ctx->letters_left_out +
-                              ctx->load_labels_left_out + ctx->forces_left_out,
-                          0)
-                    << where;
-                EXPECT_EQ(ctx->drawn_larger, 1.0) << where << " was drawn larger and brought back";
-                EXPECT_EQ(std::max(w0, ctx->drawn_width), w) << where;
-                EXPECT_EQ(std::max(h0, ctx->drawn_height), what == std::string("settling") ? h : std::max(h0, h))
-                    << where;
-                EXPECT_EQ(canvas->width(), static_cast<int>(std::trunc(w * s))) << where;
-                EXPECT_LE(canvas->height(), static_cast<int>(std::trunc(h * s)))
-                    << where << ": drawn " << canvas->height() << " px high, its block " << h << " px";
-                for (const Op& t : static_cast<const FontRecordingCanvas&>(*canvas).ops)
-                    if (t.kind == "text" && t.color == colours.load)
-                        EXPECT_GE(t.font.size, 11.0 * s) << where << ": \"" << t.text << "\"";
-            }
-            // (The same texts at the same places.)
-            const auto texts = [](const Canvas& c) {
-                std::vector<std::tuple<std::string, double, double>> out;
-                for (const Op& t : static_cast<const FontRecordingCanvas&>(c).ops)
-                    if (t.kind == "text") out.emplace_back(t.text, t.box.x0, t.box.y0);
-                return out;
-            };
-            EXPECT_EQ(texts(*settled), texts(*painted)) << "\"" << f->caption << "\" painted again";
-        }
+        const auto [looked, with_legend] = expect_drawn_at_settled_sizes(beam.what, *doc, 2.0);
         EXPECT_GE(looked, 10) << beam.what;
         EXPECT_GE(with_legend, 1) << beam.what;
     }
@@ -596,6 +647,45 @@ TEST(GerberBeamFigures, EachLengthsLabelStandsWithinTheChain) {
         }
     }
     EXPECT_GE(looked, 10);
+}
+
+// A beam that slopes a little (its joints within 2 % of its length in
+// height, drawn flat) is laid out as a level one: each figure of the
+// Gerber beams and of two spans whose short span's load is named alone,
+// tilted 0.5 % and 1.5 %, as the PDF export lays it out at scale 1 and 2,
+// is drawn at its settled size with nothing left out, its legend's band
+// counted in its block (not brought back into it, its texts smaller), and
+// each distributed load's label stands over its own run, a section cut's
+// figure drawn as the level beam's sketch.  Tilted 3 %, they are frames,
+// by the view and by the block alike: nothing left out, the drawing less
+// its legend's band within the block, the labels over their runs (the
+// sections' aside: a frame's section is drawn to scale).  (Tilted 1.5 %,
+// the Gerber beams' figures were drawn 30 px taller than their blocks, 60
+// at scale 2, by the legend's band "w2 = 10.00 kN/m", and brought back
+// into them; their sections were drawn to scale, "w2 = 10.00 kN/m" in full
+// over a 2 m piece half its width.)
+TEST(GerberBeamFigures, ASlightlySlopingBeamIsDrawnAtItsSettledSize) {
+    // (The two spans, indeterminate, by the stiffness method.)
+    std::vector<std::pair<Beam, const char*>> beams;
+    for (Beam& beam : both_beams()) beams.emplace_back(std::move(beam), "classical_equilibrium");
+    beams.push_back({{"two spans with a short one", two_spans_with_a_short_one()}, "direct_stiffness"});
+    for (const auto& [slope, flat] : {std::pair{"0.005", true}, std::pair{"0.015", true}, std::pair{"0.03", false}}) {
+        for (const auto& [beam, method] : beams) {
+            const ms::StructuralModel model = tilted(beam.model, std::stod(slope));
+            const sch::DocumentPtr doc = solved(model, method);
+            const std::string what = std::string(beam.what) + " tilted " + slope;
+            ASSERT_TRUE(doc) << what;
+            for (const double s : {1.0, 2.0}) {
+                const std::string at = what + " at scale " + std::to_string(static_cast<int>(s));
+                const auto [looked, with_legend] = expect_drawn_at_settled_sizes(at, *doc, s, flat);
+                EXPECT_GE(looked, 5) << at;
+                EXPECT_GE(with_legend, 1) << at;
+                const auto [labels, alone] = expect_distributed_labels_over_their_runs(at, *doc, s, flat);
+                EXPECT_GE(labels, 5) << at;
+                EXPECT_GE(alone, 1) << at;
+            }
+        }
+    }
 }
 
 }  // namespace
