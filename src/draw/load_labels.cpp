@@ -328,8 +328,19 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse =
 // else the first.  None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt,
-                                               const std::optional<std::array<double, 4>>& side = std::nullopt) {
+                                               const std::optional<std::array<double, 4>>& side = std::nullopt,
+                                               bool keep_side = false) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
+    // Kept to its side only where the canvas has room for it there, from
+    // the point its load acts at to the canvas's edge that way.
+    if (keep_side && side && room.inside) {
+        const Box& c = *room.inside;
+        const double px = (*side)[0], py = (*side)[1], nx = (*side)[2], ny = (*side)[3];
+        const double need = std::fabs(ny) >= 0.5 ? box[3] - box[1] + 4.0 : box[2] - box[0] + 6.0;
+        const double across = std::min(nx > 0.5 ? c[2] - px : nx < -0.5 ? px - c[0] : 1e300,
+                                       ny > 0.5 ? c[3] - py : ny < -0.5 ? py - c[1] : 1e300);
+        if (across < need) keep_side = false;
+    }
     // How well a free place at `b` suits the label, the sum of these two:
     // 0 best, 3 worst.  A place a reader might take for another load's is
     // worse than one on the far side of its own load.
@@ -359,6 +370,10 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
         // A place no better than the best so far is not looked at.
         const int side_rank = seen ? off_side(b) : 0;
+        // A label kept to its side never crosses to the far one (under a
+        // beam, from an arrow above it): where no place on its side is free
+        // it is left out and counted.
+        if (keep_side && load_on_canvas && side_rank > 0) return std::nullopt;
         if (best && side_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
@@ -398,7 +413,7 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     // clearly: its own row and the two either side of it slid along, a few
     // pixels at a time, out to its reach (between the arrows of a load
     // whose tails leave the canvas).
-    if (side && best && best->rank >= 1) {
+    if (side && (best ? best->rank >= 1 : keep_side)) {
         const double w = box[2] - box[0], reach = w / 2.0 + LABEL_REACH;
         for (const int step : {0, -1, 1, -2, 2})
             for (double dx = 4.0; dx <= reach; dx += 4.0)
@@ -677,6 +692,7 @@ struct LabelRoom {
         bool on_canvas = false;
         std::optional<std::int64_t> owner;
         std::optional<std::array<double, 4>> side;
+        bool keep_side = false;
         bool operator==(const Label&) const = default;
     };
     std::vector<Label> labels;
@@ -740,6 +756,11 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
             edges.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
+    // A truss's angle labels stand beside their members wherever the loads
+    // are (the dimension pass after the loads draws them where they were).
+    for (const long long id : canvas.find_withtag("truss_angle"))
+        if (canvas.type(id) == "text")
+            if (const auto b = canvas.bbox(core::num::integer(id))) settled.push_back({(*b)[0] - 2, (*b)[1] - 1, (*b)[2] + 2, (*b)[3] + 1});
     // The loads' marks with their loads where each has one, else as marks
     // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
@@ -796,7 +817,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side}});
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side, label->keep_side}});
     }
     auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
     if (next) next->labels.reserve(placing.size());
@@ -811,7 +832,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (std::size_t i = 0; i < next->labels.size(); ++i) {
             const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
             if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value() ||
-                was.side != now.side)
+                was.side != now.side || was.keep_side != now.keep_side)
                 return false;
             if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
         }
@@ -825,7 +846,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     for (std::size_t i = 0; i < placing.size(); ++i) {
         const PendingLabel* label = placing[i].first;
         const LabelRoom::Label& key = placing[i].second;
-        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side);
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side, key.keep_side);
         if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,

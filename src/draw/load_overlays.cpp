@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <set>
@@ -132,10 +133,14 @@ struct Pass {
     std::map<std::int64_t, double> lanes;
     // A point load's arrow as it is drawn: its head at `tip` and its
     // vector, or, hanging from its joint, its tail at `tail_at` instead.
+    // `lane`: its place among arrows drawn side by side at one point (0:
+    // alone), which puts a steep one's label beside its free end, on the
+    // outer side.
     struct PointPlan {
         Pt tip{0.0, 0.0};
         double dx = 0.0, dy = 0.0;
         std::optional<Pt> tail_at;
+        double lane = 0.0;
     };
     // The point loads' arrows by their place among the loads drawn, worked
     // out before any load is drawn; how long each is drawn (0: its own
@@ -152,11 +157,15 @@ struct Pass {
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^
                                          static_cast<std::uint64_t>(cy));
     }
-    void plan_point(std::size_t k, const PointPlan& plan) {
-        points[k] = plan;
-        if (plan.tail_at) return;
-        if (const auto c = head_cell(plan.tip.x, plan.tip.y)) heads[*c].push_back(k);
+    void plan_point(std::size_t k, const PointPlan& plan) { points[k] = plan; }
+    // The heads of the planned arrows that push on their point, by cell.
+    void index_heads() {
+        heads.clear();
+        for (std::size_t k = 0; k < points.size(); ++k)
+            if (points[k] && !points[k]->tail_at)
+                if (const auto c = head_cell(points[k]->tip.x, points[k]->tip.y)) heads[*c].push_back(k);
     }
+    void spread_coincident_points();
     // The point load whose arrow pushes with its head at (x, y), pointing
     // the way (ux, uy) within 5 degrees, if any: the first drawn.
     std::optional<std::size_t> point_at(double x, double y, double ux, double uy) const {
@@ -199,14 +208,14 @@ struct Pass {
     // `side`: the side of its load it belongs on (see PendingLabel).
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
               std::optional<std::string> text_anchor = std::nullopt,
-              std::optional<std::array<double, 4>> side = std::nullopt) {
+              std::optional<std::array<double, 4>> side = std::nullopt, bool keep_side = false) {
         ItemOptions o;
         o.text = s;
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
         o.anchor = std::move(text_anchor);
-        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner, side});
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner, side, keep_side});
     }
     // A mark of the load being drawn, which labels keep off and which
     // tells whose a label is.
@@ -224,7 +233,7 @@ struct Pass {
     // `tail_at` the arrow starts at that point instead and its label lies
     // beyond the head.
     void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
-               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt) {
+               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt, double lane = 0.0) {
         const Pt head = tail_at ? Pt{tail_at->x + dx, tail_at->y + dy} : tip;
         ItemOptions o;
         o.fill = color;
@@ -244,15 +253,22 @@ struct Pass {
         // Its label belongs on the arrow's side of the point where the load
         // acts, toward the free end.
         const std::array<double, 4> side{anchor.x, anchor.y, ox, oy};
+        if (std::abs(ux) < 0.5 && lane != 0.0) {
+            // A steep arrow beside others at its point: the label beside its
+            // free end, on the side away from them.
+            const double sx = -uy * (lane < 0.0 ? -1.0 : 1.0);
+            text(end.x + 4.0 * sx, end.y, label, color, tags, std::string(sx > 0.0 ? "w" : "e"), side, true);
+            return;
+        }
         if (std::abs(ux) < 0.5) {
             // A steep arrow: the label is centred on its line, beyond the free end.
-            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags, std::nullopt, side);
+            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags, std::nullopt, side, true);
             return;
         }
         // A label centred on a flat arrow would lie over its shaft: it starts
         // just beyond the free end, on the far side from the shaft.
         text(end.x + 4.0 * ox, end.y + 4.0 * oy, label, color, tags,
-             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"), side);
+             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"), side, true);
     }
 
     // Whether some member leaves the joint within 10° of direction (ux, uy).
@@ -293,7 +309,7 @@ struct Pass {
             const double ux = dx / n, uy = dy / n;
             if (taken_along(joint, -ux, -uy)) {
                 const bool level = std::abs(uy) < 0.5;
-                if (!level && !taken_along(joint, ux, uy)) return {tip, dx, dy, tip};
+                if (!level && !taken_along(joint, ux, uy)) return {tip, dx, dy, tip, lane};
                 // The side (−uy, ux), or the other one for a level arrow
                 // whose side it is not above the joint or is taken.
                 double sx = -uy, sy = ux;
@@ -304,7 +320,7 @@ struct Pass {
                 tip = {tip.x + sx * SIDE_STEP, tip.y + sy * SIDE_STEP};
             }
         }
-        return {tip, dx, dy, std::nullopt};
+        return {tip, dx, dy, std::nullopt, lane};
     }
 
     PointPlan member_point(const DisplayLoad& d, const MemberRow& m) const {
@@ -329,7 +345,7 @@ struct Pass {
             dx *= point_reach[k] / n;
             dy *= point_reach[k] / n;
         }
-        arrow(p.tip, dx, dy, d, color, tags, p.tail_at);
+        arrow(p.tip, dx, dy, d, color, tags, p.tail_at, p.lane);
     }
 
     // How far a moment symbol at `p` turned by `turn_deg` keeps off the
@@ -399,6 +415,75 @@ struct Pass {
         return l.axis_dir;
     }
 };
+
+// Point loads whose arrows would be drawn one over another (two cases at
+// a joint, a joint's load and a member's at its end there: pointing the
+// same way within 5 degrees, on one line within 1.5 px, overlapping along
+// it) stand side by side instead, LANE_SPACING apart across the first's
+// arrow and centred on where they act, in the order drawn.  The arrows are
+// compared within cells of the longest arrow's reach, never all pairs.
+void Pass::spread_coincident_points() {
+    constexpr double CELL = 128.0;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    const auto cell_of = [](double x, double y) -> std::optional<std::array<std::int64_t, 2>> {
+        if (!(std::abs(x) < 1e12 && std::abs(y) < 1e12)) return std::nullopt;
+        return std::array<std::int64_t, 2>{static_cast<std::int64_t>(std::floor(x / CELL)),
+                                           static_cast<std::int64_t>(std::floor(y / CELL))};
+    };
+    const auto key = [](std::int64_t cx, std::int64_t cy) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy));
+    };
+    // The head of each arrow as drawn.
+    const auto head_of = [&](const PointPlan& p) {
+        return p.tail_at ? Pt{p.tail_at->x + p.dx, p.tail_at->y + p.dy} : p.tip;
+    };
+    const auto on_one_another = [&](const PointPlan& a, const PointPlan& b) {
+        const double na = std::hypot(a.dx, a.dy), nb = std::hypot(b.dx, b.dy);
+        if (!(na > 0.0 && nb > 0.0) || (a.dx * b.dx + a.dy * b.dy) / (na * nb) < SAME_WAY) return false;
+        const double ux = a.dx / na, uy = a.dy / na;
+        const Pt ha = head_of(a), hb = head_of(b), tb{hb.x - b.dx, hb.y - b.dy};
+        if (std::fabs((hb.x - ha.x) * uy - (hb.y - ha.y) * ux) > 1.5 || std::fabs((tb.x - ha.x) * uy - (tb.y - ha.y) * ux) > 1.5)
+            return false;
+        const double t0 = (hb.x - ha.x) * ux + (hb.y - ha.y) * uy, t1 = (tb.x - ha.x) * ux + (tb.y - ha.y) * uy;
+        return std::min(t0, t1) < 0.0 && std::max(t0, t1) > -na;
+    };
+    std::vector<std::size_t> parent(points.size());
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+    const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+        return parent[k] == k ? k : parent[k] = root(parent[k]);
+    };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (!points[k]) continue;
+        const Pt h = head_of(*points[k]);
+        const auto c = cell_of(h.x, h.y);
+        if (!c) continue;
+        for (std::int64_t ex = -1; ex <= 1; ++ex)
+            for (std::int64_t ey = -1; ey <= 1; ++ey) {
+                const auto it = cells.find(key((*c)[0] + ex, (*c)[1] + ey));
+                if (it == cells.end()) continue;
+                for (const std::size_t j : it->second)
+                    if (on_one_another(*points[j], *points[k])) parent[root(k)] = root(j);
+            }
+        cells[key((*c)[0], (*c)[1])].push_back(k);
+    }
+    std::map<std::size_t, std::vector<std::size_t>> groups;
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (points[k]) groups[root(k)].push_back(k);
+    for (const auto& [first, group] : groups) {
+        if (group.size() < 2) continue;
+        const PointPlan& lead = *points[group.front()];
+        const double n = std::hypot(lead.dx, lead.dy);
+        const double sx = -lead.dy / n, sy = lead.dx / n;
+        const double middle = (double(group.size()) - 1.0) / 2.0;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            PointPlan& p = *points[group[i]];
+            const double lane = double(i) - middle, ox = sx * lane * LANE_SPACING, oy = sy * lane * LANE_SPACING;
+            p.tip = {p.tip.x + ox, p.tip.y + oy};
+            if (p.tail_at) p.tail_at = Pt{p.tail_at->x + ox, p.tail_at->y + oy};
+            p.lane = lane;
+        }
+    }
+}
 
 void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
                        const std::vector<std::string>& tags) {
@@ -923,6 +1008,8 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
             if (const MemberRow* m = find_member(member_index, l.member_id)) pass.plan_point(k, pass.member_point(shown[k], *m));
         }
     }
+    pass.spread_coincident_points();
+    pass.index_heads();
 
     std::optional<std::int64_t> selected_id;
     if (ctx.sets.selected_load_id) selected_id = core::num::parse_integer(*ctx.sets.selected_load_id);

@@ -158,6 +158,9 @@ struct PendingLabel {
     std::array<double, 2> load_at{0.0, 0.0};
     std::optional<std::int64_t> owner;
     std::optional<std::array<double, 4>> side;  // px, py, nx, ny
+    // Only ever on its side (a point load's label: across the point it acts
+    // at from its arrow it would read as a load from the other side).
+    bool keep_side = false;
 };
 struct LabelMarks {
     std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs

@@ -676,15 +676,21 @@ TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     const auto l1 = f.of(1, ItemKind::Text), l2 = f.of(2, ItemKind::Text);
     ASSERT_EQ(l1.size(), 1u);
     ASSERT_EQ(l2.size(), 1u);
-    // Both drawn at (100, 100 − 1.25·74); the second moved up by 12 + 2.
-    EXPECT_NEAR(l1[0].coords[1], 100 - 92.5, 1e-9);
-    EXPECT_NEAR(l2[0].coords[1], 100 - 92.5 - 14, 1e-9);
+    // Their arrows side by side, 20 px apart about the joint (100, 100),
+    // each label beside its tail (100 − 74) on its outer side.
+    EXPECT_NEAR(l1[0].coords[0], 110 + 4, 1e-9);
+    EXPECT_NEAR(l1[0].coords[1], 100 - 74, 1e-9);
+    EXPECT_EQ(l1[0].options.anchor, std::optional<std::string>("w"));
+    EXPECT_NEAR(l2[0].coords[0], 90 - 4, 1e-9);
+    EXPECT_NEAR(l2[0].coords[1], 100 - 74, 1e-9);
+    EXPECT_EQ(l2[0].options.anchor, std::optional<std::string>("e"));
     // Each label has a backing with its tags right below it, on top.
     const auto& items = f.canvas.items;
     ASSERT_GE(items.size(), 4u);
     EXPECT_EQ(items[items.size() - 2].kind, ItemKind::Rectangle);
-    EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_2"}));
-    EXPECT_EQ(items.back().id, l2[0].id);
+    // (The labels are placed left to right: load 1's, on the right, last.)
+    EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_1"}));
+    EXPECT_EQ(items.back().id, l1[0].id);
 }
 
 // The labels of loads drawn near each edge of a 1000 × 600 canvas lie
@@ -720,7 +726,12 @@ TEST(LoadOverlays, LabelsAtTheCanvasEdgeAreKeptInside) {
 TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
     Fixture f;
     f.dg.nodes = {{1, 20.0, 16.0}};  // (500, 400) px
-    for (int k = 1; k <= 20; ++k) f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+    // (Each pointing its own way, 18 degrees from the last: loads pointing
+    // one way stand side by side.)
+    for (int k = 1; k <= 20; ++k) {
+        f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+        f.library.back()->angle_global_deg = 18.0 * k;
+    }
     f.run();
     std::vector<draw::Box> labels;
     for (int k = 1; k <= 20; ++k)
