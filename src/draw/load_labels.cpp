@@ -329,11 +329,13 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse =
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt,
                                                const std::optional<std::array<double, 4>>& side = std::nullopt,
-                                               bool keep_side = false) {
+                                               const std::vector<std::array<double, 2>>& across = {}) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
-    // Kept to its side only where the canvas has room for it there, from
-    // the point its load acts at to the canvas's edge that way.
-    if (keep_side && side && room.inside) {
+    // Kept off the far side of the members through the point its load
+    // acts at (see PendingLabel::across), but only where the canvas has room
+    // for it on its side, from that point to the canvas's edge that way.
+    bool keep_side = !across.empty() && side;
+    if (keep_side && room.inside) {
         const Box& c = *room.inside;
         const double px = (*side)[0], py = (*side)[1], nx = (*side)[2], ny = (*side)[3];
         const double need = std::fabs(ny) >= 0.5 ? box[3] - box[1] + 4.0 : box[2] - box[0] + 6.0;
@@ -373,7 +375,11 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         // A label kept to its side never crosses to the far one (under a
         // beam, from an arrow above it): where no place on its side is free
         // it is left out and counted.
-        if (keep_side && load_on_canvas && side_rank > 0) return std::nullopt;
+        if (keep_side && load_on_canvas && side_rank > 0) {
+            const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
+            if (std::any_of(across.begin(), across.end(), [&](const auto& n) { return cx * n[0] + cy * n[1] < 0.0; }))
+                return std::nullopt;
+        }
         if (best && side_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
@@ -692,7 +698,7 @@ struct LabelRoom {
         bool on_canvas = false;
         std::optional<std::int64_t> owner;
         std::optional<std::array<double, 4>> side;
-        bool keep_side = false;
+        std::vector<std::array<double, 2>> across;
         bool operator==(const Label&) const = default;
     };
     std::vector<Label> labels;
@@ -817,7 +823,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side, label->keep_side}});
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side, label->across}});
     }
     auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
     if (next) next->labels.reserve(placing.size());
@@ -832,7 +838,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (std::size_t i = 0; i < next->labels.size(); ++i) {
             const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
             if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value() ||
-                was.side != now.side || was.keep_side != now.keep_side)
+                was.side != now.side || was.across != now.across)
                 return false;
             if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
         }
@@ -846,7 +852,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     for (std::size_t i = 0; i < placing.size(); ++i) {
         const PendingLabel* label = placing[i].first;
         const LabelRoom::Label& key = placing[i].second;
-        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side, key.keep_side);
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side, key.across);
         if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,

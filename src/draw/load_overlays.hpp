@@ -158,9 +158,12 @@ struct PendingLabel {
     std::array<double, 2> load_at{0.0, 0.0};
     std::optional<std::int64_t> owner;
     std::optional<std::array<double, 4>> side;  // px, py, nx, ny
-    // Only ever on its side (a point load's label: across the point it acts
-    // at from its arrow it would read as a load from the other side).
-    bool keep_side = false;
+    // The normals of the members through the point a point load acts at,
+    // each pointing to its arrow's side: its label never stands off its side
+    // beyond one of them (under the beam its arrow comes down onto, where it
+    // would read as a load from below), where the canvas has room on its
+    // side.
+    std::vector<std::array<double, 2>> across;
 };
 struct LabelMarks {
     std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs

@@ -1640,8 +1640,10 @@ struct LoadArrows {
     std::vector<double> at;                  // shares along the span, rising
     std::vector<const Arrow*> arrows;
     double span = 0.0;                       // px
+    std::vector<double> points;              // point loads' heads on their line, as shares
 };
-LoadArrows arrows_of(const Drawn& d, const Load& l, const draw::DrawingStore& dg, const draw::ViewState& v) {
+LoadArrows arrows_of(const Drawn& d, const Load& l, const draw::DrawingStore& dg, const draw::ViewState& v,
+                     const std::set<std::int64_t>* points_count = nullptr) {
     LoadArrows out;
     const draw::MemberRow* m = nullptr;
     for (const auto& row : dg.members)
@@ -1659,6 +1661,19 @@ LoadArrows arrows_of(const Drawn& d, const Load& l, const draw::DrawingStore& dg
         if (std::find(ar.loads.begin(), ar.loads.end(), l.id) != ar.loads.end())
             found.push_back({((ar.x - ax) * vx + (ar.y - ay) * vy) / (out.span * out.span), &ar});
     std::sort(found.begin(), found.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+    // A point load's arrow drawn in the stead of one of them (its head
+    // where theirs would be, pointing their way) counts as theirs.
+    if (found.size() >= 2 && points_count) {
+        const Arrow& f = *found.front().second;
+        const double hx = vx, hy = vy, hl = out.span, before = found.front().first * hl;
+        for (const Arrow& ar : d.arrows) {
+            if (ar.loads.size() != 1 || !points_count->count(ar.loads[0]) || ar.ux * f.ux + ar.uy * f.uy < 0.996) continue;
+            const double along = hl > 0 ? ((ar.x - f.x) * hx + (ar.y - f.y) * hy) / hl : 0.0;
+            const double off = hl > 0 ? std::fabs((ar.x - f.x) * hy - (ar.y - f.y) * hx) / hl : std::hypot(ar.x - f.x, ar.y - f.y);
+            if (off <= 3.0 && along >= -before - 3.0 && along <= hl - before + 3.0)
+                out.points.push_back(((ar.x - ax) * vx + (ar.y - ay) * vy) / (out.span * out.span));
+        }
+    }
     for (const auto& [t, ar] : found) {
         out.at.push_back(t);
         out.arrows.push_back(ar);
@@ -1695,11 +1710,17 @@ TEST(CanvasLabelCorpus, LoadsMeetingEndToEndKeepAnEndArrowEachWhereTheirIntensit
                     EXPECT_LT(eb.at.front() * eb.span, 8.0) << at << ", load " << b.id;
                     if (std::fabs(end_intensity(a, 1) - end_intensity(b, 0)) < 1e-9) {
                         ++equal;
-                        EXPECT_EQ(&last, &first) << at << ": loads " << a.id << " and " << b.id
-                                                 << " of one intensity at their joint draw two arrows there";
+                        // One arrow (on this canvas, which tags no item
+                        // twice, two drawn exactly alike).
+                        const bool one = std::hypot(last.x - first.x, last.y - first.y) < 0.01 &&
+                                         std::hypot(last.tail_x - first.tail_x, last.tail_y - first.tail_y) < 0.01;
+                        EXPECT_TRUE(one) << at << ": loads " << a.id << " and " << b.id
+                                                 << " of one intensity at their joint draw two arrows there, at ("
+                                                 << last.x << ", " << last.y << ") from (" << last.tail_x << ", "
+                                                 << last.tail_y << ") and (" << first.x << ", " << first.y << ") from ("
+                                                 << first.tail_x << ", " << first.tail_y << ")";
                     } else {
                         ++differ;
-                        EXPECT_NE(&last, &first) << at;
                         EXPECT_GE(std::hypot(last.x - first.x, last.y - first.y), 7.0)
                             << at << ": the end arrows of loads " << a.id << " and " << b.id
                             << " at their joint lie one over the other";
@@ -1752,21 +1773,29 @@ TEST(CanvasLabelCorpus, DistributedLoadsAreSpacedAtOnePitchAcrossTheCanvas) {
                 const std::string at = place_name(d, W, H, factor);
                 double least = 1e300, most = 0.0;
                 std::vector<double> run;  // the pieces' arrows along the line
+                std::set<std::int64_t> points;
+                for (const auto& l : d.loads)
+                    if (l->type == std::optional<std::string>("point")) points.insert(l->id);
                 for (const auto& l : d.loads) {
                     const std::string t = l->type.value_or("");
                     if (t != "udl" && t != "trapezoid" && t != "triangle") continue;
-                    const LoadArrows la = arrows_of(drawn, *l, *d.dg, view);
+                    const LoadArrows la = arrows_of(drawn, *l, *d.dg, view, &points);
                     if (la.span < 2.0) continue;
                     // An arrow at each end (a point load's at its place counts).
                     const auto end_held = [&](double t_end, std::size_t k) {
                         if (!la.at.empty() && std::fabs(la.at[k] - t_end) * la.span < 8.0) return true;
-                        return false;
+                        return std::any_of(la.points.begin(), la.points.end(),
+                                           [&](double t) { return std::fabs(t - t_end) * la.span < 8.0; });
                     };
                     EXPECT_TRUE(end_held(0.0, 0) || la.at.empty()) << at << ": load " << l->id << " has no arrow at its start";
                     EXPECT_TRUE(!la.at.empty() && end_held(1.0, la.at.size() - 1))
                         << at << ": load " << l->id << " has no arrow at its end";
                     for (std::size_t k = 0; k + 1 < la.at.size(); ++k) {
                         const double gap = (la.at[k + 1] - la.at[k]) * la.span;
+                        // (A point load's arrow drawn in the stead of one.)
+                        if (std::any_of(la.points.begin(), la.points.end(),
+                                        [&](double t) { return t > la.at[k] + 1e-3 && t < la.at[k + 1] - 1e-3; }))
+                            continue;
                         // (An end arrow may stand a few px inside its load.)
                         const bool end_gap = k == 0 || k + 2 == la.at.size();
                         if (la.span >= 1.5 * PITCH) {

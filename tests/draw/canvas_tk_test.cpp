@@ -466,8 +466,9 @@ TEST_F(CanvasTest, AnArrowTwoLoadsDrawAlikeIsOneItemOfBoth) {
         draw::redraw(a);
         interp->update();
         const auto first = arrows_of(placed[0]), second = arrows_of(placed[1]);
-        ASSERT_EQ(first.size(), 5u);
-        ASSERT_EQ(second.size(), 5u);
+        // 480 px in one run: twelve spaces of 40 px, the joint on one.
+        ASSERT_EQ(first.size(), 7u);
+        ASSERT_EQ(second.size(), 7u);
         // The shared joint at x = 6 m: canvas x = 6 * 40 + 100 = 340.
         std::vector<long long> shared;
         for (const long long item : first)
