@@ -641,7 +641,7 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
                             return j != at.end() &&
                                    meet(corner, draw::support_glyph_extent(v.zoom, j->second[0], j->second[1], sup.type,
                                                                            sup.angle, false));
-                        });
+           });
                     if (!taken && !crossed(corner, members) && !crossed(corner, load_lines) && !crossed(corner, d.lines)) {
                         fault("joint letter " + show(l) + " has a load's mark through it, though a corner of its joint is free");
                         goto next_load_letter;
@@ -1439,6 +1439,21 @@ Drawing point_at_a_distributed_end(Rng& r, std::uint64_t seed) {
 
 }  // namespace
 
+// `check(view, drawn, outcome, where, W x H)` for drawing `d` at each
+// canvas size and each zoom of the view the program fits.
+template <class Check>
+void at_each_view(Drawing& d, std::initializer_list<std::array<int, 2>> sizes, std::initializer_list<double> factors,
+                  Check check) {
+    for (const auto& [W, H] : sizes)
+        for (const double factor : factors) {
+            const draw::ViewState view = program_view(*d.dg, W, H, factor);
+            Drawn drawn;
+            const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
+            check(view, drawn, o, place_name(d, W, H, factor), std::array<double, 2>{double(W), double(H)});
+        }
+}
+constexpr std::array<int, 2> LARGE{1400, 900}, LAPTOP{980, 560};
+
 // Point loads where distributed loads end, on seeded beams and frames, at
 // the view the program fits to a large canvas and to a laptop's, and
 // zoomed in: no point load's arrow is drawn over another load's, each
@@ -1449,15 +1464,12 @@ TEST(CanvasLabelCorpus, APointLoadAtADistributedLoadsEndIsDrawnApartWithItsLabel
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
         Rng r(seed * 7919);
         Drawing d = point_at_a_distributed_end(r, seed);
-        for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
-            for (const double factor : {1.0, 1.5, 2.5}) {
-                const draw::ViewState view = program_view(*d.dg, W, H, factor);
-                Drawn drawn;
-                const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
-                const std::string at = place_name(d, W, H, factor);
-                EXPECT_EQ(o.faults, "") << at;  // no point load's arrow over another's among them
-                EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view), "") << at;
-            }
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>&) {
+            EXPECT_EQ(o.faults, "") << at;  // no point load's arrow over another's among them
+            EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view), "") << at;
+        });
         ++structures;
     }
     EXPECT_EQ(structures, 24);
@@ -1552,19 +1564,16 @@ TEST(CanvasLabelCorpus, TwoPointLoadsAtOneJointPointingOneWayAreDrawnSideBySideE
         family.push_back(truss(r, seed));
         for (Drawing& d : family) {
             second_point_at_a_joint(d, r);
-            for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
-                for (const double factor : {1.0, 1.5, 2.5}) {
-                    const draw::ViewState view = program_view(*d.dg, W, H, factor);
-                    Drawn drawn;
-                    const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
-                    const std::string at = place_name(d, W, H, factor);
-                    EXPECT_EQ(o.faults, "") << at;
-                    EXPECT_EQ(point_arrows_on_one_another(drawn, d.loads), "") << at;
-                    EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view,
-                                                          std::array<double, 2>{double(W), double(H)}),
-                              "")
-                        << at;
-                }
+            at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                         [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>& size) {
+                EXPECT_EQ(o.faults, "") << at;
+                EXPECT_EQ(point_arrows_on_one_another(drawn, d.loads), "") << at;
+                EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view,
+                                                      size),
+                          "")
+                    << at;
+            });
             ++structures;
         }
     }
@@ -1692,41 +1701,38 @@ TEST(CanvasLabelCorpus, LoadsMeetingEndToEndKeepAnEndArrowEachWhereTheirIntensit
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
         Rng r(seed * 7727);
         Drawing d = loads_end_to_end(r, seed);
-        for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
-            for (const double factor : {1.0, 1.5, 2.5}) {
-                const draw::ViewState view = program_view(*d.dg, W, H, factor);
-                Drawn drawn;
-                const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
-                const std::string at = place_name(d, W, H, factor);
-                EXPECT_EQ(o.faults, "") << at;
-                for (std::size_t k = 0; k + 1 < d.loads.size(); ++k) {
-                    const Load &a = *d.loads[k], &b = *d.loads[k + 1];
-                    const LoadArrows ea = arrows_of(drawn, a, *d.dg, view), eb = arrows_of(drawn, b, *d.dg, view);
-                    ASSERT_GE(ea.at.size(), 2u) << at;
-                    ASSERT_GE(eb.at.size(), 2u) << at;
-                    const Arrow &last = *ea.arrows.back(), &first = *eb.arrows.front();
-                    // Both stand within a few px of their joint.
-                    EXPECT_LT((1.0 - ea.at.back()) * ea.span, 8.0) << at << ", load " << a.id;
-                    EXPECT_LT(eb.at.front() * eb.span, 8.0) << at << ", load " << b.id;
-                    if (std::fabs(end_intensity(a, 1) - end_intensity(b, 0)) < 1e-9) {
-                        ++equal;
-                        // One arrow (on this canvas, which tags no item
-                        // twice, two drawn exactly alike).
-                        const bool one = std::hypot(last.x - first.x, last.y - first.y) < 0.01 &&
-                                         std::hypot(last.tail_x - first.tail_x, last.tail_y - first.tail_y) < 0.01;
-                        EXPECT_TRUE(one) << at << ": loads " << a.id << " and " << b.id
-                                                 << " of one intensity at their joint draw two arrows there, at ("
-                                                 << last.x << ", " << last.y << ") from (" << last.tail_x << ", "
-                                                 << last.tail_y << ") and (" << first.x << ", " << first.y << ") from ("
-                                                 << first.tail_x << ", " << first.tail_y << ")";
-                    } else {
-                        ++differ;
-                        EXPECT_GE(std::hypot(last.x - first.x, last.y - first.y), 7.0)
-                            << at << ": the end arrows of loads " << a.id << " and " << b.id
-                            << " at their joint lie one over the other";
-                    }
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>&) {
+            EXPECT_EQ(o.faults, "") << at;
+            for (std::size_t k = 0; k + 1 < d.loads.size(); ++k) {
+                const Load &a = *d.loads[k], &b = *d.loads[k + 1];
+                const LoadArrows ea = arrows_of(drawn, a, *d.dg, view), eb = arrows_of(drawn, b, *d.dg, view);
+                ASSERT_GE(ea.at.size(), 2u) << at;
+                ASSERT_GE(eb.at.size(), 2u) << at;
+                const Arrow &last = *ea.arrows.back(), &first = *eb.arrows.front();
+                // Both stand within a few px of their joint.
+                EXPECT_LT((1.0 - ea.at.back()) * ea.span, 8.0) << at << ", load " << a.id;
+                EXPECT_LT(eb.at.front() * eb.span, 8.0) << at << ", load " << b.id;
+                if (std::fabs(end_intensity(a, 1) - end_intensity(b, 0)) < 1e-9) {
+                    ++equal;
+                    // One arrow (on this canvas, which tags no item
+                    // twice, two drawn exactly alike).
+                    const bool one = std::hypot(last.x - first.x, last.y - first.y) < 0.01 &&
+                                     std::hypot(last.tail_x - first.tail_x, last.tail_y - first.tail_y) < 0.01;
+                    EXPECT_TRUE(one) << at << ": loads " << a.id << " and " << b.id
+                                             << " of one intensity at their joint draw two arrows there, at ("
+                                             << last.x << ", " << last.y << ") from (" << last.tail_x << ", "
+                                             << last.tail_y << ") and (" << first.x << ", " << first.y << ") from ("
+                                             << first.tail_x << ", " << first.tail_y << ")";
+                } else {
+                    ++differ;
+                    EXPECT_GE(std::hypot(last.x - first.x, last.y - first.y), 7.0)
+                        << at << ": the end arrows of loads " << a.id << " and " << b.id
+                        << " at their joint lie one over the other";
                 }
             }
+        });
     }
     EXPECT_GT(differ, 30);
     EXPECT_GT(equal, 30);
@@ -1765,67 +1771,64 @@ TEST(CanvasLabelCorpus, DistributedLoadsAreSpacedAtOnePitchAcrossTheCanvas) {
     corpus.push_back(pieces);
     int checked = 0;
     for (Drawing& d : corpus)
-        for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
-            for (const double factor : {1.0, 1.5, 2.5}) {
-                const draw::ViewState view = program_view(*d.dg, W, H, factor);
-                Drawn drawn;
-                draw_and_check(d, view, {W, H}, &drawn);
-                const std::string at = place_name(d, W, H, factor);
-                double least = 1e300, most = 0.0;
-                std::vector<double> run;  // the pieces' arrows along the line
-                std::set<std::int64_t> points;
-                for (const auto& l : d.loads)
-                    if (l->type == std::optional<std::string>("point")) points.insert(l->id);
-                for (const auto& l : d.loads) {
-                    const std::string t = l->type.value_or("");
-                    if (t != "udl" && t != "trapezoid" && t != "triangle") continue;
-                    const LoadArrows la = arrows_of(drawn, *l, *d.dg, view, &points);
-                    if (la.span < 2.0) continue;
-                    // An arrow at each end (a point load's at its place counts).
-                    const auto end_held = [&](double t_end, std::size_t k) {
-                        if (!la.at.empty() && std::fabs(la.at[k] - t_end) * la.span < 8.0) return true;
-                        return std::any_of(la.points.begin(), la.points.end(),
-                                           [&](double t) { return std::fabs(t - t_end) * la.span < 8.0; });
-                    };
-                    EXPECT_TRUE(end_held(0.0, 0) || la.at.empty()) << at << ": load " << l->id << " has no arrow at its start";
-                    EXPECT_TRUE(!la.at.empty() && end_held(1.0, la.at.size() - 1))
-                        << at << ": load " << l->id << " has no arrow at its end";
-                    for (std::size_t k = 0; k + 1 < la.at.size(); ++k) {
-                        const double gap = (la.at[k + 1] - la.at[k]) * la.span;
-                        // (A point load's arrow drawn in the stead of one.)
-                        if (std::any_of(la.points.begin(), la.points.end(),
-                                        [&](double t) { return t > la.at[k] + 1e-3 && t < la.at[k + 1] - 1e-3; }))
-                            continue;
-                        // (An end arrow may stand a few px inside its load.)
-                        const bool end_gap = k == 0 || k + 2 == la.at.size();
-                        if (la.span >= 1.5 * PITCH) {
-                            least = std::min(least, gap + (end_gap ? 6.0 : 0.0));
-                            most = std::max(most, gap - (end_gap ? 6.0 : 0.0));
-                        }
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome&, const std::string& at,
+                         const std::array<double, 2>&) {
+            double least = 1e300, most = 0.0;
+            std::vector<double> run;  // the pieces' arrows along the line
+            std::set<std::int64_t> points;
+            for (const auto& l : d.loads)
+                if (l->type == std::optional<std::string>("point")) points.insert(l->id);
+            for (const auto& l : d.loads) {
+                const std::string t = l->type.value_or("");
+                if (t != "udl" && t != "trapezoid" && t != "triangle") continue;
+                const LoadArrows la = arrows_of(drawn, *l, *d.dg, view, &points);
+                if (la.span < 2.0) continue;
+                // An arrow at each end (a point load's at its place counts).
+                const auto end_held = [&](double t_end, std::size_t k) {
+                    if (!la.at.empty() && std::fabs(la.at[k] - t_end) * la.span < 8.0) return true;
+                    return std::any_of(la.points.begin(), la.points.end(),
+                                       [&](double t) { return std::fabs(t - t_end) * la.span < 8.0; });
+                };
+                EXPECT_TRUE(end_held(0.0, 0) || la.at.empty()) << at << ": load " << l->id << " has no arrow at its start";
+                EXPECT_TRUE(!la.at.empty() && end_held(1.0, la.at.size() - 1))
+                    << at << ": load " << l->id << " has no arrow at its end";
+                for (std::size_t k = 0; k + 1 < la.at.size(); ++k) {
+                    const double gap = (la.at[k + 1] - la.at[k]) * la.span;
+                    // (A point load's arrow drawn in the stead of one.)
+                    if (std::any_of(la.points.begin(), la.points.end(),
+                                    [&](double t) { return t > la.at[k] + 1e-3 && t < la.at[k + 1] - 1e-3; }))
+                        continue;
+                    // (An end arrow may stand a few px inside its load.)
+                    const bool end_gap = k == 0 || k + 2 == la.at.size();
+                    if (la.span >= 1.5 * PITCH) {
+                        least = std::min(least, gap + (end_gap ? 6.0 : 0.0));
+                        most = std::max(most, gap - (end_gap ? 6.0 : 0.0));
                     }
-                    if (&d == &corpus.back()) {
-                        const auto a0 = draw::to_canvas(view, 0.0, 0.0);
-                        for (const Arrow* ar : la.arrows) run.push_back(ar->x - double(a0[0]));
-                    }
-                    ++checked;
                 }
-                if (most > 0.0) {
-                    EXPECT_GE(least, 0.5 * PITCH) << at;
-                    EXPECT_LE(most, 1.75 * PITCH) << at;
-                    EXPECT_LE(most, 2.0 * least) << at << ": spacings from " << least << " to " << most << " px";
+                if (&d == &corpus.back()) {
+                    const auto a0 = draw::to_canvas(view, 0.0, 0.0);
+                    for (const Arrow* ar : la.arrows) run.push_back(ar->x - double(a0[0]));
                 }
-                if (!run.empty()) {
-                    std::sort(run.begin(), run.end());
-                    run.erase(std::unique(run.begin(), run.end(), [](double a, double b) { return std::fabs(a - b) < 0.5; }),
-                              run.end());
-                    double lo = 1e300, hi = 0.0;
-                    for (std::size_t k = 0; k + 1 < run.size(); ++k) {
-                        lo = std::min(lo, run[k + 1] - run[k]);
-                        hi = std::max(hi, run[k + 1] - run[k]);
-                    }
-                    EXPECT_LE(hi, lo * 1.05 + 1.0) << at << ": the pieces' arrows are spaced from " << lo << " to " << hi;
-                }
+                ++checked;
             }
+            if (most > 0.0) {
+                EXPECT_GE(least, 0.5 * PITCH) << at;
+                EXPECT_LE(most, 1.75 * PITCH) << at;
+                EXPECT_LE(most, 2.0 * least) << at << ": spacings from " << least << " to " << most << " px";
+            }
+            if (!run.empty()) {
+                std::sort(run.begin(), run.end());
+                run.erase(std::unique(run.begin(), run.end(), [](double a, double b) { return std::fabs(a - b) < 0.5; }),
+                          run.end());
+                double lo = 1e300, hi = 0.0;
+                for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+                    lo = std::min(lo, run[k + 1] - run[k]);
+                    hi = std::max(hi, run[k + 1] - run[k]);
+                }
+                EXPECT_LE(hi, lo * 1.05 + 1.0) << at << ": the pieces' arrows are spaced from " << lo << " to " << hi;
+            }
+        });
     EXPECT_GT(checked, 200);
 }
 
