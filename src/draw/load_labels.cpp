@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "core/numtext.hpp"
+#include "draw/mode_banner.hpp"
 #include "draw/placement.hpp"
 #include "draw/render.hpp"
 
@@ -136,6 +137,9 @@ struct Room {
     pl::Indexed<pl::Seg> segments;
     // The canvas a label is kept inside (none: no edge).
     std::optional<Box> inside;
+    // The axis mark's corner of it, which a label takes only where its
+    // load acts in or by it and it has no other place.
+    std::optional<Box> corner;
     // The marks of the loads in a grid of their own, with the load of each
     // and the marks of each load, which tell whose a label reads as.
     pl::Indexed<pl::Seg> load_marks;
@@ -343,9 +347,10 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
                                        ny > 0.5 ? c[3] - py : ny < -0.5 ? py - c[1] : 1e300);
         if (across < need) keep_side = false;
     }
-    // How well a free place at `b` suits the label, the sum of these two:
-    // 0 best, 3 worst.  A place a reader might take for another load's is
-    // worse than one on the far side of its own load.
+    // How well a free place at `b` suits the label, the sum of these two
+    // and of the axis mark's corner (4, taken last): 0 best.  A place a
+    // reader might take for another load's is worse than one on the far
+    // side of its own load.
     auto off_side = [&](const Box& b) {
         if (!side) return 0;
         const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
@@ -380,7 +385,14 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
             if (std::any_of(across.begin(), across.end(), [&](const auto& n) { return cx * n[0] + cy * n[1] < 0.0; }))
                 return std::nullopt;
         }
-        if (best && side_rank >= best->rank) return std::nullopt;
+        // The axis mark's corner is left to it but by a load acting in or
+        // by it, and taken last of all.
+        const bool in_corner = room.corner && overlaps(b, *room.corner);
+        if (in_corner && !(own_marks.marks && Room::apart(*room.corner, own_marks.extent[0], own_marks.extent[1],
+                                                          own_marks.extent[2], own_marks.extent[3]) <= 8.0))
+            return std::nullopt;
+        const int corner_rank = in_corner ? 4 : 0;
+        if (best && side_rank + corner_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
         // marks one by one and no other load's mark nearer.
@@ -394,7 +406,7 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         if (!(own <= LABEL_REACH)) return std::nullopt;
         if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own)) return std::nullopt;
         if (!seen) return Found{{b[0] - box[0], b[1] - box[1]}, 0};
-        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + unclear(b, own)};
+        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + corner_rank + unclear(b, own)};
     };
     // Keeps a better place; true once the best can be bettered no more.
     auto take = [&](const std::optional<Found>& at) {
@@ -715,7 +727,10 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
     Room room;
     const auto [w, h] = canvas.size();
-    if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
+    if (w > 1 && h > 1) {
+        room.inside = Box{0.0, 0.0, double(w), double(h)};
+        room.corner = axis_mark_corner(double(h));
+    }
     // The member bands' edges, the support ticks and the marks of no load,
     // entered at once.
     std::vector<pl::Seg> edges;
