@@ -577,9 +577,11 @@ namespace {
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
 // name takes; where none is, it stays.  With `backs` (the backings the
-// last pass on this canvas left), backings that are the same are kept.
+// last pass on this canvas left), backings that are the same are kept;
+// with `moved_names`, each name moved is entered in it with how far.
 void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
-                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs) {
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs,
+                        std::unordered_map<long long, std::array<double, 2>>* moved_names) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
@@ -636,6 +638,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
                     meets(taken, nb, std::uint32_t(i)) || meets(moved, nb, std::nullopt))
                     continue;
                 canvas.move(std::to_string(id), dx, dy);
+                if (moved_names) (*moved_names)[id] = {dx, dy};
                 b = {nb.x0, nb.y0, nb.x1, nb.y1};
                 moved.push_back(nb);
                 break;
@@ -820,7 +823,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (same_lines) room.load_marks = std::move(last->load_marks);
         else room.load_marks = owned_marks;  // entered at once
     }
-    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr,
+                       memo ? &memo->moved_names : nullptr);
     room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());

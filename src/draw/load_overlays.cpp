@@ -1120,11 +1120,24 @@ private:
 
 void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo);
 
+// Puts the joint names the last pass on this canvas moved back where they
+// were drawn (those still there).
+void put_joint_names_back(CanvasOps& canvas, LoadOverlayMemo& memo) {
+    if (memo.names_canvas == &canvas && !memo.moved_names.empty()) {
+        for (const long long id : canvas.find_withtag("joint_name"))
+            if (const auto it = memo.moved_names.find(id); it != memo.moved_names.end())
+                canvas.move(std::to_string(id), -it->second[0], -it->second[1]);
+    }
+    memo.moved_names.clear();
+    memo.names_canvas = nullptr;
+}
+
 }  // namespace
 
 void draw_load_overlays(LoadOverlayContext& ctx) {
     DimensionRefresh finish{ctx};
     ctx.canvas.remove(LOAD_NOTE_TAG);
+    if (ctx.memo) put_joint_names_back(ctx.canvas, *ctx.memo);
     if (!ctx.sets.loads_visible) {
         ctx.canvas.remove(LOAD_TAG);
         if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
@@ -1136,12 +1149,16 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     if (ctx.memo) ctx.memo->joint_backs.canvas = ctx.memo->canvas == &ctx.canvas ? &noted : nullptr;
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
+    if (ctx.memo) ctx.memo->names_canvas = &ctx.canvas;
     try {
         draw_noted(inner, ctx.memo);
     } catch (...) {
         ctx.library.swap(inner.library);
         ctx.canvas.remove(LOAD_TAG);
-        if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
+        if (ctx.memo) {
+            put_joint_names_back(ctx.canvas, *ctx.memo);
+            *ctx.memo = LoadOverlayMemo{};
+        }
         throw;
     }
     ctx.library.swap(inner.library);

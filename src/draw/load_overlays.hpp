@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,12 @@ struct LoadOverlayMemo : KeptItems {
     std::size_t labels_kept = 0;
     // The joint names' backings the last label pass put on the canvas.
     KeptItems joint_backs;
+    // The joint names the last label pass moved off the load marks over
+    // them, by item, with how far, on `names_canvas`: the next pass on it
+    // puts them back first, so that a name moved for a load that is gone
+    // (undone, deleted, hidden) stands where the drawing put it.
+    std::unordered_map<long long, std::array<double, 2>> moved_names;
+    const CanvasOps* names_canvas = nullptr;
 };
 
 struct LoadOverlayContext {

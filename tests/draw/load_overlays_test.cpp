@@ -1277,6 +1277,52 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
     for (const auto& it : kept.items) EXPECT_FALSE(it.has_tag(gone));
 }
 
+// The joint names as they stand, in stacking order.
+std::vector<std::vector<double>> joint_names(const RecordingCanvas& c) {
+    std::vector<std::vector<double>> out;
+    for (const auto& it : c.items)
+        if (it.has_tag("joint_name")) out.push_back(it.coords);
+    return out;
+}
+
+// A joint name moved off a load's marks goes back where the drawing put it
+// once the load is gone, whether the loads are removed (an undo, a
+// delete) or hidden, on a pass that redraws the loads alone; shown again,
+// they move it as a fresh pass does.
+TEST(LoadOverlays, AJointNameMovedOffALoadGoesBackWhenTheLoadIsGone) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "loads hidden" : "loads removed");
+        Redrawn r;
+        // Spans of alternate intensities: the end arrows stand inside
+        // their own spans, beside the joints, through the names there.
+        for (int k = 0; k < 4; ++k) r.library[std::size_t(k)]->w_kNpm = k % 2 ? 30.0 : 10.0;
+        const auto library = r.library;
+        RecordingCanvas bare, fresh, kept;
+        draw::LoadOverlayMemo memo;
+        r.library.clear();
+        r.redraw(bare, nullptr);
+        r.library = library;
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        ASSERT_NE(joint_names(fresh), joint_names(bare)) << "no joint name stood in a load's way";
+        EXPECT_EQ(joint_names(kept), joint_names(fresh));
+
+        // The loads alone drawn again, without them and then with them.
+        draw::LoadOverlayContext without{r.dg, r.view, r.sets, kept, {}, "SI", &memo};
+        if (hidden) {
+            r.sets.loads_visible = false;
+            without.library = library;
+        }
+        draw::draw_load_overlays(without);
+        EXPECT_EQ(joint_names(kept), joint_names(bare));
+        r.sets.loads_visible = true;
+        draw::LoadOverlayContext with{r.dg, r.view, r.sets, kept, library, "SI", &memo};
+        draw::draw_load_overlays(with);
+        EXPECT_EQ(joint_names(kept), joint_names(fresh));
+        EXPECT_EQ(seen(kept), seen(fresh));
+    }
+}
+
 }  // namespace
 
 namespace {
