@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "core/numtext.hpp"
+#include "draw/mode_banner.hpp"
 #include "draw/placement.hpp"
 #include "draw/render.hpp"
 
@@ -136,6 +137,9 @@ struct Room {
     pl::Indexed<pl::Seg> segments;
     // The canvas a label is kept inside (none: no edge).
     std::optional<Box> inside;
+    // The axis mark's corner of it, which a label takes only where its
+    // load acts in or by it and it has no other place.
+    std::optional<Box> corner;
     // The marks of the loads in a grid of their own, with the load of each
     // and the marks of each load, which tell whose a label reads as.
     pl::Indexed<pl::Seg> load_marks;
@@ -328,11 +332,25 @@ std::vector<Box> places_in_rings(const Box& e, double w, double h, bool coarse =
 // else the first.  None when every place is taken.
 std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box, bool load_on_canvas = false,
                                                std::optional<std::int64_t> owner = std::nullopt,
-                                               const std::optional<std::array<double, 4>>& side = std::nullopt) {
+                                               const std::optional<std::array<double, 4>>& side = std::nullopt,
+                                               const std::vector<std::array<double, 2>>& across = {}) {
     const Room::Own own_marks = owner ? room.own_of(*owner) : Room::Own{};
-    // How well a free place at `b` suits the label, the sum of these two:
-    // 0 best, 3 worst.  A place a reader might take for another load's is
-    // worse than one on the far side of its own load.
+    // Kept off the far side of the members through the point its load
+    // acts at (see PendingLabel::across), but only where the canvas has room
+    // for it on its side, from that point to the canvas's edge that way.
+    bool keep_side = !across.empty() && side;
+    if (keep_side && room.inside) {
+        const Box& c = *room.inside;
+        const double px = (*side)[0], py = (*side)[1], nx = (*side)[2], ny = (*side)[3];
+        const double need = std::fabs(ny) >= 0.5 ? box[3] - box[1] + 4.0 : box[2] - box[0] + 6.0;
+        const double across = std::min(nx > 0.5 ? c[2] - px : nx < -0.5 ? px - c[0] : 1e300,
+                                       ny > 0.5 ? c[3] - py : ny < -0.5 ? py - c[1] : 1e300);
+        if (across < need) keep_side = false;
+    }
+    // How well a free place at `b` suits the label, the sum of these two
+    // and of the axis mark's corner (4, taken last): 0 best.  A place a
+    // reader might take for another load's is worse than one on the far
+    // side of its own load.
     auto off_side = [&](const Box& b) {
         if (!side) return 0;
         const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
@@ -359,7 +377,22 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         const Box b{tried[0] + dx, tried[1] + dy, tried[2] + dx, tried[3] + dy};
         // A place no better than the best so far is not looked at.
         const int side_rank = seen ? off_side(b) : 0;
-        if (best && side_rank >= best->rank) return std::nullopt;
+        // A label kept to its side never crosses to the far one (under a
+        // beam, from an arrow above it): where no place on its side is free
+        // it is left out and counted.
+        if (keep_side && load_on_canvas && side_rank > 0) {
+            const double cx = (b[0] + b[2]) / 2.0 - (*side)[0], cy = (b[1] + b[3]) / 2.0 - (*side)[1];
+            if (std::any_of(across.begin(), across.end(), [&](const auto& n) { return cx * n[0] + cy * n[1] < 0.0; }))
+                return std::nullopt;
+        }
+        // The axis mark's corner is left to it but by a load acting in or
+        // by it, and taken last of all.
+        const bool in_corner = room.corner && overlaps(b, *room.corner);
+        if (in_corner && !(own_marks.marks && Room::apart(*room.corner, own_marks.extent[0], own_marks.extent[1],
+                                                          own_marks.extent[2], own_marks.extent[3]) <= 8.0))
+            return std::nullopt;
+        const int corner_rank = in_corner ? 4 : 0;
+        if (best && side_rank + corner_rank >= best->rank) return std::nullopt;
         // Whose it reads as: its own load's marks within reach (the box
         // round them first, the cheapest test), then room, then its own
         // marks one by one and no other load's mark nearer.
@@ -373,7 +406,7 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
         if (!(own <= LABEL_REACH)) return std::nullopt;
         if (owner && own_marks.marks && room.near_other(b, *owner, own_marks, own)) return std::nullopt;
         if (!seen) return Found{{b[0] - box[0], b[1] - box[1]}, 0};
-        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + unclear(b, own)};
+        return Found{{b[0] - box[0], b[1] - box[1]}, side_rank + corner_rank + unclear(b, own)};
     };
     // Keeps a better place; true once the best can be bettered no more.
     auto take = [&](const std::optional<Found>& at) {
@@ -398,7 +431,7 @@ std::optional<std::array<double, 2>> place_one(const Room& room, const Box& box,
     // clearly: its own row and the two either side of it slid along, a few
     // pixels at a time, out to its reach (between the arrows of a load
     // whose tails leave the canvas).
-    if (side && best && best->rank >= 1) {
+    if (side && (best ? best->rank >= 1 : keep_side)) {
         const double w = box[2] - box[0], reach = w / 2.0 + LABEL_REACH;
         for (const int step : {0, -1, 1, -2, 2})
             for (double dx = 4.0; dx <= reach; dx += 4.0)
@@ -544,9 +577,11 @@ namespace {
 // mark runs through moves to the first other corner of its joint that no
 // member or load mark runs through, no support glyph covers and no other
 // name takes; where none is, it stays.  With `backs` (the backings the
-// last pass on this canvas left), backings that are the same are kept.
+// last pass on this canvas left), backings that are the same are kept;
+// with `moved_names`, each name moved is entered in it with how far.
 void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewState& view, const Room& room,
-                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs) {
+                        const pl::Indexed<pl::Box>& glyphs, std::vector<pl::Box>& settled, KeptItems* backs,
+                        std::unordered_map<long long, std::array<double, 2>>* moved_names) {
     const std::vector<long long> names = canvas.find_withtag("joint_name");
     std::vector<std::pair<long long, Box>> boxes;
     boxes.reserve(names.size());
@@ -603,6 +638,7 @@ void settle_joint_names(CanvasOps& canvas, const DrawingStore* dg, const ViewSta
                     meets(taken, nb, std::uint32_t(i)) || meets(moved, nb, std::nullopt))
                     continue;
                 canvas.move(std::to_string(id), dx, dy);
+                if (moved_names) (*moved_names)[id] = {dx, dy};
                 b = {nb.x0, nb.y0, nb.x1, nb.y1};
                 moved.push_back(nb);
                 break;
@@ -677,6 +713,7 @@ struct LabelRoom {
         bool on_canvas = false;
         std::optional<std::int64_t> owner;
         std::optional<std::array<double, 4>> side;
+        std::vector<std::array<double, 2>> across;
         bool operator==(const Label&) const = default;
     };
     std::vector<Label> labels;
@@ -693,7 +730,10 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     std::shared_ptr<LabelRoom> last = memo ? std::move(memo->labels) : nullptr;
     Room room;
     const auto [w, h] = canvas.size();
-    if (w > 1 && h > 1) room.inside = Box{0.0, 0.0, double(w), double(h)};
+    if (w > 1 && h > 1) {
+        room.inside = Box{0.0, 0.0, double(w), double(h)};
+        room.corner = axis_mark_corner(double(h));
+    }
     // The member bands' edges, the support ticks and the marks of no load,
     // entered at once.
     std::vector<pl::Seg> edges;
@@ -740,6 +780,11 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
             edges.push_back({{tick[0], tick[1]}, {tick[2], tick[3]}});
         }
     }
+    // A truss's angle labels stand beside their members wherever the loads
+    // are (the dimension pass after the loads draws them where they were).
+    for (const long long id : canvas.find_withtag("truss_angle"))
+        if (canvas.type(id) == "text")
+            if (const auto b = canvas.bbox(core::num::integer(id))) settled.push_back({(*b)[0] - 2, (*b)[1] - 1, (*b)[2] + 2, (*b)[3] + 1});
     // The loads' marks with their loads where each has one, else as marks
     // of no load, which labels only keep off.
     const bool owned = marks.owners.size() == marks.marks.size();
@@ -778,7 +823,8 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (same_lines) room.load_marks = std::move(last->load_marks);
         else room.load_marks = owned_marks;  // entered at once
     }
-    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr);
+    settle_joint_names(canvas, dg, view, room, glyphs, settled, memo ? &memo->joint_backs : nullptr,
+                       memo ? &memo->moved_names : nullptr);
     room.placed = settled;
     std::vector<const PendingLabel*> labels;
     labels.reserve(marks.pending.size());
@@ -796,7 +842,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         if (!box) continue;
         const bool on_canvas = room.inside && label->load_at[0] >= 0.0 && label->load_at[1] >= 0.0 &&
                                label->load_at[0] <= (*room.inside)[2] && label->load_at[1] <= (*room.inside)[3];
-        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side}});
+        placing.push_back({label, {*box, on_canvas, owned ? label->owner : std::nullopt, label->side, label->across}});
     }
     auto next = memo ? std::make_shared<LabelRoom>() : nullptr;
     if (next) next->labels.reserve(placing.size());
@@ -811,7 +857,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
         for (std::size_t i = 0; i < next->labels.size(); ++i) {
             const LabelRoom::Label &was = last->labels[i], &now = next->labels[i];
             if (was.box != now.box || was.on_canvas != now.on_canvas || was.owner.has_value() != now.owner.has_value() ||
-                was.side != now.side)
+                was.side != now.side || was.across != now.across)
                 return false;
             if (was.owner && !renamed.pair(*was.owner, *now.owner)) return false;
         }
@@ -825,7 +871,7 @@ std::size_t separate_load_labels(CanvasOps& canvas, const DrawingStore* dg, cons
     for (std::size_t i = 0; i < placing.size(); ++i) {
         const PendingLabel* label = placing[i].first;
         const LabelRoom::Label& key = placing[i].second;
-        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side);
+        const auto shift = same_places ? last->shifts[i] : place_one(room, key.box, key.on_canvas, key.owner, key.side, key.across);
         if (next) next->shifts.push_back(shift);
         if (!shift) {
             // No room within the bounded search: the label is not drawn,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <set>
@@ -12,6 +13,7 @@
 #include "core/text.hpp"
 #include "core/numtext.hpp"
 #include "draw/hit_test.hpp"
+#include "draw/load_spacing.hpp"
 #include "draw/render.hpp"
 #include "logic/load_categories.hpp"
 #include "logic/load_combinations.hpp"
@@ -127,15 +129,23 @@ struct Pass {
     std::int64_t owner = 0;
     // Unit canvas directions of the members leaving each joint.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_members;
+    // Those of them under a distributed load shown.
+    std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_loaded;
     // Unit canvas directions from each supported joint to its support's glyph.
     std::unordered_map<Id, std::vector<std::array<double, 2>>> joint_glyphs;
     std::map<std::int64_t, double> lanes;
     // A point load's arrow as it is drawn: its head at `tip` and its
     // vector, or, hanging from its joint, its tail at `tail_at` instead.
+    // `lane`: its place among arrows drawn side by side at one point (0:
+    // alone), which puts a steep one's label beside its free end, on the
+    // outer side.
     struct PointPlan {
         Pt tip{0.0, 0.0};
         double dx = 0.0, dy = 0.0;
         std::optional<Pt> tail_at;
+        double lane = 0.0;
+        // The unit directions of the members through the point it acts at.
+        std::vector<std::array<double, 2>> through;
     };
     // The point loads' arrows by their place among the loads drawn, worked
     // out before any load is drawn; how long each is drawn (0: its own
@@ -152,11 +162,15 @@ struct Pass {
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^
                                          static_cast<std::uint64_t>(cy));
     }
-    void plan_point(std::size_t k, const PointPlan& plan) {
-        points[k] = plan;
-        if (plan.tail_at) return;
-        if (const auto c = head_cell(plan.tip.x, plan.tip.y)) heads[*c].push_back(k);
+    void plan_point(std::size_t k, const PointPlan& plan) { points[k] = plan; }
+    // The heads of the planned arrows that push on their point, by cell.
+    void index_heads() {
+        heads.clear();
+        for (std::size_t k = 0; k < points.size(); ++k)
+            if (points[k] && !points[k]->tail_at)
+                if (const auto c = head_cell(points[k]->tip.x, points[k]->tip.y)) heads[*c].push_back(k);
     }
+    void spread_coincident_points();
     // The point load whose arrow pushes with its head at (x, y), pointing
     // the way (ux, uy) within 5 degrees, if any: the first drawn.
     std::optional<std::size_t> point_at(double x, double y, double ux, double uy) const {
@@ -177,36 +191,34 @@ struct Pass {
             }
         return found;
     }
-    // The arrows of the distributed load drawn last and of the one before
-    // it (rounded to the hundredth of a pixel the canvas keeps, with their
-    // items), and their colours: an arrow the same as one of the load just
-    // before (the shared end of two members in a line) is that item, tagged
-    // by both loads.
-    struct DrawnArrow {
-        std::array<long long, 4> at;
-        long long item;
+    // The distributed loads' arrows drawn so far, by colour and place
+    // (rounded to the hundredth of a pixel the canvas keeps), with their
+    // items: an arrow the same as one drawn before (the shared end of two
+    // loads of one intensity there) is that item, tagged by both loads.
+    std::map<std::pair<std::string, std::array<long long, 4>>, long long> drawn_arrows;
+    // Each distributed load's stations, by its place among the loads
+    // drawn: shares of the way along its span through which its outline
+    // runs, and at each the share where its arrow stands (none: no arrow).
+    struct Stations {
+        std::vector<double> at;
+        std::vector<std::optional<double>> arrow;
     };
-    std::vector<DrawnArrow> arrows_before, arrows_now;
-    std::string color_before, color_now;
-    void begin_load() {
-        arrows_before = std::move(arrows_now);
-        arrows_now.clear();
-        color_before = std::move(color_now);
-        color_now.clear();
-    }
+    std::vector<std::optional<Stations>> spread;
+    void plan_distributed(const std::vector<DisplayLoad>& shown, const MemberIndex& members);
 
     // A magnitude label, drawn once the labels are placed.
     // `side`: the side of its load it belongs on (see PendingLabel).
     void text(double x, double y, const std::string& s, const std::string& color, const std::vector<std::string>& tags,
               std::optional<std::string> text_anchor = std::nullopt,
-              std::optional<std::array<double, 4>> side = std::nullopt) {
+              std::optional<std::array<double, 4>> side = std::nullopt,
+              std::vector<std::array<double, 2>> across = {}) {
         ItemOptions o;
         o.text = s;
         o.fill = color;
         o.font = MAGNITUDE_FONT;
         o.tags = tags;
         o.anchor = std::move(text_anchor);
-        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner, side});
+        labels.pending.push_back({x, y, std::move(o), {anchor.x, anchor.y}, owner, side, std::move(across)});
     }
     // A mark of the load being drawn, which labels keep off and which
     // tells whose a label is.
@@ -223,8 +235,11 @@ struct Pass {
     // An arrow of (dx, dy) ending at `tip`, its label beyond the tail; with
     // `tail_at` the arrow starts at that point instead and its label lies
     // beyond the head.
+    // `members`: the unit directions of the members through the point the
+    // load acts at.
     void arrow(const Pt& tip, double dx, double dy, const DisplayLoad& d, const std::string& color,
-               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt) {
+               const std::vector<std::string>& tags, std::optional<Pt> tail_at = std::nullopt, double lane = 0.0,
+               const std::vector<std::array<double, 2>>& members = {}) {
         const Pt head = tail_at ? Pt{tail_at->x + dx, tail_at->y + dy} : tip;
         ItemOptions o;
         o.fill = color;
@@ -244,15 +259,31 @@ struct Pass {
         // Its label belongs on the arrow's side of the point where the load
         // acts, toward the free end.
         const std::array<double, 4> side{anchor.x, anchor.y, ox, oy};
+        // The members across its side: those not along the arrow.
+        std::vector<std::array<double, 2>> across;
+        for (const auto& u : members) {
+            double mx = -u[1], my = u[0];
+            const double toward = mx * ox + my * oy;
+            if (std::fabs(toward) < 0.3) continue;
+            if (toward < 0.0) mx = -mx, my = -my;
+            across.push_back({mx, my});
+        }
+        if (std::abs(ux) < 0.5 && lane != 0.0) {
+            // A steep arrow beside others at its point: the label beside its
+            // free end, on the side away from them.
+            const double sx = -uy * (lane < 0.0 ? -1.0 : 1.0);
+            text(end.x + 4.0 * sx, end.y, label, color, tags, std::string(sx > 0.0 ? "w" : "e"), side, across);
+            return;
+        }
         if (std::abs(ux) < 0.5) {
             // A steep arrow: the label is centred on its line, beyond the free end.
-            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags, std::nullopt, side);
+            text(end.x + 0.25 * n * ox, end.y + 0.25 * n * oy, label, color, tags, std::nullopt, side, across);
             return;
         }
         // A label centred on a flat arrow would lie over its shaft: it starts
         // just beyond the free end, on the far side from the shaft.
         text(end.x + 4.0 * ox, end.y + 4.0 * oy, label, color, tags,
-             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"), side);
+             std::string(oy < -0.5 ? "s" : oy > 0.5 ? "n" : "") + (ox < 0.0 ? "e" : "w"), side, across);
     }
 
     // Whether some member leaves the joint within 10° of direction (ux, uy).
@@ -293,7 +324,16 @@ struct Pass {
             const double ux = dx / n, uy = dy / n;
             if (taken_along(joint, -ux, -uy)) {
                 const bool level = std::abs(uy) < 0.5;
-                if (!level && !taken_along(joint, ux, uy)) return {tip, dx, dy, tip};
+                // A level one whose tail would stand among the arrows of a
+                // distributed load on the member along it, its label with
+                // them, pulls from the joint instead where that side is free.
+                const auto under = joint_loaded.find(joint);
+                const bool among = level && under != joint_loaded.end() && member_along(under->second, -ux, -uy);
+                if ((!level || among) && !taken_along(joint, ux, uy)) {
+                    const auto m = joint_members.find(joint);
+                    return {tip, dx, dy, tip, lane,
+                            m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second};
+                }
                 // The side (−uy, ux), or the other one for a level arrow
                 // whose side it is not above the joint or is taken.
                 double sx = -uy, sy = ux;
@@ -304,7 +344,8 @@ struct Pass {
                 tip = {tip.x + sx * SIDE_STEP, tip.y + sy * SIDE_STEP};
             }
         }
-        return {tip, dx, dy, std::nullopt};
+        const auto m = joint_members.find(joint);
+        return {tip, dx, dy, std::nullopt, lane, m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second};
     }
 
     PointPlan member_point(const DisplayLoad& d, const MemberRow& m) const {
@@ -315,7 +356,10 @@ struct Pass {
         const Pt p = on_member(ctx.view, m, x / L);
         const auto s_it = stack.point.find(d.load.id);
         const double s = s_it == stack.point.end() ? 0.0 : s_it->second;
-        return {{p.x - dx / len * s, p.y - dy / len * s}, dx, dy, std::nullopt};
+        std::vector<std::array<double, 2>> through;
+        const double mx = (m.x1 - m.x0) * ctx.view.zoom, my = (m.y1 - m.y0) * ctx.view.zoom, ml = std::hypot(mx, my);
+        if (ml > 0.0) through.push_back({mx / ml, my / ml});
+        return {{p.x - dx / len * s, p.y - dy / len * s}, dx, dy, std::nullopt, 0.0, std::move(through)};
     }
 
     // The k-th load drawn, a point load, as planned: as long as asked for
@@ -329,7 +373,7 @@ struct Pass {
             dx *= point_reach[k] / n;
             dy *= point_reach[k] / n;
         }
-        arrow(p.tip, dx, dy, d, color, tags, p.tail_at);
+        arrow(p.tip, dx, dy, d, color, tags, p.tail_at, p.lane, p.through);
     }
 
     // How far a moment symbol at `p` turned by `turn_deg` keeps off the
@@ -387,7 +431,7 @@ struct Pass {
         text(p.x + 28.0, p.y - 20.0 - lift, format_magnitude(d, std::abs(val(d.load.M_kNm)), "kN.m"), color, tags);
     }
 
-    void distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
+    void distributed(std::size_t k, const DisplayLoad& d, const MemberRow& m, const std::string& color,
                      const std::vector<std::string>& tags);
 
     // defined_direction over the library, by its index.
@@ -400,11 +444,85 @@ struct Pass {
     }
 };
 
-void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::string& color,
-                       const std::vector<std::string>& tags) {
-    const logic::Load& l = d.load;
+// Point loads whose arrows would be drawn one over another (two cases at
+// a joint, a joint's load and a member's at its end there: pointing the
+// same way within 5 degrees, on one line within 1.5 px, overlapping along
+// it) stand side by side instead, LANE_SPACING apart across the first's
+// arrow and centred on where they act, in the order drawn.  The arrows are
+// compared within cells of the longest arrow's reach, never all pairs.
+void Pass::spread_coincident_points() {
+    constexpr double CELL = 128.0;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    const auto cell_of = [](double x, double y) -> std::optional<std::array<std::int64_t, 2>> {
+        if (!(std::abs(x) < 1e12 && std::abs(y) < 1e12)) return std::nullopt;
+        return std::array<std::int64_t, 2>{static_cast<std::int64_t>(std::floor(x / CELL)),
+                                           static_cast<std::int64_t>(std::floor(y / CELL))};
+    };
+    const auto key = [](std::int64_t cx, std::int64_t cy) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy));
+    };
+    // The head of each arrow as drawn.
+    const auto head_of = [&](const PointPlan& p) {
+        return p.tail_at ? Pt{p.tail_at->x + p.dx, p.tail_at->y + p.dy} : p.tip;
+    };
+    const auto on_one_another = [&](const PointPlan& a, const PointPlan& b) {
+        const double na = std::hypot(a.dx, a.dy), nb = std::hypot(b.dx, b.dy);
+        if (!(na > 0.0 && nb > 0.0) || (a.dx * b.dx + a.dy * b.dy) / (na * nb) < SAME_WAY) return false;
+        const double ux = a.dx / na, uy = a.dy / na;
+        const Pt ha = head_of(a), hb = head_of(b), tb{hb.x - b.dx, hb.y - b.dy};
+        if (std::fabs((hb.x - ha.x) * uy - (hb.y - ha.y) * ux) > 1.5 || std::fabs((tb.x - ha.x) * uy - (tb.y - ha.y) * ux) > 1.5)
+            return false;
+        const double t0 = (hb.x - ha.x) * ux + (hb.y - ha.y) * uy, t1 = (tb.x - ha.x) * ux + (tb.y - ha.y) * uy;
+        return std::min(t0, t1) < 0.0 && std::max(t0, t1) > -na;
+    };
+    std::vector<std::size_t> parent(points.size());
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+    const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+        return parent[k] == k ? k : parent[k] = root(parent[k]);
+    };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (!points[k]) continue;
+        const Pt h = head_of(*points[k]);
+        const auto c = cell_of(h.x, h.y);
+        if (!c) continue;
+        for (std::int64_t ex = -1; ex <= 1; ++ex)
+            for (std::int64_t ey = -1; ey <= 1; ++ey) {
+                const auto it = cells.find(key((*c)[0] + ex, (*c)[1] + ey));
+                if (it == cells.end()) continue;
+                for (const std::size_t j : it->second)
+                    if (on_one_another(*points[j], *points[k])) parent[root(k)] = root(j);
+            }
+        cells[key((*c)[0], (*c)[1])].push_back(k);
+    }
+    std::map<std::size_t, std::vector<std::size_t>> groups;
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (points[k]) groups[root(k)].push_back(k);
+    for (const auto& [first, group] : groups) {
+        if (group.size() < 2) continue;
+        const PointPlan& lead = *points[group.front()];
+        const double n = std::hypot(lead.dx, lead.dy);
+        const double sx = -lead.dy / n, sy = lead.dx / n;
+        const double middle = (double(group.size()) - 1.0) / 2.0;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            PointPlan& p = *points[group[i]];
+            const double lane = double(i) - middle, ox = sx * lane * LANE_SPACING, oy = sy * lane * LANE_SPACING;
+            p.tip = {p.tip.x + ox, p.tip.y + oy};
+            if (p.tail_at) p.tail_at = Pt{p.tail_at->x + ox, p.tail_at->y + oy};
+            p.lane = lane;
+        }
+    }
+}
+
+// A distributed load's span and direction as drawn on the canvas.
+struct Span {
+    double w1 = 0.0, w2 = 0.0, representative = 0.0;
+    double sx0 = 0.0, sy0 = 0.0, vx = 0.0, vy = 0.0, nx = 0.0, ny = 1.0;
+};
+Span span_of(const ViewState& view, const logic::Load& l, const MemberRow& m) {
+    Span out;
     const std::string type = l.type.value_or("");
-    double w1 = 0.0, w2 = 0.0;
+    double& w1 = out.w1;
+    double& w2 = out.w2;
     if (type == "udl") {
         w1 = w2 = val(l.w_kNpm);
     } else if (type == "triangle") {
@@ -415,78 +533,253 @@ void Pass::distributed(const DisplayLoad& d, const MemberRow& m, const std::stri
     } else {
         w1 = w2 = val(l.wmax_kNpm);
     }
-    const double representative = (w1 + w2) / 2.0;
-    const Pt a = on_canvas(ctx.view, m.x0, m.y0), b = on_canvas(ctx.view, m.x1, m.y1);
+    out.representative = (w1 + w2) / 2.0;
+    const Pt a = on_canvas(view, m.x0, m.y0), b = on_canvas(view, m.x1, m.y1);
     const double wl = world_length(m);
     const double start = std::clamp(val(l.start), 0.0, wl);
     const double end = std::clamp(l.end ? *l.end : wl, start, wl);
     const double q0 = start / wl, q1 = end / wl;
     const double fvx = b.x - a.x, fvy = b.y - a.y;
-    const double sx0 = a.x + fvx * q0, sy0 = a.y + fvy * q0;
-    const double sx1 = sx0 + fvx * (q1 - q0), sy1 = sy0 + fvy * (q1 - q0);
-    const double vx = sx1 - sx0, vy = sy1 - sy0;
+    out.sx0 = a.x + fvx * q0;
+    out.sy0 = a.y + fvy * q0;
+    out.vx = a.x + fvx * q0 + fvx * (q1 - q0) - out.sx0;
+    out.vy = a.y + fvy * q0 + fvy * (q1 - q0) - out.sy0;
     // The arrows point where the analysis applies the load: its angle, else
     // its direction word (down when it has none), so a load kept vertical on
     // an inclined member is drawn vertical, not across the member.
     const double angle = l.angle_global_deg ? *l.angle_global_deg : direction_word_angle_deg(l.axis_dir).value_or(-90.0);
     const double t = angle * std::numbers::pi / 180.0;
-    double nx = std::cos(t), ny = -std::sin(t);
-    if (representative < 0) {
-        nx = -nx;
-        ny = -ny;
+    out.nx = std::cos(t);
+    out.ny = -std::sin(t);
+    if (out.representative < 0) {
+        out.nx = -out.nx;
+        out.ny = -out.ny;
     }
+    return out;
+}
+
+// A distributed load's intensity a share f of the way along its span.
+double intensity_at(const std::string& type, const Span& sp, double f) {
+    return type == "parabola" ? sp.w1 * 4.0 * f * (1.0 - f) : sp.w1 + (sp.w2 - sp.w1) * f;
+}
+
+// The canvas's arrows of distributed loads are spaced alike: one spacing
+// near ARROW_STEP px for every load shown, each load (or a run of loads
+// continuing one another along a line, where that puts every joint between
+// them on an arrow) a whole number of spaces with an arrow at each end.
+constexpr double ARROW_STEP = 38.0;
+// How far inside its own load an end arrow stands where another load ends
+// at the same point with an arrow of another height (two loads of
+// different intensity meeting at a joint), pixels: the two arrows then
+// stand apart, each read as its own load's, their heads clear of each
+// other.
+constexpr double END_INSET = 5.0;
+
+void Pass::plan_distributed(const std::vector<DisplayLoad>& shown, const MemberIndex& members) {
+    namespace ls = load_spacing;
+    spread.assign(shown.size(), std::nullopt);
+    std::vector<std::size_t> of;  // the place of each piece's load
+    std::vector<ls::Piece> pieces;
+    std::vector<std::string> types;
+    const double peak = std::max(max_peak, PEAK_FLOOR);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const logic::Load& l = shown[k].load;
+        const std::string type = l.type.value_or("");
+        if (l.scope != std::optional<std::string>("member") || !is_distributed(type)) continue;
+        const MemberRow* m = find_member(members, l.member_id);
+        if (!m) continue;
+        const Span sp = span_of(ctx.view, l, *m);
+        const auto s_it = stack.distributed.find(l.id);
+        const double so = s_it == stack.distributed.end() ? 0.0 : s_it->second;
+        const double ax = sp.sx0 - sp.nx * so, ay = sp.sy0 - sp.ny * so;
+        const auto height = [&](double f) { return DIST_BASE + DIST_SCALE * std::abs(intensity_at(type, sp, f)) / peak; };
+        pieces.push_back({{ax, ay}, {ax + sp.vx, ay + sp.vy}, {sp.nx, sp.ny}, height(0.0), height(1.0), type != "parabola"});
+        of.push_back(k);
+        types.push_back(type);
+    }
+    if (pieces.empty()) return;
+    const auto [W, H] = ctx.canvas.size();
+    const double most = std::max(2.0 * (double(W) + double(H)), 4000.0);
+    const auto length = [&](std::size_t i) {
+        return std::hypot(pieces[i].b[0] - pieces[i].a[0], pieces[i].b[1] - pieces[i].a[1]);
+    };
+    const auto runs = ls::runs_of(pieces);
+    double longest = 0.0;
+    for (const auto& run : runs) {
+        double total = 0.0;
+        for (const auto& [i, e] : run) total += length(i);
+        longest = std::max(longest, total);
+    }
+    const double pitch = ls::pitch_for(longest, ARROW_STEP, most);
+    std::vector<ls::Stations> at(pieces.size());
+    const auto on_its_own = [&](std::size_t i) {
+        const int n = std::max(types[i] == "parabola" ? 4 : 1, ls::spaces_in(length(i), pitch, ARROW_STEP, most));
+        ls::Stations st;
+        for (int j = 0; j <= n; ++j) {
+            st.at.push_back(j == n ? 1.0 : double(j) / n);
+            st.arrows.push_back(true);
+        }
+        return st;
+    };
+    for (const auto& run : runs) {
+        if (run.size() > 1) {
+            std::vector<double> lengths;
+            std::vector<bool> from_b;
+            for (const auto& [i, e] : run) {
+                lengths.push_back(length(i));
+                from_b.push_back(e != 0);
+            }
+            bool on_joints = false;
+            auto st = ls::run_stations(lengths, from_b, pitch, ARROW_STEP, most, &on_joints);
+            if (on_joints) {
+                // Every joint on a station: the pieces' arrows there are
+                // drawn too (the same arrow where their tops meet).
+                for (std::size_t q = 0; q < run.size(); ++q) {
+                    st[q].arrows.front() = st[q].arrows.back() = true;
+                    at[run[q].first] = std::move(st[q]);
+                }
+                continue;
+            }
+        }
+        for (const auto& [i, e] : run) at[i] = on_its_own(i);
+    }
+    // The ends of the pieces by cell of 1 px: an end arrow meets another
+    // piece's end arrow of another height, pointing the same way.
+    std::map<std::pair<long long, long long>, std::vector<std::pair<std::size_t, int>>> ends;
+    const auto cell = [](const std::array<double, 2>& p) {
+        return std::pair{std::llround(std::floor(p[0])), std::llround(std::floor(p[1]))};
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (std::isfinite(pieces[i].a[0]) && std::isfinite(pieces[i].a[1]) && std::abs(pieces[i].a[0]) < 1e9 &&
+            std::abs(pieces[i].a[1]) < 1e9 && std::abs(pieces[i].b[0]) < 1e9 && std::abs(pieces[i].b[1]) < 1e9)
+            for (const int e : {0, 1}) ends[cell(e == 0 ? pieces[i].a : pieces[i].b)].emplace_back(i, e);
+    const auto beside_another = [&](std::size_t i, int e) {
+        const auto p = e == 0 ? pieces[i].a : pieces[i].b;
+        const double h = e == 0 ? pieces[i].height_a : pieces[i].height_b;
+        const auto [cx, cy] = cell(p);
+        for (long long x = cx - 1; x <= cx + 1; ++x)
+            for (long long y = cy - 1; y <= cy + 1; ++y) {
+                const auto g = ends.find({x, y});
+                if (g == ends.end()) continue;
+                for (const auto& [j, f] : g->second) {
+                    if (j == i) continue;
+                    const auto q = f == 0 ? pieces[j].a : pieces[j].b;
+                    const double hq = f == 0 ? pieces[j].height_a : pieces[j].height_b;
+                    if (std::hypot(q[0] - p[0], q[1] - p[1]) <= 0.5 &&
+                        pieces[i].dir[0] * pieces[j].dir[0] + pieces[i].dir[1] * pieces[j].dir[1] >= SAME_WAY &&
+                        std::fabs(hq - h) > 0.5)
+                        return true;
+                }
+            }
+        return false;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Stations out;
+        const ls::Stations& st = at[i];
+        const double len = length(i);
+        for (std::size_t q = 0; q < st.at.size(); ++q) {
+            out.at.push_back(st.at[q]);
+            if (!st.arrows[q]) {
+                out.arrow.push_back(std::nullopt);
+                continue;
+            }
+            double t = st.at[q];
+            // (Inset only where the load is long enough for it to read.)
+            if (len > 4.0 * END_INSET) {
+                if (q == 0 && beside_another(i, 0)) t = END_INSET / len;
+                else if (q + 1 == st.at.size() && beside_another(i, 1)) t = 1.0 - END_INSET / len;
+            }
+            out.arrow.push_back(t);
+        }
+        spread[of[i]] = std::move(out);
+    }
+}
+
+void Pass::distributed(std::size_t k, const DisplayLoad& d, const MemberRow& m, const std::string& color,
+                       const std::vector<std::string>& tags) {
+    const logic::Load& l = d.load;
+    const std::string type = l.type.value_or("");
+    const Span sp = span_of(ctx.view, l, m);
+    const double w1 = sp.w1, w2 = sp.w2, representative = sp.representative;
+    const double sx0 = sp.sx0, sy0 = sp.sy0, vx = sp.vx, vy = sp.vy, nx = sp.nx, ny = sp.ny;
     const auto s_it = stack.distributed.find(l.id);
     const double stack_offset = s_it == stack.distributed.end() ? 0.0 : s_it->second;
     const double peak = std::max(max_peak, PEAK_FLOOR);
     double max_height = DIST_BASE;
-    color_now = color;
     std::vector<double> top;
     ItemOptions ao;
     ao.fill = color;
     ao.width = 1;
     ao.arrow = "last";
     ao.tags = tags;
-    // Five arrows where the span has room for them on the screen, else
-    // three (ends and middle), else the two ends: arrows closer than about
-    // 12 px would merge.  The outline keeps its five points.
-    const double on_screen = std::hypot(vx, vy);
-    const int every = on_screen >= 48.0 ? 1 : on_screen >= 24.0 ? 2 : 4;
-    int sample = 0;
-    for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-        const bool arrowed = sample++ % every == 0;
-        double x = sx0 + vx * f, y = sy0 + vy * f;
-        const double intensity = type == "parabola" ? w1 * 4.0 * f * (1.0 - f) : w1 + (w2 - w1) * f;
-        const double height = DIST_BASE + DIST_SCALE * std::abs(intensity) / peak;
+    if (k >= spread.size() || !spread[k]) return;
+    const Stations& st = *spread[k];
+    const auto height_at = [&](double f) { return DIST_BASE + DIST_SCALE * std::abs(intensity_at(type, sp, f)) / peak; };
+    for (std::size_t q = 0; q < st.at.size(); ++q) {
+        const double f = st.at[q];
+        const double height = height_at(f);
         max_height = std::max(max_height, height);
-        x -= nx * stack_offset;
-        y -= ny * stack_offset;
-        const double tx = x - nx * height, ty = y - ny * height;
-        top.push_back(tx);
-        top.push_back(ty);
-        if (!arrowed) continue;
+        const double bx = sx0 + vx * f - nx * stack_offset, by = sy0 + vy * f - ny * stack_offset;
+        top.push_back(bx - nx * height);
+        top.push_back(by - ny * height);
+        if (!st.arrow[q]) continue;
+        const double g = *st.arrow[q], h = g == f ? height : height_at(g);
+        const double x = sx0 + vx * g - nx * stack_offset, y = sy0 + vy * g - ny * stack_offset;
+        const double tx = x - nx * h, ty = y - ny * h;
         // Where a point load pushes with its head where this arrow's would
         // be, pointing the same way (a load at the tip of a loaded
         // cantilever), one arrow over the other would read as one load: the
         // point load's is drawn in this one's stead, reaching past its tail
         // so that it stands out over the line across the arrows.
-        if (const auto k = point_at(x, y, nx, ny)) {
-            point_reach[*k] = std::max(point_reach[*k], height + POINT_PAST_OUTLINE);
+        if (const auto p = point_at(x, y, nx, ny)) {
+            point_reach[*p] = std::max(point_reach[*p], h + POINT_PAST_OUTLINE);
             continue;
         }
         const auto hundredths = [](double v) { return std::llround(v * 100.0); };
-        const std::array<long long, 4> at{hundredths(tx), hundredths(ty), hundredths(x), hundredths(y)};
+        const bool keyed = tags.size() >= 2 && std::isfinite(tx) && std::isfinite(ty) && std::isfinite(x) &&
+                           std::isfinite(y) && std::abs(tx) + std::abs(ty) + std::abs(x) + std::abs(y) < 1e9;
         std::optional<long long> item;
-        if (color_before == color && tags.size() >= 2 && std::isfinite(tx) && std::isfinite(ty) &&
-            std::isfinite(x) && std::isfinite(y) && std::abs(tx) + std::abs(ty) + std::abs(x) + std::abs(y) < 1e9) {
-            for (const DrawnArrow& a : arrows_before)
-                if (a.at == at && ctx.canvas.add_tag(a.item, tags.back())) {
-                    item = a.item;
-                    break;
+        std::pair<std::string, std::array<long long, 4>> key{color, {0, 0, 0, 0}};
+        if (keyed) {
+            key.second = {hundredths(tx), hundredths(ty), hundredths(x), hundredths(y)};
+            if (const auto it = drawn_arrows.find(key); it != drawn_arrows.end() && ctx.canvas.add_tag(it->second, tags.back()))
+                item = it->second;
+        }
+        if (!item) {
+            item = ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
+            if (keyed) drawn_arrows.emplace(key, *item);
+        }
+        arrow_mark(tx, ty, x, y, 3.5);
+    }
+    // A point load pushing near an end of this load the way its arrows
+    // point (at a joint, beside another load there) stands among them: its
+    // arrow reaches past the line over them there, so that it and its
+    // label stand out over the load.
+    if (const double len = std::hypot(vx, vy); len > 0.0) {
+        const double reach = 2.0 * LANE_SPACING + HEADS_TOGETHER;
+        for (const double f : {0.0, 1.0}) {
+            const double ex = sx0 + vx * f - nx * stack_offset, ey = sy0 + vy * f - ny * stack_offset;
+            const auto c0 = head_cell(ex - reach, ey - reach), c1 = head_cell(ex + reach, ey + reach);
+            if (!c0 || !c1) continue;
+            const auto cells = static_cast<long long>(std::ceil(2.0 * reach / HEAD_CELL)) + 1;
+            for (long long i = 0; i <= cells; ++i)
+                for (long long j = 0; j <= cells; ++j) {
+                    const auto c = head_cell(ex - reach + double(i) * HEAD_CELL, ey - reach + double(j) * HEAD_CELL);
+                    const auto it = c ? heads.find(*c) : heads.end();
+                    if (it == heads.end()) continue;
+                    for (const std::size_t p : it->second) {
+                        const PointPlan& pl = *points[p];
+                        const double n = std::hypot(pl.dx, pl.dy);
+                        if (!(n > 0.0) || (pl.dx * nx + pl.dy * ny) / n < SAME_WAY ||
+                            std::hypot(pl.tip.x - ex, pl.tip.y - ey) > reach)
+                            continue;
+                        const double along = ((pl.tip.x - (sx0 - nx * stack_offset)) * vx +
+                                              (pl.tip.y - (sy0 - ny * stack_offset)) * vy) / (len * len);
+                        if (along < -1e-9 || along > 1.0 + 1e-9) continue;
+                        point_reach[p] = std::max(point_reach[p], height_at(along) + POINT_PAST_OUTLINE);
+                    }
                 }
         }
-        if (!item) item = ctx.canvas.create(ItemKind::Line, {tx, ty, x, y}, ao);
-        arrows_now.push_back({at, *item});
-        arrow_mark(tx, ty, x, y, 3.5);
     }
     ItemOptions oo;
     oo.fill = color;
@@ -827,11 +1120,24 @@ private:
 
 void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo);
 
+// Puts the joint names the last pass on this canvas moved back where they
+// were drawn (those still there).
+void put_joint_names_back(CanvasOps& canvas, LoadOverlayMemo& memo) {
+    if (memo.names_canvas == &canvas && !memo.moved_names.empty()) {
+        for (const long long id : canvas.find_withtag("joint_name"))
+            if (const auto it = memo.moved_names.find(id); it != memo.moved_names.end())
+                canvas.move(std::to_string(id), -it->second[0], -it->second[1]);
+    }
+    memo.moved_names.clear();
+    memo.names_canvas = nullptr;
+}
+
 }  // namespace
 
 void draw_load_overlays(LoadOverlayContext& ctx) {
     DimensionRefresh finish{ctx};
     ctx.canvas.remove(LOAD_NOTE_TAG);
+    if (ctx.memo) put_joint_names_back(ctx.canvas, *ctx.memo);
     if (!ctx.sets.loads_visible) {
         ctx.canvas.remove(LOAD_TAG);
         if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
@@ -843,12 +1149,16 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
     if (ctx.memo) ctx.memo->joint_backs.canvas = ctx.memo->canvas == &ctx.canvas ? &noted : nullptr;
     LoadOverlayContext inner{ctx.dg, ctx.view, ctx.sets, noted, {}, ctx.units, nullptr};
     inner.library.swap(ctx.library);
+    if (ctx.memo) ctx.memo->names_canvas = &ctx.canvas;
     try {
         draw_noted(inner, ctx.memo);
     } catch (...) {
         ctx.library.swap(inner.library);
         ctx.canvas.remove(LOAD_TAG);
-        if (ctx.memo) *ctx.memo = LoadOverlayMemo{};
+        if (ctx.memo) {
+            put_joint_names_back(ctx.canvas, *ctx.memo);
+            *ctx.memo = LoadOverlayMemo{};
+        }
         throw;
     }
     ctx.library.swap(inner.library);
@@ -859,7 +1169,7 @@ void draw_load_overlays(LoadOverlayContext& ctx) {
 namespace {
 
 void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
-    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Pass pass{ctx, {}, 0.0, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}};
     for (const auto& n : ctx.dg.nodes) pass.nodes[n.id] = on_canvas(ctx.view, n.x, n.y);
     {
         // Members name their joints by coinciding end points.
@@ -887,6 +1197,23 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
         if (l && !l->definition_id) pass.definitions.emplace(l->id, l.get());
     }
     std::vector<DisplayLoad> shown = shown_loads(ctx.sets, ctx.library);
+    {
+        std::set<Id> loaded;
+        for (const auto& d : shown)
+            if (d.load.scope == std::optional<std::string>("member") && is_distributed(d.load.type.value_or("")) &&
+                d.load.member_id)
+                loaded.insert(*d.load.member_id);
+        std::map<std::pair<double, double>, Id> at;
+        for (const auto& n : ctx.dg.nodes) at.emplace(std::pair{n.x, n.y}, n.id);
+        for (const auto& m : ctx.dg.members) {
+            if (!loaded.count(m.id)) continue;
+            const double vx = (m.x1 - m.x0) * ctx.view.zoom, vy = (m.y1 - m.y0) * ctx.view.zoom;
+            const double L = std::hypot(vx, vy);
+            if (!(L > 0.0)) continue;
+            if (const auto a = at.find({m.x0, m.y0}); a != at.end()) pass.joint_loaded[a->second].push_back({vx / L, vy / L});
+            if (const auto b = at.find({m.x1, m.y1}); b != at.end()) pass.joint_loaded[b->second].push_back({-vx / L, -vy / L});
+        }
+    }
     for (const auto& d : shown) {
         if (d.load.scope == std::optional<std::string>("member") && find_member(member_index, d.load.member_id)) {
             pass.max_peak = std::max(pass.max_peak, distributed_peak(d.load));
@@ -923,6 +1250,9 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
             if (const MemberRow* m = find_member(member_index, l.member_id)) pass.plan_point(k, pass.member_point(shown[k], *m));
         }
     }
+    pass.spread_coincident_points();
+    pass.index_heads();
+    pass.plan_distributed(shown, member_index);
 
     std::optional<std::int64_t> selected_id;
     if (ctx.sets.selected_load_id) selected_id = core::num::parse_integer(*ctx.sets.selected_load_id);
@@ -938,7 +1268,6 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
         if (selected) color = SELECTED_LOAD_COLOR;
         const std::vector<std::string> tags{LOAD_TAG, "load_" + core::num::integer(l.id)};
         pass.owner = l.id;
-        pass.begin_load();
         const std::string scope = l.scope.value_or(""), type = l.type.value_or("");
         if (scope == "node") {
             const auto it = l.node_id ? pass.nodes.find(*l.node_id) : pass.nodes.end();
@@ -957,7 +1286,7 @@ void draw_noted(LoadOverlayContext& ctx, LoadOverlayMemo* memo) {
             } else if (type == "point") {
                 pass.point(k, d, color, tags);
             } else if (is_distributed(type)) {
-                pass.distributed(d, *m, color, tags);
+                pass.distributed(k, d, *m, color, tags);
             }
         }
     }

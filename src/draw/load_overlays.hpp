@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,12 @@ struct LoadOverlayMemo : KeptItems {
     std::size_t labels_kept = 0;
     // The joint names' backings the last label pass put on the canvas.
     KeptItems joint_backs;
+    // The joint names the last label pass moved off the load marks over
+    // them, by item, with how far, on `names_canvas`: the next pass on it
+    // puts them back first, so that a name moved for a load that is gone
+    // (undone, deleted, hidden) stands where the drawing put it.
+    std::unordered_map<long long, std::array<double, 2>> moved_names;
+    const CanvasOps* names_canvas = nullptr;
 };
 
 struct LoadOverlayContext {
@@ -158,6 +165,12 @@ struct PendingLabel {
     std::array<double, 2> load_at{0.0, 0.0};
     std::optional<std::int64_t> owner;
     std::optional<std::array<double, 4>> side;  // px, py, nx, ny
+    // The normals of the members through the point a point load acts at,
+    // each pointing to its arrow's side: its label never stands off its side
+    // beyond one of them (under the beam its arrow comes down onto, where it
+    // would read as a load from below), where the canvas has room on its
+    // side.
+    std::vector<std::array<double, 2>> across;
 };
 struct LabelMarks {
     std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs

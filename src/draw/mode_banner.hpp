@@ -43,6 +43,10 @@ std::optional<Box> draw_mode_banner(CanvasOps& canvas, const std::string& text, 
 // earlier one; answers its box.  The banner drawn after it keeps off it.
 inline constexpr const char* AXIS_MARK_TAG = "axis-ind";
 std::optional<Box> draw_axis_mark(CanvasOps& canvas, const std::string& color);
+// The bottom-left corner the axis mark takes at its usual place (its
+// arrows, letters and padding) on a canvas `h` px high: the loads' labels
+// keep off it, so that the mark stands there clear of them.
+inline Box axis_mark_corner(double h) { return {8.0, h - 76.0, 78.0, h - 8.0}; }
 
 // The length of a member being drawn, `text`, beside its rubber-band line
 // from canvas point a to b, in `color` and tagged "hover": by the line's

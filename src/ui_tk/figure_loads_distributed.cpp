@@ -3,6 +3,7 @@
 // beside their outlines or over a run of members, and their drawing.
 #include "ui_tk/figure_loads_parts.hpp"
 
+#include "draw/load_spacing.hpp"
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
@@ -52,10 +53,7 @@ double span_of(const Pass& ps, const SceneLoad& ld) {
 // less so that the longest load (`longest` px) holds a whole number of
 // spaces, the others then as near as their lengths allow.
 double pitch_of(const Pass& ps, double longest) {
-    const double step = 38.0 * ps.s;
-    if (!(longest > 0.0) || !std::isfinite(longest)) return step;
-    const double spaces = std::max(1.0, std::round(std::min(longest / step, 2.0 * (ps.W + ps.H) / step)));
-    return std::max(longest / spaces, step * 0.5);
+    return draw::load_spacing::pitch_for(longest, 38.0 * ps.s, 2.0 * (ps.W + ps.H));
 }
 
 // A distributed load's strip as drawn: its run along its member (lifted
@@ -118,9 +116,7 @@ Spread spread_at(const SceneLoad& ld, const Strip& st, const std::vector<double>
 // no more than the canvas's perimeter holds (at the view's smallest scale
 // a load spans millions of pixels).
 int spaces_in(const Pass& ps, double length, double pitch) {
-    const double step = pitch > 0.0 ? pitch : 38.0 * ps.s;
-    const double most = 2.0 * (ps.W + ps.H) / step;
-    return std::max(1, trunc_int(std::round(std::min(length / step, most))));
+    return draw::load_spacing::spaces_in(length, pitch, 38.0 * ps.s, 2.0 * (ps.W + ps.H));
 }
 
 // A load's stations spaced on its own: as many spaces as its length holds
@@ -147,67 +143,16 @@ Spread spread_of(const Pass& ps, const SceneLoad& ld, double peak, double pitch)
 // cells, never against every other strip.)
 std::vector<std::vector<std::pair<std::size_t, int>>> runs_of(const std::vector<const SceneLoad*>& loads,
                                                              const std::vector<Strip>& strips) {
-    const std::size_t n = strips.size();
-    const auto end_of = [&](std::size_t i, int e) { return e == 0 ? strips[i].as : strips[i].bs; };
-    const auto top_of = [&](std::size_t i, int e) {
-        return end_of(i, e) - height_at(*loads[i], strips[i], e == 0 ? 0.0 : 1.0) * strips[i].dir;
-    };
-    const auto length_of = [&](std::size_t i) { return std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y); };
-    const auto cell = [](Pt p) { return std::pair{std::llround(std::floor(p.x)), std::llround(std::floor(p.y))}; };
-    std::map<std::pair<long long, long long>, std::vector<std::pair<std::size_t, int>>> grid;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!strips[i].parabolic && length_of(i) > 0.5)
-            for (const int e : {0, 1}) grid[cell(end_of(i, e))].emplace_back(i, e);
-    // The strip and end each end is continued by.
-    std::vector<std::array<std::optional<std::pair<std::size_t, int>>, 2>> next(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (strips[i].parabolic || !(length_of(i) > 0.5)) continue;
-        for (const int e : {0, 1}) {
-            if (next[i][static_cast<std::size_t>(e)]) continue;
-            const Pt p = end_of(i, e), tp = top_of(i, e);
-            const Pt u = (1.0 / length_of(i)) * (end_of(i, 1 - e) - p);
-            const auto [cx, cy] = cell(p);
-            std::optional<std::pair<std::size_t, int>> found;
-            for (long long x = cx - 1; x <= cx + 1 && !found; ++x)
-                for (long long y = cy - 1; y <= cy + 1 && !found; ++y) {
-                    const auto g = grid.find({x, y});
-                    if (g == grid.end()) continue;
-                    for (const auto& [j, f] : g->second) {
-                        if (j == i || next[j][static_cast<std::size_t>(f)] || strips[j].dir.x != strips[i].dir.x ||
-                            strips[j].dir.y != strips[i].dir.y)
-                            continue;
-                        const Pt q = end_of(j, f), tq = top_of(j, f);
-                        const Pt v = (1.0 / length_of(j)) * (end_of(j, 1 - f) - q);
-                        if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 || std::hypot(tq.x - tp.x, tq.y - tp.y) > 0.5 ||
-                            u.x * v.x + u.y * v.y > -(1.0 - 1e-9))
-                            continue;
-                        found = std::pair{j, f};
-                        break;
-                    }
-                }
-            if (!found) continue;
-            next[i][static_cast<std::size_t>(e)] = found;
-            next[found->first][static_cast<std::size_t>(found->second)] = std::pair{i, e};
-        }
-    }
-    std::vector<std::vector<std::pair<std::size_t, int>>> out;
-    std::vector<bool> taken(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (taken[i]) continue;
-        // (From an end continued by none: a run on a straight line has two.)
-        const int start = !next[i][0] ? 0 : !next[i][1] ? 1 : -1;
-        if (start < 0) continue;
-        std::vector<std::pair<std::size_t, int>> run;
-        for (std::optional<std::pair<std::size_t, int>> at{std::pair{i, start}}; at && !taken[at->first];) {
-            taken[at->first] = true;
-            run.push_back(*at);
-            at = next[at->first][static_cast<std::size_t>(1 - at->second)];
-        }
-        out.push_back(std::move(run));
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (!taken[i]) out.push_back({{i, 0}});
-    return out;
+    std::vector<draw::load_spacing::Piece> pieces;
+    pieces.reserve(strips.size());
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        pieces.push_back({{strips[i].as.x, strips[i].as.y},
+                          {strips[i].bs.x, strips[i].bs.y},
+                          {strips[i].dir.x, strips[i].dir.y},
+                          height_at(*loads[i], strips[i], 0.0),
+                          height_at(*loads[i], strips[i], 1.0),
+                          !strips[i].parabolic});
+    return draw::load_spacing::runs_of(pieces);
 }
 
 // The stations of a run of strips (runs_of) spaced as one load, evenly,
@@ -224,68 +169,16 @@ std::vector<std::vector<std::pair<std::size_t, int>>> runs_of(const std::vector<
 std::vector<Spread> spread_run(const Pass& ps, const std::vector<const SceneLoad*>& loads,
                                const std::vector<Strip>& strips, const std::vector<std::pair<std::size_t, int>>& run,
                                double pitch) {
-    std::vector<double> from{0.0};  // each strip's start along the run, then the run's end
-    for (const auto& [i, e] : run)
-        from.push_back(from.back() + std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y));
-    const double total = from.back(), step = pitch > 0.0 ? pitch : 38.0 * ps.s;
-    const std::vector<double> joints(from.begin() + 1, from.end() - 1);
-    int spaces = spaces_in(ps, total, pitch);
-    // (Only where the run is spaced by its length: at the view's smallest
-    // scales the number is held to what the canvas holds.)
-    if (const double want = total / step; want <= 2.0 * (ps.W + ps.H) / step) {
-        const auto on_stations = [&](int n) {
-            const double sp = total / n;
-            return std::all_of(joints.begin(), joints.end(), [&](double j) {
-                return std::fabs(j / sp - std::round(j / sp)) <= 0.02;
-            });
-        };
-        double nearest = 1e300;
-        for (int n = std::max(1, trunc_int(std::ceil(want / 1.35))); n <= std::max(1, trunc_int(std::floor(want / 0.75))); ++n)
-            if (const double off = std::fabs(std::log(want / n)); off < nearest && on_stations(n)) {
-                nearest = off;
-                spaces = n;
-            }
+    std::vector<double> lengths;
+    std::vector<bool> from_b;
+    for (const auto& [i, e] : run) {
+        lengths.push_back(std::hypot(strips[i].bs.x - strips[i].as.x, strips[i].bs.y - strips[i].as.y));
+        from_b.push_back(e != 0);
     }
-    const double sp = total / spaces;
-    std::vector<double> stations;
-    for (int j = 0; j <= spaces; ++j) stations.push_back(j == spaces ? total : total * j / spaces);
-    std::vector<bool> taken(stations.size(), false);
-    for (const double j : joints) {
-        const auto at = static_cast<std::size_t>(std::clamp(std::llround(j / sp), 0LL, static_cast<long long>(spaces)));
-        if (at == 0 || at == stations.size() - 1 || taken[at] || std::fabs(stations[at] - j) > 0.25 * sp ||
-            j - stations[at - 1] < 0.6 * sp || stations[at + 1] - j < 0.6 * sp)
-            continue;
-        stations[at] = j;
-        taken[at] = true;
-    }
-    constexpr double TOL = 1e-6;
+    const auto stations = draw::load_spacing::run_stations(lengths, from_b, pitch, 38.0 * ps.s, 2.0 * (ps.W + ps.H));
     std::vector<Spread> out;
-    std::size_t q = 0;
-    for (std::size_t k = 0; k < run.size(); ++k) {
-        const auto [i, e] = run[k];
-        const double f0 = from[k], f1 = from[k + 1], len = f1 - f0;
-        std::vector<std::pair<double, bool>> here;  // along the run, and whether its arrow is drawn here
-        while (q < stations.size() && stations[q] < f0 - TOL) ++q;
-        const bool at_start = q < stations.size() && std::fabs(stations[q] - f0) <= TOL;
-        here.emplace_back(f0, at_start && k == 0);
-        if (at_start) ++q;
-        for (; q < stations.size() && stations[q] < f1 - TOL; ++q) here.emplace_back(stations[q], true);
-        const bool at_end = q < stations.size() && std::fabs(stations[q] - f1) <= TOL;
-        here.emplace_back(f1, at_end);
-        std::vector<std::pair<double, bool>> by_t;
-        for (const auto& [x, drawn] : here) {
-            const double t = len > 0.0 ? std::clamp((x - f0) / len, 0.0, 1.0) : 0.0;
-            by_t.emplace_back(e == 0 ? t : 1.0 - t, drawn);
-        }
-        std::sort(by_t.begin(), by_t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<double> ts;
-        std::vector<bool> arrows;
-        for (const auto& [t, drawn] : by_t) {
-            ts.push_back(t);
-            arrows.push_back(drawn);
-        }
-        out.push_back(spread_at(*loads[i], strips[i], ts, arrows));
-    }
+    for (std::size_t k = 0; k < run.size(); ++k)
+        out.push_back(spread_at(*loads[run[k].first], strips[run[k].first], stations[k].at, stations[k].arrows));
     return out;
 }
 

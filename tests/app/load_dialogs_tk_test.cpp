@@ -682,7 +682,8 @@ TEST_F(LoadDialogs, LoadsDrawnOnTheCanvasAndHidden) {
     auto count = [&](const std::string& tag) {
         return interp->call({*app().canvas, "find", "withtag", tag}).as_ints().size();
     };
-    EXPECT_EQ(count("load_" + std::to_string(u->id)), 5u + 1u + 1u + 1u);  // arrows, outline, label, backing
+    // (The 6 m load spans 360 px: nine spaces near the canvas's one spacing of 38 px.)
+    EXPECT_EQ(count("load_" + std::to_string(u->id)), 10u + 1u + 1u + 1u);  // arrows, outline, label, backing
     EXPECT_EQ(count("load_" + std::to_string(m->id)), 4u);                 // arc, arrow, label, backing
     EXPECT_EQ(count("load_" + std::to_string(p->id)), 3u);                 // arrow, label, backing
     shot("canvas_loads");

@@ -641,7 +641,7 @@ std::string faults(const Drawn& d, const draw::DrawingStore& dg, const draw::Vie
                             return j != at.end() &&
                                    meet(corner, draw::support_glyph_extent(v.zoom, j->second[0], j->second[1], sup.type,
                                                                            sup.angle, false));
-                        });
+           });
                     if (!taken && !crossed(corner, members) && !crossed(corner, load_lines) && !crossed(corner, d.lines)) {
                         fault("joint letter " + show(l) + " has a load's mark through it, though a corner of its joint is free");
                         goto next_load_letter;
@@ -1196,8 +1196,11 @@ bool free_for(const Box& b, const Label& l, const Drawn& d, double W, double H) 
 // beyond the line across the arrow where the load acts (at its head, or
 // at its tail for one that hangs from its joint), toward the arrow's free
 // end.  One a line.
+// With `canvas` (W, H), a load whose point lies too near the canvas's
+// edge on its arrow's side for a label between them is passed over.
 std::string point_labels_off_their_side(const Drawn& d, const std::vector<LoadPtr>& loads,
-                                        const draw::DrawingStore& dg, const draw::ViewState& v) {
+                                        const draw::DrawingStore& dg, const draw::ViewState& v,
+                                        std::optional<std::array<double, 2>> canvas = std::nullopt) {
     std::ostringstream out;
     for (const Label& l : d.load_labels) {
         const auto load = std::find_if(loads.begin(), loads.end(), [&](const LoadPtr& p) { return p->id == l.owner; });
@@ -1221,6 +1224,14 @@ std::string point_labels_off_their_side(const Drawn& d, const std::vector<LoadPt
         const double ex = hangs ? arrow->tail_x : arrow->x, ey = hangs ? arrow->tail_y : arrow->y;
         const double ox = hangs ? arrow->ux : -arrow->ux, oy = hangs ? arrow->uy : -arrow->uy;
         const double cx = (l.box[0] + l.box[2]) / 2, cy = (l.box[1] + l.box[3]) / 2;
+        if (canvas && (l.box[2] < 0 || l.box[0] > (*canvas)[0] || l.box[3] < 0 || l.box[1] > (*canvas)[1])) continue;
+        if (canvas) {
+            // The room from where it acts to the canvas's edge, that way.
+            const double need = std::fabs(oy) >= 0.5 ? l.box[3] - l.box[1] + 4.0 : l.box[2] - l.box[0] + 6.0;
+            const double room = std::min(ox > 0.5 ? (*canvas)[0] - ex : ox < -0.5 ? ex : 1e300,
+                                         oy > 0.5 ? (*canvas)[1] - ey : oy < -0.5 ? ey : 1e300);
+            if (room < need) continue;
+        }
         if ((cx - ex) * ox + (cy - ey) * oy <= 0.0)
             out << "  " << show(l) << " stands on the far side of where its load acts (" << core::num::fixed(ex, 0) << ", "
                 << core::num::fixed(ey, 0) << ") from its arrow\n";
@@ -1298,6 +1309,8 @@ TEST(CanvasLabelCorpus, AFrameWithAStrutLabelsEachBeamLoadOnItsArrowsSideClearly
                             // Free with room to spare: moved 2 px either way
                             // within the canvas it stays free.
                             const Box b{x, y, x + w, y + h};
+                            // (The tip load's label keeps to its arrow's side, above the beam.)
+                            if (l.owner == 3 && (b[1] + b[3]) / 2 >= beam_y) continue;
                             if (!free_for(b, l, drawn, W, H) || !clearly_own(reading(b, l.owner, drawn))) continue;
                             bool roomy = true;
                             for (const auto& [dx, dy] :
@@ -1426,6 +1439,21 @@ Drawing point_at_a_distributed_end(Rng& r, std::uint64_t seed) {
 
 }  // namespace
 
+// `check(view, drawn, outcome, where, W x H)` for drawing `d` at each
+// canvas size and each zoom of the view the program fits.
+template <class Check>
+void at_each_view(Drawing& d, std::initializer_list<std::array<int, 2>> sizes, std::initializer_list<double> factors,
+                  Check check) {
+    for (const auto& [W, H] : sizes)
+        for (const double factor : factors) {
+            const draw::ViewState view = program_view(*d.dg, W, H, factor);
+            Drawn drawn;
+            const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
+            check(view, drawn, o, place_name(d, W, H, factor), std::array<double, 2>{double(W), double(H)});
+        }
+}
+constexpr std::array<int, 2> LARGE{1400, 900}, LAPTOP{980, 560};
+
 // Point loads where distributed loads end, on seeded beams and frames, at
 // the view the program fits to a large canvas and to a laptop's, and
 // zoomed in: no point load's arrow is drawn over another load's, each
@@ -1436,16 +1464,415 @@ TEST(CanvasLabelCorpus, APointLoadAtADistributedLoadsEndIsDrawnApartWithItsLabel
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
         Rng r(seed * 7919);
         Drawing d = point_at_a_distributed_end(r, seed);
-        for (const auto& [W, H] : {std::array<int, 2>{1400, 900}, {980, 560}})
-            for (const double factor : {1.0, 1.5, 2.5}) {
-                const draw::ViewState view = program_view(*d.dg, W, H, factor);
-                Drawn drawn;
-                const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
-                const std::string at = place_name(d, W, H, factor);
-                EXPECT_EQ(o.faults, "") << at;  // no point load's arrow over another's among them
-                EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view), "") << at;
-            }
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>&) {
+            EXPECT_EQ(o.faults, "") << at;  // no point load's arrow over another's among them
+            EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view), "") << at;
+        });
         ++structures;
     }
     EXPECT_EQ(structures, 24);
+}
+
+namespace {
+
+// Where two point loads' arrows are drawn on one line, one over the
+// other (pointing the same way within 5 degrees, within 1.5 px of one
+// line, overlapping along it): a reader sees one arrow.  One a line.
+std::string point_arrows_on_one_another(const Drawn& d, const std::vector<LoadPtr>& loads) {
+    std::set<std::int64_t> points;
+    for (const auto& l : loads)
+        if (l->type == std::optional<std::string>("point")) points.insert(l->id);
+    const double parallel = std::cos(5.0 * std::numbers::pi / 180.0);
+    std::ostringstream out;
+    for (std::size_t i = 0; i < d.arrows.size(); ++i)
+        for (std::size_t j = i + 1; j < d.arrows.size(); ++j) {
+            const Arrow &a = d.arrows[i], &b = d.arrows[j];
+            if (a.loads.size() != 1 || b.loads.size() != 1 || a.loads[0] == b.loads[0] || !points.count(a.loads[0]) ||
+                !points.count(b.loads[0]) || a.ux * b.ux + a.uy * b.uy < parallel)
+                continue;
+            // b's ends against a's line, and their overlap along it.
+            const double off0 = std::fabs((b.x - a.x) * a.uy - (b.y - a.y) * a.ux);
+            const double off1 = std::fabs((b.tail_x - a.x) * a.uy - (b.tail_y - a.y) * a.ux);
+            if (off0 > 1.5 || off1 > 1.5) continue;
+            const double la = (a.tail_x - a.x) * a.ux + (a.tail_y - a.y) * a.uy;  // ≤ 0
+            const double t0 = (b.x - a.x) * a.ux + (b.y - a.y) * a.uy, t1 = (b.tail_x - a.x) * a.ux + (b.tail_y - a.y) * a.uy;
+            if (std::min(t0, t1) >= 0.0 || std::max(t0, t1) <= la) continue;
+            out << "  load " << a.loads[0] << "'s arrow lies over load " << b.loads[0] << "'s at ("
+                << core::num::fixed(a.x, 0) << ", " << core::num::fixed(a.y, 0) << ")\n";
+        }
+    return out.str();
+}
+
+// A second point load where one stands at a joint, pointing the same
+// way: another case's at the joint, or a member's at its end there.
+void second_point_at_a_joint(Drawing& d, Rng& r) {
+    std::vector<LoadPtr> at_joints;
+    for (const auto& l : d.loads)
+        if (l->type == std::optional<std::string>("point") && l->scope == std::optional<std::string>("node"))
+            at_joints.push_back(l);
+    if (at_joints.empty()) {
+        Load& p = d.add("point", "node");
+        p.node_id = d.dg->nodes.back().id;
+        p.P_kN = 20.0;
+        p.axis_dir = "down";
+        at_joints.push_back(d.loads.back());
+    }
+    const LoadPtr first = at_joints[static_cast<std::size_t>(r.integer(0, int(at_joints.size()) - 1))];
+    const draw::Id joint = *first->node_id;
+    double jx = 0.0, jy = 0.0;
+    for (const auto& n : d.dg->nodes)
+        if (n.id == joint) jx = n.x, jy = n.y;
+    std::optional<std::pair<draw::Id, double>> end;
+    for (const auto& m : d.dg->members) {
+        if (std::hypot(m.x0 - jx, m.y0 - jy) < 1e-9) end = std::pair{m.id, 0.0};
+        else if (std::hypot(m.x1 - jx, m.y1 - jy) < 1e-9) end = std::pair{m.id, std::hypot(m.x1 - m.x0, m.y1 - m.y0)};
+    }
+    const double P = r.stepped(5, 60, 5);
+    if (end && r.chance(0.5)) {
+        Load& p = d.add("point", "member");
+        p.member_id = end->first;
+        p.x = end->second;
+        p.P_kN = P;
+        p.axis_dir = first->axis_dir;
+        p.angle_global_deg = first->angle_global_deg;
+    } else {
+        Load& p = d.add("point", "node");
+        p.node_id = joint;
+        p.P_kN = P;
+        p.axis_dir = first->axis_dir;
+        p.angle_global_deg = first->angle_global_deg;
+        p.category = r.chance(0.5) ? "Live" : first->category;
+    }
+}
+
+}  // namespace
+
+// Two point loads at one joint pointing the same way (two cases there, or
+// a joint's load and a member's at its end), on seeded beams, frames and
+// trusses at two canvas sizes and three zooms: no point load's arrow lies
+// over another's, each label reads as its own load's over no other mark
+// and stands on its arrow's side.
+TEST(CanvasLabelCorpus, TwoPointLoadsAtOneJointPointingOneWayAreDrawnSideBySideEachLabelByItsOwn) {
+    int structures = 0;
+    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+        Rng r(seed * 104729);
+        std::vector<Drawing> family;
+        family.push_back(point_at_a_distributed_end(r, seed));
+        family.push_back(beam(r, seed));
+        family.push_back(truss(r, seed));
+        for (Drawing& d : family) {
+            second_point_at_a_joint(d, r);
+            at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                         [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>& size) {
+                EXPECT_EQ(o.faults, "") << at;
+                EXPECT_EQ(point_arrows_on_one_another(drawn, d.loads), "") << at;
+                EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view,
+                                                      size),
+                          "")
+                    << at;
+            });
+            ++structures;
+        }
+    }
+    EXPECT_EQ(structures, 48);
+}
+
+namespace {
+
+// The intensity of a distributed load at its start (0) or end (1).
+double end_intensity(const Load& l, int e) {
+    const std::string t = l.type.value_or("");
+    if (t == "udl") return l.w_kNpm.value_or(0.0);
+    if (t == "trapezoid") return e == 0 ? l.w1_kNpm.value_or(0.0) : l.w2_kNpm.value_or(0.0);
+    if (t == "triangle") return (l.direction == std::optional<std::string>("RtoL")) == (e == 0) ? l.wmax_kNpm.value_or(0.0) : 0.0;
+    return 0.0;
+}
+
+// A line of two to four members (level or sloping; a beam on supports or
+// a frame's beam on columns), each under a uniform, trapezoidal or
+// triangular load over its whole length, neighbours' intensities at their
+// shared joint now equal, now not.
+Drawing loads_end_to_end(Rng& r, std::uint64_t seed) {
+    Drawing d;
+    d.name = "line of loads end to end, seed " + core::num::integer(static_cast<std::int64_t>(seed));
+    const double slope = r.chance(0.3) ? -0.3 : 0.0, y0 = r.chance(0.4) ? -3.5 : 0.0;
+    const int n = r.integer(2, 4);
+    std::vector<double> xs{0.0};
+    for (int k = 0; k < n; ++k) xs.push_back(xs.back() + r.stepped(1.0, 6.0, 0.5));
+    const auto y_at = [&](double x) { return y0 + slope * x; };
+    for (int k = 0; k < n; ++k) d.member(xs[k], y_at(xs[k]), xs[k + 1], y_at(xs[k + 1]));
+    if (y0 != 0.0) {
+        d.member(0.0, 0.0, 0.0, y_at(0.0));
+        d.support(0.0, 0.0, "Fixed");
+    } else {
+        d.support(0.0, 0.0, "Hinge");
+        d.support(xs.back(), y_at(xs.back()), "Roller");
+    }
+    double carried = r.stepped(4, 20, 2);  // the intensity the last load ended at
+    for (int k = 0; k < n; ++k) {
+        const draw::Id m = d.dg->members[static_cast<std::size_t>(k)].id;
+        const bool same = r.chance(0.5);
+        const double w_start = same ? carried : r.stepped(4, 20, 2);
+        const int kind = r.integer(0, 2);
+        Load& l = d.add(kind == 0 ? "udl" : kind == 1 ? "trapezoid" : "triangle", "member");
+        l.member_id = m;
+        l.axis_dir = "down";
+        if (kind == 0) {
+            l.w_kNpm = w_start;
+            l.start = 0.0;
+            l.end = d.length(m);
+            carried = w_start;
+        } else if (kind == 1) {
+            l.w1_kNpm = w_start;
+            l.w2_kNpm = r.stepped(4, 20, 2);
+            carried = *l.w2_kNpm;
+        } else {
+            l.wmax_kNpm = w_start;
+            l.direction = "RtoL";
+            carried = 0.0;
+            if (r.chance(0.5)) {
+                l.wmax_kNpm = r.stepped(4, 20, 2);
+                l.direction = "LtoR";
+                carried = *l.wmax_kNpm;
+            }
+        }
+    }
+    return d;
+}
+
+// A distributed load's arrows as drawn (width 1, an item of its own or
+// one it shares), each as its head's share of the way along its span.
+struct LoadArrows {
+    std::vector<double> at;                  // shares along the span, rising
+    std::vector<const Arrow*> arrows;
+    double span = 0.0;                       // px
+    std::vector<double> points;              // point loads' heads on their line, as shares
+};
+LoadArrows arrows_of(const Drawn& d, const Load& l, const draw::DrawingStore& dg, const draw::ViewState& v,
+                     const std::set<std::int64_t>* points_count = nullptr) {
+    LoadArrows out;
+    const draw::MemberRow* m = nullptr;
+    for (const auto& row : dg.members)
+        if (l.member_id == row.id) m = &row;
+    if (!m) return out;
+    const double L = std::hypot(m->x1 - m->x0, m->y1 - m->y0);
+    const double s0 = std::clamp(l.start.value_or(0.0), 0.0, L), s1 = std::clamp(l.end.value_or(L), s0, L);
+    const auto a = draw::to_canvas(v, m->x0 + (m->x1 - m->x0) * s0 / L, m->y0 + (m->y1 - m->y0) * s0 / L);
+    const auto b = draw::to_canvas(v, m->x0 + (m->x1 - m->x0) * s1 / L, m->y0 + (m->y1 - m->y0) * s1 / L);
+    const double ax = a[0], ay = a[1], vx = double(b[0]) - ax, vy = double(b[1]) - ay;
+    out.span = std::hypot(vx, vy);
+    if (!(out.span > 0.0)) return out;
+    std::vector<std::pair<double, const Arrow*>> found;
+    for (const Arrow& ar : d.arrows)
+        if (std::find(ar.loads.begin(), ar.loads.end(), l.id) != ar.loads.end())
+            found.push_back({((ar.x - ax) * vx + (ar.y - ay) * vy) / (out.span * out.span), &ar});
+    std::sort(found.begin(), found.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+    // A point load's arrow drawn in the stead of one of them (its head
+    // where theirs would be, pointing their way) counts as theirs.
+    if (found.size() >= 2 && points_count) {
+        const Arrow& f = *found.front().second;
+        const double hx = vx, hy = vy, hl = out.span, before = found.front().first * hl;
+        for (const Arrow& ar : d.arrows) {
+            if (ar.loads.size() != 1 || !points_count->count(ar.loads[0]) || ar.ux * f.ux + ar.uy * f.uy < 0.996) continue;
+            const double along = hl > 0 ? ((ar.x - f.x) * hx + (ar.y - f.y) * hy) / hl : 0.0;
+            const double off = hl > 0 ? std::fabs((ar.x - f.x) * hy - (ar.y - f.y) * hx) / hl : std::hypot(ar.x - f.x, ar.y - f.y);
+            if (off <= 3.0 && along >= -before - 3.0 && along <= hl - before + 3.0)
+                out.points.push_back(((ar.x - ax) * vx + (ar.y - ay) * vy) / (out.span * out.span));
+        }
+    }
+    for (const auto& [t, ar] : found) {
+        out.at.push_back(t);
+        out.arrows.push_back(ar);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Loads end to end along a line, seeded, at two canvas sizes and three
+// zooms: at a joint where the two intensities differ each load keeps an
+// end arrow of its own there, set apart so that neither head lies over
+// the other; where they are equal the two share one arrow there.
+TEST(CanvasLabelCorpus, LoadsMeetingEndToEndKeepAnEndArrowEachWhereTheirIntensitiesDiffer) {
+    int differ = 0, equal = 0;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+        Rng r(seed * 7727);
+        Drawing d = loads_end_to_end(r, seed);
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome& o, const std::string& at,
+                         const std::array<double, 2>&) {
+            EXPECT_EQ(o.faults, "") << at;
+            for (std::size_t k = 0; k + 1 < d.loads.size(); ++k) {
+                const Load &a = *d.loads[k], &b = *d.loads[k + 1];
+                const LoadArrows ea = arrows_of(drawn, a, *d.dg, view), eb = arrows_of(drawn, b, *d.dg, view);
+                ASSERT_GE(ea.at.size(), 2u) << at;
+                ASSERT_GE(eb.at.size(), 2u) << at;
+                const Arrow &last = *ea.arrows.back(), &first = *eb.arrows.front();
+                // Both stand within a few px of their joint.
+                EXPECT_LT((1.0 - ea.at.back()) * ea.span, 8.0) << at << ", load " << a.id;
+                EXPECT_LT(eb.at.front() * eb.span, 8.0) << at << ", load " << b.id;
+                if (std::fabs(end_intensity(a, 1) - end_intensity(b, 0)) < 1e-9) {
+                    ++equal;
+                    // One arrow (on this canvas, which tags no item
+                    // twice, two drawn exactly alike).
+                    const bool one = std::hypot(last.x - first.x, last.y - first.y) < 0.01 &&
+                                     std::hypot(last.tail_x - first.tail_x, last.tail_y - first.tail_y) < 0.01;
+                    EXPECT_TRUE(one) << at << ": loads " << a.id << " and " << b.id
+                                             << " of one intensity at their joint draw two arrows there, at ("
+                                             << last.x << ", " << last.y << ") from (" << last.tail_x << ", "
+                                             << last.tail_y << ") and (" << first.x << ", " << first.y << ") from ("
+                                             << first.tail_x << ", " << first.tail_y << ")";
+                } else {
+                    ++differ;
+                    EXPECT_GE(std::hypot(last.x - first.x, last.y - first.y), 7.0)
+                        << at << ": the end arrows of loads " << a.id << " and " << b.id
+                        << " at their joint lie one over the other";
+                }
+            }
+        });
+    }
+    EXPECT_GT(differ, 30);
+    EXPECT_GT(equal, 30);
+}
+
+// Every distributed load's arrows, on the seeded corpus and on loads end
+// to end, at two canvas sizes and three zooms: evenly spaced, at one
+// spacing near a fixed pitch for the whole canvas (about 38 px; each load
+// a whole number of spaces as near it as its length allows), an arrow at
+// each end; a load entered in pieces of 2, 2, 4, 2 and 2 m along a line
+// is spaced as one.
+TEST(CanvasLabelCorpus, DistributedLoadsAreSpacedAtOnePitchAcrossTheCanvas) {
+    constexpr double PITCH = 38.0;
+    std::vector<Drawing> corpus;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        Rng r(seed * 3571);
+        corpus.push_back(beam(r, seed));
+        corpus.push_back(frame(r, seed));
+        corpus.push_back(loads_end_to_end(r, seed));
+    }
+    Drawing pieces;
+    pieces.name = "a load in pieces of 2, 2, 4, 2 and 2 m";
+    {
+        double x = 0.0;
+        for (const double len : {2.0, 2.0, 4.0, 2.0, 2.0}) {
+            const draw::Id m = pieces.member(x, 0.0, x + len, 0.0);
+            Load& l = pieces.add("udl", "member");
+            l.member_id = m;
+            l.w_kNpm = 10.0;
+            l.axis_dir = "down";
+            x += len;
+        }
+        pieces.support(0.0, 0.0, "Hinge");
+        pieces.support(x, 0.0, "Roller");
+    }
+    corpus.push_back(pieces);
+    int checked = 0;
+    for (Drawing& d : corpus)
+        at_each_view(d, {LARGE, LAPTOP}, {1.0, 1.5, 2.5},
+                     [&](const draw::ViewState& view, const Drawn& drawn, const Outcome&, const std::string& at,
+                         const std::array<double, 2>&) {
+            double least = 1e300, most = 0.0;
+            std::vector<double> run;  // the pieces' arrows along the line
+            std::set<std::int64_t> points;
+            for (const auto& l : d.loads)
+                if (l->type == std::optional<std::string>("point")) points.insert(l->id);
+            for (const auto& l : d.loads) {
+                const std::string t = l->type.value_or("");
+                if (t != "udl" && t != "trapezoid" && t != "triangle") continue;
+                const LoadArrows la = arrows_of(drawn, *l, *d.dg, view, &points);
+                if (la.span < 2.0) continue;
+                // An arrow at each end (a point load's at its place counts).
+                const auto end_held = [&](double t_end, std::size_t k) {
+                    if (!la.at.empty() && std::fabs(la.at[k] - t_end) * la.span < 8.0) return true;
+                    return std::any_of(la.points.begin(), la.points.end(),
+                                       [&](double t) { return std::fabs(t - t_end) * la.span < 8.0; });
+                };
+                EXPECT_TRUE(end_held(0.0, 0) || la.at.empty()) << at << ": load " << l->id << " has no arrow at its start";
+                EXPECT_TRUE(!la.at.empty() && end_held(1.0, la.at.size() - 1))
+                    << at << ": load " << l->id << " has no arrow at its end";
+                for (std::size_t k = 0; k + 1 < la.at.size(); ++k) {
+                    const double gap = (la.at[k + 1] - la.at[k]) * la.span;
+                    // (A point load's arrow drawn in the stead of one.)
+                    if (std::any_of(la.points.begin(), la.points.end(),
+                                    [&](double t) { return t > la.at[k] + 1e-3 && t < la.at[k + 1] - 1e-3; }))
+                        continue;
+                    // (An end arrow may stand a few px inside its load.)
+                    const bool end_gap = k == 0 || k + 2 == la.at.size();
+                    if (la.span >= 1.5 * PITCH) {
+                        least = std::min(least, gap + (end_gap ? 6.0 : 0.0));
+                        most = std::max(most, gap - (end_gap ? 6.0 : 0.0));
+                    }
+                }
+                if (&d == &corpus.back()) {
+                    const auto a0 = draw::to_canvas(view, 0.0, 0.0);
+                    for (const Arrow* ar : la.arrows) run.push_back(ar->x - double(a0[0]));
+                }
+                ++checked;
+            }
+            if (most > 0.0) {
+                EXPECT_GE(least, 0.5 * PITCH) << at;
+                EXPECT_LE(most, 1.75 * PITCH) << at;
+                EXPECT_LE(most, 2.0 * least) << at << ": spacings from " << least << " to " << most << " px";
+            }
+            if (!run.empty()) {
+                std::sort(run.begin(), run.end());
+                run.erase(std::unique(run.begin(), run.end(), [](double a, double b) { return std::fabs(a - b) < 0.5; }),
+                          run.end());
+                double lo = 1e300, hi = 0.0;
+                for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+                    lo = std::min(lo, run[k + 1] - run[k]);
+                    hi = std::max(hi, run[k + 1] - run[k]);
+                }
+                EXPECT_LE(hi, lo * 1.05 + 1.0) << at << ": the pieces' arrows are spaced from " << lo << " to " << hi;
+            }
+        });
+    EXPECT_GT(checked, 200);
+}
+
+// On short canvases (a small window's height) at three widths and three
+// zooms, seeded beams and frames with a point load at a beam's tip (and
+// the frame with a strut): each point load's label stands on its arrow's
+// side, reads as its own and lies over no other mark.
+TEST(CanvasLabelCorpus, APointLoadsLabelStaysOnItsArrowsSideOnAShortCanvas) {
+    std::vector<Drawing> corpus;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        Rng r(seed * 6007);
+        Drawing d = point_at_a_distributed_end(r, seed);
+        // A load at the tip, down, where none stands.
+        const draw::MemberRow tip_member = d.dg->members.front();
+        double tx = -1e300, ty = 0.0;
+        for (const auto& m : d.dg->members)
+            if (m.y0 == m.y1 || std::fabs(m.x1 - m.x0) > 1e-9)
+                if (m.x1 > tx) tx = m.x1, ty = m.y1;
+        (void)tip_member;
+        const draw::Id tip = d.node(tx, ty);
+        const bool loaded = std::any_of(d.loads.begin(), d.loads.end(), [&](const LoadPtr& l) {
+            return l->type == std::optional<std::string>("point") && l->node_id == std::optional<std::int64_t>(tip);
+        });
+        if (!loaded) {
+            Load& p = d.add("point", "node");
+            p.node_id = tip;
+            p.P_kN = r.stepped(5, 40, 5);
+            p.axis_dir = "down";
+        }
+        corpus.push_back(std::move(d));
+    }
+    corpus.push_back(frame_with_a_strut());
+    for (Drawing& d : corpus)
+        for (const int W : {600, 900, 1300})
+            for (const int H : {200, 260, 320})
+                for (const double factor : {1.0, 1.5, 2.0}) {
+                    const draw::ViewState view = program_view(*d.dg, W, H, factor);
+                    Drawn drawn;
+                    const Outcome o = draw_and_check(d, view, {W, H}, &drawn);
+                    const std::string at = place_name(d, W, H, factor);
+                    EXPECT_EQ(point_labels_off_their_side(drawn, d.loads, *d.dg, view,
+                                                          std::array<double, 2>{double(W), double(H)}),
+                              "")
+                        << at;
+                    EXPECT_EQ(o.faults, "") << at;
+                }
 }

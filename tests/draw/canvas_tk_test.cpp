@@ -466,8 +466,11 @@ TEST_F(CanvasTest, AnArrowTwoLoadsDrawAlikeIsOneItemOfBoth) {
         draw::redraw(a);
         interp->update();
         const auto first = arrows_of(placed[0]), second = arrows_of(placed[1]);
-        ASSERT_EQ(first.size(), 5u);
-        ASSERT_EQ(second.size(), 5u);
+        // 480 px in one run, spaced near 38 px: the pitch 480 / 13, then
+        // the even number of spaces nearest it (the joint on a station),
+        // fourteen of 34 2/7 px, seven a member.
+        ASSERT_EQ(first.size(), 8u);
+        ASSERT_EQ(second.size(), 8u);
         // The shared joint at x = 6 m: canvas x = 6 * 40 + 100 = 340.
         std::vector<long long> shared;
         for (const long long item : first)

@@ -327,8 +327,16 @@ TEST_F(EditingTest, LoadOverlayMenuAndDeleteKey) {
     EXPECT_EQ(d.members.size(), 1u);
 
     // The member menu lists the load as a cascade; right-clicking the
-    // member leaves no load selected.
-    right_click(cx(1), cy(0));
+    // member (between the load's first two arrows) leaves no load selected.
+    std::vector<double> heads;
+    for (const long long item :
+         interp->call({*a.canvas, "find", "withtag", "load_" + std::to_string(placed->id)}).as_ints())
+        if (interp->call({*a.canvas, "type", item}).str() == "line" &&
+            interp->call({*a.canvas, "itemcget", item, "-arrow"}).str() == "last")
+            heads.push_back(interp->call({*a.canvas, "coords", item}).as_doubles().at(2));
+    std::sort(heads.begin(), heads.end());
+    ASSERT_GE(heads.size(), 2u);
+    right_click(static_cast<int>(std::lround((heads[0] + heads[1]) / 2.0)), cy(0));
     l = labels(menu());
     EXPECT_FALSE(a.loads.selected_load_id);
     ASSERT_EQ(l.size(), 17u);

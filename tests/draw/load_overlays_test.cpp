@@ -152,7 +152,9 @@ TEST(LoadOverlays, UdlMomentAndPointStackOnOneMember) {
     EXPECT_EQ(order.front(), "load_4");
 }
 
-TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
+// A 4 m member at 25 px a metre: 100 px, three spaces of 33 1/3 px near
+// the canvas's pitch of 38 px.
+TEST(LoadOverlays, LargestUdlDrawsArrowsOfFiftyPixelsAtOneSpacingWithLabelAbove) {
     Fixture f;
     f.canvas.canvas_size = {0, 0};  // no canvas edge: the glyph's own geometry
     f.beam(4.0);
@@ -161,17 +163,17 @@ TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     f.library = {udl};
     f.run();
     const auto lines = f.of(7, ItemKind::Line);
-    ASSERT_EQ(lines.size(), 6u);  // five arrows and the outline
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_NEAR(lines[k].coords[0], 25.0 * k, 1e-9);  // tail over the sample point
+    ASSERT_EQ(lines.size(), 5u);  // four arrows and the outline
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(lines[k].coords[0], 100.0 * k / 3.0, 1e-9);  // tail over the station
         EXPECT_NEAR(lines[k].coords[1], -50.0, 1e-9);
-        EXPECT_NEAR(lines[k].coords[2], 25.0 * k, 1e-9);  // head on the member
+        EXPECT_NEAR(lines[k].coords[2], 100.0 * k / 3.0, 1e-9);  // head on the member
         EXPECT_NEAR(lines[k].coords[3], 0.0, 1e-9);
         EXPECT_EQ(lines[k].options.width, 1.0);
     }
-    EXPECT_EQ(lines[5].options.width, 2.0);
-    EXPECT_EQ(lines[5].options.smooth, false);
-    EXPECT_EQ(lines[5].coords.size(), 10u);
+    EXPECT_EQ(lines[4].options.width, 2.0);
+    EXPECT_EQ(lines[4].options.smooth, false);
+    EXPECT_EQ(lines[4].coords.size(), 8u);
     const auto labels = f.of(7, ItemKind::Text);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_NEAR(labels[0].coords[0], 50.0, 1e-9);
@@ -179,15 +181,19 @@ TEST(LoadOverlays, LargestUdlDrawsFiveArrowsOfFiftyPixelsWithLabelAbove) {
     EXPECT_EQ(labels[0].options.text, "DL = 10 kN/m");  // the intensity as stored
 }
 
-// A uniform load on a member short on the screen draws fewer arrows, so
-// that they never merge: five from 48 px, three (ends and middle) from
-// 24 px, else the two ends; the outline keeps its five points.
-TEST(LoadOverlays, ShortSpansDrawFewerArrows) {
+// A uniform load's arrows stand a whole number of spaces apart near the
+// pitch of 38 px, as many as its length holds to the nearest: a member
+// short on the screen has its two end arrows alone, a long one many.
+TEST(LoadOverlays, ArrowsStandAtOneSpacingNearThePitch) {
     const struct {
         double zoom;  // a 4 m member: 4 × zoom pixels
         std::vector<double> arrow_x;
-    } cases[] = {{25.0, {0, 25, 50, 75, 100}}, {12.0, {0, 12, 24, 36, 48}}, {11.0, {0, 22, 44}},
-                 {6.0, {0, 12, 24}},            {5.0, {0, 20}}};
+    } cases[] = {{100.0, {0, 400.0 / 11, 800.0 / 11, 1200.0 / 11, 1600.0 / 11, 2000.0 / 11, 2400.0 / 11, 2800.0 / 11,
+                          3200.0 / 11, 3600.0 / 11, 4000.0 / 11, 400}},
+                 {50.0, {0, 40, 80, 120, 160, 200}},
+                 {25.0, {0, 100.0 / 3, 200.0 / 3, 100}},
+                 {12.0, {0, 48}},
+                 {5.0, {0, 20}}};
     for (const auto& c : cases) {
         Fixture f;
         f.canvas.canvas_size = {0, 0};
@@ -200,7 +206,7 @@ TEST(LoadOverlays, ShortSpansDrawFewerArrows) {
         const auto lines = f.of(7, ItemKind::Line);
         ASSERT_EQ(lines.size(), c.arrow_x.size() + 1) << c.zoom;
         for (std::size_t k = 0; k < c.arrow_x.size(); ++k) EXPECT_NEAR(lines[k].coords[2], c.arrow_x[k], 1e-9) << c.zoom;
-        EXPECT_EQ(lines.back().coords.size(), 10u) << c.zoom;
+        EXPECT_EQ(lines.back().coords.size(), 2 * c.arrow_x.size()) << c.zoom;
     }
 }
 
@@ -211,11 +217,12 @@ TEST(LoadOverlays, DistributedGlyphHeightsByType) {
         const char* direction;
         std::vector<double> heights;
     } cases[] = {
-        {"triangle", 10, 0, 0, "LtoR", {8, 18.5, 29, 39.5, 50}},
-        {"triangle", 10, 0, 0, "RtoL", {50, 39.5, 29, 18.5, 8}},
+        // (100 px: three spaces; a parabola keeps four, for its curve.)
+        {"triangle", 10, 0, 0, "LtoR", {8, 22, 36, 50}},
+        {"triangle", 10, 0, 0, "RtoL", {50, 36, 22, 8}},
         {"parabola", 10, 0, 0, "", {8, 39.5, 50, 39.5, 8}},
-        {"trapezoid", 0, -5, 5, "", {50, 29, 8, 29, 50}},
-        {"udl", 0, 0, 0, "", {8, 8, 8, 8, 8}},
+        {"trapezoid", 0, -5, 5, "", {50, 22, 22, 50}},
+        {"udl", 0, 0, 0, "", {8, 8, 8, 8}},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -229,16 +236,17 @@ TEST(LoadOverlays, DistributedGlyphHeightsByType) {
         f.library = {l};
         f.run();
         const auto lines = f.of(1, ItemKind::Line);
-        ASSERT_EQ(lines.size(), 6u) << c.type;
-        for (int k = 0; k < 5; ++k) EXPECT_NEAR(length(lines[k]), c.heights[k], 1e-9) << c.type << " " << k;
-        EXPECT_EQ(lines[5].options.smooth, std::string(c.type) == "parabola") << c.type;
+        const std::size_t n = c.heights.size();
+        ASSERT_EQ(lines.size(), n + 1) << c.type;
+        for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(length(lines[k]), c.heights[k], 1e-9) << c.type << " " << k;
+        EXPECT_EQ(lines[n].options.smooth, std::string(c.type) == "parabola") << c.type;
     }
 }
 
 TEST(LoadOverlays, DistributedDirectionAndSpan) {
     // A negative UDL hangs below with arrows up; angle 90 on a horizontal
     // member points up and is opposite; start 1 end 3 on 4 m puts arrows at
-    // 1…3 m.
+    // 1 and 3 m (50 px: one space).
     {
         Fixture f;
         f.beam(4.0);
@@ -274,7 +282,8 @@ TEST(LoadOverlays, DistributedDirectionAndSpan) {
         f.library = {l};
         f.run();
         const auto lines = f.of(1, ItemKind::Line);
-        for (int k = 0; k < 5; ++k) EXPECT_NEAR(lines[k].coords[2], 25.0 * (1.0 + 0.5 * k), 1e-9);
+        ASSERT_EQ(lines.size(), 3u);
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(lines[k].coords[2], 25.0 * (1.0 + 2.0 * k), 1e-9);
     }
     {
         Fixture f;
@@ -317,8 +326,8 @@ TEST(LoadOverlays, DistributedArrowsPointWhereTheLoadActs) {
         f.library = {l};
         f.run();
         const auto lines = f.of(1, ItemKind::Line);
-        ASSERT_EQ(lines.size(), 6u);
-        for (int k = 0; k < 5; ++k) {
+        ASSERT_GE(lines.size(), 3u);
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
             const double len = length(lines[k]);
             EXPECT_NEAR((lines[k].coords[2] - lines[k].coords[0]) / len, c.dx, 1e-9) << c.axis.value_or("none") << k;
             EXPECT_NEAR((lines[k].coords[3] - lines[k].coords[1]) / len, c.dy, 1e-9) << c.axis.value_or("none") << k;
@@ -676,15 +685,21 @@ TEST(LoadOverlays, LabelsMovedOnCanvasAndBacked) {
     const auto l1 = f.of(1, ItemKind::Text), l2 = f.of(2, ItemKind::Text);
     ASSERT_EQ(l1.size(), 1u);
     ASSERT_EQ(l2.size(), 1u);
-    // Both drawn at (100, 100 − 1.25·74); the second moved up by 12 + 2.
-    EXPECT_NEAR(l1[0].coords[1], 100 - 92.5, 1e-9);
-    EXPECT_NEAR(l2[0].coords[1], 100 - 92.5 - 14, 1e-9);
+    // Their arrows side by side, 20 px apart about the joint (100, 100),
+    // each label beside its tail (100 − 74) on its outer side.
+    EXPECT_NEAR(l1[0].coords[0], 110 + 4, 1e-9);
+    EXPECT_NEAR(l1[0].coords[1], 100 - 74, 1e-9);
+    EXPECT_EQ(l1[0].options.anchor, std::optional<std::string>("w"));
+    EXPECT_NEAR(l2[0].coords[0], 90 - 4, 1e-9);
+    EXPECT_NEAR(l2[0].coords[1], 100 - 74, 1e-9);
+    EXPECT_EQ(l2[0].options.anchor, std::optional<std::string>("e"));
     // Each label has a backing with its tags right below it, on top.
     const auto& items = f.canvas.items;
     ASSERT_GE(items.size(), 4u);
     EXPECT_EQ(items[items.size() - 2].kind, ItemKind::Rectangle);
-    EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_2"}));
-    EXPECT_EQ(items.back().id, l2[0].id);
+    // (The labels are placed left to right: load 1's, on the right, last.)
+    EXPECT_EQ(items[items.size() - 2].options.tags, (std::vector<std::string>{"analysis_load", "load_1"}));
+    EXPECT_EQ(items.back().id, l1[0].id);
 }
 
 // The labels of loads drawn near each edge of a 1000 × 600 canvas lie
@@ -720,7 +735,12 @@ TEST(LoadOverlays, LabelsAtTheCanvasEdgeAreKeptInside) {
 TEST(LoadOverlays, LabelsWithoutRoomAreLeftOutAndCounted) {
     Fixture f;
     f.dg.nodes = {{1, 20.0, 16.0}};  // (500, 400) px
-    for (int k = 1; k <= 20; ++k) f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+    // (Each pointing its own way, 18 degrees from the last: loads pointing
+    // one way stand side by side.)
+    for (int k = 1; k <= 20; ++k) {
+        f.library.push_back(point_on_node(k, 1, 100.0, "right"));
+        f.library.back()->angle_global_deg = 18.0 * k;
+    }
     f.run();
     std::vector<draw::Box> labels;
     for (int k = 1; k <= 20; ++k)
@@ -1183,8 +1203,10 @@ TEST(LoadOverlays, ARedrawThatChangesNothingKeepsTheLoadItemsAndTheirStacking) {
 
 // On a canvas that can change items in place, a zoom, a pan, a selection
 // or the same loads under new ids (an undo that puts placements back) keeps
-// every load item and changes it where it stands; a pan moves the layer in
-// one step.  The canvas looks as a fresh pass leaves it.
+// every load item and changes it where it stands (a zoom draws the arrows
+// a distributed load's longer span now holds at the canvas's spacing); a
+// pan moves the layer in one step.  The canvas looks as a fresh pass
+// leaves it.
 TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
     Redrawn r;
     RecordingCanvas fresh;
@@ -1195,8 +1217,9 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
         const char* what;
         std::function<void()> change;
         bool one_move;  // the layer moved in one step
+        bool respaced = false;  // the distributed loads' arrows spaced anew
     } changes[] = {
-        {"zoom", [&] { r.view.zoom = 80.0; }, false},
+        {"zoom", [&] { r.view.zoom = 80.0; }, false, true},
         {"pan", [&] { r.view.origin[0] += 40.0; }, true},
         {"pan back and up", [&] {
              r.view.origin[0] -= 40.0;
@@ -1223,8 +1246,16 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
         r.redraw(fresh, nullptr);
         r.redraw(kept, &memo);
         EXPECT_EQ(seen(kept), seen(fresh));
-        EXPECT_EQ(load_ids(kept), before) << "the same items";
         EXPECT_EQ(memo.kept, passes + 1);
+        if (c.respaced) {
+            // Every item of the last pass kept, the new arrows drawn.
+            const auto now = load_ids(kept);
+            for (const auto id : before) EXPECT_TRUE(std::find(now.begin(), now.end(), id) != now.end()) << id;
+            EXPECT_EQ(kept.created - created, now.size() - before.size());
+            EXPECT_GT(memo.updated, 0u);
+            continue;
+        }
+        EXPECT_EQ(load_ids(kept), before) << "the same items";
         EXPECT_EQ(memo.drawn, 0u);
         EXPECT_EQ(kept.created, created) << "no load item drawn anew";
         if (c.one_move) {
@@ -1234,16 +1265,62 @@ TEST(LoadOverlays, ARedrawChangesTheLoadItemsInPlace) {
             EXPECT_GT(memo.updated, 0u);
         }
     }
-    // A load taken away: its items go, the others' stay.
+    // A load taken away: its items go (the others' arrows spaced anew,
+    // the run they stood in broken).
     const auto before = load_ids(kept);
+    const std::string gone = "load_" + std::to_string(r.library[1]->id);
     r.library.erase(r.library.begin() + 1);
     fresh.items.clear();
     r.redraw(fresh, nullptr);
     r.redraw(kept, &memo);
     EXPECT_EQ(seen(kept), seen(fresh));
-    const auto after = load_ids(kept);
-    EXPECT_LT(after.size(), before.size());
-    for (const long long id : after) EXPECT_NE(std::find(before.begin(), before.end(), id), before.end()) << id;
+    for (const auto& it : kept.items) EXPECT_FALSE(it.has_tag(gone));
+}
+
+// The joint names as they stand, in stacking order.
+std::vector<std::vector<double>> joint_names(const RecordingCanvas& c) {
+    std::vector<std::vector<double>> out;
+    for (const auto& it : c.items)
+        if (it.has_tag("joint_name")) out.push_back(it.coords);
+    return out;
+}
+
+// A joint name moved off a load's marks goes back where the drawing put it
+// once the load is gone, whether the loads are removed (an undo, a
+// delete) or hidden, on a pass that redraws the loads alone; shown again,
+// they move it as a fresh pass does.
+TEST(LoadOverlays, AJointNameMovedOffALoadGoesBackWhenTheLoadIsGone) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "loads hidden" : "loads removed");
+        Redrawn r;
+        // Spans of alternate intensities: the end arrows stand inside
+        // their own spans, beside the joints, through the names there.
+        for (int k = 0; k < 4; ++k) r.library[std::size_t(k)]->w_kNpm = k % 2 ? 30.0 : 10.0;
+        const auto library = r.library;
+        RecordingCanvas bare, fresh, kept;
+        draw::LoadOverlayMemo memo;
+        r.library.clear();
+        r.redraw(bare, nullptr);
+        r.library = library;
+        r.redraw(fresh, nullptr);
+        r.redraw(kept, &memo);
+        ASSERT_NE(joint_names(fresh), joint_names(bare)) << "no joint name stood in a load's way";
+        EXPECT_EQ(joint_names(kept), joint_names(fresh));
+
+        // The loads alone drawn again, without them and then with them.
+        draw::LoadOverlayContext without{r.dg, r.view, r.sets, kept, {}, "SI", &memo};
+        if (hidden) {
+            r.sets.loads_visible = false;
+            without.library = library;
+        }
+        draw::draw_load_overlays(without);
+        EXPECT_EQ(joint_names(kept), joint_names(bare));
+        r.sets.loads_visible = true;
+        draw::LoadOverlayContext with{r.dg, r.view, r.sets, kept, library, "SI", &memo};
+        draw::draw_load_overlays(with);
+        EXPECT_EQ(joint_names(kept), joint_names(fresh));
+        EXPECT_EQ(seen(kept), seen(fresh));
+    }
 }
 
 }  // namespace
