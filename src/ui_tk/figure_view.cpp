@@ -171,13 +171,39 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     }
     const double band_y0 = y0, band_y1 = y1, band_h = h;
     const double pad = 70.0 * s;
+    // A structure that spans a height (a truss) drawn whole under upright
+    // forces at its joints alone, its end joints on pins or rollers under
+    // them, has beyond its end joints only what a whole beam has there
+    // (its supports, their vertical arrows, its letters, the chain's end
+    // ticks, a load's label), and a level reaction's value, for which its
+    // margin widens (see below).
+    const bool upright_ends = [&] {
+        if (whole_beam || flat || w < 0.02 * size || scene.loads.empty() || !scene.cuts.empty() || scene.diagram ||
+            scene.deformed || scene.axial || scene.joint)
+            return false;
+        for (const SceneLoad& ld : scene.loads)
+            if (ld.type == k::TYPE_MOMENT || ld.member || !ld.node || !ld.dy ||
+                std::fabs(ld.dx.value_or(0.0)) > 1e-9 * std::fabs(*ld.dy))
+                return false;
+        double left = 1e300, right = -1e300;
+        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
+        for (const SceneSupport& sup : scene.supports) {
+            const auto q = std::find_if(scene.nodes.begin(), scene.nodes.end(),
+                                        [&](const SceneNode& n) { return n.key == sup.node; });
+            if (q == scene.nodes.end() || (q->x != left && q->x != right)) continue;
+            if ((sup.kind != "pin" && sup.kind != "roller") ||
+                std::fabs(std::sin(sup.angle_deg * std::numbers::pi / 180.0)) <= 0.9)
+                return false;
+        }
+        return true;
+    }();
     // The side margins hold what is drawn beyond the end joints: a
     // frame's or a truss's sideways loads, arrows and values; a whole beam
     // (all its joints at one level) has at its ends only its supports,
     // their vertical arrows, the chain's end ticks and a load's label, and
     // its reactions' values widen their own side (see below), so that the
     // beam spans as much of the figure as its end marks leave.
-    const double padx = (whole_beam ? 60.0 : 105.0) * s;
+    const double padx = (whole_beam || upright_ends ? 60.0 : 105.0) * s;
     // A row of horizontal dimensions lies below the structure, and below
     // its vertical reaction arrows where it has some (see dimensions()):
     // the bottom keeps room for the row's line and its end ticks, or for
@@ -381,11 +407,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             if (it->second.x <= left) want_left = std::max(want_left, wanted);
             if (it->second.x >= right) want_right = std::max(want_right, wanted);
         }
-        // A beam's narrower margins widen to hold the values beside its
-        // end joints' arrows and rings, rather than it being moved over.
+        // A beam's (or an upright-loaded truss's) narrower margins widen to
+        // hold the values beside its end joints' arrows and rings, rather
+        // than it being moved over.
         // A couple at an end joint, or on a member ending there, keeps the
         // usual margin on that side for its arc and its value.
-        if (whole_beam) {
+        if (whole_beam || upright_ends) {
             pad_left = std::max(pad_left, beside_left), pad_right = std::max(pad_right, beside_right);
             const auto at_end = [&](const std::string& key, double end) {
                 const auto q = node.find(key);
