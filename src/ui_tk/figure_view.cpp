@@ -407,12 +407,15 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             if (it->second.x <= left) want_left = std::max(want_left, wanted);
             if (it->second.x >= right) want_right = std::max(want_right, wanted);
         }
-        // A beam's (or an upright-loaded truss's) narrower margins widen to
-        // hold the values beside its end joints' arrows and rings, rather
-        // than it being moved over.
+        // A beam's narrower margins widen to hold the values beside its
+        // end joints' arrows and rings, rather than it being moved over.
+        // (A truss's keep their width: the value beside the shaft at its
+        // right bearing stands on the shaft's inner side, under the truss,
+        // where the structure cannot be moved over for it, as the value at
+        // its left bearing does.)
         // A couple at an end joint, or on a member ending there, keeps the
         // usual margin on that side for its arc and its value.
-        if (whole_beam || upright_ends) {
+        if (whole_beam) {
             pad_left = std::max(pad_left, beside_left), pad_right = std::max(pad_right, beside_right);
             const auto at_end = [&](const std::string& key, double end) {
                 const auto q = node.find(key);

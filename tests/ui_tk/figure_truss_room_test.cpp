@@ -1,12 +1,14 @@
 // The figures that draw a roof truss whole under upright forces at its
 // joints, on a pin and an upright roller (the problem's, the free body's,
-// the reactions', a moment equation's), laid out as the PDF export lays
-// them out, draw the truss across the room their page block gives it: at
-// least three quarters of the figure's width, or its outermost marks (the
-// column of heights, a reaction's value) within 50 px of the figure's
-// edges, nothing left out and every mark inside the figure.  (A scissor
-// roof of 16 x 3 m had the side margins of a truss under sideways loads,
-// 105 px each, and its free body spanned 54 % of a 574 px figure.)
+// the reactions', a moment equation's, a virtual system's, a section's),
+// laid out as the PDF export lays them out, draw the truss across the room
+// their page block gives it: at least three quarters of the figure's width,
+// or its outermost marks (the column of heights, a reaction's value) within
+// 50 px of the figure's edges; nothing left out, every mark inside the
+// figure, its letters no smaller than 6 pt.  (A scissor roof of 16 x 3 m
+// had the side margins of a truss under sideways loads, 105 px each, its
+// right reaction's value beside its arrow's outer side: its free body
+// spanned 59 % of a 574 px figure, its virtual system 64 %.)
 //
 // QV_TRUSS_ROOM_OUT=<folder> writes the PDFs of the worked solutions
 // checked, to be looked at, and prints each figure's measures.
@@ -151,35 +153,9 @@ TEST(TrussRoom, ARoofTrussSpansTheRoomItsFigureGives) {
                 // the outermost mark of each side within 50 px of the edge
                 // (the legend's band below the drawing aside), each mark
                 // inside the figure.
-                double left = 1e300, right = -1e300;
-                for (const Op& op : ops) {
-                    double x0 = 1e300, x1 = -1e300;
-                    if (op.kind == "text") {
-                        x0 = op.box.x0, x1 = op.box.x1;
-                    } else {
-                        for (const Pt& q : op.pts) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-                    }
-                    if (x0 > x1) continue;
-                    const double top = op.kind == "text" ? op.box.y0 : op.pts.empty() ? 0.0 : op.pts[0].y;
-                    if (top < H - band) left = std::min(left, x0), right = std::max(right, x1);
-                    EXPECT_TRUE(x0 >= 0.0 && x1 <= W) << where << ": " << op.kind << " \"" << op.text << "\" from "
-                                                      << x0 << " to " << x1 << " of " << W;
-                }
-                // (A column of heights left of the truss whose labels all
-                // stand between its line and the truss keeps the room for
-                // them beyond its line as well: its line, not its labels, is
-                // then the outermost mark on that side.  See the report of
-                // what is left to do.)
-                double column = 1e300;
-                for (const Op& l : ops)
-                    if (l.kind == "line" && l.color == colours.dim && l.pts.size() == 2 &&
-                        std::fabs(l.pts[0].x - l.pts[1].x) < 0.01 && l.pts[0].x < lo)
-                        column = std::min(column, l.pts[0].x);
-                bool labels_inside = column < lo;
-                for (const Op& t : ops)
-                    if (t.kind == "text" && t.color == colours.dim && t.box.x1 < lo && t.box.x0 < column)
-                        labels_inside = false;
-                if (labels_inside) left = std::min(left, 50.0 * s);
+                const figure_test::MarksAcross marks = figure_test::marks_across(ops, W, H - band);
+                for (const std::string& mark : marks.outside) ADD_FAILURE() << where << ": " << mark;
+                const double left = marks.left, right = marks.right;
                 EXPECT_TRUE((hi - lo) / W >= 0.75 || (left <= 50.0 * s && right >= W - 50.0 * s))
                     << where << ": the truss from " << lo << " to " << hi << " of " << W << ", its marks from " << left
                     << " to " << right;
