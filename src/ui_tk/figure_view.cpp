@@ -178,13 +178,39 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     }
     const double band_y0 = y0, band_y1 = y1, band_h = h;
     const double pad = 70.0 * s;
+    // A structure that spans a height (a truss) drawn whole under upright
+    // forces at its joints alone, its end joints on pins or rollers under
+    // them, has beyond its end joints only what a whole beam has there
+    // (its supports, their vertical arrows, its letters, the chain's end
+    // ticks, a load's label), and a level reaction's value, for which its
+    // margin widens (see below).
+    const bool upright_ends = [&] {
+        if (whole_beam || flat || w < 0.02 * size || scene.loads.empty() || !scene.cuts.empty() || scene.diagram ||
+            scene.deformed || scene.axial || scene.joint)
+            return false;
+        for (const SceneLoad& ld : scene.loads)
+            if (ld.type == k::TYPE_MOMENT || ld.member || !ld.node || !ld.dy ||
+                std::fabs(ld.dx.value_or(0.0)) > 1e-9 * std::fabs(*ld.dy))
+                return false;
+        double left = 1e300, right = -1e300;
+        for (const SceneNode& n : scene.nodes) left = std::min(left, n.x), right = std::max(right, n.x);
+        for (const SceneSupport& sup : scene.supports) {
+            const auto q = std::find_if(scene.nodes.begin(), scene.nodes.end(),
+                                        [&](const SceneNode& n) { return n.key == sup.node; });
+            if (q == scene.nodes.end() || (q->x != left && q->x != right)) continue;
+            if ((sup.kind != "pin" && sup.kind != "roller") ||
+                std::fabs(std::sin(sup.angle_deg * std::numbers::pi / 180.0)) <= 0.9)
+                return false;
+        }
+        return true;
+    }();
     // The side margins hold what is drawn beyond the end joints: a
     // frame's or a truss's sideways loads, arrows and values; a whole beam
     // (all its joints at one level) has at its ends only its supports,
     // their vertical arrows, the chain's end ticks and a load's label, and
     // its reactions' values widen their own side (see below), so that the
     // beam spans as much of the figure as its end marks leave.
-    const double padx = (whole_beam ? 60.0 : 105.0) * s;
+    const double padx = (whole_beam || upright_ends ? 60.0 : 105.0) * s;
     // A row of horizontal dimensions lies below the structure, and below
     // its vertical reaction arrows where it has some (see dimensions()):
     // the bottom keeps room for the row's line and its end ticks, or for
@@ -390,6 +416,10 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         }
         // A beam's narrower margins widen to hold the values beside its
         // end joints' arrows and rings, rather than it being moved over.
+        // (A truss's keep their width: the value beside the shaft at its
+        // right bearing stands on the shaft's inner side, under the truss,
+        // where the structure cannot be moved over for it, as the value at
+        // its left bearing does.)
         // A couple at an end joint, or on a member ending there, keeps the
         // usual margin on that side for its arc and its value.
         if (whole_beam) {

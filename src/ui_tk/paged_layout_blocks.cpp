@@ -14,9 +14,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::paged_layout {
 
@@ -425,24 +428,76 @@ std::optional<std::array<double, 4>> node_extent(const solution::schema::FigureS
     return memo.extent;
 }
 
-// The deepest stack of the scene's loads (0 for none), kept like the extent.
-int load_layers(const solution::schema::FigureScene& scene) {
+// What the size of a figure reads of its scene's loads, kept like the
+// extent: the deepest stack (0 for none), and whether every load is an
+// upright force at a joint (a truss under its roof's weight), whose figure
+// keeps narrower side margins (see the view).
+struct LoadsRead {
+    int layers = 0;
+    std::size_t count = 0;
+    bool upright = true;
+};
+
+LoadsRead read_loads(const solution::schema::FigureScene& scene) {
     const solution::schema::FigureScene::Entry loads = scene.entry("loads");
-    if (!loads || loads->is_null()) return 0;
+    if (!loads || loads->is_null()) return {};
     struct Memo {
         std::weak_ptr<const core::Value> of;
-        int layers = 0;
+        LoadsRead read;
     };
     thread_local Memo memo;
-    if (const auto kept = memo.of.lock(); kept && kept == loads) return memo.layers;
-    int layers = 0;
+    if (const auto kept = memo.of.lock(); kept && kept == loads) return memo.read;
+    LoadsRead read;
+    read.count = loads->as_list().size();
     for (const core::Value& load : loads->as_list()) {
         const core::Value* stack = load.find("stack");
         if (stack != nullptr && !stack->is_null())
-            layers = std::max(layers, static_cast<int>(std::trunc(stack->as_number())));
+            read.layers = std::max(read.layers, static_cast<int>(std::trunc(stack->as_number())));
+        const core::Value* type = load.find("type");
+        const core::Value* member = load.find("member");
+        const core::Value* dx = load.find("dx");
+        const core::Value* dy = load.find("dy");
+        if ((type != nullptr && type->is_text() && type->as_text() == "moment") ||
+            (member != nullptr && !member->is_null()) || dy == nullptr || !dy->is_number() ||
+            (dx != nullptr && dx->is_number() && std::fabs(dx->as_number()) > 1e-9 * std::fabs(dy->as_number())))
+            read.upright = false;
     }
-    memo = {loads, layers};
-    return layers;
+    memo = {loads, read};
+    return memo.read;
+}
+
+// Whether the view draws the scene within its narrower side margins: a
+// structure spanning a height (a truss) drawn whole under upright forces
+// at its joints alone, its end joints on pins or rollers under them (its
+// member forces, diagrams, deflected shape and a joint's free body aside).
+// Read after its loads, so that a frame under loads on its members costs
+// nothing more.
+bool upright_ends(const solution::schema::FigureScene& scene, const LoadsRead& loads, double dx, double dy,
+                  double x_lo, double x_hi) {
+    if (loads.count == 0 || !loads.upright || dy < 0.02 * dx || dx < 0.02 * dy) return false;
+    for (const char* key : {"axial", "diagram", "deformed", "joint", "cuts"})
+        if (truthy(scene.find(key))) return false;
+    const solution::schema::FigureScene::Entry supports = scene.entry("supports");
+    if (!truthy(supports.get())) return true;
+    std::unordered_map<std::string, const core::Value*> at;  // the supports' joints
+    for (const core::Value& sup : supports->as_list())
+        if (const core::Value* node = sup.find("node"); node != nullptr && node->is_text()) at[node->as_text()] = &sup;
+    const solution::schema::FigureScene::Entry nodes = scene.entry("nodes");
+    for (const core::Value& node : nodes->as_list()) {
+        const core::Value* key = node.find("key");
+        if (key == nullptr || !key->is_text()) continue;
+        const auto it = at.find(key->as_text());
+        if (it == at.end()) continue;
+        const double x = node.get("x").as_number();
+        if (x != x_lo && x != x_hi) continue;
+        const core::Value* kind = it->second->find("kind");
+        const core::Value* angle = it->second->find("angle_deg");
+        const double deg = angle != nullptr && angle->is_number() ? angle->as_number() : 90.0;
+        if (kind == nullptr || !kind->is_text() || (kind->as_text() != "pin" && kind->as_text() != "roller") ||
+            std::fabs(std::sin(deg * std::numbers::pi / 180.0)) <= 0.9)
+            return false;
+    }
+    return true;
 }
 
 // The two side margins of the usual view, 105 px each, which the estimate
@@ -455,8 +510,11 @@ int load_layers(const solution::schema::FigureScene& scene) {
 // 2 px of it the narrower margins would add; its figure's height is that
 // of its loads and marks, and the row of its reactions' values is measured
 // by the view itself.  The rows and the panels are a truss's, drawn within
-// the usual margins.
+// the usual margins.  A structure drawn whole under upright forces at its
+// joints on upright bearings (upright_ends) has the beam's narrower ones,
+// which its drawn height's estimate takes.
 constexpr int SIDE_MARGINS = 210;
+constexpr int NARROW_SIDE_MARGINS = 120;
 
 // The size (width, height) a figure asks for at base width `w`, in page
 // pixels at scale 1.
@@ -473,10 +531,14 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
     const double dx = std::max(x_hi - x_lo, 1e-09);
     const double dy = y_hi - y_lo;
     const double diagram = truthy(scene.find("diagram")) && dy < 0.05 * dx ? 90.0 : 0.0;
-    const int layers = load_layers(scene);
+    const LoadsRead loads = read_loads(scene);
+    const int layers = loads.layers;
+    // The structure's width within the side margins: 105 px each, or 60
+    // for one drawn with the view's narrower margins.
+    const int sides = upright_ends(scene, loads, dx, dy, x_lo, x_hi) ? NARROW_SIDE_MARGINS : SIDE_MARGINS;
     // (Of a long truss's member forces, the height of the left end drawn.)
     auto height_for = [&](int width, double drawn_dx) {
-        double core = (width - SIDE_MARGINS) * dy / drawn_dx;
+        double core = (width - sides) * dy / drawn_dx;
         if (dy > 0.02 * drawn_dx) core = std::max(140.0, core);
         return static_cast<int>(std::trunc(std::min(520.0, std::max(170.0, core + 170 + diagram + 62.0 * layers))));
     };

@@ -589,20 +589,9 @@ TEST(GerberBeamFigures, TheBeamSpansTheWidthItsEndMarksLeave) {
                 // Where the beam spans less, its end marks take the room:
                 // the outermost mark of each side within 30 px of the edge.
                 // (The legend's band below the drawing aside.)
-                double left = 1e300, right = -1e300;
-                for (const Op& op : ops) {
-                    double x0 = 1e300, x1 = -1e300;
-                    if (op.kind == "text") {
-                        x0 = op.box.x0, x1 = op.box.x1;
-                    } else {
-                        for (const Pt& q : op.pts) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-                    }
-                    if (x0 > x1) continue;
-                    const double top = op.kind == "text" ? op.box.y0 : op.pts.empty() ? 0.0 : op.pts[0].y;
-                    if (top < canvas->height() - band) left = std::min(left, x0), right = std::max(right, x1);
-                    EXPECT_TRUE(x0 >= 0.0 && x1 <= W) << where << ": " << op.kind << " \"" << op.text << "\" from "
-                                                      << x0 << " to " << x1 << " of " << W;
-                }
+                const figure_test::MarksAcross marks = figure_test::marks_across(ops, W, canvas->height() - band);
+                for (const std::string& mark : marks.outside) ADD_FAILURE() << where << ": " << mark;
+                const double left = marks.left, right = marks.right;
                 EXPECT_TRUE((hi - lo) / W >= 0.75 || (left <= 30.0 * s && right >= W - 30.0 * s))
                     << where << ": the beam from " << lo << " to " << hi << " of " << W << ", its marks from " << left
                     << " to " << right;

@@ -160,6 +160,33 @@ private:
     FontMeasurer fonts_;
 };
 
+// How far across a drawing its marks reach: the leftmost and rightmost x of
+// the marks that begin above `foot` (a legend's band below it aside), and
+// each mark that reaches past the canvas's sides (0 to `width`), described.
+struct MarksAcross {
+    double left = 1e300, right = -1e300;
+    std::vector<std::string> outside;
+};
+
+inline MarksAcross marks_across(const std::vector<Op>& ops, double width, double foot) {
+    MarksAcross out;
+    for (const Op& op : ops) {
+        double x0 = 1e300, x1 = -1e300;
+        if (op.kind == "text") {
+            x0 = op.box.x0, x1 = op.box.x1;
+        } else {
+            for (const Pt& q : op.pts) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        }
+        if (x0 > x1) continue;
+        const double top = op.kind == "text" ? op.box.y0 : op.pts.empty() ? 0.0 : op.pts[0].y;
+        if (top < foot) out.left = std::min(out.left, x0), out.right = std::max(out.right, x1);
+        if (!(x0 >= 0.0 && x1 <= width))
+            out.outside.push_back(op.kind + " \"" + op.text + "\" from " + std::to_string(x0) + " to " +
+                                  std::to_string(x1) + " of " + std::to_string(width));
+    }
+    return out;
+}
+
 // The geometry the figure tests measure with (px): a point's distance from a
 // box (0 inside it), the gap between two boxes (0 where they meet), a point's
 // distance from a segment.
