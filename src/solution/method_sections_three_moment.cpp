@@ -80,7 +80,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                             // With sections but no material a span's EI is
                             // a multiple of EI, EI that of the least I.
                             ctx.result.assumes_constant_EI
-                                ? (s.EI == 1.0 ? std::string("EI") : core::num::general(s.EI, 4) + "EI")
+                                ? numbers::rigidity_multiple(s.EI)
                                 : coef_text(shown(s.EI, "rigidity"), 0),
                             term_text[k], term_text[k + 1]});
             k += 2;
