@@ -14,6 +14,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/stiffness_gap.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "units.hpp"
 
 namespace solution::method_sections {
@@ -366,6 +367,19 @@ core::Value _fem_table(const builder::Ctx& ctx,
                       rows,
                       fem_caption(ctx, setup) + slant_note(ctx, slant, figures, L_text, fem_text) +
                           (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
+}
+
+std::string rigidity_multiples(const builder::Ctx& ctx) {
+    if (ctx.truss()) return {};
+    const auto relative = solver::deflection::relative_rigidity(ctx.model);
+    if (!relative) return {};
+    std::vector<std::string> each;
+    for (const auto& m : ctx.model.members()) {
+        if (m.axial_only()) continue;
+        each.push_back(numbers::rigidity_multiple(solver::deflection::rigidity(m, relative)) + " for " +
+                       ctx.labels.m(m.id()));
+    }
+    return " Each member's term is over its own rigidity: " + core::text::join(each, ", ") + ".";
 }
 
 std::string stiffness_conversion(const builder::Ctx& ctx) {

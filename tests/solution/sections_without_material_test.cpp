@@ -306,6 +306,30 @@ TEST(SectionsWithoutAMaterial, EveryLineStatesEachMembersRigidityAsAMultipleOfEI
                 }
             }
         }
+        {
+            // The force method with B_y and C_y redundant: m₁ runs from −8/3
+            // at B to −4/3 at C on BC (−4/3 to −8/3 for m₂), so f₁₁ there is
+            // (4/3)(64/9 + 32/9 + 16/9)/2EI = 8.2963/EI (16.593 with one EI);
+            // the table says over which rigidity each member's terms are.
+            const auto result = solver::methods::run(model, *cls, "force_method", std::string("unit_load"));
+            ASSERT_TRUE(result.ok) << result.message;
+            const auto doc = solution::builder::build(model, *cls, result, "instructor");
+            const auto* terms = step_of(doc, "force_method", "Displacements by virtual work");
+            ASSERT_TRUE(terms != nullptr && terms->table);
+            EXPECT_NE(terms->table->get("caption").as_text().find("EI for AB, 2EI for BC, 1.5EI for CD"),
+                      std::string::npos)
+                << terms->table->get("caption").as_text();
+            if (c.system[0] == 'S') {
+                bool found = false;
+                for (const auto& row : terms->table->get("rows").as_list()) {
+                    const auto& r = row.as_list();
+                    if (r.at(0).as_text() != "BC" || r.at(1).as_text() != "f11") continue;
+                    EXPECT_NEAR(read(r.at(2).as_text()), 4.0 / 3.0 * 112.0 / 9.0 / 2.0, 1e-4);
+                    found = true;
+                }
+                EXPECT_TRUE(found);
+            }
+        }
         const auto result = solver::methods::run(model, *cls, "three_moment", std::string("double_integration"));
         ASSERT_TRUE(result.ok) << result.message;
         const auto doc = solution::builder::build(model, *cls, result, "instructor");
