@@ -14,6 +14,7 @@
 #include "solution/seeded_structures.hpp"
 #include "solution/builder.hpp"
 #include "solution/labels.hpp"
+#include "solution/printed_reading.hpp"
 #include "solver/methods/entry.hpp"
 #include "support/solution_ctx.hpp"
 
@@ -335,6 +336,30 @@ TEST(SectionsWithoutAMaterial, EveryLineStatesEachMembersRigidityAsAMultipleOfEI
         const auto doc = solution::builder::build(model, *cls, result, "instructor");
         EXPECT_TRUE(has_line(doc, c.C_1)) << c.system;
     }
+}
+
+// A beam of spans 8 m (EI) and 7 m (2EI) with a 3 m overhang (1.5EI), 20
+// kN/m on both spans and 15 kN on the overhang, read in feet and kip: the
+// three-moment equation at B carries the overhang's known moment at C,
+// which a reader takes over to the right-hand side with its printed
+// coefficient; the printed line so solved gives the printed M_B, which lies
+// near a rounding tie, only when its numbers carry the figures for that step
+// too.  By hand, in kN and m, with L/I of 8 and 3.5 and M_C = −15(2) = −30:
+// 2M_B(8 + 3.5) + 3.5M_C = −20(8³)/4 − 20(7³)/(4·2), so M_B = −3312.5/23 =
+// −144.022 kN·m = −106.2249 kip·ft.
+TEST(SectionsWithoutAMaterial, AThreeMomentLineWithAKnownOverhangMomentSolvesAsPrinted) {
+    const test_support::UnitsGuard guard("US");
+    const ms::StructuralModel model(
+        {ms::Node(1, 0, 0), ms::Node(2, 8, 0), ms::Node(3, 15, 0), ms::Node(4, 18, 0)},
+        {ms::Member(1, 1, 2, "auto", false, false, std::nullopt, 0.01, 1e-4),
+         ms::Member(2, 2, 3, "auto", false, false, std::nullopt, 0.01, 2e-4),
+         ms::Member(3, 3, 4, "auto", false, false, std::nullopt, 0.01, 1.5e-4)},
+        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+        {ms::MemberLoad(1, 1, "linear", 0.0, 8.0, 0.0, -1.0, 0.0, 20.0, 20.0),
+         ms::MemberLoad(2, 2, "linear", 0.0, 7.0, 0.0, -1.0, 0.0, 20.0, 20.0),
+         ms::MemberLoad(3, 3, "point", 2.0, std::nullopt, 0.0, -1.0, 15.0)});
+    const printed::Solved s = printed::solve(model, "three_moment");
+    printed::check_three_moment(s, "three-moment equation in US units");
 }
 
 }  // namespace more
