@@ -336,6 +336,9 @@ schema::Problem problem(Ctx& ctx) {
     const labels::Labels& labels = ctx.labels;
 
     schema::Problem p;
+    // With sections but no material E is common and unknown: each member's
+    // I is given with its rigidity as the multiple of EI the working uses.
+    const auto relative = ctx.truss() ? std::nullopt : solver::deflection::relative_rigidity(model);
     for (const Member& m : model.members()) {
         if (p.given.size() % 64 == 0) core::cancel::check();
         const double L = model.geometry(m).L;
@@ -351,6 +354,12 @@ schema::Problem problem(Ctx& ctx) {
             line += " GPa, I = ";
             line += plain(*m.I() * 1e12 / 1e6, 2);
             line += " \u00D7 10\u2076 mm\u2074";
+        } else if (relative && !m.axial_only() && m.I() && *m.I() > 0.0) {
+            line += "; I = ";
+            line += plain(*m.I() * 1e12 / 1e6, 2);
+            line += " \u00D7 10\u2076 mm\u2074 (";
+            line += numbers::rigidity_multiple(solver::deflection::rigidity(m, relative));
+            line += ")";
         } else if (ctx.truss() && m.has_EA()) {
             line += "; E = ";
             line += plain(*m.E() / 1000000.0, 1);

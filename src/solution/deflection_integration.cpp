@@ -349,6 +349,19 @@ std::vector<Step> double_integration(builder::Ctx& ctx, const sd::Record& d) {
         for (const Jump& j : jumps) {
             bc.equations.push_back(eq("EI\\," + j.symbol + " = " + j.text + "\\ " + numbers::unit("rigidity"), "result"));
         }
+    } else if (symbolic(ctx)) {
+        // Each member's rigidity a multiple of the symbol EI: the constants
+        // are EI times the slope and the deflection at x = 0.
+        bc.equations.push_back(eq("C_1 = EI\\,\\theta(0) = " + constant_text(di.curve.C1, "rigidity") + "\\ " +
+                                      numbers::unit("rigidity") + ",\\quad C_2 = EI\\,v(0) = " +
+                                      constant_text(di.curve.C2, "rigidity_length") + "\\ " +
+                                      numbers::unit("rigidity_length"),
+                                  "result"));
+        for (const Jump& j : jumps) {
+            bc.equations.push_back(eq("EI\\," + j.symbol + " = " + constant_text(j.value, "rigidity") + "\\ " +
+                                          numbers::unit("rigidity"),
+                                      "result"));
+        }
     } else {
         // EI varies: the constants are the slope and deflection at x = 0 themselves.
         bc.equations.push_back(eq("C_1 = \\theta(0) = " + num(di.curve.C1, 3) +

@@ -50,7 +50,8 @@ std::string letter_or_A(const builder::Ctx& ctx, const std::optional<int>& node)
 // The deflection at the target as a sum
 
 // A first moment of the M/EI area (a deviation from a tangent): a numerator
-// over EI when the beam has one EI, else a length.  Each deviation is
+// over EI when the beam has one EI or EI is a symbol (sections without a
+// material, each member's rigidity a multiple of it), else a length.  Each deviation is
 // printed for a later line to use, and carries the figures from which that
 // line's printed result follows (numbers::carried): t_{C/B} gives the slope
 // θ_B = −t_{C/B}/L, t_{x/B} the deflection v = θ_B(x − x_B) + t_{x/B}.
@@ -58,7 +59,7 @@ struct Deviation {
     const builder::Ctx& ctx;
     const sd::MomentArea& ma;
 
-    bool constant() const { return ma.line->constant_EI; }
+    bool constant() const { return ma.line->constant_EI || sym(); }
     bool sym() const { return symbolic(ctx); }
     // The number printed for a deviation t (m): EI·t over EI, or t itself.
     double shown_number(double t) const {
@@ -236,8 +237,8 @@ std::vector<Step> moment_area(builder::Ctx& ctx, const sd::Record& d) {
     const auto& ma = payload<sd::MomentArea>(d);
     if (!ma.line) throw core::KeyError("'line'");
     const double value = value_of(d);
-    // With one EI a deviation reads as a numerator over it; when EI varies it
-    // is written in metres.
+    // With one EI, or EI a symbol, a deviation reads as a numerator over it;
+    // when a numerical EI varies it is written in metres.
     const Deviation dev{ctx, ma};
     std::vector<Step> steps;
 

@@ -435,7 +435,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
             // With sections but no material a member's rigidity is a
             // multiple of EI, EI that of the least I.
             const double EI = r.get("EI").as_number();
-            const std::string sym_EI = EI == 1.0 ? std::string("EI") : core::num::general(EI, 4) + "EI";
+            const std::string sym_EI = numbers::rigidity_multiple(EI);
             rows.push_back(core::Value(core::Value::List{
                 member, integral_text[rows.size()],
                 sym ? sym_EI : numbers::cell(EI, "rigidity", 0), last}));

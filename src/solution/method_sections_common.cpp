@@ -14,6 +14,7 @@
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
 #include "solution/stiffness_gap.hpp"
+#include "solver/deflection/beam_line.hpp"
 #include "units.hpp"
 
 namespace solution::method_sections {
@@ -315,15 +316,21 @@ core::Value _fem_table(const builder::Ctx& ctx,
     // than the displayed length's two decimals where a length in feet is
     // not round.
     const auto read = [](const std::string& text) { return numbers::read_back(text).value; };
+    const auto multiple_read = [&read](const std::string& text) {
+        return text == "EI" ? 1.0 : read(text.substr(0, text.size() - 2));
+    };
     int figures = numbers::COEF_DIGITS;
     for (; figures < 12; ++figures) {
         bool holds = true;
         for (const auto& [id, info] : setup.members) {
             const double L = shown(info.L, "length");
-            const double EI = setup.constant_EI ? 1.0 : shown(info.EI, "rigidity");
+            // Without a material EI is a symbol, each member's rigidity a
+            // multiple of it (1 when no member has a section).
+            const double EI = setup.constant_EI ? info.EI : shown(info.EI, "rigidity");
             if (!(L > 0.0) || !std::isfinite(EI)) continue;
             const double L_read = read(numbers::coef(L, 2, figures));
-            const double EI_read = setup.constant_EI ? 1.0 : read(numbers::coef(EI, 0, figures));
+            const double EI_read = setup.constant_EI ? multiple_read(numbers::rigidity_multiple(EI, figures))
+                                                     : read(numbers::coef(EI, 0, figures));
             for (const double k : {1.0, 3.0, 4.0}) {
                 const numbers::ReadBack K = numbers::read_back(numbers::coef(k * EI / L));
                 holds = holds && std::fabs(k * EI_read / L_read - K.value) <= K.half_unit * (1.0 - 1e-6);
@@ -350,7 +357,8 @@ core::Value _fem_table(const builder::Ctx& ctx,
     for (const auto& [id, info] : setup.members) {
         L_text.push_back(coef_text(shown(info.L, "length"), 2, figures));
         rows.push_back({ctx.labels.m(info.id), L_text.back(),
-                        setup.constant_EI ? std::string("EI") : coef_text(shown(info.EI, "rigidity"), 0, figures),
+                        setup.constant_EI ? numbers::rigidity_multiple(info.EI, figures)
+                                          : coef_text(shown(info.EI, "rigidity"), 0, figures),
                         fem_text[k], fem_text[k + 1]});
         k += 2;
     }
@@ -359,6 +367,19 @@ core::Value _fem_table(const builder::Ctx& ctx,
                       rows,
                       fem_caption(ctx, setup) + slant_note(ctx, slant, figures, L_text, fem_text) +
                           (setup.constant_EI ? std::string() : stiffness_conversion(ctx)));
+}
+
+std::string rigidity_multiples(const builder::Ctx& ctx) {
+    if (ctx.truss()) return {};
+    const auto relative = solver::deflection::relative_rigidity(ctx.model);
+    if (!relative) return {};
+    std::vector<std::string> each;
+    for (const auto& m : ctx.model.members()) {
+        if (m.axial_only()) continue;
+        each.push_back(numbers::rigidity_multiple(solver::deflection::rigidity(m, relative)) + " for " +
+                       ctx.labels.m(m.id()));
+    }
+    return " Each member's term is over its own rigidity: " + core::text::join(each, ", ") + ".";
 }
 
 std::string stiffness_conversion(const builder::Ctx& ctx) {

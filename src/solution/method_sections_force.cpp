@@ -245,7 +245,7 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     // Members of different stiffness enter the terms with their own E·I (or
     // A·E) in the display units: on a US page the terms' table says how the
     // given E, I and A make them.  A common stiffness is factored out.
-    const std::string rigidities = common ? std::string() : stiffness_conversion(ctx);
+    const std::string rigidities = common ? std::string() : stiffness_conversion(ctx) + rigidity_multiples(ctx);
     const auto models = fm::rebuild_models(ctx.model, rec);
     const auto& prim = *models.primary;
     std::vector<Step> steps;

@@ -100,6 +100,11 @@ std::string _runit(const solver::methods::Redundant& r);
 // numbers::rigidity_conversion writes it, with a leading blank; empty in the
 // SI system or when no member has them.
 std::string stiffness_conversion(const builder::Ctx& ctx);
+// With sections but no material, where the members' rigidities differ: the
+// sentence naming each member's rigidity as the multiple of EI (that of
+// the least I) its terms are over, " Each member's term is over its own
+// rigidity: EI for AB, 2EI for BC."; empty otherwise.
+std::string rigidity_multiples(const builder::Ctx& ctx);
 
 // Why the members' stiffness is not a number (solution::stiffness_gap) for
 // the document's model.

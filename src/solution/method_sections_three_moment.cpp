@@ -80,7 +80,7 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
                             // With sections but no material a span's EI is
                             // a multiple of EI, EI that of the least I.
                             ctx.result.assumes_constant_EI
-                                ? (s.EI == 1.0 ? std::string("EI") : core::num::general(s.EI, 4) + "EI")
+                                ? numbers::rigidity_multiple(s.EI)
                                 : coef_text(shown(s.EI, "rigidity"), 0),
                             term_text[k], term_text[k + 1]});
             k += 2;
@@ -184,10 +184,49 @@ std::vector<Section> three_moment_sections(builder::Ctx& ctx, int start) {
         x_printed.push_back(shown.value);
         x_half.push_back(shown.half_unit);
     }
-    const int digits = a_shown.size() == unknown_syms.size()
-                           ? numbers::system_digits(a_shown, b_shown, x_printed, x_half,
-                                                    [](double v, int d) { return numbers::read_back(coef(v, 2, d)).value; })
-                           : numbers::COEF_DIGITS;
+    int digits = a_shown.size() == unknown_syms.size()
+                     ? numbers::system_digits(a_shown, b_shown, x_printed, x_half,
+                                              [](double v, int d) { return numbers::read_back(coef(v, 2, d)).value; })
+                     : numbers::COEF_DIGITS;
+    // A reader takes a known moment's term over with its printed
+    // coefficient, and the right-hand side as printed: the figures hold for
+    // those too, or grow until they do.
+    if (!known_shown.empty() && a_shown.size() == unknown_syms.size()) {
+        std::vector<numbers::SparseForm> exact_rows;
+        for (const auto& row : a_shown) {
+            numbers::SparseForm form;
+            for (std::size_t u = 0; u < row.size(); ++u) form.emplace_back(u, row[u]);
+            exact_rows.push_back(std::move(form));
+        }
+        const auto exact = numbers::solution_of(exact_rows, unknown_syms.size(), b_shown);
+        const auto read = [](const std::string& t) { return numbers::read_back(t).value; };
+        for (; exact && digits < 15; ++digits) {
+            std::vector<numbers::SparseForm> rows;
+            std::vector<double> rhs;
+            for (const auto& e : rec.equations) {
+                core::OrderedMap<std::string, double> sums;
+                for (const auto& [key, c] : e.terms) {
+                    const std::string s = sym(key.first, key.second);
+                    sums.insert_or_assign(s, sums.get(s, 0.0) + c * f_coef);
+                }
+                numbers::SparseForm form;
+                double b = read(coef(e.rhs * f_rhs, 2, digits));
+                for (const auto& [s, c] : sums) {
+                    const double printed_c = read(coef(c, 3, digits));
+                    if (known_shown.contains(s)) {
+                        b -= printed_c * known_shown.at(s);
+                        continue;
+                    }
+                    for (std::size_t u = 0; u < unknown_syms.size(); ++u) {
+                        if (unknown_syms[u] == s) form.emplace_back(u, printed_c);
+                    }
+                }
+                rows.push_back(std::move(form));
+                rhs.push_back(b);
+            }
+            if (numbers::solves_to(rows, unknown_syms.size(), rhs, *exact, x_printed, x_half)) break;
+        }
+    }
     std::vector<Equation> lines;
     for (const auto& e : rec.equations) {
         core::OrderedMap<std::string, double> sums;

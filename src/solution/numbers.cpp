@@ -612,6 +612,11 @@ std::string coef_text(double value, int decimals, int digits) {
 
 std::string figures(double value, int decimals) { return coef(value, decimals, TABLE_DIGITS); }
 
+std::string rigidity_multiple(double ratio, int significant) {
+    const std::string n = core::num::general(ratio, significant);
+    return n == "1" ? std::string("EI") : n + "EI";
+}
+
 std::string figures_text(double value, int decimals) { return coef_text(value, decimals, TABLE_DIGITS); }
 
 std::string cell_figures(double value, std::string_view kind, int decimals) {

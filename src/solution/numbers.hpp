@@ -165,6 +165,11 @@ std::string exact_coef(double value, int decimals = 2);
 // Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
 std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);
 
+// A member's flexural rigidity as a multiple of the symbol EI, where the
+// members have sections but no material and EI is that of the least I:
+// "EI", "2EI", "1.5EI", the ratio with `significant` figures.
+std::string rigidity_multiple(double ratio, int significant = 4);
+
 // A value over a stiffness symbol ("…/EI", "\frac{…}{EI}", "…/EA"), which
 // takes the exponent form with four significant figures when small
 // ("−4.843 × 10⁻³"): so that a value just above that form's threshold keeps

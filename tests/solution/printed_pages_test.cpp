@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/numtext.hpp"
+#include "solution/labels.hpp"
 #include "solution/printed_reading.hpp"
 #include "solution/seeded_structures.hpp"
 #include "support/si_units.hpp"
@@ -358,10 +359,137 @@ inline void check_extreme_positions(const Solved& s, const std::string& what) {
     }
 }
 
+// The unit a printed value carries: the "\mathrm{…}" after its number, ""
+// when it has none.
+std::string unit_of(const std::string& value) {
+    const std::size_t at = value.find("\\mathrm{");
+    if (at == std::string::npos) return {};
+    int depth = 0;
+    for (std::size_t k = at + 7; k < value.size(); ++k) {
+        if (value[k] == '{') ++depth;
+        if (value[k] == '}' && --depth == 0) return value.substr(at, k + 1 - at);
+    }
+    return value.substr(at);
+}
+
+// Without a material EI is a symbol, and a slope, a deflection, a deviation
+// from a tangent or an integration constant is printed over it, or as EI
+// times it in the unit of EI times its own: a line "t = 504.536 m" or
+// "C₁ = θ(0) = −84.089 rad" names a length or an angle where the number is
+// EI times one.  Each piece of each line ("a = …,\quad b = …") whose
+// symbol is such a quantity is read: over EI, or "EI θ" and C₁ in the unit
+// of EI (kN·m² or kip·ft²), "EI v" and C₂ in that unit times a length, or
+// no unit at all.
+inline void check_over_EI(const Solved& s, const std::string& what) {
+    if (!s.result.assumes_constant_EI || s.model.members().front().role() == "truss") return;
+    const std::string slope_unit = units::quantity("rigidity").unit;
+    const std::string deflection_unit = units::quantity("rigidity_length").unit;
+    const auto begins = [](const std::string& t, std::initializer_list<const char*> heads) {
+        for (const char* h : heads) {
+            if (starts_with(t, h)) return true;
+        }
+        return false;
+    };
+    for (const auto& section : s.doc.sections) {
+        for (const auto& st : section.steps) {
+            for (const Equation& e : st.equations) {
+                std::vector<std::string> pieces;
+                std::string rest = e.latex;
+                for (std::size_t at = rest.find("\\quad"); at != std::string::npos; at = rest.find("\\quad")) {
+                    pieces.push_back(rest.substr(0, at));
+                    rest = rest.substr(at + 5);
+                }
+                pieces.push_back(rest);
+                for (std::string piece : pieces) {
+                    piece = trim(piece);
+                    if (!piece.empty() && piece.front() == ',') piece = trim(piece.substr(1));
+                    const std::size_t first = piece.find(" = ");
+                    const std::size_t last = piece.rfind(" = ");
+                    if (first == std::string::npos) continue;
+                    const std::string symbol = piece.substr(0, first);
+                    const std::string value = piece.substr(last + 3);
+                    // (A unit is a symbol; a "\mathrm{…}" of words is none.)
+                    std::string unit = unit_of(value);
+                    if (unit.find("\\ ") != std::string::npos) unit.clear();
+                    const bool over_EI = value.find("{EI}") != std::string::npos || value.find("/EI") != std::string::npos;
+                    const bool times_EI = begins(symbol, {"EI"});
+                    const bool slope = begins(symbol, {"C_1", "EI\\,\\theta", "EI\\theta", "EI\\,\\Delta\\theta",
+                                                       "\\theta", "\\Delta\\theta", "\\bar{V}"});
+                    const bool deflection = begins(symbol, {"C_2", "EI\\,v", "EI\\, v", "EI\\,\\bar{M}", "t_{", "v_{",
+                                                            "v(", "\\delta", "\\bar{M}"});
+                    if (!slope && !deflection) continue;
+                    const std::string where = what + ", " + st.title + ": " + e.latex;
+                    if (times_EI || begins(symbol, {"C_1", "C_2"})) {
+                        EXPECT_FALSE(over_EI) << where;
+                        if (!unit.empty()) {
+                            EXPECT_EQ(unit, slope ? slope_unit : deflection_unit) << where;
+                        }
+                        continue;
+                    }
+                    if (over_EI && !unit.empty()) {
+                        EXPECT_EQ(unit, slope ? slope_unit : deflection_unit) << where;
+                    } else if (!over_EI) {
+                        EXPECT_EQ(unit, "") << where << ": EI times the value is printed in the unit of the value";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Sections without a material: the given data state each member's I and
+// the rigidity as the multiple of EI it is (its I over the least I, "2EI"),
+// and the fixed-end moment table, from which a reader forms the stiffness
+// of each member, gives the same multiple.
+inline void check_given_rigidity(const Solved& s, const std::string& what, const std::string& method) {
+    if (!s.result.assumes_constant_EI || s.model.members().front().role() == "truss") return;
+    double least = 0.0;
+    for (const auto& m : s.model.members()) {
+        if (m.axial_only()) continue;
+        if (!m.I()) return;  // without a section EI is one symbol for all
+        least = least == 0.0 ? *m.I() : std::min(least, *m.I());
+    }
+    const auto multiple = [](const std::string& text) {
+        EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "EI") << text;
+        return text == "EI" ? 1.0 : number_of(text.substr(0, text.size() - 2)).value;
+    };
+    const solution::labels::Labels labels = solution::labels::make_labels(s.model);
+    std::map<std::string, double> ratio;
+    for (const auto& m : s.model.members()) {
+        if (m.axial_only()) continue;
+        const std::string name = labels.m(m.id());
+        ratio[name] = *m.I() / least;
+        const std::string head = "Member " + name + ": ";
+        bool stated = false;
+        for (const std::string& g : s.doc.problem.given) {
+            if (!starts_with(g, head)) continue;
+            const std::size_t open = g.find(" mm\u2074 (");
+            ASSERT_NE(open, std::string::npos) << what << ": the given data state no I of " << name << ": " << g;
+            const std::size_t from = open + std::string(" mm\u2074 (").size();
+            EXPECT_NEAR(multiple(g.substr(from, g.find(')', from) - from)), ratio[name], 1e-9 * ratio[name])
+                << what << ": " << g;
+            stated = true;
+        }
+        EXPECT_TRUE(stated) << what << ": no given line for member " << name;
+    }
+    if (method != "slope_deflection" && method != "moment_distribution" && method != "kani") return;
+    if (s.doc.section(method) == nullptr) return;
+    for (const core::Value& row : table_of(s.doc, method, "Fixed-end moments").get("rows").as_list()) {
+        const core::Value::List& r = row.as_list();
+        const std::string name = r.at(0).as_text();
+        if (!ratio.contains(name)) continue;
+        const Printed printed{multiple(r.at(2).as_text()), 0.0};
+        EXPECT_NEAR(printed.value, ratio.at(name), 1e-4 * ratio.at(name))
+            << what << ": the fixed-end moment table gives " << name << " " << r.at(2).as_text();
+    }
+}
+
 // The checks of one page: the method's own family, then whatever the page
 // holds of the closing sections.
 void check_page(const Solved& s, const std::string& method, const std::string& what) {
     check_table_shapes(s, what);
+    check_over_EI(s, what);
+    check_given_rigidity(s, what, method);
     using Check = void (*)(const Solved&, const std::string&);
     const std::vector<std::pair<std::string, Check>> families{
         {"three_moment", check_three_moment},
@@ -498,6 +626,18 @@ void sweep(const Family& f, unsigned seed) {
 TEST(PrintedPages, BeamsReadAsPrinted) { sweep({"beam", beam, &BEAM_METHODS, &BEAM_DEFLECTIONS, 24}, 77); }
 
 TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 16}, 78); }
+
+// Sections without a material: every member keeps its I, E being common
+// and unknown, so that the working carries each member's rigidity as a
+// multiple of EI.
+Generated beam_of_I(Rng& rng, const Scale& s) { return with_I_alone(beam(rng, s)); }
+Generated portal_of_I(Rng& rng, const Scale& s) { return with_I_alone(portal(rng, s)); }
+Generated gerber_of_I(Rng& rng, const Scale& s) { return with_I_alone(gerber_spans(rng, s)); }
+TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
+    sweep({"beam of I alone", beam_of_I, &BEAM_METHODS, &BEAM_DEFLECTIONS, 12}, 93);
+    sweep({"frame of I alone", portal_of_I, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, 85);
+    sweep({"gerber of I alone", gerber_of_I, &BEAM_METHODS, &GERBER_SPAN_DEFLECTIONS, 6}, 86);
+}
 
 TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
 

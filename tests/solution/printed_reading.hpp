@@ -729,6 +729,13 @@ inline Curve curve_of(std::string_view expr) {
 // C₁, C₂ and jumps; then the printed curve with the printed constants gives
 // the deflections of the final table.
 inline void check_macaulay(const Solved& s, const std::string& what) {
+    // Where EI varies along the beam the curve is integrated member by
+    // member ("Elastic curve") and no EI θ(x) or EI v(x) is printed.
+    if (const auto* section = s.doc.section("deflection")) {
+        for (const auto& st : section->steps) {
+            if (st.title == "Elastic curve") return;
+        }
+    }
     std::string zero_slope;
     std::optional<Curve> theta, v;
     std::optional<Printed> x_max;

@@ -577,6 +577,31 @@ inline Generated strut_frame(Rng& rng, const Scale& s) {
                                 {ms::NodalLoad(1, 3, p, 0.0)}, loads)};
 }
 
+// The structure with sections but no material: no member keeps its E, and
+// each member that bends takes A and an I of 1, 2 or 1.5 × 10⁻⁴ m⁴ in turn
+// along the members, so that neighbours differ and the working carries each
+// member's rigidity as a multiple of EI (that of the least I).
+inline Generated with_I_alone(Generated g) {
+    const std::vector<double> ratios{1.0, 2.0, 1.5};
+    std::vector<ms::Member> members;
+    std::size_t k = 0;
+    for (const auto& m : g.model.members()) {
+        const bool bends = !m.axial_only();
+        const double I = 1e-4 * ratios[k % ratios.size()];
+        if (bends) ++k;
+        members.push_back(m.with([&](ms::Member::Fields& f) {
+            f.E.reset();
+            f.A = bends ? 0.01 : 0.002;
+            if (bends) f.I = I;
+        }));
+    }
+    ms::ModelChanges changes;
+    changes.members = std::move(members);
+    std::string name = g.name;
+    if (const std::size_t at = name.find(" without a section"); at != std::string::npos) name.erase(at);
+    return {name + " with I alone", *g.model.replace(changes)};
+}
+
 inline const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};

@@ -69,8 +69,8 @@ inline std::vector<std::string> si_units_in_working(const std::vector<solution::
 // every heading, step title, explanation, equation line, answer, note,
 // figure caption, table (caption, columns, cells) and check, the final
 // answers and the final tables.  Left out are a member's E, I and A in the
-// given data ("; E = ... GPa, I = ... mm⁴"), which are written in SI units
-// in either system.
+// given data ("; E = ... GPa, I = ... mm⁴", or "; I = ... mm⁴ (2EI)" without
+// a material), which are written in SI units in either system.
 inline std::vector<std::string> si_units_in_document(const solution::schema::SolutionDocument& doc) {
     std::vector<std::string> out;
     const auto look = [&](const std::string& where, const std::string& text) {
@@ -80,9 +80,11 @@ inline std::vector<std::string> si_units_in_document(const solution::schema::Sol
         si_units_in_table(where, t, out);
     };
     for (std::string g : doc.problem.given) {
-        if (const auto e = g.find("; E = "); e != std::string::npos) {
-            const auto next = g.find("; ", e + 2);
-            g.erase(e, next == std::string::npos ? std::string::npos : next - e);
+        for (const char* property : {"; E = ", "; I = "}) {
+            if (const auto e = g.find(property); e != std::string::npos) {
+                const auto next = g.find("; ", e + 2);
+                g.erase(e, next == std::string::npos ? std::string::npos : next - e);
+            }
         }
         look("given", g);
     }
