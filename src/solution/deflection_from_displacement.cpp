@@ -32,7 +32,8 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     // forces its members carry there: what the solve left of a zero is 0,
     // as every table of displacements writes it.
     solver::result::Displacements by_node;
-    for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, solver::result::JointDisplacement{r.ux, r.uy, r.rz});
+    for (const sd::JointRow& r : fd.rows)
+        by_node.insert_or_assign(r.node, solver::result::JointDisplacement{r.ux, r.uy, r.rz});
     const residue::DisplacementSizes about(ctx.model, by_node, ctx.result.fields);
     // At a hinge the member ends turn by different angles: such a joint
     // gets one row per member end, named by its member, with that end's

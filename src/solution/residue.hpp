@@ -91,12 +91,12 @@ private:
 //     millionth or less of the largest force N, V (or moment M) those
 //     members carry.
 // The second is what tells a real small value from a solve's residue: a
-// column of near-rigid area shortens by N·L/EA, a hundred-thousandth of
-// its sway, yet that shortening holds the column's whole axial force and
+// column of near-rigid area shortens by N·L/EA, a millionth of its sway or
+// less, yet that shortening holds the column's whole axial force and
 // prints; what a solve leaves of a zero holds nothing.  Stiffnesses are
 // the members' own (an absent E, A or I counts 1, as the analysis of a
-// structure without them takes it); a joint without member fields is
-// judged by neither, and keeps its values.
+// structure without them takes it); a joint none of whose members has
+// fields keeps its values.  Holds no reference to its inputs.
 class DisplacementSizes {
 public:
     DisplacementSizes(const model::structure::StructuralModel& model, const solver::result::Displacements& disp,
@@ -111,12 +111,12 @@ public:
     // `member` at `node` by that member's stiffness (an end that is not
     // released by its joint's).
     double ux(int node, double value) const;
-    // A translation along the unit direction (cx, cy): a roller's movement
-    // along its surface.
-    double along(int node, double value, double cx, double cy) const;
     double uy(int node, double value) const;
     double rz(int node, double value) const;
     double end_rotation(int member, int node, double value) const;
+    // A translation along the unit direction (cx, cy): a roller's movement
+    // along its surface.
+    double along(int node, double value, double cx, double cy) const;
     // `d` with each component that is residue written +0.0.
     solver::result::JointDisplacement clean(int node, solver::result::JointDisplacement d) const;
 
@@ -131,7 +131,7 @@ private:
     std::unordered_map<int, std::array<double, 2>> own_;           // joint -> |translation|, |rotation|
     std::unordered_map<int, std::vector<int>> neighbours_;         // joint -> joints one member away
     std::unordered_map<int, AtJoint> at_;                          // joint -> stiffness and forces
-    std::map<std::pair<int, int>, double> end_stiffness_;          // (member, joint) -> its released end's turn stiffness
+    std::map<std::pair<int, int>, double> end_stiffness_;          // (member, joint) -> released end's stiffness
 };
 
 // Whether two values are one size but for residue: their magnitudes differ
