@@ -13,6 +13,7 @@
 #include "solution/builder.hpp"
 #include "solution/numbers.hpp"
 #include "solution/post_sections.hpp"
+#include "solution/residue.hpp"
 #include "solver/deflection/beam_line.hpp"
 #include "solver/deflection/methods.hpp"
 
@@ -27,17 +28,13 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     // Without E and I a translation is E·I·u (kN·m³): a length once divided
     // by E·I (kN·m²); a rotation E·I·θ (kN·m²).  Nothing over EI is 0.
     const auto over_EI = [](const std::string& value) { return value == "0" ? value : value + "/EI"; };
-    // A displacement is judged against those about its joint: beside them,
-    // what the solve left of a zero is 0.
-    std::map<int, sd::JointRow> by_node;
-    for (const sd::JointRow& r : fd.rows) by_node.insert_or_assign(r.node, r);
-    const auto size = [&](int node, bool rotation) {
-        return post_sections::detail::size_about(ctx.model, node, [&](int j) {
-            if (!by_node.contains(j)) return 0.0;
-            const sd::JointRow& o = by_node.at(j);
-            return rotation ? std::abs(o.rz) : std::max(std::abs(o.ux), std::abs(o.uy));
-        });
-    };
+    // A displacement is judged against those about its joint and the
+    // forces its members carry there: what the solve left of a zero is 0,
+    // as every table of displacements writes it.
+    solver::result::Displacements by_node;
+    for (const sd::JointRow& r : fd.rows)
+        by_node.insert_or_assign(r.node, solver::result::JointDisplacement{r.ux, r.uy, r.rz});
+    const residue::DisplacementSizes about(ctx.model, by_node, ctx.result.fields);
     // At a hinge the member ends turn by different angles: such a joint
     // gets one row per member end, named by its member, with that end's
     // own rotation.
@@ -62,12 +59,9 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
     core::Value::List rows;
     for (sd::JointRow r : fd.rows) {
         core::cancel::check();
-        const double t = size(r.node, false);
-        r.ux = numbers::clean_beside(r.ux, t);
-        r.uy = numbers::clean_beside(r.uy, t);
-        const double turn = size(r.node, true);
+        r.ux = about.ux(r.node, r.ux);
+        r.uy = about.uy(r.node, r.uy);
         const auto row = [&](const std::string& end, double rz) {
-            rz = numbers::clean_beside(rz, std::max(turn, std::abs(rz)));
             core::Value::List out{ctx.labels.n(r.node)};
             if (hinged) out.emplace_back(end);
             if (numeric) {
@@ -82,10 +76,11 @@ std::vector<Step> from_displacement(builder::Ctx& ctx, const sd::Record& d) {
             rows.push_back(core::Value(std::move(out)));
         };
         const std::vector<solver::result::MemberEnd> ends = ends_at(r.node);
-        if (ends.empty()) row("\u2014", r.rz);
+        if (ends.empty()) row("\u2014", about.rz(r.node, r.rz));
         for (const solver::result::MemberEnd& end : ends) {
-            row(ctx.labels.m(end.first),
-                ctx.result.end_rotations.contains(end) ? ctx.result.end_rotations.at(end) : r.rz);
+            row(ctx.labels.m(end.first), ctx.result.end_rotations.contains(end)
+                                             ? about.end_rotation(end.first, r.node, ctx.result.end_rotations.at(end))
+                                             : about.rz(r.node, r.rz));
         }
     }
     const std::string length = numeric ? "deflection" : "length";

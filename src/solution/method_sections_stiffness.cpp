@@ -329,9 +329,9 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
         steps.push_back(std::move(s));
     }
     {
-        // Each displacement judged beside those of its kind about its joint,
-        // as the joint tables judge them: what the solve left of a zero is 0
-        // in either unit system.
+        // Each displacement judged beside those of its kind about its joint
+        // and the forces its members carry there, as the joint tables judge
+        // them: what the solve left of a zero is 0 in either unit system.
         solver::result::Displacements solved;
         std::vector<std::optional<int>> joint_of(rec.labels.size());
         for (std::size_t a = 0; a < rec.labels.size() && a < rec.d.size(); ++a) {
@@ -352,15 +352,32 @@ std::vector<Section> ds_sections(builder::Ctx& ctx, int start) {
                 joint_of[a] = place.back() == 'i' ? m.i() : m.j();
             }
         }
-        const residue::DisplacementSizes about(ctx.model, solved);
+        const residue::DisplacementSizes about(ctx.model, solved, ctx.result.fields);
         const std::vector<Row> rows = parallel::in_order(unknowns.size(), [&](std::size_t r) {
             const Unknown& u = unknowns[r];
             const std::string& label = at(rec.labels, u.a);
             const DofKinds k = kinds_of(label);
             double v = u.apply([&](std::size_t a) { return at(rec.d, a); });
-            if (const std::optional<int> joint = at(joint_of, u.a))
-                v = residue::beside(v, label.rfind("rz@", 0) == 0 ? about.rotation_about(*joint)
-                                                                   : about.translation_about(*joint));
+            if (const std::optional<int> joint = at(joint_of, u.a)) {
+                const std::string place = label.substr(label.find('@') + 1);
+                if (!all_digits(place)) {
+                    v = about.end_rotation(parse_int(place.substr(0, place.size() - 1), label), *joint, v);
+                } else if (label.rfind("rz@", 0) == 0) {
+                    v = about.rz(*joint, v);
+                } else {
+                    // The unknown's direction: ux, uy or a combination of both.
+                    const auto weight = [&](std::size_t a, double c, const char* comp) {
+                        return at(rec.labels, a).rfind(comp, 0) == 0 ? c : 0.0;
+                    };
+                    double cx = weight(u.a, u.b ? u.ca : 1.0, "ux@");
+                    double cy = weight(u.a, u.b ? u.ca : 1.0, "uy@");
+                    if (u.b) {
+                        cx += weight(*u.b, u.cb, "ux@");
+                        cy += weight(*u.b, u.cb, "uy@");
+                    }
+                    v = about.along(*joint, v, cx, cy);
+                }
+            }
             return Row{u.name, numbers::sci_text(v * factor(k.displacement), 5)};
         });
         Step s{"Joint displacements", "Solving [K]{D} = {P}:"};

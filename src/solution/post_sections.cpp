@@ -7,6 +7,7 @@
 
 #include "solution/method_sections_internal.hpp"
 #include "solution/post_sections_internal.hpp"
+#include "solution/residue.hpp"
 
 namespace solution::post_sections {
 
@@ -128,13 +129,6 @@ StiffnessParts printed_parts(const model::structure::StructuralModel& model, int
     return parts;
 }
 
-double size_about(const model::structure::StructuralModel& model, int node,
-                  const std::function<double(int)>& size_of) {
-    double size = size_of(node);
-    for (const auto& m : model.members_at(node)) size = std::max(size, size_of(m.i() == node ? m.j() : m.i()));
-    return size;
-}
-
 std::string over_stiffness(const Coefficients& c, bool rotation) {
     // E·I·u in kN·m³ and E·A·u in kN·m; E·I·θ in kN·m² and E·A·θ in kN:
     // values of an ordinary size, written as the translations are.
@@ -206,22 +200,14 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             if (m.j() == id) order.push_back({id, solver::result::MemberEnd{m.id(), "j"}});
         }
     }
-    // A displacement is judged against those about its joint: beside them,
-    // what the solve left of a zero is 0.
+    // A displacement is judged against those about its joint and the
+    // forces its members carry there: what the solve left of a zero is 0,
+    // as every table of displacements writes it.
     const auto at = [&](int id) {
         return disp.contains(id) ? disp.at(id) : solver::result::JointDisplacement{};
     };
-    const auto cleaned = [&](int id) {
-        solver::result::JointDisplacement d = at(id);
-        const double t = detail::size_about(ctx.model, id, [&](int j) {
-            return std::max(std::abs(at(j).ux), std::abs(at(j).uy));
-        });
-        const double r = detail::size_about(ctx.model, id, [&](int j) { return std::abs(at(j).rz); });
-        d.ux = numbers::clean_beside(d.ux, t);
-        d.uy = numbers::clean_beside(d.uy, t);
-        d.rz = numbers::clean_beside(d.rz, r);
-        return d;
-    };
+    const residue::DisplacementSizes about(ctx.model, disp, ctx.result.fields);
+    const auto cleaned = [&](int id) { return about.clean(id, at(id)); };
     const std::vector<std::vector<std::string>> rows =
         parallel::in_order(order.size(), [&](std::size_t k) {
             const Row& row = order[k];
@@ -243,7 +229,7 @@ schema::Section displacement_section(builder::Ctx& ctx, int number) {
             }
             double r = d.rz;
             if (row.end && ctx.result.end_rotations.contains(*row.end))
-                r = ctx.result.end_rotations.at(*row.end);
+                r = about.end_rotation(row.end->first, id, ctx.result.end_rotations.at(*row.end));
             out.push_back(trans(d.ux));
             out.push_back(trans(d.uy));
             out.push_back(rot(r));

@@ -108,15 +108,6 @@ bool parts_agree(const StiffnessParts& parts, const solver::result::Displacement
 // The worked solution and the result tables print from these alike.
 StiffnessParts printed_parts(const model::structure::StructuralModel& model, int degree, bool real,
                              const solver::result::Displacements& disp);
-// The largest of size_of(j) over joint `node` and the joints one member away
-// from it: the size of the displacements about a joint, against which one of
-// its displacements is judged rounding (numbers::clean_beside; those of
-// axially rigid members, a very large axial stiffness, and those over a
-// symbolic EI, an extrapolation in the axial stiffness, are exact to about
-// a millionth of them).
-double size_about(const model::structure::StructuralModel& model, int node,
-                  const std::function<double(int)>& size_of);
-
 // "b/EI + a/EA" in the display system (b in kN·m³ or kip·ft³ and a in
 // kN·m or kip·ft for a translation, b in kN·m² or kip·ft² and a in kN or
 // kip for a rotation), a zero part left out, "0" when both are; a

@@ -16,7 +16,9 @@
 //     whose own moment is all residue, a link pinned at both ends, is
 //     judged beside the moments of the members it joins);
 //   * a joint's translation beside the translations of the joint and of
-//     the joints one member away, its rotation beside their rotations.
+//     the joints one member away, its rotation beside their rotations, and
+//     beside the forces (or moments) of the members at the joint by the
+//     stiffness that joins them (DisplacementSizes).
 // Never beside a sum or a peak over the whole structure: a lightly loaded
 // part of a large frame keeps its own small values, and a structure under
 // a tiny load keeps all of them.
@@ -36,8 +38,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/structure.hpp"
@@ -77,22 +81,57 @@ private:
 };
 
 // The sizes of the joint displacements about each joint, found once.
+//
+// A displacement is residue only where both measures call it so:
+//   * beside the displacements of its kind (translations, rotations) of
+//     the joint and of the joints one member away, and
+//   * beside the forces of the members at its joint: the force (or moment)
+//     it takes to move the joint that far against the members meeting
+//     there, its stiffness along that component times the value, is a
+//     millionth or less of the largest force N, V (or moment M) those
+//     members carry.
+// The second is what tells a real small value from a solve's residue: a
+// column of near-rigid area shortens by N·L/EA, a millionth of its sway or
+// less, yet that shortening holds the column's whole axial force and
+// prints; what a solve leaves of a zero holds nothing.  Stiffnesses are
+// the members' own (an absent E, A or I counts 1, as the analysis of a
+// structure without them takes it); a joint none of whose members has
+// fields keeps its values.  Holds no reference to its inputs.
 class DisplacementSizes {
 public:
-    DisplacementSizes(const model::structure::StructuralModel& model, const solver::result::Displacements& disp);
+    DisplacementSizes(const model::structure::StructuralModel& model, const solver::result::Displacements& disp,
+                      const solver::result::FieldsMap& fields);
 
     // The largest |ux|, |uy| over joint `node` and the joints one member
     // away; the same of |rz| for rotation_about.
     double translation_about(int node) const;
     double rotation_about(int node) const;
-    // `d` with each component that is residue beside its kind about `node`
-    // written +0.0.
+    // The component `ux`, `uy` or rotation of `node`, or +0.0 where it is
+    // residue.  end_rotation judges the own rotation of a released end of
+    // `member` at `node` by that member's stiffness (an end that is not
+    // released by its joint's).
+    double ux(int node, double value) const;
+    double uy(int node, double value) const;
+    double rz(int node, double value) const;
+    double end_rotation(int member, int node, double value) const;
+    // A translation along the unit direction (cx, cy): a roller's movement
+    // along its surface.
+    double along(int node, double value, double cx, double cy) const;
+    // `d` with each component that is residue written +0.0.
     solver::result::JointDisplacement clean(int node, solver::result::JointDisplacement d) const;
 
 private:
+    struct AtJoint {
+        double kx = 0.0, ky = 0.0, kr = 0.0;  // stiffness along x, y and in rotation
+        double force = 0.0, moment = 0.0;     // largest |N|, |V| and |M| of its members
+        bool fields = false;                  // whether any of its members has fields
+    };
     double about(int node, std::size_t k) const;
+    bool holds_nothing(int node, double stiffness, double value, bool rotation) const;
     std::unordered_map<int, std::array<double, 2>> own_;           // joint -> |translation|, |rotation|
     std::unordered_map<int, std::vector<int>> neighbours_;         // joint -> joints one member away
+    std::unordered_map<int, AtJoint> at_;                          // joint -> stiffness and forces
+    std::map<std::pair<int, int>, double> end_stiffness_;          // (member, joint) -> released end's stiffness
 };
 
 // Whether two values are one size but for residue: their magnitudes differ

@@ -383,7 +383,8 @@ std::vector<ResultTable> tables(const model::structure::StructuralModel& model,
     const std::string suffix = truss ? "/EA" : "/EI";
     Rows disp;
     const solver::result::Displacements none;
-    const solution::residue::DisplacementSizes about(model, result.displacements ? *result.displacements : none);
+    const solution::residue::DisplacementSizes about(model, result.displacements ? *result.displacements : none,
+                                                     result.fields);
     // A determinate frame whose truss members stretch, without E, A and I:
     // each value over the stiffnesses it depends on, as the worked solution
     // prints it.

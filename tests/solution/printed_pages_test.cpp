@@ -539,6 +539,7 @@ void check_page(const Solved& s, const std::string& method, const std::string& w
     check_resultants(s, what);
     check_no_noise(s, what);
     check_no_residue(s, what);
+    check_displacements_agree(s, what);
     check_member_ends(s, what);
     check_verification(s, what);
     if (method == "classical_equilibrium" || method == "method_of_joints" || method == "method_of_sections") {
@@ -565,7 +566,14 @@ void check_deflection_page(const Solved& s, const std::string& /*method*/, const
     }
     check_no_noise(s, what);
     check_no_residue(s, what);
+    check_displacements_agree(s, what);
     check_contraflexure(s, what);
+}
+
+// The joint displacements alone, in every table that holds them: for
+// structures whose other sections the other families read.
+void check_displacement_tables(const Solved& s, const std::string& /*method*/, const std::string& what) {
+    check_displacements_agree(s, what);
 }
 
 struct Family {
@@ -640,6 +648,17 @@ TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
 }
 
 TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
+
+// Members of 1,000 m², near rigid axially: their shortening, a millionth of
+// the sway, is a real value that every table prints alike, by every method
+// and in SI and US units.
+TEST(PrintedPages, FramesOfNearRigidMembersReadAsPrinted) {
+    sweep({"near-rigid portal", near_rigid_portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6, check_displacement_tables}, 91);
+    sweep({"near-rigid gable", near_rigid_gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4, check_displacement_tables}, 92);
+    sweep({"near-rigid storeys", near_rigid_storeys, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4, check_displacement_tables}, 93);
+    sweep({"near-rigid braced frame", near_rigid_strut_frame, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4,
+           check_displacement_tables}, 94);
+}
 
 // A hinge's slope jump is an unknown of the elastic curve beside C₁ and C₂.
 const std::vector<std::string> GERBER_DEFLECTIONS{"double_integration", "unit_load", "castigliano_deflection"};

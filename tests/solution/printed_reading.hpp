@@ -22,6 +22,7 @@
 #include "engine/engine.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
+#include "solution/labels.hpp"
 #include "solver/methods/entry.hpp"
 #include "units.hpp"
 
@@ -1966,6 +1967,130 @@ inline void check_table_shapes(const Solved& s, const std::string& what) {
     for (const core::Value& t : s.doc.final_tables) check(t, t.get("title").as_text());
 }
 
+// Whether the page's displacements are those of members that stretch: a
+// truss's, and those of the matrix stiffness method with E, A and I given.
+// (The other methods take a frame's members as axially rigid.)
+inline bool members_stretch(const Solved& s) {
+    bool real = true;
+    if (const core::Value* v = s.result.record.is_map() ? s.result.record.find("displacements_real") : nullptr;
+        v != nullptr && v->is_bool())
+        real = v->as_bool();
+    const bool truss = std::all_of(s.model.members().begin(), s.model.members().end(),
+                                   [](const auto& m) { return m.axial_only(); });
+    return real && (truss || s.result.primary_method == "direct_stiffness");
+}
+
+// One joint displacement, one value: the joint tables of the displacement
+// and the deflection sections and the matrix stiffness method's solved
+// displacements print each translation and rotation of a joint alike, to
+// their printing.  A "0" stands for a magnitude at most its table's floor
+// (1e-9 of the unit it prints in) and may not stand beside a value another
+// table prints above that floor.  Where the members stretch, a member
+// stretches by ∫N dx/EA (N·L/EA without load along it), read from the
+// printed translations of its ends along it: a column's shortening is a
+// real value and prints, however small beside the sway.
+inline void check_displacements_agree(const Solved& s, const std::string& what) {
+    struct Reading {
+        double value = 0.0;  // SI: m or rad
+        double error = 0.0;  // half a unit of its last digit, or the floor of a 0
+        std::string where;
+    };
+    const auto read = [](const std::string& cell, double factor) -> std::optional<Reading> {
+        const std::string t = trim(cell);
+        if (t.find('/') != std::string::npos) return std::nullopt;  // over EI or EA
+        std::size_t pos = 0;
+        const auto n = read_number(t, pos);
+        if (!n || pos != t.size()) return std::nullopt;
+        if (n->value == 0.0) return Reading{0.0, 1e-9 / factor, {}};
+        return Reading{n->value / factor, n->half_unit / factor, {}};
+    };
+    // (joint label, "ux" | "uy" | "rz" | "rz" + member name) -> readings
+    std::map<std::pair<std::string, std::string>, std::vector<Reading>> seen;
+    const auto add = [&](const std::string& joint, const std::string& comp, std::optional<Reading> r,
+                         const std::string& where) {
+        if (!r) return;
+        r->where = where;
+        seen[{joint, comp}].push_back(*r);
+    };
+    const double mm = units::quantity("deflection").factor;
+    const double length = units::quantity("length").factor;
+    // The joint table of the displacement section, for the members' stretch.
+    std::map<std::string, std::pair<Reading, Reading>> table;
+    for (const char* key : {"displacements", "deflection"}) {
+        const auto* section = s.doc.section(key);
+        if (section == nullptr) continue;
+        for (const auto& st : section->steps) {
+            if (!st.table || st.title != "Joint displacements") continue;
+            const std::size_t width = st.table->get("columns").as_list().size();
+            if (width < 4) continue;
+            for (const core::Value& row : st.table->get("rows").as_list()) {
+                const core::Value::List& r = row.as_list();
+                if (r.size() != width) continue;
+                const std::string joint = r.front().as_text();
+                const std::string end = width == 5 && r[1].as_text() != "\u2014" ? r[1].as_text() : "";
+                const std::string where = std::string(key) + " joint table";
+                const auto ux = read(r[width - 3].as_text(), mm);
+                const auto uy = read(r[width - 2].as_text(), mm);
+                add(joint, "ux", ux, where);
+                add(joint, "uy", uy, where);
+                add(joint, "rz" + end, read(r[width - 1].as_text(), 1.0), where);
+                if (std::string(key) == "displacements" && ux && uy) table.insert_or_assign(joint, std::pair{*ux, *uy});
+            }
+        }
+    }
+    if (const auto* ds = s.doc.section("direct_stiffness")) {
+        for (const auto& st : ds->steps) {
+            if (!st.table || st.title != "Joint displacements") continue;
+            for (const core::Value& row : st.table->get("rows").as_list()) {
+                const core::Value::List& r = row.as_list();
+                const std::string name = r.front().as_text();
+                const std::string value = r[1].as_text();
+                if (starts_with(name, "u") || starts_with(name, "v")) {
+                    add(name.substr(1), starts_with(name, "u") ? "ux" : "uy", read(value, length), "solved displacements");
+                } else if (starts_with(name, "\u03b8")) {
+                    const std::string rest = name.substr(2);
+                    const std::size_t open = rest.find('(');
+                    if (open == std::string::npos) {
+                        add(rest, "rz", read(value, 1.0), "solved displacements");
+                    } else {
+                        add(rest.substr(0, open), "rz" + rest.substr(open + 1, rest.size() - open - 2), read(value, 1.0),
+                            "solved displacements");
+                    }
+                }
+            }
+        }
+    }
+    for (const auto& [key, readings] : seen) {
+        for (std::size_t a = 0; a < readings.size(); ++a) {
+            for (std::size_t b = a + 1; b < readings.size(); ++b) {
+                const Reading& x = readings[a];
+                const Reading& y = readings[b];
+                EXPECT_LE(std::abs(x.value - y.value), (x.error + y.error) * TIE)
+                    << what << ": " << key.second << " of " << key.first << " reads " << x.value << " in the "
+                    << x.where << " and " << y.value << " in the " << y.where;
+            }
+        }
+    }
+    if (!members_stretch(s)) return;
+    const solution::labels::Labels labels = solution::labels::make_labels(s.model);
+    for (const auto& m : s.model.members()) {
+        if (!m.E() || !m.A() || !s.result.fields.contains(m.id())) continue;
+        const auto i = table.find(labels.n(m.i()));
+        const auto j = table.find(labels.n(m.j()));
+        if (i == table.end() || j == table.end()) continue;
+        const auto g = s.model.geometry(m);
+        const auto& N = s.result.fields.at(m.id()).N;
+        const double expected = N.integrate(0.0, g.L) / (*m.E() * *m.A());
+        const auto& [ui, vi] = i->second;
+        const auto& [uj, vj] = j->second;
+        const double stretch = (uj.value - ui.value) * g.c + (vj.value - vi.value) * g.s;
+        const double error = (ui.error + uj.error) * std::abs(g.c) + (vi.error + vj.error) * std::abs(g.s);
+        EXPECT_LE(std::abs(stretch - expected), error * TIE + 1e-6 * std::abs(expected))
+            << what << ": member " << labels.m(m.id()) << " stretches by \u222bN dx/EA = "
+            << expected << " m; its ends' printed translations give " << stretch;
+    }
+}
+
 // Rounding noise written as a value: in the final tables (each member's
 // rows of one column), the joint displacement tables and the final
 // member-end moments, a nonzero number below a millionth of the largest of
@@ -2014,11 +2139,16 @@ inline void check_no_noise(const Solved& s, const std::string& what) {
         }
         flush();
     }
+    // Where the members stretch, a translation a millionth of the sway may
+    // be a member's real stretch: check_displacements_agree reads those by
+    // ∫N dx/EA.  The rotations, the last column, are judged here alike.
     for (const char* key : {"displacements", "deflection"}) {
         const auto* section = s.doc.section(key);
         if (section == nullptr) continue;
         for (const auto& st : section->steps) {
-            if (st.table && st.title == "Joint displacements") columns_of(*st.table, st.title, 1);
+            if (!st.table || st.title != "Joint displacements") continue;
+            const std::size_t width = st.table->get("columns").as_list().size();
+            columns_of(*st.table, st.title, members_stretch(s) && width > 0 ? width - 1 : 1);
         }
     }
     // Each member's end actions, a column of its end table at a time.
@@ -2142,7 +2272,9 @@ inline void check_no_residue(const Solved& s, const std::string& what) {
                     (starts_with(dof, "\u03b8") ? rotations : translations).insert(
                         (starts_with(dof, "\u03b8") ? rotations : translations).end(), v.begin(), v.end());
                 }
-                residue_among(translations, "solved translations");
+                // A member's real stretch may be a millionth of the sway
+                // (check_displacements_agree reads it by ∫N dx/EA).
+                if (!members_stretch(s)) residue_among(translations, "solved translations");
                 residue_among(rotations, "solved rotations");
             } else if (st.title == "Joint displacements") {
                 // A joint's two translations, a column each.
@@ -2155,7 +2287,7 @@ inline void check_no_residue(const Solved& s, const std::string& what) {
                         translations.insert(translations.end(), v.begin(), v.end());
                     }
                 }
-                residue_among(translations, "joint translations");
+                if (!members_stretch(s)) residue_among(translations, "joint translations");
             }
         }
     }

@@ -118,11 +118,13 @@ TEST(PrintedResidue, AxialLineWithoutAnAxialLoadWritesItsLoadTermZero) {
 
 // A two-span beam A–B–C fixed at both ends, 10 kN/m on AB: B moves down
 // and turns, but neither along the beam, and no member carries an axial
-// force.  The solve is given the residue a stiffness solve of a larger
-// structure leaves there, 8.019 × 10⁻¹⁰ m in B's horizontal translation and
-// 1.192 × 10⁻⁷ kN in AB's axial force: the matrix stiffness tables write
-// both 0, in SI and US units alike (where an absolute floor in the
-// printed unit wrote the translation 0 in metres and −2.63 × 10⁻⁹ in feet).
+// force.  The solve is given residue there: 2.019 × 10⁻¹¹ m in B's
+// horizontal translation, which would take 1.7 × 10⁻⁵ kN to hold against
+// the beam's axial stiffness (EA/L of 8.3 × 10⁵ kN/m) beside shears of
+// some 20 kN, and 1.192 × 10⁻⁷ kN in AB's axial force: the matrix stiffness
+// tables and the joint table write both 0, in SI and US units alike (where
+// an absolute floor in the printed unit wrote a translation 0 in metres and
+// a value in feet).
 TEST(PrintedResidue, StiffnessTablesWriteTheResidueOfASolveAsZero) {
     const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 4, 0), ms::Node(3, 10, 0)},
                                 {steel(1, 1, 2), steel(2, 2, 3)},
@@ -141,7 +143,7 @@ TEST(PrintedResidue, StiffnessTablesWriteTheResidueOfASolveAsZero) {
         for (std::size_t k = 0; k < labels.size(); ++k) {
             if (labels[k].as_text() != "ux@2") continue;
             ASSERT_EQ(d[k].as_number(), 0.0);
-            d[k] = core::Value(-8.019e-10);
+            d[k] = core::Value(-2.019e-11);
             injected = true;
         }
         ASSERT_TRUE(injected);
@@ -162,6 +164,121 @@ TEST(PrintedResidue, StiffnessTablesWriteTheResidueOfASolveAsZero) {
             ++rows;
         }
         EXPECT_EQ(rows, 1) << what;
+    }
+}
+
+// A portal of 4 m columns on fixed feet 6 m apart, 10 kN sideways at C
+// and 10 kN/m on the beam CD, its members axially rigid as slope-deflection
+// takes them: C does not rise.  Given 2 × 10⁻¹² m there, what would take
+// 10⁻⁶ kN to hold against the column's EA/L of 5 × 10⁵ kN/m beside forces
+// of some 30 kN, both joint tables write 0, in SI and US units alike.
+TEST(PrintedResidue, JointTablesWriteAResidueThatHoldsNoForceAsZero) {
+    const ms::StructuralModel m({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4)},
+                                {steel(1, 1, 3), steel(2, 2, 4), steel(3, 3, 4)},
+                                {ms::Support(1, "fixed"), ms::Support(2, "fixed")}, {ms::NodalLoad(1, 3, 10, 0)},
+                                {test_support::udl(1, 3, 6, 10)});
+    const auto cls = engine::classify(m);
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        Solved s{m, solver::methods::run(m, *cls, "slope_deflection", std::string("from_displacement_method")), {}};
+        ASSERT_TRUE(s.result.ok) << s.result.message;
+        s.result.displacements->at(3).uy = 2e-12;
+        s.doc = solution::builder::build(s.model, *cls, s.result, "instructor");
+        const std::string what = std::string("portal (") + system + ")";
+        for (const char* key : {"displacements"}) {
+            for (const core::Value& row : table_of(s.doc, key, "Joint displacements").get("rows").as_list()) {
+                const core::Value::List& r = row.as_list();
+                if (r.front().as_text() == "C") EXPECT_EQ(r[r.size() - 2].as_text(), "0") << what << ", " << key;
+            }
+        }
+        check_displacements_agree(s, what);
+    }
+}
+
+// An L-shaped cantilever: a column AB 4 m tall from a fixed foot A and a
+// beam BC 3 m long, E = 200 GPa, I = 1 × 10⁸ mm⁴ and an area of 1,000 m²,
+// near rigid axially; 10 kN sideways at B and 100 kN down at C.  By hand
+// the column carries N = −100 kN and shortens by N·L/EA = −100 · 4 /
+// (200 × 10⁶ · 1,000) = −2 × 10⁻⁹ m: B rises by −2.000 × 10⁻⁶ mm
+// (−7.874 × 10⁻⁸ in, −6.56168 × 10⁻⁹ ft), while it sways by
+// H·L³/3EI + (P·3 m)·L²/2EI = 10.667 + 120 = 130.667 mm, 10⁸ times as far.
+// The shortening is real: the matrix stiffness method prints it in every
+// table that holds B, in SI and US units; a method that takes the members
+// as axially rigid prints 0 in each.
+ms::StructuralModel near_rigid_cantilever() {
+    const auto member = [](int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 1000.0, 1e-4); };
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 3, 4)}, {member(1, 1, 2), member(2, 2, 3)},
+                               {ms::Support(1, "fixed")}, {ms::NodalLoad(1, 2, 10, 0), ms::NodalLoad(2, 3, 0, -100)}, {});
+}
+
+TEST(PrintedResidue, AColumnsShorteningPrintsInEveryTable) {
+    constexpr double rise = -2e-9;       // m, N·L/EA
+    constexpr double sway = 0.392 / 3.0;  // m
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        const double mm = units::quantity("deflection").factor;
+        const double length = units::quantity("length").factor;
+        for (const char* method : {"direct_stiffness", "classical_equilibrium", "slope_deflection"}) {
+            const Solved s = solve(near_rigid_cantilever(), method, "from_displacement_method");
+            const std::string what = std::string(method) + " (" + system + ")";
+            const bool stretches = std::string(method) == "direct_stiffness";
+            const auto expect_cell = [&](const std::string& cell, double want, double factor, const std::string& where) {
+                if (want == 0.0) {
+                    EXPECT_EQ(trim(cell), "0") << what << ", " << where;
+                    return;
+                }
+                const Printed p = number_of(cell);
+                EXPECT_NEAR(p.value, want * factor, p.half_unit * TIE) << what << ", " << where << ": " << cell;
+            };
+            for (const char* key : {"displacements", "deflection"}) {
+                for (const core::Value& row : table_of(s.doc, key, "Joint displacements").get("rows").as_list()) {
+                    const core::Value::List& r = row.as_list();
+                    if (r.front().as_text() != "B") continue;
+                    expect_cell(r[r.size() - 3].as_text(), sway, mm, std::string(key) + " ux of B");
+                    expect_cell(r[r.size() - 2].as_text(), stretches ? rise : 0.0, mm, std::string(key) + " uy of B");
+                }
+            }
+            if (stretches) {
+                for (const core::Value& row : table_of(s.doc, "direct_stiffness", "Joint displacements").get("rows").as_list()) {
+                    const core::Value::List& r = row.as_list();
+                    if (r.front().as_text() == "vB") expect_cell(r[1].as_text(), rise, length, "vB");
+                    if (r.front().as_text() == "uB") expect_cell(r[1].as_text(), sway, length, "uB");
+                }
+            }
+            check_displacements_agree(s, what);
+        }
+    }
+}
+
+// The frames whose tables wrote some of a column's shortenings and 0 for
+// others: two storeys of two bays on fixed feet, and a portal whose right
+// column is hinged at its top, their members of 1,000 m².  Every joint's
+// displacement reads one value in every table, and each member stretches
+// by ∫N dx/EA as its ends' printed translations give it.
+ms::StructuralModel with_area(const ms::StructuralModel& m, double A) {
+    std::vector<ms::Member> members;
+    for (const ms::Member& x : m.members()) members.push_back(x.with([A](ms::Member::Fields& f) { f.A = A; }));
+    return ms::StructuralModel(m.nodes(), members, m.supports(), m.nodal_loads(), m.member_loads());
+}
+
+TEST(PrintedResidue, NearRigidFramesPrintEachDisplacementAlikeInEveryTable) {
+    const ms::StructuralModel hinged_portal(
+        {ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 0, 4), ms::Node(4, 6, 4)},
+        {steel(1, 1, 3), steel(2, 2, 4, false, true), steel(3, 3, 4)}, {ms::Support(1, "fixed"), ms::Support(2, "fixed")},
+        {ms::NodalLoad(1, 3, 10, 0)}, {test_support::udl(1, 3, 6, 10)});
+    const std::vector<std::pair<std::string, ms::StructuralModel>> frames{
+        {"two storeys of two bays", with_area(test_support::storey_frame(2, 2, 3.5, 6.0, 10.0, 10.0), 1000.0)},
+        {"portal hinged at a column top", with_area(hinged_portal, 1000.0)}};
+    for (const char* system : {"SI", "US"}) {
+        const test_support::UnitsGuard units(system);
+        for (const auto& [name, model] : frames) {
+            for (const char* method : {"direct_stiffness", "slope_deflection", "moment_distribution"}) {
+                const Solved s = solve(model, method, "from_displacement_method");
+                const std::string what = name + " by " + method + " (" + system + ")";
+                check_displacements_agree(s, what);
+                check_no_residue(s, what);
+            }
+        }
     }
 }
 

@@ -602,6 +602,22 @@ inline Generated with_I_alone(Generated g) {
     return {name + " with I alone", *g.model.replace(changes)};
 }
 
+// The structure with an area of 1,000 m² on every member that has one:
+// near rigid axially, its members shorten by N·L/EA, some 10⁻⁹ m, a
+// millionth of the sway beside them, and still hold their axial forces.
+inline Generated near_rigid(const Generated& g) {
+    std::vector<ms::Member> members;
+    for (const ms::Member& m : g.model.members()) {
+        members.push_back(m.A() ? m.with([](ms::Member::Fields& f) { f.A = 1000.0; }) : m);
+    }
+    return {g.name + " of near-rigid area",
+            ms::StructuralModel(g.model.nodes(), members, g.model.supports(), g.model.nodal_loads(), g.model.member_loads())};
+}
+inline Generated near_rigid_portal(Rng& rng, const Scale& s) { return near_rigid(portal(rng, s)); }
+inline Generated near_rigid_gable(Rng& rng, const Scale& s) { return near_rigid(gable(rng, s)); }
+inline Generated near_rigid_storeys(Rng& rng, const Scale& s) { return near_rigid(inclined_roller_frame(rng, s)); }
+inline Generated near_rigid_strut_frame(Rng& rng, const Scale& s) { return near_rigid(strut_frame(rng, s)); }
+
 inline const std::vector<std::string> BEAM_METHODS{"classical_equilibrium", "three_moment", "force_method",
                                             "flexibility_matrix", "castigliano", "slope_deflection",
                                             "moment_distribution", "kani", "direct_stiffness"};

@@ -168,6 +168,24 @@ TEST(ResultTables, CantileverTipDeflection) {
     EXPECT_EQ(row_where(disp, "Joint", "B").at(3), "-0.002667");
 }
 
+TEST(ResultTables, NearRigidColumnsShorteningPrints) {
+    // An L-shaped cantilever: column AB 4 m from a fixed foot, beam BC 3 m,
+    // E = 200 GPa, I = 1e-4 m⁴ and A = 1,000 m²; 10 kN sideways at B and
+    // 100 kN down at C.  The column carries 100 kN and shortens by
+    // N·L/EA = 100 · 4 / (200e6 · 1000) = 2e-9 m: B drops 2.000 × 10⁻⁶ mm
+    // beside a sway of H·L³/3EI + (P·3)·L²/2EI = 10.667 + 120 = 130.667 mm.
+    // The matrix stiffness method's shortening is real and prints.
+    using namespace model::structure;
+    const auto member = [](int id, int i, int j) { return Member(id, i, j, "auto", false, false, 200e6, 1000.0, 1e-4); };
+    const auto s = solve(StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 4)}, {member(1, 1, 2), member(2, 2, 3)},
+                                         {Support(1, "fixed")}, {NodalLoad(1, 2, 10, 0), NodalLoad(2, 3, 0, -100)}, {}),
+                         "direct_stiffness");
+    const auto list = rt::tables(*s.model, *s.result, s.cls.get());
+    const auto& disp = titled(list, "Displacements");
+    EXPECT_EQ(row_where(disp, "Joint", "B").at(1), "130.667");
+    EXPECT_EQ(row_where(disp, "Joint", "B").at(2), "\u22122.000 \u00d7 10\u207b\u2076");
+}
+
 TEST(ResultTables, PrattTrussOneRowPerMember) {
     const auto s = solve(test_support::pratt_truss(), "method_of_joints");
     ASSERT_EQ(s.cls->structure_type(), "truss");
