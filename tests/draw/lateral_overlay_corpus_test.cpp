@@ -1,10 +1,11 @@
-// Seismic and wind joint loads on multi-storey moment frames, drawn at the
-// fitted view and zoomed in, on canvases of several widths (a side panel
-// open or shut): every arrow stands at its own joint, moved off it by no
-// more than its lane among the loads at that joint and the step beside
-// the members there, and every label drawn lies within reach of its own
-// arrow.  The frames, forces, directions and views come from a seeded
-// generator.
+// Seismic and wind joint loads on multi-storey moment frames, and wind on
+// the top-chord joints of roof trusses (at right angles to the chord, with
+// a dead load at the same joints), drawn at the fitted view and zoomed in,
+// on canvases of several widths (a side panel open or shut): every arrow
+// stands at its own joint, moved off it by no more than its lane among the
+// loads at that joint and the step beside the members there, and every
+// label drawn lies within reach of its own arrow.  The structures, forces,
+// directions and views come from a seeded generator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ using logic::LoadPtr;
 struct Frame {
     int bays = 0, storeys = 0;
     double bay = 0.0, height = 0.0;
+    // A roof truss of `bays` panels instead, `bay` m a panel, `height` high.
+    const char* truss = nullptr;
 };
 
 struct Corpus {
@@ -47,7 +50,65 @@ struct Corpus {
 // and a wind load, as the lateral cases share a level's force among its
 // joints: the force grows with the height, every load of a case acts the
 // same way.
+Corpus make_truss_corpus(const Frame& fr, std::mt19937& rng) {
+    Corpus c;
+    if (!draw::insert_predefined_truss_at(draw::TemplateHost::plain(c.dg), fr.truss, 0.0, 0.0, fr.bays,
+                                          fr.bays * fr.bay, fr.height))
+        return c;
+    std::uniform_int_distribution<int> coin(0, 1);
+    const bool right = coin(rng) == 1;
+    // Each top-chord joint's chord, as drawn (y down).
+    std::map<draw::Id, const draw::MemberRow*> chord_at;
+    for (const auto& m : c.dg->members) {
+        const auto role = c.dg->member_roles.find(m.id);
+        if (role == c.dg->member_roles.end() || role->second != "top") continue;
+        for (const auto& n : c.dg->nodes)
+            if ((std::hypot(n.x - m.x0, n.y - m.y0) < 1e-9 || std::hypot(n.x - m.x1, n.y - m.y1) < 1e-9))
+                chord_at.emplace(n.id, &m);
+    }
+    std::int64_t id = 1;
+    std::uniform_real_distribution<double> force(0.2, 40.0);
+    for (const auto& [joint, m] : chord_at) {
+        // The chord's normal in engineering axes (y up), turned so that its
+        // level part points with the wind; a level chord takes the wind
+        // along it.
+        const double ex = m->x1 - m->x0, ey = -(m->y1 - m->y0);
+        double nx = -ey, ny = ex;
+        if (std::abs(nx) < 1e-9) {
+            nx = right ? 1.0 : -1.0;
+            ny = 0.0;
+        } else if ((nx > 0.0) != right) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const double angle = std::atan2(ny, nx) * 180.0 / 3.14159265358979323846;
+        auto w = std::make_shared<Load>(id, "point", "node");
+        w->node_id = joint;
+        w->P_kN = force(rng);
+        w->angle_global_deg = angle;
+        w->category = "Wind";
+        const std::string way = "angle " + std::to_string(std::lround(angle * 1000.0));
+        c.library.push_back(w);
+        c.joint_of[id] = joint;
+        c.way_of[id] = way;
+        ++c.at_joint[{joint, way}];
+        ++id;
+        auto d = std::make_shared<Load>(id, "point", "node");
+        d->node_id = joint;
+        d->P_kN = force(rng);
+        d->axis_dir = "down";
+        d->category = "Dead";
+        c.library.push_back(d);
+        c.joint_of[id] = joint;
+        c.way_of[id] = "down";
+        ++c.at_joint[{joint, "down"}];
+        ++id;
+    }
+    return c;
+}
+
 Corpus make_corpus(const Frame& fr, std::mt19937& rng) {
+    if (fr.truss) return make_truss_corpus(fr, rng);
     Corpus c;
     core::OrderedMap<std::string, double> params;
     params.insert_or_assign("bay", fr.bay);
@@ -96,6 +157,12 @@ TEST(LateralOverlayCorpus, EveryArrowStandsAtItsOwnJointAtEveryZoomAndWidth) {
         std::uniform_real_distribution<double> bay(3.0, 9.0), height(2.8, 4.5);
         frames.push_back({bays(rng), storeys(rng), bay(rng), height(rng)});
     }
+    for (const char* truss : {"Roof:Pratt", "Roof:Howe", "Roof:Fink"}) {
+        std::uniform_int_distribution<int> panels(2, 12);
+        std::uniform_real_distribution<double> panel(1.5, 4.0), rise(1.5, 5.0);
+        const int n = 2 * panels(rng);
+        frames.push_back({n, 1, panel(rng), rise(rng), truss});
+    }
     // Canvas sizes: a wide window, the same with the side panel open, a
     // small window.
     const std::vector<std::array<int, 2>> canvases{{1500, 900}, {1050, 900}, {760, 620}};
@@ -129,7 +196,8 @@ TEST(LateralOverlayCorpus, EveryArrowStandsAtItsOwnJointAtEveryZoomAndWidth) {
                 draw::LoadOverlayContext ctx{*c.dg, view, sets, canvas, c.library};
                 draw::draw_load_overlays(ctx);
 
-                const std::string where = std::to_string(fr.bays) + " x " + std::to_string(fr.storeys) + " frame, " +
+                const std::string where = (fr.truss ? std::string(fr.truss) + " of " + std::to_string(fr.bays) + " panels, "
+                                                    : std::to_string(fr.bays) + " x " + std::to_string(fr.storeys) + " frame, ") +
                                           std::to_string(size[0]) + " px wide, zoom x" + std::to_string(zf);
                 int faults = 0, arrows = 0;
                 std::map<std::int64_t, std::vector<draw::Segment>> shafts;
