@@ -1,5 +1,6 @@
 // The drafting canvas on the predefined multi-storey moment frame with a
-// uniform load on every member: one redraw with the loads shown (the
+// uniform load on every member (or seismic and wind loads at its joints):
+// one redraw with the loads shown (the
 // drawing pass and the load overlays with their label separation), fresh
 // and over the last pass's items as the window redraws, and the
 // store work of placing one load on every member at once and deleting the
@@ -8,6 +9,8 @@
 // code's own.  One row per size: bays × storeys.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -77,6 +80,40 @@ void canvas_redraw_with_loads(benchmark::State& state) {
         draw::draw_load_overlays(lc);
     }
     state.counters["members"] = double(f.dg->members.size());
+    state.counters["items"] = double(canvas.item_count());
+}
+
+// One redraw with a seismic and a wind joint load at every joint above the
+// base, both to the right (as the lateral load cases place them, the
+// force growing with the height): the lanes, the arrows of a crowded
+// fitted view and their labels.
+void canvas_redraw_with_lateral_loads(benchmark::State& state) {
+    Frame f = make_frame(int(state.range(0)), int(state.range(1)));
+    logic::reset_stores();
+    double base = -1e300, top = 1e300;
+    for (const auto& n : f.dg->nodes) base = std::max(base, n.y), top = std::min(top, n.y);
+    std::vector<logic::LoadPtr> loads;
+    std::int64_t id = 1;
+    for (const auto& n : f.dg->nodes) {
+        if (!(base - n.y > 1e-6)) continue;
+        for (const char* category : {"Seismic", "Wind"}) {
+            auto l = std::make_shared<logic::Load>(id++, "point", "node");
+            l->node_id = n.id;
+            l->P_kN = 0.5 + 4.0 * (base - n.y) / (base - top);
+            l->axis_dir = "right";
+            l->category = category;
+            loads.push_back(l);
+        }
+    }
+    draw::LoadSetState sets;
+    test_support::IndexedCanvas canvas;
+    for (auto _ : state) {
+        draw::RenderContext rc{*f.dg, f.view, canvas, "SI", draw::make_letter_labels(*f.dg), {}};
+        draw::render(rc);
+        draw::LoadOverlayContext lc{*f.dg, f.view, sets, canvas, loads};
+        draw::draw_load_overlays(lc);
+    }
+    state.counters["loads"] = double(loads.size());
     state.counters["items"] = double(canvas.item_count());
 }
 
@@ -160,6 +197,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(canvas_redraw_with_loads)->Apply(sizes);
+BENCHMARK(canvas_redraw_with_lateral_loads)->Apply(sizes);
 BENCHMARK(canvas_redraw_kept)->Apply(sizes);
 BENCHMARK(method_dialog_defaults)->Apply(sizes);
 BENCHMARK_CAPTURE(bulk_place_and_delete, bulk, false)->Apply(sizes);

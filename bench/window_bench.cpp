@@ -938,6 +938,59 @@ void viewer_diagrams_first_show(benchmark::State& state) {
     state.counters["views"] = double(views);
 }
 
+// Wheel notches over the Diagrams tab of a viewer just opened, from the
+// moment the tab is first chosen, while the solution is still laid out and
+// painted and the tab's figures drawn on the workers: five down and five
+// up in turn, one every 40 ms as a person's wheel gives them, the events
+// that come meanwhile run between.  Each notch is queued behind the events
+// waiting and timed until the tab has scrolled and redrawn (`notch_ms`,
+// the median; `max_notch_ms` the longest): what a reader feels.
+void viewer_diagrams_scroll_busy(benchmark::State& state) {
+    window();
+    (void)solved(bays(state), storeys(state), int(state.range(2)));
+    tk::Interp& tk = window().interp;
+    std::vector<double> notches;
+    double longest = 0.0, ignored = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        static int opened = 0;
+        OpenViewer o;
+        o.top = tk::Widget(".results_busy" + std::to_string(++opened));
+        o.host = &solved(bays(state), storeys(state), int(state.range(2)));
+        tk.call({"toplevel", o.top});
+        tk.call({"wm", "geometry", o.top, "1300x820+0+0"});
+        tk.update();
+        o.viewer = ui_tk::show(*o.host, o.top);
+        ui_tk::SolutionViewer& v = *o.viewer;
+        state.ResumeTiming();
+        tk.call({v.book, "select", v.diagrams});
+        const tk::Widget over(v.diagrams.path() + ".canvas");
+        // The tab is built when its selection's event comes round.
+        settle_until([&] { return tk.exists(over); }, ignored, 0.0);
+        for (int k = 0; k < 30 && tk.exists(over); ++k) {
+            const std::string before = tk.call({over, "yview"}).str();
+            const auto t = Clock::now();
+            tk.call({"event", "generate", over, k % 10 < 5 ? "<Button-5>" : "<Button-4>", "-x", 200, "-y", 200,
+                     "-when", "tail"});
+            while (tk.call({over, "yview"}).str() == before && ms_since(t) < 60000.0)
+                if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            tk.call({"update", "idletasks"});
+            const double ms = ms_since(t);
+            notches.push_back(ms);
+            longest = std::max(longest, ms);
+            settle_until([] { return false; }, ignored, 0.0, 40.0);
+        }
+        state.PauseTiming();
+        if (!settle_viewer(v, [&] { return tab_settled(v, Tab::diagrams); }, ignored))
+            state.SkipWithError("the tab did not settle");
+        close_viewer(o);
+        state.ResumeTiming();
+    }
+    std::sort(notches.begin(), notches.end());
+    state.counters["notch_ms"] = notches.empty() ? 0.0 : notches[notches.size() / 2];
+    state.counters["max_notch_ms"] = longest;
+}
+
 // One viewer kept open across the rows of the steps below (the same size
 // and method), its pages shown.
 OpenViewer& kept_viewer(benchmark::State& state) {
@@ -1141,8 +1194,9 @@ void viewer_quiz_scroll(benchmark::State& state) {
 }
 
 // The Diagrams tab's own controls: a member's page of a force diagram
-// chosen, and a view's − and + (zoom), once the tab is built.
-enum class DiagramStep { member, zoom };
+// chosen, a view's − and + (zoom), and six notches of the wheel over the
+// tab (down, and up again every fourth turn), once the tab is built.
+enum class DiagramStep { member, zoom, scroll };
 void viewer_diagrams(benchmark::State& state, DiagramStep what) {
     window();
     (void)solved(bays(state), storeys(state), int(state.range(2)));
@@ -1187,6 +1241,10 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
                 tk.call({"event", "generate", *pick, "<<ComboboxSelected>>"});
             } else if (what == DiagramStep::member) {
                 tk.call({*members, "select", pages > 1 ? 1 + (turn * 997) % (pages - 1) : 0});
+            } else if (what == DiagramStep::scroll) {
+                const tk::Widget over(v.diagrams.path() + ".canvas");
+                const char* notch = turn % 4 == 0 ? "<Button-4>" : "<Button-5>";
+                for (int k = 0; k < 6; ++k) tk.call({"event", "generate", over, notch, "-x", 200, "-y", 200});
             } else if (!v.diagram_views.empty()) {
                 ui_tk::InteractiveDiagram& d = *v.diagram_views.front();
                 tk.call({turn % 2 ? d.plus_btn : d.minus_btn, "invoke"});
@@ -1194,7 +1252,9 @@ void viewer_diagrams(benchmark::State& state, DiagramStep what) {
             tk.update();
         }, [&] { return diagrams_drawn(v); }, longest);
     }
-    viewer_shot(state, what == DiagramStep::member ? "diagram_member" : "diagram_zoom");
+    viewer_shot(state, what == DiagramStep::member ? "diagram_member"
+                       : what == DiagramStep::zoom ? "diagram_zoom"
+                                                   : "diagram_scroll");
     tk.call({v.book, "select", v.detail});
     settle_until([] { return true; }, ignored);
     state.counters["max_event_ms"] = longest;
@@ -1591,6 +1651,7 @@ BENCHMARK(viewer_open)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, quiz, Tab::quiz)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, diagrams, Tab::diagrams)->Apply(viewer_sizes);
 BENCHMARK(viewer_diagrams_first_show)->Apply(viewer_sizes);
+BENCHMARK(viewer_diagrams_scroll_busy)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, tables, Tab::tables)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_tab, practice, Tab::practice)->Apply(viewer_sizes);
 BENCHMARK(viewer_practice_parts)->Apply(viewer_sizes);
@@ -1615,6 +1676,7 @@ BENCHMARK(viewer_hover)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(viewer_quiz_scroll)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, member, DiagramStep::member)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_diagrams, zoom, DiagramStep::zoom)->Apply(viewer_sizes);
+BENCHMARK_CAPTURE(viewer_diagrams, scroll, DiagramStep::scroll)->Apply(viewer_sizes);
 BENCHMARK(viewer_diagrams_export_png)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_interactive, hover, InteractiveStep::hover)->Apply(viewer_sizes);
 BENCHMARK_CAPTURE(viewer_interactive, member, InteractiveStep::member)->Apply(viewer_sizes);

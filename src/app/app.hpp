@@ -183,12 +183,14 @@ struct WorkspaceFrames {
 
 // Where the reader is in a worked-solution viewer: its zoom, and the top of
 // its view as the page there and how far below that page's top (in page
-// pixels at zoom 1), with the left edge of the horizontal view.
+// pixels at zoom 1), with the left edge of the horizontal view, and the
+// document read (a page of it means nothing in another).
 struct ReadingPlace {
     double zoom = 1.0;
     std::size_t page = 0;
     double below = 0.0;
     double x_fraction = 0.0;
+    std::weak_ptr<const solution::schema::SolutionDocument> document;
 };
 
 // The workspaces' records, shared by the switches.

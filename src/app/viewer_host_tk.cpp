@@ -38,7 +38,7 @@ std::optional<ReadingPlace> reading_place(const ui_tk::SolutionViewer& v) {
         for (std::size_t k = 0; k < v.page_offsets.size(); ++k)
             if (v.page_offsets[k].y <= top) page = k;
         return ReadingPlace{v.zoom, page, std::max(0.0, (top - v.page_offsets[page].y) / v.zoom),
-                            x.empty() ? 0.0 : x.front()};
+                            x.empty() ? 0.0 : x.front(), v.doc};
     } catch (const tk::TclError&) {
         return std::nullopt;
     }
@@ -54,13 +54,15 @@ void scroll_to(ui_tk::SolutionViewer& v, const ReadingPlace& place) {
 }
 
 // Takes a new viewer to the reader's place: the zoom once its first pages
-// are shown, the page as soon as it is placed (the last page when the
-// layout ends with fewer); a reader who scrolls first, or a layout that ends
-// with no pages, leaves the view as it is.  Lives as long as the viewer's
-// frame.
+// are shown, and, where it shows the document the place was read in, the
+// page as soon as it is placed (the last page when the layout ends with
+// fewer); a new document opens at its start.  A reader who scrolls first,
+// or a layout that ends with no pages, leaves the view as it is.  Lives as
+// long as the viewer's frame.
 struct PlaceFollower {
     std::weak_ptr<ui_tk::SolutionViewer> viewer;
     ReadingPlace place;
+    bool same_document = false;
     bool zoomed = false;
     tk::Timer check;
 
@@ -72,6 +74,7 @@ struct PlaceFollower {
             v.set_zoom(place.zoom);
             v.flush_zoom();
         }
+        if (!same_document) return false;
         if (v.tk.call({v.canvas, "canvasy", 0}).as_double() > 0.5) return false;  // the reader's own
         if (v.page_offsets.size() <= place.page && v.busy) return true;
         scroll_to(v, place);
@@ -134,7 +137,8 @@ std::vector<std::string> QuorvaneApp::method_notes() {
     return ui_tk::solution_viewer::method_notes(analysis.v1_result->record);
 }
 
-// A viewer that replaces another opens where the reader was in it.
+// A viewer that replaces another opens at the reader's zoom in it, and
+// where the reader was when it shows the same document.
 void QuorvaneApp::keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& viewer) {
     std::optional<ReadingPlace> place = std::exchange(workspace.reading_place, std::nullopt);
     if (!place && analysis.v1_viewer && analysis.v1_viewer != viewer) place = reading_place(*analysis.v1_viewer);
@@ -144,6 +148,8 @@ void QuorvaneApp::keep_viewer(const std::shared_ptr<ui_tk::SolutionViewer>& view
         auto follower = std::make_shared<PlaceFollower>();
         follower->viewer = viewer;
         follower->place = *place;
+        const solution::schema::DocumentPtr read = place->document.lock();
+        follower->same_document = read && read == viewer->doc;
         tk.keep_while_exists(viewer->frame, follower);
         follower->next(tk);
     } catch (const std::exception&) {

@@ -146,6 +146,8 @@ struct Pass {
         double lane = 0.0;
         // The unit directions of the members through the point it acts at.
         std::vector<std::array<double, 2>> through;
+        // The point it acts at, before any shift.
+        Pt at{0.0, 0.0};
     };
     // The point loads' arrows by their place among the loads drawn, worked
     // out before any load is drawn; how long each is drawn (0: its own
@@ -332,7 +334,7 @@ struct Pass {
                 if ((!level || among) && !taken_along(joint, ux, uy)) {
                     const auto m = joint_members.find(joint);
                     return {tip, dx, dy, tip, lane,
-                            m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second};
+                            m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second, p};
                 }
                 // The side (−uy, ux), or the other one for a level arrow
                 // whose side it is not above the joint or is taken.
@@ -345,7 +347,8 @@ struct Pass {
             }
         }
         const auto m = joint_members.find(joint);
-        return {tip, dx, dy, std::nullopt, lane, m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second};
+        return {tip, dx, dy, std::nullopt, lane,
+                m == joint_members.end() ? std::vector<std::array<double, 2>>{} : m->second, p};
     }
 
     PointPlan member_point(const DisplayLoad& d, const MemberRow& m) const {
@@ -359,7 +362,7 @@ struct Pass {
         std::vector<std::array<double, 2>> through;
         const double mx = (m.x1 - m.x0) * ctx.view.zoom, my = (m.y1 - m.y0) * ctx.view.zoom, ml = std::hypot(mx, my);
         if (ml > 0.0) through.push_back({mx / ml, my / ml});
-        return {{p.x - dx / len * s, p.y - dy / len * s}, dx, dy, std::nullopt, 0.0, std::move(through)};
+        return {{p.x - dx / len * s, p.y - dy / len * s}, dx, dy, std::nullopt, 0.0, std::move(through), p};
     }
 
     // The k-th load drawn, a point load, as planned: as long as asked for
@@ -445,13 +448,17 @@ struct Pass {
 };
 
 // Point loads whose arrows would be drawn one over another (two cases at
-// a joint, a joint's load and a member's at its end there: pointing the
-// same way within 5 degrees, on one line within 1.5 px, overlapping along
-// it) stand side by side instead, LANE_SPACING apart across the first's
-// arrow and centred on where they act, in the order drawn.  The arrows are
-// compared within cells of the longest arrow's reach, never all pairs.
+// a joint, a joint's load and a member's at its end there: acting at one
+// point within 1.5 px, pointing the same way within 5 degrees, on one line
+// within 1.5 px, overlapping along it) stand side by side instead,
+// LANE_SPACING apart across the first's arrow and centred on where they
+// act, in the order drawn.  A group is the loads at its first load's
+// point: arrows of neighbouring joints that overlap on a crowded view (a
+// row of level loads longer than the bays) stay at their own joints, and
+// so does a joint a pixel from the next at a far zoom.  The arrows are
+// compared within cells round the points they act at, never all pairs.
 void Pass::spread_coincident_points() {
-    constexpr double CELL = 128.0;
+    constexpr double CELL = 8.0, TOGETHER = 1.5;
     std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
     const auto cell_of = [](double x, double y) -> std::optional<std::array<std::int64_t, 2>> {
         if (!(std::abs(x) < 1e12 && std::abs(y) < 1e12)) return std::nullopt;
@@ -466,37 +473,43 @@ void Pass::spread_coincident_points() {
         return p.tail_at ? Pt{p.tail_at->x + p.dx, p.tail_at->y + p.dy} : p.tip;
     };
     const auto on_one_another = [&](const PointPlan& a, const PointPlan& b) {
+        if (std::hypot(a.at.x - b.at.x, a.at.y - b.at.y) > TOGETHER) return false;
         const double na = std::hypot(a.dx, a.dy), nb = std::hypot(b.dx, b.dy);
         if (!(na > 0.0 && nb > 0.0) || (a.dx * b.dx + a.dy * b.dy) / (na * nb) < SAME_WAY) return false;
         const double ux = a.dx / na, uy = a.dy / na;
         const Pt ha = head_of(a), hb = head_of(b), tb{hb.x - b.dx, hb.y - b.dy};
-        if (std::fabs((hb.x - ha.x) * uy - (hb.y - ha.y) * ux) > 1.5 || std::fabs((tb.x - ha.x) * uy - (tb.y - ha.y) * ux) > 1.5)
+        if (std::fabs((hb.x - ha.x) * uy - (hb.y - ha.y) * ux) > TOGETHER ||
+            std::fabs((tb.x - ha.x) * uy - (tb.y - ha.y) * ux) > TOGETHER)
             return false;
         const double t0 = (hb.x - ha.x) * ux + (hb.y - ha.y) * uy, t1 = (tb.x - ha.x) * ux + (tb.y - ha.y) * uy;
         return std::min(t0, t1) < 0.0 && std::max(t0, t1) > -na;
     };
-    std::vector<std::size_t> parent(points.size());
-    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
-    const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
-        return parent[k] == k ? k : parent[k] = root(parent[k]);
-    };
+    // Each group's loads, by its first; the groups' firsts by the cell of
+    // the point they act at.
+    std::map<std::size_t, std::vector<std::size_t>> groups;
     for (std::size_t k = 0; k < points.size(); ++k) {
         if (!points[k]) continue;
-        const Pt h = head_of(*points[k]);
-        const auto c = cell_of(h.x, h.y);
+        const Pt at = points[k]->at;
+        const auto c = cell_of(at.x, at.y);
         if (!c) continue;
-        for (std::int64_t ex = -1; ex <= 1; ++ex)
-            for (std::int64_t ey = -1; ey <= 1; ++ey) {
+        std::optional<std::size_t> lead;
+        for (std::int64_t ex = -1; ex <= 1 && !lead; ++ex)
+            for (std::int64_t ey = -1; ey <= 1 && !lead; ++ey) {
                 const auto it = cells.find(key((*c)[0] + ex, (*c)[1] + ey));
                 if (it == cells.end()) continue;
                 for (const std::size_t j : it->second)
-                    if (on_one_another(*points[j], *points[k])) parent[root(k)] = root(j);
+                    if (on_one_another(*points[j], *points[k])) {
+                        lead = j;
+                        break;
+                    }
             }
-        cells[key((*c)[0], (*c)[1])].push_back(k);
+        if (lead) {
+            groups[*lead].push_back(k);
+        } else {
+            groups[k].push_back(k);
+            cells[key((*c)[0], (*c)[1])].push_back(k);
+        }
     }
-    std::map<std::size_t, std::vector<std::size_t>> groups;
-    for (std::size_t k = 0; k < points.size(); ++k)
-        if (points[k]) groups[root(k)].push_back(k);
     for (const auto& [first, group] : groups) {
         if (group.size() < 2) continue;
         const PointPlan& lead = *points[group.front()];

@@ -17,6 +17,7 @@
 
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
+#include "app/solution_view.hpp"
 #include "draw/coordinate_commands_tk.hpp"
 #include "draw/store.hpp"
 #include "style/window_chrome_tk.hpp"
@@ -209,8 +210,9 @@ TEST_F(AnalysisPathTest, ProppedCantileverTakesSteelDefaultsThenTheMethodDialog)
 }  // namespace
 
 // A run after the first, and one after an edit dropped the results, opens
-// the solution at the zoom and the page the reader had chosen.
-TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
+// its new solution at the zoom the reader had chosen, at its start; the
+// same solution shown again opens at the page the reader had.
+TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndOpenTheNewSolutionAtItsStart) {
     draw_beam("Hinge", "Roller");
     std::shared_ptr<ui_tk::SolutionViewer> before;
     // F5, Return on the method dialog, and the new viewer laid out.
@@ -259,14 +261,35 @@ TEST_F(AnalysisPathTest, RunsKeepTheReadersZoomAndPlaceInTheSolution) {
         before = app().analysis.v1_viewer;
         const auto next = run();
         ASSERT_TRUE(next) << after_edit << " " << status();
-        // At the reader's zoom and place once its pages are in.
-        EXPECT_TRUE(pump_until(
-            *interp, [&] { return next->zoom == chosen && std::abs(top(*next) - reading) <= 1.0 && next->idle(); },
-            60000))
-            << after_edit << " " << next->zoom << " " << top(*next) << " " << reading;
+        ASSERT_NE(next->doc, first->doc);
+        // A new solution: at the reader's zoom, at its start once its pages
+        // are in and nothing more is under way.
+        EXPECT_TRUE(pump_until(*interp, [&] { return next->zoom == chosen && next->idle() && !next->busy; }, 60000))
+            << after_edit << " " << next->zoom;
         EXPECT_EQ(next->zoom_percent(), first->zoom_percent()) << after_edit;
+        EXPECT_EQ(top(*next), 0.0) << after_edit;
         before = next;
     }
+
+    // The same solution shown again (its view rebuilt) opens where the
+    // reader was in it.
+    const auto shown = app().analysis.v1_viewer;
+    ASSERT_TRUE(shown);
+    const double again_at = shown->page_offsets.at(2).y + 40.0 * shown->zoom;
+    const auto shown_region = interp->call({shown->canvas, "cget", "-scrollregion"}).as_doubles();
+    ASSERT_EQ(shown_region.size(), 4U);
+    interp->call({shown->canvas, "yview", "moveto", again_at / (shown_region[3] - shown_region[1])});
+    interp->update();
+    const double place = top(*shown);
+    ASSERT_GT(place, shown->page_offsets.at(2).y);
+    const platform::tk::Widget parent(interp->call({"winfo", "parent", shown->frame}).str());
+    app::remember_reading_place(app());
+    const auto rebuilt = app::show_solution(app(), parent);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->doc, shown->doc);
+    EXPECT_TRUE(pump_until(
+        *interp, [&] { return std::abs(top(*rebuilt) - place) <= 1.0 && rebuilt->idle(); }, 60000))
+        << top(*rebuilt) << " " << place;
 }
 
 // A joint typed into the Nodes table at a point of a member stays apart from
