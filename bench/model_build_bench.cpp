@@ -136,8 +136,13 @@ BENCHMARK_CAPTURE(structural_model, straight, false)->Apply(sizes);
 BENCHMARK_CAPTURE(structural_model, bent, true)->Apply(sizes);
 BENCHMARK_CAPTURE(letters, straight, false)->Apply(sizes);
 BENCHMARK_CAPTURE(letters, bent, true)->Apply(sizes);
-BENCHMARK_CAPTURE(model_check, straight, false)->Apply(sizes);
-BENCHMARK_CAPTURE(model_check, bent, true)->Apply(sizes);
+// The check's stability verdict has a bench of its own; these rows time the
+// whole check at the sizes where the rest of it shows its growth.
+void check_sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK_CAPTURE(model_check, straight, false)->Apply(check_sizes);
+BENCHMARK_CAPTURE(model_check, bent, true)->Apply(check_sizes);
 BENCHMARK_CAPTURE(redraw, straight, false)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw, bent, true)->Apply(sizes);
 
