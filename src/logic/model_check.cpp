@@ -159,10 +159,13 @@ std::vector<std::vector<std::size_t>> near_pairs(const std::vector<std::pair<Pt,
                 // The stretch over this column (and the margin either side).
                 const double xa = std::max(ax, x0 + double(col) * c - margin);
                 const double xb = std::min(bx, x0 + double(col + 1) * c + margin);
-                const double ya = a.second + (xa - a.first) * (dy / dx);
-                const double yb = a.second + (xb - a.first) * (dy / dx);
-                lo = std::max(ay, std::min(ya, yb) - 0.25 * c);
-                hi = std::min(by, std::max(ya, yb) + 0.25 * c);
+                // The rounding of these heights stays below `err`.
+                const double slope = dy / dx;
+                const double err = 8.0 * std::numeric_limits<double>::epsilon() * scale * (1.0 + std::abs(slope));
+                const double ya = a.second + (xa - a.first) * slope;
+                const double yb = a.second + (xb - a.first) * slope;
+                lo = std::max(ay, std::min(ya, yb) - 0.25 * c - err);
+                hi = std::min(by, std::max(ya, yb) + 0.25 * c + err);
             }
             const std::int64_t r0 = index(lo - margin, y0, rows), r1 = index(hi + margin, y0, rows);
             for (std::int64_t row = r0; row <= r1; ++row) cells.emplace_back(col * rows + row, k);

@@ -40,37 +40,41 @@ TEST(ModelCheckCrossings, LatticeMembersMeetWhereTheirSpansShareAPoint) {
         bool level;
         double at, from, to;  // level: y = at, x in [from, to]; upright: x = at, y in [from, to]
     };
-    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        std::mt19937_64 rng(seed);
-        std::uniform_int_distribution<int> coord(0, 40), len(1, 6), kind(0, 1);
-        std::vector<Seg> segs;
-        PointMap P;
-        MemberMap M;
-        std::int64_t joint = 1;
-        for (std::int64_t id = 1; id <= 300; ++id) {
-            const Seg s{kind(rng) == 1, double(coord(rng)), double(coord(rng)), 0.0};
-            Seg t = s;
-            t.to = t.from + len(rng);
-            segs.push_back(t);
-            const auto a = t.level ? std::pair{t.from, t.at} : std::pair{t.at, t.from};
-            const auto b = t.level ? std::pair{t.to, t.at} : std::pair{t.at, t.to};
-            P.insert_or_assign(joint, a);
-            P.insert_or_assign(joint + 1, b);
-            M.insert_or_assign(id, std::pair{joint, joint + 1});
-            joint += 2;
-        }
-        std::vector<std::string> expected;
-        for (std::size_t i = 0; i < segs.size(); ++i) {
-            for (std::size_t j = i + 1; j < segs.size(); ++j) {
-                const Seg &p = segs[i], &q = segs[j];
-                const bool meet = p.level == q.level
-                                      ? p.at == q.at && p.from <= q.to && q.from <= p.to
-                                      : q.from <= p.at && p.at <= q.to && p.from <= q.at && q.at <= p.to;
-                if (meet) expected.push_back(crossing(std::int64_t(i + 1), std::int64_t(j + 1)));
+    // Far from the origin too, where the drawing is small beside its
+    // coordinates.
+    for (const double origin : {0.0, -7.5e5}) {
+        for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+            std::mt19937_64 rng(seed);
+            std::uniform_int_distribution<int> coord(0, 40), len(1, 6), kind(0, 1);
+            std::vector<Seg> segs;
+            PointMap P;
+            MemberMap M;
+            std::int64_t joint = 1;
+            for (std::int64_t id = 1; id <= 300; ++id) {
+                const Seg s{kind(rng) == 1, origin + coord(rng), origin + coord(rng), 0.0};
+                Seg t = s;
+                t.to = t.from + len(rng);
+                segs.push_back(t);
+                const auto a = t.level ? std::pair{t.from, t.at} : std::pair{t.at, t.from};
+                const auto b = t.level ? std::pair{t.to, t.at} : std::pair{t.at, t.to};
+                P.insert_or_assign(joint, a);
+                P.insert_or_assign(joint + 1, b);
+                M.insert_or_assign(id, std::pair{joint, joint + 1});
+                joint += 2;
             }
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < segs.size(); ++i) {
+                for (std::size_t j = i + 1; j < segs.size(); ++j) {
+                    const Seg &p = segs[i], &q = segs[j];
+                    const bool meet = p.level == q.level
+                                          ? p.at == q.at && p.from <= q.to && q.from <= p.to
+                                          : q.from <= p.at && p.at <= q.to && p.from <= q.at && q.at <= p.to;
+                    if (meet) expected.push_back(crossing(std::int64_t(i + 1), std::int64_t(j + 1)));
+                }
+            }
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(crossings(P, M), expected) << "seed " << seed << " origin " << origin;
         }
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(crossings(P, M), expected) << "seed " << seed;
     }
 }
 
