@@ -585,11 +585,21 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     // The members' lines and the support glyphs: a name stands at the
     // first corner of its joint that no member runs through and no glyph
     // covers (above right where none is free).
+    // Members land on whole pixels, so a large model zoomed out draws the
+    // same few lines many times over: each is entered once, since the
+    // search asks only whether any line meets a place.
     placement::Indexed<placement::Seg> lines;
-    lines.reserve(dg.members.size());
-    for (const auto& m : dg.members) {
-        const CanvasInt a = to_canvas(ctx.view, m.x0, m.y0), b = to_canvas(ctx.view, m.x1, m.y1);
-        lines.push_back({{double(a[0]), double(a[1])}, {double(b[0]), double(b[1])}});
+    {
+        std::vector<std::array<long long, 4>> ends;
+        ends.reserve(dg.members.size());
+        for (const auto& m : dg.members) {
+            const CanvasInt a = to_canvas(ctx.view, m.x0, m.y0), b = to_canvas(ctx.view, m.x1, m.y1);
+            ends.push_back({a[0], a[1], b[0], b[1]});
+        }
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        lines.reserve(ends.size());
+        for (const auto& e : ends) lines.push_back({{double(e[0]), double(e[1])}, {double(e[2]), double(e[3])}});
     }
     placement::Indexed<placement::Box> glyphs;
     {
@@ -612,11 +622,24 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
     // not selected (its highlight tells it apart), never over another
     // selected one: with the whole model selected the names thin out as
     // they do with none.
+    // One entry per pixel that holds joints, and per whether a selected
+    // one is among them: all that the test below reads.
     placement::Indexed<placement::Box> joints;
-    joints.reserve(dg.nodes.size());
-    for (const auto& n : dg.nodes) {
-        const CanvasInt p = to_canvas(ctx.view, n.x, n.y);
-        joints.push_back({double(p[0]), double(p[1]), double(p[0]), double(p[1])});
+    std::vector<bool> joint_selected;
+    {
+        std::vector<std::array<long long, 3>> at;
+        at.reserve(dg.nodes.size());
+        for (const auto& n : dg.nodes) {
+            const CanvasInt p = to_canvas(ctx.view, n.x, n.y);
+            at.push_back({p[0], p[1], dg.sel_nodes.count(n.id) ? 1 : 0});
+        }
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        joints.reserve(at.size());
+        for (const auto& a : at) {
+            joints.push_back({double(a[0]), double(a[1]), double(a[0]), double(a[1])});
+            joint_selected.push_back(a[2] != 0);
+        }
     }
     const auto metrics = joint_name_metrics(ctx.canvas);
     for (const NodeRow* n : order) {
@@ -652,7 +675,7 @@ void draw_joint_names(RenderContext& ctx, const LetterLabels* letters, const std
             if (joints.visit(near, [&](std::uint32_t k) {
                     const placement::Box& j = joints[k];
                     return (j.x0 != double(p[0]) || j.y0 != double(p[1])) && j.x0 >= near.x0 && j.x0 <= near.x1 &&
-                           j.y0 >= near.y0 && j.y0 <= near.y1 && (!selected || dg.sel_nodes.count(dg.nodes[k].id));
+                           j.y0 >= near.y0 && j.y0 <= near.y1 && (!selected || joint_selected[k]);
                 }))
                 return;
             if (drawn.visit(box, [&](std::uint32_t k) {

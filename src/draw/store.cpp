@@ -315,15 +315,81 @@ SplitResult split_members_at_point(DrawingStore& dg, double wx, double wy, doubl
     return res;
 }
 
+// ---- joints by position --------------------------------------------------
+
+namespace {
+// Cells are 2·tol wide, so a point within tol of a joint lies in the joint's
+// cell or a neighbouring one.  Cell numbers are kept below 2^50, where the
+// quotient's rounding moves a point by less than an eighth of a cell; the
+// rare joint farther out is looked up by a scan of its own.
+constexpr double CELL_LIMIT = 1125899906842624.0;  // 2^50
+}  // namespace
+
+JointIndex::JointIndex(const std::vector<NodeRow>& nodes, double tol)
+    : nodes_(nodes), tol_(tol), cell_(2.0 * tol) {
+    cells_.reserve(nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const double x = nodes[k].x, y = nodes[k].y;
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const double qx = std::floor(x / cell_), qy = std::floor(y / cell_);
+        if (std::fabs(qx) < CELL_LIMIT && std::fabs(qy) < CELL_LIMIT) {
+            cells_.push_back({static_cast<std::int64_t>(qx), static_cast<std::int64_t>(qy), k});
+        } else {
+            far_.push_back(k);
+        }
+    }
+    std::sort(cells_.begin(), cells_.end());
+}
+
+bool JointIndex::matches(std::size_t row, double x, double y) const {
+    const NodeRow& n = nodes_[row];
+    return std::fabs(n.x - x) < tol_ && std::fabs(n.y - y) < tol_;
+}
+
+std::optional<std::size_t> JointIndex::row_at(double x, double y) const {
+    if (!std::isfinite(x) || !std::isfinite(y) || !(tol_ > 0.0)) return std::nullopt;
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    const double qx = std::floor(x / cell_), qy = std::floor(y / cell_);
+    const bool near_cells = std::fabs(qx) < CELL_LIMIT + 2.0 && std::fabs(qy) < CELL_LIMIT + 2.0;
+    if (near_cells) {
+        const auto cx = static_cast<std::int64_t>(qx), cy = static_cast<std::int64_t>(qy);
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const Cell first{cx + dx, cy + dy, 0};
+                for (auto it = std::lower_bound(cells_.begin(), cells_.end(), first);
+                     it != cells_.end() && it->cx == first.cx && it->cy == first.cy && it->row < best; ++it) {
+                    if (matches(it->row, x, y)) {
+                        best = it->row;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (std::fabs(qx) >= CELL_LIMIT - 2.0 || std::fabs(qy) >= CELL_LIMIT - 2.0) {
+        for (std::size_t row : far_) {
+            if (row >= best) break;
+            if (matches(row, x, y)) {
+                best = row;
+                break;
+            }
+        }
+    }
+    if (best == std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    return best;
+}
+
+std::optional<Id> JointIndex::id_at(double x, double y) const {
+    const auto row = row_at(x, y);
+    if (!row) return std::nullopt;
+    return nodes_[*row].id;
+}
+
 std::optional<LetterLabels> make_letter_labels(const DrawingStore& dg) {
     try {
         auto small = [](Id id) { return id >= 1 && id <= std::numeric_limits<int>::max(); };
-        auto node_at = [&](double x, double y) -> std::optional<Id> {
-            for (const auto& n : dg.nodes) {
-                if (std::fabs(n.x - x) < 1e-6 && std::fabs(n.y - y) < 1e-6) return n.id;
-            }
-            return std::nullopt;
-        };
+        const JointIndex joints(dg.nodes, 1e-6);
+        auto node_at = [&](double x, double y) { return joints.id_at(x, y); };
         std::vector<model::structure::Node> nodes;
         std::vector<model::structure::Member> members;
         std::vector<model::structure::Support> supports;

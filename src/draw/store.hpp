@@ -133,6 +133,35 @@ bool segments_collinear_overlap(double ax, double ay, double bx, double by, doub
                                 double dx, double dy);
 bool member_overlaps_existing(const DrawingStore& dg, double wx0, double wy0, double wx1, double wy1);
 
+// ---- joints by position --------------------------------------------------
+
+// The joints of a drawing found by position: the first joint row (in store
+// order) whose x and y each lie strictly within `tol` of the point, as a
+// scan of the rows would find it, in logarithmic time.  Built once over the
+// rows (n log n); holds row positions, so it is valid while the rows it was
+// built from are unchanged.  A joint or a point with a coordinate that is
+// not finite matches nothing.
+class JointIndex {
+public:
+    JointIndex(const std::vector<NodeRow>& nodes, double tol);
+    // The matching row's position in the rows, or none.
+    std::optional<std::size_t> row_at(double x, double y) const;
+    // Its id, or none.
+    std::optional<Id> id_at(double x, double y) const;
+
+private:
+    struct Cell {
+        std::int64_t cx, cy;
+        std::size_t row;
+        auto operator<=>(const Cell&) const = default;
+    };
+    const std::vector<NodeRow>& nodes_;
+    double tol_, cell_;
+    std::vector<Cell> cells_;       // sorted by cell, then row
+    std::vector<std::size_t> far_;  // rows too far out for a cell, in order
+    bool matches(std::size_t row, double x, double y) const;
+};
+
 // ---- member splitting ---------------------------------------------------
 
 struct SplitResult {

@@ -112,6 +112,81 @@ bool seg_intersect(const Pt& a1, const Pt& a2, const Pt& b1, const Pt& b2) {
 
 bool finite(const Pt& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
 
+// The pairs (a, b), a < b, of segments that may meet under seg_intersect's
+// tolerances: those passing through a common cell of a grid laid over the
+// segments.  A segment covers, column by column of the grid, the cells its
+// stretch in that column (grown by the tolerance) reaches, so a pair found
+// nowhere cannot meet; the work follows the number of segments and of the
+// pairs that share a cell.  Segments with a coordinate that is not finite
+// are left out.  Each list of partners is sorted.
+std::vector<std::vector<std::size_t>> near_pairs(const std::vector<std::pair<Pt, Pt>>& segs) {
+    std::vector<std::vector<std::size_t>> out(segs.size());
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0, extent = 0.0;
+    std::size_t count = 0;
+    for (const auto& [a, b] : segs) {
+        if (!finite(a) || !finite(b)) continue;
+        x0 = std::min({x0, a.first, b.first}), x1 = std::max({x1, a.first, b.first});
+        y0 = std::min({y0, a.second, b.second}), y1 = std::max({y1, a.second, b.second});
+        extent += std::max(std::abs(b.first - a.first), std::abs(b.second - a.second));
+        ++count;
+    }
+    if (count < 2) return out;
+    const double scale = std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1), 1.0});
+    const double margin = 2e-9 + 1e-13 * scale;
+    x0 -= 2.0 * margin, y0 -= 2.0 * margin, x1 += 2.0 * margin, y1 += 2.0 * margin;
+    const double W = x1 - x0, H = y1 - y0;
+    // Cells about as large as a typical segment, and no more of them along
+    // a side than 2^20, nor in all than a few per segment.
+    double c = extent / double(count);
+    c = std::max({c, W / 1048576.0, H / 1048576.0, std::sqrt(W * H / (4.0 * double(count))), 4.0 * margin});
+    const auto columns = static_cast<std::int64_t>(std::floor(W / c)) + 1;
+    const auto rows = static_cast<std::int64_t>(std::floor(H / c)) + 1;
+    auto index = [&](double v, double lo, std::int64_t n) {
+        const double q = std::floor((v - lo) / c);
+        return std::clamp(static_cast<std::int64_t>(std::max(q, -1.0)), std::int64_t{0}, n - 1);
+    };
+    std::vector<std::pair<std::int64_t, std::size_t>> cells;  // (cell, segment)
+    for (std::size_t k = 0; k < segs.size(); ++k) {
+        const auto& [a, b] = segs[k];
+        if (!finite(a) || !finite(b)) continue;
+        const double ax = std::min(a.first, b.first), bx = std::max(a.first, b.first);
+        const double ay = std::min(a.second, b.second), by = std::max(a.second, b.second);
+        const double dx = b.first - a.first, dy = b.second - a.second;
+        const std::int64_t c0 = index(ax - margin, x0, columns), c1 = index(bx + margin, x0, columns);
+        for (std::int64_t col = c0; col <= c1; ++col) {
+            double lo = ay, hi = by;
+            if (std::abs(dx) >= c) {
+                // The stretch over this column (and the margin either side).
+                const double xa = std::max(ax, x0 + double(col) * c - margin);
+                const double xb = std::min(bx, x0 + double(col + 1) * c + margin);
+                // The rounding of these heights stays below `err`.
+                const double slope = dy / dx;
+                const double err = 8.0 * std::numeric_limits<double>::epsilon() * scale * (1.0 + std::abs(slope));
+                const double ya = a.second + (xa - a.first) * slope;
+                const double yb = a.second + (xb - a.first) * slope;
+                lo = std::max(ay, std::min(ya, yb) - 0.25 * c - err);
+                hi = std::min(by, std::max(ya, yb) + 0.25 * c + err);
+            }
+            const std::int64_t r0 = index(lo - margin, y0, rows), r1 = index(hi + margin, y0, rows);
+            for (std::int64_t row = r0; row <= r1; ++row) cells.emplace_back(col * rows + row, k);
+        }
+    }
+    std::sort(cells.begin(), cells.end());
+    for (std::size_t g = 0; g < cells.size();) {
+        std::size_t e = g;
+        while (e < cells.size() && cells[e].first == cells[g].first) ++e;
+        for (std::size_t p = g; p < e; ++p) {
+            for (std::size_t q = p + 1; q < e; ++q) out[cells[p].second].push_back(cells[q].second);
+        }
+        g = e;
+    }
+    for (auto& partners : out) {
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+    }
+    return out;
+}
+
 Value id_list(const std::vector<std::int64_t>& ids) {
     Value::List l;
     for (auto id : ids) l.emplace_back(id);
@@ -246,17 +321,29 @@ void Run::geometry_checks() {
             warnings.push_back(std::string(check_text::ISOLATED_NODES) + joint_list(isolated) +
                                ". Delete or connect as needed.");
         }
-        const std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> list(M.begin(), M.end());
+        // Members whose ends both exist, in member order, and the pairs of
+        // them that may meet; each pair is then tested in member order.
+        std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> list;
+        std::vector<std::pair<Pt, Pt>> segs;
+        for (const auto& [m, ends] : M) {
+            const auto a = P.find(ends.first), b = P.find(ends.second);
+            if (a == P.end() || b == P.end()) continue;
+            list.emplace_back(m, ends);
+            segs.emplace_back(a->second, b->second);
+        }
+        const auto partners = near_pairs(segs);
         for (std::size_t a = 0; a < list.size(); ++a) {
             const auto& [m1, e1] = list[a];
-            if (!P.contains(e1.first) || !P.contains(e1.second)) continue;
-            const Pt a1 = P.at(e1.first), a2 = P.at(e1.second);
-            for (std::size_t b = a + 1; b < list.size(); ++b) {
+            const auto& [a1, a2] = segs[a];
+            for (const std::size_t b : partners[a]) {
                 const auto& [m2, e2] = list[b];
-                const std::set<std::int64_t> ends{e1.first, e1.second, e2.first, e2.second};
-                if (ends.size() != 4) continue;
-                if (!P.contains(e2.first) || !P.contains(e2.second)) continue;
-                const Pt b1 = P.at(e2.first), b2 = P.at(e2.second);
+                const std::int64_t ends[4] = {e1.first, e1.second, e2.first, e2.second};
+                bool shared = false;
+                for (int u = 0; u < 4; ++u) {
+                    for (int v = u + 1; v < 4; ++v) shared = shared || ends[u] == ends[v];
+                }
+                if (shared) continue;
+                const auto& [b1, b2] = segs[b];
                 // Non-finite coordinates cross nothing.
                 if (!finite(a1) || !finite(a2) || !finite(b1) || !finite(b2)) continue;
                 if (seg_intersect(a1, a2, b1, b2)) {

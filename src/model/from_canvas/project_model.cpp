@@ -16,21 +16,16 @@ namespace {
 
 constexpr double ID_LIMIT = 9007199254740992.0;  // 2^53
 
-std::optional<std::int64_t> joint_at(const draw::DrawingStore& dg, double x, double y) {
-    for (const auto& n : dg.nodes) {
-        if (std::abs(n.x - x) < EPS && std::abs(n.y - y) < EPS) return n.id;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
 AnalysisDict build_model_from_canvas(const draw::DrawingStore& dg, std::vector<logic::LoadPtr> loads) {
     AnalysisDict d;
     for (const auto& n : dg.nodes) d.nodes.insert_or_assign(n.id, std::pair<double, double>{n.x, -n.y});
+    const draw::JointIndex joints(dg.nodes, EPS);
     for (const auto& m : dg.members) {
-        auto i = joint_at(dg, m.x0, m.y0);
-        auto j = joint_at(dg, m.x1, m.y1);
+        auto i = joints.id_at(m.x0, m.y0);
+        auto j = joints.id_at(m.x1, m.y1);
         if (i && j) d.members.push_back({m.id, *i, *j});
         else d.unjoined_members.push_back(m.id);
     }
@@ -93,10 +88,11 @@ TrussScope truss_analysis_scope_from_canvas(const draw::DrawingStore& dg) {
     if (member_ids.empty() || bearings.size() != 2) return none;
     std::vector<draw::MemberRow> members;
     std::set<std::int64_t> node_ids(bearings.begin(), bearings.end());
+    const draw::JointIndex joints(dg.nodes, EPS);
     for (const auto& m : dg.members) {
         if (!member_ids.count(m.id)) continue;
-        auto i = joint_at(dg, m.x0, m.y0);
-        auto j = joint_at(dg, m.x1, m.y1);
+        auto i = joints.id_at(m.x0, m.y0);
+        auto j = joints.id_at(m.x1, m.y1);
         if (!i || !j) return none;
         node_ids.insert(*i);
         node_ids.insert(*j);

@@ -7,6 +7,8 @@
 #include <limits>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 
 #include "logic/session.hpp"
 #include "logic/stores.hpp"
@@ -57,6 +59,56 @@ TEST(AnalysisDictTest, JointsFlipToYUpAndMembersFindTheirEnds) {
     EXPECT_EQ(d.supports[0].angle, 30.0);
     EXPECT_EQ(d.loads.size(), 1u);
     EXPECT_TRUE(d.member_releases.at(1).get("i").as_bool());
+}
+
+// Long chains, straight and zigzag, with their joint rows in a shuffled
+// order, a second row on some joints (after the first, which keeps the
+// member ends), and a few members with an end 2e-9 m off its joint: every
+// member finds the joints it was drawn between, and only the moved ones
+// are left out, in member order.
+TEST(AnalysisDictTest, LongChainsFindEveryMemberEnd) {
+    for (const bool bent : {false, true}) {
+        SCOPED_TRACE(bent ? "bent" : "straight");
+        const std::int64_t n = 20'000;
+        std::mt19937_64 rng(bent ? 5 : 3);
+        auto at = [bent](std::int64_t k) {
+            return std::pair{1.5 * double(k), bent && k % 2 ? -0.75 : 0.0};
+        };
+        std::vector<std::int64_t> order(n + 1);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        DrawingStore dg;
+        std::vector<draw::Id> joint(n + 1);
+        for (const std::int64_t k : order) joint[k] = dg.add_node_direct(at(k).first, at(k).second);
+        std::uniform_int_distribution<std::int64_t> any(0, n);
+        for (int d = 0; d < 200; ++d) {
+            const auto [x, y] = at(any(rng));
+            dg.add_node_direct(x, y + 1e-10);  // within tolerance of a joint drawn earlier
+        }
+        std::vector<std::array<std::int64_t, 3>> joined;
+        std::vector<std::int64_t> unjoined;
+        for (std::int64_t k = 0; k < n; ++k) {
+            auto [x0, y0] = at(k);
+            const auto [x1, y1] = at(k + 1);
+            const bool moved = k % 997 == 5;
+            if (moved) x0 += 2e-9;
+            const draw::Id id = dg.append_member_direct(x0, y0, x1, y1);
+            if (moved) unjoined.push_back(id);
+            else joined.push_back({id, joint[k], joint[k + 1]});
+        }
+        dg.supports.push_back({joint[0], "Hinge", 90.0});
+        dg.supports.push_back({joint[n], "Roller", 90.0});
+
+        const auto d = build_model_from_canvas(dg, {});
+        EXPECT_EQ(d.members, joined);
+        EXPECT_EQ(d.unjoined_members, unjoined);
+        const auto m = structural_model(d, dg, {}, false);
+        ASSERT_EQ(m->members().size(), joined.size());
+        for (std::size_t k = 0; k < joined.size(); k += 1999) {
+            EXPECT_EQ(m->members()[k].i(), joined[k][1]);
+            EXPECT_EQ(m->members()[k].j(), joined[k][2]);
+        }
+    }
 }
 
 // A portal frame (joints 1–4) fixed at its feet, with a roof truss on it.
