@@ -318,17 +318,25 @@ const TrueTypeFont& TrueTypeFont::font_for(char32_t cp) const {
 std::vector<TrueTypeFont::Run> TrueTypeFont::runs(std::string_view text) const {
     std::vector<Run> out;
     std::size_t at = 0;
+    bool joins = false;  // whether the next character may join the last run
     while (at < text.size()) {
         FcChar32 cp = 0;
-        int length = FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(text.data() + at), &cp,
-                                  static_cast<int>(text.size() - at));
-        // A byte that starts no character stays with the run it is in.
-        const TrueTypeFont* font = length > 0 ? &font_for(cp) : (out.empty() ? this : out.back().font);
-        if (length <= 0) length = 1;
-        if (!out.empty() && out.back().font == font)
+        const int length = FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(text.data() + at), &cp,
+                                        static_cast<int>(text.size() - at));
+        if (length <= 0) {
+            // A byte that starts no character (a text cut inside one) is
+            // left out: Cairo refuses such text, and a font it was measured
+            // with would stay broken for every later text.
+            ++at;
+            joins = false;
+            continue;
+        }
+        const TrueTypeFont* font = &font_for(cp);
+        if (joins && out.back().font == font)
             out.back().text = text.substr(out.back().text.data() - text.data(), out.back().text.size() + length);
         else
             out.push_back({font, text.substr(at, static_cast<std::size_t>(length))});
+        joins = true;
         at += static_cast<std::size_t>(length);
     }
     return out;

@@ -144,4 +144,15 @@ TEST(TrueTypeFallback, TextTheFaceHasStaysInTheFace) {
     const char32_t none = U'\U0010fffd';
     EXPECT_EQ(&font->font_for(none), font.get());
     EXPECT_FALSE(platform::gfx::fallback_face(font->family(), 80, 0, none).has_value());
+
+    // A text cut inside a character: the whole characters are measured and
+    // drawn, and the font measures and draws every later text as before.
+    const double n = font->advance("N");
+    const std::string cut = std::string("N\u03b1\u69cb").substr(0, 5);  // N, alpha, a third of the ideograph
+    EXPECT_DOUBLE_EQ(font->advance(cut), n + font->advance("\u03b1"));
+    RgbImage img(100, 30);
+    font->draw(img, 2, 2, cut, {0, 0, 0}, "la");
+    font->draw(img, 2, 2, std::string("\u69cb").substr(1), {0, 0, 0}, "la");
+    EXPECT_DOUBLE_EQ(font->advance("N"), n);
+    EXPECT_GT(n, 0.0);
 }
