@@ -232,18 +232,8 @@ void CairoCanvas::text(Pt at, std::string_view anchor, std::string_view text, co
     const PlacedText placed =
         place_text(TextMetrics{f->ascent(), f->descent(), f->advance(text)}, at, anchor);
     if (text.empty() || !finite(Pt{placed.left, placed.baseline})) return;
-    const std::string s(text);
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(f->scaled_font(), placed.left, placed.baseline, s.data(),
-                                         static_cast<int>(s.size()), &glyphs, &count, nullptr, nullptr,
-                                         nullptr) != CAIRO_STATUS_SUCCESS)
-        return;
-    cairo_set_scaled_font(cr_, f->scaled_font());
-    platform::gfx::hold_drawing_font(cr_);  // also the turned one of text_turned
     source(color);
-    cairo_show_glyphs(cr_, glyphs, count);
-    cairo_glyph_free(glyphs);
+    f->show(cr_, placed.left, placed.baseline, text);  // holds its fonts, also the turned ones of text_turned
 }
 
 void CairoCanvas::text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) {
