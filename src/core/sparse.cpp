@@ -982,6 +982,32 @@ ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>
     return out;
 }
 
+ColumnDependences column_dependences(const SparseMatrix& A, const std::vector<Index>& order, double tol,
+                                     double doubt) {
+    ColumnDependences out;
+    out.choice.independent.assign(static_cast<size_t>(A.cols()), false);
+    ColumnElimination e(A.rows(), true);
+    std::vector<Index> pivot_columns;
+    std::vector<Index> dependent;
+    for (const Index c : order) {
+        const auto [remainder, pivot] = e.column(A, c, tol);
+        if (remainder > tol && remainder <= doubt) ++out.choice.doubtful;
+        out.choice.independent[static_cast<size_t>(c)] = pivot;
+        (pivot ? pivot_columns : dependent).push_back(c);
+    }
+    out.choice.rank = e.pivots();
+    for (const Index c : dependent) {
+        Vector b = Vector::Zero(A.rows());
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) b(it.row()) = -it.value();
+        const Vector y = e.solve(b);
+        Vector x = Vector::Zero(A.cols());
+        x(c) = 1.0;
+        for (size_t k = 0; k < pivot_columns.size(); ++k) x(pivot_columns[k]) = y(static_cast<Index>(k));
+        out.null_vectors.push_back(std::move(x));
+    }
+    return out;
+}
+
 struct SparseLu::Factor {
     std::vector<Index> order;  // column of A at each pivot
     ColumnElimination elimination;

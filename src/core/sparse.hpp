@@ -128,6 +128,18 @@ struct ColumnChoice {
 ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>& order,
                                  double tol, double doubt);
 
+// The same elimination, and for each column that it finds dependent the
+// combination of the independent columns that it equals, as a vector x over
+// A's columns with A·x ≈ 0: 1 at the dependent column, minus the
+// coefficients at the independent ones (the pivot rows solved exactly).
+// One vector per dependent column of `order`, in that order.
+struct ColumnDependences {
+    ColumnChoice choice;
+    std::vector<Vector> null_vectors;
+};
+ColumnDependences column_dependences(const SparseMatrix& A, const std::vector<Index>& order, double tol,
+                                     double doubt);
+
 // The same elimination as a solver, for A with at least as many rows as
 // columns: the columns in the fill-reducing order of COLAMD, every one of
 // them a pivot.  `factor` is absent when some column's remainder is at

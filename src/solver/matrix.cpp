@@ -444,11 +444,176 @@ bool stable_beyond_doubt(const Matrix& A) {
     return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().allFinite();
 }
 
+// ---------------------------------------------------------------------------
+// Kinematic confirmation of zero-energy directions
+//
+// With unit properties the eigenvalue test compares the smallest eigenvalue
+// of the reduced stiffness with the largest, and a long chain of short
+// members (a beam drawn as hundreds of segments) brings a stable structure's
+// smallest bending eigenvalue under that limit: the ratio falls with the
+// fourth power of the number of members.  A direction is a mechanism only
+// when it moves every member as a rigid body, so each candidate is measured
+// by the deformations it gives the members, which fall only with the first
+// power of the chain's length (a smooth bending shape strains each of n
+// members by about π/(2n) of its peak rotation), against the rounding of a
+// rigid motion (some 1e-16 of the extent over the shortest member).
+
+// Deformation, relative to the motion's own size, below which a direction
+// moves every member as a rigid body.
+constexpr double kRigidLimit = 1e-8;
+
+// Whether DOF q is a joint translation (every other DOF is a rotation).
+bool translation_dof(const Assembled& s, Index q) {
+    return q < s.per * static_cast<Index>(s.used.size()) && q % s.per < 2;
+}
+
+// The length that puts translations beside rotations: the diagonal of the
+// joints' extent, at least the longest member (a rigid rotation ω moves no
+// joint by more than ω times it).
+double motion_length(const StructuralModel& model, const Assembled& s) {
+    double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+    for (const int id : s.used) {
+        const auto& n = model.node(id);
+        lo_x = std::min(lo_x, n.x());
+        hi_x = std::max(hi_x, n.x());
+        lo_y = std::min(lo_y, n.y());
+        hi_y = std::max(hi_y, n.y());
+    }
+    double length = std::hypot(hi_x - lo_x, hi_y - lo_y);
+    for (const MemberRecord& r : s.members) length = std::max(length, r.L);
+    return std::isfinite(length) && length > 0.0 ? length : 1.0;
+}
+
+// The member deformations that the members' stiffness resists, one row per
+// deformation: each member's strain (where E·A > 0) and, in a frame, its two
+// end rotations less its chord rotation (where E·I > 0).  Dimensionless;
+// `emit(row, dof, coefficient)` receives the coefficients of each row.
+template <typename Emit>
+Index member_deformation_rows(const Assembled& s, const Emit& emit) {
+    Index row = 0;
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        const std::vector<Index>& d = s.member_dofs[e];
+        const bool frame = s.per == 3;
+        const Index ui = d[0], vi = d[1];
+        const Index uj = frame ? d[3] : d[2];
+        const Index vj = frame ? d[4] : d[3];
+        if (r.E * r.A > 0.0) {
+            emit(row, ui, -r.c / r.L);
+            emit(row, vi, -r.s / r.L);
+            emit(row, uj, r.c / r.L);
+            emit(row, vj, r.s / r.L);
+            ++row;
+        }
+        if (frame && r.E * r.I > 0.0) {
+            for (const Index theta : {d[2], d[5]}) {
+                emit(row, theta, 1.0);
+                emit(row, ui, -r.s / r.L);
+                emit(row, vi, r.c / r.L);
+                emit(row, uj, r.s / r.L);
+                emit(row, vj, -r.c / r.L);
+                ++row;
+            }
+        }
+    }
+    return row;
+}
+
+// The part of the span of V's columns (displacements over every DOF) that
+// moves every member as a rigid body.  Each direction is measured with its
+// translations divided by the motion length, so that a rigid rotation counts
+// as much in its translations as in its rotations; the directions whose
+// member deformations stay within kRigidLimit of that size are kept.  V
+// itself when all of it is rigid, else an orthonormal basis of the rigid
+// part, most rigid first (no column when nothing is rigid).
+Matrix rigid_part(const Assembled& s, const Matrix& V, double length) {
+    const Index k = V.cols();
+    if (k == 0) return V;
+    Matrix G = Matrix::Zero(member_deformation_rows(s, [](Index, Index, double) {}), k);
+    member_deformation_rows(s, [&](Index row, Index dof, double c) { G.row(row) += c * V.row(dof); });
+    Matrix scaled = V;
+    for (Index q = 0; q < V.rows(); ++q)
+        if (translation_dof(s, q)) scaled.row(q) /= length;
+    // With scaled = Q·R, a combination V·x has the size |R·x|: the rigid
+    // directions are the small singular directions of G·R⁻¹.
+    const Eigen::HouseholderQR<Matrix> qr(scaled);
+    const Matrix R = qr.matrixQR().topRows(k).triangularView<Eigen::Upper>();
+    if (!R.diagonal().allFinite() || (R.diagonal().array() == 0.0).any()) return V;
+    if (G.rows() == 0) return V;
+    // (At least k rows, zeros added where there are fewer, so that the thin
+    // decomposition has every right singular vector.)
+    Matrix M = Matrix::Zero(std::max(G.rows(), k), k);
+    M.topRows(G.rows()) = R.triangularView<Eigen::Upper>().solve<Eigen::OnTheRight>(G);
+    if (!M.allFinite()) return V;
+    const la::Svd svd = la::svd(M, false);
+    std::vector<Index> rigid;
+    for (Index q = k - 1; q >= 0; --q)
+        if (svd.s(q) <= kRigidLimit) rigid.push_back(q);
+    if (static_cast<Index>(rigid.size()) == k) return V;
+    if (rigid.empty()) return Matrix(V.rows(), 0);
+    Matrix Y(k, static_cast<Index>(rigid.size()));
+    for (std::size_t c = 0; c < rigid.size(); ++c) Y.col(static_cast<Index>(c)) = svd.Vt.row(rigid[c]).transpose();
+    const Matrix X = R.triangularView<Eigen::Upper>().solve(Y);
+    const Matrix D = V * X;
+    // An orthonormal basis of the same directions, in the same order.
+    const Eigen::HouseholderQR<Matrix> basis(D);
+    return basis.householderQ() * Matrix::Identity(D.rows(), D.cols());
+}
+
+// Whether the members and constraints leave some motion free, by the
+// left-looking elimination of core::sparse over the DOFs in order: the
+// member deformation rows (each times its member's length, so that no entry
+// carries the length's reciprocal) and the constraint rows.  A dependent
+// column is a free motion; remainders inside the doubt band leave the
+// answer open.
+struct KinematicRank {
+    Matrix free;            // one motion per dependent DOF (n × k)
+    bool doubtful = false;  // some verdict could turn on rounding
+};
+
+KinematicRank kinematic_rank(const Assembled& s) {
+    std::vector<core::sparse::Triplet> entries;
+    std::vector<double> row_scale;
+    for (const MemberRecord& r : s.members) {
+        int rows = r.E * r.A > 0.0 ? 1 : 0;
+        if (s.per == 3 && r.E * r.I > 0.0) rows += 2;
+        for (int q = 0; q < rows; ++q) row_scale.push_back(r.L);
+    }
+    const Index member_rows = member_deformation_rows(s, [&](Index row, Index dof, double c) {
+        const double v = c * row_scale[static_cast<std::size_t>(row)];
+        if (v != 0.0) entries.emplace_back(row, dof, v);
+    });
+    Index row = member_rows;
+    for (const ConstraintRow& c : s.rows) {
+        if (c.ca != 0.0) entries.emplace_back(row, c.a, c.ca);
+        if (c.b >= 0 && c.cb != 0.0) entries.emplace_back(row, c.b, c.cb);
+        ++row;
+    }
+    SparseMatrix A(row, s.n_dof);
+    A.setFromTriplets(entries.begin(), entries.end());
+    A.makeCompressed();
+    std::vector<Index> order(static_cast<std::size_t>(s.n_dof));
+    for (Index q = 0; q < s.n_dof; ++q) order[static_cast<std::size_t>(q)] = q;
+    const core::sparse::ColumnDependences dep = core::sparse::column_dependences(A, order, 1e-9, 1e-6);
+    KinematicRank out;
+    out.doubtful = dep.choice.doubtful > 0;
+    out.free = Matrix(s.n_dof, static_cast<Index>(dep.null_vectors.size()));
+    for (std::size_t k = 0; k < dep.null_vectors.size(); ++k) out.free.col(static_cast<Index>(k)) = dep.null_vectors[k];
+    if (out.free.cols() > 0) {
+        // An orthonormal basis of the same motions.
+        const Eigen::HouseholderQR<Matrix> qr(out.free);
+        out.free = qr.householderQ() * Matrix::Identity(out.free.rows(), out.free.cols());
+    }
+    return out;
+}
+
 // The eigenvalue test of the symmetric reduced stiffness A on the basis Z:
 // the eigenvalues below 1e-10 of the largest magnitude (at least 1e-30) are
-// zero-energy directions; with any, `result` becomes the mechanism with
-// their modes (the eigenvectors, formed only then).
-void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<std::string>& labels,
+// the candidate zero-energy directions, and those of their directions that
+// move every member as a rigid body (rigid_part) are mechanisms; with any,
+// `result` becomes the mechanism with their modes (the eigenvectors, formed
+// only then, or a basis of their rigid part where only part is rigid).
+void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const Assembled& s, double length,
                            MatrixResult& result) {
     const Vector values = la::eigvalsh(A);
     const double lam = std::max(max_abs(values), 1e-30);
@@ -457,7 +622,11 @@ void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<s
         if (values(k) < 1e-10 * lam) zero.push_back(k);
     if (zero.empty()) return;
     const la::Eigh eig = la::eigh(A);
-    for (Index k : zero) result.mechanism_modes.push_back(mechanism_mode(Z * eig.vectors.col(k), labels));
+    Matrix V(Z.rows(), static_cast<Index>(zero.size()));
+    for (std::size_t c = 0; c < zero.size(); ++c) V.col(static_cast<Index>(c)) = Z * eig.vectors.col(zero[c]);
+    const Matrix modes = rigid_part(s, V, length);
+    if (modes.cols() == 0) return;
+    for (Index k = 0; k < modes.cols(); ++k) result.mechanism_modes.push_back(mechanism_mode(modes.col(k), s.labels));
     result.ok = false;
     result.message = std::string(UNSTABLE_MESSAGE);
 }
@@ -569,7 +738,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
         if (stable_beyond_doubt(sym)) {
             if (options.check_only) return result;
         } else {
-            decide_by_eigenvalues(sym, Z, s.labels, result);
+            decide_by_eigenvalues(sym, Z, s, motion_length(model, s), result);
             if (!result.ok) return result;
         }
     }
@@ -795,9 +964,15 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // every eigenvalue exceeds the limit taken on the bracket's lower end, the
     // largest Ritz value (with so close a bracket the two ends give one
     // verdict but for eigenvalues within a thousandth of the limit, inside
-    // the rounding of any eigenvalue test); otherwise the eigenvectors below
-    // the limit are found by subspace iteration (core::sparse::modes_below)
-    // and become the mechanism modes, in ascending order of eigenvalue.
+    // the rounding of any eigenvalue test).  Otherwise the members and
+    // constraints decide (kinematic_rank, a sparse elimination that costs
+    // about as much as the factorisation): a long chain of short members
+    // has eigenvalues below the limit although nothing moves, and is
+    // stable; each free motion that moves every member rigidly (rigid_part)
+    // is a mechanism mode.  Only where the elimination is in doubt, or its
+    // motions are not rigid, are the eigenvectors below the limit found by
+    // subspace iteration (core::sparse::modes_below) and their rigid part
+    // taken.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
         const bool dense_fits = Kr.rows() <= DENSE_TEST_UP_TO;
         const double bound = core::sparse::gershgorin_bound(Kr);
@@ -814,13 +989,21 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
                 const core::sparse::EigenvalueBracket top = core::sparse::largest_eigenvalue(Kr);
                 const double limit = 1e-10 * std::max(top.lower, 1e-30);
                 if (!core::sparse::positive_definite_above(Kr, limit)) {
-                    if (const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(Kr, limit)) {
-                        for (Index k = 0; k < low->vectors.cols(); ++k)
-                            result.mechanism_modes.push_back(
-                                mechanism_mode(Vector(Z * low->vectors.col(k)), s.labels));
+                    // Eigenvalues below the limit: a mechanism only where the
+                    // members leave a motion free.
+                    const KinematicRank rank = kinematic_rank(s);
+                    const double length = motion_length(model, s);
+                    Matrix modes = rigid_part(s, rank.free, length);
+                    if (modes.cols() == 0 && (rank.free.cols() > 0 || rank.doubtful)) {
+                        if (const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(Kr, limit))
+                            modes = rigid_part(s, Matrix(Z * low->vectors), length);
                     }
-                    unstable();
-                    return result;
+                    if (modes.cols() > 0 || rank.free.cols() > 0) {
+                        for (Index k = 0; k < modes.cols(); ++k)
+                            result.mechanism_modes.push_back(mechanism_mode(Vector(modes.col(k)), s.labels));
+                        unstable();
+                        return result;
+                    }
                 }
             }
         }
