@@ -747,7 +747,7 @@ EigenvalueBracket largest_eigenvalue(const SparseMatrix& A) {
     return {lower, gershgorin};
 }
 
-std::optional<LowModes> modes_below(const SparseMatrix& A, double limit) {
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit, Index max_width) {
     const Index n = A.rows();
     if (n == 0 || !(limit > 0.0) || !std::isfinite(limit)) return std::nullopt;
     // With every diagonal entry stored the shift enters the pivots alone.
@@ -767,6 +767,7 @@ std::optional<LowModes> modes_below(const SparseMatrix& A, double limit) {
     // A residual far below the limit, or at the rounding of products with A.
     const double tolerance = 1e-6 * limit + 1e-13 * gershgorin_bound(A);
     for (Index width = std::min<Index>(n, 6);; width = std::min(n, 2 * width)) {
+        if (max_width > 0 && width > max_width) return std::nullopt;
         Matrix V(n, width);
         for (Index c = 0; c < width; ++c)
             V.col(c) = pseudo_random_start(n, 0x9E3779B97F4A7C15ull + 7919u * static_cast<std::uint64_t>(c));

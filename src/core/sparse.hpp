@@ -94,13 +94,14 @@ EigenvalueBracket largest_eigenvalue(const SparseMatrix& A);
 // iteration with the factorisation of A + limit·I: the eigenvalues below
 // the limit become the largest of its inverse.  Each column comes with its
 // Ritz value.  Absent when A + limit·I is not positive definite by the
-// factorisation or the iteration does not settle; each iteration begins
+// factorisation, the iteration does not settle, or it would need a block
+// wider than `max_width` columns (no bound when 0); each iteration begins
 // with core::cancel::check().
 struct LowModes {
     Matrix vectors;  // n × k
     Vector values;   // k, ascending
 };
-std::optional<LowModes> modes_below(const SparseMatrix& A, double limit);
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit, Index max_width = 0);
 
 // ---------------------------------------------------------------------------
 // Independent columns

@@ -450,27 +450,43 @@ bool stable_beyond_doubt(const Matrix& A) {
 // With unit properties the eigenvalue test compares the smallest eigenvalue
 // of the reduced stiffness with the largest, and a long chain of short
 // members (a beam drawn as hundreds of segments) brings a stable structure's
-// smallest bending eigenvalue under that limit: the ratio falls with the
-// fourth power of the number of members.  A direction is a mechanism only
-// when it moves every member as a rigid body, so each candidate is measured
-// by the deformations it gives the members, which fall only with the first
-// power of the chain's length (a smooth bending shape strains each of n
-// members by about π/(2n) of its peak rotation), against the rounding of a
-// rigid motion (some 1e-16 of the extent over the shortest member).
+// smallest bending eigenvalue under that limit although nothing can move:
+// the largest eigenvalue grows with the cube of the number of members and
+// the smallest falls with its first power.  So a candidate direction is
+// judged again by the deformations it gives the members, each weighted by
+// its share of the structure, against the motion's own size weighted
+// likewise: the measure of a continuous structure, which does not change
+// when a member is divided.  A direction whose measure stays within
+// kRigidLimit is a mechanism (a real one has none at all; a support whose
+// reaction passes within some thousandths of a radian of where it would
+// hold nothing, or a panel almost flat, has a small one); a smooth bending
+// shape of a beam has one of order one however many members draw it.
 
-// Deformation, relative to the motion's own size, below which a direction
-// moves every member as a rigid body.
-constexpr double kRigidLimit = 1e-8;
+// Weighted deformation, relative to the weighted size of the motion, at or
+// below which a direction counts as a mechanism.
+constexpr double kRigidLimit = 1e-3;
+
+// The weights of the measure.  `length` (ℓ) puts translations beside
+// rotations: the diagonal of the joints' extent, at least the longest
+// member.  Per DOF, the square root of its share of the structure (half the
+// length of each member at a joint, over ℓ; half its own member's for a
+// released end's rotation), over ℓ again for a translation; per member, the
+// square root of L/ℓ for its strain and of ℓ/L for its end rotations less
+// the chord's (the member's strain and curvature energy in units of ℓ).
+struct MotionWeights {
+    double length = 1.0;
+    Vector dof;
+    std::vector<double> strain;
+    std::vector<double> bending;
+};
 
 // Whether DOF q is a joint translation (every other DOF is a rotation).
 bool translation_dof(const Assembled& s, Index q) {
     return q < s.per * static_cast<Index>(s.used.size()) && q % s.per < 2;
 }
 
-// The length that puts translations beside rotations: the diagonal of the
-// joints' extent, at least the longest member (a rigid rotation ω moves no
-// joint by more than ω times it).
-double motion_length(const StructuralModel& model, const Assembled& s) {
+MotionWeights motion_weights(const StructuralModel& model, const Assembled& s) {
+    MotionWeights w;
     double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
     for (const int id : s.used) {
         const auto& n = model.node(id);
@@ -481,15 +497,41 @@ double motion_length(const StructuralModel& model, const Assembled& s) {
     }
     double length = std::hypot(hi_x - lo_x, hi_y - lo_y);
     for (const MemberRecord& r : s.members) length = std::max(length, r.L);
-    return std::isfinite(length) && length > 0.0 ? length : 1.0;
+    if (!std::isfinite(length) || !(length > 0.0)) length = 1.0;
+    w.length = length;
+    Vector share = Vector::Zero(s.n_dof);
+    const Index joint_dofs = s.per * static_cast<Index>(s.used.size());
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        const std::vector<Index>& d = s.member_dofs[e];
+        const double half = 0.5 * r.L / length;
+        const Index a = d[0] / s.per, b = (s.per == 3 ? d[3] : d[2]) / s.per;
+        for (Index q = 0; q < s.per; ++q) {
+            share(s.per * a + q) += half;
+            share(s.per * b + q) += half;
+        }
+        if (s.per == 3) {
+            for (const Index theta : {d[2], d[5]})
+                if (theta >= joint_dofs) share(theta) += half;
+        }
+        w.strain.push_back(std::sqrt(r.L / length));
+        w.bending.push_back(std::sqrt(length / r.L));
+    }
+    w.dof = share.cwiseSqrt();
+    for (Index q = 0; q < s.n_dof; ++q) {
+        // (A joint rotation no member reaches: a locked or a driven one.)
+        if (!(w.dof(q) > 0.0)) w.dof(q) = 1.0;
+        if (translation_dof(s, q)) w.dof(q) /= length;
+    }
+    return w;
 }
 
-// The member deformations that the members' stiffness resists, one row per
-// deformation: each member's strain (where E·A > 0) and, in a frame, its two
-// end rotations less its chord rotation (where E·I > 0).  Dimensionless;
+// The member deformations that the members' stiffness resists, weighted,
+// one row per deformation: each member's strain (where E·A > 0) and, in a
+// frame, its two end rotations less its chord rotation (where E·I > 0).
 // `emit(row, dof, coefficient)` receives the coefficients of each row.
 template <typename Emit>
-Index member_deformation_rows(const Assembled& s, const Emit& emit) {
+Index member_deformation_rows(const Assembled& s, const MotionWeights& w, const Emit& emit) {
     Index row = 0;
     for (std::size_t e = 0; e < s.members.size(); ++e) {
         const MemberRecord& r = s.members[e];
@@ -499,19 +541,22 @@ Index member_deformation_rows(const Assembled& s, const Emit& emit) {
         const Index uj = frame ? d[3] : d[2];
         const Index vj = frame ? d[4] : d[3];
         if (r.E * r.A > 0.0) {
-            emit(row, ui, -r.c / r.L);
-            emit(row, vi, -r.s / r.L);
-            emit(row, uj, r.c / r.L);
-            emit(row, vj, r.s / r.L);
+            const double f = w.strain[e] / r.L;
+            emit(row, ui, -r.c * f);
+            emit(row, vi, -r.s * f);
+            emit(row, uj, r.c * f);
+            emit(row, vj, r.s * f);
             ++row;
         }
         if (frame && r.E * r.I > 0.0) {
+            const double g = w.bending[e];
+            const double f = g / r.L;
             for (const Index theta : {d[2], d[5]}) {
-                emit(row, theta, 1.0);
-                emit(row, ui, -r.s / r.L);
-                emit(row, vi, r.c / r.L);
-                emit(row, uj, r.s / r.L);
-                emit(row, vj, -r.c / r.L);
+                emit(row, theta, g);
+                emit(row, ui, -r.s * f);
+                emit(row, vi, r.c * f);
+                emit(row, uj, r.s * f);
+                emit(row, vj, -r.c * f);
                 ++row;
             }
         }
@@ -519,27 +564,22 @@ Index member_deformation_rows(const Assembled& s, const Emit& emit) {
     return row;
 }
 
-// The part of the span of V's columns (displacements over every DOF) that
-// moves every member as a rigid body.  Each direction is measured with its
-// translations divided by the motion length, so that a rigid rotation counts
-// as much in its translations as in its rotations; the directions whose
-// member deformations stay within kRigidLimit of that size are kept.  V
-// itself when all of it is rigid, else an orthonormal basis of the rigid
-// part, most rigid first (no column when nothing is rigid).
-Matrix rigid_part(const Assembled& s, const Matrix& V, double length) {
+// The part of the span of V's columns (displacements over every DOF) whose
+// weighted member deformations stay within kRigidLimit of its weighted
+// size: V itself when all of it does, else an orthonormal basis of that
+// part, most nearly rigid first (no column when none of it does).
+Matrix rigid_part(const Assembled& s, const MotionWeights& w, const Matrix& V) {
     const Index k = V.cols();
     if (k == 0) return V;
-    Matrix G = Matrix::Zero(member_deformation_rows(s, [](Index, Index, double) {}), k);
-    member_deformation_rows(s, [&](Index row, Index dof, double c) { G.row(row) += c * V.row(dof); });
-    Matrix scaled = V;
-    for (Index q = 0; q < V.rows(); ++q)
-        if (translation_dof(s, q)) scaled.row(q) /= length;
+    Matrix G = Matrix::Zero(member_deformation_rows(s, w, [](Index, Index, double) {}), k);
+    member_deformation_rows(s, w, [&](Index row, Index dof, double c) { G.row(row) += c * V.row(dof); });
+    if (G.rows() == 0) return V;
+    const Matrix scaled = w.dof.asDiagonal() * V;
     // With scaled = Q·R, a combination V·x has the size |R·x|: the rigid
     // directions are the small singular directions of G·R⁻¹.
     const Eigen::HouseholderQR<Matrix> qr(scaled);
     const Matrix R = qr.matrixQR().topRows(k).triangularView<Eigen::Upper>();
     if (!R.diagonal().allFinite() || (R.diagonal().array() == 0.0).any()) return V;
-    if (G.rows() == 0) return V;
     // (At least k rows, zeros added where there are fewer, so that the thin
     // decomposition has every right singular vector.)
     Matrix M = Matrix::Zero(std::max(G.rows(), k), k);
@@ -560,30 +600,22 @@ Matrix rigid_part(const Assembled& s, const Matrix& V, double length) {
     return basis.householderQ() * Matrix::Identity(D.rows(), D.cols());
 }
 
-// Whether the members and constraints leave some motion free, by the
+// The motions that strain no member and break no constraint, by the
 // left-looking elimination of core::sparse over the DOFs in order: the
 // member deformation rows (each times its member's length, so that no entry
-// carries the length's reciprocal) and the constraint rows.  A dependent
-// column is a free motion; remainders inside the doubt band leave the
-// answer open.
-struct KinematicRank {
-    Matrix free;            // one motion per dependent DOF (n × k)
-    bool doubtful = false;  // some verdict could turn on rounding
-};
-
-KinematicRank kinematic_rank(const Assembled& s) {
-    std::vector<core::sparse::Triplet> entries;
-    std::vector<double> row_scale;
+// carries the length's reciprocal) and the constraint rows.  Each dependent
+// column gives one; an orthonormal basis of them (none for a structure
+// without a free motion).
+Matrix free_motions(const Assembled& s) {
+    MotionWeights unit;
     for (const MemberRecord& r : s.members) {
-        int rows = r.E * r.A > 0.0 ? 1 : 0;
-        if (s.per == 3 && r.E * r.I > 0.0) rows += 2;
-        for (int q = 0; q < rows; ++q) row_scale.push_back(r.L);
+        unit.strain.push_back(r.L);
+        unit.bending.push_back(r.L);
     }
-    const Index member_rows = member_deformation_rows(s, [&](Index row, Index dof, double c) {
-        const double v = c * row_scale[static_cast<std::size_t>(row)];
-        if (v != 0.0) entries.emplace_back(row, dof, v);
+    std::vector<core::sparse::Triplet> entries;
+    Index row = member_deformation_rows(s, unit, [&](Index r, Index dof, double c) {
+        if (c != 0.0) entries.emplace_back(r, dof, c);
     });
-    Index row = member_rows;
     for (const ConstraintRow& c : s.rows) {
         if (c.ca != 0.0) entries.emplace_back(row, c.a, c.ca);
         if (c.b >= 0 && c.cb != 0.0) entries.emplace_back(row, c.b, c.cb);
@@ -594,18 +626,19 @@ KinematicRank kinematic_rank(const Assembled& s) {
     A.makeCompressed();
     std::vector<Index> order(static_cast<std::size_t>(s.n_dof));
     for (Index q = 0; q < s.n_dof; ++q) order[static_cast<std::size_t>(q)] = q;
-    const core::sparse::ColumnDependences dep = core::sparse::column_dependences(A, order, 1e-9, 1e-6);
-    KinematicRank out;
-    out.doubtful = dep.choice.doubtful > 0;
-    out.free = Matrix(s.n_dof, static_cast<Index>(dep.null_vectors.size()));
-    for (std::size_t k = 0; k < dep.null_vectors.size(); ++k) out.free.col(static_cast<Index>(k)) = dep.null_vectors[k];
-    if (out.free.cols() > 0) {
-        // An orthonormal basis of the same motions.
-        const Eigen::HouseholderQR<Matrix> qr(out.free);
-        out.free = qr.householderQ() * Matrix::Identity(out.free.rows(), out.free.cols());
-    }
-    return out;
+    const core::sparse::ColumnDependences dep = core::sparse::column_dependences(A, order, 1e-9, 1e-9);
+    Matrix free(s.n_dof, static_cast<Index>(dep.null_vectors.size()));
+    for (std::size_t k = 0; k < dep.null_vectors.size(); ++k) free.col(static_cast<Index>(k)) = dep.null_vectors[k];
+    if (free.cols() == 0) return free;
+    const Eigen::HouseholderQR<Matrix> qr(free);
+    return qr.householderQ() * Matrix::Identity(free.rows(), free.cols());
 }
+
+// The widest block of candidate directions that the sparse path's search
+// for a mechanism that leaves some strain (below kRigidLimit) takes: beyond
+// it the eigenvalues below the limit are the smooth shapes of a very long
+// chain, and a structure without a free motion counts as stable.
+constexpr Index CANDIDATES_UP_TO = 24;
 
 // The eigenvalue test of the symmetric reduced stiffness A on the basis Z:
 // the eigenvalues below 1e-10 of the largest magnitude (at least 1e-30) are
@@ -613,7 +646,7 @@ KinematicRank kinematic_rank(const Assembled& s) {
 // move every member as a rigid body (rigid_part) are mechanisms; with any,
 // `result` becomes the mechanism with their modes (the eigenvectors, formed
 // only then, or a basis of their rigid part where only part is rigid).
-void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const Assembled& s, double length,
+void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const Assembled& s, const MotionWeights& w,
                            MatrixResult& result) {
     const Vector values = la::eigvalsh(A);
     const double lam = std::max(max_abs(values), 1e-30);
@@ -624,7 +657,7 @@ void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const Assembled& s,
     const la::Eigh eig = la::eigh(A);
     Matrix V(Z.rows(), static_cast<Index>(zero.size()));
     for (std::size_t c = 0; c < zero.size(); ++c) V.col(static_cast<Index>(c)) = Z * eig.vectors.col(zero[c]);
-    const Matrix modes = rigid_part(s, V, length);
+    const Matrix modes = rigid_part(s, w, V);
     if (modes.cols() == 0) return;
     for (Index k = 0; k < modes.cols(); ++k) result.mechanism_modes.push_back(mechanism_mode(modes.col(k), s.labels));
     result.ok = false;
@@ -738,7 +771,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
         if (stable_beyond_doubt(sym)) {
             if (options.check_only) return result;
         } else {
-            decide_by_eigenvalues(sym, Z, s, motion_length(model, s), result);
+            decide_by_eigenvalues(sym, Z, s, motion_weights(model, s), result);
             if (!result.ok) return result;
         }
     }
@@ -965,14 +998,14 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // largest Ritz value (with so close a bracket the two ends give one
     // verdict but for eigenvalues within a thousandth of the limit, inside
     // the rounding of any eigenvalue test).  Otherwise the members and
-    // constraints decide (kinematic_rank, a sparse elimination that costs
-    // about as much as the factorisation): a long chain of short members
-    // has eigenvalues below the limit although nothing moves, and is
-    // stable; each free motion that moves every member rigidly (rigid_part)
-    // is a mechanism mode.  Only where the elimination is in doubt, or its
-    // motions are not rigid, are the eigenvectors below the limit found by
-    // subspace iteration (core::sparse::modes_below) and their rigid part
-    // taken.
+    // constraints decide: a sparse elimination (free_motions, which costs
+    // about what the factorisation does) finds the motions that strain no
+    // member, each a mechanism mode; without one, the eigenvectors below the
+    // limit are found by subspace iteration (core::sparse::modes_below, a
+    // block of at most CANDIDATES_UP_TO) and those that strain the members
+    // by little enough (rigid_part) are the mechanism modes.  A long chain
+    // of short members has eigenvalues below the limit although nothing
+    // moves, and none of them passes.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
         const bool dense_fits = Kr.rows() <= DENSE_TEST_UP_TO;
         const double bound = core::sparse::gershgorin_bound(Kr);
@@ -990,15 +1023,16 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
                 const double limit = 1e-10 * std::max(top.lower, 1e-30);
                 if (!core::sparse::positive_definite_above(Kr, limit)) {
                     // Eigenvalues below the limit: a mechanism only where the
-                    // members leave a motion free.
-                    const KinematicRank rank = kinematic_rank(s);
-                    const double length = motion_length(model, s);
-                    Matrix modes = rigid_part(s, rank.free, length);
-                    if (modes.cols() == 0 && (rank.free.cols() > 0 || rank.doubtful)) {
-                        if (const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(Kr, limit))
-                            modes = rigid_part(s, Matrix(Z * low->vectors), length);
+                    // weighted measure finds one too.
+                    const Matrix free = free_motions(s);
+                    const MotionWeights w = motion_weights(model, s);
+                    Matrix modes = rigid_part(s, w, free);
+                    if (free.cols() == 0) {
+                        if (const std::optional<core::sparse::LowModes> low =
+                                core::sparse::modes_below(Kr, limit, CANDIDATES_UP_TO))
+                            modes = rigid_part(s, w, Matrix(Z * low->vectors));
                     }
-                    if (modes.cols() > 0 || rank.free.cols() > 0) {
+                    if (modes.cols() > 0 || free.cols() > 0) {
                         for (Index k = 0; k < modes.cols(); ++k)
                             result.mechanism_modes.push_back(mechanism_mode(Vector(modes.col(k)), s.labels));
                         unstable();
