@@ -686,17 +686,23 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     return plans;
 }
 
-std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
-                               const std::function<bool()>& cancelled, const UnitStream& source,
-                               const std::function<void(const Page&)>& early_page,
-                               const std::function<void(int)>& progress, double page_h) {
-    const double s = scale;
-    Page cover = deferred_page(s, page_h, [s, page_h, info = cover_page::cover_info(doc)](bool pack) {
+Page cover_of(const sch::SolutionDocument& doc, double s, double page_h) {
+    return deferred_page(s, page_h, [s, page_h, info = cover_page::cover_info(doc)](bool pack) {
         Page cover = blank_page(s, page_h);
         cover_page::draw_cover(cover.image.raster(), s, info, PAGE_W, page_h, MARGIN);
         if (pack) cover.image.pack();
         return cover;
     });
+}
+
+std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, const FooterParts& footer,
+                               const std::function<bool()>& cancelled, const UnitStream& source,
+                               const std::function<void(const Page&)>& early_page,
+                               const std::function<void(int)>& progress, double page_h,
+                               std::optional<Page> handed_cover) {
+    const double s = scale;
+    const bool cover_handed = handed_cover.has_value();
+    Page cover = handed_cover ? std::move(*handed_cover) : cover_of(doc, s, page_h);
     auto shared_footer = std::make_shared<const FooterParts>(footer);
     const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
         Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h](bool pack) {
@@ -711,7 +717,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     std::vector<Page> handed;
     std::function<void(const PagePlan&)> settled;
     int settled_pages = 0;
-    if (early_page) early_page(cover);
+    if (early_page && !cover_handed) early_page(cover);
     if (early_page || progress)
         settled = [&](const PagePlan& plan) {
             ++settled_pages;
@@ -1103,6 +1109,14 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
     if (options.cancelled && options.cancelled()) throw LayoutCancelled();
     const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
+    // The cover reads nothing of the figures: it is handed out before the
+    // figures are counted into their parts and their helpers begin (which
+    // reads every scene of a large frame's document).
+    std::optional<Page> cover;
+    if (options.early_page) {
+        cover = cover_of(*doc, scale, options.page_height);
+        options.early_page(*cover);
+    }
     WorkMeter meter(options.work, read, read_total);
     FigureSettler settler(*doc, mode, scale, options.cancelled, meter);
     struct Current {
@@ -1112,7 +1126,7 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     this_threads_settler = &settler;
     if (!meter.wanted())
         return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
-                            options.page_height);
+                            options.page_height, std::move(cover));
     // The layout's checks between its blocks, and the stop points of a
     // figure it draws itself, report its work as they come.
     const std::function<bool()> cancelled = [&meter, &options] {
@@ -1126,7 +1140,7 @@ std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, con
     });
     meter.report();
     std::vector<Page> pages = layout_pages(*doc, scale, footer, cancelled, source, options.early_page,
-                                           options.progress, options.page_height);
+                                           options.progress, options.page_height, std::move(cover));
     settler.finish_self();
     meter.finish();
     return pages;
