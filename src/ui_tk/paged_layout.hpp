@@ -500,6 +500,10 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
                                const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
 
+// The block as a plain text block, else null (a note is not split: a
+// piece of it would lose its bar).
+const TextBlock* plain_text(const Block* b);
+
 // The cover of `doc` at scale s, its painting deferred.
 Page cover_of(const solution::schema::SolutionDocument& doc, double s, double page_h = PAGE_H);
 
