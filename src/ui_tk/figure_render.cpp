@@ -783,6 +783,17 @@ std::pair<int, int> document_size(const core::Value& scene, int width, int heigh
     return {last.drawn_width, last.drawn_height};
 }
 
+std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
+                                      const std::vector<std::string>& highlights, int max_width, int max_height) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
+        {.document = true, .max_width = max_width, .max_height = max_height});
+    return labels_left_out(last);
+}
+
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
                                     const std::vector<std::string>& highlights) {
     const FontMeasurer fonts;
