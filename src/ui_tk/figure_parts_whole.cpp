@@ -27,7 +27,7 @@ constexpr double TRIAL_SCALE = 2.0;
 // figure the parting finds crowded enough for more (a large frame's, a
 // long truss's) leaves labels out whole, and trying it would draw each
 // such figure of a large document once more for nothing.
-constexpr int MOST_PARTS_TRIED = 4;
+constexpr int MOST_PARTS_TRIED = 8;
 
 // The trials made, by figure: a layout asks of a figure when it lays it
 // out and again when it makes its parts, an export once more.  A figure

@@ -422,6 +422,9 @@ bool loads_by_name(const Scene& scene) {
         if (ld.type != k::TYPE_POINT) continue;
         const std::string label = ld.label.value_or("");
         const auto at_eq = label.find(" = ");
+        // (A load named alone, at the joints the part ends at, has its
+        // value in the next part.)
+        if (at_eq == std::string::npos && !trim(label).empty()) continue;
         if (at_eq == std::string::npos || trim(std::string_view(label).substr(0, at_eq)).empty()) return false;
         const std::string v = label.substr(at_eq + 3);
         if (value && *value != v) return false;
@@ -620,8 +623,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // The room (base px squared) a label left out is taken to need: its
     // text's and as much again about it.
     constexpr double LABEL_ROOM = 2400.0;
-    const int most_w = options.document ? std::max(width, options.max_width) : width;
-    const int most_h = options.document ? std::max(height, options.max_height) : height;
+    // (A part of a figure drawn in parts is not drawn larger: the parts
+    // share one length scale on the page.  Where it leaves labels out it
+    // is drawn on a larger canvas and brought back, as below.)
+    const bool part = scene_value.is_map() && (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
+                                               scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr);
+    const int most_w = options.document && !part ? std::max(width, options.max_width) : width;
+    const int most_h = options.document && !part ? std::max(height, options.max_height) : height;
     const double k_most = std::max(static_cast<double>(most_w) / width, static_cast<double>(most_h) / height);
     const auto size_at = [&](double k) {
         return std::pair{std::clamp(trunc_int(width * k), width, most_w),

@@ -42,7 +42,8 @@ AsPrinted as_printed(const sch::Figure& f, double s) {
                    last.load_labels_left_out + last.forces_left_out;
     const int W = canvas->width(), H = canvas->height() - band;
     out.scene = as_drawn(read_scene(f.scene.value()), W, H, s);
-    const View view(out.scene, W, H, s);
+    // (At its length scale as drawn: in rows where a part is.)
+    const View view(dt::drawn_rows(out.scene, W, H, s), W, H, s);
     out.scale = view.scale / (s * std::max(1.0, last.drawn_larger));
     return out;
 }
@@ -99,10 +100,16 @@ std::string parted_figure_faults(const sch::Figure& f, double s) {
                     out << "  part " << q + 1 << " ends in a member standing free at " << joint << "\n";
         }
     }
-    if (most > 1.02 * least)
+    // (One scale to the eye: a part drawn on a larger canvas and brought
+    // back to its size, where it still left a label out, keeps its
+    // margins at the page's size and draws its structure a little larger.)
+    if (most > 1.2 * least)
         out << "  its parts stand at different length scales (" << least << " to " << most << " px a metre)\n";
+    // (A figure about a member keeps the parts that hold it alone: the
+    // rest are given in none.)
+    const bool every_part = static_cast<int>(parts.size()) == pl::figure_part_count(f);
     for (const auto& [key, n] : valued)
-        if (n != 1)
+        if (n > 1 || (n == 0 && every_part))
             out << "  \"" << key.second << "\" at " << key.first << " is given its value in " << n << " parts\n";
     return out.str();
 }

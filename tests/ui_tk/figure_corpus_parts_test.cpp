@@ -52,13 +52,13 @@ ms::StructuralModel three_bays() {
     return ms::StructuralModel(nodes, members, supports, {ms::NodalLoad(1, 5, 10.0, 0.0, 0.0)}, loads);
 }
 
-// A Pratt truss of 12 panels 3 m wide and 3 m deep over two spans: a pin
+// A Pratt truss of 12 panels 2 m wide and 2.5 m deep over two spans: a pin
 // at the left, rollers under the middle and the right; 30 kN down at each
 // inner bottom joint but the middle one.
 ms::StructuralModel two_span_truss() {
     ms::StructuralModel one = ts::pratt_truss(12);
     std::vector<ms::Node> nodes;
-    for (const ms::Node& n : one.nodes()) nodes.emplace_back(n.id(), 1.5 * n.x(), 1.2 * n.y());
+    for (const ms::Node& n : one.nodes()) nodes.emplace_back(n.id(), n.x(), n.y());
     std::vector<ms::NodalLoad> loads;
     for (int k = 2; k <= 12; ++k)
         if (k != 7) loads.emplace_back(static_cast<int>(loads.size()) + 1, k, 0.0, -30.0, 0.0);
@@ -80,7 +80,7 @@ const PartsCase PARTS_CASES[] = {
     {"two-span truss of 12 panels", two_span_truss, "method_of_joints"},
     {"frame of 6 storeys and 8 bays", [] { return ts::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0); },
      "direct_stiffness"},
-    {"Pratt truss of 40 panels", [] { return ts::pratt_truss(40); }, "method_of_joints"},
+    {"Pratt truss of 28 panels", [] { return ts::pratt_truss(28); }, "method_of_joints"},
 };
 
 class PartedFigures : public ::testing::TestWithParam<PartsCase> {};

@@ -375,20 +375,29 @@ TEST(LongTrussFigure, EveryPartWritesItsLoadsAlike) {
             if (parts.size() < 2) continue;
             SCOPED_TRACE(figure->caption);
             std::vector<std::string> styles;
-            for (std::size_t q = 0; q < parts.size(); ++q) {
-                // The loads written by name alone, and those in full (a
-                // legend of one load, "P59 = 10.00 kN", names one written
-                // alone).
-                std::set<std::string> alone, in_full;
+            // The loads written by name alone, and those in full (a legend
+            // of one load, "P59 = 10.00 kN", names one written alone), by
+            // part.
+            std::vector<std::set<std::string>> alone(parts.size()), in_full(parts.size());
+            for (std::size_t q = 0; q < parts.size(); ++q)
                 for (const Op& op : draw_as_page(*parts[q], 2.0).ops) {
                     std::smatch m;
                     if (op.kind != "text" || op.color != pal.load) continue;
-                    if (std::regex_match(op.text, named)) alone.insert(op.text);
-                    if (std::regex_match(op.text, m, full)) in_full.insert(m[1].str());
+                    if (std::regex_match(op.text, named)) alone[q].insert(op.text);
+                    if (std::regex_match(op.text, m, full)) in_full[q].insert(m[1].str());
                 }
-                for (const std::string& name : alone) in_full.erase(name);
-                if (alone.empty() && in_full.empty()) continue;
-                styles.push_back(in_full.empty() ? "by name" : alone.empty() ? "in full" : "mixed");
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                for (const std::string& name : alone[q]) in_full[q].erase(name);
+                // (A load at the joints a part ends at is the next part's,
+                // which gives its value: this one names it alone.)
+                if (q + 1 < parts.size())
+                    std::erase_if(alone[q], [&](const std::string& name) {
+                        return in_full[q + 1].count(name) != 0 || alone[q + 1].count(name) != 0;
+                    });
+                const std::set<std::string>& alone_here = alone[q];
+                const std::set<std::string>& full_here = in_full[q];
+                if (alone_here.empty() && full_here.empty()) continue;
+                styles.push_back(full_here.empty() ? "by name" : alone_here.empty() ? "in full" : "mixed");
                 EXPECT_NE(styles.back(), "mixed") << "part " << q + 1;
             }
             if (styles.empty()) continue;
