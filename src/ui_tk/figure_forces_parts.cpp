@@ -24,8 +24,9 @@ namespace {
 
 // The x-extent a truss's left end is drawn to, where its whole at W px
 // (times s) would draw its members shorter than 24 px in the middle: the
-// left end at twice that size, where most values find room over their
-// members.
+// left end whose panels are drawn 75 px wide, where every member drawn
+// finds room for its value beside it (a web member's between the chords
+// and the members about it).
 std::optional<double> part_end(const Scene& scene, int W, double s) {
     if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed ||
         scene.truss_cut || !scene.surroundings.empty() || scene.members.size() < 3)
@@ -55,13 +56,15 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     const double median = median_of(lengths), panel = median_of(widths);
     // The room across the figure's side margins (as the view keeps them).
     // Its members shorter than 24 px, or its panels narrower than 12 px (a
-    // deep truss's, whose tall members are long): the left end drawn at
-    // twice that.
-    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s;
-    if (!(median > 0.0) || !(room > 0.0)) return std::nullopt;
+    // deep truss's, whose tall members are long): the left end drawn with
+    // its panels 75 px wide (as a page's rows draw them), but never
+    // smaller than twice the size the whole would be drawn at.
+    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s, wide = 75.0 * s;
+    if (!(median > 0.0) || !(room > 0.0) || !(panel > 0.0)) return std::nullopt;
     const double short_by = median * room / (x1 - x0) / least, narrow_by = panel * room / (x1 - x0) / narrowest;
     if (short_by >= 1.0 && narrow_by >= 1.0) return std::nullopt;
-    return x0 + (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
+    const double twice = (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
+    return x0 + std::min(twice, room * panel / wide);
 }
 
 // A section's figure drawn in parts: its kept portion and the members cut,
