@@ -77,7 +77,7 @@ const PartsCase PARTS_CASES[] = {
     {"L-frame", l_frame, "force_method"},
     {"L-frame", l_frame, "castigliano"},
     {"three bays of 5, 10 and 10 m", three_bays, "direct_stiffness"},
-    {"two-span truss of 12 panels", two_span_truss, "method_of_joints"},
+    {"two-span truss of 12 panels", two_span_truss, "direct_stiffness"},
     {"frame of 6 storeys and 8 bays", [] { return ts::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0); },
      "direct_stiffness"},
     {"Pratt truss of 28 panels", [] { return ts::pratt_truss(28); }, "method_of_joints"},
@@ -93,6 +93,7 @@ TEST_P(PartedFigures, ArePartedOnlyWhereTheWholeLeavesSomethingOutAndShareTheirS
 #endif
     const PartsCase& p = GetParam();
     const Case c{p.name, p.model(), p.method};
+    ASSERT_TRUE(solved(c.model, c.method).first) << c.name << " is solved by " << c.method;
     for (const double s : {2.0, 0.75}) EXPECT_EQ(parted_faults(c, s), "") << c.name << " by " << c.method;
 }
 
