@@ -1272,9 +1272,23 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     if (ruled)
         text(ctx, d, {10.0 * s, H - 26.0 * s},
              RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");
+    // The lines naming the largest values not shown: above the rule's
+    // note, or, where it is not written, in its place (kept clear of the
+    // values as it was) where they meet no mark nor reaction's arrow there.
+    const auto meets_marks = [&](double lift) {
+        for (std::size_t n = 0; n < named.size(); ++n) {
+            const Box b = d.text_box({10.0 * s, H - 26.0 * s - 14.0 * s * (static_cast<double>(named.size() - n) - lift)},
+                                     "lm", named[n], note);
+            if (draw::placement::on_mark(ctx, b)) return true;
+            for (const auto& [tail, tip] : ctx.reaction_arrows)
+                if (draw::placement::seg_hits_box(tail, tip, b)) return true;
+        }
+        return false;
+    };
+    const double lift = !ruled && !named.empty() && !meets_marks(1.0) ? 1.0 : 0.0;
     for (std::size_t n = 0; n < named.size() && left_out > 0 && rule; ++n)
-        text(ctx, d, {10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(named.size() - n)}, named[n], 11.0 * s,
-             ctx.palette.dim, "lm");
+        text(ctx, d, {10.0 * s, H - 26.0 * s - 14.0 * s * (static_cast<double>(named.size() - n) - lift)}, named[n],
+             11.0 * s, ctx.palette.dim, "lm");
     if (left_out > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +

@@ -23,11 +23,14 @@ namespace {
 
 // The scale the trial is drawn at: the PDF's.
 constexpr double TRIAL_SCALE = 2.0;
-// The most parts a figure is parted in for the whole to be tried: a
-// figure the parting finds crowded enough for more (a large frame's, a
-// long truss's) leaves labels out whole, and trying it would draw each
-// such figure of a large document once more for nothing.
+// The figures whose whole is tried: those parted in a few parts, or of a
+// few members however many parts (a small frame's diagrams, which the
+// parting's room for each bay overrates, cost little to try).  A figure of
+// many members parted in many (a large frame's, a long truss's) leaves
+// labels out whole, and trying it would draw each such figure of a large
+// document once more for nothing.
 constexpr int MOST_PARTS_TRIED = 8;
+constexpr std::size_t MOST_MEMBERS_TRIED = 120;
 
 // The trials made, by figure: a layout asks of a figure when it lays it
 // out and again when it makes its parts, an export once more.  A figure
@@ -55,7 +58,10 @@ Trial key_of(const solution::schema::Figure& figure) {
 
 bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
     if (parts <= 1) return true;
-    if (parts > MOST_PARTS_TRIED) return false;
+    if (parts > MOST_PARTS_TRIED) {
+        const core::Value* members = figure.scene.find("members");
+        if (members == nullptr || !members->is_list() || members->as_list().size() > MOST_MEMBERS_TRIED) return false;
+    }
     const Trial key = key_of(figure);
     {
         const std::lock_guard hold(trials_mutex);

@@ -623,11 +623,14 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // The room (base px squared) a label left out is taken to need: its
     // text's and as much again about it.
     constexpr double LABEL_ROOM = 2400.0;
-    // (A part of a figure drawn in parts is not drawn larger: the parts
-    // share one length scale on the page.  Where it leaves labels out it
-    // is drawn on a larger canvas and brought back, as below.)
-    const bool part = scene_value.is_map() && (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
-                                               scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr);
+    // (A part of a figure drawn in parts that leaves a few labels out is
+    // not drawn larger, so that the parts share one length scale on the
+    // page: it is drawn on a larger canvas and brought back, as below.  One
+    // that leaves many out, which that would not place, grows.)
+    const bool part = scene_value.is_map() &&
+                      (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
+                       scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr) &&
+                      missing(ctx) <= 24;
     const int most_w = options.document && !part ? std::max(width, options.max_width) : width;
     const int most_h = options.document && !part ? std::max(height, options.max_height) : height;
     const double k_most = std::max(static_cast<double>(most_w) / width, static_cast<double>(most_h) / height);
@@ -830,8 +833,19 @@ std::optional<bool> part_holds_highlight(const core::Value& scene) {
     if (about.empty()) return std::nullopt;
     // (A part's members do not hang on the width drawn.)
     const Scene part = detail::drawn_part(std::move(whole), 620, 1.0);
-    return std::any_of(part.members.begin(), part.members.end(),
-                       [&](const SceneMember& m) { return about.count(m.key) != 0; });
+    // (A vertical on the column the part ends at is the next part's, drawn
+    // here too: that part holds it.)
+    std::map<std::string, double> x_of;
+    for (const SceneNode& n : part.nodes) x_of[n.key] = n.x;
+    const bool borrows = part.part_of && part.part_of->first + 1 < part.part_of->second;
+    const double eps = 1e-9 * std::max(1.0, std::fabs(part.part_x1 - part.part_x0));
+    const auto at_end = [&](const std::string& node) {
+        const auto it = x_of.find(node);
+        return it != x_of.end() && std::fabs(it->second - part.part_x1) <= 2.0 * eps;
+    };
+    return std::any_of(part.members.begin(), part.members.end(), [&](const SceneMember& m) {
+        return about.count(m.key) != 0 && !(borrows && at_end(m.i) && at_end(m.j));
+    });
 }
 
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width) {
