@@ -244,6 +244,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // A member-force figure keeps its foot for the notes of the values it
     // leaves out, below the reaction arrows.
     if (scene.axial && scene.axial_labels && marks_below && !x_dimensions) pad_bottom += 26.0 * s;
+    // A truss's left end keeps the room of the rule's note and a line
+    // naming the whole's largest values it does not show, above that.
+    if (scene.axial && scene.axial_labels && scene.members_not_drawn > 0 && !scene.part_of) pad_bottom += 28.0 * s;
     // How far the lowest of those marks lies below the structure: the end
     // ticks of the row of dimensions, or the arrows.
     double below = x_dimensions ? ((marks_below ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
