@@ -160,6 +160,10 @@ inline constexpr char PEAK[] = "peak";
 // The largest intensity of the whole figure's distributed loads, on a part
 // of a figure drawn in parts: every part draws its loads to that one scale.
 inline constexpr char LOAD_PEAK[] = "load_peak";
+// A part of a figure drawn in parts: the least width (in the model's
+// length unit) its view fits, that of its widest part, so that every part
+// is drawn at one length scale.
+inline constexpr char VIEW_WIDTH[] = "view_width";
 
 // --- deformed-shape record --------------------------------------------------
 inline constexpr char SCALE[] = "scale";

@@ -1077,9 +1077,13 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     const std::vector<Group> groups = truss ? groups_of(labels) : std::vector<Group>{};
     const std::vector<LargestForce> promised =
         !truss ? std::vector<LargestForce>{} : !whole.empty() ? whole : largest_of(labels, groups, {});
+    // (A part's member carries a value of the whole's group where it
+    // carries that value at all: the part's own chords, found against its
+    // own outline, may take a web member at its end for one.)
     const auto carries = [&](std::size_t k, const LargestForce& p) {
         const double N = labels[k].force;
-        return std::fabs(N) > 1e-09 && groups[k] == p.group && (N > 0.0 ? 1 : -1) == p.sign && labels[k].text == p.text;
+        return std::fabs(N) > 1e-09 && (groups[k] == p.group || !whole.empty()) && (N > 0.0 ? 1 : -1) == p.sign &&
+               labels[k].text == p.text;
     };
     // The largest values not among those drawn, and those of the plan's
     // values that leave them out.
@@ -1261,14 +1265,30 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         took_text(ctx, {p.bg.x0 + 3.0, p.bg.y0 + 2.0, p.bg.x1 - 3.0, p.bg.y1 - 2.0}, labels[k].text);
     }
     // The figure says what it leaves out (the members of the truss not
-    // drawn among them), by which rule, and where to read it.
+    // drawn among them), by which rule (where it leaves out a value of a
+    // member it draws), and where to read it.
+    const bool ruled = rule && left_out > 0;
     left_out += not_drawn;
-    if (left_out > 0 && rule)
+    if (ruled)
         text(ctx, d, {10.0 * s, H - 26.0 * s},
              RULE_NOTE, 11.0 * s, ctx.palette.dim, "lm");
+    // The lines naming the largest values not shown: above the rule's
+    // note, or, where it is not written, in its place (kept clear of the
+    // values as it was) where they meet no mark nor reaction's arrow there.
+    const auto meets_marks = [&](double lift) {
+        for (std::size_t n = 0; n < named.size(); ++n) {
+            const Box b = d.text_box({10.0 * s, H - 26.0 * s - 14.0 * s * (static_cast<double>(named.size() - n) - lift)},
+                                     "lm", named[n], note);
+            if (draw::placement::on_mark(ctx, b)) return true;
+            for (const auto& [tail, tip] : ctx.reaction_arrows)
+                if (draw::placement::seg_hits_box(tail, tip, b)) return true;
+        }
+        return false;
+    };
+    const double lift = !ruled && !named.empty() && !meets_marks(1.0) ? 1.0 : 0.0;
     for (std::size_t n = 0; n < named.size() && left_out > 0 && rule; ++n)
-        text(ctx, d, {10.0 * s, H - 26.0 * s - 14.0 * s * static_cast<double>(named.size() - n)}, named[n], 11.0 * s,
-             ctx.palette.dim, "lm");
+        text(ctx, d, {10.0 * s, H - 26.0 * s - 14.0 * s * (static_cast<double>(named.size() - n) - lift)}, named[n],
+             11.0 * s, ctx.palette.dim, "lm");
     if (left_out > 0)
         text(ctx, d, {10.0 * s, H - 12.0 * s},
              core::num::integer(left_out) + (left_out == 1 ? " member force" : " member forces") +

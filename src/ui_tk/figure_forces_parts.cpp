@@ -24,8 +24,9 @@ namespace {
 
 // The x-extent a truss's left end is drawn to, where its whole at W px
 // (times s) would draw its members shorter than 24 px in the middle: the
-// left end at twice that size, where most values find room over their
-// members.
+// left end whose panels are drawn 75 px wide, where every member drawn
+// finds room for its value beside it (a web member's between the chords
+// and the members about it).
 std::optional<double> part_end(const Scene& scene, int W, double s) {
     if (!scene.axial || !scene.axial_labels || scene.joint || scene.diagram || scene.deformed ||
         scene.truss_cut || !scene.surroundings.empty() || scene.members.size() < 3)
@@ -55,13 +56,15 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     const double median = median_of(lengths), panel = median_of(widths);
     // The room across the figure's side margins (as the view keeps them).
     // Its members shorter than 24 px, or its panels narrower than 12 px (a
-    // deep truss's, whose tall members are long): the left end drawn at
-    // twice that.
-    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s;
-    if (!(median > 0.0) || !(room > 0.0)) return std::nullopt;
+    // deep truss's, whose tall members are long): the left end drawn with
+    // its panels 75 px wide (as a page's rows draw them), but never
+    // smaller than twice the size the whole would be drawn at.
+    const double room = W - 210.0 * s, least = 24.0 * s, narrowest = 12.0 * s, wide = 75.0 * s;
+    if (!(median > 0.0) || !(room > 0.0) || !(panel > 0.0)) return std::nullopt;
     const double short_by = median * room / (x1 - x0) / least, narrow_by = panel * room / (x1 - x0) / narrowest;
     if (short_by >= 1.0 && narrow_by >= 1.0) return std::nullopt;
-    return x0 + (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
+    const double twice = (x1 - x0) * (short_by < 1.0 ? short_by : narrow_by) / 2.0;
+    return x0 + std::min(twice, room * panel / wide);
 }
 
 // A section's figure drawn in parts: its kept portion and the members cut,
@@ -83,6 +86,19 @@ Scene kept_portion(Scene scene) {
     std::erase_if(scene.loads, [&](const SceneLoad& x) { return x.node && joints.count(*x.node) == 0; });
     return scene;
 }
+
+// The most parts of a figure whose rows are matched to the widest part's.
+constexpr int ROWS_MATCHED = 16;
+
+// Whether a part of `scene` may be drawn in rows (rows_of asks the rest).
+bool rows_may_be_drawn(const Scene& scene) {
+    return !scene.joint && !scene.diagram && !scene.deformed && !scene.truss_cut && scene.arms.empty() &&
+           scene.surroundings.empty();
+}
+
+// The x-extent of the widest row a part drawn in rows at W px (times s)
+// takes (rows_of); 0 where it is drawn in one row.
+double rows_widest(const Scene& part, int W, double s);
 
 }  // namespace
 
@@ -121,14 +137,59 @@ Scene drawn_part(Scene scene, int W, double s) {
             if (it != xs.begin() && want - *(it - 1) < best - want) best = *(it - 1);
             return best;
         };
-        const double from = cut(k) - eps, to = cut(k + 1) - eps;
-        for (const SceneMember& m : scene.members) {
+        // (A vertical standing on the column a part ends at is the next
+        // part's, and drawn in this one too: the chords there end on it,
+        // not in the air.)
+        const auto on_column = [&](const Pt& a, const Pt& b, double x) {
+            return std::fabs(a.x - x) <= 2.0 * eps && std::fabs(b.x - x) <= 2.0 * eps;
+        };
+        // Each part's members (by their places in the scene's members) and
+        // x-extent, that of their joints: every part is fitted as wide as
+        // the widest, in rows as wide as the widest part's rows (the parts
+        // share one length scale).
+        std::vector<std::vector<std::size_t>> of_part(static_cast<std::size_t>(n));
+        std::vector<double> lo(static_cast<std::size_t>(n), 1e300), hi(static_cast<std::size_t>(n), -1e300);
+        std::vector<double> starts;
+        for (int q = 0; q < n; ++q) starts.push_back(cut(q) - eps);
+        const auto add = [&](std::size_t q, std::size_t index, const Pt& a, const Pt& b) {
+            of_part[q].push_back(index);
+            lo[q] = std::min({lo[q], a.x, b.x}), hi[q] = std::max({hi[q], a.x, b.x});
+        };
+        for (std::size_t index = 0; index < scene.members.size(); ++index) {
+            const SceneMember& m = scene.members[index];
             const auto i = where.find(m.i), j = where.find(m.j);
             if (i == where.end() || j == where.end()) return scene;
             const double mid = (i->second.x + j->second.x) / 2.0;
-            if (mid >= from && mid < to) members.push_back(m);
+            const auto q = static_cast<std::size_t>(
+                std::max<std::ptrdiff_t>(0, std::upper_bound(starts.begin(), starts.end(), mid) - starts.begin() - 1));
+            add(q, index, i->second, j->second);
+            // (The vertical drawn in the part before too.)
+            if (q > 0 && on_column(i->second, j->second, cut(static_cast<int>(q))))
+                add(q - 1, index, i->second, j->second);
         }
+        for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) members.push_back(scene.members[index]);
         if (members.empty()) return scene;
+        for (int q = 0; q < n; ++q)
+            if (hi[static_cast<std::size_t>(q)] > lo[static_cast<std::size_t>(q)])
+                scene.view_width = std::max(scene.view_width, hi[static_cast<std::size_t>(q)] - lo[static_cast<std::size_t>(q)]);
+        // (The rows of each part, where a part is drawn in rows: of a few
+        // parts only, each part's rows costing what its members do.)
+        if (n <= ROWS_MATCHED && rows_may_be_drawn(scene)) {
+            for (std::size_t q = 0; q < of_part.size(); ++q) {
+                Scene light;
+                light.part_of = std::pair{static_cast<int>(q), n};
+                light.axial = scene.axial;
+                light.axial_labels = scene.axial_labels;
+                std::set<std::string> ends;
+                for (const std::size_t index : of_part[q]) {
+                    light.members.push_back(scene.members[index]);
+                    ends.insert(scene.members[index].i), ends.insert(scene.members[index].j);
+                }
+                for (const SceneNode& node : scene.nodes)
+                    if (ends.count(node.key) != 0) light.nodes.push_back(node);
+                scene.rows_width = std::max(scene.rows_width, rows_widest(light, W, s));
+            }
+        }
     } else {
         std::set<std::string> kept;
         for (const SceneNode& n : scene.nodes)
@@ -167,6 +228,25 @@ Scene drawn_part(Scene scene, int W, double s) {
                 case JointArrow::aside: break;
             }
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
+    if (scene.part_of && scene.part_of->first + 1 < scene.part_of->second) {
+        // The joints on the column this part ends at are the next part's
+        // too, which gives their reactions' and loads' values: this one
+        // names them alone ("By", not "By = 193.44 kN" again, which a sum
+        // of the reactions over the parts would count twice).
+        double end = -1e300;
+        for (const SceneNode& n : part.nodes) end = std::max(end, n.x);
+        std::set<std::string> shared;
+        for (const SceneNode& n : part.nodes)
+            if (std::fabs(n.x - end) <= 2.0 * eps) shared.insert(n.key);
+        const auto named = [](std::optional<std::string>& label) {
+            if (!label) return;
+            if (const auto at = label->find(" = "); at != std::string::npos && at > 0) label = label->substr(0, at);
+        };
+        for (SceneReaction& r : part.reactions)
+            if (shared.count(r.node) != 0) named(r.label);
+        for (SceneLoad& ld : part.loads)
+            if (ld.node && shared.count(*ld.node) != 0) named(ld.label);
+    }
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
     if (part.truss_cut) std::erase_if(*part.truss_cut, [&](const std::string& m) { return drawn.count(m) == 0; });
@@ -182,6 +262,17 @@ Scene drawn_part(Scene scene, int W, double s) {
                 kept.curves.push_back(def.curves[c->second]);
             }
         std::erase_if(kept.joints_at, [&](const auto& j) { return joints.count(j.first) == 0; });
+        if (scene.part_of && !part.nodes.empty()) {
+            // (Every part's view as tall as the whole's deflected shape,
+            // from the part's own joints across: one length scale.)
+            double lo = 1e300, hi = -1e300;
+            for (const auto& curve : def.curves)
+                for (const Pt& p : curve) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+            for (const Pt& p : def.extent) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+            for (const SceneNode& node : part.nodes) lo = std::min(lo, node.y), hi = std::max(hi, node.y);
+            const double x = part.nodes.front().x;
+            kept.extent = {Pt{x, lo}, Pt{x, hi}};
+        }
         def = std::move(kept);
     }
     if (scene.part_of && !part.arms.empty()) {
@@ -377,7 +468,21 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
             if (!chosen || rows->widest < chosen->widest) chosen = std::move(rows);
             if (panel * room / chosen->widest >= wide) break;
         }
+    // A part of a figure drawn in parts: its rows as wide as the widest
+    // part's, at one length scale with them (the room between two rows
+    // the same on the page).
+    if (chosen && scene.rows_width > chosen->widest) {
+        const double before = room / chosen->widest;
+        chosen->widest = scene.rows_width;
+        const double after = room / chosen->widest;
+        chosen->pitch = chosen->depth + (chosen->pitch - chosen->depth) * before / after;
+    }
     return chosen;
+}
+
+double rows_widest(const Scene& part, int W, double s) {
+    const std::optional<Rows> rows = rows_of(part, W, s);
+    return rows ? rows->widest : 0.0;
 }
 
 }  // namespace
@@ -488,6 +593,8 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
         dims.push_back(std::move(dim));
     }
     scene.dimensions = std::move(dims);
+    // (The view as wide as the rows are: a part's as its widest sibling's.)
+    scene.view_width = widest;
     return scene;
 }
 

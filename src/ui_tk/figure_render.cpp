@@ -422,6 +422,9 @@ bool loads_by_name(const Scene& scene) {
         if (ld.type != k::TYPE_POINT) continue;
         const std::string label = ld.label.value_or("");
         const auto at_eq = label.find(" = ");
+        // (A load named alone, at the joints the part ends at, has its
+        // value in the next part.)
+        if (at_eq == std::string::npos && !trim(label).empty()) continue;
         if (at_eq == std::string::npos || trim(std::string_view(label).substr(0, at_eq)).empty()) return false;
         const std::string v = label.substr(at_eq + 3);
         if (value && *value != v) return false;
@@ -620,8 +623,16 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // The room (base px squared) a label left out is taken to need: its
     // text's and as much again about it.
     constexpr double LABEL_ROOM = 2400.0;
-    const int most_w = options.document ? std::max(width, options.max_width) : width;
-    const int most_h = options.document ? std::max(height, options.max_height) : height;
+    // (A part of a figure drawn in parts that leaves a few labels out is
+    // not drawn larger, so that the parts share one length scale on the
+    // page: it is drawn on a larger canvas and brought back, as below.  One
+    // that leaves many out, which that would not place, grows.)
+    const bool part = scene_value.is_map() &&
+                      (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
+                       scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr) &&
+                      missing(ctx) <= 24;
+    const int most_w = options.document && !part ? std::max(width, options.max_width) : width;
+    const int most_h = options.document && !part ? std::max(height, options.max_height) : height;
     const double k_most = std::max(static_cast<double>(most_w) / width, static_cast<double>(most_h) / height);
     const auto size_at = [&](double k) {
         return std::pair{std::clamp(trunc_int(width * k), width, most_w),
@@ -783,6 +794,17 @@ std::pair<int, int> document_size(const core::Value& scene, int width, int heigh
     return {last.drawn_width, last.drawn_height};
 }
 
+std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
+                                      const std::vector<std::string>& highlights, int max_width, int max_height) {
+    const FontMeasurer fonts;
+    RenderContext last;
+    detail::render_on(
+        scene, width, height, s, highlights,
+        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
+        {.document = true, .max_width = max_width, .max_height = max_height});
+    return labels_left_out(last);
+}
+
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,
                                     const std::vector<std::string>& highlights) {
     const FontMeasurer fonts;
@@ -811,8 +833,19 @@ std::optional<bool> part_holds_highlight(const core::Value& scene) {
     if (about.empty()) return std::nullopt;
     // (A part's members do not hang on the width drawn.)
     const Scene part = detail::drawn_part(std::move(whole), 620, 1.0);
-    return std::any_of(part.members.begin(), part.members.end(),
-                       [&](const SceneMember& m) { return about.count(m.key) != 0; });
+    // (A vertical on the column the part ends at is the next part's, drawn
+    // here too: that part holds it.)
+    std::map<std::string, double> x_of;
+    for (const SceneNode& n : part.nodes) x_of[n.key] = n.x;
+    const bool borrows = part.part_of && part.part_of->first + 1 < part.part_of->second;
+    const double eps = 1e-9 * std::max(1.0, std::fabs(part.part_x1 - part.part_x0));
+    const auto at_end = [&](const std::string& node) {
+        const auto it = x_of.find(node);
+        return it != x_of.end() && std::fabs(it->second - part.part_x1) <= 2.0 * eps;
+    };
+    return std::any_of(part.members.begin(), part.members.end(), [&](const SceneMember& m) {
+        return about.count(m.key) != 0 && !(borrows && at_end(m.i) && at_end(m.j));
+    });
 }
 
 std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& scene, int width) {

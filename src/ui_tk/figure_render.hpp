@@ -130,6 +130,13 @@ int chain_rows_height(const core::Value& scene, int width, int height, double s 
 std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
                                   const std::vector<std::string>& highlights, int max_width, int max_height);
 
+// How many labels (values, reactions, joint letters, load labels, member
+// forces) a document figure of `scene` drawn width × height (times s),
+// given room up to max_width × max_height, still leaves out; measured
+// with the real fonts, nothing drawn.
+std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
+                                      const std::vector<std::string>& highlights, int max_width, int max_height);
+
 // How many member forces a render of `scene` at width × height (times s)
 // leaves out for want of room; measured with the real fonts, nothing drawn.
 std::int64_t member_forces_left_out(const core::Value& scene, int width = 620, int height = 330, double s = 1.0,

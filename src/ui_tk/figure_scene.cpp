@@ -269,6 +269,7 @@ Scene read_scene(const Value& v) {
     }
     sc.free_body = truthy_key(v, k::FREE_BODY, false);
     sc.load_peak = opt_number(v, k::LOAD_PEAK).value_or(0.0);
+    sc.view_width = std::max(0.0, opt_number(v, k::VIEW_WIDTH).value_or(0.0));
     for (const Value& n : list_or_empty(v, k::JOINT_NOTES))
         sc.joint_notes.emplace_back(text_of(n.get(k::NODE)), shown_of(n.get(k::TEXT)));
     if (const Value* d = v.find(k::DIAGRAM); d != nullptr && truthy(*d)) {

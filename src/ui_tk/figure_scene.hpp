@@ -247,6 +247,13 @@ struct Scene {
     // A long truss's member-force figure drawn in parts on following
     // figures (the scene's "drawn_part"): this part (from 0) and how many.
     std::optional<std::pair<int, int>> part_of;
+    // Of a part of a figure drawn in parts: the least width its view fits
+    // (its widest part's), so that the parts share one length scale; 0
+    // where the view fits the figure's own extent.
+    double view_width = 0.0;
+    // Of a part of a truss drawn in parts and in rows: the x-extent of its
+    // widest part's widest row, which its own rows are drawn as wide as.
+    double rows_width = 0.0;
 };
 
 // Reads a scene record.  core::KeyError for a missing required key,

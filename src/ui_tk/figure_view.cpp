@@ -151,6 +151,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         y1 = std::max(y1, q.y);
     }
     double w = std::max(x1 - x0, 1e-09);
+    // (A part of a figure drawn in parts is scaled as its widest part, and
+    // placed as its own extent is: the parts share one length scale.)
+    const double fit_w = std::isfinite(scene.view_width) ? std::max(w, scene.view_width) : w;
     double h = std::max(y1 - y0, 1e-09);
     const double size = std::max(w, h);
     // A flat structure (a beam) is given a band of height to be fitted by;
@@ -241,6 +244,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // A member-force figure keeps its foot for the notes of the values it
     // leaves out, below the reaction arrows.
     if (scene.axial && scene.axial_labels && marks_below && !x_dimensions) pad_bottom += 26.0 * s;
+    // A truss's left end keeps the room of the rule's note and a line
+    // naming the whole's largest values it does not show, above that.
+    if (scene.axial && scene.axial_labels && scene.members_not_drawn > 0 && !scene.part_of) pad_bottom += 28.0 * s;
     // How far the lowest of those marks lies below the structure: the end
     // ticks of the row of dimensions, or the arrows.
     double below = x_dimensions ? ((marks_below ? 86.0 : 52.0) + 7.0) * s : pad_bottom - 10.0 * s;
@@ -289,10 +295,10 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             top_extra = std::max(0.0, height - pad - pad_bottom - room_y);
             stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
         }
-        scale = std::max(1e-06, std::min((width - 2.0 * padx) / w, room_y / h));
+        scale = std::max(1e-06, std::min((width - 2.0 * padx) / fit_w, room_y / h));
         ox = (width - w * scale) / 2.0 - x0 * scale;
         if (wide_sides()) {
-            scale = std::max(1e-06, std::min((width - pad_right - pad_left) / w, room_y / h));
+            scale = std::max(1e-06, std::min((width - pad_right - pad_left) / fit_w, room_y / h));
             place_x();
         }
         oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
@@ -308,7 +314,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             h = std::max(y1 - y0, 0.0);
         }
         room_y = std::max(0.0, height - pad - pad_bottom - top_extra);
-        scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx) - std::max(0.0, pad_right - padx)) / w;
+        scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx) - std::max(0.0, pad_right - padx)) / fit_w;
         if (h > 1e-09) scale = std::min(scale, room_y / h);
         scale = std::max(1e-06, scale);
         ox = (width - w * scale) / 2.0 - x0 * scale;

@@ -615,7 +615,18 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
 
 }  // namespace
 
+namespace {
+int parts_wanted(const solution::schema::Figure& figure);
+}  // namespace
+
 int figure_part_count(const solution::schema::Figure& figure) {
+    // (The whole first: parts only where it leaves labels out.)
+    const int n = parts_wanted(figure);
+    return whole_holds_labels(figure, n) ? 1 : n;
+}
+
+namespace {
+int parts_wanted(const solution::schema::Figure& figure) {
     try {
         if (const FrameGrid grid = frame_grid(figure); grid.parts() > 1) return grid.parts();
     } catch (const core::Error&) {
@@ -639,6 +650,7 @@ int figure_part_count(const solution::schema::Figure& figure) {
         return 1;
     }
 }
+}  // namespace
 
 namespace {
 std::atomic<PartsMadeHook> parts_made_hook{nullptr};
@@ -652,7 +664,7 @@ void set_parts_made_hook(PartsMadeHook hook) { parts_made_hook.store(hook, std::
 
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure) {
-    if (!figure) return {std::move(figure)};
+    if (!figure || figure_part_count(*figure) <= 1) return {std::move(figure)};
     FrameGrid grid;
     try {
         grid = frame_grid(*figure);

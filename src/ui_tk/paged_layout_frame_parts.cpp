@@ -405,8 +405,13 @@ std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::sch
             for (auto& part : out) part.share(key, shared);
         }
     }
+    // Every part fitted as wide as the widest: one length scale.
+    double widest = 0.0;
+    for (const auto& e : extent)
+        if (e[1] > e[0]) widest = std::max(widest, e[1] - e[0]);
     for (std::size_t q = 0; q < P; ++q) {
         if (load_peak > 0.0) out[q].set(k::LOAD_PEAK, load_peak);
+        if (widest > 0.0) out[q].set(k::VIEW_WIDTH, widest);
         if (!stubs[q].empty()) out[q].set(k::STUBS, std::move(stubs[q]));
     }
     return out;

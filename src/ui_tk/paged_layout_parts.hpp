@@ -26,6 +26,14 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
 // a member keeps the parts that hold it), found without making them.
 int figure_part_count(const solution::schema::Figure& figure);
 
+// Whether `figure`, which the page's rule for crowded figures would part
+// in `parts`, leaves no label out drawn whole at the page's size (as the
+// PDF draws it, with the room a document figure grows into): then it is
+// drawn whole.  Tried for a figure of up to eight parts or of up to 120
+// members (another: false); each figure's answer kept for the layout's
+// next asking.
+bool whole_holds_labels(const solution::schema::Figure& figure, int parts);
+
 // Told of each figure figure_parts parts (more than one part made), on the
 // thread that makes them; none by default.  Set it while no layout or
 // export runs.

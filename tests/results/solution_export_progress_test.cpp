@@ -41,6 +41,19 @@ const se::DocumentPtr& frame_document() {
     return doc;
 }
 
+// A frame of ten storeys and ten bays with a load on every beam: its
+// structure's figure, which drawn whole leaves labels out, is drawn in
+// parts.
+const se::DocumentPtr& parted_frame_document() {
+    static const se::DocumentPtr doc = [] {
+        const auto model = test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
+        const auto run = app::commands::run_analysis(model, "direct_stiffness");
+        EXPECT_TRUE(run->ok) << run->message;
+        return app::commands::build_solution(model, *run, "student");
+    }();
+    return doc;
+}
+
 // The work an export reports, with the figures drawn by each report and
 // whether the largest figure was being drawn then.
 class WorkRecord {
@@ -199,7 +212,7 @@ TEST(ExportProgress, AWordDocumentsBarMovesTillItsFileIsWritten) {
 // part, the whole at the end; so the bar moves through the drawing of a
 // large frame's structure, not only once its pictures are all taken.
 TEST(ExportProgress, AFigureDrawnInPartsTellsItsWorkPartByPart) {
-    const se::DocumentPtr& doc = frame_document();
+    const se::DocumentPtr& doc = parted_frame_document();
     ASSERT_TRUE(doc && doc->problem.figure);
     const sch::Figure& figure = *doc->problem.figure;
     const int n = pl::figure_part_count(figure);
@@ -232,7 +245,7 @@ TEST(ExportProgress, AFigureDrawnInPartsTellsItsWorkPartByPart) {
 // frame's export while the other helpers wait.
 TEST(ExportProgress, AWordDocumentsHelpersDrawALargeFiguresPartsSideBySide) {
     results_test::PrivateFolders folders;
-    const se::DocumentPtr& doc = frame_document();
+    const se::DocumentPtr& doc = parted_frame_document();
     ASSERT_TRUE(doc && doc->problem.figure);
     ASSERT_GT(pl::figure_part_count(*doc->problem.figure), 3);
     // (Its parts' captions begin with its own.)

@@ -199,6 +199,15 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // ordinate that stands past its joint (where another member goes on from
 // there) or nearer its member's middle than its own end.
 std::string document_faults(const Case& c);
+
+// The faults of the figures of a case's document that a page draws in
+// parts on following figures, drawn at scale s as a page draws them, one
+// per line: a figure parted that drawn whole leaves nothing out, parts at
+// different length scales, a reaction or a joint's load given its value
+// in more parts than one (or in none), a part of a truss ending in a
+// member standing free.
+std::string parted_faults(const Case& c, double s);
+std::string parted_figure_faults(const sch::Figure& f, double s);
 // The same of the figures of one kind alone (whose captions go on from
 // their numbers with `kind`), and a line where it has none of them.
 std::string document_faults_of(const Case& c, const std::string& kind);

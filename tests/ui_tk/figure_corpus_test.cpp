@@ -179,15 +179,20 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // The same structures' figures as the PDF draws them leave nothing out
 // for room.  (The release build's to check, as the layouts at the PDF's
 // scale are: see GENERATED_SCALES.)  Every figure kind, each reaction's
-// value among what it gives.
+// value among what it gives; those drawn in parts at the PDF's scale and
+// the viewer's.
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
     const auto [g, first, count] = GetParam();
     const std::vector<Case>& cases = generated_cases(g);
-    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k)
+    for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k) {
         EXPECT_EQ(document_faults(cases[k]), "") << cases[k].name;
+        // (Its figures drawn in parts: parted only where the whole leaves
+        // something out, the parts at one scale, each value in one part.)
+        for (const double s : {2.0, 0.75}) EXPECT_EQ(parted_faults(cases[k], s), "") << cases[k].name;
+    }
 }
 
 std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {

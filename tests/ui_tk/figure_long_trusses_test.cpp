@@ -112,9 +112,9 @@ struct LongCase {
     int panels;
     // The members drawn at the page's widest block (768 px): all of them,
     // or those of the left end's whole panels.  By hand: the left end is
-    // drawn with its 2.5 m members (the median) 48 px (times s) long, so
-    // the 558 px between the side margins hold 558 · 2.5 / 48 = 29.06 m,
-    // 14 panels of 2 m: 2 · 14 chords + 15 verticals + 14 diagonals = 57.
+    // drawn with its 2 m panels 75 px (times s) wide, so the 558 px
+    // between the side margins hold 558 · 2 / 75 = 14.88 m, 7 panels of
+    // 2 m: 2 · 7 chords + 8 verticals + 7 diagonals = 29.
     int drawn;
 };
 
@@ -167,7 +167,7 @@ TEST_P(LongTrussFigure, DrawsAReadablePartAndCountsWhatItLeavesOut) {
         // A part says which: the truss's left end, and how much of it.
         const std::regex part(R"(^The left end of the truss: ([0-9]+) of its ([0-9]+) members, boxed below\.$)");
         // The outline of the whole (its members in light colours) and the
-        // box round the part drawn: 14 panels of the whole's, 3 px (times
+        // box round the part drawn: 7 panels of the whole's, 3 px (times
         // s) wider than the part on either side.
         const auto light = [](Rgb c) {
             return Rgb{static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
@@ -189,7 +189,7 @@ TEST_P(LongTrussFigure, DrawsAReadablePartAndCountsWhatItLeavesOut) {
             EXPECT_EQ(note_number(d.ops, part, 2), members);
             ASSERT_LT(ox0, ox1);
             ASSERT_LT(bx0, bx1);
-            EXPECT_NEAR((bx1 - bx0 - 6.0 * s) / (ox1 - ox0), 14.0 / c.panels, 1.0 / (ox1 - ox0));
+            EXPECT_NEAR((bx1 - bx0 - 6.0 * s) / (ox1 - ox0), 7.0 / c.panels, 1.0 / (ox1 - ox0));
             EXPECT_NEAR(bx0 + 3.0 * s, ox0, 0.5);
         }
         // The left support's reaction is drawn with the part.
@@ -199,7 +199,7 @@ TEST_P(LongTrussFigure, DrawsAReadablePartAndCountsWhatItLeavesOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrattTrusses, LongTrussFigure,
-                         ::testing::Values(LongCase{20, 81}, LongCase{80, 57}, LongCase{160, 57}),
+                         ::testing::Values(LongCase{20, 81}, LongCase{80, 29}, LongCase{160, 29}),
                          [](const auto& info) { return std::to_string(info.param.panels) + "_panels"; });
 
 // The figure of a part is as tall on the page as its part needs: a long
@@ -218,10 +218,11 @@ TEST(LongTrussFigure, ThePageBlockHoldsThePartDrawn) {
     // 558 · (2 · 6.263 + 2.5) / 14 + 170 = 768.9 px tall.)
     EXPECT_EQ(whole.h(), 768);
     EXPECT_EQ(part.h(), 310);
-    // The span drawn: the left end's 14 panels of 2 m.
+    // The span drawn: the left end's 7 panels of 2 m (558 · 2 / 75 =
+    // 14.88 m of panels drawn 75 px wide).
     const auto span = drawn_span(long_one->scene.value(), pl::FIGURE_MAX_W);
     ASSERT_TRUE(span);
-    EXPECT_NEAR(*span, 28.0, 1e-9 * 320.0);
+    EXPECT_NEAR(*span, 14.0, 1e-9 * 320.0);
     EXPECT_FALSE(drawn_span(short_one->scene.value(), pl::FIGURE_MAX_W));
 }
 
@@ -375,20 +376,29 @@ TEST(LongTrussFigure, EveryPartWritesItsLoadsAlike) {
             if (parts.size() < 2) continue;
             SCOPED_TRACE(figure->caption);
             std::vector<std::string> styles;
-            for (std::size_t q = 0; q < parts.size(); ++q) {
-                // The loads written by name alone, and those in full (a
-                // legend of one load, "P59 = 10.00 kN", names one written
-                // alone).
-                std::set<std::string> alone, in_full;
+            // The loads written by name alone, and those in full (a legend
+            // of one load, "P59 = 10.00 kN", names one written alone), by
+            // part.
+            std::vector<std::set<std::string>> alone(parts.size()), in_full(parts.size());
+            for (std::size_t q = 0; q < parts.size(); ++q)
                 for (const Op& op : draw_as_page(*parts[q], 2.0).ops) {
                     std::smatch m;
                     if (op.kind != "text" || op.color != pal.load) continue;
-                    if (std::regex_match(op.text, named)) alone.insert(op.text);
-                    if (std::regex_match(op.text, m, full)) in_full.insert(m[1].str());
+                    if (std::regex_match(op.text, named)) alone[q].insert(op.text);
+                    if (std::regex_match(op.text, m, full)) in_full[q].insert(m[1].str());
                 }
-                for (const std::string& name : alone) in_full.erase(name);
-                if (alone.empty() && in_full.empty()) continue;
-                styles.push_back(in_full.empty() ? "by name" : alone.empty() ? "in full" : "mixed");
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                for (const std::string& name : alone[q]) in_full[q].erase(name);
+                // (A load at the joints a part ends at is the next part's,
+                // which gives its value: this one names it alone.)
+                if (q + 1 < parts.size())
+                    std::erase_if(alone[q], [&](const std::string& name) {
+                        return in_full[q + 1].count(name) != 0 || alone[q + 1].count(name) != 0;
+                    });
+                const std::set<std::string>& alone_here = alone[q];
+                const std::set<std::string>& full_here = in_full[q];
+                if (alone_here.empty() && full_here.empty()) continue;
+                styles.push_back(full_here.empty() ? "by name" : alone_here.empty() ? "in full" : "mixed");
                 EXPECT_NE(styles.back(), "mixed") << "part " << q + 1;
             }
             if (styles.empty()) continue;
@@ -399,6 +409,45 @@ TEST(LongTrussFigure, EveryPartWritesItsLoadsAlike) {
             EXPECT_EQ(styles[0], "by name") << "their one value given in each part's legend";
         }
         EXPECT_GE(parted, 2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's member-force figure of a long truss (the Diagrams tab's
+// 880 x 420, at the display's scales) draws its left end with every member
+// there carrying its value, and its words say only what it shows: no rule
+// for values left out where none in view is, and no largest value named
+// "not shown" that a member in view carries.  (A 60-panel truss's end
+// diagonal carries the web's largest tension, 377.78 kN by joint
+// equilibrium at the bearing: 295 kN over sin θ = 2.5 / 3.2016, less the
+// 0 kN of the end chord.)
+TEST(LongTrussFigure, TheWindowsLeftEndValuesEveryMemberItDrawsAndNamesOnlyWhatItLeavesOut) {
+    const auto f = force_figure(60);
+    ASSERT_TRUE(f);
+    const std::regex part(R"(^The left end of the truss: ([0-9]+) of its ([0-9]+) members, boxed below\.$)");
+    for (const double s : {1.0, 1.5}) {
+        SCOPED_TRACE("scale " + std::to_string(s));
+        const Drawn d = draw(*f, 880, 420, s);
+        std::multiset<std::string> values;
+        std::string not_shown;
+        bool rule = false;
+        for (const Op& op : d.ops) {
+            if (is_force_value(op)) values.insert(op.text);
+            if (op.kind != "text") continue;
+            if (op.text.rfind("Largest not shown: ", 0) == 0) not_shown = op.text;
+            if (op.text.rfind("The largest tension and compression", 0) == 0) rule = true;
+        }
+        const long long drawn = note_number(d.ops, part);
+        ASSERT_GT(drawn, 3) << "the left end is drawn";
+        EXPECT_EQ(static_cast<long long>(values.size()), drawn) << "every member drawn carries its value";
+        EXPECT_EQ(values.count("377.78 (T)"), 1u) << "the end diagonal's";
+        EXPECT_FALSE(rule) << "no value of a member drawn is left out";
+        static const std::regex item(R"(([0-9]+\.[0-9]+ \((T|C)\)))");
+        for (auto it = std::sregex_iterator(not_shown.begin(), not_shown.end(), item); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(values.count((*it)[1].str()), 0u) << "\"" << not_shown << "\" names a value in view";
     }
 }
 

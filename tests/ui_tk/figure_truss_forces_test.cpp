@@ -1306,7 +1306,19 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussShowsTheLargestForcesItsNotePro
                 notes += op->text + " ";
                 rule = rule || op->text.rfind("The largest tension and compression of each chord and of the web", 0) == 0;
             }
-            ASSERT_TRUE(rule) << "the figure leaves values out and says by which rule";
+            // (The rule is given where the figure leaves out a value of a
+            // member it draws: a window's left end draws its panels wide
+            // enough for every value.)
+            static const std::regex drawn_note(R"(^The left end of the truss: ([0-9]+) of its [0-9]+ members, boxed below\.$)");
+            long long drawn = -1, valued = 0;
+            static const std::regex force_value(R"(^-?[0-9]+\.[0-9]+ \((T|C)\)$|^0$)");
+            for (const Op* op : texts_of(ops)) {
+                std::smatch m;
+                if (std::regex_match(op->text, m, drawn_note)) drawn = std::stoll(m[1].str());
+                if (op->font.family == "sans" && std::regex_match(op->text, force_value)) ++valued;
+            }
+            ASSERT_GT(drawn, 0) << "the left end of the truss is drawn";
+            EXPECT_EQ(rule, valued < drawn) << valued << " of the " << drawn << " members drawn carry their values";
             for (const std::string& p : promised) {
                 const std::string value = p.substr(p.find_last_of(' ', p.size() - 5) + 1);
                 if (values.count(value) != 0) continue;
@@ -1375,7 +1387,15 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
                 for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
                 for (const std::string& key : in_part) ++times[key];
             }
-            for (const SceneMember& m : whole.members) EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
+            // (A vertical on the column where a part ends is drawn in the
+            // parts either side: the chords there end on it.)
+            std::map<std::string, double> x_of;
+            for (const SceneNode& n : whole.nodes) x_of[n.key] = n.x;
+            for (const SceneMember& m : whole.members) {
+                const bool vertical = std::fabs(x_of[m.i] - x_of[m.j]) <= 1e-9;
+                if (vertical && times[m.key] == 2) continue;
+                EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
+            }
         }
         // The member forces, the structure (and its zero-force members) and
         // its free bodies before and after the reactions are found.
@@ -1602,7 +1622,14 @@ TEST(TrussForceFigures, TheWindowsLongTrussLaidOutOnLetterAndA4IsDrawnInParts) {
                 if (kind != "member_force" && kind != "unit_load" && kind != "structure" && kind != "fbd") continue;
                 std::string caption = r.figure->caption;
                 if (const auto c = caption.find(" (continued)"); c != std::string::npos) caption.erase(c);
-                EXPECT_TRUE(r.figure->scene.contains(solution::scene_keys::DRAWN_PART)) << caption << " drawn whole";
+                // (Drawn whole only where the whole leaves no label out.)
+                if (!r.figure->scene.contains(solution::scene_keys::DRAWN_PART)) {
+                    const pl::FigureBlock block(r.figure);
+                    EXPECT_EQ(document_labels_left_out(r.figure->scene.value(), block.w(), block.h(), 2.0,
+                                                       r.figure->highlights, pl::FIGURE_MAX_W, pl::figure_room(block.h())),
+                              0)
+                        << caption << " drawn whole";
+                }
                 ++parts[caption];
             }
         int member_forces = 0, virtual_systems = 0, zero_force = 0;
@@ -1612,7 +1639,6 @@ TEST(TrussForceFigures, TheWindowsLongTrussLaidOutOnLetterAndA4IsDrawnInParts) {
                 EXPECT_GE(n, 2) << caption;
             } else if (caption.find("Virtual system") != std::string::npos) {
                 ++virtual_systems;
-                EXPECT_GE(n, 2) << caption;
             } else if (caption.find("Zero-force member") != std::string::npos) {
                 ++zero_force;
                 EXPECT_EQ(n, 1) << caption;

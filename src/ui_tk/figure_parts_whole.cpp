@@ -1,0 +1,91 @@
+// Whether a figure that a page would draw in parts holds every label drawn
+// whole: the whole is tried first, at the page's size as the PDF draws it
+// (with the room a document figure may grow into), and a figure it leaves
+// nothing out of is drawn whole.  A part shows less of the structure, at
+// another scale, and a support between two parts in both: parts are for
+// figures the whole cannot hold.
+#include "ui_tk/paged_layout_parts.hpp"
+
+#include "ui_tk/figure_render.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
+#include "ui_tk/paged_layout_page.hpp"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "core/errors.hpp"
+
+namespace ui_tk::paged_layout {
+
+namespace {
+
+// The scale the trial is drawn at: the PDF's.
+constexpr double TRIAL_SCALE = 2.0;
+// The figures whose whole is tried: those parted in a few parts, or of a
+// few members however many parts (a small frame's diagrams, which the
+// parting's room for each bay overrates, cost little to try).  A figure of
+// many members parted in many (a large frame's, a long truss's) leaves
+// labels out whole, and trying it would draw each such figure of a large
+// document once more for nothing.
+constexpr int MOST_PARTS_TRIED = 8;
+constexpr std::size_t MOST_MEMBERS_TRIED = 120;
+
+// The trials made, by figure: a layout asks of a figure when it lays it
+// out and again when it makes its parts, an export once more.  A figure
+// is known by its address and its scene's entries (a figure freed and
+// another made at its address has other entries).
+struct Trial {
+    const void* nodes = nullptr;
+    const void* members = nullptr;
+    std::string caption;
+    bool whole = false;
+};
+std::mutex trials_mutex;
+std::unordered_map<const solution::schema::Figure*, Trial> trials;
+constexpr std::size_t TRIALS_KEPT = 512;
+
+Trial key_of(const solution::schema::Figure& figure) {
+    Trial t;
+    t.nodes = figure.scene.find("nodes");
+    t.members = figure.scene.find("members");
+    t.caption = figure.caption;
+    return t;
+}
+
+}  // namespace
+
+bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
+    if (parts <= 1) return true;
+    if (parts > MOST_PARTS_TRIED) {
+        const core::Value* members = figure.scene.find("members");
+        if (members == nullptr || !members->is_list() || members->as_list().size() > MOST_MEMBERS_TRIED) return false;
+    }
+    const Trial key = key_of(figure);
+    {
+        const std::lock_guard hold(trials_mutex);
+        if (const auto it = trials.find(&figure); it != trials.end() && it->second.nodes == key.nodes &&
+                                                   it->second.members == key.members &&
+                                                   it->second.caption == key.caption)
+            return it->second.whole;
+    }
+    bool whole = false;
+    try {
+        const auto [w, h] = FigureBlock::first_size(figure);
+        whole = figure_render::document_labels_left_out(figure.scene.value(), w, h, TRIAL_SCALE, figure.highlights,
+                                                        FIGURE_MAX_W, figure_room(h)) == 0;
+    } catch (const core::Error&) {
+        // A scene the renderer cannot read is drawn whole: drawing it
+        // reports the fault.
+        whole = true;
+    }
+    Trial made = key;
+    made.whole = whole;
+    const std::lock_guard hold(trials_mutex);
+    if (trials.size() >= TRIALS_KEPT) trials.clear();
+    trials.insert_or_assign(&figure, std::move(made));
+    return whole;
+}
+
+}  // namespace ui_tk::paged_layout
