@@ -1523,9 +1523,15 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
                         (poly_at(r.m, mid) * v0 > 0.0 ? lo : hi) = mid;
                     }
                     // A zero at the region's end, which the printed ends
-                    // place within a unit, is where M meets a joint.
+                    // place within a unit, is where M meets a joint: there
+                    // the region's M(x) reads zero within its rounding.  A
+                    // zero as close to an end where M is not zero (0.12
+                    // kip·ft at the load, M through zero 0.008 ft before it)
+                    // is a point of contraflexure.
                     const double z = (lo + hi) / 2.0;
-                    if (z > r.a + 2.0 * r.half && z < r.b - 2.0 * r.half) through.push_back(z);
+                    const bool at_a = z <= r.a + 2.0 * r.half && std::abs(poly_at(r.m, r.a)) <= 10.0 * tol;
+                    const bool at_b = z >= r.b - 2.0 * r.half && std::abs(poly_at(r.m, r.b)) <= 10.0 * tol;
+                    if (!at_a && !at_b) through.push_back(z);
                 }
                 x0 = x1;
                 v0 = v1;
@@ -1918,6 +1924,11 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                 error += v.half_unit;
                 ++count[r[1].as_text()];
             }
+            // The names of the terms: f12, Δ20, and f1,12, f11,2, Δ12,0 where
+            // an index has two digits.
+            const auto term = [](const std::string& head, const std::string& k, const std::string& l) {
+                return head + k + (k.size() > 1 || l.size() > 1 ? "," : "") + l;
+            };
             for (std::size_t p = 0; p < eqs.size(); ++p) {
                 const std::string k = index_of(order[p]);
                 const auto expect_sum = [&](const std::string& name, double printed) {
@@ -1935,12 +1946,15 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                             << what << ": " << name << " reads " << sum << " in the table, " << printed
                             << " in its equation";
                 };
-                expect_sum("\u0394" + k + "0", eqs[p].constant);
+                expect_sum(term("\u0394", k, "0"), eqs[p].constant);
+                EXPECT_TRUE(sums.contains(term("\u0394", k, "0"))) << what << ": no term " << term("\u0394", k, "0");
                 for (const std::string& x : order) {
                     const std::string l = index_of(x);
+                    EXPECT_TRUE(sums.contains(term("f", k, l)) || sums.contains(term("f", l, k)))
+                        << what << ": no term " << term("f", k, l) << " or " << term("f", l, k);
                     // f_kl and f_lk are one coefficient; the table lists one of them.
-                    expect_sum("f" + k + l, eqs[p].coef[x]);
-                    if (k > l) expect_sum("f" + l + k, eqs[p].coef[x]);
+                    expect_sum(term("f", k, l), eqs[p].coef[x]);
+                    if (std::stoi(k) > std::stoi(l)) expect_sum(term("f", l, k), eqs[p].coef[x]);
                 }
             }
         }
