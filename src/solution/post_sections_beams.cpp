@@ -763,6 +763,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             double shown;
             int digits;
             bool at_break;
+            // The decimals of a point near the start that num() would put
+            // in the exponent form (0.03354 ft): written with fixed
+            // decimals like the points beside it.  −1 for the others.
+            int decimals = -1;
         };
         std::vector<ZeroPoint> zero_points;
         {
@@ -867,8 +871,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                             digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, false); });
                         }
                     }
+                    int decimals = -1;
+                    if (!at_break && position_plain(shown, digits).find("\u00d7") != std::string::npos) {
+                        for (const bool own_too : {true, false}) {
+                            for (int d = 2; d <= 12 && decimals < 0; ++d) {
+                                if (holds(numbers::read_back(numbers::fixed_text(shown, d)), own_too)) decimals = d;
+                            }
+                            if (decimals >= 0) break;
+                        }
+                    }
                     if (at_break) shown = dv(brk[*at_break], "length");
-                    zero_points.push_back({shown, digits, at_break.has_value()});
+                    zero_points.push_back({shown, digits, at_break.has_value(), decimals});
                 }
             }
             // The points written alike, each with the decimals of the one
@@ -884,8 +897,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
             };
             int most = 0;
-            for (const ZeroPoint& z : zero_points)
-                if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            for (const ZeroPoint& z : zero_points) {
+                if (z.decimals >= 0) most = std::max(most, z.decimals);
+                else if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            }
             const auto widened = [&](const ZeroPoint& z, const std::string& text) {
                 const std::string wide = numbers::fixed_text(z.shown, most);
                 if (!z.at_break) return wide;
@@ -893,7 +908,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 return numbers::read_back(wide).value == as_titled ? wide : text;
             };
             for (const ZeroPoint& z : zero_points) {
-                std::string text = position_plain(z.shown, z.digits);
+                std::string text = z.decimals >= 0 ? numbers::fixed_text(z.shown, most) : position_plain(z.shown, z.digits);
                 if (decimals_of(text)) text = widened(z, text);
                 zeros.push_back("x = " + text + " " + unit_text("length"));
             }

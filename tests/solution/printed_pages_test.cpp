@@ -637,10 +637,11 @@ Generated portal_of_I(Rng& rng, const Scale& s) { return with_I_alone(portal(rng
 Generated gerber_of_I(Rng& rng, const Scale& s) { return with_I_alone(gerber_spans(rng, s)); }
 // The seeds hold beams whose moment checks sum terms of a thousand and
 // more (their roundings add up past the second decimal), reactions whose
-// lever arms in feet are not round, and points of contraflexure a hair from
-// a load where M is not zero.
+// lever arms in feet are not round, points of contraflexure a hair from a
+// load where M is not zero, and one 0.022 m from a pin among points written
+// with four decimals.
 TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
-    for (const unsigned seed : {84u, 91u, 93u, 103u, 105u, 106u}) {
+    for (const unsigned seed : {84u, 91u, 93u, 98u, 103u, 105u, 106u, 107u}) {
         sweep({"beam of I alone", beam_of_I, &BEAM_METHODS, &BEAM_DEFLECTIONS, 12}, seed);
     }
     for (const unsigned seed : {85u, 87u}) {
@@ -668,7 +669,11 @@ TEST(PrintedPages, FramesOfNearRigidMembersReadAsPrinted) {
     for (const unsigned seed : {93u, 99u}) {
         sweep({"near-rigid storeys", near_rigid_storeys, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, seed);
     }
-    sweep({"near-rigid braced frame", near_rigid_strut_frame, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, 94);
+    // A bracket propped by a strut at its tip: the strut's NnL/AE is all
+    // of the tip's deflection.
+    for (const unsigned seed : {94u, 96u}) {
+        sweep({"near-rigid braced frame", near_rigid_strut_frame, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, seed);
+    }
 }
 
 // A hinge's slope jump is an unknown of the elastic curve beside C₁ and C₂.
@@ -1329,4 +1334,5 @@ TEST(PrintedPages, HandWorkedStructuresReadAsPrintedByEveryMethod) {
         EXPECT_GT(read, 0) << h.name;
     }
 }
+
 
