@@ -1352,7 +1352,9 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         // numbers.
         std::vector<Row> sway_rows;
         for (const auto& [id, m2] : sway_moment) {
-            sway_rows.push_back({ctx.labels.m(id), coef_text(shown(m2), 3, figures)});
+            // Written as the final moments' sums above read them: with the
+            // decimals of the iteration's cells.
+            sway_rows.push_back({ctx.labels.m(id), contribution(shown(m2), figures)});
         }
         Step s{"Sway contributions",
                "M\u2033 of each member that sways, after the last cycle; it is the same at both "

@@ -735,6 +735,19 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         }
         bmd.steps.push_back(std::move(step));
     }
+    // The size of the moments about x: the largest of the members whose
+    // span holds it.
+    const double near = 1e-9 * (1.0 + line.length);
+    const auto member_size = [&](double x) {
+        double size = 0.0;
+        for (const auto& [id, sp] : line.member_span) {
+            if (sp.lo - near <= x && x <= sp.hi + near) {
+                for (int k = 0; k <= 16; ++k) size = std::max(size, std::abs(M(sp.lo + (sp.hi - sp.lo) * k / 16.0)));
+                size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+            }
+        }
+        return size;
+    };
     {
         schema::Step step;
         step.title = "Bending-moment diagram";
@@ -743,12 +756,14 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "under a linearly varying load it is cubic.";
         const auto mx = M.max();
         const auto mn = M.min();
-        if (mx.second > 1e-9) {
+        // (An extreme that is rounding beside the moments about it, the
+        // 2.5 × 10⁻⁹ kN·m an iteration leaves at a pinned end, is none.)
+        if (mx.second > 1e-9 && numbers::clean_beside(mx.second, member_size(mx.first)) != 0.0) {
             step.equations.push_back(line_eq("M_{max}^{+} = " + q(mx.second, "moment") +
                                                  "\\ \\mathrm{at}\\ x = " + extreme_at(M, mx.first, mx.second, "moment"),
                                              "result"));
         }
-        if (mn.second < -1e-9) {
+        if (mn.second < -1e-9 && numbers::clean_beside(mn.second, member_size(mn.first)) != 0.0) {
             step.equations.push_back(line_eq("M_{max}^{-} = " + q(mn.second, "moment") +
                                                  "\\ \\mathrm{at}\\ x = " + extreme_at(M, mn.first, mn.second, "moment"),
                                              "result"));
@@ -774,18 +789,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             std::vector<double> points(M.breaks().begin(), M.breaks().end());
             points.insert(points.end(), found.begin(), found.end());
             std::sort(points.begin(), points.end());
-            const double near = 1e-9 * (1.0 + line.length);
             const double jump_tol = 1e-9 * (1.0 + M.max_abs());
-            const auto member_size = [&](double x) {
-                double size = 0.0;
-                for (const auto& [id, sp] : line.member_span) {
-                    if (sp.lo - near <= x && x <= sp.hi + near) {
-                        for (int k = 0; k <= 16; ++k) size = std::max(size, std::abs(M(sp.lo + (sp.hi - sp.lo) * k / 16.0)));
-                        size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
-                    }
-                }
-                return size;
-            };
             // The moment of largest size on (a, b), with its sign.
             const auto largest = [&](double a, double b) {
                 double best = 0.0;

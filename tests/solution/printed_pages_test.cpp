@@ -638,13 +638,15 @@ Generated gerber_of_I(Rng& rng, const Scale& s) { return with_I_alone(gerber_spa
 // The seeds hold beams whose moment checks sum terms of a thousand and
 // more (their roundings add up past the second decimal), reactions whose
 // lever arms in feet are not round, points of contraflexure a hair from a
-// load where M is not zero, and one 0.022 m from a pin among points written
-// with four decimals.
+// load where M is not zero, one 0.022 m from a pin among points written
+// with four decimals, and pinned ends where Kani's iteration stops a few
+// parts in 10⁹ short of zero; and a portal whose Kani sway contributions
+// add up with its rotation contributions to the final moments.
 TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
-    for (const unsigned seed : {84u, 91u, 93u, 98u, 103u, 105u, 106u, 107u}) {
+    for (const unsigned seed : {84u, 91u, 98u, 100u, 103u, 105u, 106u, 107u}) {
         sweep({"beam of I alone", beam_of_I, &BEAM_METHODS, &BEAM_DEFLECTIONS, 12}, seed);
     }
-    for (const unsigned seed : {85u, 87u}) {
+    for (const unsigned seed : {85u, 86u, 87u}) {
         sweep({"frame of I alone", portal_of_I, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, seed);
     }
     for (const unsigned seed : {86u, 90u}) {
@@ -1334,5 +1336,6 @@ TEST(PrintedPages, HandWorkedStructuresReadAsPrintedByEveryMethod) {
         EXPECT_GT(read, 0) << h.name;
     }
 }
+
 
 

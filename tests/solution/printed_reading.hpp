@@ -1979,10 +1979,11 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                         << printed;
                     // A term that one member makes is one number, written
                     // alike in the table and in its equation.
-                    if (count.at(name) == 1 && name[0] == 'f')
+                    if (count.at(name) == 1 && name[0] == 'f') {
                         EXPECT_LE(std::abs(sum - printed), 1e-12 * std::abs(printed))
                             << what << ": " << name << " reads " << sum << " in the table, " << printed
                             << " in its equation";
+                    }
                 };
                 expect_sum(term("\u0394", k, "0"), eqs[p].constant);
                 EXPECT_TRUE(sums.contains(term("\u0394", k, "0"))) << what << ": no term " << term("\u0394", k, "0");
