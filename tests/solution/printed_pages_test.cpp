@@ -649,7 +649,9 @@ TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
     for (const unsigned seed : {85u, 86u, 87u}) {
         sweep({"frame of I alone", portal_of_I, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, seed);
     }
-    for (const unsigned seed : {86u, 90u}) {
+    // (Gerber beams whose reactions are solved together, their lever arms in
+    // feet not round.)
+    for (const unsigned seed : {83u, 86u, 90u, 101u}) {
         sweep({"gerber of I alone", gerber_of_I, &BEAM_METHODS, &GERBER_SPAN_DEFLECTIONS, 6}, seed);
     }
 }
@@ -1336,6 +1338,7 @@ TEST(PrintedPages, HandWorkedStructuresReadAsPrintedByEveryMethod) {
         EXPECT_GT(read, 0) << h.name;
     }
 }
+
 
 
 
