@@ -727,18 +727,30 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
             printed.push_back(r.value);
             halves.push_back(r.half_unit);
         }
-        std::vector<equations::PrintedLine> lines;
-        for (const bool fine : {false, true}) {
-            lines.clear();
+        // (Lever arms in feet that are not round may take more figures.)
+        std::vector<std::pair<bool, int>> grains{{false, numbers::COEF_DIGITS}};
+        for (int digits = numbers::COEF_DIGITS; digits <= 12; ++digits) grains.emplace_back(true, digits);
+        const auto lines_of = [&](bool fine, int digits) {
+            std::vector<equations::PrintedLine> out;
+            for (const LinEq& eq : sim.chosen) out.push_back(equations::printed_line(eq, known, symbols, ord.open, fine, digits));
+            return out;
+        };
+        std::optional<std::vector<equations::PrintedLine>> found;
+        for (const auto& [fine, digits] : grains) {
+            std::vector<equations::PrintedLine> tried = lines_of(fine, digits);
             std::vector<std::vector<double>> a;
             std::vector<double> b;
-            for (const LinEq& eq : sim.chosen) {
-                lines.push_back(equations::printed_line(eq, known, symbols, ord.open, fine));
-                a.push_back(lines.back().coefs);
-                b.push_back(-lines.back().constant);
+            for (const equations::PrintedLine& l : tried) {
+                a.push_back(l.coefs);
+                b.push_back(-l.constant);
             }
-            if (numbers::solves_to(a, b, exact, printed, halves)) break;
+            if (numbers::solves_to(a, b, exact, printed, halves)) {
+                found = std::move(tried);
+                break;
+            }
         }
+        // Where no figures do, the figures of a coefficient.
+        const std::vector<equations::PrintedLine> lines = found ? std::move(*found) : lines_of(true, numbers::COEF_DIGITS);
         for (const LinEq& eq : sim.chosen) moments_taken = moments_taken || eq.kind == "M";
         for (std::size_t k = 0; k < sim.chosen.size(); ++k) {
             schema::Equation e;

@@ -14,6 +14,7 @@
 #include "solution/builder.hpp"
 #include "solution/method_sections_internal.hpp"
 #include "solution/numbers.hpp"
+#include "solution/residue.hpp"
 #include "solution/scene_keys.hpp"
 #include "solution/scenes.hpp"
 #include "solver/deflection/beam_line.hpp"
@@ -106,9 +107,12 @@ post::polynomial::Poly read_as_printed(const post::polynomial::Poly& p, int digi
 // system: written with the figures with which the printed polynomials,
 // multiplied and integrated between the printed limits, give the member's
 // printed integral `printed` (the contributions table's), and that line.
+// `about` is the largest moment about the member (residue::FieldSizes, in
+// internal units): a moment the solve left as rounding beside it (Kani's
+// iteration stops a few parts in 10⁹ short of a zero) is written 0.
 std::vector<Equation> moment_lines(const std::string& member, const std::string& start,
                                    const post::polynomial::Piecewise& M, const post::polynomial::Piecewise& m,
-                                   const std::string& printed, const std::string& m_name) {
+                                   const std::string& printed, const std::string& m_name, double about) {
     using post::polynomial::Poly;
     const post::polynomial::Piecewise Mr = M.refine(m.breaks()), mr = m.refine(M.breaks());
     std::vector<double> breaks = Mr.breaks();
@@ -121,16 +125,16 @@ std::vector<Equation> moment_lines(const std::string& member, const std::string&
     // What rounding left of a cancelled term, beside the largest term of
     // its piece over the member, is no coefficient.
     const double reach = std::max(1.0, breaks.back() * units::quantity("length").factor);
-    const auto clean = [&](Poly p) {
+    const auto clean = [&](Poly p, double floor) {
         std::vector<double> c = p.c();
-        double largest = 0.0;
+        double largest = floor;
         for (std::size_t k = 0; k < c.size(); ++k) largest = std::max(largest, std::abs(c[k]) * std::pow(reach, k));
         for (std::size_t k = 0; k < c.size(); ++k)
             if (numbers::clean_beside(c[k] * std::pow(reach, k), largest) == 0.0) c[k] = 0.0;
         return Poly(std::move(c));
     };
-    for (Poly& p : Mp) p = clean(displayed(p, "moment"));
-    for (Poly& p : mp) p = clean(displayed(p, "length"));
+    for (Poly& p : Mp) p = clean(displayed(p, "moment"), std::abs(units::to_display(about, "moment")));
+    for (Poly& p : mp) p = clean(displayed(p, "length"), 0.0);
     const numbers::ReadBack want = numbers::read_back(printed);
     const double f_length = units::quantity("length").factor;
     const auto position = [&](double x, int digits) {
@@ -473,6 +477,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
                          ", x' measured along the member from its first joint: their product integrated along the "
                          "member is its entry in the table.";
         std::size_t k = 0;
+        const residue::FieldSizes sizes(ctx.model, ctx.result.fields);
         for (const core::Value& r : ul.rows.as_list()) {
             if (is_bar(r)) continue;
             const int id = static_cast<int>(r.get("member").as_int());
@@ -481,7 +486,7 @@ std::vector<Step> unit_load(builder::Ctx& ctx, const sd::Record& d) {
             const std::string start = ctx.labels.n(ctx.model.member(id).i());
             for (Equation& e : moment_lines(ctx.labels.m(id), start, ctx.result.fields.at(id).M,
                                             solver::methods::force_method::piecewise_from_value(r.get("m")), text,
-                                            m_name))
+                                            m_name, sizes.about(id, residue::Field::M)))
                 mc.equations.push_back(std::move(e));
         }
     }

@@ -294,13 +294,17 @@ LinEq force_eq(std::string_view kind, const std::vector<Unknown>& unknowns,
         if (std::fabs(c) <= TINY) continue;
         eq.coefs.insert_or_assign(u.key, c);
         std::string text = is_unit(std::fabs(c)) ? u.symbol : num(std::fabs(c), 3) + u.symbol;
-        std::string fine =
-            is_unit(std::fabs(c)) ? u.symbol : numbers::coef(std::fabs(c), 3) + u.symbol;
-        eq.terms_u.push_back({u.key, c, std::move(text), std::move(fine)});
+        const auto fine_at = [unit = is_unit(std::fabs(c)), a = std::fabs(c), symbol = u.symbol](int digits) {
+            return unit ? symbol : numbers::coef(a, 3, digits) + symbol;
+        };
+        eq.terms_u.push_back({u.key, c, std::move(text), fine_at(numbers::COEF_DIGITS), fine_at});
     }
     for (const Force& f : forces) {
         const double v = along_x ? f.fx : f.fy;
-        if (std::fabs(v) > TINY) eq.terms_k.push_back({v, num(std::fabs(v)), f.key, numbers::exact_coef(std::fabs(v))});
+        if (std::fabs(v) > TINY) {
+            const auto fine_at = [a = std::fabs(v)](int digits) { return numbers::exact_coef(a, 2, digits); };
+            eq.terms_k.push_back({v, num(std::fabs(v)), f.key, fine_at(numbers::COEF_DIGITS), fine_at});
+        }
     }
     return eq;
 }
@@ -331,36 +335,50 @@ LinEq moment_eq(std::pair<double, double> about_xy, std::string_view about_name,
         eq.coefs.insert_or_assign(u.key, c);
 
         std::string text;
-        std::string fine;
+        std::function<std::string(int)> fine_at;
         if (std::fabs(cx) > TINY && std::fabs(cy) > TINY) {
             // Inclined with both components having an arm: the perpendicular
             // lever arm of the unit direction.
             text = u.symbol + "(" + num(std::fabs(c), 3) + ")";
-            fine = u.symbol + "(" + numbers::coef(std::fabs(c), 3) + ")";
+            fine_at = [a = std::fabs(c), symbol = u.symbol](int digits) {
+                return symbol + "(" + numbers::coef(a, 3, digits) + ")";
+            };
         } else {
             const bool x_arm = std::fabs(cx) > TINY;
             const double arm = x_arm ? std::fabs(u.y - py) : std::fabs(u.x - px);
             const double factor = x_arm ? std::fabs(u.dx) : std::fabs(u.dy);
             text =
                 (is_unit(factor) ? u.symbol : num(factor, 3) + u.symbol) + "(" + fmt_arm(arm) + ")";
-            fine = (is_unit(factor) ? u.symbol : numbers::coef(factor, 3) + u.symbol) + "(" +
-                   numbers::exact_coef(arm) + ")";
+            fine_at = [arm, factor, symbol = u.symbol](int digits) {
+                return (is_unit(factor) ? symbol : numbers::coef(factor, 3, digits) + symbol) + "(" +
+                       numbers::exact_coef(arm, 2, digits) + ")";
+            };
         }
-        eq.terms_u.push_back({u.key, c, std::move(text), std::move(fine)});
+        eq.terms_u.push_back({u.key, c, std::move(text), fine_at(numbers::COEF_DIGITS), fine_at});
         eq.highlights.push_back("arm:" + name + ":" + u.hl);
     }
 
+    // A load and its arm, written as coefficients with `digits` figures
+    // where they have no exact form.
+    const auto product_at = [](double load, double arm) {
+        return [load = std::fabs(load), arm = std::fabs(arm)](int digits) {
+            return numbers::exact_coef(load, 2, digits) + "(" + numbers::exact_coef(arm, 2, digits) + ")";
+        };
+    };
     for (const Force& f : forces) {
         if (std::fabs(f.mz) > TINY) {
-            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, numbers::exact_coef(std::fabs(f.mz))});
+            const auto fine_at = [m = std::fabs(f.mz)](int digits) { return numbers::exact_coef(m, 2, digits); };
+            eq.terms_k.push_back({f.mz, num(std::fabs(f.mz)), f.key, fine_at(numbers::COEF_DIGITS), fine_at});
         }
         if (std::fabs(f.fy) > TINY && std::fabs(f.x - px) > TINY) {
+            const auto fine_at = product_at(f.fy, f.x - px);
             eq.terms_k.push_back({(f.x - px) * f.fy, num(std::fabs(f.fy)) + "(" + fmt_arm(f.x - px) + ")", f.key,
-                                  numbers::exact_coef(std::fabs(f.fy)) + "(" + numbers::exact_coef(std::fabs(f.x - px)) + ")"});
+                                  fine_at(numbers::COEF_DIGITS), fine_at});
         }
         if (std::fabs(f.fx) > TINY && std::fabs(f.y - py) > TINY) {
+            const auto fine_at = product_at(f.fx, f.y - py);
             eq.terms_k.push_back({-(f.y - py) * f.fx, num(std::fabs(f.fx)) + "(" + fmt_arm(f.y - py) + ")", f.key,
-                                  numbers::exact_coef(std::fabs(f.fx)) + "(" + numbers::exact_coef(std::fabs(f.y - py)) + ")"});
+                                  fine_at(numbers::COEF_DIGITS), fine_at});
         }
     }
 
@@ -424,8 +442,15 @@ struct Substituted {
 
 // The values carried from earlier equations are written, in the grains
 // past PLAIN, with `digits` significant figures.
+// `term_digits` is the count of figures of each number of the terms that
+// is not exact (the loads and lever arms), in the grain FINE.
 Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
-                       const std::string& target, Grain grain, int digits = numbers::COEF_DIGITS) {
+                       const std::string& target, Grain grain, int digits = numbers::COEF_DIGITS,
+                       int term_digits = numbers::COEF_DIGITS) {
+    const auto fine_of = [term_digits](const auto& t) -> std::string {
+        if (term_digits != numbers::COEF_DIGITS && t.fine_at) return t.fine_at(term_digits);
+        return t.fine_text;
+    };
     Substituted out;
     std::string text;
     bool first = true;
@@ -436,8 +461,7 @@ Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols
     };
 
     for (const UnknownTerm& t : eq.terms_u) {
-        const std::string& body =
-            grain == Grain::FINE && !t.fine_text.empty() ? t.fine_text : t.text;
+        const std::string body = grain == Grain::FINE && !t.fine_text.empty() ? fine_of(t) : t.text;
         const std::string symbol = symbols.contains(t.key) ? symbols.at(t.key) : std::string();
         if (known.contains(t.key)) {
             const double value = known.at(t.key);
@@ -465,7 +489,7 @@ Substituted substitute(const LinEq& eq, const KeyValues& known, const KeySymbols
         }
     }
     for (const KnownTerm& t : eq.terms_k) {
-        const std::string& shown = grain == Grain::FINE && !t.fine_text.empty() ? t.fine_text : t.text;
+        const std::string shown = grain == Grain::FINE && !t.fine_text.empty() ? fine_of(t) : t.text;
         out.constant += (t.value < 0 ? -1.0 : 1.0) * product_of(shown);
         append(t.value < 0, shown);
     }
@@ -482,14 +506,15 @@ std::string expr(const LinEq& eq, const KeyValues& known, const KeySymbols& symb
 }
 
 PrintedLine printed_line(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
-                         const std::vector<std::string>& keys, bool fine) {
+                         const std::vector<std::string>& keys, bool fine, int digits) {
     const Grain grain = fine ? Grain::FINE : Grain::PLAIN;
     PrintedLine out;
-    const Substituted whole = substitute(eq, known, symbols, std::string(), grain);
+    const Substituted whole = substitute(eq, known, symbols, std::string(), grain, digits, digits);
     out.latex = whole.latex;
     out.constant = whole.constant;
     for (const std::string& key : keys) {
-        out.coefs.push_back(eq.coefs.contains(key) ? substitute(eq, known, symbols, key, grain).coef : 0.0);
+        out.coefs.push_back(eq.coefs.contains(key) ? substitute(eq, known, symbols, key, grain, digits, digits).coef
+                                                   : 0.0);
     }
     return out;
 }
@@ -539,6 +564,7 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
     double shown_constant = substitute(eq, known, symbols, target, Grain::PLAIN).constant;
     std::vector<std::pair<Grain, int>> tries{{Grain::PLAIN, digits}, {Grain::CARRIED, digits}};
     for (int d = numbers::COEF_DIGITS; d <= 15; ++d) tries.emplace_back(Grain::FINE, d);
+    bool found = false;
     for (const auto& [g, d] : tries) {
         const Substituted s = substitute(eq, known, symbols, target, g, d);
         bool ok = s.coef != 0.0 && gives_answer(-s.constant / s.coef);
@@ -563,12 +589,15 @@ Presented present(const LinEq& eq, const std::string& target, const KeyValues& k
             grain = g;
             digits = d;
             shown_constant = s.constant;
+            found = true;
             break;
         }
     }
     // Where no grain gives the answer, and for a constant within the noise
-    // floor, the lines keep the exact numbers.
-    if (!gives_answer(-shown_constant / coef) || std::fabs(constant) <= SHOWN) shown_constant = constant;
+    // floor, the lines keep the exact numbers.  (A grain that gives it was
+    // judged with its printed coefficient: 346.61/13.12 gives 26.42 where
+    // the exact arm 13.1234 would not.)
+    if (!found || std::fabs(constant) <= SHOWN) shown_constant = constant;
     const bool fine = grain == Grain::FINE;
     const auto write = [fine, digits](double v, int decimals = 2) {
         return fine ? numbers::coef(v, decimals, digits) : num(v, decimals);

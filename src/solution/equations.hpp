@@ -41,6 +41,7 @@
 #include "model/structure.hpp"
 #include "post/polynomial.hpp"
 #include "solution/labels.hpp"
+#include "solution/numbers.hpp"
 #include "solution/schema.hpp"
 
 namespace solution::equations {
@@ -89,6 +90,9 @@ struct UnknownTerm {
     double coef = 0.0;
     std::string text;
     std::string fine_text{};
+    // fine_text with `digits` figures in each number that is not exact
+    // (fine_text itself at numbers::COEF_DIGITS); empty when it has none.
+    std::function<std::string(int digits)> fine_at{};
 
     // fine_text follows from the same factor and arm as text.
     bool operator==(const UnknownTerm& o) const {
@@ -104,6 +108,8 @@ struct KnownTerm {
     std::string key;
     // The same term with its numbers written as coefficients (numbers::coef).
     std::string fine_text{};
+    // fine_text with `digits` figures in each number that is not exact.
+    std::function<std::string(int digits)> fine_at{};
 
     // fine_text follows from the same force and arm as text.
     bool operator==(const KnownTerm& o) const {
@@ -242,8 +248,10 @@ struct PrintedLine {
     std::vector<double> coefs;
     double constant = 0.0;
 };
+// With `fine`, `digits` is the count of figures of the values put in and
+// of each number of the terms that is not exact.
 PrintedLine printed_line(const LinEq& eq, const KeyValues& known, const KeySymbols& symbols,
-                         const std::vector<std::string>& keys, bool fine);
+                         const std::vector<std::string>& keys, bool fine, int digits = numbers::COEF_DIGITS);
 
 struct Presented {
     std::vector<schema::Equation> lines;  // governing, substituted, simplified…, result

@@ -329,6 +329,12 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         return out;
     };
     const ShownEndMoments shown_final(ctx, rec.moments);
+    // The fewest figures of the coefficients at which the member-end lines,
+    // worked with the printed unknowns, give the printed end moments: an end
+    // moment on a rounding tie (23.175 printed 23.18) moves off it by the
+    // rounding of 1.33333 for 4/3, and is held there by the figures that
+    // bring the line within a thousandth of half a unit of it.
+    int c_least = numbers::COEF_DIGITS;
     // (One pass more once the unknowns are taken from the printed system,
     // for the figures they are written with.)
     for (int pass = 0; pass < (from_printed_system ? 4 : 3); ++pass) {
@@ -336,7 +342,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
         // Each end's form reaches a few unknowns: its printed coefficients
         // by unknown, in order, the others zero.
         std::vector<numbers::SparseForm> a;
-        std::vector<double> constant, target, half;
+        std::vector<double> constant, target, half, exact;
         for (const auto& [member, forms] : rec.forms) {
             core::cancel::check();
             if (!rec.moments.contains(member)) continue;
@@ -353,16 +359,31 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
                 constant.push_back(std::abs(f.constant) > 1e-12
                                        ? read(coef(form_constant(f), 2, c_digits))
                                        : 0.0);
-                const std::string moment = num(shown_final(member, at_i) * f_moment, 2);
+                exact.push_back(shown_final(member, at_i) * f_moment);
+                const std::string moment = num(exact.back(), 2);
                 target.push_back(read(moment));
                 half.push_back(numbers::read_back(moment).half_unit);
             }
         }
         x_digits = numbers::substitution_digits(a, n_unknowns, constant, written, target, half);
+        if (c_digits < MOST_FIGURES) {
+            const std::vector<double> x = written(x_digits);
+            bool holds = true;
+            for (std::size_t r = 0; r < a.size() && holds; ++r) {
+                double v = constant[r];
+                for (const auto& [k, c] : a[r]) v += c * x[k];
+                holds = numbers::gives_printed(v, exact[r], target[r], half[r]);
+            }
+            if (!holds) {
+                c_least = ++c_digits;
+                --pass;  // the same pass with the finer coefficients
+                continue;
+            }
+        }
         if (from_printed_system) break;
         const std::vector<double> x_exact = written(15);
         const auto [x_printed, x_half] = printed_unknowns();
-        int digits = numbers::COEF_DIGITS;
+        int digits = c_least;
         for (; digits <= MOST_FIGURES; ++digits) {
             core::cancel::check();  // a solve of the printed system each
             const auto [a_printed, b_printed] = printed_system(digits);
@@ -394,6 +415,31 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
             core::cancel::check();
             const auto [a_printed, b_printed] = printed_system(c_digits, sway_digits);
             if (numbers::solves_to(a_printed, n_unknowns, b_printed, x_exact, x_printed, x_half)) break;
+        }
+    }
+
+    // Where the unknowns are those the printed system gives, the end moments
+    // are those they give in the printed member-end lines: the solution of
+    // the printed equations and the exact one part by some 10⁻¹⁰, which a
+    // moment that is the small difference of large terms shows in its
+    // fourth figure (0.0059645 against 0.005965 kN·m of 178 kN·m terms).
+    dp::EndMoments final_moments = rec.moments;
+    if (from_printed_system) {
+        const std::vector<double> x = written(x_digits);
+        for (const auto& [member, forms] : rec.forms) {
+            core::cancel::check();
+            if (!final_moments.contains(member)) continue;
+            for (const bool at_i : {true, false}) {
+                const auto [coefs, constant] = printed_form(at_i ? forms.i : forms.j, c_digits);
+                double v = constant;
+                for (const auto& [k, c] : coefs) v += c * x[k];
+                const double exact = shown_final(member, at_i) * f_moment;
+                const numbers::ReadBack printed = numbers::read_back(num(exact, 2));
+                if (numbers::gives_printed(v, exact, printed.value, printed.half_unit)) continue;
+                auto pair = final_moments.at(member);
+                (at_i ? pair.first : pair.second) = -v / f_moment;
+                final_moments.insert_or_assign(member, pair);
+            }
         }
     }
 
@@ -515,7 +561,7 @@ std::vector<Section> sd_sections(builder::Ctx& ctx, int start) {
     steps.push_back(Step{"Final member-end moments",
                          "Substituting the displacements into the slope-deflection equations "
                          "(clockwise positive):",
-                         final_moment_lines(ctx, rec.moments)});
+                         final_moment_lines(ctx, final_moments)});
 
     std::vector<Section> out;
     out.push_back(Section{"slope_deflection", step_heading(start, "Slope-Deflection Method"),
@@ -1306,7 +1352,9 @@ std::vector<Section> kani_sections(builder::Ctx& ctx, int start) {
         // numbers.
         std::vector<Row> sway_rows;
         for (const auto& [id, m2] : sway_moment) {
-            sway_rows.push_back({ctx.labels.m(id), coef_text(shown(m2), 3, figures)});
+            // Written as the final moments' sums above read them: with the
+            // decimals of the iteration's cells.
+            sway_rows.push_back({ctx.labels.m(id), contribution(shown(m2), figures)});
         }
         Step s{"Sway contributions",
                "M\u2033 of each member that sways, after the last cycle; it is the same at both "

@@ -467,7 +467,11 @@ std::vector<Section> force_sections(builder::Ctx& ctx, int start) {
     // large frame has hundreds of thousands).
     const auto contribution = [&](std::size_t k) -> Row {
         const fm::Contribution& c = rec.integrals[k];
-        const std::string name = c.a == 0 ? "\u0394" + integer(c.b) + "0" : "f" + integer(c.a) + integer(c.b);
+        // The indices one after the other (Δ20, f12), with a comma between
+        // them where one has two digits: f1,12 and f11,2 are two terms.
+        const std::string comma = c.a >= 10 || c.b >= 10 ? "," : "";
+        const std::string name =
+            c.a == 0 ? "\u0394" + integer(c.b) + comma + "0" : "f" + integer(c.a) + comma + integer(c.b);
         // Each contribution in the unit of the displacement it adds to: Δk0
         // that of the displacement at redundant k, fkl that per unit of
         // redundant l.

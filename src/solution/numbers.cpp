@@ -587,15 +587,15 @@ std::string coef(double value, int decimals, int digits) {
     return coefficient_fixed(v, decimals, digits);
 }
 
-std::string exact_coef(double value, int decimals) {
+std::string exact_coef(double value, int decimals, int digits) {
     const double v = clean(value);
     if (std::isfinite(v) && v != 0.0) {
-        for (int digits = COEF_DIGITS; digits <= EXACT_DIGITS; ++digits) {
-            std::string s = coef(v, decimals, digits);
+        for (int d = COEF_DIGITS; d <= std::max(digits, EXACT_DIGITS); ++d) {
+            std::string s = coef(v, decimals, d);
             if (std::fabs(read_back(s).value - v) <= 1e-12 * std::fabs(v)) return s;
         }
     }
-    return coef(value, decimals);
+    return coef(value, decimals, digits);
 }
 
 std::string coef_text(double value, int decimals, int digits) {

@@ -158,9 +158,9 @@ std::string coef(double value, int decimals = 2, int digits = COEF_DIGITS);
 // EXACT_DIGITS (an arm of 1234.125 m as "1234.125", 12345.67 kN as
 // "12345.67"), so that the equation worked with its printed numbers gives
 // its answer; a value with no exact form within those figures (2/3) keeps
-// COEF_DIGITS.
+// COEF_DIGITS, or `digits` where a sum of such numbers needs more.
 inline constexpr int EXACT_DIGITS = 10;
-std::string exact_coef(double value, int decimals = 2);
+std::string exact_coef(double value, int decimals = 2, int digits = COEF_DIGITS);
 
 // Text coefficient, the counterpart of plain(): "−8.33333 × 10⁻⁴".
 std::string coef_text(double value, int decimals = 2, int digits = COEF_DIGITS);

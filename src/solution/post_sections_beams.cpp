@@ -735,6 +735,19 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
         }
         bmd.steps.push_back(std::move(step));
     }
+    // The size of the moments about x: the largest of the members whose
+    // span holds it.
+    const double near = 1e-9 * (1.0 + line.length);
+    const auto member_size = [&](double x) {
+        double size = 0.0;
+        for (const auto& [id, sp] : line.member_span) {
+            if (sp.lo - near <= x && x <= sp.hi + near) {
+                for (int k = 0; k <= 16; ++k) size = std::max(size, std::abs(M(sp.lo + (sp.hi - sp.lo) * k / 16.0)));
+                size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
+            }
+        }
+        return size;
+    };
     {
         schema::Step step;
         step.title = "Bending-moment diagram";
@@ -743,12 +756,14 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             "under a linearly varying load it is cubic.";
         const auto mx = M.max();
         const auto mn = M.min();
-        if (mx.second > 1e-9) {
+        // (An extreme that is rounding beside the moments about it, the
+        // 2.5 × 10⁻⁹ kN·m an iteration leaves at a pinned end, is none.)
+        if (mx.second > 1e-9 && numbers::clean_beside(mx.second, member_size(mx.first)) != 0.0) {
             step.equations.push_back(line_eq("M_{max}^{+} = " + q(mx.second, "moment") +
                                                  "\\ \\mathrm{at}\\ x = " + extreme_at(M, mx.first, mx.second, "moment"),
                                              "result"));
         }
-        if (mn.second < -1e-9) {
+        if (mn.second < -1e-9 && numbers::clean_beside(mn.second, member_size(mn.first)) != 0.0) {
             step.equations.push_back(line_eq("M_{max}^{-} = " + q(mn.second, "moment") +
                                                  "\\ \\mathrm{at}\\ x = " + extreme_at(M, mn.first, mn.second, "moment"),
                                              "result"));
@@ -763,6 +778,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             double shown;
             int digits;
             bool at_break;
+            // The decimals of a point near the start that num() would put
+            // in the exponent form (0.03354 ft): written with fixed
+            // decimals like the points beside it.  −1 for the others.
+            int decimals = -1;
         };
         std::vector<ZeroPoint> zero_points;
         {
@@ -770,18 +789,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
             std::vector<double> points(M.breaks().begin(), M.breaks().end());
             points.insert(points.end(), found.begin(), found.end());
             std::sort(points.begin(), points.end());
-            const double near = 1e-9 * (1.0 + line.length);
             const double jump_tol = 1e-9 * (1.0 + M.max_abs());
-            const auto member_size = [&](double x) {
-                double size = 0.0;
-                for (const auto& [id, sp] : line.member_span) {
-                    if (sp.lo - near <= x && x <= sp.hi + near) {
-                        for (int k = 0; k <= 16; ++k) size = std::max(size, std::abs(M(sp.lo + (sp.hi - sp.lo) * k / 16.0)));
-                        size = std::max({size, std::abs(M(sp.lo, Side::Right)), std::abs(M(sp.hi, Side::Left))});
-                    }
-                }
-                return size;
-            };
             // The moment of largest size on (a, b), with its sign.
             const auto largest = [&](double a, double b) {
                 double best = 0.0;
@@ -867,8 +875,17 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                             digits = position_digits(shown, [&](const numbers::ReadBack& r) { return holds(r, false); });
                         }
                     }
+                    int decimals = -1;
+                    if (!at_break && position_plain(shown, digits).find("\u00d7") != std::string::npos) {
+                        for (const bool own_too : {true, false}) {
+                            for (int d = 2; d <= 12 && decimals < 0; ++d) {
+                                if (holds(numbers::read_back(numbers::fixed_text(shown, d)), own_too)) decimals = d;
+                            }
+                            if (decimals >= 0) break;
+                        }
+                    }
                     if (at_break) shown = dv(brk[*at_break], "length");
-                    zero_points.push_back({shown, digits, at_break.has_value()});
+                    zero_points.push_back({shown, digits, at_break.has_value(), decimals});
                 }
             }
             // The points written alike, each with the decimals of the one
@@ -884,8 +901,10 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
             };
             int most = 0;
-            for (const ZeroPoint& z : zero_points)
-                if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            for (const ZeroPoint& z : zero_points) {
+                if (z.decimals >= 0) most = std::max(most, z.decimals);
+                else if (const auto d = decimals_of(position_plain(z.shown, z.digits))) most = std::max(most, *d);
+            }
             const auto widened = [&](const ZeroPoint& z, const std::string& text) {
                 const std::string wide = numbers::fixed_text(z.shown, most);
                 if (!z.at_break) return wide;
@@ -893,7 +912,7 @@ std::vector<schema::Section> beam_sections(builder::Ctx& ctx, int start) {
                 return numbers::read_back(wide).value == as_titled ? wide : text;
             };
             for (const ZeroPoint& z : zero_points) {
-                std::string text = position_plain(z.shown, z.digits);
+                std::string text = z.decimals >= 0 ? numbers::fixed_text(z.shown, most) : position_plain(z.shown, z.digits);
                 if (decimals_of(text)) text = widened(z, text);
                 zeros.push_back("x = " + text + " " + unit_text("length"));
             }

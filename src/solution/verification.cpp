@@ -172,10 +172,14 @@ schema::Section verification_section(builder::Ctx& ctx, int number) {
         step.equations.push_back(schema::Equation{e.governing, std::nullopt, "governing"});
         // The line as the other steps write it, or, where its printed
         // numbers would not sum to zero at two decimals (feet and kips that
-        // are not round), with the figures of a coefficient.
+        // are not round), with the figures of a coefficient, and more where
+        // the terms are large enough for their roundings to add up past
+        // half a unit of the second decimal (131.211 kN at 11.00 m alone
+        // may leave 0.0055).
+        const auto sums_to_zero = [](const eq::PrintedLine& l) { return std::abs(l.constant) < 0.005 * (1.0 - 1e-6); };
         eq::PrintedLine line = eq::printed_line(e, known, symbols, {}, false);
-        if (passed && !(std::abs(line.constant) < 0.005 * (1.0 - 1e-6))) {
-            line = eq::printed_line(e, known, symbols, {}, true);
+        for (int digits = numbers::COEF_DIGITS; passed && !sums_to_zero(line) && digits <= 15; ++digits) {
+            line = eq::printed_line(e, known, symbols, {}, true, digits);
         }
         step.equations.push_back(schema::Equation{line.latex, std::nullopt, "substituted"});
         step.equations.push_back(

@@ -570,12 +570,6 @@ void check_deflection_page(const Solved& s, const std::string& /*method*/, const
     check_contraflexure(s, what);
 }
 
-// The joint displacements alone, in every table that holds them: for
-// structures whose other sections the other families read.
-void check_displacement_tables(const Solved& s, const std::string& /*method*/, const std::string& what) {
-    check_displacements_agree(s, what);
-}
-
 struct Family {
     const char* name;
     Generated (*make)(Rng&, const Scale&);
@@ -641,23 +635,49 @@ TEST(PrintedPages, FramesReadAsPrinted) { sweep({"frame", portal, &FRAME_METHODS
 Generated beam_of_I(Rng& rng, const Scale& s) { return with_I_alone(beam(rng, s)); }
 Generated portal_of_I(Rng& rng, const Scale& s) { return with_I_alone(portal(rng, s)); }
 Generated gerber_of_I(Rng& rng, const Scale& s) { return with_I_alone(gerber_spans(rng, s)); }
+// The seeds hold beams whose moment checks sum terms of a thousand and
+// more (their roundings add up past the second decimal), reactions whose
+// lever arms in feet are not round, points of contraflexure a hair from a
+// load where M is not zero, one 0.022 m from a pin among points written
+// with four decimals, and pinned ends where Kani's iteration stops a few
+// parts in 10⁹ short of zero; and a portal whose Kani sway contributions
+// add up with its rotation contributions to the final moments.
 TEST(PrintedPages, SectionsWithoutAMaterialReadAsPrinted) {
-    sweep({"beam of I alone", beam_of_I, &BEAM_METHODS, &BEAM_DEFLECTIONS, 12}, 93);
-    sweep({"frame of I alone", portal_of_I, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, 85);
-    sweep({"gerber of I alone", gerber_of_I, &BEAM_METHODS, &GERBER_SPAN_DEFLECTIONS, 6}, 86);
+    for (const unsigned seed : {84u, 91u, 98u, 100u, 103u, 105u, 106u, 107u}) {
+        sweep({"beam of I alone", beam_of_I, &BEAM_METHODS, &BEAM_DEFLECTIONS, 12}, seed);
+    }
+    for (const unsigned seed : {85u, 86u, 87u}) {
+        sweep({"frame of I alone", portal_of_I, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, seed);
+    }
+    // (Gerber beams whose reactions are solved together, their lever arms in
+    // feet not round.)
+    for (const unsigned seed : {83u, 86u, 90u, 101u}) {
+        sweep({"gerber of I alone", gerber_of_I, &BEAM_METHODS, &GERBER_SPAN_DEFLECTIONS, 6}, seed);
+    }
 }
 
 TEST(PrintedPages, GableFramesReadAsPrinted) { sweep({"gable", gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 14}, 80); }
 
 // Members of 1,000 m², near rigid axially: their shortening, a millionth of
 // the sway, is a real value that every table prints alike, by every method
-// and in SI and US units.
+// and in SI and US units, and the rest of each page reads as printed.  The
+// storeys on a sliding base have up to sixteen redundants (terms f1,12 and
+// f11,2 of the force method are two), columns on a level roller that carry
+// no moment, and slope-deflection systems solved as printed; the portals
+// hold an end moment on a rounding tie (23.175 kN·m).
 TEST(PrintedPages, FramesOfNearRigidMembersReadAsPrinted) {
-    sweep({"near-rigid portal", near_rigid_portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6, check_displacement_tables}, 91);
-    sweep({"near-rigid gable", near_rigid_gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4, check_displacement_tables}, 92);
-    sweep({"near-rigid storeys", near_rigid_storeys, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4, check_displacement_tables}, 93);
-    sweep({"near-rigid braced frame", near_rigid_strut_frame, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4,
-           check_displacement_tables}, 94);
+    for (const unsigned seed : {91u, 95u}) {
+        sweep({"near-rigid portal", near_rigid_portal, &FRAME_METHODS, &FRAME_DEFLECTIONS, 6}, seed);
+    }
+    sweep({"near-rigid gable", near_rigid_gable, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, 92);
+    for (const unsigned seed : {93u, 99u}) {
+        sweep({"near-rigid storeys", near_rigid_storeys, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, seed);
+    }
+    // A bracket propped by a strut at its tip: the strut's NnL/AE is all
+    // of the tip's deflection.
+    for (const unsigned seed : {94u, 96u}) {
+        sweep({"near-rigid braced frame", near_rigid_strut_frame, &FRAME_METHODS, &FRAME_DEFLECTIONS, 4}, seed);
+    }
 }
 
 // A hinge's slope jump is an unknown of the elastic curve beside C₁ and C₂.
@@ -1318,3 +1338,7 @@ TEST(PrintedPages, HandWorkedStructuresReadAsPrintedByEveryMethod) {
         EXPECT_GT(read, 0) << h.name;
     }
 }
+
+
+
+

@@ -895,6 +895,23 @@ inline void check_virtual_work_sum(const Solved& s, const std::string& what) {
             << what << ", bar " << r[0].as_text() << ": its printed factors give " << v << ", the table prints "
             << contribution.value;
     }
+    // The truss members of a frame add their NnL/AE, tabulated apart, in the
+    // unit of the bending members' column.
+    const auto unit_in = [](const core::Value& t) {
+        const std::string last = t.get("columns").as_list().back().as_text();
+        const std::size_t open = last.rfind('(');
+        return open == std::string::npos ? std::string() : last.substr(open);
+    };
+    for (const auto& section : s.doc.sections) {
+        if (section.key != "deflection") continue;
+        for (const auto& st : section.steps) {
+            if (st.title != "Truss members" || !st.table) continue;
+            EXPECT_EQ(unit_in(*st.table), unit_in(table)) << what << ": the truss members' share in another unit";
+            for (const core::Value& row : st.table->get("rows").as_list()) {
+                sum += number_of(row.as_list().back().as_text()).value;
+            }
+        }
+    }
     std::optional<Printed> printed;
     for (const Equation& e : lines_of(s.doc, "deflection")) {
         if (e.role != "result" || !starts_with(e.latex, "\\Delta = ")) continue;
@@ -1523,9 +1540,25 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
                         (poly_at(r.m, mid) * v0 > 0.0 ? lo : hi) = mid;
                     }
                     // A zero at the region's end, which the printed ends
-                    // place within a unit, is where M meets a joint.
+                    // place within a unit, is where M meets a joint: there
+                    // the region's M(x) reads zero within its rounding.  A
+                    // zero as close to an end where M is not zero (0.12
+                    // kip·ft at the load, M through zero 0.008 ft before it)
+                    // is a point of contraflexure.
+                    // So is a zero beyond which M stays within the rounding
+                    // up to the joint (the printed cubic −c(7 − x)³ of an
+                    // overhang, its constant rounded, turns 0.08 m short of
+                    // its free end).
                     const double z = (lo + hi) / 2.0;
-                    if (z > r.a + 2.0 * r.half && z < r.b - 2.0 * r.half) through.push_back(z);
+                    const auto within = [&](double from, double to) {
+                        for (int j = 0; j <= 64; ++j) {
+                            if (std::abs(poly_at(r.m, from + (to - from) * j / 64.0)) > 3.0 * tol) return false;
+                        }
+                        return true;
+                    };
+                    const bool at_a = (z <= r.a + 2.0 * r.half || within(r.a, z)) && std::abs(poly_at(r.m, r.a)) <= 10.0 * tol;
+                    const bool at_b = (z >= r.b - 2.0 * r.half || within(z, r.b)) && std::abs(poly_at(r.m, r.b)) <= 10.0 * tol;
+                    if (!at_a && !at_b) through.push_back(z);
                 }
                 x0 = x1;
                 v0 = v1;
@@ -1539,14 +1572,25 @@ inline void check_contraflexure(const Solved& s, const std::string& what) {
             // before and the other after.
             if (std::abs(left) <= 10.0 * tol && std::abs(right) <= 10.0 * tol) {
                 // The first moment beyond the rounding on each side.
-                double before = 0.0, after = 0.0;
+                double before = 0.0, after = 0.0, x_before = r.b, x_after = n.a;
                 for (int i = 1; i <= 400 && (before == 0.0 || after == 0.0); ++i) {
-                    const double vb = poly_at(r.m, r.b - (r.b - r.a) * i / 400.0);
-                    const double va = poly_at(n.m, n.a + (n.b - n.a) * i / 400.0);
-                    if (before == 0.0 && std::abs(vb) > 10.0 * tol) before = vb;
-                    if (after == 0.0 && std::abs(va) > 10.0 * tol) after = va;
+                    const double xb = r.b - (r.b - r.a) * i / 400.0, xa = n.a + (n.b - n.a) * i / 400.0;
+                    const double vb = poly_at(r.m, xb);
+                    const double va = poly_at(n.m, xa);
+                    if (before == 0.0 && std::abs(vb) > 10.0 * tol) before = vb, x_before = xb;
+                    if (after == 0.0 && std::abs(va) > 10.0 * tol) after = va, x_after = xa;
                 }
-                if (std::abs(before) > 10.0 * tol && std::abs(after) > 10.0 * tol && before * after < 0.0) {
+                // Not where M passes through zero a hair before the joint
+                // (at 11.983 ft, M(12) = −0.12 kip·ft) or a hair after it.
+                // (Within a unit of the printed end, the joint's own
+                // place, M may still have the sign before it.)
+                bool crossed = !through.empty() && through.back() >= x_before;
+                const double from = n.a + 2.0 * n.half;
+                for (int i = 0; i <= 400 && !crossed && from < x_after; ++i) {
+                    const double v = poly_at(n.m, from + (x_after - from) * i / 400.0);
+                    crossed = std::abs(v) > tol && v * before > 0.0;
+                }
+                if (!crossed && std::abs(before) > 10.0 * tol && std::abs(after) > 10.0 * tol && before * after < 0.0) {
                     through.push_back(r.b);
                 }
             }
@@ -1918,6 +1962,11 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                 error += v.half_unit;
                 ++count[r[1].as_text()];
             }
+            // The names of the terms: f12, Δ20, and f1,12, f11,2, Δ12,0 where
+            // an index has two digits.
+            const auto term = [](const std::string& head, const std::string& k, const std::string& l) {
+                return head + k + (k.size() > 1 || l.size() > 1 ? "," : "") + l;
+            };
             for (std::size_t p = 0; p < eqs.size(); ++p) {
                 const std::string k = index_of(order[p]);
                 const auto expect_sum = [&](const std::string& name, double printed) {
@@ -1930,17 +1979,21 @@ inline void check_force_tables(const Solved& s, const std::string& what) {
                         << printed;
                     // A term that one member makes is one number, written
                     // alike in the table and in its equation.
-                    if (count.at(name) == 1 && name[0] == 'f')
+                    if (count.at(name) == 1 && name[0] == 'f') {
                         EXPECT_LE(std::abs(sum - printed), 1e-12 * std::abs(printed))
                             << what << ": " << name << " reads " << sum << " in the table, " << printed
                             << " in its equation";
+                    }
                 };
-                expect_sum("\u0394" + k + "0", eqs[p].constant);
+                expect_sum(term("\u0394", k, "0"), eqs[p].constant);
+                EXPECT_TRUE(sums.contains(term("\u0394", k, "0"))) << what << ": no term " << term("\u0394", k, "0");
                 for (const std::string& x : order) {
                     const std::string l = index_of(x);
+                    EXPECT_TRUE(sums.contains(term("f", k, l)) || sums.contains(term("f", l, k)))
+                        << what << ": no term " << term("f", k, l) << " or " << term("f", l, k);
                     // f_kl and f_lk are one coefficient; the table lists one of them.
-                    expect_sum("f" + k + l, eqs[p].coef[x]);
-                    if (k > l) expect_sum("f" + l + k, eqs[p].coef[x]);
+                    expect_sum(term("f", k, l), eqs[p].coef[x]);
+                    if (std::stoi(k) > std::stoi(l)) expect_sum(term("f", l, k), eqs[p].coef[x]);
                 }
             }
         }
