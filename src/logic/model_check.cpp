@@ -254,7 +254,7 @@ void Run::geometry_checks() {
 
     std::size_t step = 0;
     for (const auto& [m, ends] : M) {
-        if (++step % 1024 == 0) core::cancel::check();
+        if (step++ % 1024 == 0) core::cancel::check();
         const auto [i, j] = ends;
         if (!P.contains(i) || !P.contains(j)) {
             issues.push_back("Member " + member(m) + " references invalid node index(es): " + integer(i) + "->" +
@@ -274,7 +274,7 @@ void Run::geometry_checks() {
     // Coincident joints on a 1e-6 grid; half to even; −0 and +0 one key.
     std::map<std::pair<double, double>, std::int64_t> seen;
     for (const auto& [n, xy] : P) {
-        if (++step % 1024 == 0) core::cancel::check();
+        if (step++ % 1024 == 0) core::cancel::check();
         if (!finite(xy)) continue;
         const std::pair<double, double> key{core::num::round_half_even(xy.first * 1000000.0) + 0.0,
                                             core::num::round_half_even(xy.second * 1000000.0) + 0.0};
@@ -302,7 +302,7 @@ void Run::geometry_checks() {
         std::set<std::int64_t> visited;
         std::vector<std::int64_t> stack{*involved.begin()};
         while (!stack.empty()) {
-            if (++step % 1024 == 0) core::cancel::check();
+            if (step++ % 1024 == 0) core::cancel::check();
             const std::int64_t n = stack.back();
             stack.pop_back();
             if (visited.contains(n)) continue;
@@ -406,7 +406,7 @@ void Run::load_checks() {
     }
     std::size_t step = 0;
     for (const auto& ptr : loads) {
-        if (++step % 256 == 0) core::cancel::check();
+        if (step++ % 256 == 0) core::cancel::check();
         const Load& l = *ptr;
         const std::string id = load_name(l);
         const std::string kind = lower(l.type.value_or(""));

@@ -595,7 +595,7 @@ TEST_F(LargeModelCheckTest, EveryWayOfStoppingLeavesTheModelAsItWas) {
 
 // On the worker path the check's verdict is the one the check gives at
 // once: a fault is reported in the same box, a sound model goes on to the
-// method dialog.
+// method dialog, and the model check command opens its dialog.
 TEST_F(LargeModelCheckTest, TheVerdictOfAWorkerCheckIsReportedAsBefore) {
     chain(static_cast<int>(an::WORKER_CHECK_FROM), false, true);
     app::apply_default_properties(app().dg.get(), "beam", "steel");
@@ -622,6 +622,16 @@ TEST_F(LargeModelCheckTest, TheVerdictOfAWorkerCheckIsReportedAsBefore) {
     EXPECT_EQ(status(), "Model check passed");
     EXPECT_EQ(app().analysis.last_model_check->get("can_analyze"), core::Value(true));
     EXPECT_FALSE(an::check_running(app()));
+
+    // The model check command goes the same way to the classification dialog.
+    app().analysis.last_model_check.reset();
+    app().hooks.analysis.check_model(app());
+    EXPECT_TRUE(an::check_running(app()));
+    EXPECT_EQ(classification_dialogs, 0);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the classification dialog", [&] { return classification_dialogs == 1; }));
+    ASSERT_TRUE(app().analysis.last_model_check);
+    EXPECT_EQ(app().analysis.last_model_check->get("passed"), core::Value(true));
+    EXPECT_EQ(method_dialogs, 1);
 }
 
 }  // namespace
