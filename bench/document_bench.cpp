@@ -138,6 +138,8 @@ void BM_FrameViewerFirstPage(benchmark::State& state) {
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
     std::vector<pl::Page> last;
+    // (The layout settles its figures on helper threads.)
+    const HeapUncounted uncounted;
     for (auto _ : state) {
         auto laid = pl::layout(doc, 1.5);
         for (std::size_t k = 0; k < laid.size() && k < 2; ++k)

@@ -748,7 +748,7 @@ EigenvalueBracket largest_eigenvalue(const SparseMatrix& A) {
     return {lower, gershgorin};
 }
 
-std::optional<LowModes> modes_below(const SparseMatrix& A, double limit) {
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit, Index max_width) {
     const Index n = A.rows();
     if (n == 0 || !(limit > 0.0) || !std::isfinite(limit)) return std::nullopt;
     // With every diagonal entry stored the shift enters the pivots alone.
@@ -768,6 +768,7 @@ std::optional<LowModes> modes_below(const SparseMatrix& A, double limit) {
     // A residual far below the limit, or at the rounding of products with A.
     const double tolerance = 1e-6 * limit + 1e-13 * gershgorin_bound(A);
     for (Index width = std::min<Index>(n, 6);; width = std::min(n, 2 * width)) {
+        if (max_width > 0 && width > max_width) return std::nullopt;
         Matrix V(n, width);
         for (Index c = 0; c < width; ++c)
             V.col(c) = pseudo_random_start(n, 0x9E3779B97F4A7C15ull + 7919u * static_cast<std::uint64_t>(c));
@@ -980,6 +981,32 @@ ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>
         out.independent[static_cast<size_t>(c)] = pivot;
     }
     out.rank = e.pivots();
+    return out;
+}
+
+ColumnDependences column_dependences(const SparseMatrix& A, const std::vector<Index>& order, double tol,
+                                     double doubt) {
+    ColumnDependences out;
+    out.choice.independent.assign(static_cast<size_t>(A.cols()), false);
+    ColumnElimination e(A.rows(), true);
+    std::vector<Index> pivot_columns;
+    std::vector<Index> dependent;
+    for (const Index c : order) {
+        const auto [remainder, pivot] = e.column(A, c, tol);
+        if (remainder > tol && remainder <= doubt) ++out.choice.doubtful;
+        out.choice.independent[static_cast<size_t>(c)] = pivot;
+        (pivot ? pivot_columns : dependent).push_back(c);
+    }
+    out.choice.rank = e.pivots();
+    for (const Index c : dependent) {
+        Vector b = Vector::Zero(A.rows());
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) b(it.row()) = -it.value();
+        const Vector y = e.solve(b);
+        Vector x = Vector::Zero(A.cols());
+        x(c) = 1.0;
+        for (size_t k = 0; k < pivot_columns.size(); ++k) x(pivot_columns[k]) = y(static_cast<Index>(k));
+        out.null_vectors.push_back(std::move(x));
+    }
     return out;
 }
 

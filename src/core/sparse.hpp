@@ -94,13 +94,14 @@ EigenvalueBracket largest_eigenvalue(const SparseMatrix& A);
 // iteration with the factorisation of A + limit·I: the eigenvalues below
 // the limit become the largest of its inverse.  Each column comes with its
 // Ritz value.  Absent when A + limit·I is not positive definite by the
-// factorisation or the iteration does not settle; each iteration begins
+// factorisation, the iteration does not settle, or it would need a block
+// wider than `max_width` columns (no bound when 0); each iteration begins
 // with core::cancel::check().
 struct LowModes {
     Matrix vectors;  // n × k
     Vector values;   // k, ascending
 };
-std::optional<LowModes> modes_below(const SparseMatrix& A, double limit);
+std::optional<LowModes> modes_below(const SparseMatrix& A, double limit, Index max_width = 0);
 
 // ---------------------------------------------------------------------------
 // Independent columns
@@ -127,6 +128,18 @@ struct ColumnChoice {
 };
 ColumnChoice independent_columns(const SparseMatrix& A, const std::vector<Index>& order,
                                  double tol, double doubt);
+
+// The same elimination, and for each column that it finds dependent the
+// combination of the independent columns that it equals, as a vector x over
+// A's columns with A·x ≈ 0: 1 at the dependent column, minus the
+// coefficients at the independent ones (the pivot rows solved exactly).
+// One vector per dependent column of `order`, in that order.
+struct ColumnDependences {
+    ColumnChoice choice;
+    std::vector<Vector> null_vectors;
+};
+ColumnDependences column_dependences(const SparseMatrix& A, const std::vector<Index>& order, double tol,
+                                     double doubt);
 
 // The same elimination as a solver, for A with at least as many rows as
 // columns: the columns in the fill-reducing order of COLAMD, every one of

@@ -53,15 +53,16 @@ fs::path stix_file(bool bold) {
     return path;
 }
 
-const Face* face_for(const fs::path& file) {
+const Face* face_for(const fs::path& file, int index = 0) {
     static std::mutex mutex;
-    static auto* loaded = new std::map<std::string, std::unique_ptr<Face>>();
+    static auto* loaded = new std::map<std::pair<std::string, int>, std::unique_ptr<Face>>();
     std::lock_guard lock(mutex);
-    auto it = loaded->find(file.string());
+    const auto key = std::make_pair(file.string(), index);
+    auto it = loaded->find(key);
     if (it != loaded->end()) return it->second.get();
-    auto face = std::make_unique<Face>(file);
+    auto face = std::make_unique<Face>(file, index);
     const Face* raw = face.get();
-    loaded->emplace(file.string(), std::move(face));
+    loaded->emplace(key, std::move(face));
     return raw;
 }
 
@@ -148,8 +149,8 @@ std::optional<FontSet> font_set_named(std::string_view name) {
     return std::nullopt;
 }
 
-Face::Face(const fs::path& file) : file_(file) {
-    face_ = platform::gfx::font_face_for_file(file);
+Face::Face(const fs::path& file, int index) : file_(file) {
+    face_ = platform::gfx::font_face_for_file(file, index);
     cairo_matrix_t m, ctm;
     cairo_matrix_init_scale(&m, 1000, 1000);
     cairo_matrix_init_identity(&ctm);
@@ -160,6 +161,12 @@ Face::Face(const fs::path& file) : file_(file) {
     cairo_font_options_destroy(options);
     if (cairo_scaled_font_status(reference_) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot load font " + file.string());
+    if (FT_Face ft = cairo_ft_scaled_font_lock_face(reference_)) {
+        if (ft->family_name != nullptr) family_ = ft->family_name;
+        bold_ = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        italic_ = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        cairo_ft_scaled_font_unlock_face(reference_);
+    }
 }
 
 unsigned Face::glyph(char32_t cp) const {
@@ -184,6 +191,23 @@ GlyphMetrics Face::metrics(unsigned glyph) const {
         m.ink_bottom = (te.y_bearing + te.height) / 1000.0;
     }
     return m;
+}
+
+std::pair<const Face*, unsigned> face_with(const Face* face, const std::vector<const Face*>& fallbacks,
+                                           char32_t cp) {
+    if (const unsigned g = face->glyph(cp); g != 0) return {face, g};
+    for (const Face* other : fallbacks)
+        if (const unsigned g = other->glyph(cp); g != 0) return {other, g};
+    const auto found = platform::gfx::fallback_face(face->family(), face->bold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                                                    face->italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, cp);
+    if (!found) return {face, 0};
+    try {
+        const Face* other = face_for(found->file, found->index);
+        if (const unsigned g = other->glyph(cp); g != 0) return {other, g};
+    } catch (const std::exception&) {
+        // A listed file that cannot be opened: no face has the character.
+    }
+    return {face, 0};
 }
 
 const Faces& faces(FontSet set) {

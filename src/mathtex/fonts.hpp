@@ -11,12 +11,17 @@
 //   "stix" and the serif set of standalone images -> STIX General when the
 //       fonts-stix files are installed, else DejaVu Serif; glyphs missing
 //       there come from DejaVu Sans.
+// A character that no face of the set has (Chinese or Japanese in a title)
+// comes from fontconfig's fallback for the set's face, the one the rest of
+// the program's text takes (platform::gfx::fallback_face).
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -62,8 +67,12 @@ struct GlyphMetrics {
 // One font file.
 class Face {
 public:
-    explicit Face(const std::filesystem::path& file);
+    explicit Face(const std::filesystem::path& file, int index = 0);
     const std::filesystem::path& file() const { return file_; }
+    // The face's family name and style, as its file gives them.
+    const std::string& family() const { return family_; }
+    bool bold() const { return bold_; }
+    bool italic() const { return italic_; }
     cairo_font_face_t* cairo_face() const { return face_; }
     // Glyph index of a code point, 0 when the face has none.
     unsigned glyph(char32_t cp) const;
@@ -71,6 +80,9 @@ public:
 
 private:
     std::filesystem::path file_;
+    std::string family_;
+    bool bold_ = false;
+    bool italic_ = false;
     cairo_font_face_t* face_ = nullptr;
     cairo_scaled_font_t* reference_ = nullptr;  // at 1000 px: metrics in milli-em
 };
@@ -90,5 +102,11 @@ struct Faces {
 // The faces of a set, loaded once for the process.  Throws
 // std::runtime_error when a file of the set is missing or unreadable.
 const Faces& faces(FontSet set);
+
+// The face and glyph of `cp`: `face` itself, else the first of `fallbacks`
+// that has it, else the face fontconfig's fallback for `face` gives.  A
+// glyph of 0 when no installed face has the character.
+std::pair<const Face*, unsigned> face_with(const Face* face, const std::vector<const Face*>& fallbacks,
+                                           char32_t cp);
 
 }  // namespace mathtex

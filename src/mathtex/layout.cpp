@@ -100,17 +100,8 @@ private:
     double axis(double em_px) const { return f_.axis * em_px; }
 
     Box glyph(char32_t cp, Weight weight, double size) const {
-        const Face* face = weight == Weight::Bold ? f_.bold : f_.regular;
-        unsigned g = face->glyph(cp);
-        if (g == 0) {
-            for (const Face* other : weight == Weight::Bold ? f_.fallback_bold : f_.fallback_regular) {
-                g = other->glyph(cp);
-                if (g != 0) {
-                    face = other;
-                    break;
-                }
-            }
-        }
+        const bool bold = weight == Weight::Bold;
+        const auto [face, g] = face_with(bold ? f_.bold : f_.regular, bold ? f_.fallback_bold : f_.fallback_regular, cp);
         if (g == 0) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));

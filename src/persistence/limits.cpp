@@ -21,6 +21,7 @@ struct Kind {
     std::string_view unit;    // as printed after a number ("m", "kN", "\u00b0")
     std::string_view plural;  // "coordinates"
     bool floored = false;     // a size other than zero is at least SMALLEST_PROPERTY
+    bool positive = false;    // what it measures is never negative (a modulus, a weight)
 };
 
 constexpr Kind COORDINATE{LENGTH_M, " m", "coordinates"};
@@ -35,10 +36,10 @@ constexpr Kind AREA{AREA_MM2, " mm\u00b2", "areas", true};
 constexpr Kind SECOND_MOMENT{SECOND_MOMENT_MM4, " mm\u2074", "second moments", true};
 constexpr Kind PRODUCT_MOMENT{SECOND_MOMENT_MM4, " mm\u2074", "second moments"};
 constexpr Kind MODULUS{MODULUS_MM3, " mm\u00b3", "section moduli"};
-constexpr Kind ELASTIC{STRESS_MPA, " MPa", "elastic moduli", true};
+constexpr Kind ELASTIC{STRESS_MPA, " MPa", "elastic moduli", true, true};
 constexpr Kind STRESS{STRESS_MPA, " MPa", "stresses and moduli"};
-constexpr Kind UNIT_WEIGHT{UNIT_WEIGHT_KNPM3, " kN/m\u00b3", "unit weights"};
-constexpr Kind DENSITY{DENSITY_KGPM3, " kg/m\u00b3", "densities"};
+constexpr Kind UNIT_WEIGHT{UNIT_WEIGHT_KNPM3, " kN/m\u00b3", "unit weights", false, true};
+constexpr Kind DENSITY{DENSITY_KGPM3, " kg/m\u00b3", "densities", false, true};
 constexpr Kind FACTOR{RATIO, "", "ratios"};
 constexpr Kind SPEED{SPEED_KPH, " kph", "wind speeds"};
 
@@ -62,8 +63,10 @@ void within(double value, const Kind& kind, const std::string& called, std::stri
     const std::string shown = f + " = " + number_text(value) + std::string(kind.unit);
     if (std::fabs(value) > kind.bound) {
         const std::string bound = number_text(kind.bound);
+        const std::string range = kind.positive ? " are positive and at most " + bound
+                                                : " run from -" + bound + " to " + bound;
         throw core::ProjectError(called + " has a value out of range (" + shown + "); " + std::string(kind.plural) +
-                                 " run from -" + bound + " to " + bound + std::string(kind.unit) + ".");
+                                 range + std::string(kind.unit) + ".");
     }
     if (kind.floored && value != 0.0 && std::fabs(value) < SMALLEST_PROPERTY)
         throw core::ProjectError(called + " has a value too small to use (" + shown + "); " +

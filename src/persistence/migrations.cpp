@@ -94,17 +94,18 @@ Value from_v0(const Value& data) {
     }
     const Value& canvas = *canvas_ptr;
 
-    // Joints: the form is decided by the first row.
+    // Joints: the form is decided by the first row.  A row of another
+    // length than its form's (an empty one too) is refused as the reader
+    // refuses such a row of a current project.
     const std::vector<Value> node_rows = rows_of(canvas, "nodes");
     const bool id_form = !node_rows.empty() && conv::length(node_rows.front()) == 3;
     Value::List nodes;
     for (std::size_t k = 0; k < node_rows.size(); ++k) {
         const Value& row = node_rows[k];
+        if (conv::length(row) != (id_form ? 3u : 2u)) throw ProjectError("A node record is damaged.");
         if (id_form) {
             nodes.push_back(copy_row(row));
         } else {
-            if (conv::length(row) != 2)
-                throw core::ValueError("expected 2 values to unpack in a joint row");
             nodes.push_back(Value::List{static_cast<std::int64_t>(k + 1), conv::to_float(conv::item(row, 0)),
                                         conv::to_float(conv::item(row, 1))});
         }

@@ -1011,6 +1011,7 @@ void Document::save(const std::filesystem::path& path, const std::function<bool(
     // temporary file of its own) when the zip is closed; it then takes the
     // target's name.
     const std::filesystem::path hidden = platform::os::temp_path_beside(path);
+    const platform::os::FolderClaim claim(hidden.parent_path());
     const auto is_cancelled = [&cancelled] { return cancelled && cancelled(); };
     try {
         {

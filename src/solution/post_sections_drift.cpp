@@ -205,11 +205,16 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
             lines.push_back(std::move(line));
         }
     }
-    std::vector<std::vector<double>> a(lines.size(), std::vector<double>(x.size(), 0.0));
+    // Each row reaches one or two of the displacements: its forms are kept
+    // by their terms alone (a large frame has thousands of storeys'
+    // columns, whose rows written out in full would hold millions of
+    // zeros).
+    std::vector<numbers::SparseForm> a(lines.size());
     std::vector<double> constant(lines.size(), 0.0), target, half;
     for (std::size_t r = 0; r < lines.size(); ++r) {
-        a[r][lines[r].top] = 1.0;
-        if (lines[r].foot) a[r][*lines[r].foot] = -1.0;
+        a[r].emplace_back(lines[r].top, 1.0);
+        if (lines[r].foot) a[r].emplace_back(*lines[r].foot, -1.0);
+        std::sort(a[r].begin(), a[r].end());
         constant[r] = -lines[r].constant;
         const std::string shown = trans(lines[r].drift);
         const numbers::ReadBack printed = numbers::read_back(shown.substr(0, shown.find('/')));
@@ -220,7 +225,7 @@ std::optional<schema::Step> storey_drift_step(builder::Ctx& ctx, const solver::r
     const auto written = [&](int d) { return numbers::column_text(x, 3, d); };
     const int least = real ? 1 : numbers::TABLE_DIGITS;
     const int digits = numbers::substitution_digits(
-        a, constant,
+        a, x.size(), constant,
         [&](int d) {
             std::vector<double> values;
             for (const std::string& t : written(d)) values.push_back(numbers::read_back(t).value);

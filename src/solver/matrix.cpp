@@ -444,11 +444,209 @@ bool stable_beyond_doubt(const Matrix& A) {
     return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().allFinite();
 }
 
+// ---------------------------------------------------------------------------
+// Kinematic confirmation of zero-energy directions
+//
+// With unit properties the eigenvalue test compares the smallest eigenvalue
+// of the reduced stiffness with the largest, and a long chain of short
+// members (a beam drawn as hundreds of segments) brings a stable structure's
+// smallest bending eigenvalue under that limit although nothing can move:
+// the largest eigenvalue grows with the cube of the number of members and
+// the smallest falls with its first power.  So a candidate direction is
+// judged again by the deformations it gives the members, each weighted by
+// its share of the structure, against the motion's own size weighted
+// likewise: the measure of a continuous structure, which does not change
+// when a member is divided.  A direction whose measure stays within
+// kRigidLimit is a mechanism (a real one has none at all; a support whose
+// reaction passes within some thousandths of a radian of where it would
+// hold nothing, or a panel almost flat, has a small one); a smooth bending
+// shape of a beam has one of order one however many members draw it.
+
+// Weighted deformation, relative to the weighted size of the motion, at or
+// below which a direction counts as a mechanism.
+constexpr double kRigidLimit = 1e-3;
+
+// The weights of the measure.  `length` (ℓ) puts translations beside
+// rotations: the diagonal of the joints' extent, at least the longest
+// member.  Per DOF, the square root of its share of the structure (half the
+// length of each member at a joint, over ℓ; half its own member's for a
+// released end's rotation), over ℓ again for a translation; per member, the
+// square root of L/ℓ for its strain and of ℓ/L for its end rotations less
+// the chord's (the member's strain and curvature energy in units of ℓ).
+struct MotionWeights {
+    double length = 1.0;
+    Vector dof;
+    std::vector<double> strain;
+    std::vector<double> bending;
+};
+
+// Whether DOF q is a joint translation (every other DOF is a rotation).
+bool translation_dof(const Assembled& s, Index q) {
+    return q < s.per * static_cast<Index>(s.used.size()) && q % s.per < 2;
+}
+
+MotionWeights motion_weights(const StructuralModel& model, const Assembled& s) {
+    MotionWeights w;
+    double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+    for (const int id : s.used) {
+        const auto& n = model.node(id);
+        lo_x = std::min(lo_x, n.x());
+        hi_x = std::max(hi_x, n.x());
+        lo_y = std::min(lo_y, n.y());
+        hi_y = std::max(hi_y, n.y());
+    }
+    double length = std::hypot(hi_x - lo_x, hi_y - lo_y);
+    for (const MemberRecord& r : s.members) length = std::max(length, r.L);
+    if (!std::isfinite(length) || !(length > 0.0)) length = 1.0;
+    w.length = length;
+    Vector share = Vector::Zero(s.n_dof);
+    const Index joint_dofs = s.per * static_cast<Index>(s.used.size());
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        const std::vector<Index>& d = s.member_dofs[e];
+        const double half = 0.5 * r.L / length;
+        const Index a = d[0] / s.per, b = (s.per == 3 ? d[3] : d[2]) / s.per;
+        for (Index q = 0; q < s.per; ++q) {
+            share(s.per * a + q) += half;
+            share(s.per * b + q) += half;
+        }
+        if (s.per == 3) {
+            for (const Index theta : {d[2], d[5]})
+                if (theta >= joint_dofs) share(theta) += half;
+        }
+        w.strain.push_back(std::sqrt(r.L / length));
+        w.bending.push_back(std::sqrt(length / r.L));
+    }
+    w.dof = share.cwiseSqrt();
+    for (Index q = 0; q < s.n_dof; ++q) {
+        // (A joint rotation no member reaches: a locked or a driven one.)
+        if (!(w.dof(q) > 0.0)) w.dof(q) = 1.0;
+        if (translation_dof(s, q)) w.dof(q) /= length;
+    }
+    return w;
+}
+
+// The member deformations that the members' stiffness resists, weighted,
+// one row per deformation: each member's strain (where E·A > 0) and, in a
+// frame, its two end rotations less its chord rotation (where E·I > 0).
+// `emit(row, dof, coefficient)` receives the coefficients of each row.
+template <typename Emit>
+Index member_deformation_rows(const Assembled& s, const MotionWeights& w, const Emit& emit) {
+    Index row = 0;
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        const std::vector<Index>& d = s.member_dofs[e];
+        const bool frame = s.per == 3;
+        const Index ui = d[0], vi = d[1];
+        const Index uj = frame ? d[3] : d[2];
+        const Index vj = frame ? d[4] : d[3];
+        if (r.E * r.A > 0.0) {
+            const double f = w.strain[e] / r.L;
+            emit(row, ui, -r.c * f);
+            emit(row, vi, -r.s * f);
+            emit(row, uj, r.c * f);
+            emit(row, vj, r.s * f);
+            ++row;
+        }
+        if (frame && r.E * r.I > 0.0) {
+            const double g = w.bending[e];
+            const double f = g / r.L;
+            for (const Index theta : {d[2], d[5]}) {
+                emit(row, theta, g);
+                emit(row, ui, -r.s * f);
+                emit(row, vi, r.c * f);
+                emit(row, uj, r.s * f);
+                emit(row, vj, -r.c * f);
+                ++row;
+            }
+        }
+    }
+    return row;
+}
+
+// The part of the span of V's columns (displacements over every DOF) whose
+// weighted member deformations stay within kRigidLimit of its weighted
+// size: V itself when all of it does, else an orthonormal basis of that
+// part, most nearly rigid first (no column when none of it does).
+Matrix rigid_part(const Assembled& s, const MotionWeights& w, const Matrix& V) {
+    const Index k = V.cols();
+    if (k == 0) return V;
+    Matrix G = Matrix::Zero(member_deformation_rows(s, w, [](Index, Index, double) {}), k);
+    member_deformation_rows(s, w, [&](Index row, Index dof, double c) { G.row(row) += c * V.row(dof); });
+    if (G.rows() == 0) return V;
+    const Matrix scaled = w.dof.asDiagonal() * V;
+    // With scaled = Q·R, a combination V·x has the size |R·x|: the rigid
+    // directions are the small singular directions of G·R⁻¹.
+    const Eigen::HouseholderQR<Matrix> qr(scaled);
+    const Matrix R = qr.matrixQR().topRows(k).triangularView<Eigen::Upper>();
+    if (!R.diagonal().allFinite() || (R.diagonal().array() == 0.0).any()) return V;
+    // (At least k rows, zeros added where there are fewer, so that the thin
+    // decomposition has every right singular vector.)
+    Matrix M = Matrix::Zero(std::max(G.rows(), k), k);
+    M.topRows(G.rows()) = R.triangularView<Eigen::Upper>().solve<Eigen::OnTheRight>(G);
+    if (!M.allFinite()) return V;
+    const la::Svd svd = la::svd(M, false);
+    std::vector<Index> rigid;
+    for (Index q = k - 1; q >= 0; --q)
+        if (svd.s(q) <= kRigidLimit) rigid.push_back(q);
+    if (static_cast<Index>(rigid.size()) == k) return V;
+    if (rigid.empty()) return Matrix(V.rows(), 0);
+    Matrix Y(k, static_cast<Index>(rigid.size()));
+    for (std::size_t c = 0; c < rigid.size(); ++c) Y.col(static_cast<Index>(c)) = svd.Vt.row(rigid[c]).transpose();
+    const Matrix X = R.triangularView<Eigen::Upper>().solve(Y);
+    const Matrix D = V * X;
+    // An orthonormal basis of the same directions, in the same order.
+    const Eigen::HouseholderQR<Matrix> basis(D);
+    return basis.householderQ() * Matrix::Identity(D.rows(), D.cols());
+}
+
+// The motions that strain no member and break no constraint, by the
+// left-looking elimination of core::sparse over the DOFs in order: the
+// member deformation rows (each times its member's length, so that no entry
+// carries the length's reciprocal) and the constraint rows.  Each dependent
+// column gives one; an orthonormal basis of them (none for a structure
+// without a free motion).
+Matrix free_motions(const Assembled& s) {
+    MotionWeights unit;
+    for (const MemberRecord& r : s.members) {
+        unit.strain.push_back(r.L);
+        unit.bending.push_back(r.L);
+    }
+    std::vector<core::sparse::Triplet> entries;
+    Index row = member_deformation_rows(s, unit, [&](Index r, Index dof, double c) {
+        if (c != 0.0) entries.emplace_back(r, dof, c);
+    });
+    for (const ConstraintRow& c : s.rows) {
+        if (c.ca != 0.0) entries.emplace_back(row, c.a, c.ca);
+        if (c.b >= 0 && c.cb != 0.0) entries.emplace_back(row, c.b, c.cb);
+        ++row;
+    }
+    SparseMatrix A(row, s.n_dof);
+    A.setFromTriplets(entries.begin(), entries.end());
+    A.makeCompressed();
+    std::vector<Index> order(static_cast<std::size_t>(s.n_dof));
+    for (Index q = 0; q < s.n_dof; ++q) order[static_cast<std::size_t>(q)] = q;
+    const core::sparse::ColumnDependences dep = core::sparse::column_dependences(A, order, 1e-9, 1e-9);
+    Matrix free(s.n_dof, static_cast<Index>(dep.null_vectors.size()));
+    for (std::size_t k = 0; k < dep.null_vectors.size(); ++k) free.col(static_cast<Index>(k)) = dep.null_vectors[k];
+    if (free.cols() == 0) return free;
+    const Eigen::HouseholderQR<Matrix> qr(free);
+    return qr.householderQ() * Matrix::Identity(free.rows(), free.cols());
+}
+
+// The widest block of candidate directions that the sparse path's search
+// for a mechanism that leaves some strain (below kRigidLimit) takes: beyond
+// it the eigenvalues below the limit are the smooth shapes of a very long
+// chain, and a structure without a free motion counts as stable.
+constexpr Index CANDIDATES_UP_TO = 24;
+
 // The eigenvalue test of the symmetric reduced stiffness A on the basis Z:
 // the eigenvalues below 1e-10 of the largest magnitude (at least 1e-30) are
-// zero-energy directions; with any, `result` becomes the mechanism with
-// their modes (the eigenvectors, formed only then).
-void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<std::string>& labels,
+// the candidate zero-energy directions, and those of their directions that
+// move every member as a rigid body (rigid_part) are mechanisms; with any,
+// `result` becomes the mechanism with their modes (the eigenvectors, formed
+// only then, or a basis of their rigid part where only part is rigid).
+void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const Assembled& s, const MotionWeights& w,
                            MatrixResult& result) {
     const Vector values = la::eigvalsh(A);
     const double lam = std::max(max_abs(values), 1e-30);
@@ -457,7 +655,11 @@ void decide_by_eigenvalues(const Matrix& A, const Matrix& Z, const std::vector<s
         if (values(k) < 1e-10 * lam) zero.push_back(k);
     if (zero.empty()) return;
     const la::Eigh eig = la::eigh(A);
-    for (Index k : zero) result.mechanism_modes.push_back(mechanism_mode(Z * eig.vectors.col(k), labels));
+    Matrix V(Z.rows(), static_cast<Index>(zero.size()));
+    for (std::size_t c = 0; c < zero.size(); ++c) V.col(static_cast<Index>(c)) = Z * eig.vectors.col(zero[c]);
+    const Matrix modes = rigid_part(s, w, V);
+    if (modes.cols() == 0) return;
+    for (Index k = 0; k < modes.cols(); ++k) result.mechanism_modes.push_back(mechanism_mode(modes.col(k), s.labels));
     result.ok = false;
     result.message = std::string(UNSTABLE_MESSAGE);
 }
@@ -569,7 +771,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
         if (stable_beyond_doubt(sym)) {
             if (options.check_only) return result;
         } else {
-            decide_by_eigenvalues(sym, Z, s.labels, result);
+            decide_by_eigenvalues(sym, Z, s, motion_weights(model, s), result);
             if (!result.ok) return result;
         }
     }
@@ -795,9 +997,15 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     // every eigenvalue exceeds the limit taken on the bracket's lower end, the
     // largest Ritz value (with so close a bracket the two ends give one
     // verdict but for eigenvalues within a thousandth of the limit, inside
-    // the rounding of any eigenvalue test); otherwise the eigenvectors below
-    // the limit are found by subspace iteration (core::sparse::modes_below)
-    // and become the mechanism modes, in ascending order of eigenvalue.
+    // the rounding of any eigenvalue test).  Otherwise the members and
+    // constraints decide: a sparse elimination (free_motions, which costs
+    // about what the factorisation does) finds the motions that strain no
+    // member, each a mechanism mode; without one, the eigenvectors below the
+    // limit are found by subspace iteration (core::sparse::modes_below, a
+    // block of at most CANDIDATES_UP_TO) and those that strain the members
+    // by little enough (rigid_part) are the mechanism modes.  A long chain
+    // of short members has eigenvalues below the limit although nothing
+    // moves, and none of them passes.
     if (Kr.rows() > 0 && (options.check_only || options.unit_properties)) {
         const bool dense_fits = Kr.rows() <= DENSE_TEST_UP_TO;
         const double bound = core::sparse::gershgorin_bound(Kr);
@@ -814,13 +1022,22 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
                 const core::sparse::EigenvalueBracket top = core::sparse::largest_eigenvalue(Kr);
                 const double limit = 1e-10 * std::max(top.lower, 1e-30);
                 if (!core::sparse::positive_definite_above(Kr, limit)) {
-                    if (const std::optional<core::sparse::LowModes> low = core::sparse::modes_below(Kr, limit)) {
-                        for (Index k = 0; k < low->vectors.cols(); ++k)
-                            result.mechanism_modes.push_back(
-                                mechanism_mode(Vector(Z * low->vectors.col(k)), s.labels));
+                    // Eigenvalues below the limit: a mechanism only where the
+                    // weighted measure finds one too.
+                    const Matrix free = free_motions(s);
+                    const MotionWeights w = motion_weights(model, s);
+                    Matrix modes = rigid_part(s, w, free);
+                    if (free.cols() == 0) {
+                        if (const std::optional<core::sparse::LowModes> low =
+                                core::sparse::modes_below(Kr, limit, CANDIDATES_UP_TO))
+                            modes = rigid_part(s, w, Matrix(Z * low->vectors));
                     }
-                    unstable();
-                    return result;
+                    if (modes.cols() > 0 || free.cols() > 0) {
+                        for (Index k = 0; k < modes.cols(); ++k)
+                            result.mechanism_modes.push_back(mechanism_mode(Vector(modes.col(k)), s.labels));
+                        unstable();
+                        return result;
+                    }
                 }
             }
         }

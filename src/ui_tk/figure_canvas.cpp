@@ -232,18 +232,8 @@ void CairoCanvas::text(Pt at, std::string_view anchor, std::string_view text, co
     const PlacedText placed =
         place_text(TextMetrics{f->ascent(), f->descent(), f->advance(text)}, at, anchor);
     if (text.empty() || !finite(Pt{placed.left, placed.baseline})) return;
-    const std::string s(text);
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(f->scaled_font(), placed.left, placed.baseline, s.data(),
-                                         static_cast<int>(s.size()), &glyphs, &count, nullptr, nullptr,
-                                         nullptr) != CAIRO_STATUS_SUCCESS)
-        return;
-    cairo_set_scaled_font(cr_, f->scaled_font());
-    platform::gfx::hold_drawing_font(cr_);  // also the turned one of text_turned
     source(color);
-    cairo_show_glyphs(cr_, glyphs, count);
-    cairo_glyph_free(glyphs);
+    f->show(cr_, placed.left, placed.baseline, text);  // holds its fonts, also the turned ones of text_turned
 }
 
 void CairoCanvas::text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) {
@@ -287,6 +277,63 @@ platform::gfx::RgbImage CairoCanvas::release_image() {
     platform::gfx::RgbImage out = std::move(*image_);
     image_ = std::make_unique<platform::gfx::RgbImage>(0, 0);
     return out;
+}
+
+// ---------------------------------------------------------------------------
+
+void RecordedCanvas::line(Pt a, Pt b, Rgb color, double width) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.line(a, b, color, width); });
+}
+
+void RecordedCanvas::polyline(const std::vector<Pt>& points, Rgb color, double width) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.polyline(points, color, width); });
+}
+
+void RecordedCanvas::polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.polygon(points, fill, outline); });
+}
+
+void RecordedCanvas::wash(const std::vector<Pt>& points, Rgb fill, double opacity) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.wash(points, fill, opacity); });
+}
+
+void RecordedCanvas::washes(const std::vector<std::vector<Pt>>& polygons, Rgb fill, double opacity) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.washes(polygons, fill, opacity); });
+}
+
+void RecordedCanvas::ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.ellipse(box, fill, outline, width); });
+}
+
+void RecordedCanvas::arc(Box box, double start_deg, double end_deg, Rgb color, double width) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.arc(box, start_deg, end_deg, color, width); });
+}
+
+void RecordedCanvas::rectangle(Box box, Rgb fill) {
+    ops_.emplace_back([=](CairoCanvas& c) { c.rectangle(box, fill); });
+}
+
+void RecordedCanvas::text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) {
+    ops_.emplace_back([at, a = std::string(anchor), t = std::string(text), font, color](CairoCanvas& c) {
+        c.text(at, a, t, font, color);
+    });
+}
+
+void RecordedCanvas::text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) {
+    ops_.emplace_back(
+        [middle, t = std::string(text), font, color](CairoCanvas& c) { c.text_turned(middle, t, font, color); });
+}
+
+void RecordedCanvas::grow_height(int new_height) {
+    // (As a CairoCanvas: a surface never grows shorter.)
+    h_ = std::max(h_, new_height);
+    ops_.emplace_back([new_height](CairoCanvas& c) { c.grow_height(new_height); });
+}
+
+platform::gfx::RgbImage RecordedCanvas::draw() const {
+    CairoCanvas canvas(w_, first_h_);
+    for (const auto& op : ops_) op(canvas);
+    return canvas.release_image();
 }
 
 }  // namespace ui_tk::figure_render

@@ -2,7 +2,10 @@
 //
 // * `Canvas` is what every figure layer draws on: lines, polylines, filled
 //   polygons, ellipses, arcs, rectangles and text.  `CairoCanvas` draws on an
-//   RGB image; tests use a recording canvas with a fixed-metric measurer.
+//   RGB image; `RecordedCanvas` measures as it does and keeps what is drawn,
+//   to be drawn on one later (a figure tried at several sizes is painted
+//   only at the one kept); tests use a recording canvas with a fixed-metric
+//   measurer.
 // * `place_text` turns a text's metrics (ascender, descender, advance) and a
 //   two-letter anchor into its baseline origin and its box.  Measuring and
 //   drawing both go through it, so a label's recorded box is exactly where
@@ -22,6 +25,7 @@
 #include "draw/placement.hpp"
 #include "platform/gfx/rgb_image.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -205,6 +209,38 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     FontMeasurer measurer_;
+};
+
+// A canvas that measures as a CairoCanvas does and keeps what is drawn on
+// it, in order, to be drawn later on a CairoCanvas of its first size
+// (`draw`): the image is then the one a CairoCanvas drawn on directly
+// would hold.  A figure tried at several sizes is laid out on these, and
+// only the drawing kept is painted.
+class RecordedCanvas : public Canvas {
+public:
+    RecordedCanvas(int width, int height) : w_(width), h_(height), first_h_(height) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    const TextMeasurer& measurer() const override { return measurer_; }
+    void line(Pt a, Pt b, Rgb color, double width) override;
+    void polyline(const std::vector<Pt>& points, Rgb color, double width) override;
+    void polygon(const std::vector<Pt>& points, std::optional<Rgb> fill, std::optional<Rgb> outline) override;
+    void wash(const std::vector<Pt>& points, Rgb fill, double opacity) override;
+    void washes(const std::vector<std::vector<Pt>>& polygons, Rgb fill, double opacity) override;
+    void ellipse(Box box, std::optional<Rgb> fill, std::optional<Rgb> outline, double width) override;
+    void arc(Box box, double start_deg, double end_deg, Rgb color, double width) override;
+    void rectangle(Box box, Rgb fill) override;
+    void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override;
+    void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) override;
+    void grow_height(int new_height) override;
+
+    // The image of what was drawn (CairoCanvas::release_image).
+    platform::gfx::RgbImage draw() const;
+
+private:
+    int w_, h_, first_h_;
+    FontMeasurer measurer_;
+    std::vector<std::function<void(CairoCanvas&)>> ops_;
 };
 
 }  // namespace ui_tk::figure_render

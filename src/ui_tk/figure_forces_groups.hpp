@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 namespace ui_tk::figure_render::detail {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/errors.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include <algorithm>
 #include <cmath>

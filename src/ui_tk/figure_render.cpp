@@ -822,11 +822,13 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
 GrownImage render_grown(const core::Value& scene, int width, int height, double s,
                         const std::vector<std::string>& highlights, RenderOptions options) {
     RenderContext last;
+    // Every size tried is laid out without painting; the drawing kept is
+    // painted once, at the end.
     auto [canvas, band] = detail::render_on(
-        scene, width, height, s, highlights, [](int w, int h) { return std::unique_ptr<Canvas>(new CairoCanvas(w, h)); },
-        &last, options);
-    auto& cairo = static_cast<CairoCanvas&>(*canvas);
-    platform::gfx::RgbImage img = cairo.release_image();
+        scene, width, height, s, highlights,
+        [](int w, int h) { return std::unique_ptr<Canvas>(new RecordedCanvas(w, h)); }, &last, options);
+    stop_point();
+    platform::gfx::RgbImage img = static_cast<const RecordedCanvas&>(*canvas).draw();
     // The figure at the size asked (or at the size a document figure grew
     // to): a legend band below it, or a document figure drawn larger
     // still, brings the whole back into it, centred across and at the top.

@@ -500,17 +500,26 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
                                const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
 
+// The block as a plain text block, else null (a note is not split: a
+// piece of it would lose its bar).
+const TextBlock* plain_text(const Block* b);
+
+// The cover of `doc` at scale s, its painting deferred.
+Page cover_of(const solution::schema::SolutionDocument& doc, double s, double page_h = PAGE_H);
+
 // The page loop: places the units, breaks pages and gives each page the
 // painting of its blocks and footer, and the cover; draws nothing.  Takes
 // RENDER_LOCK unit by unit (paginate).  With `early_page`, hands out the
-// cover, then each content page once the next one is begun, before the
-// total is known: its footer says "Page n" without the total.  The pages
-// returned are painted with the total (those handed out are returned
-// themselves where the footer shows no page numbers).
+// cover (unless `handed_cover`, the cover handed out already, is given),
+// then each content page once the next one is begun, before the total is
+// known: its footer says "Page n" without the total.  The pages returned
+// are painted with the total (those handed out are returned themselves
+// where the footer shows no page numbers).
 std::vector<Page> layout_pages(const solution::schema::SolutionDocument& doc, double scale,
                                const FooterParts& footer, const std::function<bool()>& cancelled,
                                const UnitStream& source, const std::function<void(const Page&)>& early_page = {},
-                               const std::function<void(int)>& progress = {}, double page_h = PAGE_H);
+                               const std::function<void(int)>& progress = {}, double page_h = PAGE_H,
+                               std::optional<Page> handed_cover = std::nullopt);
 
 // Keeps a page's raster that is done with for this thread's next blank
 // page of the same size, which then need not be allocated (and its memory

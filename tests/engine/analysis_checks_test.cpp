@@ -525,6 +525,23 @@ TEST(Stability, RigidBodyMotionsOfBeams) {
     }
 }
 
+TEST(Stability, FinelyDividedBeamIsStableUnlessHinged) {
+    // A 40 m simple beam drawn as 400 rigidly joined members of 0.1 m: as
+    // stable as the same beam in one member; with a hinge at mid-span it
+    // drops there, one mechanism.
+    for (const bool hinge : {false, true}) {
+        SCOPED_TRACE(hinge);
+        std::vector<Node> nodes;
+        std::vector<Member> members;
+        for (int k = 0; k <= 400; ++k) nodes.emplace_back(k + 1, 0.1 * k, 0.0);
+        for (int e = 1; e <= 400; ++e) members.push_back(steel(e, e, e + 1, false, hinge && e == 200));
+        const auto m = build(nodes, members, {Support(1, "pin"), Support(401, "roller")});
+        const auto got = ac::stability(m, "beam", make_labels(m));
+        EXPECT_EQ(got.status, hinge ? "Unstable" : "Stable");
+        EXPECT_EQ(got.modes.size(), hinge ? 1u : 0u);
+    }
+}
+
 TEST(Stability, InternalMechanismOfASquareTruss) {
     // Supported joints are lettered first: 1 A, 2 B; then 4 (0,4) C, 3 (4,4) D.
     const auto m = square();

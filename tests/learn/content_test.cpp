@@ -29,14 +29,18 @@ fs::path source_folder() { return fs::path(core::build_paths::source_root()) / "
 
 bool have(std::string_view id) { return fs::exists(source_folder() / (std::string(id) + ".json")); }
 
-// The parts whose files exist, in book order.
+// Every part of the book, in book order; a part whose file is missing fails
+// the test that asks for it.
 const std::vector<PartContent>& present() {
     static const std::vector<PartContent> parts = [] {
         std::vector<PartContent> out;
-        for (std::string_view id : learn::PART_IDS)
+        for (std::string_view id : learn::PART_IDS) {
             if (have(id)) out.push_back(learn::load_part(source_folder(), id));
+            else ADD_FAILURE() << id << ".json is not shipped";
+        }
         return out;
     }();
+    EXPECT_EQ(parts.size(), learn::PART_IDS.size()) << "a part of the book is not shipped";
     return parts;
 }
 
@@ -135,10 +139,6 @@ TEST(LearnContent, MethodChaptersCarryTheCatalogueCodes) {
     for (const auto& entry : engine::method_catalog::TITLES) codes.insert(std::string(entry.first));
     ASSERT_EQ(codes.size(), 22u);
     std::set<std::string> method_ids;
-    bool all_method_parts = true;
-    for (std::string_view id : {"determinate", "deflections", "force_methods", "displacement", "approximate"}) {
-        all_method_parts = all_method_parts && have(id);
-    }
     for (const PartContent& part : present()) {
         const bool method_part = part.id != "foundations" && part.id != "nscp";
         for (const Section& s : part.sections) {
@@ -150,9 +150,7 @@ TEST(LearnContent, MethodChaptersCarryTheCatalogueCodes) {
             }
         }
     }
-    if (all_method_parts) {
-        EXPECT_EQ(method_ids, codes);
-    }
+    EXPECT_EQ(method_ids, codes);
 }
 
 const Section* find_chapter(const std::vector<Section>& chapters, std::string_view id) {
@@ -177,7 +175,8 @@ std::vector<const learn::Fig*> figs_of(const std::vector<Section>& chapters, std
 
 TEST(LearnContent, SharedSketchesAreOneFigure) {
     const auto chapters = present_chapters();
-    if (have("determinate")) {
+    ASSERT_TRUE(have("determinate")) << "determinate.json is not shipped";
+    {
         const auto joints = figs_of(chapters, "method_of_joints");
         const auto coefficients = figs_of(chapters, "tension_coefficients");
         const auto matrix = figs_of(chapters, "equilibrium_matrix");
@@ -202,7 +201,8 @@ TEST(LearnContent, SharedSketchesAreOneFigure) {
         EXPECT_EQ(names, (std::vector<std::string>{"A", "_1", "_2", "B"}));
         EXPECT_EQ(cable[0]->spec->nodes.at("_1"), (learn::Point{10, -3}));
     }
-    if (have("approximate")) {
+    ASSERT_TRUE(have("approximate")) << "approximate.json is not shipped";
+    {
         const auto portal = figs_of(chapters, "portal_method");
         const auto cantilever = figs_of(chapters, "cantilever_method");
         ASSERT_EQ(portal.size(), 1u);
@@ -220,7 +220,8 @@ TEST(LearnContent, SharedSketchesAreOneFigure) {
         EXPECT_TRUE(frame.udl.empty());
         EXPECT_FALSE(frame.truss);
     }
-    if (have("displacement")) {
+    ASSERT_TRUE(have("displacement")) << "displacement.json is not shipped";
+    {
         const learn::FigureSpec* beam = nullptr;
         for (std::string_view id :
              {"slope_deflection", "moment_distribution", "kani", "direct_stiffness", "from_displacement_method"}) {
@@ -299,7 +300,10 @@ TEST(LearnContent, WorkedExampleNumbersStandInTheirChapters) {
         const auto& id = entry.first;
         const auto& numbers = entry.second;
         const auto s = std::find_if(chapters.begin(), chapters.end(), [&](const Section& c) { return c.id == id; });
-        if (s == chapters.end()) continue;  // its part is not shipped yet
+        if (s == chapters.end()) {
+            ADD_FAILURE() << id << " is not in the book";
+            continue;
+        }
         const std::string text = learn::plain_text(*s);
         for (const std::string& n : numbers) {
             EXPECT_NE(text.find(n), std::string::npos) << id << " lacks " << n;
@@ -307,8 +311,7 @@ TEST(LearnContent, WorkedExampleNumbersStandInTheirChapters) {
     }
 }
 
-// Each query against the chapters that must answer it; a chapter whose part
-// is not shipped yet is left out of the expectation, and nothing else may match.
+// Each query against the chapters that must answer it, and nothing else.
 TEST(LearnContent, SearchFindsWhatAStudentTypes) {
     using Ids = std::vector<std::string>;
     const std::vector<std::pair<std::string, Ids>> cases{
@@ -389,15 +392,10 @@ TEST(LearnContent, SearchFindsWhatAStudentTypes) {
         {"xyzzy", {}},
     };
     const auto chapters = present_chapters();
-    std::set<std::string> built;
-    for (const auto& s : chapters) built.insert(s.id);
     for (const auto& [query, expected] : cases) {
-        Ids want;
-        for (const auto& id : expected)
-            if (built.contains(id)) want.push_back(id);
         Ids got;
         for (const auto& s : learn::search_in(chapters, query)) got.push_back(s.id);
-        EXPECT_EQ(got, want) << "query \"" << query << "\"";
+        EXPECT_EQ(got, expected) << "query \"" << query << "\"";
     }
     // A blank query gives every chapter in reading order.
     for (std::string_view blank : {"", "  \t"}) {
@@ -420,7 +418,7 @@ TEST(LearnContent, BuildCopiesTheFiles) {
     };
     for (std::string_view id : learn::PART_IDS) {
         const std::string name = std::string(id) + ".json";
-        if (!have(id)) continue;
+        ASSERT_TRUE(have(id)) << name << " is not shipped";
         EXPECT_EQ(bytes(folder / name), bytes(source_folder() / name)) << name;
     }
 }

@@ -4,7 +4,10 @@
 
 #include "mathtex/corpus.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+
+#include "platform/gfx/truetype.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -116,14 +119,34 @@ TEST(Typeset, LimitsAreFailuresNotCrashes) {
     scripts += std::string(70, '}');
     EXPECT_FALSE(typeset(scripts, at_dpi(96)).ok());
 
-    // A glyph that no face of the set has (CJK is not in DejaVu Sans).
-    EXPECT_NE(typeset("x = \xe4\xb8\xad", at_dpi(96)).error.find("U+4E2D"), std::string::npos);
+    // A character that no installed face has (a private-use one).
+    EXPECT_NE(typeset("x = \xf4\x8f\xbf\xbd", at_dpi(96)).error.find("U+10FFFD"), std::string::npos);
 
     // 1100 double quads are 35200 px wide at 16 px per em.
     std::string wide;
     for (int k = 0; k < 1100; ++k) wide += R"(\qquad)";
     wide += " x";
     EXPECT_NE(typeset(wide, at_dpi(96)).error.find("too large"), std::string::npos);
+}
+
+// A character the set's faces lack (Chinese, Japanese) comes from the
+// fallback face that has it: a full-width ideograph or kana advances one
+// em, 16 px at 12 pt and 96 dpi, in every font set and weight.
+TEST(Typeset, CharactersTheSetLacksComeFromTheFallbackFace) {
+    if (!platform::gfx::fallback_face("DejaVu Sans", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, U'\u4e2d'))
+        GTEST_SKIP() << "no installed font has Chinese characters";
+    for (FontSet fs : {FontSet::DejaVuSans, FontSet::Stix, FontSet::Serif}) {
+        for (const char* src : {"x = \xe4\xb8\xad", "\\mathbf{\xe4\xb8\xad}", "\\text{\xe3\x83\x88\xe3\x83\xa9}"}) {
+            const Typeset t = set(src, 96.0, fs);
+            int wide = 0;
+            for (const PlacedBox& b : t.boxes) {
+                if (b.kind != BoxKind::Glyph || b.cp < 0x3000) continue;
+                EXPECT_NEAR(b.right - b.left, 16.0, 1e-6) << src;
+                ++wide;
+            }
+            EXPECT_GT(wide, 0) << src;
+        }
+    }
 }
 
 TEST(Typeset, FractionSitsOnTheAxisWithNumeratorAboveAndDenominatorBelow) {

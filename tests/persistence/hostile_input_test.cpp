@@ -197,6 +197,24 @@ TEST(HostileInput, MessagesNameRecordAndValue) {
         {doc("{}", R"(, "session": {"sections": [{"id": 5, "name": "", "type": "custom", "params": {}, )"
                    R"("A_mm2": 1, "Ixx_mm4": 1, "J_mm4": NaN}]})"),
          "The section record 5 contains an invalid number (J_mm4 is not finite)."},
+        // A modulus or a weight is never negative, and the range given says so.
+        {doc("{}", R"(, "session": {)" + MATERIAL + R"(, "E_MPa": 5e9}]})"),
+         "The material \"Steel\" has a value out of range (E_MPa = 5e+09 MPa); elastic moduli are positive and at "
+         "most 1e+09 MPa."},
+        {doc("{}", R"(, "session": {)" + MATERIAL + R"(, "E_MPa": -2e9}]})"),
+         "The material \"Steel\" has a value out of range (E_MPa = -2e+09 MPa); elastic moduli are positive and at "
+         "most 1e+09 MPa."},
+        {doc("{}", R"(, "session": {"materials": [{"id": 1, "name": "Steel", "type": "Steel", "E_MPa": 200000, )"
+                   R"("density_kNpm3": -3e6}]})"),
+         "The material \"Steel\" has a value out of range (density_kNpm3 = -3e+06 kN/m\u00b3); unit weights are "
+         "positive and at most 1e+06 kN/m\u00b3."},
+        {doc("{}", R"(, "session": {)" + MATERIAL + R"(, "density_kgpm3": 2e9}]})"),
+         "The material \"Steel\" has a value out of range (density_kgpm3 = 2e+09 kg/m\u00b3); densities are "
+         "positive and at most 1e+09 kg/m\u00b3."},
+        // Quantities of either sign keep a range about zero.
+        {doc("{}", R"(, "session": {)" + MATERIAL + R"(, "Fy_MPa": 2e9}]})"),
+         "The material \"Steel\" has a value out of range (Fy_MPa = 2e+09 MPa); stresses and moduli run from "
+         "-1e+09 to 1e+09 MPa."},
     };
     for (const auto& [text, result] : cases) EXPECT_EQ(read_result(text), result) << text;
 }

@@ -214,6 +214,9 @@ TEST(ProjectReader, ValidationTable) {
     const std::vector<Case> cases = {
         {R"({"schema_version": 1})", "The project has no drawing data."},
         {doc(R"({"nodes": [[1, 0, 0, 5]]})"), "A node record is damaged."},
+        {doc(R"({"nodes": [[]]})"), "A node record is damaged."},
+        {doc(R"({"nodes": [[1, 0, 0], []]})"), "A node record is damaged."},
+        {doc(R"({"nodes": [[], [1, 0, 0]]})"), "A node record is damaged."},
         {doc(R"({"nodes": [[1, "x", 0]]})"), "A node record is damaged."},
         {doc(R"({"nodes": [[1, NaN, 0]]})"),
          "A node record contains an invalid number (NaN or infinity)."},
@@ -458,13 +461,15 @@ TEST(ProjectMigration, LegacyRowsAndErrors) {
     EXPECT_EQ(canvas(R"({"members": [[4,0,0,1,1],[9,0,0,2,2]]})").get("next_member_id").as_int(), 10);
     EXPECT_EQ(core::json::dump(canvas(R"({"nodes": [[0,0]], "supports": [[0, "Fixed", "45"], [0, 1]]})").get("supports")),
               "[[1, \"Fixed\", 45.0], [1, \"1\", 90.0]]");
-    EXPECT_THROW(canvas(R"({"nodes": [[1,0,0],[2,0]]})"), core::IndexError);
-    EXPECT_THROW(canvas(R"({"nodes": [[0,0],[1,0,0]]})"), core::ValueError);
     EXPECT_THROW(canvas(R"({"nodes": 5})"), core::TypeError);
     EXPECT_THROW(canvas(R"({"nodes": [null]})"), core::TypeError);
     EXPECT_THROW(canvas(R"({"nodes": [[0,0]], "supports": [[0]]})"), core::IndexError);
     EXPECT_THROW(canvas("[1]"), NotAMappingError);
     // The reader turns these into its messages (or passes them on).
-    EXPECT_EQ(read_result(R"({"canvas": {"nodes": [[0,0],[1,0,0]]}})"), "The project data are damaged.");
-    EXPECT_EQ(read_result(R"({"canvas": {"nodes": [[1,0,0],[2,0]]}})"), "IndexError");
+    // A joint row of another length than its form's, an empty one too, is
+    // refused as a damaged row of a current project is.
+    for (const char* nodes : {"[[]]", "[[], [0, 0]]", "[[0, 0], []]", "[[1, 0, 0], []]", "[[0, 0], [1, 0, 0]]",
+                              "[[1, 0, 0], [2, 0]]", "[[1, 0, 0], [2, 0, 0, 0]]", "[\"\"]"})
+        EXPECT_EQ(read_result(std::string(R"({"canvas": {"nodes": )") + nodes + "}}"), "A node record is damaged.")
+            << nodes;
 }

@@ -26,7 +26,7 @@
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/figure_recording.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <zlib.h>

@@ -11,7 +11,7 @@
 //   - a truss's reaction values each stand beside their own arrow, in one
 //     size, and no bar force stands at the tail or head of an arrow;
 //   - a structure solved in US units draws every value in kip and ft.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "cable_truss_figures.hpp"
 #include "app/commands.hpp"

@@ -74,7 +74,7 @@
 #include "model/structure.hpp"
 #include "solution/schema.hpp"
 #include "ui_tk/figure_recording.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <cstddef>

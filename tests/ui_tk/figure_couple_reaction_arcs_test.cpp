@@ -19,7 +19,7 @@
 #include "support/structures.hpp"
 #include "ui_tk/couple_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 // QV_COUPLES_PNG=<folder> writes the figures checked there, at the PDF's
 // scale, to be looked at.
 #include "support/structures.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

@@ -5,7 +5,7 @@
 // through the member's largest ordinate of either sign.
 //
 // QV_CROWDED_PNG=<folder> writes the figures there, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -11,7 +11,7 @@
 #include "core/numtext.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // QV_CUTS_PNG=<folder> writes the figures checked there, at the PDF's
 // scale, to be looked at.
 #include "support/structures.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "core/json.hpp"

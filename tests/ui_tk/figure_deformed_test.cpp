@@ -4,7 +4,7 @@
 // clear of the deflected members and of the undeflected outline.  Checked as
 // the PDF draws the figure (its page block at scale 2), as the viewer's page
 // does (scale 1) and as the Diagrams tab does (620 x 330).
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/scene_keys.hpp"

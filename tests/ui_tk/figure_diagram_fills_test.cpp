@@ -7,7 +7,7 @@
 // under the curve and the third stood on its own fill.  Each method's
 // diagrams are checked at the viewer's two sizes and at the page's.
 #include "support/structures.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -5,7 +5,7 @@
 // point load inside a span) once, not at both of its ends.
 //
 // QV_RUNS_PNG=<folder> writes the shear diagrams there, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

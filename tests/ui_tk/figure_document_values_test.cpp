@@ -2,7 +2,7 @@
 // out for room: every reaction, diagram value, joint letter and load label
 // its scene asks for is drawn, and no note says one is left out; the
 // canvas and the interactive views may still leave labels out.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -6,7 +6,7 @@
 // that measures with the real fonts, as the PDF draws it (its page block
 // at scale 2) and as the Diagrams tab does (620 x 330 and 880 x 420 at
 // scale 1).
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "figure_corpus_generator.hpp"

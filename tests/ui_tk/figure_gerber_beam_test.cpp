@@ -11,7 +11,7 @@
 //     past them.
 //
 // QV_GERBER_PNG=<folder> writes the figures checked, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -4,7 +4,7 @@
 //     and over no member, value or support;
 //   - each reaction's value has its own reaction's arrow (or arc) nearer
 //     it than any other reaction's, its own support's other arrows too.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "cable_truss_figures.hpp"
 #include "app/commands.hpp"

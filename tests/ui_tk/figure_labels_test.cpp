@@ -4,7 +4,7 @@
 // texts share any ink area, and no line drawn after a text runs through it.
 // The diagram value labels of the viewer's Diagrams tab are laid out apart
 // as well, measured in the font the tab draws them in.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -13,7 +13,7 @@
 //
 // QV_LEGEND_VALUES_PNG=<folder> writes the figures checked, at the PDF's
 // scale, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"

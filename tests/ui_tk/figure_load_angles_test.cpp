@@ -8,7 +8,7 @@
 //
 // QV_LOAD_ANGLES_PNG=<folder> writes the figures checked, at the PDF's
 // scale, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -10,7 +10,7 @@
 // the classification offers for it, in SI and in US units.
 //
 // QV_LOAD_NAMES_PNG=<folder> writes the figures checked, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/numbers.hpp"

@@ -7,7 +7,7 @@
 // leaves out for the Member forces table.  Each figure is drawn on a
 // recording canvas that measures with the real fonts, at its page block as
 // the viewer (scale 1.5) and the PDF (scale 2) draw it.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

@@ -7,7 +7,7 @@
 // be found and read, and a figure costs the same whatever the frame's size
 // (the frame drawn whole in each of its 1,525 members' figures cost each
 // figure as much as the frame, and the document its square).
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/scene_keys.hpp"

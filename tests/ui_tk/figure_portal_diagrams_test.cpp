@@ -20,7 +20,7 @@
 // the outside of the beam), each is written, and only a value the same on
 // both is written once.
 #include "support/structures.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

@@ -9,7 +9,7 @@
 // one redundant bar; each number the diagrams draw against a hand result.
 //
 // QV_PRIMARY_PNG=<folder> writes the figures there at the PDF's scale.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

@@ -9,7 +9,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "ui_tk/figure_canvas.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "units.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // drawn once on a recording canvas, and point and pixel probes.
 #pragma once
 
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "core/errors.hpp"
 #include "core/json.hpp"

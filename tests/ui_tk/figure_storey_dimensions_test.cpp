@@ -2,7 +2,7 @@
 // storeys' dimension line beside it: an arrow starting on a tick reads as
 // part of the dimension.  Checked on the problem figures of storey frames
 // at the sizes the program draws them.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "core/numtext.hpp"

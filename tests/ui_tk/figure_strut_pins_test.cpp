@@ -7,7 +7,7 @@
 // drawn as joints, with no circles.
 //
 // QV_STRUT_PNG=<folder> writes the strut's figures there at the PDF's scale.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/scene_keys.hpp"

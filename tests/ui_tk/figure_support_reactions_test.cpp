@@ -19,7 +19,7 @@
 //
 // QV_SUPPORT_PNG=<folder> writes the figures checked, at the PDF's scale,
 // to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

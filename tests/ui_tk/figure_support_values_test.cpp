@@ -8,7 +8,7 @@
 //
 // QV_SUPPORT_VALUES_PNG=<folder> writes the moment diagrams there at the
 // page's size and scale 2, to be looked at.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "platform/gfx/rgb_image.hpp"

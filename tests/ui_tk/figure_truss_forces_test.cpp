@@ -10,7 +10,7 @@
 // Howe roof truss in kip and ft on a roller bearing at 105°, as a student
 // draws it) crowd three values about that vertical; the bridge trusses
 // (Pratt, Warren, K-truss) and a Fink roof truss are checked alongside.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "draw/truss_templates.hpp"

@@ -12,7 +12,7 @@
 //
 // QV_TRUSS_ROOM_OUT=<folder> writes the PDFs of the worked solutions
 // checked, to be looked at, and prints each figure's measures.
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
 #include "solution/schema.hpp"

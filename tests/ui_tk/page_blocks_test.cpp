@@ -206,6 +206,27 @@ TEST(TextBlock, DrawsAtTheIndentOrCentredAndRecordsSections) {
     EXPECT_NEAR(e.regions[0].bbox[3] - e.regions[0].bbox[1], 21.12, 1e-9);
 }
 
+// A heading in Chinese or Japanese (a project's title) is drawn with the
+// face that has those characters, never as the Latin face's empty boxes:
+// each full-width character advances one em, so four of them leave ink
+// nearly four ems wide, where four boxes leave little more than two.
+TEST(TextBlock, HeadingInChineseOrJapaneseIsDrawnInAFaceThatHasIt) {
+    const TextBlock heading("\u69cb\u9020\u89e3\u6790", {.size_pt = 14, .weight = "bold"});
+    const auto [font, lines] = heading.lines(1.0);
+    if (!font->font_for(U'\u69cb').has_char(U'\u69cb')) GTEST_SKIP() << "no installed font has CJK characters";
+    Page page = blank();
+    heading.draw(page, 96, 100, 1.0, nullptr);
+    const auto box = ink(page.image.raster(), 0, 90, 816, 160);
+    const double em = font->size_px();
+    EXPECT_GT(box[2] + 1 - box[0], 3.7 * em);
+    EXPECT_LE(box[2] + 1 - box[0], 4.0 * em);
+    // A title of both scripts is measured, so wrapped, as it is drawn.
+    const std::string title = "\u69cb\u9020\u89e3\u6790 \u30c8\u30e9\u30b9 Pratt-60";
+    EXPECT_NEAR(font->advance(title), 7 * em + font->advance(" ") + font->advance(" Pratt-60"), 1e-9);
+    EXPECT_EQ(TextBlock(title, {.size_pt = 14, .weight = "bold"}).lines(1.0).second,
+              std::vector<std::string>{title});
+}
+
 TEST(SimpleBlocks, SpacerAndNote) {
     EXPECT_EQ(Spacer(0).height(3.0), 0.0);
     EXPECT_EQ(Spacer(10).height(1.5), 15.0);

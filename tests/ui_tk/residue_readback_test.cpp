@@ -34,7 +34,7 @@
 #include "solver/result.hpp"
 #include "support/solution_ctx.hpp"
 #include "ui_tk/figure_recording.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/result_tables.hpp"
 #include "units.hpp"
 

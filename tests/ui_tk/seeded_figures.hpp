@@ -9,7 +9,7 @@
 #include "ui_tk/couple_figures.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
-#include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 #include <gtest/gtest.h>

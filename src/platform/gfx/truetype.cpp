@@ -5,6 +5,7 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 
 namespace platform::gfx {
@@ -84,17 +86,18 @@ void hold_layout_fonts(PangoLayout* layout, cairo_t* drawn_on) {
     pango_layout_iter_free(runs);
 }
 
-cairo_font_face_t* font_face_for_file(const std::filesystem::path& file) {
-    const std::string key = file.string();
+cairo_font_face_t* font_face_for_file(const std::filesystem::path& file, int index) {
+    const std::string name = file.string();
+    const std::string key = index == 0 ? name : name + "#" + std::to_string(index);
     std::lock_guard lock(faces_mutex());
     auto it = faces().find(key);
     if (it != faces().end()) return it->second;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw core::ValueError("font file not found: " + key);
+        throw core::ValueError("font file not found: " + name);
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(key.c_str()));
-    FcPatternAddInteger(pattern, FC_INDEX, 0);
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, index);
     cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
     FcPatternDestroy(pattern);
     if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
@@ -123,11 +126,110 @@ cairo_font_face_t* font_face_for_file(const std::filesystem::path& file) {
     return face;
 }
 
-std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::path& file, double size_px) {
+namespace {
+
+// fontconfig's sorted fallback list for a family and style, made once for
+// the process (as Pango sorts the fonts for a description).
+const FcFontSet* sorted_fonts(const std::string& family, int weight, int slant) {
+    static std::mutex mutex;
+    static auto* sets = new std::map<std::tuple<std::string, int, int>, FcFontSet*>();
+    std::lock_guard lock(mutex);
+    const auto key = std::make_tuple(family, weight, slant);
+    if (auto it = sets->find(key); it != sets->end()) return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern, FC_SLANT, slant);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    sets->emplace(key, set);
+    return set;
+}
+
+// What fontconfig knows of one face: its characters, family and style.
+struct FaceInfo {
+    FcCharSet* chars = nullptr;  // held for the process
+    std::string family;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// Read once per face: from fontconfig's own cache of the installed and
+// registered fonts, else from the file itself.
+const FaceInfo& face_info(const std::filesystem::path& file, int index) {
+    static std::mutex mutex;
+    static auto* known = new std::map<std::pair<std::string, int>, FaceInfo>();
+    const auto key = std::make_pair(file.string(), index);
+    std::lock_guard lock(mutex);
+    if (auto it = known->find(key); it != known->end()) return it->second;
+    FaceInfo info;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(key.first.c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, index);
+    FcObjectSet* wanted = FcObjectSetBuild(FC_CHARSET, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* listed = FcFontList(nullptr, pattern, wanted);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    FcPattern* seen = listed != nullptr && listed->nfont > 0 ? listed->fonts[0] : nullptr;
+    FcPattern* queried = nullptr;
+    if (seen == nullptr) {
+        int count = 0;
+        queried = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(key.first.c_str()), index, nullptr, &count);
+        seen = queried;
+    }
+    if (seen != nullptr) {
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(seen, FC_CHARSET, 0, &chars) == FcResultMatch) info.chars = FcCharSetCopy(chars);
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(seen, FC_FAMILY, 0, &family) == FcResultMatch)
+            info.family = reinterpret_cast<const char*>(family);
+        if (FcPatternGetInteger(seen, FC_WEIGHT, 0, &info.weight) != FcResultMatch) info.weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetInteger(seen, FC_SLANT, 0, &info.slant) != FcResultMatch) info.slant = FC_SLANT_ROMAN;
+    }
+    if (queried != nullptr) FcPatternDestroy(queried);
+    if (listed != nullptr) FcFontSetDestroy(listed);
+    return known->emplace(key, std::move(info)).first->second;
+}
+
+}  // namespace
+
+std::optional<FontFileFace> fallback_face(const std::string& family, int weight, int slant, char32_t cp) {
+    static std::mutex mutex;
+    static auto* found = new std::map<std::tuple<std::string, int, int, char32_t>, std::optional<FontFileFace>>();
+    const auto key = std::make_tuple(family, weight, slant, cp);
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = found->find(key); it != found->end()) return it->second;
+    }
+    std::optional<FontFileFace> face;
+    if (const FcFontSet* set = sorted_fonts(family, weight, slant)) {
+        for (int k = 0; k < set->nfont && !face; ++k) {
+            FcCharSet* chars = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(set->fonts[k], FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !FcCharSetHasChar(chars, static_cast<FcChar32>(cp)) ||
+                FcPatternGetString(set->fonts[k], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            if (FcPatternGetInteger(set->fonts[k], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+            face = FontFileFace{reinterpret_cast<const char*>(file), index};
+        }
+    }
+    std::lock_guard lock(mutex);
+    found->emplace(key, face);
+    return face;
+}
+
+std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::path& file, double size_px,
+                                                      int index) {
     if (!std::isfinite(size_px) || size_px <= 0.0) throw core::ValueError("font size must be a positive number");
-    cairo_font_face_t* face = font_face_for_file(file);
+    cairo_font_face_t* face = font_face_for_file(file, index);
     std::shared_ptr<TrueTypeFont> f(new TrueTypeFont());
     f->file_ = file;
+    f->index_ = index;
     f->size_ = size_px;
     f->face_ = cairo_font_face_reference(face);
     cairo_matrix_t m, ctm;
@@ -143,6 +245,12 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const std::filesystem::pa
         if (ft->family_name != nullptr) f->family_ = ft->family_name;
         cairo_ft_scaled_font_unlock_face(f->scaled_);
     }
+    // The face's own characters and style, as fontconfig sees them.
+    const FaceInfo& info = face_info(file, index);
+    if (info.chars != nullptr) f->chars_ = FcCharSetCopy(info.chars);
+    if (!info.family.empty()) f->family_ = info.family;
+    f->weight_ = info.weight;
+    f->slant_ = info.slant;
     cairo_font_extents_t fe;
     cairo_scaled_font_extents(f->scaled_, &fe);
     f->ascent_ = fe.ascent;
@@ -173,16 +281,98 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::default_font(double size_px) {
 }
 
 TrueTypeFont::~TrueTypeFont() {
+    if (chars_ != nullptr) FcCharSetDestroy(chars_);
     if (scaled_ != nullptr) cairo_scaled_font_destroy(scaled_);
     if (face_ != nullptr) cairo_font_face_destroy(face_);
 }
 
-double TrueTypeFont::advance(std::string_view text) const {
+bool TrueTypeFont::has_char(char32_t cp) const {
+    return chars_ != nullptr && FcCharSetHasChar(chars_, static_cast<FcChar32>(cp));
+}
+
+const TrueTypeFont& TrueTypeFont::font_for(char32_t cp) const {
+    // Characters drawn without ink of their own stay with this font.
+    if (cp < 0x20 || has_char(cp)) return *this;
+    std::lock_guard lock(fallback_mutex_);
+    if (auto it = font_of_char_.find(cp); it != font_of_char_.end()) return *it->second;
+    const TrueTypeFont* font = this;
+    if (const auto face = fallback_face(family_, weight_, slant_, cp);
+        face && !(face->file == file_ && face->index == index_)) {
+        const auto key = std::make_pair(face->file.string(), face->index);
+        auto it = fallbacks_.find(key);
+        if (it == fallbacks_.end()) {
+            std::shared_ptr<const TrueTypeFont> loaded;
+            try {
+                loaded = load(face->file, size_, face->index);
+            } catch (const core::ValueError&) {
+                // A listed file that cannot be opened: the character stays here.
+            }
+            it = fallbacks_.emplace(key, std::move(loaded)).first;
+        }
+        if (it->second) font = it->second.get();
+    }
+    font_of_char_.emplace(cp, font);
+    return *font;
+}
+
+std::vector<TrueTypeFont::Run> TrueTypeFont::runs(std::string_view text) const {
+    std::vector<Run> out;
+    std::size_t at = 0;
+    bool joins = false;  // whether the next character may join the last run
+    while (at < text.size()) {
+        FcChar32 cp = 0;
+        const int length = FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(text.data() + at), &cp,
+                                        static_cast<int>(text.size() - at));
+        if (length <= 0) {
+            // A byte that starts no character (a text cut inside one) is
+            // left out: Cairo refuses such text, and a font it was measured
+            // with would stay broken for every later text.
+            ++at;
+            joins = false;
+            continue;
+        }
+        const TrueTypeFont* font = &font_for(cp);
+        if (joins && out.back().font == font)
+            out.back().text = text.substr(out.back().text.data() - text.data(), out.back().text.size() + length);
+        else
+            out.push_back({font, text.substr(at, static_cast<std::size_t>(length))});
+        joins = true;
+        at += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+double TrueTypeFont::own_advance(std::string_view text) const {
     if (text.empty()) return 0.0;
     const std::string s(text);
     cairo_text_extents_t te;
     cairo_scaled_font_text_extents(scaled_, s.c_str(), &te);
     return te.x_advance;
+}
+
+double TrueTypeFont::advance(std::string_view text) const {
+    double sum = 0.0;
+    for (const Run& run : runs(text)) sum += run.font->own_advance(run.text);
+    return sum;
+}
+
+void TrueTypeFont::show(cairo_t* cr, double left, double baseline, std::string_view text) const {
+    cairo_save(cr);
+    double x = left;
+    for (const Run& run : runs(text)) {
+        const std::string s(run.text);
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(run.font->scaled_, x, baseline, s.data(), static_cast<int>(s.size()),
+                                             &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+            cairo_set_scaled_font(cr, run.font->scaled_);
+            hold_drawing_font(cr);
+            cairo_show_glyphs(cr, glyphs, count);
+            cairo_glyph_free(glyphs);
+        }
+        x += run.font->own_advance(run.text);
+    }
+    cairo_restore(cr);
 }
 
 std::pair<double, double> TrueTypeFont::origin(double x, double y, std::string_view text,
@@ -208,20 +398,11 @@ std::pair<double, double> TrueTypeFont::origin(double x, double y, std::string_v
 
 namespace {
 
-void show_text(cairo_surface_t* surface, cairo_scaled_font_t* scaled, double left, double baseline,
+void show_text(cairo_surface_t* surface, const TrueTypeFont& font, double left, double baseline,
                std::string_view text, Rgb8 colour) {
     cairo_t* cr = cairo_create(surface);
-    cairo_set_scaled_font(cr, scaled);
-    hold_drawing_font(cr);
     cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
-    const std::string s(text);
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, left, baseline, s.data(), static_cast<int>(s.size()), &glyphs,
-                                         &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
-        cairo_show_glyphs(cr, glyphs, count);
-        cairo_glyph_free(glyphs);
-    }
+    font.show(cr, left, baseline, text);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 }
@@ -235,7 +416,7 @@ void TrueTypeFont::draw(RgbImage& image, double x, double y, std::string_view te
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(image.words()), CAIRO_FORMAT_RGB24, image.width(), image.height(),
         image.width() * 4);
-    show_text(surface, scaled_, left, baseline, text, colour);
+    show_text(surface, *this, left, baseline, text, colour);
     cairo_surface_destroy(surface);
 }
 
@@ -243,7 +424,7 @@ void TrueTypeFont::draw(Image& image, double x, double y, std::string_view text,
                         std::string_view anchor) const {
     const auto [left, baseline] = origin(x, y, text, anchor);
     if (text.empty() || image.width() == 0 || image.height() == 0) return;
-    show_text(image.surface(), scaled_, left, baseline, text, colour);
+    show_text(image.surface(), *this, left, baseline, text, colour);
 }
 
 }  // namespace platform::gfx

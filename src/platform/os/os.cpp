@@ -153,6 +153,39 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
+// Whether `name` is one of the hidden temporary names made here
+// (hidden_temp_name), or such a name with a suffix of a library that wrote
+// through it (".qv-<12 hex digits>.tmp" then nothing or "." and more).
+bool is_hidden_temp_name(std::string_view name) {
+    constexpr std::string_view head = ".qv-";
+    constexpr std::string_view tail = ".tmp";
+    constexpr std::size_t digits = 12;
+    if (name.size() < head.size() + digits + tail.size() || name.substr(0, head.size()) != head) return false;
+    for (std::size_t i = head.size(); i < head.size() + digits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    const std::string_view rest = name.substr(head.size() + digits);
+    if (rest.substr(0, tail.size()) != tail) return false;
+    return rest.size() == tail.size() || rest[tail.size()] == '.';
+}
+
+// Removes the hidden temporary files in `folder`; run only while no
+// writer holds a claim there, so every one of them is a dead writer's.
+void remove_stale_temps(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return;
+        const std::string name = it->path().filename().string();
+        if (!is_hidden_temp_name(name)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) (void)::unlink(it->path().c_str());
+    }
+}
+
 // The content of `target` under a new hidden name in `folder`: a hard
 // link, else a copy; the path made, or empty when neither could be made.
 fs::path previous_content(const fs::path& target, const fs::path& folder, bool sync) {
@@ -375,12 +408,53 @@ fs::path data_folder_holding(const fs::path& marker) {
 // ---------------------------------------------------------------------------
 // Files
 
+// Every writer holds a shared lock on the folder (flock on the folder
+// itself: no lock file of its own to be left behind) while its hidden files
+// exist.  An exclusive lock, tried without waiting, is granted only when no
+// writer is under way there: then every hidden temporary file in the folder
+// is a dead writer's.  The kernel drops a killed program's locks, and a lock
+// belongs to its open folder, so threads of one program exclude each other
+// too.
+#ifdef _WIN32
+FolderClaim::FolderClaim(const fs::path&) {}
+FolderClaim::FolderClaim(FolderClaim&&) noexcept {}
+FolderClaim& FolderClaim::operator=(FolderClaim&&) noexcept { return *this; }
+FolderClaim::~FolderClaim() = default;
+#else
+FolderClaim::FolderClaim(const fs::path& folder) {
+    fd_ = open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // the write itself reports a missing folder
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) remove_stale_temps(folder);
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_SH);
+    } while (rc != 0 && errno == EINTR);
+}
+
+FolderClaim::FolderClaim(FolderClaim&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderClaim& FolderClaim::operator=(FolderClaim&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FolderClaim::~FolderClaim() {
+    if (fd_ >= 0) ::close(fd_);
+}
+#endif
+
 void write_file_atomic(const fs::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options) {
     const fs::path name = target.filename();
     if (name.empty() || name == "." || name == "..")
         fail("cannot write file: not a file name", target, EISDIR);
     const fs::path folder = folder_of(target);
+    const FolderClaim claim(folder);
+    FolderClaim backup_claim;
+    if (options.backup && folder_of(*options.backup) != folder) backup_claim = FolderClaim(folder_of(*options.backup));
 
 #ifdef _WIN32
     TempFile temp;
@@ -487,6 +561,7 @@ AtomicFile::AtomicFile(const fs::path& target, bool sync) : target_(target), syn
     const fs::path name = target.filename();
     if (name.empty() || name == "." || name == "..") fail("cannot write file: not a file name", target, EISDIR);
     const fs::path folder = folder_of(target);
+    claim_ = FolderClaim(folder);
 #ifdef _WIN32
     for (int attempt = 0;; ++attempt) {
         const fs::path candidate = folder / fs::path(hidden_temp_name());
@@ -521,7 +596,8 @@ AtomicFile::AtomicFile(const fs::path& target, bool sync) : target_(target), syn
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::exchange(other.temp_, {})), sync_(other.sync_),
+    : target_(std::move(other.target_)), claim_(std::move(other.claim_)), temp_(std::exchange(other.temp_, {})),
+      sync_(other.sync_),
 #ifdef _WIN32
       handle_(std::exchange(other.handle_, nullptr)),
 #else
@@ -590,6 +666,7 @@ void AtomicFile::commit() {
     if (sync_) sync_folder(folder_of(target_));
 #endif
     temp_.clear();
+    claim_ = FolderClaim();
 }
 
 std::string read_file(const fs::path& path) {

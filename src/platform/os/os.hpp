@@ -58,11 +58,36 @@ struct AtomicWriteOptions {
     std::optional<std::filesystem::path> backup;
 };
 
+// A writer's claim on a folder while its hidden temporary files exist
+// there (every writer below takes one).  Hidden temporary files that no
+// claim covers were left by a writer that died (a killed or crashed
+// program): the first claim taken while no other writer is under way in
+// the folder removes them, so they never pile up.  Two programs, or two
+// threads, writing beside each other each keep their own files.  Taking a
+// claim never fails; where the folder cannot be locked nothing is removed.
+// Move-only.
+class FolderClaim {
+public:
+    FolderClaim() = default;
+    explicit FolderClaim(const std::filesystem::path& folder);
+    FolderClaim(FolderClaim&& other) noexcept;
+    FolderClaim& operator=(FolderClaim&& other) noexcept;
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+    ~FolderClaim();
+
+private:
+#ifndef _WIN32
+    int fd_ = -1;
+#endif
+};
+
 // Writes `bytes` to `target` atomically: a temporary file is created
 // exclusively beside the target, written, flushed (and synced), then renamed
 // over the target in one step, so the target name always holds a complete
 // file.  On failure the temporary files are removed and the folder is left
-// as it was.  Throws std::filesystem::filesystem_error on failure.
+// as it was; those of a killed writer go at the next write into the folder
+// (FolderClaim).  Throws std::filesystem::filesystem_error on failure.
 void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options = {});
 
@@ -95,6 +120,7 @@ private:
     void flush();
 
     std::filesystem::path target_;
+    FolderClaim claim_;
     std::filesystem::path temp_;
     bool sync_ = true;
 #ifdef _WIN32
@@ -107,7 +133,8 @@ private:
 };
 
 // A path for a temporary file beside `target` (its folder, a short hidden
-// name of its own that no file is likely to have); nothing is created.
+// name of its own that no file is likely to have); nothing is created.  The
+// caller holds a FolderClaim on that folder while the file exists.
 std::filesystem::path temp_path_beside(const std::filesystem::path& target);
 
 // Reads a whole file as bytes.  Throws std::filesystem::filesystem_error.

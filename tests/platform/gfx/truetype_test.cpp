@@ -69,3 +69,90 @@ TEST(TrueTypeThreads, FontsDrawnByTurnsOnManyThreads) {
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+namespace {
+
+// What `font` draws of `text` from its ascender line at (4, 4).
+RgbImage drawn_image(const TrueTypeFont& font, const std::string& text) {
+    RgbImage img(400, 64);
+    font.draw(img, 4, 4, text, {0, 0, 0}, "la");
+    return img;
+}
+
+bool same_pixels(const RgbImage& a, const RgbImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.at(x, y).r != b.at(x, y).r) return false;
+    return true;
+}
+
+}  // namespace
+
+// A character the face lacks is drawn, measured and wrapped with the face
+// fontconfig's fallback gives for it, never as the face's empty box: a
+// full-width ideograph or kana advances exactly one em, and its ink is the
+// fallback face's own.
+TEST(TrueTypeFallback, CharactersTheFaceLacksComeFromTheFallbackFace) {
+    for (const char* name : {"DejaVu Sans", "DejaVu Sans:weight=bold", "DejaVu Serif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = TrueTypeFont::matching_file(name);
+        ASSERT_FALSE(file.empty());
+        const auto latin = TrueTypeFont::load(file, 32);
+        const char32_t ideograph = U'\u69cb';  // 構
+        if (!latin->font_for(ideograph).has_char(ideograph)) GTEST_SKIP() << "no installed font has CJK characters";
+        struct Case {
+            std::string text;
+            int full_width;       // characters one em wide
+            std::string latin;    // the rest, in the face itself
+        };
+        const std::vector<Case> cases = {
+            {"\u69cb\u9020\u89e3\u6790", 4, ""},               // Chinese
+            {"\u30c8\u30e9\u30b9", 3, ""},                      // Japanese kana
+            {"\u69cb\u9020 Pratt-60", 2, " Pratt-60"},         // a title of both
+        };
+        for (const Case& c : cases) {
+            EXPECT_NEAR(latin->advance(c.text), c.full_width * 32.0 + latin->advance(c.latin), 1e-9) << c.text;
+        }
+        for (const char32_t cp : {U'\u69cb', U'\u30c8', U'\u4e2d'}) {
+            const TrueTypeFont& other = latin->font_for(cp);
+            EXPECT_FALSE(latin->has_char(cp));
+            EXPECT_TRUE(other.has_char(cp));
+            EXPECT_NE(other.file(), latin->file());
+            EXPECT_EQ(other.size_px(), 32.0);
+        }
+        EXPECT_EQ(&latin->font_for(U'P'), latin.get());
+
+        // The ink of "構" is the fallback face's, drawn on the same baseline.
+        const TrueTypeFont& cjk = latin->font_for(ideograph);
+        RgbImage expected(400, 64);
+        cjk.draw(expected, 4, 4 + latin->ascent(), "\u69cb", {0, 0, 0}, "ls");
+        const RgbImage got = drawn_image(*latin, "\u69cb");
+        EXPECT_TRUE(same_pixels(got, expected));
+        int ink = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) ink += got.at(x, y).r < 128;
+        EXPECT_GT(ink, 100);
+    }
+}
+
+// Text the face has is drawn as before, all in one run.
+TEST(TrueTypeFallback, TextTheFaceHasStaysInTheFace) {
+    const auto font = TrueTypeFont::load(TrueTypeFont::matching_file("DejaVu Sans"), 17);
+    for (char32_t cp : {U'N', U'\u03b1', U'\u00b2', U' ', U'\n'}) EXPECT_EQ(&font->font_for(cp), font.get());
+    // No installed face has a character of the last private-use plane: it
+    // stays with the face, and its advance is the face's own.
+    const char32_t none = U'\U0010fffd';
+    EXPECT_EQ(&font->font_for(none), font.get());
+    EXPECT_FALSE(platform::gfx::fallback_face(font->family(), 80, 0, none).has_value());
+
+    // A text cut inside a character: the whole characters are measured and
+    // drawn, and the font measures and draws every later text as before.
+    const double n = font->advance("N");
+    const std::string cut = std::string("N\u03b1\u69cb").substr(0, 5);  // N, alpha, a third of the ideograph
+    EXPECT_DOUBLE_EQ(font->advance(cut), n + font->advance("\u03b1"));
+    RgbImage img(100, 30);
+    font->draw(img, 2, 2, cut, {0, 0, 0}, "la");
+    font->draw(img, 2, 2, std::string("\u69cb").substr(1), {0, 0, 0}, "la");
+    EXPECT_DOUBLE_EQ(font->advance("N"), n);
+    EXPECT_GT(n, 0.0);
+}

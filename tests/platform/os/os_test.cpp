@@ -9,10 +9,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/immutable_file.hpp"
@@ -437,6 +439,143 @@ TEST_F(TempFolder, AtomicFileInPiecesPublishesOnlyAtCommit) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(entries(), (std::set<std::string>{"report.pdf"}));
     EXPECT_EQ(platform::os::read_file(target).substr(0, 5), "%PDF ");
+}
+
+namespace {
+
+// Hidden files in `dir` but those named in `except`.
+std::set<std::string> hidden_files(const fs::path& dir, const std::set<std::string>& except) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".", 0) == 0 && !except.count(name)) names.insert(name);
+    }
+    return names;
+}
+
+// Runs `write` in a child process that dies while writing: either `write`
+// is killed by the operating system itself (the file-size limit), or it
+// reports through `ready` and waits to be killed.  `while_alive` runs in
+// this process while the child is stopped mid-write.
+void die_while_writing(const std::function<void(int ready)>& write, const std::function<void()>& while_alive) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        rlimit no_core {};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        try {
+            write(pipe_fds[1]);
+        } catch (...) {
+        }
+        ::_exit(3);  // not killed: the caller sees a clean exit and fails
+    }
+    ::close(pipe_fds[1]);
+    char byte = 0;
+    const bool stopped = ::read(pipe_fds[0], &byte, 1) == 1;
+    ::close(pipe_fds[0]);
+    if (stopped) {
+        while_alive();
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed";
+}
+
+}  // namespace
+
+// A writer killed part way leaves its hidden temporary file; the next write
+// into the folder removes it (and any other a dead writer left), while a
+// writer still under way keeps its own, and files of other names stay.
+TEST_F(TempFolder, AtomicWriteRemovesWhatKilledWritersLeft) {
+    const fs::path target = dir / "project.qvn";
+    const fs::path backup = dir / "project.qvn.bak";
+    AtomicWriteOptions with_backup;
+    with_backup.sync = false;
+    with_backup.backup = backup;
+    const std::string big(2u << 20, 'x');
+
+    struct Case {
+        const char* how;
+        std::function<void(int)> write;
+    };
+    const std::vector<Case> cases = {
+        {"killed between pieces of a piecewise write",
+         [&](int ready) {
+             platform::os::AtomicFile file(target, false);
+             file.write(big);
+             file.write(big);  // past the buffer: on the disk now
+             (void)!::write(ready, "r", 1);
+             ::pause();
+         }},
+        {"killed by the file-size limit inside a one-step write",
+         [&](int) {
+             std::signal(SIGXFSZ, SIG_DFL);
+             rlimit small {};
+             ::getrlimit(RLIMIT_FSIZE, &small);
+             small.rlim_cur = 1u << 20;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+             platform::os::write_file_atomic(target, big, with_backup);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        put(target, "first");
+        platform::os::write_file_atomic(target, "second", with_backup);
+        // Files of other names, which are not the writers' own.
+        const std::set<std::string> others = {"notes.tmp", "project.qvn.tmp", ".qv-draft.tmp",
+                                              ".qv-0123456789ab.tmpx"};
+        for (const std::string& name : others) put(dir / name, "keep");
+        put(dir / "other.txt", "other");
+
+        die_while_writing(c.write, [&] {
+            // The child's temporary file is live: another write beside it
+            // leaves it alone.
+            const auto live = hidden_files(dir, others);
+            EXPECT_EQ(live.size(), 1u);
+            put(dir / "other.txt", "other");
+            EXPECT_EQ(hidden_files(dir, others), live);
+        });
+        // As killed: the project and its backup are whole, the dead
+        // writer's file is still there.
+        EXPECT_EQ(platform::os::read_file(target), "second");
+        EXPECT_EQ(platform::os::read_file(backup), "first");
+        ASSERT_EQ(hidden_files(dir, others).size(), 1u);
+        // What a writer killed between keeping the backup and publishing it
+        // leaves (a hidden link to the old content), and what a library
+        // writing through a hidden name leaves.
+        fs::create_hard_link(target, dir / ".qv-00000000abcd.tmp");
+        put(dir / ".qv-0000000000ef.tmp.Ab12Cd", "zip scratch");
+
+        platform::os::write_file_atomic(target, "third", with_backup);
+        EXPECT_EQ(platform::os::read_file(target), "third");
+        EXPECT_EQ(platform::os::read_file(backup), "second");
+        EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn", "project.qvn.bak", "other.txt", "notes.tmp",
+                                                    "project.qvn.tmp", ".qv-draft.tmp",
+                                                    ".qv-0123456789ab.tmpx"}));
+    }
+}
+
+// Two writers under way in one folder (threads of one program here) each
+// keep their own temporary file until they publish it.
+TEST_F(TempFolder, AtomicFileUnderWayKeepsItsFileWhileOthersWriteBeside) {
+    const fs::path report = dir / "report.pdf";
+    platform::os::AtomicFile file(report, false);
+    file.write(std::string(3u << 20, 'p'));
+    const fs::path temp = file.temp_path();
+    std::thread other([&] {
+        for (int i = 0; i < 5; ++i) put(dir / "project.qvn", std::to_string(i));
+    });
+    other.join();
+    EXPECT_TRUE(fs::exists(temp));
+    file.commit();
+    EXPECT_EQ(platform::os::read_file(report).size(), 3u << 20);
+    EXPECT_EQ(entries(), (std::set<std::string>{"project.qvn", "report.pdf"}));
 }
 
 TEST_F(TempFolder, ReaderNeverSeesPartialContent) {

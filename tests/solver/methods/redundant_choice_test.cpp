@@ -255,11 +255,12 @@ TEST(RedundantChoice, PlainStructuresNeedNoTrials) {
 }
 
 // A frame of 50 bays and 50 storeys: its primary structure stands on one
-// base, so far from most of its joints that the stiffness test's relative
-// eigenvalue limit reads it as a mechanism; the elimination still chooses
-// at once, and statics solves the primary structure under a load at its
-// far corner alone (its equilibrium equations have one solution: the
-// reactions balance the load).
+// base, so far from most of its joints that its stiffness has eigenvalues
+// below the eigenvalue test's relative limit, yet nothing in it can move:
+// the stability test finds it stable, the elimination chooses at once, and
+// statics solves the primary structure under a load at its far corner
+// alone (its equilibrium equations have one solution: the reactions
+// balance the load).
 TEST(RedundantChoice, LargeFrameIsChosenByTheEliminationAlone) {
     const StructuralModel m = test_support::storey_frame(50, 50, 3.5, 6.0, 10.0, 10.0);
     const int degree = 3 * 50 * 50;
@@ -268,7 +269,7 @@ TEST(RedundantChoice, LargeFrameIsChosenByTheEliminationAlone) {
     ASSERT_EQ(static_cast<int>(fast->size()), degree);
     const ModelPtr primary = fm::apply_releases(m, *fast);
     EXPECT_EQ(engine::determinacy::determinacy(*primary, "frame").degree(), 0);
-    EXPECT_FALSE(solver::matrix::is_stable(*primary, "frame").ok);
+    EXPECT_TRUE(solver::matrix::is_stable(*primary, "frame").ok);
     const int corner = 51 * 51;
     const ModelPtr loaded = primary->replace({.nodal_loads = std::vector<NodalLoad>{NodalLoad(1, corner, 1.0, -1.0)},
                                               .member_loads = std::vector<MemberLoad>{}});

@@ -1,0 +1,273 @@
+// The state one render shares between its layers: the palette, the
+// legend, the diagram labels' records, the grid of covered cells, the
+// render context (the label placement's stores and the rest) and the view
+// of the figure (engineering coordinates to pixels).  figure_render.hpp
+// tells the renderer's whole.
+#pragma once
+
+#include "ui_tk/figure_canvas.hpp"
+#include "ui_tk/figure_scene.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace ui_tk::figure_render {
+
+// ---------------------------------------------------------------------------
+// Palette and per-render state
+
+struct Palette {
+    Rgb ink{15, 23, 42};
+    Rgb load{185, 28, 28};
+    Rgb react{29, 78, 216};
+    Rgb deform{124, 58, 237};
+    Rgb tension{29, 78, 216};
+    Rgb compression{185, 28, 28};
+    Rgb hil{245, 158, 11};
+    Rgb fade{203, 213, 225};
+    Rgb dim{71, 85, 105};
+    Rgb pos{22, 163, 74};
+    Rgb neg{220, 38, 38};
+    Rgb unknown{180, 83, 9};
+};
+
+inline constexpr Rgb MUTED_GREY{148, 163, 184};
+
+struct LegendEntry {
+    std::string text;
+    Rgb color;
+    bool operator==(const LegendEntry&) const = default;
+};
+
+// One value label of a force diagram, at its final place.
+struct DiagramLabelRecord {
+    std::string key;  // "<member>:<index in the member's labels>"
+    std::string member;
+    double x = 0.0;
+    double y = 0.0;
+    std::string text;
+    double value = 0.0;
+    double source_x = 0.0;  // end of the ordinate the label belongs to
+    double source_y = 0.0;
+    Rgb color;
+    // The text's size as a fraction of the usual one: smaller where the
+    // figure had no room for it by its ordinate.
+    double size = 1.0;
+    // Placed a short way off its ordinate: a leader joins the two, and
+    // crosses no other label's leader.
+    bool leader = false;
+    // No place by its ordinate or on a leader is free of the others: the
+    // figure leaves it out and says how many it leaves out.
+    bool left_out = false;
+    // Drawn on its white box over a band's fill, where no place beside the
+    // bands was free: the last resort.
+    bool over_fill = false;
+    // An end value at a frame's knee set beside its own band's outline, off
+    // the other members' bands: drawn without a leader (the outline leads
+    // from it to its ordinate's end; a leader would run into the corner).
+    bool beside_own_band = false;
+};
+
+// Everything one render shares between its layers: the label placement's
+// stores (placed, segments, marks, discs; draw/placement.hpp) and the rest.
+class View;
+
+// What a document figure's leader search asks first of each place it
+// tries (detail::leader_place): whether anything drawn so far (a label's
+// box, a mark, a member line, a diagram's band) covers a cell of a grid
+// over the canvas, its cells 2 px (times s) a side, one bit each.  A place
+// or a leader over a covered cell is refused without the exact tests, so
+// that each place costs what its own box and leader cover, however many
+// members the figure has; those it passes are tested exactly.  It takes
+// what the stores gained since it last looked (they only grow).
+class CoverGrid {
+public:
+    // Brings the grid up to the stores of `ctx` (a canvas W x H).
+    void update(const draw::placement::Stores& ctx, double W, double H);
+    // Marks the cells whose middles lie inside the convex quadrilateral
+    // q[0..3] (a piece of a diagram's band).
+    void cover_quad(const Pt (&q)[4]);
+    // Whether any cell that `b` meets is covered.
+    bool box_covered(const Box& b) const;
+    // Whether any cell the segment a-b passes over is covered.
+    bool segment_covered(Pt a, Pt b) const;
+
+private:
+    void cover_box(const Box& b);
+    void cover_segment(Pt a, Pt b);
+    void cover_cell(std::int64_t cx, std::int64_t cy);
+    bool ready_ = false;
+    double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
+    std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
+    std::vector<std::uint64_t> bits_;
+    std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
+    // The covered cells counted over every rectangle from the grid's
+    // corner ((rows_ + 1) x (cols_ + 1)), made again when a query finds a
+    // cell covered since: a box's question then costs four look-ups, and
+    // a crowded figure's searches ask thousands between two changes.
+    void count_cells() const;
+    mutable std::vector<std::uint32_t> counts_;
+    mutable bool counted_ = false;
+};
+
+struct RenderContext : draw::placement::Stores {
+    Palette palette;
+    // A figure of a document (a page of the PDF, a DOCX picture): it leaves
+    // no label out for room (see RenderOptions).
+    bool document = false;
+    // How many times larger than on the page a document figure is drawn,
+    // to be brought back to its size (RenderOptions::drawn_larger).
+    double drawn_larger = 1.0;
+    // RenderOptions::lead_across.
+    bool lead_across = false;
+    // RenderOptions::notes_below.
+    bool notes_below = false;
+    // The cells a document figure's leader search finds covered.
+    CoverGrid cover;
+    // A document figure's last tries for the joint letters it still leaves
+    // out (render_on): each letter with no place by its joint takes one
+    // farther off on a leader from it; and the letters of `letters_first`
+    // take their places before a diagram's values, which then keep off
+    // them.
+    bool letters_on_leaders = false;
+    std::set<std::string> letters_first;
+    // The joints whose letters this pass left out, in the scene's order.
+    std::vector<std::string> letters_missed;
+    // The size (base px) the figure was drawn at: the size asked, or more
+    // where a document figure grew to leave nothing out (render_on).
+    int drawn_width = 0;
+    int drawn_height = 0;
+    // Whether the scene drawn is a beam's: its joints level or sloping a
+    // little (drawn_flat).
+    bool flat = false;
+    bool collecting = false;  // the pass that finds the marks: no labels
+    // Three or more point loads, all of one value: one whose name finds no
+    // free place is left out (the legend gives the value and says how many
+    // names are left out).
+    bool uniform_point_loads = false;
+    std::vector<LegendEntry> legend;                  // full texts of shortened labels
+    std::map<std::string, std::string> cases;         // load name -> load case
+    bool short_all = false;
+    bool needs_short = false;
+    // A pass whose drawing is thrown away once it needs the short labels
+    // stops there (detail::ShortLabelsNeeded) instead of drawing the rest.
+    bool stop_when_short = false;
+    // The values of the distributed loads given once in the legend for all
+    // the members they load, instead of a label on each ("w1–w6 = 15.00
+    // kN/m on every beam"): a label's text after its name and " = ", or
+    // the whole of one without a name.
+    std::set<std::string> loads_in_legend;
+    // Where the figure is crowded (its loads drawn on their members), a
+    // label that finds no place off every other label and mark is left
+    // out, and the legend says how many of each kind.
+    bool leave_out = false;
+    std::int64_t load_labels_left_out = 0;
+    // The load labels written with their values ("P1 = 20.00 kN"): another
+    // keeps off their lines, where the two would read as one text.
+    std::vector<Box> load_values;
+    // Every load label placed, by its name or with its value: another
+    // keeps a gap of a few pixels off each, where two names side by side
+    // would read as one ("P9P11").
+    std::vector<Box> load_names;
+    // The joint letters this pass placed: a reaction's value keeps off
+    // their lines as well ("Ax = 2.68 kip A").
+    std::vector<Box> letter_boxes;
+    // The moment reactions' rings this pass drew (as chords), and those a
+    // pass drawn before it drew, which its joint letters keep off: a ring
+    // turned to leave a couple's name its room may come round where the
+    // marks' pass, which writes no names, left a letter its place.
+    std::vector<std::pair<Pt, Pt>> moment_rings;
+    std::vector<std::pair<Pt, Pt>> rings_before;
+    std::int64_t reactions_left_out = 0;
+    // The shafts of the reaction arrows drawn (tail, tip): a member's value
+    // keeps nearer its member than any of them.
+    std::vector<std::pair<Pt, Pt>> reaction_arrows;
+    // Those the marks' pass drew: the load labels, placed before the
+    // reactions, keep off them.
+    std::vector<std::pair<Pt, Pt>> reaction_shafts;
+    // The size every reaction value is written at (a smaller one only
+    // where it finds no place), and the smallest one this pass wrote.
+    std::optional<double> reaction_size;
+    double smallest_reaction_size = 0.0;
+    // The joint letters' places (point, box, font), in the order of the
+    // scene's joints, kept by the first drawing pass for the second.
+    std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
+    // Labels this pass left out for room: member forces of a crowded force
+    // diagram, joint letters of a crowded deformed shape.
+    std::int64_t forces_left_out = 0;
+    std::int64_t letters_left_out = 0;
+    std::int64_t values_left_out = 0;  // of a force diagram
+    // The places the force diagram's values were given (for tests).
+    std::vector<DiagramLabelRecord> diagram_layout;
+    // The room the upright supports' symbols take below their joints
+    // (their triangles or rollers and the hatching), which the members'
+    // values keep off.
+    std::vector<Box> support_symbols;
+    // The view of the scene at `view_scene` kept from one pass to the next
+    // of one render (the passes of a figure share its size and scale).
+    const Scene* view_scene = nullptr;
+    std::shared_ptr<const View> view;
+};
+
+// ---------------------------------------------------------------------------
+// The view of one figure: engineering coordinates (y up) to pixels (y down).
+
+class View {
+public:
+    View(const Scene& scene, int width, int height, double s = 1.0);
+    Pt p(double x, double y) const { return Pt{ox + x * scale, oy - y * scale}; }
+    Pt p(Pt q) const { return p(q.x, q.y); }
+    // The joint's engineering point; core::KeyError for an unknown key.
+    Pt at_node(const std::string& key) const;
+
+    double s = 1.0;
+    int width = 0, height = 0;  // of the figure, pixels
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    double stack_k = 1.0;
+    double scale = 1.0;
+    double ox = 0.0, oy = 0.0;
+    std::map<std::string, Pt> node;
+    // The first member of each key: its place in the scene's members.
+    std::unordered_map<std::string, std::size_t> member;
+    // The members at each joint key (their places in the scene's members,
+    // in order): a joint's members are found without a scan of them all.
+    std::unordered_map<std::string, std::vector<std::size_t>> joint_members;
+    // Where a load on a member has not the room for its lanes and label
+    // above it (the next member along the load's line is nearer), every
+    // load is drawn on its member or joint: no lanes above the structure,
+    // which then takes the figure's height, and the arrows no taller than
+    // part of the room each one has.
+    bool loads_on_members = false;
+    // The room in pixels along the load's line, from the middle of each
+    // loaded member to the next member it meets (absent: none).
+    std::unordered_map<std::string, double> room;
+    // A beam's vertical reactions (a flat structure with no row of
+    // dimensions and its loads above it): their values keep to places that
+    // read as their own support's, else take a row below the arrows, each
+    // on a leader from its arrow.
+    bool beam_reactions = false;
+    // Those too close together for their values beside the arrows and in
+    // one row below them: a second row is kept in the figure's height
+    // where it fits.
+    bool crowded_reactions = false;
+    // How far that second row runs off the figure at this height (0: it
+    // fits).
+    double reaction_rows_short = 0.0;
+    // The room (px) the bottom margin gained for the lines under the row of
+    // lengths that its short lengths' labels take (0 where they need none).
+    double chain_rows_room = 0.0;
+    // Forces hang from the lowest joints: the row of dimensions keeps below
+    // them as below vertical reaction arrows.
+    bool hanging_below = false;
+};
+
+}  // namespace ui_tk::figure_render

@@ -1,0 +1,467 @@
+// The figures of a document settled ahead of the page loop on helper
+// threads, the layout's bar, and the layout's entry points.
+#include "ui_tk/paged_layout.hpp"
+
+#include "core/errors.hpp"
+#include "core/numtext.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace ui_tk::paged_layout {
+
+namespace sch = solution::schema;
+
+namespace detail {
+
+namespace {
+
+// The work of a layout as its bar shows it (LayoutOptions::work): what is
+// read of the document and the figures' shares, settled whole or drawn in
+// part (their stop points counted).  Credits and reports come from any of
+// the layout's threads; a report is made each time the work has grown by
+// a five-thousandth of the whole.
+class WorkMeter {
+public:
+    WorkMeter(std::function<void(std::int64_t, std::int64_t)> report, std::function<std::int64_t()> read,
+              std::int64_t read_total)
+        : report_(std::move(report)), read_(std::move(read)),
+          total_(read_ ? std::max<std::int64_t>(0, read_total) * WORK_SCALE : 0) {}
+    bool wanted() const { return static_cast<bool>(report_); }
+    // Before the layout begins.
+    void add_total(std::int64_t n) { total_ += n; }
+    void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
+    // On any of the layout's threads, one at a time (another's report
+    // under way makes this one needless).
+    void report() {
+        if (!report_ || total_ <= 0) return;
+        const std::unique_lock hold(mutex_, std::try_to_lock);
+        if (!hold.owns_lock()) return;
+        const std::int64_t done =
+            std::min(total_, (read_ ? read_() * WORK_SCALE : 0) + credited_.load(std::memory_order_relaxed));
+        // (The first report goes at once, with nothing done yet: the bar
+        // has its total as the layout begins, whichever thread comes to
+        // the first figures.)
+        if (done <= shown_ ||
+            (shown_ >= 0 && done < total_ && done < shown_ + std::max<std::int64_t>(1, total_ / 5000)))
+            return;
+        shown_ = done;
+        report_(done, total_);
+    }
+    // On the layout's thread, once its helpers have ended.
+    void finish() {
+        const std::lock_guard hold(mutex_);
+        if (report_ && total_ > 0 && shown_ < total_) report_(shown_ = total_, total_);
+    }
+
+private:
+    std::function<void(std::int64_t, std::int64_t)> report_;
+    std::function<std::int64_t()> read_;
+    std::int64_t total_;
+    std::atomic<std::int64_t> credited_{0};
+    std::mutex mutex_;
+    std::int64_t shown_ = -1;  // under mutex_
+};
+
+// The figures of a document being laid out, settled ahead of the
+// pagination (FigureBlock::settle: a drawing each) side by side on helper
+// threads, in reading order and up to a window ahead of the last one the
+// pagination reached, so that the pagination, which needs each figure's
+// size in turn, mostly finds it settled.  A figure the pagination reaches
+// before a helper took it the pagination settles itself; one a helper is
+// drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
+// cancel or an error), at their drawings' next stop point.
+class FigureSettler {
+public:
+    FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
+                  WorkMeter& meter)
+        : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
+        if (!program_draws_figures()) return;
+        // (A figure drawn in parts is not: its parts are, each a slot of
+        // its own.  They are made when a helper or the pagination first
+        // comes to them (parts_of), so the layout begins without waiting
+        // for every figure's parts; the bar's shares are counted ahead.)
+        if (doc.problem.figure) add_figure(*doc.problem.figure);
+        for (const sch::Section& section : doc.sections)
+            for (const sch::Step& step : section.steps)
+                if (step.figure && step.visible_in(mode)) add_figure(*step.figure);
+        groups_ = std::make_unique<Group[]>(group_list_.size());
+        for (std::size_t g = 0; g < group_list_.size(); ++g) {
+            groups_[g].whole = group_list_[g].first;
+            groups_[g].first_slot = group_list_[g].second;
+        }
+        work_ = std::make_unique<Work[]>(slots_.size());
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const Slot& slot = slots_[k];
+            work_[k].work = slot.group == NO_GROUP
+                                ? figure_work(*slot.figure)
+                                : part_work(*groups_[slot.group].whole, group_parts_[slot.group]);
+            meter_.add_total(work_[k].work.share * WORK_SCALE);
+        }
+        const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
+                                                   slots_.size());
+        window_ = 8 * helpers;
+        for (std::size_t k = 0; k < helpers; ++k) helpers_.emplace_back([this] { work(); });
+    }
+    ~FigureSettler() {
+        {
+            std::lock_guard hold(mutex_);
+            stopping_ = true;
+        }
+        window_moved_.notify_all();
+        slot_done_.notify_all();
+        for (std::thread& t : helpers_) t.join();
+    }
+    FigureSettler(const FigureSettler&) = delete;
+    FigureSettler& operator=(const FigureSettler&) = delete;
+
+    // The parts of `figure`, drawn in parts, made here the first time they
+    // are asked for (on the pagination's thread or a helper's, once); null
+    // for one drawn whole or not met.
+    const std::vector<std::shared_ptr<const sch::Figure>>* parts_of(const sch::Figure& figure) {
+        const auto at = group_of_.find(&figure);
+        return at == group_of_.end() ? nullptr : &made(at->second);
+    }
+
+    // The settled figure for a block of `figure` asked at w × h and scale
+    // s, waiting for a helper drawing it; none where the block is to
+    // settle it itself (no helper took it, or took it asked otherwise).
+    std::optional<SettledFigure> take(const sch::Figure& figure, int w, int h, double s) {
+        if (s != s_) return std::nullopt;
+        std::size_t k = 0;
+        if (const auto at = index_.find(&figure); at != index_.end()) {
+            k = at->second;
+        } else {
+            // (A part: its slot is known once its figure's parts are made.)
+            const std::lock_guard hold(mutex_);
+            const auto part = part_index_.find(&figure);
+            if (part == part_index_.end()) return std::nullopt;
+            k = part->second;
+        }
+        // A figure this thread drew itself before is done now.
+        if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
+        std::unique_lock hold(mutex_);
+        Slot& slot = slots_[k];
+        // (A slot more in the window: one more helper may take one.)
+        if (k + 1 > reached_) {
+            const std::size_t moved = k + 1 - reached_;
+            reached_ = k + 1;
+            if (moved == 1)
+                window_moved_.notify_one();
+            else
+                window_moved_.notify_all();
+        }
+        if (slot.state == Slot::waiting) {
+            slot.state = Slot::taken;
+            // The block draws it on this thread, its stop points counted.
+            self_drawn_ = &work_[k];
+            return std::nullopt;
+        }
+        // (The layout's cancel, asked on its own thread, ends the wait; the
+        // bar meanwhile shows the helpers' drawing.)
+        while (!slot_done_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
+            meter_.report();
+            if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
+        }
+        std::optional<SettledFigure> got;
+        if (slot.state == Slot::done && slot.asked == std::pair{w, h}) got = std::move(slot.result);
+        slot.state = Slot::taken;
+        slot.result.reset();
+        hold.unlock();
+        // Settled here when the helper's drawing was not the one asked for.
+        finish_work(work_[k]);
+        return got;
+    }
+
+    // A stop point of the drawing on this thread (the layout's own): one
+    // unit of the figure it draws, short of its whole share.
+    void tick_self() {
+        if (self_drawn_) tick(*self_drawn_);
+    }
+    // At the layout's end: a figure this thread drew last is done.
+    void finish_self() {
+        if (self_drawn_) finish_work(*std::exchange(self_drawn_, nullptr));
+    }
+
+private:
+    static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
+    struct Slot {
+        // The figure drawn whole; null for a part, its group's part `part`
+        // once made (figure_at).
+        const sch::Figure* figure = nullptr;
+        std::size_t group = NO_GROUP;
+        int part = 0;
+        enum { waiting, drawing, done, failed, taken } state = waiting;
+        std::pair<int, int> asked{};
+        std::optional<SettledFigure> result;
+    };
+
+    // A figure's share of the work, its drawing's stop points so far and
+    // how much of it (in 1/WORK_SCALE) is credited.
+    struct Work {
+        FigureWork work;
+        std::atomic<std::int64_t> stops{0};
+        std::atomic<std::int64_t> credited{0};
+    };
+    void tick(Work& w) {
+        const std::int64_t part = drawing_part(w.work, w.stops.fetch_add(1, std::memory_order_relaxed) + 1);
+        std::int64_t before = w.credited.load(std::memory_order_relaxed);
+        while (part > before)
+            if (w.credited.compare_exchange_weak(before, part)) {
+                meter_.credit(part - before);
+                meter_.report();
+                return;
+            }
+    }
+    // Credits the rest of a figure's share, once.
+    void finish_work(Work& w) {
+        const std::int64_t whole = w.work.share * WORK_SCALE;
+        const std::int64_t before = w.credited.exchange(whole);
+        if (before < whole) meter_.credit(whole - before);
+        meter_.report();
+    }
+
+    // A figure drawn in parts and its parts, made once.  The parts are
+    // written inside `once` and read only after it: call_once orders them.
+    struct Group {
+        const sch::Figure* whole = nullptr;
+        std::size_t first_slot = 0;
+        std::once_flag once;
+        std::vector<std::shared_ptr<const sch::Figure>> parts;
+    };
+
+    void add_figure(const sch::Figure& figure) {
+        if (index_.contains(&figure) || group_of_.contains(&figure)) return;
+        const int n = figure_part_count(figure);
+        if (n <= 1) {
+            index_.emplace(&figure, slots_.size());
+            Slot slot;
+            slot.figure = &figure;
+            slots_.push_back(std::move(slot));
+            return;
+        }
+        const std::size_t g = group_list_.size();
+        group_of_.emplace(&figure, g);
+        group_list_.emplace_back(&figure, slots_.size());
+        group_parts_.push_back(n);
+        for (int k = 0; k < n; ++k) {
+            Slot slot;
+            slot.group = g;
+            slot.part = k;
+            slots_.push_back(std::move(slot));
+        }
+    }
+
+    // The parts of group `g`, made on the first call; the later ones (on
+    // any thread) wait for them.  An error making them passes through, and
+    // the next call tries again.
+    const std::vector<std::shared_ptr<const sch::Figure>>& made(std::size_t g) {
+        Group& group = groups_[g];
+        std::call_once(group.once, [&] {
+            // (Not owned: a figure drawn whole is the document's own.)
+            auto parts = figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), group.whole));
+            // (A figure about a member keeps fewer parts than counted: the
+            // slots past them stay empty.)
+            const std::size_t n = std::min<std::size_t>(parts.size(), group_parts_[g]);
+            const std::lock_guard hold(mutex_);
+            for (std::size_t k = 0; k < n; ++k) part_index_.emplace(parts[k].get(), group.first_slot + k);
+            group.parts = std::move(parts);
+        });
+        return group.parts;
+    }
+
+    // The figure slot `k` draws (its part made first); null for a slot
+    // past the parts its figure keeps.
+    const sch::Figure* figure_at(std::size_t k) {
+        const std::size_t g = slots_[k].group;
+        if (g == NO_GROUP) return slots_[k].figure;
+        const auto& parts = made(g);
+        const auto part = static_cast<std::size_t>(slots_[k].part);
+        return part < parts.size() && part < static_cast<std::size_t>(group_parts_[g]) ? parts[part].get() : nullptr;
+    }
+
+    void work() {
+        // Each stop point of a drawing here counts for the figure drawn.
+        Work* drawing = nullptr;
+        const PaintStop stop([this, &drawing] {
+            if (drawing) tick(*drawing);
+            return stopping_.load();
+        });
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock hold(mutex_);
+                window_moved_.wait(hold, [this] {
+                    while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
+                    return stopping_.load() || next_ >= slots_.size() || next_ < reached_ + window_;
+                });
+                if (stopping_ || next_ >= slots_.size()) return;
+                k = next_++;
+                slots_[k].state = Slot::drawing;
+            }
+            std::optional<SettledFigure> settled;
+            std::pair<int, int> asked{};
+            drawing = &work_[k];
+            bool empty = false;
+            try {
+                const sch::Figure* figure = figure_at(k);
+                if (figure == nullptr) {
+                    empty = true;
+                } else {
+                    asked = FigureBlock::first_size(*figure);
+                    settled = settle_figure(*figure, asked.first, asked.second, s_);
+                }
+            } catch (...) {
+                // The pagination settles the figure itself when it reaches
+                // it, and meets the error (or the stop) there.
+            }
+            drawing = nullptr;
+            if (settled || empty) finish_work(work_[k]);
+            {
+                std::lock_guard hold(mutex_);
+                Slot& slot = slots_[k];
+                slot.asked = asked;
+                slot.result = std::move(settled);
+                slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
+            }
+            // (Only the pagination waits for a slot drawn.)
+            slot_done_.notify_one();
+        }
+    }
+
+    double s_;
+    std::function<bool()> cancelled_;  // asked on the layout's thread alone
+    WorkMeter& meter_;
+    std::unique_ptr<Work[]> work_;   // one for each slot
+    Work* self_drawn_ = nullptr;     // what the layout's thread draws itself
+    std::vector<Slot> slots_;
+    std::unordered_map<const sch::Figure*, std::size_t> index_;     // figures drawn whole: their slots
+    std::unordered_map<const sch::Figure*, std::size_t> group_of_;  // figures drawn in parts: their groups
+    std::vector<std::pair<const sch::Figure*, std::size_t>> group_list_;  // each group's figure and first slot
+    std::vector<int> group_parts_;                                        // each group's parts, counted
+    std::unique_ptr<Group[]> groups_;
+    std::unordered_map<const sch::Figure*, std::size_t> part_index_;  // parts made: their slots (under mutex_)
+    std::size_t window_ = 0;
+    std::size_t next_ = 0;     // the first slot a helper may not have taken
+    std::size_t reached_ = 0;  // past the last slot the pagination asked for
+    std::mutex mutex_;
+    std::condition_variable window_moved_;  // the helpers wait on it for the window to move
+    std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> helpers_;
+};
+
+// The settler of the layout running on this thread, if any.
+thread_local FigureSettler* this_threads_settler = nullptr;
+
+}  // namespace
+
+std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const sch::Figure> figure) {
+    if (figure && this_threads_settler != nullptr)
+        if (const auto* parts = this_threads_settler->parts_of(*figure)) return *parts;
+    return figure_parts(std::move(figure));
+}
+
+std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
+    if (this_threads_settler == nullptr) return std::nullopt;
+    return this_threads_settler->take(figure, w, h, s);
+}
+
+std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                                  const UnitStream& source, const std::function<std::int64_t()>& read,
+                                  std::int64_t read_total) {
+    if (!doc) throw core::ValueError("no document to lay out");
+    if (!std::isfinite(scale) || scale <= 0.0) throw core::ValueError("the layout scale must be a positive number");
+    if (!std::isfinite(options.page_height) || options.page_height < MIN_PAGE_H)
+        throw core::ValueError("the page height must be a number of at least " + core::num::integer(MIN_PAGE_H) +
+                               " pixels");
+    const FooterParts footer = footer_settings(*doc, options.footer_left, options.footer_center, options.page_numbers);
+    if (options.cancelled && options.cancelled()) throw LayoutCancelled();
+    const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
+    // The cover reads nothing of the figures: it is handed out before the
+    // figures are counted into their parts and their helpers begin (which
+    // reads every scene of a large frame's document).
+    std::optional<Page> cover;
+    if (options.early_page) {
+        cover = cover_of(*doc, scale, options.page_height);
+        options.early_page(*cover);
+    }
+    WorkMeter meter(options.work, read, read_total);
+    FigureSettler settler(*doc, mode, scale, options.cancelled, meter);
+    struct Current {
+        FigureSettler* outer = this_threads_settler;
+        ~Current() { this_threads_settler = outer; }
+    } current;
+    this_threads_settler = &settler;
+    if (!meter.wanted())
+        return layout_pages(*doc, scale, footer, options.cancelled, source, options.early_page, options.progress,
+                            options.page_height, std::move(cover));
+    // The layout's checks between its blocks, and the stop points of a
+    // figure it draws itself, report its work as they come.
+    const std::function<bool()> cancelled = [&meter, &options] {
+        meter.report();
+        return options.cancelled && options.cancelled();
+    };
+    const PaintStop counted([&meter, &settler] {
+        settler.tick_self();
+        meter.report();
+        return false;
+    });
+    meter.report();
+    std::vector<Page> pages = layout_pages(*doc, scale, footer, cancelled, source, options.early_page,
+                                           options.progress, options.page_height, std::move(cover));
+    settler.finish_self();
+    meter.finish();
+    return pages;
+}
+
+std::vector<Page> layout_with(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
+                              const UnitSource& source) {
+    // The units are made when the layout first asks, under RENDER_LOCK.
+    std::optional<std::vector<Unit>> all;
+    std::size_t next = 0;
+    const UnitStream stream = [&]() -> std::optional<Unit> {
+        if (!all) all = source();
+        if (next >= all->size()) return std::nullopt;
+        return std::move((*all)[next++]);
+    };
+    return layout_streamed(doc, scale, options, stream);
+}
+
+}  // namespace detail
+
+FigureWork figure_work(const sch::Figure& figure) {
+    std::int64_t n = 0;
+    for (const std::string& key : figure.scene.keys())
+        if (const core::Value* v = figure.scene.find(key); v != nullptr && v->kind() == core::Value::Kind::List)
+            n += static_cast<std::int64_t>(v->as_list().size());
+    const double d = static_cast<double>(n);
+    return {1 + static_cast<std::int64_t>(d * std::sqrt(d) / 8.0), n};
+}
+
+FigureWork part_work(const sch::Figure& figure, int parts) {
+    const FigureWork whole = figure_work(figure);
+    if (parts <= 1) return whole;
+    const double d = static_cast<double>(std::max<std::int64_t>(1, whole.entries / parts));
+    return {1 + static_cast<std::int64_t>(d * std::sqrt(d) / 8.0), static_cast<std::int64_t>(d)};
+}
+
+std::vector<Page> layout(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options) {
+    if (!doc) throw core::ValueError("no document to lay out");
+    const std::string mode = options.mode && !options.mode->empty() ? *options.mode : doc->mode;
+    // The units are made as the pages reach them: the first pages of a
+    // long document do not wait for the rest to be read.
+    auto source = std::make_shared<DocumentUnits>(doc, mode);
+    return detail::layout_streamed(
+        doc, scale, options, [source] { return source->next(); }, [source] { return source->steps_read(); },
+        source->steps_total());
+}
+
+}  // namespace ui_tk::paged_layout
