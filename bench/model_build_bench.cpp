@@ -5,10 +5,24 @@
 // the model check, and one canvas redraw on test_support::IndexedCanvas
 // (whose item queries cost what the Tk canvas's do).  Each row reports the
 // time per member, which stays level when the cost grows with the drawing.
+// The records and the letters are what F5 does on the UI thread before a
+// large model's check goes to a worker; model_check_stop times how long that
+// worker goes on after its Cancel (stop_ms, the longest over cancels made
+// 20, 200 and 1000 ms into the check), which should stay well under half a
+// second; QV_CHECK_STOPS=1 writes each cancel's stage and stop time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
+
+#include "core/cancel.hpp"
+#include "core/errors.hpp"
 
 #include "core/value.hpp"
 #include "draw/render.hpp"
@@ -92,22 +106,69 @@ void letters(benchmark::State& state, bool bent) {
     per_member(state, n);
 }
 
+core::Value check_drawing(const draw::DrawingStore& dg) {
+    const auto dict = model::from_canvas::build_model_from_canvas(dg, {});
+    logic::PointMap points;
+    for (const auto& [id, xy] : dict.nodes) points.insert_or_assign(id, xy);
+    logic::MemberMap members;
+    for (const auto& m : dict.members) members.insert_or_assign(m[0], std::make_pair(m[1], m[2]));
+    logic::SupportList supports;
+    for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
+    return logic::check_model(points, members, supports, dict.loads, std::vector<std::string>{"frame"},
+                              dict.member_releases, {});
+}
+
 void model_check(benchmark::State& state, bool bent) {
     const std::int64_t n = state.range(0);
     const draw::DrawingStore dg = chain(n, bent);
     for (auto _ : state) {
-        const auto dict = model::from_canvas::build_model_from_canvas(dg, {});
-        logic::PointMap points;
-        for (const auto& [id, xy] : dict.nodes) points.insert_or_assign(id, xy);
-        logic::MemberMap members;
-        for (const auto& m : dict.members) members.insert_or_assign(m[0], std::make_pair(m[1], m[2]));
-        logic::SupportList supports;
-        for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
-        const core::Value report = logic::check_model(points, members, supports, dict.loads, std::vector<std::string>{"frame"},
-                                                      dict.member_releases, {});
+        const core::Value report = check_drawing(dg);
         benchmark::DoNotOptimize(report.size());
     }
     per_member(state, n);
+}
+
+void model_check_stop(benchmark::State& state, bool bent) {
+    using Clock = std::chrono::steady_clock;
+    const std::int64_t n = state.range(0);
+    const draw::DrawingStore dg = chain(n, bent);
+    double stop_ms = 0.0;
+    int cancelled = 0;
+    for (auto _ : state) {
+        for (const int after_ms : {20, 200, 1000}) {
+            const core::cancel::Token token;
+            std::atomic<bool> done{false};
+            Clock::time_point ended;
+            std::thread worker([&] {
+                const core::cancel::Scope scope(token);
+                try {
+                    benchmark::DoNotOptimize(check_drawing(dg).size());
+                } catch (const core::Cancelled&) {
+                }
+                ended = Clock::now();
+                done = true;
+            });
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(after_ms);
+            while (!done && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::time_point asked = Clock::now();
+
+            const bool still_going = !done;
+            token.cancel();
+            worker.join();
+            if (still_going) {
+                if (std::getenv("QV_CHECK_STOPS") != nullptr) {
+                    std::fprintf(stderr, "cancelled %d ms in, at \"%s\": stopped %.1f ms later\n", after_ms,
+                                 token.stage_text() != nullptr ? token.stage_text() : "-",
+                                 std::chrono::duration<double, std::milli>(ended - asked).count());
+                }
+                ++cancelled;
+                stop_ms = std::max(stop_ms, std::chrono::duration<double, std::milli>(ended - asked).count());
+            }
+        }
+    }
+    state.counters["stop_ms"] = stop_ms;
+    state.counters["cancelled"] = cancelled;
+    state.counters["members"] = double(n);
 }
 
 void redraw(benchmark::State& state, bool bent) {
@@ -143,6 +204,8 @@ void check_sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK_CAPTURE(model_check, straight, false)->Apply(check_sizes);
 BENCHMARK_CAPTURE(model_check, bent, true)->Apply(check_sizes);
+BENCHMARK_CAPTURE(model_check_stop, straight, false)->Apply(sizes);
+BENCHMARK_CAPTURE(model_check_stop, bent, true)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw, straight, false)->Apply(sizes);
 BENCHMARK_CAPTURE(redraw, bent, true)->Apply(sizes);
 

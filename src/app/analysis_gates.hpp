@@ -35,6 +35,14 @@ inline constexpr std::string_view CHECK_PASSED = "Model check passed";
 inline constexpr std::string_view CHECK_FOUND_ISSUES = "Model check found issues";
 inline constexpr std::string_view ROOF_SCOPE_WARNING =
     "Roof-truss analysis scope: the truss is analysed as a pin-jointed truss at its two frame-top bearings.";
+// The check of a large model, on a worker thread behind a progress window.
+inline constexpr std::string_view CHECK_CANCELLED_STATUS = "Model check cancelled.";
+inline constexpr std::string_view CHECK_FAILED_TITLE = "Model check failed";
+inline constexpr std::string_view CHECK_FAILED_TEXT = "The model could not be checked because of an internal error:";
+inline constexpr std::string_view CHECK_PROGRESS_TITLE = "Analysis in progress";
+inline constexpr std::string_view CHECK_PROGRESS_HEADING = "CHECKING THE MODEL";
+inline constexpr std::string_view CHECK_PROGRESS_STARTING = "Checking the model\u2026";
+inline constexpr std::string_view CHECK_PROGRESS_FOOT = "The next step opens automatically when the check is complete.";
 inline constexpr std::string_view MODEL_CHECK_TITLE = "Model Check";
 inline constexpr std::string_view MODEL_CHECK_READY = "Ready for analysis";
 inline constexpr std::string_view MODEL_CHECK_ATTENTION = "The model needs attention";

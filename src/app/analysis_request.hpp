@@ -18,6 +18,8 @@
 // which install_analysis_request_hooks fills; tests set their own.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,8 +49,40 @@ namespace app::analysis {
 // gate, the "Cannot Run Analysis" box for a model that the properties alone
 // would not let run, the default-property offer, then the method dialog or
 // the "Cannot Run Analysis" box.  A drawn cable goes straight to the method
-// dialog.  While an analysis runs, only the status line answers.
+// dialog.  While an analysis or a check runs, only the status line answers.
+// A model of WORKER_CHECK_FROM members or more is checked on a worker thread
+// (check_model_then) and the steps after the check follow when it is over.
 void open_analysis_dialog(QuorvaneApp& app);
+// The steps of the analysis command after the check, from its report.
+void after_model_check(QuorvaneApp& app, core::Value report);
+
+// From this many members the check runs on a worker thread: below it the
+// check takes well under a tenth of a second.
+inline constexpr std::size_t WORKER_CHECK_FROM = 500;
+// How long a check on a worker may take before its progress window shows,
+// and how often that window is brought up to date (as for an analysis run).
+inline constexpr std::chrono::milliseconds CHECK_PROGRESS_DELAY{250};
+inline constexpr std::chrono::milliseconds CHECK_PROGRESS_TICK{150};
+// How often a check on a worker looks whether the model has been edited
+// since it began (it then stops: its answer would be about another model).
+inline constexpr std::chrono::milliseconds CHECK_WATCH_INTERVAL{50};
+
+// The model check, then `next` with its report (kept in
+// app.analysis.last_model_check).  The records and names the check reads
+// are taken at once; a large model is then checked on a worker thread
+// under a cancel token while the window goes on answering, with the
+// progress window after CHECK_PROGRESS_DELAY.  Cancel there, Escape, its
+// close box, an edit of the model meanwhile or the closing of the main
+// window stop the check and leave everything as it was: neither the kept
+// report nor anything else changes and `next` is not called.  While a
+// check is under way another is refused on the status line.
+void check_model_then(QuorvaneApp& app, bool show_window, std::function<void(QuorvaneApp&, core::Value)> next);
+// Whether a check runs on a worker for this window.
+bool check_running(const QuorvaneApp& app);
+// Stops the check under way on this window, if any (as its Cancel does).
+void cancel_check(QuorvaneApp& app);
+// The progress window of the check under way (also before it shows).
+std::optional<platform::tk::Widget> check_progress_window(const QuorvaneApp& app);
 
 // The method dialog (the report is not passed on: the dialog classifies
 // the model itself).
@@ -59,9 +93,10 @@ void choose_analysis_method(QuorvaneApp& app, const core::Value& report);
 // an information box or a status line says so).
 void open_results_view(QuorvaneApp& app, std::optional<platform::tk::Widget> parent = std::nullopt);
 
-// The model check; keeps the report in app.analysis.last_model_check and
-// returns it.  With a window: the classification dialog, or the "Model
-// Check" window when that cannot open.
+// The model check on the UI thread, whatever the model's size; keeps the
+// report in app.analysis.last_model_check and returns it.  With a window:
+// the classification dialog, or the "Model Check" window when that cannot
+// open.  The model check command goes through check_model_then.
 core::Value check_model(QuorvaneApp& app, bool show_window = true);
 
 // How the analysis's texts name a member: by the drawing's letters (also

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -8,10 +9,13 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/model_change.hpp"
+#include "core/cancel.hpp"
 #include "draw/store.hpp"
 #include "logic/model_check.hpp"
 #include "logic/stores.hpp"
 #include "ui_tk/messages.hpp"
+#include "ui_tk/progress_window_tk.hpp"
+#include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
 #include "core/numtext.hpp"
@@ -62,8 +66,8 @@ using core::text::lower;
 void open_analysis_dialog(QuorvaneApp& app) {
     auto& links = detail::links();
     // An older analysis run processes pending events while it works: F5
-    // waits until it has finished.
-    if (app.analysis.older_run_active || (links.run_active && links.run_active(app))) {
+    // waits until it has finished, as it does for a check under way.
+    if (app.analysis.older_run_active || (links.run_active && links.run_active(app)) || check_running(app)) {
         app.update_status(ALREADY_RUNNING_STATUS);
         return;
     }
@@ -76,8 +80,12 @@ void open_analysis_dialog(QuorvaneApp& app) {
             return;
         }
     }
-    // 2.
-    Value report = check_model(app, false);
+    // 2. The steps after the check continue once it is over (at once for
+    // a small model; a large one is checked on a worker thread).
+    check_model_then(app, false, [](QuorvaneApp& a, Value report) { after_model_check(a, std::move(report)); });
+}
+
+void after_model_check(QuorvaneApp& app, Value report) {
     // 3.
     std::vector<std::string> property_issues = text_list(report, "elastic_property_issues");
     // 4. A stable, determinate beam runs by statics alone.
@@ -189,33 +197,68 @@ std::vector<std::string> classifier_blind_notes(const Value& report) {
 }
 }  // namespace
 
-Value check_model(QuorvaneApp& app, bool show_window) {
+namespace {
+
+// What the check reads, taken from the window beforehand, so that the check
+// itself reads nothing that an edit could change while it runs.
+struct CheckJob {
+    logic::PointMap points;
+    logic::MemberMap members;
+    logic::SupportList supports;
+    std::vector<logic::LoadPtr> loads;  // copies of the stored records
+    std::vector<std::string> member_types;
+    logic::MemberReleases releases;
+    std::vector<std::int64_t> unjoined;
+    logic::CheckNames names;
+    std::shared_ptr<const std::set<std::int64_t>> with_material;
+    bool is_truss_scope = false;
+};
+
+std::shared_ptr<const CheckJob> prepare_check(QuorvaneApp& app) {
     auto& links = detail::links();
     if (!links.analysis_model) throw core::ValueError("The analysis model is not available.");
-    const model::from_canvas::AnalysisDict dict = links.analysis_model(app);
+    model::from_canvas::AnalysisDict dict = links.analysis_model(app);
 
-    logic::PointMap points;
-    for (const auto& [id, xy] : dict.nodes) points.insert_or_assign(id, xy);
-    logic::MemberMap members;
-    for (const auto& m : dict.members) members.insert_or_assign(m[0], std::make_pair(m[1], m[2]));
-    const bool is_truss_scope = links.truss_scope_in_force && links.truss_scope_in_force(app);
-    std::vector<std::string> member_types;
-    if (links.member_types) member_types = links.member_types(app, is_truss_scope);
-    logic::SupportList supports;
-    for (const auto& s : dict.supports) supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
+    auto job = std::make_shared<CheckJob>();
+    for (const auto& [id, xy] : dict.nodes) job->points.insert_or_assign(id, xy);
+    for (const auto& m : dict.members) job->members.insert_or_assign(m[0], std::make_pair(m[1], m[2]));
+    job->is_truss_scope = links.truss_scope_in_force && links.truss_scope_in_force(app);
+    if (links.member_types) job->member_types = links.member_types(app, job->is_truss_scope);
+    for (const auto& s : dict.supports) job->supports.push_back({s.node, s.type, s.angle.value_or(90.0)});
+    job->loads.reserve(dict.loads.size());
+    for (const logic::LoadPtr& load : dict.loads) {
+        if (load) job->loads.push_back(std::make_shared<logic::Load>(*load));
+    }
+    job->releases = std::move(dict.member_releases);
+    job->unjoined = std::move(dict.unjoined_members);
+    job->names = check_names(app);
+    auto with_material = std::make_shared<std::set<std::int64_t>>();
+    for (const auto& [member, material] : logic::stores().member_material) with_material->insert(member);
+    job->with_material = std::move(with_material);
+    return job;
+}
 
-    const logic::CheckNames names = check_names(app);
-    Value report =
-        logic::check_model(points, members, supports, dict.loads, member_types, dict.member_releases, names);
-    logic::add_unjoined_member_issues(report, dict.unjoined_members, names);
+// The check proper: reads only the job (any thread).
+Value run_check(const CheckJob& job) {
+    const std::shared_ptr<const std::set<std::int64_t>> with_material = job.with_material;
+    Value report = logic::check_model(job.points, job.members, job.supports, job.loads, job.member_types,
+                                      job.releases, job.names,
+                                      [with_material](std::int64_t id) { return with_material->contains(id); });
+    logic::add_unjoined_member_issues(report, job.unjoined, job.names);
+    return report;
+}
 
+// What follows the check on the UI thread: the property issues of a beam,
+// the roof-scope warning, the kept report, the status line and the window.
+Value finish_check(QuorvaneApp& app, const CheckJob& job, Value report, bool show_window) {
+    auto& links = detail::links();
     if (lower(text_of(report, "structure_type", "")) == "beam") {
         std::vector<std::int64_t> ids;
-        for (const auto& [id, ends] : members) ids.push_back(id);
+        for (const auto& [id, ends] : job.members) ids.push_back(id);
         std::sort(ids.begin(), ids.end());
-        add_property_issues(report, logic::property_assignment_issues(ids, names.member));
+        add_property_issues(report, logic::property_assignment_issues(ids, job.names.member));
     }
-    if (is_truss_scope) add_roof_scope_warning(report);
+    if (job.is_truss_scope) add_roof_scope_warning(report);
     app.analysis.last_model_check = report;
 
     const Value* passed = report.find("passed");
@@ -234,6 +277,215 @@ Value check_model(QuorvaneApp& app, bool show_window) {
     show_model_check_window(app, report);
     app.update_status(status);
     return report;
+}
+
+// --- the check on a worker thread ------------------------------------------------
+
+// What the worker hands back: filled on the worker, read on the UI thread
+// only after the worker has posted its hand-over (the post orders the two).
+struct CheckOutcome {
+    std::optional<Value> report;
+    std::exception_ptr failure;
+    bool cancelled = false;
+};
+
+// One check under way on one window.  UI thread only; the worker holds the
+// token, the job and the outcome, never this.  The progress window holds
+// it: it goes with that window, and its token is cancelled then.
+struct CheckRun {
+    QuorvaneApp* app = nullptr;
+    core::cancel::Token token;
+    std::uint64_t generation = 0;  // of the model when the check began
+    std::shared_ptr<ui_tk::ProgressWindow> progress;
+    tk::Timer watch;
+    bool over = false;
+    ~CheckRun() { token.cancel(); }
+};
+using CheckRunPtr = std::shared_ptr<CheckRun>;
+
+std::map<const QuorvaneApp*, std::weak_ptr<CheckRun>>& check_runs() {
+    static std::map<const QuorvaneApp*, std::weak_ptr<CheckRun>> runs;
+    return runs;
+}
+
+CheckRunPtr running_check(const QuorvaneApp& app) {
+    auto& runs = check_runs();
+    const auto it = runs.find(&app);
+    if (it == runs.end()) return nullptr;
+    CheckRunPtr run = it->second.lock();
+    if (!run || run->over) {
+        runs.erase(it);
+        return nullptr;
+    }
+    return run;
+}
+
+void set_cursor(QuorvaneApp& app, std::string_view cursor) {
+    ignore_errors([&] { app.tk.call({app.root, "configure", "-cursor", std::string(cursor)}); });
+}
+
+// Ends the run: its window closes and the run is forgotten.
+void end_check(const CheckRunPtr& run) {
+    if (run->over) return;
+    run->over = true;
+    run->token.cancel();  // the worker (if still going) stops at its next check
+    run->watch.cancel();
+    QuorvaneApp& app = *run->app;
+    auto& runs = check_runs();
+    if (auto it = runs.find(&app); it != runs.end() && it->second.lock() == run) runs.erase(it);
+    const CheckRunPtr keep = run;  // the window holds the run
+    if (run->progress) run->progress->close();
+    set_cursor(app, "");
+}
+
+void cancel_check_run(const CheckRunPtr& run) {
+    if (run->over) return;
+    QuorvaneApp& app = *run->app;
+    end_check(run);
+    ignore_errors([&] { app.update_status(CHECK_CANCELLED_STATUS); });
+}
+
+// An edit since the check began makes its answer stale: the check stops.
+void watch_for_edits(const std::weak_ptr<CheckRun>& weak) {
+    const CheckRunPtr run = weak.lock();
+    if (!run || run->over) return;
+    if (run->app->model_change.generation != run->generation) {
+        cancel_check_run(run);
+        return;
+    }
+    run->watch = run->app->tk.after(static_cast<int>(CHECK_WATCH_INTERVAL.count()), [weak] { watch_for_edits(weak); });
+}
+
+std::string describe(const std::exception_ptr& exc) {
+    try {
+        std::rethrow_exception(exc);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+using AfterCheck = std::function<void(QuorvaneApp&, Value)>;
+
+// On the UI thread, from the event loop, once the worker is done.
+void hand_over_check(const CheckRunPtr& run, const CheckJob& job, CheckOutcome& outcome, bool show_window,
+                     const AfterCheck& next) {
+    if (run->over) return;  // cancelled meanwhile: the outcome is dropped
+    QuorvaneApp& app = *run->app;
+    if (app.model_change.generation != run->generation) {
+        cancel_check_run(run);
+        return;
+    }
+    end_check(run);
+    if (outcome.cancelled) return;  // stopped from elsewhere (the program ends)
+    if (outcome.failure) {
+        ignore_errors([&] { utils::applog::log_exception("Model check failed", outcome.failure); });
+        ui_tk::messages::showerror(app.tk, std::string(CHECK_FAILED_TITLE),
+                                   std::string(CHECK_FAILED_TEXT) + "\n" + describe(outcome.failure),
+                                   {.parent = app.root});
+        return;
+    }
+    Value report = finish_check(app, job, std::move(*outcome.report), show_window);
+    if (next) next(app, std::move(report));
+}
+
+// The worker's part.
+void work_check(const CheckJob& job, CheckOutcome& out, const core::cancel::Token& token) {
+    const core::cancel::Scope scope(token);
+    try {
+        out.report = run_check(job);
+        core::cancel::check();
+    } catch (const core::Cancelled&) {
+        out = CheckOutcome{};
+        out.cancelled = true;
+    } catch (...) {
+        // A failure that a cancel caused is no failure.
+        const bool stopped = core::cancel::requested();
+        out = CheckOutcome{};
+        if (stopped) out.cancelled = true;
+        else out.failure = std::current_exception();
+    }
+}
+
+// Starts the check of `job` on a worker thread; false when no worker could
+// be had (nothing has changed then).
+bool start_check(QuorvaneApp& app, std::shared_ptr<const CheckJob> job, bool show_window, AfterCheck next) {
+    auto run = std::make_shared<CheckRun>();
+    run->app = &app;
+    run->generation = app.model_change.generation;
+    // The check also stops when the program ends with it still going.
+    run->token.also_when([] { return ui_tk::solution_viewer::workers_stopping(); });
+
+    ui_tk::ProgressTexts texts;
+    texts.title = std::string(CHECK_PROGRESS_TITLE);
+    texts.heading = std::string(CHECK_PROGRESS_HEADING);
+    const auto count = [](std::size_t n) { return core::num::integer(static_cast<std::int64_t>(n)); };
+    texts.header = "Members: " + count(job->members.size()) + "  |  Joints: " + count(job->points.size()) +
+                   "  |  Loads: " + count(job->loads.size());
+    texts.starting = std::string(CHECK_PROGRESS_STARTING);
+    texts.foot = std::string(CHECK_PROGRESS_FOOT);
+    const core::cancel::Token token = run->token;
+    // Cancel closes the window first, which lets the run go: what follows
+    // needs only the window and the token.
+    run->progress = ui_tk::ProgressWindow::open(
+        app.tk, app.root, std::move(texts), [token] { return token.stage_text(); },
+        [&app, token] {
+            token.cancel();
+            set_cursor(app, "");
+            ignore_errors([&] { app.update_status(CHECK_CANCELLED_STATUS); });
+        },
+        CHECK_PROGRESS_DELAY, CHECK_PROGRESS_TICK);
+    app.tk.keep_while_exists(run->progress->window(), run);
+    check_runs()[&app] = run;
+
+    auto outcome = std::make_shared<CheckOutcome>();
+    const tk::Poster poster = app.tk.poster();
+    const std::weak_ptr<CheckRun> weak = run;
+    const bool started =
+        ui_tk::solution_viewer::start_display_worker([job, outcome, token, poster, weak, show_window, next] {
+            work_check(*job, *outcome, token);
+            poster.post([job, outcome, weak, show_window, next] {
+                if (const CheckRunPtr r = weak.lock()) hand_over_check(r, *job, *outcome, show_window, next);
+            });
+        });
+    if (!started) {
+        end_check(run);
+        return false;
+    }
+    set_cursor(app, "watch");
+    watch_for_edits(weak);
+    return true;
+}
+
+}  // namespace
+
+bool check_running(const QuorvaneApp& app) { return running_check(app) != nullptr; }
+
+void cancel_check(QuorvaneApp& app) {
+    if (const CheckRunPtr run = running_check(app)) cancel_check_run(run);
+}
+
+std::optional<tk::Widget> check_progress_window(const QuorvaneApp& app) {
+    const CheckRunPtr run = running_check(app);
+    if (!run || !run->progress) return std::nullopt;
+    return run->progress->window();
+}
+
+void check_model_then(QuorvaneApp& app, bool show_window, std::function<void(QuorvaneApp&, Value)> next) {
+    if (check_running(app)) {
+        app.update_status(ALREADY_RUNNING_STATUS);
+        return;
+    }
+    const std::shared_ptr<const CheckJob> job = prepare_check(app);
+    if (job->members.size() >= WORKER_CHECK_FROM && start_check(app, job, show_window, next)) return;
+    Value report = finish_check(app, *job, run_check(*job), show_window);
+    if (next) next(app, std::move(report));
+}
+
+Value check_model(QuorvaneApp& app, bool show_window) {
+    const std::shared_ptr<const CheckJob> job = prepare_check(app);
+    return finish_check(app, *job, run_check(*job), show_window);
 }
 
 ui_tk::TechnicalDialog& show_model_check_window(QuorvaneApp& app, const Value& report) {
@@ -411,9 +663,16 @@ void open_elastic_properties_workspace(QuorvaneApp& app, const std::vector<std::
 // Hooks
 
 void fill_analysis_request_hooks(Hooks& hooks) {
+    // Closing the main window stops a check under way first.
+    if (hooks.project.request_exit) {
+        hooks.project.request_exit = [inner = std::move(hooks.project.request_exit)](QuorvaneApp& app) {
+            cancel_check(app);
+            inner(app);
+        };
+    }
     auto& h = hooks.analysis;
     h.open_analysis_dialog = [](QuorvaneApp& app) { open_analysis_dialog(app); };
-    h.check_model = [](QuorvaneApp& app) { check_model(app, true); };
+    h.check_model = [](QuorvaneApp& app) { check_model_then(app, true, {}); };
     h.open_results_view = [](QuorvaneApp& app, std::optional<tk::Widget> parent) {
         open_results_view(app, std::move(parent));
     };

@@ -719,6 +719,7 @@ EigenvalueBracket largest_eigenvalue(const SparseMatrix& A) {
     Q.col(0) = pseudo_random_start(n, 0x9E3779B97F4A7C15ull);
     Index m = 0;
     for (Index k = 0; k < steps; ++k) {
+        core::cancel::check();  // each step of a large model's takes a good part of a tenth of a second
         Vector w = A * Q.col(k);
         alpha(k) = Q.col(k).dot(w);
         m = k + 1;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/errors.hpp"
 #include "engine/analysis_checks.hpp"
 #include "engine/determinacy.hpp"
@@ -189,14 +190,17 @@ types::ClassificationPtr classify(const ms::StructuralModel& model) {
     // the characteristics, which need nothing from it; they and the test
     // only read the model, the structure type and the labels, which stay
     // unchanged until the worker has been joined (the future's destructor
-    // joins it on any early exit).
+    // joins it on any early exit).  The worker stops with the caller's
+    // cancel token, which it installs for itself.
     std::future<ac::StabilityResult> pending;
     std::optional<ac::StabilityResult> checked;
     if (!blocked) {
         if (model.members().size() >= PARALLEL_STABILITY_FROM) {
             try {
-                pending = std::async(std::launch::async,
-                                     [&] { return ac::stability(model, stype, labels); });
+                pending = std::async(std::launch::async, [&, state = core::cancel::current_state()] {
+                    const core::cancel::Scope scope(state);
+                    return ac::stability(model, stype, labels);
+                });
             } catch (const std::system_error&) {
                 // No thread to be had: the test runs below.
             }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/cancel.hpp"
 #include "core/text.hpp"
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -147,6 +148,7 @@ std::vector<std::vector<std::size_t>> near_pairs(const std::vector<std::pair<Pt,
     };
     std::vector<std::pair<std::int64_t, std::size_t>> cells;  // (cell, segment)
     for (std::size_t k = 0; k < segs.size(); ++k) {
+        if (k % 1024 == 0) core::cancel::check();
         const auto& [a, b] = segs[k];
         if (!finite(a) || !finite(b)) continue;
         const double ax = std::min(a.first, b.first), bx = std::max(a.first, b.first);
@@ -173,6 +175,7 @@ std::vector<std::vector<std::size_t>> near_pairs(const std::vector<std::pair<Pt,
     }
     std::sort(cells.begin(), cells.end());
     for (std::size_t g = 0; g < cells.size();) {
+        core::cancel::check();
         std::size_t e = g;
         while (e < cells.size() && cells[e].first == cells[g].first) ++e;
         for (std::size_t p = g; p < e; ++p) {
@@ -198,8 +201,8 @@ Value id_list(const std::vector<std::int64_t>& ids) {
 class Run {
 public:
     Run(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads,
-        const CheckNames& names)
-        : P(P), M(M), S(S), loads(loads), names(names) {}
+        const CheckNames& names, const MaterialLookup& has_material)
+        : P(P), M(M), S(S), loads(loads), names(names), has_material(has_material) {}
 
     Value check(const std::optional<std::vector<std::string>>& member_types, const MemberReleases& releases);
 
@@ -209,6 +212,7 @@ private:
     const SupportList& S;
     const std::vector<LoadPtr>& loads;
     const CheckNames& names;
+    const MaterialLookup& has_material;
     std::vector<std::string> issues;
     std::vector<std::string> warnings;
 
@@ -248,7 +252,9 @@ void Run::geometry_checks() {
     if (P.empty()) issues.emplace_back(check_text::NO_NODES);
     if (M.empty()) issues.emplace_back(check_text::NO_MEMBERS);
 
+    std::size_t step = 0;
     for (const auto& [m, ends] : M) {
+        if (step++ % 1024 == 0) core::cancel::check();
         const auto [i, j] = ends;
         if (!P.contains(i) || !P.contains(j)) {
             issues.push_back("Member " + member(m) + " references invalid node index(es): " + integer(i) + "->" +
@@ -268,6 +274,7 @@ void Run::geometry_checks() {
     // Coincident joints on a 1e-6 grid; half to even; −0 and +0 one key.
     std::map<std::pair<double, double>, std::int64_t> seen;
     for (const auto& [n, xy] : P) {
+        if (step++ % 1024 == 0) core::cancel::check();
         if (!finite(xy)) continue;
         const std::pair<double, double> key{core::num::round_half_even(xy.first * 1000000.0) + 0.0,
                                             core::num::round_half_even(xy.second * 1000000.0) + 0.0};
@@ -295,6 +302,7 @@ void Run::geometry_checks() {
         std::set<std::int64_t> visited;
         std::vector<std::int64_t> stack{*involved.begin()};
         while (!stack.empty()) {
+            if (step++ % 1024 == 0) core::cancel::check();
             const std::int64_t n = stack.back();
             stack.pop_back();
             if (visited.contains(n)) continue;
@@ -333,6 +341,7 @@ void Run::geometry_checks() {
         }
         const auto partners = near_pairs(segs);
         for (std::size_t a = 0; a < list.size(); ++a) {
+            if (a % 1024 == 0) core::cancel::check();
             const auto& [m1, e1] = list[a];
             const auto& [a1, a2] = segs[a];
             for (const std::size_t b : partners[a]) {
@@ -395,7 +404,9 @@ void Run::load_checks() {
         issues.emplace_back(check_text::NO_LOADS);
         return;
     }
+    std::size_t step = 0;
     for (const auto& ptr : loads) {
+        if (step++ % 256 == 0) core::cancel::check();
         const Load& l = *ptr;
         const std::string id = load_name(l);
         const std::string kind = lower(l.type.value_or(""));
@@ -515,10 +526,15 @@ Value Run::geometry_record() const {
 }
 
 Value Run::check(const std::optional<std::vector<std::string>>& member_types, const MemberReleases& releases) {
+    core::cancel::stage(check_text::STAGE_GEOMETRY);
     geometry_checks();
+    core::cancel::stage(check_text::STAGE_STRUCTURE);
 
     const MemberTypeRecord explicit_classification = classify_structure_member_types(member_types);
     const auto cls = engine_classification(P, M, S, loads, explicit_classification.type, releases);
+    // The classifier's own steps may end early when cancelled and answer
+    // as if the model were unstable: such an answer is never reported.
+    core::cancel::check();
     std::string type;
     if (!explicit_classification.valid) {
         issues.push_back(explicit_classification.message);
@@ -555,6 +571,7 @@ Value Run::check(const std::optional<std::vector<std::string>>& member_types, co
         warnings.emplace_back(check_text::TRUSS_MEMBER_LOADS);
     }
 
+    core::cancel::stage(check_text::STAGE_LOADS);
     load_checks();
 
     // Determinacy, geometry, counts and summaries.
@@ -592,7 +609,7 @@ Value Run::check(const std::optional<std::vector<std::string>>& member_types, co
         "Total " + integer(static_cast<std::int64_t>(S.size())) + "; types: " + Value(std::move(kinds)).repr();
     std::int64_t mat_assigned = 0;
     for (const auto& [m, ends] : M) {
-        if (stores().member_material.contains(m)) ++mat_assigned;
+        if (has_material ? has_material(m) : stores().member_material.contains(m)) ++mat_assigned;
     }
     const auto member_count = static_cast<std::int64_t>(M.size());
     const std::string materials_summary =
@@ -787,8 +804,9 @@ engine::types::ClassificationPtr engine_classification(const PointMap& P, const 
 
 core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList& S, const std::vector<LoadPtr>& loads,
                         const std::optional<std::vector<std::string>>& member_types,
-                        const MemberReleases& member_releases, const CheckNames& names) {
-    return Run(P, M, S, loads, names).check(member_types, member_releases);
+                        const MemberReleases& member_releases, const CheckNames& names,
+                        const MaterialLookup& has_material) {
+    return Run(P, M, S, loads, names, has_material).check(member_types, member_releases);
 }
 
 core::Value check_model(const Value& points, const Value& members, const Value& supports,

@@ -14,7 +14,8 @@
 // core::Value map that callers may extend; its keys, in order: "passed",
 // "structure_type", "issues", "warnings", "summary", "stability",
 // "classification", "can_analyze".  The check classifies the model once
-// (engine::classify) and reads the member-material store for its summary.
+// (engine::classify) and reads the member-material store for its summary
+// unless told which members have a material.
 #pragma once
 
 #include <cstdint>
@@ -81,11 +82,18 @@ struct CheckNames {
     std::function<std::string(const Load& load)> load;
 };
 
+// Whether a member has a material; empty: the member-material store says.
+using MaterialLookup = std::function<bool(std::int64_t member_id)>;
+
 // The same on inputs already normalised (the main window's own call).
+// With `has_material` (and names that read no store) the check reads no
+// store at all, so it may run on a worker thread; there its long loops stop
+// with core::Cancelled once the thread's cancel token is cancelled.
 core::Value check_model(const PointMap& P, const MemberMap& M, const SupportList& S,
                         const std::vector<LoadPtr>& loads,
                         const std::optional<std::vector<std::string>>& member_types = std::nullopt,
-                        const MemberReleases& member_releases = {}, const CheckNames& names = {});
+                        const MemberReleases& member_releases = {}, const CheckNames& names = {},
+                        const MaterialLookup& has_material = {});
 
 // Members of the drawing that the model leaves out because an end lies on
 // no joint: each is a blocking issue, put first, since any verdict on the
@@ -114,6 +122,10 @@ inline constexpr std::string_view NOT_HELD = "The supports and connections do no
 inline constexpr std::string_view TRUSS_MEMBER_LOADS =
     "Members carrying loads between joints are analysed as pin-ended beam-columns (zero end moments, shear "
     "and bending along the span); all other members are axial-only.";
+// The stages the check names to a cancel token (core::cancel::stage).
+inline constexpr const char* STAGE_GEOMETRY = "Checking joints, members and supports";
+inline constexpr const char* STAGE_STRUCTURE = "Classifying the structure and testing its stability";
+inline constexpr const char* STAGE_LOADS = "Checking the loads";
 }  // namespace check_text
 
 }  // namespace logic

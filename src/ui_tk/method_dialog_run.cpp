@@ -38,6 +38,7 @@
 #include "solver/methods/options.hpp"
 #include "ui_tk/messages.hpp"
 #include "ui_tk/method_dialog_run.hpp"
+#include "ui_tk/progress_window_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
 #include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
@@ -121,10 +122,7 @@ std::string progress_stage(const char* stage) {
     return stage != nullptr ? std::string(stage) : std::string(PROGRESS_STARTING);
 }
 
-std::string progress_elapsed(double seconds, unsigned frame) {
-    static constexpr const char* FRAMES[] = {"Working", "Working.", "Working..", "Working..."};
-    return std::string(FRAMES[frame % 4]) + "  " + core::num::fixed(std::max(0.0, seconds), 1) + " s elapsed";
-}
+std::string progress_elapsed(double seconds, unsigned frame) { return ui_tk::progress_elapsed(seconds, frame); }
 
 }  // namespace detail
 

@@ -19,6 +19,7 @@
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/model_change.hpp"
 #include "core/errors.hpp"
 #include "solver/result.hpp"
 #include "solution/labels.hpp"
@@ -469,6 +470,168 @@ TEST_F(AnalysisRequestTest, InvalidationAndStaleNotice) {
     EXPECT_FALSE(app().analysis.v1_result);
     EXPECT_FALSE(app().analysis.v1_model_fingerprint);
     EXPECT_EQ(an::solution_stale_message(app()), std::nullopt);
+}
+
+// --- a large model: the check on a worker thread ------------------------------------
+
+// A straight chain of `members` members of 1 m along x on a hinge at its
+// start and a roller at its end (with `every_joint`, at each other joint),
+// with 10 kN down at mid-length of its first member unless `loaded` is
+// false.
+class LargeModelCheckTest : public AnalysisRequestTest {
+protected:
+    // The main window's exit, a stand-in that only counts.
+    void install(app::Hooks& hooks) override {
+        hooks.project.request_exit = [this](QuorvaneApp&) { ++exits; };
+        AnalysisRequestTest::install(hooks);
+    }
+    int exits = 0;
+
+    void chain(int members, bool loaded = true, bool every_joint = false) {
+        auto& dg = *app().dg;
+        dg.add_node_direct(0, 0);
+        for (int k = 0; k < members; ++k) {
+            dg.add_node_direct(k + 1, 0);
+            dg.append_member_direct(k, 0, k + 1, 0);
+        }
+        dg.supports.push_back({1, "Hinge", 90.0});
+        for (int k = every_joint ? 2 : members + 1; k <= members + 1; ++k) dg.supports.push_back({k, "Roller", 90.0});
+        if (!loaded) return;
+        load_first_member();
+    }
+    void load_first_member() {
+        auto def = logic::save_load(std::make_shared<logic::Load>(0, "point", "member"));
+        def->P_kN = 10.0;
+        def->axis_dir = "down";
+        auto placed = logic::copy_load_for_application(*def);
+        placed->x = 0.5;
+        logic::apply_load_to_member(1, placed);
+    }
+    bool progress_mapped() {
+        const auto w = an::check_progress_window(app());
+        return w && interp->exists(*w) && interp->call({"winfo", "ismapped", *w}).as_bool();
+    }
+    // F5 on a chain far too large to check at once (drawn on first use):
+    // the check is under way, its progress window on show.
+    void start_large_check() {
+        if (app().dg->members.empty()) chain(20000);
+        app().analysis.last_model_check = core::Value("earlier report");
+        app().update_status("before");
+        app().hooks.analysis.open_analysis_dialog(app());
+        ASSERT_TRUE(an::check_running(app())) << "F5 waited for the check";
+        ASSERT_TRUE(test_support::wait_until(*interp, "the progress window", [&] { return progress_mapped(); }));
+    }
+    // Nothing the check would have written was written.
+    void expect_untouched() {
+        EXPECT_FALSE(an::check_running(app()));
+        EXPECT_EQ(method_dialogs, 0);
+        ASSERT_TRUE(app().analysis.last_model_check);
+        EXPECT_EQ(*app().analysis.last_model_check, core::Value("earlier report"));
+        EXPECT_EQ(status(), std::string(an::CHECK_CANCELLED_STATUS));
+        EXPECT_EQ(app().dg->members.size(), 20000u);
+        EXPECT_FALSE(window_titled(std::string(an::CHECK_PROGRESS_TITLE)));
+        EXPECT_EQ(interp->call({"grab", "current"}).str(), "");
+        EXPECT_EQ(interp->call({app().root, "cget", "-cursor"}).str(), "");
+    }
+};
+
+// F5 returns at once and the window keeps answering while the check works:
+// a timer set after F5 runs while the check is still under way, the
+// progress window shows the check's stage, and a second F5 is refused.
+TEST_F(LargeModelCheckTest, F5ChecksOnAWorkerBehindTheProgressWindow) {
+    start_large_check();
+    std::optional<bool> running_when_timer_ran;
+    const tk::Timer probe = interp->after(1, [&] { running_when_timer_ran = an::check_running(app()); });
+    ASSERT_TRUE(test_support::wait_until(*interp, "the timer", [&] { return running_when_timer_ran.has_value(); }));
+    EXPECT_TRUE(*running_when_timer_ran);
+    const tk::Widget win = *an::check_progress_window(app());
+    EXPECT_EQ(interp->call({"wm", "title", win}).str(), std::string(an::CHECK_PROGRESS_TITLE));
+    EXPECT_EQ(interp->call({"grab", "current"}).str(), win.path());
+    const std::vector<std::string> seen = texts(win);
+    for (const std::string& t : {std::string(an::CHECK_PROGRESS_HEADING), std::string("Members: 20000  |  Joints: 20001  |  Loads: 1"),
+                                 std::string("Cancel")}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t << ::testing::PrintToString(seen);
+    }
+    shot("large_check_progress");
+
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_EQ(status(), std::string(an::ALREADY_RUNNING_STATUS));
+    EXPECT_EQ(an::check_progress_window(app()), win) << "a second check began";
+
+    interp->call({win.child("body").child("cancel"), "invoke"});
+    expect_untouched();
+}
+
+// Cancel, Escape and the close box of the progress window, an edit of the
+// model and the closing of the main window each stop the check and leave
+// the model, the kept report and the window as they were.
+TEST_F(LargeModelCheckTest, EveryWayOfStoppingLeavesTheModelAsItWas) {
+    using Stop = std::function<void(const tk::Widget& progress)>;
+    const std::vector<std::pair<std::string, Stop>> stops = {
+        {"Cancel", [this](const tk::Widget& w) { interp->call({w.child("body").child("cancel"), "invoke"}); }},
+        {"Escape", [this](const tk::Widget& w) { press(w, "<Escape>"); }},
+        {"close box",
+         [this](const tk::Widget& w) { interp->call({"eval", interp->call({"wm", "protocol", w, "WM_DELETE_WINDOW"})}); }},
+        {"edit", [this](const tk::Widget&) { app::notify_model_changed(app()); }},
+        {"exit", [this](const tk::Widget&) {
+             app().hooks.project.request_exit(app());
+             EXPECT_EQ(exits, 1);
+         }},
+    };
+    // One chain for every case: each leaves it as it was for the next.
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        start_large_check();
+        if (HasFatalFailure()) return;
+        stop(*an::check_progress_window(app()));
+        ASSERT_TRUE(test_support::wait_until(*interp, "the check to stop", [&] { return !an::check_running(app()); }));
+        expect_untouched();
+        // Whatever the stopped worker still posts changes nothing.
+        ASSERT_TRUE(ui_tk::shutdown_layout_workers(std::chrono::seconds(60)));
+        interp->update();
+        expect_untouched();
+    }
+}
+
+// On the worker path the check's verdict is the one the check gives at
+// once: a fault is reported in the same box, a sound model goes on to the
+// method dialog, and the model check command opens its dialog.
+TEST_F(LargeModelCheckTest, TheVerdictOfAWorkerCheckIsReportedAsBefore) {
+    chain(static_cast<int>(an::WORKER_CHECK_FROM), false, true);
+    app::apply_default_properties(app().dg.get(), "beam", "steel");
+    std::vector<std::string> seen;
+    when_open("Cannot Run Analysis", [&](const tk::Widget& box) {
+        seen = texts(box);
+        press(box, "<Escape>");
+    });
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_TRUE(an::check_running(app()));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the refusal box", [&] { return !seen.empty(); }));
+    const std::string expected = "\u2022 " + std::string(logic::check_text::NO_LOADS);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(method_dialogs, 0);
+    EXPECT_EQ(status(), "Model check found issues");
+    ASSERT_TRUE(app().analysis.last_model_check);
+    EXPECT_EQ(app().analysis.last_model_check->get("passed"), core::Value(false));
+
+    // Loaded, it goes on to the method dialog.
+    load_first_member();
+    app().hooks.analysis.open_analysis_dialog(app());
+    EXPECT_TRUE(an::check_running(app()));
+    ASSERT_TRUE(test_support::wait_until(*interp, "the method dialog", [&] { return method_dialogs == 1; }));
+    EXPECT_EQ(status(), "Model check passed");
+    EXPECT_EQ(app().analysis.last_model_check->get("can_analyze"), core::Value(true));
+    EXPECT_FALSE(an::check_running(app()));
+
+    // The model check command goes the same way to the classification dialog.
+    app().analysis.last_model_check.reset();
+    app().hooks.analysis.check_model(app());
+    EXPECT_TRUE(an::check_running(app()));
+    EXPECT_EQ(classification_dialogs, 0);
+    ASSERT_TRUE(test_support::wait_until(*interp, "the classification dialog", [&] { return classification_dialogs == 1; }));
+    ASSERT_TRUE(app().analysis.last_model_check);
+    EXPECT_EQ(app().analysis.last_model_check->get("passed"), core::Value(true));
+    EXPECT_EQ(method_dialogs, 1);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/cancel.hpp"
+#include "core/errors.hpp"
 #include "core/json.hpp"
 #include "logic/stores.hpp"
 
@@ -426,6 +429,35 @@ TEST_F(ModelCheck, ConfigurationsGeometryAndSummaries) {
     stores().member_section.insert_or_assign(3, 1);
     const Value r = check_model(json(three), json(R"({"1": [1, 2], "2": [2, 3], "3": [3, 4]})"), json(PIN_ROLLER), {});
     EXPECT_EQ(r.get("stability").get("materials_summary"), Value("Members with material: 2/3"));
+}
+
+// Off the UI thread the check reads no store when told which members have
+// a material, and stops under a cancelled token instead of answering: a
+// cancel that the classifier's stability test takes for instability never
+// becomes a report of an unstable structure.
+TEST_F(ModelCheck, OnAWorkerItReadsNoStoreAndStopsWhenCancelled) {
+    const PointMap P = to_points(json(R"({"1": [0, 0], "2": [6, 0], "3": [12, 0]})"));
+    const MemberMap M = to_members(json(R"({"1": [1, 2], "2": [2, 3]})"));
+    const SupportList S = to_supports(json(PIN_ROLLER));
+    const std::vector<LoadPtr> loads{point_on(1, 1, 3.0)};
+    assign_material_to_members(1, {1, 2});
+    const Value told = check_model(P, M, S, loads, std::nullopt, {}, {}, [](std::int64_t id) { return id == 2; });
+    EXPECT_EQ(told.get("stability").get("materials_summary"), Value("Members with material: 1/2"));
+    EXPECT_EQ(check_model(P, M, S, loads).get("stability").get("materials_summary"),
+              Value("Members with material: 2/2"));
+
+    // The stages at which the token answers "cancelled" from then on.
+    for (const char* stage : {check_text::STAGE_GEOMETRY, check_text::STAGE_STRUCTURE, check_text::STAGE_LOADS}) {
+        SCOPED_TRACE(stage);
+        core::cancel::Token token;
+        const core::cancel::Token* watched = &token;
+        token.also_when([watched, stage] {
+            const char* now = watched->stage_text();
+            return now != nullptr && std::string_view(now) == stage;
+        });
+        const core::cancel::Scope scope(token);
+        EXPECT_THROW(check_model(P, M, S, loads), core::Cancelled);
+    }
 }
 
 TEST(ModelCheckInput, Normalisation) {
