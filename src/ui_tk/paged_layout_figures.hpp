@@ -97,7 +97,9 @@ private:
 
     struct Kept {
         double s;
-        platform::gfx::PackedImage image;
+        // The drawing, packed; or (none) what paints it when first asked.
+        std::optional<platform::gfx::PackedImage> image;
+        std::function<platform::gfx::RgbImage()> paint;
     };
     int base_w_;
     bool trims_ = false;
@@ -121,13 +123,18 @@ struct SettledFigure {
     std::optional<platform::gfx::PackedImage> image;
     // The rows of white above and below what the drawing draws (image px).
     int blank_top = 0, blank_bottom = 0;
+    // Settled with its painting left for later (settle_figure): what
+    // paints the same drawing, with no `image` and no blank rows known.
+    std::function<platform::gfx::RgbImage()> paint;
 };
 // The rows of white at the top and at the foot of `image` (both its height
 // for an image all white).
 std::pair<int, int> blank_rows(const Image& image);
 // Draws the figure asked at w × h (times s) as a page does, growing where
-// it would leave labels out for room.
-SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);
+// it would leave labels out for room; painted now (its blank rows known)
+// with `paint_now`, else only laid out, its painting kept for the page
+// that shows it.
+SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s, bool paint_now = true);
 // Told on the drawing's thread as each document figure the program's
 // renderer draws (settle_figure, document_figure) begins (false) and ends
 // (true): what a test measures an export's progress against.  Set it
