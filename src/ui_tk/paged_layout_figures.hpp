@@ -60,8 +60,9 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // figure is drawn at `w()` × `h()` and scale s, and one that would leave
 // labels out for room there grows (figure_render::render_grown, up to
 // FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
-// on, and the drawing is kept, packed, for the first painting at that
-// scale.  A stand-in renderer's figure keeps its size.  The layout may
+// on, and the drawing is kept for the first painting at that scale: as
+// drawn, painted then (figure_render::layout_grown), or, for a part that
+// leaves its blank rows out, painted at once and packed.  A stand-in renderer's figure keeps its size.  The layout may
 // lower the height (`set_h`), which then stays.  A part of a figure drawn
 // in parts (`trim_blank_rows`, figure_parts) takes on its page only the
 // rows its drawing fills, FIGURE_PAD above and below: the rows of white
